@@ -1,0 +1,40 @@
+// Bitmap files and RT_BITMAP data: decoded, then written back. An untouched bitmap must write the
+// bytes it was read from, and a changed one must read back to the same pixels.
+#include "FuzzCommon.h"
+
+#include "kinds/koResourceItemBitmap.h"
+#include "platform/Streams.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = FuzzBytes(data, size);
+    FuzzRun([&] {
+        TBitmap bitmap;
+        TBytesStream stream(bytes);
+        // Even inputs are read as bitmap files, odd ones as resource data (which adds the file header).
+        if (size % 2 == 0)
+            bitmap.LoadFromStream(stream);
+        else
+            TCustomBitmapResourceItem::LoadBitmapResource(bitmap, stream, bytes.size());
+        TMemoryStream untouched;
+        bitmap.SaveToStream(untouched);
+        if (size % 2 == 0 && untouched.ToByteArray() != bytes.left(untouched.Size()))
+            FuzzFinding(QStringLiteral("an untouched bitmap wrote other bytes than it read"));
+        if (bitmap.Empty()) return;
+        TBitmap changed = bitmap;
+        changed.SetPixel(0, 0, changed.Pixel(0, 0));
+        TMemoryStream written;
+        changed.SaveToStream(written);
+        written.SetPosition(0);
+        TBitmap reread;
+        reread.LoadFromStream(written);
+        if (reread.Width() != bitmap.Width() || reread.Height() != bitmap.Height() ||
+            reread.PixelFormat() != changed.PixelFormat())
+            FuzzFinding(QStringLiteral("a written bitmap reads back with another size or format"));
+        for (int y = 0; y < bitmap.Height(); y += std::max(1, bitmap.Height() / 8))
+            for (int x = 0; x < bitmap.Width(); x += std::max(1, bitmap.Width() / 8))
+                if (reread.Pixel(x, y) != changed.Pixel(x, y))
+                    FuzzFinding(QStringLiteral("a written bitmap reads back with other pixels"));
+    });
+    return 0;
+}
