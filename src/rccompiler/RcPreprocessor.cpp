@@ -66,6 +66,20 @@ QString FindBuiltin(const QString& Name)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+// The headers resource scripts take from the system whose built-in versions come before the /i folders:
+// an installed SDK writes them for C compilers (MFC's names missing, compiler-only headers included),
+// ours hold what scripts use of them.
+bool IsOwnHeader(const QString& Name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("afxres.h"),  QStringLiteral("winres.h"),   QStringLiteral("winresrc.h"),
+        QStringLiteral("commctrl.h"), QStringLiteral("richedit.h"), QStringLiteral("shlobj.h"),
+        QStringLiteral("ole2.h"),    QStringLiteral("verrsrc.h"),  QStringLiteral("winver.h"),
+        QStringLiteral("ntverp.h"),  QStringLiteral("common.ver"), QStringLiteral("dlgs.h"),
+        QStringLiteral("prsht.h")};
+    return names.contains(Name.toLower());
+}
+
 bool IsIdentifier(const TToken& T, const char* Text) { return T.Kind == TTokenKind::Identifier && T.Text == QLatin1String(Text); }
 
 struct TMacro {
@@ -659,6 +673,16 @@ QString TPreprocessor::TImpl::SearchInclude(const QString& Name, bool Angled, co
         }
     }
     const int folders = int(FOptions.IncludeFolders.size());
+    // A built-in header includes the set it belongs to.
+    const bool builtinIncluder = Includer && Includer->Key.startsWith(QLatin1Char(':'));
+    if (!FOptions.NoDefaultIncludes && StartAt == 0 && (builtinIncluder || IsOwnHeader(Name))) {
+        const QString path = FindBuiltin(Name);
+        if (!path.isEmpty()) {
+            Found = TFound::Builtin;
+            FoundIn = folders;
+            return path;
+        }
+    }
     for (int i = std::max(StartAt, 0); i < folders; ++i) {
         const QString path = ResolveIn(FOptions.IncludeFolders[i], Name);
         if (!path.isEmpty()) {
