@@ -54,6 +54,7 @@ const char* const SExternalFileRequired =
     "External %s file required for the %s resource item and no file writer has been registered";
 const char* const SExternalFileName = "%s_%s_%.4X";
 const char* const STextIncludeType = "TEXTINCLUDE";
+const char* const SFontDirectoryName = "FONTDIR";
 const char* const SResourceScript = "Resource script";
 const char* const SPushMacro = "#pragma push_macro(\"%s\")";
 const char* const SUndefMacro = "#undef %s";
@@ -98,6 +99,14 @@ bool IsPlainName(const QString& Name)
     return std::all_of(Name.cbegin(), Name.cend(), [](QChar c) {
         return IsAsciiLetter(c) || IsAsciiDigit(c) || c == QLatin1Char('_') || IsNameSeparator(c);
     });
+}
+
+// A font the script names in a FONT statement (from a file), not one written as raw data of type 8.
+bool WritesFontStatement(TCustomResourceItem* Item, const QString& Path)
+{
+    if (!Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() != RT_FONT) return false;
+    const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(Item);
+    return writerClass && writerClass->Create(Path)->GetItemType(Item) == ResourceTypeIDToRCKeyword(RT_FONT);
 }
 
 const int BannerWidth = 78;
@@ -1121,6 +1130,13 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
     std::vector<TCustomResourceItem*> items;
     for (TCustomResourceItem* item : *Module->Items())
         if (!item->Parent() && !item->Internal()) items.push_back(item);
+    // Compilers make the font directory of the script's FONT statements themselves: one written too
+    // would be a second resource of its name.
+    if (std::any_of(items.cbegin(), items.cend(), [&Path](TCustomResourceItem* Item) { return WritesFontStatement(Item, Path); }))
+        std::erase_if(items, [](const TCustomResourceItem* Item) {
+            return Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_FONTDIR &&
+                   Item->Name() == QLatin1String(SFontDirectoryName);
+        });
     // Stable, so the languages of one resource keep their order.
     std::stable_sort(items.begin(), items.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
         return CompareResourceItems(a, b) < 0;

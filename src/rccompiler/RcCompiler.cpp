@@ -162,7 +162,13 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
     };
     TParser parser(tokens, Diagnostics, options);
     parser.SetProgress([&progress](int Percent) { progress.Report(40 + Percent / 2); });
-    parser.ParseScript();
+    try {
+        parser.ParseScript();
+    } catch (const Exception& e) {
+        // Reported where the statements stopped, as every other error of the script.
+        const TToken& at = parser.Peek();
+        Diagnostics.Fatal(at.File, at.Line, rcErrInternal, e.Message());
+    }
     if (Diagnostics.ErrorCount() > 0) return;
 
     TCompileResult& result = parser.Result();

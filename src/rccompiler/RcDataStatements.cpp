@@ -220,6 +220,11 @@ void AddFontDirectory(TParser& Parser)
     resource.MemoryFlags = rcMoveable | rcPure | rcDiscardable;
     resource.Data = dir.Data();
     TToken at;
+    if (Parser.FindEmitted(resource, at))
+        Parser.Fatal(at, rcErrDuplicate,
+                     QStringLiteral("duplicate resource: type 7, name FONTDIR, language 0x%1: the font directory of "
+                                    "the FONT statements is made by the compiler")
+                         .arg(language, 4, 16, QLatin1Char('0')));
     Parser.Emit(resource, at);
 }
 

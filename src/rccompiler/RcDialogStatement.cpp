@@ -44,8 +44,10 @@ const TClassKeyword* FindClass(QStringView Name)
     return nullptr;
 }
 
-// The shorthand controls: their class and the style they start from (WS_CHILD | WS_VISIBLE on top); a
-// given style adds to it, NOT takes bits out of it.
+// The shorthand controls: their class and the style they start from (WS_CHILD | WS_VISIBLE on top). A
+// given style adds to it and NOT takes bits out of it. Only the documented bits are there: a combo box
+// gets no CBS_SIMPLE (it would turn CBS_DROPDOWN into CBS_DROPDOWNLIST) and radio buttons no
+// WS_TABSTOP, as the Windows compiler builds them.
 struct TShorthand {
     const char16_t* Keyword;
     uint16_t Class;
@@ -61,15 +63,15 @@ const TShorthand Shorthands[] = {
     {u"DEFPUSHBUTTON", ClassButton, 0x0001 | WS_TABSTOP, true},
     {u"CHECKBOX", ClassButton, 0x0002 | WS_TABSTOP, true},
     {u"AUTOCHECKBOX", ClassButton, 0x0003 | WS_TABSTOP, true},
-    {u"RADIOBUTTON", ClassButton, 0x0004 | WS_TABSTOP, true},
+    {u"RADIOBUTTON", ClassButton, 0x0004, true},
     {u"STATE3", ClassButton, 0x0005 | WS_TABSTOP, true},
     {u"AUTO3STATE", ClassButton, 0x0006 | WS_TABSTOP, true},
     {u"GROUPBOX", ClassButton, 0x0007, true},
-    {u"AUTORADIOBUTTON", ClassButton, 0x0009 | WS_TABSTOP, true},
+    {u"AUTORADIOBUTTON", ClassButton, 0x0009, true},
     {u"PUSHBOX", ClassButton, 0x000A | WS_TABSTOP, true},
     {u"EDITTEXT", ClassEdit, 0x0000 | WS_BORDER | WS_TABSTOP, false},
     {u"LISTBOX", ClassListbox, 0x0001 | WS_BORDER, false},
-    {u"COMBOBOX", ClassCombobox, 0x0001 | WS_TABSTOP, false},
+    {u"COMBOBOX", ClassCombobox, 0x0000, false},
     {u"SCROLLBAR", ClassScrollbar, 0x0000, false},
 };
 

@@ -137,18 +137,16 @@ private:
         S.AddChild(id);
     }
 
-    // Option keywords, separated by commas or blanks.
+    // Option keywords, separated by commas or blanks; a comma with no option after it ends them, as
+    // the Windows compiler reads "MENUITEM "x", 100,".
     void StandardOptions(TMenuEntry& E)
     {
         for (;;) {
-            const bool comma = P.SkipComma();
+            P.SkipComma();
             const TMenuOption* found = nullptr;
             for (const TMenuOption& o : MenuOptions)
                 if (P.Peek().IsKeyword(QStringView(o.Keyword))) found = &o;
-            if (!found) {
-                if (comma) P.Unexpected(QStringLiteral("a menu option"));
-                return;
-            }
+            if (!found) return;
             P.Next();
             E.Type |= found->Flag;
         }

@@ -66,6 +66,7 @@ const TTypeKeyword TypeKeywords[] = {
     {u"RCDATA", TStatementKind::Data, 10},
     {u"MESSAGETABLE", TStatementKind::Data, 11},
     {u"DLGINCLUDE", TStatementKind::Data, 17},
+    {u"DLGINIT", TStatementKind::Data, 240},
     {u"PLUGPLAY", TStatementKind::Data, 19},
     {u"VXD", TStatementKind::Data, 20},
     {u"ANICURSOR", TStatementKind::Data, 21},
@@ -185,6 +186,7 @@ struct TParser::TImpl {
     TToken EndToken;
     TCompileResult Result;
     QHash<QString, size_t> ResourceIndex;
+    std::vector<std::pair<int, int>> Places; // file and line of each resource's statement
     QHash<QString, QString> FoundFiles; // "file index|name as written" -> path found, or empty
     QString LastFile;                   // the file read last and its bytes: statements in a row
     QByteArray LastFileData;            // often name the same one
@@ -703,6 +705,17 @@ void TParser::Emit(const TResource& Resource, const TToken& At)
                   .arg(Resource.Language, 4, 16, QLatin1Char('0')));
     FImpl->ResourceIndex.insert(key, FImpl->Result.Resources.size());
     FImpl->Result.Resources.push_back(Resource);
+    FImpl->Places.emplace_back(At.File, At.Line);
+}
+
+bool TParser::FindEmitted(const TResourceHeader& Resource, TToken& At) const
+{
+    const auto found = FImpl->ResourceIndex.constFind(ResourceKey(Resource.Type, Resource.Name, Resource.Language));
+    if (found == FImpl->ResourceIndex.cend()) return false;
+    At = TToken();
+    At.File = FImpl->Places[*found].first;
+    At.Line = FImpl->Places[*found].second;
+    return true;
 }
 
 void TParser::Emit(const TResourceStatement& Statement, const QByteArray& Data)

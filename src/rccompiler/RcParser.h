@@ -26,6 +26,7 @@ enum TParseError : int {
     rcErrFileNotFound = 2009,     // a resource file that cannot be found or read
     rcErrBadFile = 2010,          // a resource file whose contents are not what the statement needs
     rcErrValue = 2011,            // a value out of range
+    rcWarnTruncated = 4101,       // a value cut to what the resource can hold
 };
 
 // A resource type or name: an ordinal, or a name (upper-cased when it names a resource).
@@ -265,6 +266,8 @@ public:
     // Adds a resource (fatal for a duplicate type, name and language).
     void Emit(const TResource& Resource, const TToken& At);
     void Emit(const TResourceStatement& Statement, const QByteArray& Data);
+    // Where the statement of a resource emitted already starts; false when there is none.
+    bool FindEmitted(const TResourceHeader& Resource, TToken& At) const;
     // The file-map record of a resource from a file.
     void AddFileRecord(const TResourceStatement& Statement, const QString& Written);
     // The symbol-map record of a statement (with its children).

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -52,6 +51,10 @@ constexpr int MaxArgumentNesting = 200;
 // (beyond a floor, in proportion to the text read): runaway definitions stop early.
 constexpr qint64 MaxCallTokens = 256 * 1024;
 constexpr qint64 MinTotalExpansionTokens = 4'000'000;
+// The same for the characters of the expanded tokens: ## and # make one token twice as long per level
+// of nesting, which no count of tokens sees.
+constexpr qint64 MinTotalExpansionText = 32 * 1024 * 1024;
+constexpr qint64 ExpansionTextPerByte = 256;
 constexpr uint16_t EndOfListLevel = 0xFFE3;
 
 QString BuiltinPath(const QString& Name) { return QStringLiteral(":/rcheaders/") + Name; }
@@ -64,6 +67,20 @@ QString FindBuiltin(const QString& Name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return {};
     const QString path = BuiltinPath(name);
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+// The headers resource scripts take from the system whose built-in versions come before the /i folders:
+// an installed SDK writes them for C compilers (MFC's names missing, compiler-only headers included),
+// ours hold what scripts use of them.
+bool IsOwnHeader(const QString& Name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("afxres.h"),  QStringLiteral("winres.h"),   QStringLiteral("winresrc.h"),
+        QStringLiteral("commctrl.h"), QStringLiteral("richedit.h"), QStringLiteral("shlobj.h"),
+        QStringLiteral("ole2.h"),    QStringLiteral("verrsrc.h"),  QStringLiteral("winver.h"),
+        QStringLiteral("ntverp.h"),  QStringLiteral("common.ver"), QStringLiteral("dlgs.h"),
+        QStringLiteral("prsht.h")};
+    return names.contains(Name.toLower());
 }
 
 bool IsIdentifier(const TToken& T, const char* Text) { return T.Kind == TTokenKind::Identifier && T.Text == QLatin1String(Text); }
@@ -186,7 +203,11 @@ struct TPreprocessor::TImpl {
     uint32_t FExpansions = 0;
     qint64 FExpandedTokens = 0;
     qint64 FCallTokens = 0;
+    qint64 FExpandedText = 0;
     qint64 FBytesRead = 0;
+    qint64 ExpansionTextLimit() const { return std::max(MinTotalExpansionText, ExpansionTextPerByte * FBytesRead); }
+    // Fatal when Characters more would take the expanded text past its limit.
+    void CheckExpansionText(qint64 Characters, const QString& Macro, const TToken& At) const;
 
     // Files -----------------------------------------------------------------------------------------
 
@@ -262,10 +283,11 @@ private:
     bool Take(TPpToken& Out);
     bool Peek(TPpToken& Out);
     bool CollectArguments(const TMacro& Macro, std::vector<TPpTokens>& Args, const TPpToken& Name);
-    TPpTokens Substitute(const TMacro& Macro, const std::vector<TPpTokens>& Args);
+    // The body of Macro called at Name with its arguments.
+    TPpTokens Substitute(const TMacro& Macro, const std::vector<TPpTokens>& Args, const TPpToken& Name);
     TPpTokens ExpandArgument(const TPpTokens& Arg);
-    TPpToken Stringize(const TPpTokens& Arg, const TPpToken& At) const;
-    void Paste(TPpTokens& Out, const TPpTokens& Right) const;
+    TPpToken Stringize(const TPpTokens& Arg, const TPpToken& At, const TMacro& Macro, const TPpToken& Name) const;
+    void Paste(TPpTokens& Out, const TPpTokens& Right, const TMacro& Macro, const TPpToken& Name) const;
     void Push(const TMacroPtr& Macro, TPpTokens Tokens, const TPpToken& Name);
     bool Defined(TPpToken& Out);
     int ParamIndex(const TMacro& Macro, size_t At) const;
@@ -368,7 +390,7 @@ bool TPreprocessor::TImpl::TExpander::Get(TPpToken& Out)
             return true;
         }
         if (!macro->Function) {
-            Push(macro, macro->Body.empty() ? TPpTokens() : Substitute(*macro, {}), Out);
+            Push(macro, macro->Body.empty() ? TPpTokens() : Substitute(*macro, {}, Out), Out);
             continue;
         }
         TPpToken next;
@@ -376,7 +398,7 @@ bool TPreprocessor::TImpl::TExpander::Get(TPpToken& Out)
         Take(next);
         std::vector<TPpTokens> args;
         if (!CollectArguments(*macro, args, Out)) return false;
-        Push(macro, Substitute(*macro, args), Out);
+        Push(macro, Substitute(*macro, args, Out), Out);
     }
 }
 
@@ -421,7 +443,9 @@ TPpTokens TPreprocessor::TImpl::TExpander::ExpandArgument(const TPpTokens& Arg)
 {
     TPpTokens out;
     if (FNesting >= MaxArgumentNesting) {
-        FPp.FDiag.Fatal(FFile, FLine, RcExpansionLimit, QStringLiteral("macro arguments nested too deeply"));
+        const bool placed = !Arg.empty() && Arg.front().T.Line > 0;
+        FPp.FDiag.Fatal(placed ? Arg.front().T.File : FFile, placed ? Arg.front().T.Line : FLine, RcExpansionLimit,
+                        QStringLiteral("macro arguments nested too deeply"));
     }
     size_t pos = 0;
     TExpander inner(FPp, VectorSource(Arg, pos), FInIf, FFile, FLine, FNesting + 1);
@@ -430,8 +454,12 @@ TPpTokens TPreprocessor::TImpl::TExpander::ExpandArgument(const TPpTokens& Arg)
     return out;
 }
 
-TPpToken TPreprocessor::TImpl::TExpander::Stringize(const TPpTokens& Arg, const TPpToken& At) const
+TPpToken TPreprocessor::TImpl::TExpander::Stringize(const TPpTokens& Arg, const TPpToken& At, const TMacro& Macro,
+                                                    const TPpToken& Name) const
 {
+    qsizetype length = 2;
+    for (const TPpToken& t : Arg) length += t.T.Text.size() + 1;
+    FPp.CheckExpansionText(length, Macro.Name, Name.T);
     QString text = QStringLiteral("\"");
     for (size_t i = 0; i < Arg.size(); ++i) {
         const TToken& t = Arg[i].T;
@@ -455,13 +483,15 @@ TPpToken TPreprocessor::TImpl::TExpander::Stringize(const TPpTokens& Arg, const 
 }
 
 // Appends Right to Out, gluing Out's last token and Right's first into one (lexed again).
-void TPreprocessor::TImpl::TExpander::Paste(TPpTokens& Out, const TPpTokens& Right) const
+void TPreprocessor::TImpl::TExpander::Paste(TPpTokens& Out, const TPpTokens& Right, const TMacro& Macro,
+                                             const TPpToken& Name) const
 {
     if (!Out.empty() && Out.back().T.Kind == TTokenKind::End) Out.pop_back(); // an empty left operand
     if (Out.empty() || Right.empty()) {
         Out.insert(Out.end(), Right.begin(), Right.end());
         return;
     }
+    FPp.CheckExpansionText(Out.back().T.Text.size() + Right.front().T.Text.size(), Macro.Name, Name.T);
     TPpToken left = Out.back();
     Out.pop_back();
     const QString joined = left.T.Text + Right.front().T.Text;
@@ -478,7 +508,8 @@ void TPreprocessor::TImpl::TExpander::Paste(TPpTokens& Out, const TPpTokens& Rig
     Out.insert(Out.end(), Right.begin() + 1, Right.end());
 }
 
-TPpTokens TPreprocessor::TImpl::TExpander::Substitute(const TMacro& Macro, const std::vector<TPpTokens>& Args)
+TPpTokens TPreprocessor::TImpl::TExpander::Substitute(const TMacro& Macro, const std::vector<TPpTokens>& Args,
+                                                      const TPpToken& Name)
 {
     const TTokens& body = Macro.Body;
     auto wrap = [](const TToken& T) {
@@ -496,7 +527,7 @@ TPpTokens TPreprocessor::TImpl::TExpander::Substitute(const TMacro& Macro, const
             const int p = ParamIndex(Macro, At + 1);
             if (p >= 0) {
                 At += 2;
-                return {Stringize(Args[p], wrap(t))};
+                return {Stringize(Args[p], wrap(t), Macro, Name)};
             }
         }
         const int p = ParamIndex(Macro, At);
@@ -518,7 +549,7 @@ TPpTokens TPreprocessor::TImpl::TExpander::Substitute(const TMacro& Macro, const
                 ++i;
                 continue;
             }
-            Paste(out, operand(i));
+            Paste(out, operand(i), Macro, Name);
             continue;
         }
         const bool beforePaste = i + 1 < body.size() && body[i + 1].IsPunct(u"##");
@@ -559,7 +590,12 @@ void TPreprocessor::TImpl::TExpander::Push(const TMacroPtr& Macro, TPpTokens Tok
     FPp.FCallTokens += qint64(Tokens.size()) + 1;
     if (FPp.FCallTokens > MaxCallTokens ||
         FPp.FExpandedTokens > std::max(MinTotalExpansionTokens, 64 * FPp.FBytesRead))
-        FPp.FDiag.Fatal(Name.T.File, Name.T.Line, RcExpansionLimit, QStringLiteral("macro expansion too large"));
+        FPp.FDiag.Fatal(Name.T.File, Name.T.Line, RcExpansionLimit,
+                        QStringLiteral("macro expansion too large: too many tokens at macro '%1'").arg(Macro->Name));
+    qint64 text = 0;
+    for (const TPpToken& t : Tokens) text += t.T.Text.size();
+    FPp.CheckExpansionText(text, Macro->Name, Name.T);
+    FPp.FExpandedText += text;
     QString tag = Name.T.Macro;
     uint32_t expansion = Name.T.Expansion;
     if (tag.isEmpty() && !Macro->Function && Name.FromSource) {
@@ -582,6 +618,16 @@ void TPreprocessor::TImpl::TExpander::Push(const TMacroPtr& Macro, TPpTokens Tok
     }
     Macro->Disabled = true;
     FStack.push_back({std::move(Tokens), 0, Macro});
+}
+
+void TPreprocessor::TImpl::CheckExpansionText(qint64 Characters, const QString& Macro, const TToken& At) const
+{
+    const qint64 limit = ExpansionTextLimit();
+    if (FExpandedText + Characters > limit)
+        FDiag.Fatal(At.File, At.Line, RcExpansionLimit,
+                    QStringLiteral("macro expansion too large: macro '%1' takes the expanded text past %2 characters")
+                        .arg(Macro)
+                        .arg(limit));
 }
 
 // Files -------------------------------------------------------------------------------------------------
@@ -659,6 +705,16 @@ QString TPreprocessor::TImpl::SearchInclude(const QString& Name, bool Angled, co
         }
     }
     const int folders = int(FOptions.IncludeFolders.size());
+    // A built-in header includes the set it belongs to.
+    const bool builtinIncluder = Includer && Includer->Key.startsWith(QLatin1Char(':'));
+    if (!FOptions.NoDefaultIncludes && StartAt == 0 && (builtinIncluder || IsOwnHeader(Name))) {
+        const QString path = FindBuiltin(Name);
+        if (!path.isEmpty()) {
+            Found = TFound::Builtin;
+            FoundIn = folders;
+            return path;
+        }
+    }
     for (int i = std::max(StartAt, 0); i < folders; ++i) {
         const QString path = ResolveIn(FOptions.IncludeFolders[i], Name);
         if (!path.isEmpty()) {
@@ -1325,6 +1381,7 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
     d.FOut.clear();
     d.FSymbols.clear();
     d.FExpandedTokens = 0;
+    d.FExpandedText = 0;
     d.FBytesRead = 0;
     d.FExpansions = 0;
     d.FFolderListings.clear();

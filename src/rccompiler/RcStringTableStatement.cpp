@@ -35,6 +35,15 @@ void CompileStringTable(TParser& Parser, const TToken& At)
         const TExpression id = Parser.Expression();
         Parser.SkipComma();
         const QString text = Parser.Text();
+        // The Windows compiler takes a stray semicolon after an entry.
+        while (Parser.Accept(u";")) {
+        }
+        if (text.size() > 0xFFFF)
+            Parser.Warning(idToken, rcWarnTruncated,
+                           QStringLiteral("string %1 is %2 characters long; a string table holds 65535 at most: the "
+                                          "rest is cut off")
+                               .arg(id.Word())
+                               .arg(text.size()));
         const uint16_t value = id.Word();
         const uint16_t blockNumber = static_cast<uint16_t>((value >> 4) + 1);
         const uint32_t key = (static_cast<uint32_t>(s.Language) << 16) | blockNumber;
@@ -70,7 +79,7 @@ void FinishStringTables(TParser& Parser)
     for (const TStringBlock& block : tables.Blocks) {
         TDataBuilder data;
         for (const QString& text : block.Strings) {
-            // A string longer than a count can say is cut at 65535 units.
+            // A string longer than its count can say is cut (with a warning where it was read).
             const QString kept = text.left(0xFFFF);
             data.Word(static_cast<uint16_t>(kept.size()));
             data.Utf16(kept);

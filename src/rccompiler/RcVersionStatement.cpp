@@ -71,13 +71,32 @@ private:
     void Version(uint32_t* Into)
     {
         uint16_t parts[4] = {0, 0, 0, 0};
-        parts[0] = P.WordExpression();
+        parts[0] = Part();
         for (int i = 1; i < 4; ++i) {
             if (!P.SkipComma() && !P.AtExpression()) break;
-            parts[i] = P.WordExpression();
+            parts[i] = Part();
         }
         Into[0] = (uint32_t(parts[0]) << 16) | parts[1];
         Into[1] = (uint32_t(parts[2]) << 16) | parts[3];
+    }
+
+    // One part of a version: an expression, or a number with a fraction ("4809.0"), which the Windows
+    // compiler reads as its whole part.
+    uint16_t Part()
+    {
+        const TToken& t = P.Peek();
+        const qsizetype dot = t.Kind == TTokenKind::Number ? t.Text.indexOf(u'.') : -1;
+        if (dot > 0) {
+            bool whole = false;
+            const uint value = t.Text.left(dot).toUInt(&whole, 10);
+            bool fraction = dot + 1 == t.Text.size();
+            if (!fraction) t.Text.mid(dot + 1).toUInt(&fraction, 10);
+            if (!whole || !fraction)
+                P.Fatal(t, rcErrNumber, QStringLiteral("invalid version number %1").arg(Describe(t)));
+            P.Next();
+            return static_cast<uint16_t>(value);
+        }
+        return P.WordExpression();
     }
 
     void FixedInfo()

@@ -7,6 +7,7 @@
 #include "kinds/koResourceItemDesignInfo.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
+#include "kinds/koResourceItemFont.h"
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
@@ -61,6 +62,7 @@ const std::pair<TUnit, TUnit> Units[] = {
     {koResourceItemRcData_Initialize, koResourceItemRcData_Finalize},
     {koResourceItemString_Initialize, koResourceItemString_Finalize},
     {koResourceItemDesignInfo_Initialize, koResourceItemDesignInfo_Finalize},
+    {koResourceItemFont_Initialize, koResourceItemFont_Finalize},
     {koResourceItemHWB_Initialize, koResourceItemHWB_Finalize},
     {koResourceModuleRes_Initialize, koResourceModuleRes_Finalize},
     {koResourceModuleRC_Initialize, koResourceModuleRC_Finalize},
@@ -371,4 +373,44 @@ TEST_F(RCScriptRoundTrip, AScriptThatFailsToCompileNamesFileAndLine)
         EXPECT_TRUE(e.Message().startsWith("RC compilation failed: ")) << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains("broken.rc(3)")) << e.Message().toStdString();
     }
+}
+
+// The compiler makes the font directory of a script's FONT statements: a module holding fonts and their
+// directory saves a script without the directory, so it opens again with one.
+TEST_F(RCScriptRoundTrip, FontsAndTheirDirectoryOpenAgain)
+{
+    QTemporaryDir project, saved;
+    ASSERT_TRUE(project.isValid() && saved.isValid());
+    const QDir dir(project.path());
+    QByteArray font("\0\1\0\0", 4);
+    font += QByteArray(200, 'f');
+    WriteFile(dir.filePath("a.ttf"), font);
+    WriteFile(dir.filePath("b.ttf"), font + "b");
+    WriteFile(dir.filePath("fonts.rc"), "1 FONT \"a.ttf\"\r\n2 FONT \"b.ttf\"\r\n3 RCDATA { 1 }\r\n");
+    TLogCapture log;
+    std::unique_ptr<TCustomResourceModule> first = TCustomResourceModule::LoadFromFile(dir.filePath("fonts.rc"));
+    ASSERT_TRUE(first) << log.Messages().join('\n').toStdString();
+    const TModuleFacts before = Facts(first.get());
+    ASSERT_EQ(before.Resources.count("#7 FONTDIR 0409") + before.Resources.count("#7 FONTDIR 0000"), 1u);
+
+    const QString savedScript = QDir(saved.path()).filePath("fonts.rc");
+    first->SaveToFile(savedScript);
+    std::unique_ptr<TCustomResourceModule> second;
+    try {
+        second = TCustomResourceModule::LoadFromFile(savedScript);
+    } catch (const Exception& e) {
+        FAIL() << e.Message().toStdString();
+    }
+    ASSERT_TRUE(second) << log.Messages().join('\n').toStdString();
+    const TModuleFacts after = Facts(second.get());
+    // The save adds the include information (TEXTINCLUDE); the rest comes back as it was.
+    QStringList keysBefore, keysAfter;
+    for (const auto& [key, data] : before.Resources) keysBefore << key;
+    for (const auto& [key, data] : after.Resources)
+        if (!key.startsWith(QLatin1String("TEXTINCLUDE"))) keysAfter << key;
+    EXPECT_EQ(keysAfter.join('|').toStdString(), keysBefore.join('|').toStdString());
+    for (const auto& [key, data] : before.Resources)
+        if (after.Resources.count(key)) {
+            EXPECT_EQ(after.Resources.at(key).toHex().toStdString(), data.toHex().toStdString()) << key.toStdString();
+        }
 }

@@ -302,6 +302,8 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
         {u"STRINGTABLE { 1 \"a\"\n 1 \"b\" }\n", 2, "duplicate string ID 1"},
         {u"1 ACCELERATORS { \"ab\", 1 }\n", 1, "one character"},
         {u"X FONT \"bad.ico\"\n", 1, "needs a number"},
+        // The font directory the compiler makes for the FONT statements meets the script's own.
+        {u"5 FONT \"bad.ico\"\n\nFONTDIR 7 { 1 }\n", 3, "the font directory of the FONT statements"},
         {u"1 RCDATA", 1, "expected a file name"},
         {u"1", 1, "expected a resource type"},
         {u"1 RCDATA { ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1 }", 1, "too deeply nested"},
@@ -476,4 +478,58 @@ TEST(RcCompilerTest, NarrowLiteralsFollowTheCodePage)
         EXPECT_EQ(byKey["#6/#1/0000"].Data.toHex(), block.toHex()) << c.Script;
         EXPECT_EQ(byKey["#10/#1/0000"].Data.toHex(), c.Bytes.toHex()) << c.Script;
     }
+}
+
+// Forms the Windows compiler reads that other compilers refuse: each compiles like its plain form.
+TEST(RcCompilerTest, WindowsCompilerFormsCompileLikeTheirPlainForms)
+{
+    struct {
+        const char16_t* Script;
+        const char16_t* Plain;
+    } cases[] = {
+        // A comma after a menu entry's ID with no option after it.
+        {u"1 MENU\nBEGIN\n  MENUITEM \"New\", 100,\n  MENUITEM \"Exit\", 101,\nEND\n",
+         u"1 MENU\nBEGIN\n  MENUITEM \"New\", 100\n  MENUITEM \"Exit\", 101\nEND\n"},
+        {u"1 MENU\nBEGIN\n  POPUP \"File\",\n  BEGIN\n    MENUITEM \"a\", 1, GRAYED,\n  END\nEND\n",
+         u"1 MENU\nBEGIN\n  POPUP \"File\"\n  BEGIN\n    MENUITEM \"a\", 1, GRAYED\n  END\nEND\n"},
+        // A stray semicolon after a string table entry.
+        {u"STRINGTABLE\nBEGIN\n  1 \"one\";\n  2, \"two\";;\nEND\n", u"STRINGTABLE\nBEGIN\n  1 \"one\"\n  2 \"two\"\nEND\n"},
+        // A version part written with a fraction is its whole number.
+        {u"1 VERSIONINFO\nFILEVERSION 2,50,4809.0\nPRODUCTVERSION 2.0, 1, 0., 7\nBEGIN\nEND\n",
+         u"1 VERSIONINFO\nFILEVERSION 2,50,4809,0\nPRODUCTVERSION 2, 1, 0, 7\nBEGIN\nEND\n"},
+        // DLGINIT is the ordinal type 240.
+        {u"100 DLGINIT\nBEGIN\n  1001, 0x403, 6, 0\n  0x6261, 0x6463, 0x0065,\n  0\nEND\n",
+         u"100 240\nBEGIN\n  1001, 0x403, 6, 0\n  0x6261, 0x6463, 0x0065,\n  0\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        TTestCompilerHost host;
+        const QByteArray res = CompileTokens(host, QString::fromUtf16(c.Script), QString());
+        ASSERT_FALSE(res.isEmpty()) << QString::fromUtf16(c.Script).toStdString() << host.Lines.join('\n').toStdString();
+        TTestCompilerHost plainHost;
+        const QByteArray plain = CompileTokens(plainHost, QString::fromUtf16(c.Plain), QString());
+        ASSERT_FALSE(plain.isEmpty()) << plainHost.Lines.join('\n').toStdString();
+        EXPECT_EQ(res.toHex(), plain.toHex()) << QString::fromUtf16(c.Script).toStdString();
+    }
+    TTestCompilerHost host;
+    const std::vector<TResRecord> records =
+        ReadResRecords(CompileTokens(host, u"100 DLGINIT { 0 }\n1 VERSIONINFO FILEVERSION 1,2,4809.0 BEGIN END\n"_qs, QString()));
+    ASSERT_EQ(records.size(), 2u) << host.Lines.join('\n').toStdString();
+    EXPECT_EQ(records[0].Key(), QString("#240/#100/0409"));
+    EXPECT_EQ(records[1].Data.mid(40 + 8, 8).toHex(), QByteArray("02000100" "0000c912")) << "FILEVERSION 1.2.4809.0";
+}
+
+TEST(RcCompilerTest, StringsLongerThanATableHoldsAreCutWithAWarning)
+{
+    const QString script = QStringLiteral("STRINGTABLE\nBEGIN\n  1 \"short\"\n  7 \"%1\"\nEND\n").arg(QString(70000, QLatin1Char('x')));
+    TTestCompilerHost host;
+    const std::vector<TResRecord> records = ReadResRecords(CompileTokens(host, script, QString()));
+    ASSERT_EQ(records.size(), 1u) << host.Errors.join('\n').toStdString();
+    ASSERT_EQ(host.Lines.size(), 1) << host.Lines.join('\n').toStdString();
+    EXPECT_TRUE(host.Lines[0].startsWith(QLatin1String("test.rc(4) : warning RC"))) << host.Lines[0].toStdString();
+    EXPECT_TRUE(host.Lines[0].contains(QLatin1String("string 7 is 70000 characters long"))) << host.Lines[0].toStdString();
+    TBinaryReader block(records[0].Data);
+    int64_t at = 0;
+    for (int slot = 0; slot < 7; ++slot) at += 2 + 2 * int64_t(block.U16(at));
+    EXPECT_EQ(block.U16(at), 0xFFFF);
+    EXPECT_EQ(records[0].Data.size(), at + 2 + 2 * 0xFFFF + 2 * 8);
 }

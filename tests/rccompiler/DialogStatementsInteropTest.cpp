@@ -8,11 +8,10 @@
 //   back to the same bytes.
 // - Other class names, the dialog's CLASS and ICON texts are kept as written (one peer upper-cases
 //   them); a MENU name is upper-cased as every resource name is.
-// - RADIOBUTTON, AUTORADIOBUTTON and COMBOBOX have WS_TABSTOP by default, as one peer does (the other
-//   gives none); PUSHBOX is BS_PUSHBOX | WS_TABSTOP as the other peer does (the first writes 0x0C and
-//   the previous control's text).
-// - A style given to a shorthand control adds to its default style (one peer drops WS_GROUP from the
-//   texts' default when a style is given).
+// - Shorthand controls take the default styles of the Windows compiler, as llvm-rc does (ControlStylesTest
+//   has every keyword): windres gives RADIOBUTTON, AUTORADIOBUTTON and COMBOBOX WS_TABSTOP and a combo
+//   box without a style CBS_SIMPLE, writes PUSHBOX as 0x0C with the previous control's text, and drops
+//   WS_GROUP from the texts' default when a style is given.
 // - A DIALOG with a control data block is written as DIALOGEX, with a warning, as one peer does.
 // - NOT pieces in STYLE act on the style built so far, WS_CAPTION from CAPTION included (llvm-rc
 //   ignores a NOT that follows CAPTION).
@@ -143,7 +142,7 @@ BEGIN
   AUTOCHECKBOX "acb", -1, -1, -2, 3, 4, NOT WS_TABSTOP
 END
 )"},
-    {"radio buttons and combo box", Windres, R"(22 DIALOGEX 0, 0, 100, 50
+    {"radio buttons and combo box", LlvmRc, R"(22 DIALOGEX 0, 0, 100, 50
 BEGIN
   RADIOBUTTON "rb", 10, 1, 2, 3, 4
   AUTORADIOBUTTON "arb", 11, 1, 2, 3, 4

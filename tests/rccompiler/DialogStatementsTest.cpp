@@ -59,7 +59,7 @@ END
 )",
      R"(1 DIALOGEX 0, 0, 10, 10
 BEGIN
-  CONTROL "r", 1, "Button", 0x00010004, 1, 2, 3, 4
+  CONTROL "r", 1, "Button", 0x00000004, 1, 2, 3, 4
   CONTROL "", 2, "ComboBox", 0x00000003, 1, 2, 3, 4
   CONTROL "i", 3, "Static", 3, 1, 2, 0, 0
   CONTROL "p", 4, "Button", 0x0001000A, 1, 2, 3, 4, 0, 9

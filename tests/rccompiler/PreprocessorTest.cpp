@@ -275,6 +275,13 @@ TEST(RcPreprocessorTest, ReportsBrokenInputWithFileAndLine)
         {QByteArray(100000, '(').prepend("#if ").append('\n'), "main.rc(1) : error RC1017"},
         {"#define E_(x) x\n" + QByteArray(1000, 'E').replace("E", "E_(") + "1" + QByteArray(1000, ')'),
          "main.rc(2) : error RC1055"},
+        // ## and # double the text of one token per level of nesting; the number of tokens stays small.
+        {"#define CAT_(a,b) a##b\n#define D(x) CAT_(x,x)\n1 RCDATA { " + QByteArray(29, 'D').replace("D", "D(") +
+             "a" + QByteArray(29, ')') + " }\n",
+         "main.rc(3) : error RC1055 : macro expansion too large: macro '"},
+        {"#define S_(x) #x\n#define S(x) S_(x)\n#define Q(x) S(x) S(x)\n\n1 RCDATA { " +
+             QByteArray(15, 'Q').replace("Q", "Q(") + "a" + QByteArray(15, ')') + " }\n",
+         "main.rc(5) : error RC1055 : macro expansion too large: macro '"},
     };
     for (const TCase& c : cases) {
         TPpFolder folder;
