@@ -281,6 +281,45 @@ TEST_F(DockedWorkspace, FramesPaneShowsUnderTheVariantsWhileAnAnimationIsSelecte
     EXPECT_TRUE(Seen(Frame()->PanelFrames()));
 }
 
+TEST_F(DockedWorkspace, TreeAndButtonPanesTakeThePaneColourAndFollowTheSystemColours)
+{
+    Install([&](TCustomResourceModule* module) {
+        auto owned = std::make_unique<TDockedAnimation>(Ord(1));
+        TDockedAnimation* animation = owned.get();
+        module->Items()->Add(owned.release());
+        auto frame = std::make_unique<TDockedFrame>(Ord(1));
+        TCustomResourceItem* child = frame.get();
+        module->Items()->Add(frame.release());
+        child->SetParent(animation);
+    });
+    Choose(Frame()->ResourceModule()->Items()->Items(0));
+    ASSERT_TRUE(Seen(Frame()->PanelFrames()));
+    // The colour of each pane's empty space, under its buttons or rows.
+    const auto colours = [this] {
+        QList<QRgb> result;
+        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(Frame()->TreeViewResources()),
+                                          Form->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBoxChildren")),
+                                          Form->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBoxFrames"))}) {
+            const QImage image = area->viewport()->grab().toImage();
+            result << (image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() - 3));
+        }
+        return result;
+    };
+    const QPalette previous = QApplication::palette();
+    EXPECT_EQ(PaneColor(), previous.color(QPalette::Base));
+    EXPECT_EQ(colours(), QList<QRgb>(3, PaneColor().rgb()));
+
+    QPalette changed = previous;
+    changed.setColor(QPalette::Base, QColor(0xFA, 0xF0, 0xC8));
+    QApplication::setPalette(changed);
+    Settle();
+    EXPECT_EQ(PaneColor(), QColor(0xFA, 0xF0, 0xC8));
+    EXPECT_EQ(colours(), QList<QRgb>(3, qRgb(0xFA, 0xF0, 0xC8)));
+    QApplication::setPalette(previous);
+    Settle();
+    EXPECT_EQ(colours(), QList<QRgb>(3, previous.color(QPalette::Base).rgb()));
+}
+
 TEST_F(DockedWorkspace, LayoutsBringBackClosedPanesAndDiffer)
 {
     QWidget* properties = Properties();
@@ -443,6 +482,34 @@ TEST_F(DockedWorkspaceSettings, SettingsApplyOnlyOnceTheyWereSaved)
     ASSERT_TRUE(ConfigurationService()->LoadSettings(QStringLiteral("Forms\\Main"), &reread));
     EXPECT_TRUE(reread.Valid());
     EXPECT_EQ(reread.Layout(), settings->Layout());
+}
+
+TEST_F(DockedWorkspaceSettings, ADamagedLayoutStartsWithTheDefaultLayoutAndSaysSo)
+{
+    const QString warning = QStringLiteral("The saved layout of the panes could not be read; the default layout was restored");
+    const char* damaged[] = {"ABC", "ZZ00", "DEADBEEF"}; // odd length, no hexadecimal, no layout
+    for (const char* layout : damaged) {
+        SCOPED_TRACE(layout);
+        Form.reset();
+        {
+            TRegistryStore disk(FFile);
+            ASSERT_EQ(disk.ReadString(MainKey(), QStringLiteral("Valid")), QStringLiteral("1"));
+            disk.WriteString(MainKey(), QStringLiteral("Layout"), QString::fromLatin1(layout));
+        }
+        OpenWindow();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        QStringList messages;
+        for (int i = 0; i < Form->ListViewMessages()->topLevelItemCount(); ++i)
+            messages << Form->ListViewMessages()->topLevelItem(i)->text(1);
+        EXPECT_EQ(messages, QStringList{warning});
+        EXPECT_TRUE(Seen(Form->MessagesPane()));
+        for (QWidget* pane : {static_cast<QWidget*>(Frame()->PanelResources()), static_cast<QWidget*>(Frame()->PanelVariants()),
+                              static_cast<QWidget*>(Frame()->PanelPreview())})
+            EXPECT_TRUE(Seen(pane)) << pane->objectName().toStdString();
+        const QRect resources = Frame()->DockFormOf(Frame()->PanelResources())->geometry();
+        const QRect variants = Frame()->DockFormOf(Frame()->PanelVariants())->geometry();
+        EXPECT_GE(variants.left(), resources.right()) << "the default columns";
+    }
 }
 
 } // namespace
