@@ -304,8 +304,14 @@ bool TAtelierSettings::ApplySettings()
         }
         if (!loaded) {
             FOwner->RestoreDefaultLayout();
-            LogMessage(QStringLiteral("The saved layout of the panes could not be read; the default layout was restored"),
-                       rmWarning);
+            // Said after the current event: a file opened at start-up begins with an empty Messages pane.
+            QMetaObject::invokeMethod(
+                FOwner,
+                [] {
+                    LogMessage(QStringLiteral("The saved layout of the panes could not be read; the default layout was restored"),
+                               rmWarning);
+                },
+                Qt::QueuedConnection);
         }
     }
     FOwner->RealignDockLayout();

@@ -14,6 +14,7 @@
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
 #include "shell/koDockForm.h"
+#include "shell/koFancyGlyphButton.h"
 #include "shell/koTreeView.h"
 #include "shell/main.h"
 #include "views/koResourceViewGeneric.h"
@@ -22,6 +23,7 @@
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,11 +64,12 @@ protected:
         if (!FRealSettings) SetConfigurationServiceFactory(TDummyConfigurationServiceFactory::ClassInfo());
         OpenWindow();
     }
-    void OpenWindow()
+    void OpenWindow(const QStringList& CommandLine = {})
     {
         auto prompts = std::make_unique<TScriptedPrompts>();
         Prompts = prompts.get();
         Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->SetCommandLine(CommandLine);
         Form->resize(1100, 720);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -213,6 +216,45 @@ TEST_F(DockedWorkspace, VariantButtonsNameEveryLanguageAndHintTheWholeName)
         EXPECT_EQ(button->CurrentDescription(), name.Name);
         EXPECT_TRUE(button->toolTip().contains(name.Name)) << button->toolTip().toStdString();
     }
+}
+
+TEST_F(DockedWorkspace, TheChosenVariantIsDrawnDownAndTheOthersUp)
+{
+    QLocale::setDefault(QLocale::c()); // a session without LANG: American English
+    std::map<uint16_t, TCustomResourceItem*> items;
+    TCustomResourceItem* other = nullptr;
+    Install([&](TCustomResourceModule* module) {
+        for (uint16_t language : {0x0407, 0x0409, 0x040C}) items[language] = AddGeneric(module, RT_DIALOG, 100, language);
+        other = AddGeneric(module, RT_DIALOG, 200, 0x0409);
+    });
+    // The languages whose buttons show the selected look on screen (what the window last painted, not
+    // a fresh rendering): the highlight behind their text.
+    const auto drawnDown = [this] {
+        Settle();
+        const QImage screen = Form->screen()->grabWindow(Form->winId()).toImage();
+        QList<uint16_t> languages;
+        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i) {
+            TResourceItemButton* button = Frame()->ChildButtons()[i];
+            const QPoint at = button->mapTo(Form.get(), QPoint(3, button->height() / 2));
+            if (button->isVisible() && screen.pixelColor(at) == clHighlight())
+                languages << uint16_t(button->ResourceItem()->Language());
+        }
+        return languages;
+    };
+    Choose(items[0x0407]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0409}) << "the user's language is chosen";
+    QTest::mouseClick(Frame()->ChildButtons()[2], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Frame()->ChildResourceItem(), items[0x040C]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x040C});
+    Choose(other);
+    Choose(items[0x0407]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0409});
+    // Chosen from elsewhere, through the workspace.
+    Frame()->SelectResourceItem(items[0x0407]);
+    Settle();
+    EXPECT_EQ(Frame()->ChildResourceItem(), items[0x0407]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0407});
 }
 
 TEST_F(DockedWorkspace, VariantButtonsStayInPlaceAcrossSelections)
@@ -487,8 +529,18 @@ TEST_F(DockedWorkspaceSettings, SettingsApplyOnlyOnceTheyWereSaved)
 TEST_F(DockedWorkspaceSettings, ADamagedLayoutStartsWithTheDefaultLayoutAndSaysSo)
 {
     const QString warning = QStringLiteral("The saved layout of the panes could not be read; the default layout was restored");
-    const char* damaged[] = {"ABC", "ZZ00", "DEADBEEF"}; // odd length, no hexadecimal, no layout
-    for (const char* layout : damaged) {
+    const QString file = FDir.filePath(QStringLiteral("two.res"));
+    WritePayloadRes(file, 2);
+    const struct {
+        const char* layout;
+        QStringList commandLine;
+    } cases[] = {
+        {"ABC", {}},      // odd length
+        {"ZZ00", {}},     // no hexadecimal
+        {"DEADBEEF", {}}, // no layout
+        {"DEADBEEF", {file}}, // a file opened at start-up begins with an empty Messages pane before it
+    };
+    for (const auto& [layout, commandLine] : cases) {
         SCOPED_TRACE(layout);
         Form.reset();
         {
@@ -496,7 +548,8 @@ TEST_F(DockedWorkspaceSettings, ADamagedLayoutStartsWithTheDefaultLayoutAndSaysS
             ASSERT_EQ(disk.ReadString(MainKey(), QStringLiteral("Valid")), QStringLiteral("1"));
             disk.WriteString(MainKey(), QStringLiteral("Layout"), QString::fromLatin1(layout));
         }
-        OpenWindow();
+        OpenWindow(commandLine);
+        EXPECT_EQ(Form->Filename(), commandLine.value(0));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         QStringList messages;
         for (int i = 0; i < Form->ListViewMessages()->topLevelItemCount(); ++i)
