@@ -57,6 +57,7 @@
 #include "views/koResourceViewGeneric.h"
 #include "views/koResourceViewMedia.h"
 #include "views/koResourceViewGraphics.h"
+#include "views/koResourceViewToolbar.h"
 #include "views/koResourceViewHtml.h"
 #include "views/koResourceViewRCScript.h"
 #include "views/koResourceViewString.h"
@@ -122,6 +123,7 @@ void InitializeUnits()
     koResourceViewVersion_Initialize();
     koResourceViewGraphics_Initialize();
     koResourceViewCompressedBitmap_Initialize();
+    koResourceViewToolbar_Initialize();
     koResourceViewHtml_Initialize();
     koResourceViewTypelib_Initialize();
     koResourceViewFont_Initialize();
@@ -143,6 +145,7 @@ void FinalizeUnits()
     koResourceViewFont_Finalize();
     koResourceViewTypelib_Finalize();
     koResourceViewHtml_Finalize();
+    koResourceViewToolbar_Finalize();
     koResourceViewCompressedBitmap_Finalize();
     koResourceViewGraphics_Finalize();
     koResourceViewVersion_Finalize();

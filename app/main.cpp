@@ -90,6 +90,8 @@ int main(int argc, char* argv[])
             window.setAttribute(Qt::WA_ShowWithoutActivating);
         }
         window.show();
+        // A main thread that stops answering for a minute leaves a report.
+        SetFreezeTimeout(60000);
         // Reports that earlier runs left behind are offered once.
         QTimer::singleShot(0, &window, [&window] {
             for (const QString& report : PendingCrashReports()) {

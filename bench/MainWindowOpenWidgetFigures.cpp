@@ -32,6 +32,7 @@ public:
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
+    bool ErrorConfirm(QWidget*, const QString&, const QString&) override { return false; }
     bool ExecuteOpen(QWidget*, TOpenDialogState& state) override
     {
         state.FileName = FFile;

@@ -5,8 +5,19 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 #include <csignal>
 #include <cstdlib>
@@ -32,6 +43,7 @@ struct TCrashState {
     bool Installed = false;
     int ReportFd = -1;
     QString ReportFileName;
+    QByteArray Title;
     QByteArray Header;       // title and process, first in every report
     QByteArray NoticePrefix; // "\n<title> crashed"
     QByteArray NoticeSuffix; // ". A report was written to <file>.\n"
@@ -186,6 +198,122 @@ QString DescribeCurrentException()
     std::abort();
 }
 
+// Freeze detection: the main thread beats on a timer; a watchdog thread compares the last beat with
+// the clock. Only the watchdog writes the report's header; the main thread, interrupted by a signal,
+// writes its own backtrace.
+struct TFreezeState {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::thread Watchdog;
+    bool Stop = false;
+    std::atomic<int> Timeout{0};
+    std::atomic<int64_t> LastBeat{0};
+    std::atomic<bool> BacktraceWritten{false};
+    pthread_t MainThread{};
+    QPointer<QTimer> Heartbeat;
+    bool SignalInstalled = false;
+    struct sigaction PreviousAction {};
+};
+
+TFreezeState& Freeze()
+{
+    static TFreezeState state;
+    return state;
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int BacktraceSignal() { return SIGRTMIN; }
+
+// How often the main thread beats and the watchdog looks.
+int FreezeInterval(int timeout) { return std::clamp(timeout / 4, 10, 250); }
+
+void OnBacktraceRequest(int)
+{
+    const int fd = State().ReportFd;
+    WriteText(fd, "Main thread:\n");
+    WriteBacktrace(fd);
+    Freeze().BacktraceWritten = true;
+}
+
+void WriteFreezeReport(int64_t silence)
+{
+    TCrashState& state = State();
+    TFreezeState& freeze = Freeze();
+    const int fd = state.ReportFd;
+    WriteBytes(fd, state.Header);
+    WriteText(fd, "Frozen main thread: no response for ");
+    WriteNumber(fd, static_cast<unsigned long long>(silence), 10);
+    WriteText(fd, " ms\n");
+    freeze.BacktraceWritten = false;
+    if (pthread_kill(freeze.MainThread, BacktraceSignal()) == 0)
+        for (int i = 0; i < 200 && !freeze.BacktraceWritten; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (fd >= 0) ::fsync(fd);
+    WriteText(STDERR_FILENO, "\n");
+    WriteBytes(STDERR_FILENO, state.Title);
+    WriteText(STDERR_FILENO, " is not responding");
+    if (fd >= 0) WriteBytes(STDERR_FILENO, state.NoticeSuffix);
+    else WriteText(STDERR_FILENO, ".\n");
+}
+
+void ForgetFreezeReport()
+{
+    TCrashState& state = State();
+    WriteBytes(STDERR_FILENO, state.Title);
+    WriteText(STDERR_FILENO, " responds again; the report was dropped.\n");
+    if (state.ReportFd >= 0 && ::ftruncate(state.ReportFd, 0) == 0) ::lseek(state.ReportFd, 0, SEEK_SET);
+}
+
+void WatchdogLoop()
+{
+    TFreezeState& freeze = Freeze();
+    bool reported = false;
+    int64_t reportedAt = 0;
+    std::unique_lock lock(freeze.Mutex);
+    while (!freeze.Stop) {
+        const int timeout = freeze.Timeout;
+        freeze.Wake.wait_for(lock, std::chrono::milliseconds(FreezeInterval(timeout > 0 ? timeout : 1000)));
+        if (freeze.Stop) break;
+        if (timeout <= 0 || freeze.Timeout != timeout) {
+            reported = false;
+            continue;
+        }
+        const int64_t now = NowMs(), last = freeze.LastBeat;
+        if (!reported && now - last > timeout) {
+            WriteFreezeReport(now - last);
+            reported = true;
+            reportedAt = now;
+        } else if (reported && last > reportedAt) {
+            ForgetFreezeReport();
+            reported = false;
+        }
+    }
+}
+
+void StopWatchdog()
+{
+    TFreezeState& freeze = Freeze();
+    if (freeze.Watchdog.joinable()) {
+        {
+            std::lock_guard lock(freeze.Mutex);
+            freeze.Stop = true;
+        }
+        freeze.Wake.notify_all();
+        freeze.Watchdog.join();
+        freeze.Stop = false;
+    }
+    freeze.Timeout = 0;
+    if (freeze.SignalInstalled) {
+        sigaction(BacktraceSignal(), &freeze.PreviousAction, nullptr);
+        freeze.SignalInstalled = false;
+    }
+    delete freeze.Heartbeat.data();
+}
+
 void UninstallAtExit() { UninstallCrashHandler(); }
 } // namespace
 
@@ -205,6 +333,7 @@ bool InstallCrashHandler(const QString& Title, const QString& ReportFolder)
     const QDateTime started = QDateTime::currentDateTime();
     state.Header = title + " crash report\nProcess: " + QByteArray::number(pid) + ", started " +
                    started.toString(Qt::ISODate).toUtf8() + "\n";
+    state.Title = title;
     state.NoticePrefix = "\n" + title + " crashed";
 
     QDir().mkpath(ReportFolder);
@@ -246,6 +375,7 @@ void UninstallCrashHandler()
 {
     TCrashState& state = State();
     if (!state.Installed) return;
+    StopWatchdog();
     for (int i = 0; i < SignalCount; ++i) sigaction(Signals[i], &state.Previous[i], nullptr);
     std::set_terminate(state.PreviousTerminate);
     if (state.ReportFd >= 0) {
@@ -260,6 +390,37 @@ void UninstallCrashHandler()
 }
 
 QString CrashReportFileName() { return State().ReportFileName; }
+
+void SetFreezeTimeout(int Milliseconds)
+{
+    TFreezeState& freeze = Freeze();
+    if (Milliseconds <= 0) {
+        freeze.Timeout = 0;
+        if (freeze.Heartbeat) freeze.Heartbeat->stop();
+        return;
+    }
+    if (!State().Installed || !QCoreApplication::instance()) return;
+    freeze.MainThread = pthread_self();
+    if (!freeze.SignalInstalled) {
+        struct sigaction action {};
+        action.sa_handler = OnBacktraceRequest;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(BacktraceSignal(), &action, &freeze.PreviousAction);
+        freeze.SignalInstalled = true;
+    }
+    if (!freeze.Heartbeat) {
+        freeze.Heartbeat = new QTimer(QCoreApplication::instance());
+        QObject::connect(freeze.Heartbeat, &QTimer::timeout, [] { Freeze().LastBeat = NowMs(); });
+    }
+    freeze.LastBeat = NowMs();
+    freeze.Heartbeat->start(FreezeInterval(Milliseconds));
+    freeze.Timeout = Milliseconds;
+    if (!freeze.Watchdog.joinable()) freeze.Watchdog = std::thread(WatchdogLoop);
+    freeze.Wake.notify_all();
+}
+
+int FreezeTimeout() { return Freeze().Timeout; }
 
 void SetCrashReportHook(TCrashReportHook Hook) { State().Hook = std::move(Hook); }
 

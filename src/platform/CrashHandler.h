@@ -27,6 +27,14 @@ QString CrashReportFileName();
 using TCrashReportHook = std::function<void(const QString& ReportFileName, const QString& What)>;
 void SetCrashReportHook(TCrashReportHook Hook);
 
+// Freeze detection: a watchdog thread reports a main thread that has not run its event loop for Timeout
+// milliseconds. The report, with the main thread's backtrace, goes into this run's report file, and
+// stderr is told; the process goes on. A main thread that responds again empties the report (stderr is
+// told), so a freeze that passed is not offered as a crash. 0 switches detection off. Call from the main
+// thread, after InstallCrashHandler, while a QCoreApplication exists.
+void SetFreezeTimeout(int Milliseconds);
+int FreezeTimeout();
+
 // Reports earlier runs left in the folder and nobody has dismissed yet, oldest first.
 QStringList PendingCrashReports(const QString& ReportFolder = DefaultCrashReportFolder());
 // Keeps the report but stops offering it.

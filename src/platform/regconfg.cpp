@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 // ---- TFixedRegIniFile ----
 
@@ -331,10 +332,7 @@ void TConfigurationSection::Write(const QString& key, QObject* instance)
         case skDateTime: registry.WriteDateTime(key, name, value.value<TDateTime>()); break;
         case skString: registry.WriteString(key, name, PropertyValueToText(property, value)); break;
         case skInt64: registry.WriteString(key, name, Int64ToBits(value.toULongLong())); break;
-        case skStrings:
-            registry.WriteBinaryData(key, name, StringsToBinary(value.toStringList()));
-            registry.CreateKey(key + name + QLatin1Char('\\'));
-            break;
+        case skStrings: registry.WriteBinaryData(key, name, StringsToBinary(value.toStringList())); break;
         case skObject: {
             QObject* object = value.value<QObject*>();
             const QString subkey = key + name + QLatin1Char('\\');
@@ -342,9 +340,13 @@ void TConfigurationSection::Write(const QString& key, QObject* instance)
                 section->Save(subkey);
                 break;
             }
-            // A list keeps its text in a value of the parent key as well as whatever it stores below.
-            if (const auto* list = dynamic_cast<const TStringList*>(object))
+            // A list keeps its text in a value of the parent key, and its own key only when it has
+            // something to keep there.
+            if (const auto* list = dynamic_cast<const TStringList*>(object)) {
                 registry.WriteBinaryData(key, name, StringsToBinary(list->Strings()));
+                if (!dynamic_cast<const IConfigurationSection*>(object) && PublishedProperties(object->metaObject()).isEmpty())
+                    break;
+            }
             Write(subkey, object);
             break;
         }
@@ -469,6 +471,114 @@ TConfigurationSection* TConfigurationSection::SectionByName(const QString& name)
     const QMetaProperty property = FindPublishedProperty(metaObject(), latin.constData());
     if (!property.isValid() || KindOf(property) != skObject) return nullptr;
     return qobject_cast<TConfigurationSection*>(property.read(this).value<QObject*>());
+}
+
+namespace {
+// The Boolean "Enabled" of Object when it has one.
+std::optional<bool> EnabledOf(const QObject* object)
+{
+    const QMetaProperty property = FindPublishedProperty(object->metaObject(), "Enabled");
+    if (!property.isValid() || property.metaType().id() != QMetaType::Bool) return std::nullopt;
+    return property.read(object).toBool();
+}
+
+void AssignObject(QObject* dest, const QObject* source, bool disabled);
+
+// Dest's published properties from the same-named ones of Source, by kind; Booleans become False
+// when Disabled.
+void AssignProperties(QObject* dest, const QObject* source, bool disabled)
+{
+    for (const QMetaProperty& property : PublishedProperties(dest->metaObject())) {
+        const QMetaProperty from = FindPublishedProperty(source->metaObject(), property.name());
+        const TStoredKind kind = KindOf(property);
+        if (!from.isValid() || KindOf(from) != kind) continue;
+        if (kind == skObject) {
+            QObject* target = property.read(dest).value<QObject*>();
+            const QObject* origin = from.read(source).value<QObject*>();
+            if (!target || !origin) continue;
+            // A held object is disabled only where it says whether it is enabled.
+            AssignObject(target, origin, disabled && EnabledOf(origin).has_value());
+            continue;
+        }
+        if (kind == skNone || !property.isWritable()) continue;
+        QVariant value = from.read(source);
+        if (disabled && property.metaType().id() == QMetaType::Bool) value = false;
+        property.write(dest, value);
+    }
+}
+
+void AssignObject(QObject* dest, const QObject* source, bool disabled)
+{
+    if (auto* lines = dynamic_cast<TStringList*>(dest))
+        if (const auto* sourceLines = dynamic_cast<const TStringList*>(source)) {
+            lines->Clear();
+            lines->AddStrings(sourceLines->Strings());
+        }
+    if (auto* values = qobject_cast<TConfigurationStringValues*>(dest))
+        if (const auto* sourceValues = qobject_cast<const TConfigurationStringValues*>(source))
+            values->Assign(sourceValues->Strings());
+    AssignProperties(dest, source, disabled || EnabledOf(source) == false);
+}
+} // namespace
+
+void TConfigurationSection::Assign(const QObject* source)
+{
+    if (!qobject_cast<const TConfigurationSection*>(source))
+        throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2")
+                                .arg(source ? QString::fromLatin1(source->metaObject()->className()) : QStringLiteral("nil"),
+                                     QString::fromLatin1(metaObject()->className())));
+    AssignObject(this, source, false);
+}
+
+// ---- TConfigurationStringValues ----
+
+TConfigurationStringValues::TConfigurationStringValues(TConfigurationSection* owner) : TConfigurationSection(owner)
+{
+    SetPurgeOnWrite(true);
+}
+
+void TConfigurationStringValues::Save(const QString& key)
+{
+    TConfigurationSection::Save(key);
+    WriteValues(key);
+}
+
+void TConfigurationStringValues::Load(const QString& key)
+{
+    TConfigurationSection::Load(key);
+    if (GetRegistry().KeyExists(key))
+        ReadValues(key);
+    else
+        SetDefaults();
+}
+
+void TConfigurationStringValues::BeforeRead() { FStrings.Clear(); }
+
+void TConfigurationStringValues::WriteValues(const QString& key)
+{
+    TFixedRegIniFile& registry = GetRegistry();
+    for (int i = 0; i < FStrings.Count(); ++i) registry.WriteString(key, FStrings.Names(i), FStrings.ValueFromIndex(i));
+}
+
+void TConfigurationStringValues::ReadValues(const QString& key) { FStrings.AddStrings(GetRegistry().ReadSectionValues(key)); }
+
+void TConfigurationStringValues::Assign(const QObject* source)
+{
+    if (const auto* lines = dynamic_cast<const TStringList*>(source)) {
+        Assign(*lines);
+        return;
+    }
+    if (const auto* values = qobject_cast<const TConfigurationStringValues*>(source)) {
+        Assign(values->Strings());
+        return;
+    }
+    TConfigurationSection::Assign(source);
+}
+
+void TConfigurationStringValues::AssignTo(TStringList& dest) const
+{
+    dest.Clear();
+    dest.AddStrings(FStrings.Strings());
 }
 
 // ---- TConfiguration ----

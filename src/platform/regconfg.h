@@ -6,6 +6,7 @@
 
 #include "PublishedProperties.h"
 #include "RegistryStore.h"
+#include "StringList.h"
 #include "Streams.h"
 
 #include <QObject>
@@ -124,6 +125,12 @@ public:
     // The section held by the published property name, nullptr when there is none.
     TConfigurationSection* SectionByName(const QString& name) const;
 
+    // From another section: every published property of the same name, ordinals, floats, strings and
+    // 64-bit integers copied, held objects assigned from the source's. A source whose Boolean
+    // "Enabled" is False turns every Boolean copied into False, and so does a held source object with
+    // such an "Enabled" inside a disabled source. Any other source raises EConvertError.
+    virtual void Assign(const QObject* source);
+
 private:
     TConfigurationSection* FOwner = nullptr;
     bool FPurgeOnWrite = false;
@@ -157,4 +164,41 @@ public:
 private:
     std::unique_ptr<TFixedRegIniFile> FRegistry;
     QString FSubPath;
+};
+
+// A section of free "name=value" lines, each stored as a string value of the section's key. It is erased
+// before every save, so removed lines do not come back.
+class TConfigurationStringValues : public TConfigurationSection {
+    Q_OBJECT
+
+public:
+    explicit TConfigurationStringValues(TConfigurationSection* owner = nullptr);
+
+    TStringList& Strings() { return FStrings; }
+    const TStringList& Strings() const { return FStrings; }
+    int Count() const { return FStrings.Count(); }
+    int Add(const QString& s) { return FStrings.Add(s); }
+    void Insert(int index, const QString& s) { FStrings.Insert(index, s); }
+    void Move(int curIndex, int newIndex) { FStrings.Move(curIndex, newIndex); }
+    void Delete(int index) { FStrings.Delete(index); }
+    int IndexOf(const QString& s) const { return FStrings.IndexOf(s); }
+    void Clear() { FStrings.Clear(); }
+    QString Names(int index) const { return FStrings.Names(index); }
+    QString ValueFromIndex(int index) const { return FStrings.ValueFromIndex(index); }
+
+    // The published properties, then every line as a value.
+    void Save(const QString& key) override;
+    // The published properties (after emptying the list), then every value of the key as a line; a
+    // missing key calls SetDefaults instead.
+    void Load(const QString& key) override;
+    void BeforeRead() override;
+    virtual void WriteValues(const QString& key);
+    virtual void ReadValues(const QString& key);
+    // From a string list or another such section: its lines; from anything else as a section.
+    void Assign(const QObject* source) override;
+    void Assign(const TStringList& source) { FStrings.Clear(); FStrings.AddStrings(source.Strings()); }
+    void AssignTo(TStringList& dest) const;
+
+private:
+    TStringList FStrings;
 };

@@ -181,6 +181,8 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // A change of the system colours paints the panes anew.
+    void changeEvent(QEvent* Event) override;
 
 private:
     friend class TTreeNodeResource;
@@ -188,6 +190,8 @@ private:
     friend class TAtelierItemCommands;
 
     void CreatePanes();
+    // The tree and both button boxes take the pane colour.
+    void ApplyPaneColor();
     void ClearWorkspace();
     void FillTree(const TResourceProgress& ProgressCallback);
     int NodeImage(TResourceItemClass ItemClass, TResourceItemGlyph Kind, int DefaultGlyph);

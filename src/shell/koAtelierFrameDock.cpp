@@ -270,10 +270,50 @@ void TFrameAtelier::Finalize()
     ConfigurationService()->SaveSettings(QStringLiteral("Forms\\Main"), FSettings.get());
 }
 
+std::optional<QByteArray> DockLayoutFromHex(const QString& Text)
+{
+    if (Text.size() % 2 != 0) return std::nullopt;
+    QByteArray bytes(Text.size() / 2, '\0');
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') return int(u - '0');
+        if (u >= 'A' && u <= 'F') return int(u - 'A' + 10);
+        if (u >= 'a' && u <= 'f') return int(u - 'a' + 10);
+        return -1;
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int high = digit(Text[2 * i]), low = digit(Text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[i] = char(high * 16 + low);
+    }
+    return bytes;
+}
+
 bool TAtelierSettings::ApplySettings()
 {
     if (!FValid) return false;
-    if (!FLayout.isEmpty() && FOwner->DockHost()) FOwner->LoadDockLayout(QByteArray::fromHex(FLayout.toLatin1()));
+    if (!FLayout.isEmpty() && FOwner->DockHost()) {
+        // A damaged layout must not stop the start: the panes come up as they do the first time.
+        bool loaded = false;
+        if (const std::optional<QByteArray> layout = DockLayoutFromHex(FLayout)) {
+            try {
+                FOwner->LoadDockLayout(*layout);
+                loaded = true;
+            } catch (const EReadError&) {
+            }
+        }
+        if (!loaded) {
+            FOwner->RestoreDefaultLayout();
+            // Said after the current event: a file opened at start-up begins with an empty Messages pane.
+            QMetaObject::invokeMethod(
+                FOwner,
+                [] {
+                    LogMessage(QStringLiteral("The saved layout of the panes could not be read; the default layout was restored"),
+                               rmWarning);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     FOwner->RealignDockLayout();
     return true;
 }

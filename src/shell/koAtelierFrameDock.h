@@ -3,7 +3,14 @@
 
 #include "koConfigurationService.h"
 
+#include <QByteArray>
+#include <optional>
+
 class TFrameAtelier;
+
+// The bytes of a layout kept as hexadecimal text (two digits per byte); nothing when the text is not
+// such a text.
+std::optional<QByteArray> DockLayoutFromHex(const QString& Text);
 
 // The workspace's settings: whether they were ever saved, and the dock layout as hexadecimal text.
 class TAtelierSettings : public TCustomSettings {

@@ -170,6 +170,28 @@ void TFrameAtelier::CreatePanes()
     layout->addWidget(main);
     FSplitters = main;
     FPanelFrames->hide();
+    ApplyPaneColor();
+}
+
+void TFrameAtelier::ApplyPaneColor()
+{
+    const QColor color = PaneColor();
+    QPalette tree = FTreeViewResources->palette();
+    tree.setColor(QPalette::Base, color);
+    FTreeViewResources->setPalette(tree);
+    for (QScrollArea* box : {FScrollBoxChildren, FScrollBoxFrames}) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Window, color);
+        box->setPalette(palette);
+        box->viewport()->setAutoFillBackground(true);
+        box->widget()->setAutoFillBackground(true);
+    }
+}
+
+void TFrameAtelier::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::PaletteChange) Guarded([this] { ApplyPaneColor(); });
 }
 
 // The view, the editor and the inspected item

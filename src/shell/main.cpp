@@ -12,6 +12,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
+#include "platform/CrashHandler.h"
 #include "platform/Format.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -43,7 +44,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 const char* const SCaptionEmpty = "Atelier by Lorn Kestovar";
@@ -55,6 +58,11 @@ const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
 const char* const SApplicationError = "Application Error";
+const char* const SHangCaption = "Hang application";
+const char* const SHangPrompt =
+    "This will hang the application.\rThe application will not be able to recover from this and must be terminated.";
+// The watchdog's patience during the freeze test.
+const int TestFreezeTimeout = 10000;
 const char* const SSymbolListFile = "symbols.txt";
 const int RecentLimit = 16;
 // Milliseconds between two progress updates of the status bar.
@@ -256,6 +264,12 @@ public:
         QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok, Parent);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
+    }
+    bool ErrorConfirm(QWidget* Parent, const QString& Caption, const QString& Text) override
+    {
+        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok | QMessageBox::Cancel, Parent);
+        box.setWindowModality(Qt::ApplicationModal);
+        return box.exec() == QMessageBox::Ok;
     }
     bool ExecuteOpen(QWidget* Parent, TOpenDialogState& State) override
     {
@@ -563,7 +577,9 @@ void TFormMain::CreateActions()
     AddAction("ActionHelpAbout", "&About...", "Who to blame", [this] { FFrameAtelier->About(); });
     AddAction("ActionHelpFeedback", "A&ssistance and Feedback...", "Open the application home page in your default browser",
               [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://atelier.kestovar.net/"))); });
+    // The crash handler's two paths: a hardware exception and a frozen main thread.
     AddAction("ActionDebugAV", "&Cause Access Violation", "", [] { std::raise(SIGSEGV); });
+    AddAction("ActionDebugTestFreeze", "&Test freeze-detection", "", [this] { DebugTestFreeze(); });
     AddAction("ActionMessagesSelectAll", "Select &All", "", [this] { FListViewMessages->selectAll(); },
               QKeySequence(Qt::CTRL | Qt::Key_A));
     QAction* copy = AddAction("ActionMessagesCopy", "Copy to Clipboard", "", [this] { MessagesCopy(); });
@@ -634,7 +650,9 @@ void TFormMain::CreateMenus()
     });
 
     FMenuDebug = menuBar()->addMenu(QStringLiteral("D&ebug"));
+    FMenuDebug->menuAction()->setObjectName(QStringLiteral("ActionDebug"));
     FMenuDebug->addAction(Action("ActionDebugAV"));
+    FMenuDebug->addAction(Action("ActionDebugTestFreeze"));
     FMenuDebug->menuAction()->setVisible(DebuggerAttached());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -1156,6 +1174,17 @@ void TFormMain::MessagesViewItem()
     if (!item || !atelier) return;
     atelier->SelectResourceItem(item);
     atelier->Navigate(row->Message);
+}
+
+void TFormMain::DebugTestFreeze()
+{
+    if (!FPrompts->ErrorConfirm(nullptr, Str(SHangCaption), Str(SHangPrompt))) return;
+    SetFreezeTimeout(TestFreezeTimeout);
+    if (OnHang) {
+        OnHang();
+        return;
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // Window events

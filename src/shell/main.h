@@ -184,6 +184,8 @@ public:
     virtual void Information(QWidget* Parent, const QString& Text) = 0;
     // The box of a failure that the program survives.
     virtual void Error(QWidget* Parent, const QString& Caption, const QString& Text) = 0;
+    // An error box with OK and Cancel that blocks the whole program; true for OK.
+    virtual bool ErrorConfirm(QWidget* Parent, const QString& Caption, const QString& Text) = 0;
     virtual bool ExecuteOpen(QWidget* Parent, TOpenDialogState& State) = 0;
     virtual bool ExecuteSave(QWidget* Parent, TSaveModuleDialog& Dialog) = 0;
     // A plain save dialog that asks before replacing a file; State.FileName holds the choice.
@@ -259,6 +261,8 @@ public:
     void ExceptionFilter(std::exception_ptr Error);
 
     QAction* Action(const QString& Name) const;
+    // What the freeze test does once the watchdog is set: by default the main thread never returns.
+    std::function<void()> OnHang;
     // Offers a key to the window's own actions, then to the workspace (editor, then view); true when
     // one of them acted on it.
     bool IsShortCut(QKeyEvent* Event);
@@ -290,6 +294,7 @@ private:
     void SaveOptionsClick();
     void MessagesCopy();
     void MessagesViewItem();
+    void DebugTestFreeze();
     void Guarded(const std::function<void()>& Handler);
 
     std::unique_ptr<IMainFormPrompts> FPrompts;

@@ -28,9 +28,9 @@ const char* const SImage = "Image";
 const int MinSecondarySize = 50;
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
+} // namespace
 
-// The error sign of the error strip: a red disc with a white cross.
-QPixmap ErrorGlyph()
+QPixmap ViewErrorGlyph()
 {
     QImage image(22, 22, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -45,6 +45,7 @@ QPixmap ErrorGlyph()
     return QPixmap::fromImage(image);
 }
 
+namespace {
 QWidget* WhitePanel(QWidget* Parent)
 {
     auto* panel = new QWidget(Parent);
@@ -197,7 +198,7 @@ TGraphicResourceItemView::TGraphicResourceItemView(QWidget* Parent) : TCustomRes
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const TViewErrorStrip strip = CreateViewErrorStrip(this, ErrorGlyph(), Str(SCursorError));
+    const TViewErrorStrip strip = CreateViewErrorStrip(this, ViewErrorGlyph(), Str(SCursorError));
     PanelError = strip.Panel;
     Image1 = strip.Image;
     LabelError = strip.Label;

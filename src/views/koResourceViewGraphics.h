@@ -14,9 +14,13 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPixmap;
 class QSplitter;
 class TGraphic;
 class TGraphicResourceItemView;
+
+// The sign of the error strips of the picture views: a red disc with a white cross, 22 x 22.
+QPixmap ViewErrorGlyph();
 
 enum TSecondaryView { svNone, svRight, svBottom };
 

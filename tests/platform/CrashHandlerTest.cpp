@@ -3,12 +3,15 @@
 #include "platform/CrashHandler.h"
 #include "platform/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,4 +134,55 @@ TEST_F(CrashHandler, CleanRunsLeaveNothingAndDismissedReportsAreKeptButNotOffere
     EXPECT_TRUE(PendingCrashReports(Reports()).isEmpty());
     UninstallCrashHandler();
     QFile::remove(own);
+}
+
+TEST_F(CrashHandler, FrozenMainThreadIsReportedWithItsBacktraceUntilItRunsAgain)
+{
+    int argc = 1;
+    char name[] = "platform_tests";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    // stderr into a file for the time of the test.
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int err = ::open(QFile::encodeName(Dir.filePath("stderr.txt")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, STDERR_FILENO);
+    ::close(err);
+
+    ASSERT_TRUE(InstallCrashHandler(QStringLiteral("Atelier test"), Reports()));
+    const QString file = CrashReportFileName();
+    SetFreezeTimeout(400);
+    EXPECT_EQ(FreezeTimeout(), 400);
+    // Runs the event loop for a while, as a responsive program does.
+    const auto respond = [](int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    respond(600);
+    EXPECT_TRUE(ReadAll(file).isEmpty()) << "a responsive program is not reported";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // frozen
+    const QByteArray report = ReadAll(file);
+    EXPECT_TRUE(report.startsWith("Atelier test crash report\n")) << report.constData();
+    EXPECT_TRUE(report.contains("Frozen main thread: no response for ")) << report.constData();
+    EXPECT_TRUE(report.contains("Main thread:\nBacktrace")) << report.constData();
+    EXPECT_TRUE(report.contains("platform_tests")) << report.constData();
+    EXPECT_EQ(report.count("crash report"), 1) << "reported once per freeze";
+    EXPECT_TRUE(ReadAll(Dir.filePath("stderr.txt")).contains("Atelier test is not responding"));
+
+    // Running again drops the report: nothing is offered at the next start.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ReadAll(file).isEmpty() && std::chrono::steady_clock::now() < end) respond(20);
+    EXPECT_TRUE(ReadAll(file).isEmpty());
+    EXPECT_TRUE(ReadAll(Dir.filePath("stderr.txt")).contains("Atelier test responds again"));
+
+    SetFreezeTimeout(0);
+    EXPECT_EQ(FreezeTimeout(), 0);
+    UninstallCrashHandler();
+    EXPECT_TRUE(PendingCrashReports(Reports()).isEmpty());
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedErr);
 }

@@ -86,13 +86,91 @@ public:
     TSelfStoringLines FOwn;
 };
 
+// A list object with nothing to store but its text.
+class TPlainLines : public QObject, public TStringList {
+    Q_OBJECT
+};
+
+class TPlainHolder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TPlainLines* Plain READ Plain)
+public:
+    TPlainLines* Plain() { return &FPlain; }
+    TPlainLines FPlain;
+};
+
+// Free name-value lines with defaults of their own.
+class TValues : public TConfigurationStringValues {
+    Q_OBJECT
+    Q_PROPERTY(int Version MEMBER Version)
+public:
+    using TConfigurationStringValues::TConfigurationStringValues;
+    void SetDefaults() override { Add(QStringLiteral("Default=yes")); }
+    int Version = 0;
+};
+
+class TPanel : public TConfigurationSection {
+    Q_OBJECT
+    Q_PROPERTY(bool Enabled MEMBER Enabled)
+    Q_PROPERTY(bool Visible MEMBER Visible)
+    Q_PROPERTY(int Size MEMBER Size)
+public:
+    using TConfigurationSection::TConfigurationSection;
+    bool Enabled = true;
+    bool Visible = true;
+    int Size = 0;
+};
+
+// Booleans and values of every kind, a nested section that says whether it is enabled, one that does
+// not, and free lines.
+class TOptions : public TConfigurationSection {
+    Q_OBJECT
+    Q_PROPERTY(bool Enabled MEMBER Enabled)
+    Q_PROPERTY(bool Flag MEMBER Flag)
+    Q_PROPERTY(int Width MEMBER Width)
+    Q_PROPERTY(double Ratio MEMBER Ratio)
+    Q_PROPERTY(QString Caption MEMBER Caption)
+    Q_PROPERTY(qint64 Big MEMBER Big)
+    Q_PROPERTY(TPanel* Panel READ Panel)
+    Q_PROPERTY(TInner* Inner READ Inner)
+    Q_PROPERTY(TLines* Lines READ Lines)
+    Q_PROPERTY(TValues* Values READ Values)
+public:
+    using TConfigurationSection::TConfigurationSection;
+    TPanel* Panel() { return FPanel; }
+    TInner* Inner() { return &FInner; }
+    TLines* Lines() { return &FLines; }
+    TValues* Values() { return FValues; }
+    bool Enabled = true;
+    bool Flag = false;
+    int Width = 0;
+    double Ratio = 0;
+    QString Caption;
+    qint64 Big = 0;
+    TPanel* FPanel = new TPanel(this);
+    TInner FInner;
+    TLines FLines;
+    TValues* FValues = new TValues(this);
+};
+
+// An object that is no section.
+class TFlagged : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Visible MEMBER Visible)
+public:
+    bool Visible = true;
+};
+
 class TRoot : public TConfiguration {
     Q_OBJECT
     Q_PROPERTY(TSettings* Child READ Child)
+    Q_PROPERTY(TValues* Values READ Values)
 public:
     using TConfiguration::TConfiguration;
     TSettings* Child() { return FChild; }
+    TValues* Values() { return FValues; }
     TSettings* FChild = new TSettings(this);
+    TValues* FValues = new TValues(this);
 };
 
 class RegConfigTest : public ::testing::Test {
@@ -151,8 +229,9 @@ TEST_F(RegConfigTest, StoredLayout)
     EXPECT_EQ(FStore->GetDataSize(key, QStringLiteral("Ratio")), 8);
     EXPECT_EQ(FStore->ReadBinaryData(key, QStringLiteral("History")), QByteArray("a\0\r\0\n\0b\0\r\0\n\0", 12));
     EXPECT_FALSE(FStore->ValueExists(key, QStringLiteral("Transient")));
+    // A list of values keeps its text in the parent key and has nothing to keep in a key of its own.
+    EXPECT_FALSE(FStore->KeyExists(FPath + QStringLiteral("\\FoldersHistory")));
     // Object subkeys run into the parent path without a separator of their own.
-    EXPECT_TRUE(FStore->KeyExists(FPath + QStringLiteral("\\FoldersHistory")));
     EXPECT_EQ(FStore->ReadString(FPath + QStringLiteral("\\FoldersInner"), QStringLiteral("Name")), QStringLiteral("inner"));
 }
 
@@ -294,6 +373,118 @@ TEST_F(RegConfigTest, StreamsAndMultiStrings)
     reg.WriteString(QStringLiteral("M"), QStringLiteral("s"), QStringLiteral("plain"));
     EXPECT_EQ(reg.ReadStrings(QStringLiteral("M"), QStringLiteral("s"), QString()), QStringLiteral("plain"));
     EXPECT_EQ(reg.ReadStrings(QStringLiteral("M"), QStringLiteral("none"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+TEST_F(RegConfigTest, PlainListObjectWritesNoKeyOfItsOwn)
+{
+    TConfiguration config(FPath, FStore);
+    const QString key = FPath + QStringLiteral("\\Folders");
+    TPlainHolder h;
+    h.FPlain.AddStrings({QStringLiteral("x")});
+    config.WriteObject(key, &h);
+    EXPECT_EQ(FStore->ReadBinaryData(key, QStringLiteral("Plain")), QByteArray("x\0\r\0\n\0", 6));
+    EXPECT_FALSE(FStore->KeyExists(FPath + QStringLiteral("\\FoldersPlain")));
+    TPlainHolder r;
+    config.ReadObject(key, &r);
+    EXPECT_EQ(r.FPlain.Strings(), QStringList{QStringLiteral("x")});
+}
+
+TEST_F(RegConfigTest, StringValuesKeepTheirLinesAsValuesOfTheirKey)
+{
+    const QString key = FPath + QStringLiteral("\\Values");
+    {
+        TRoot root(FPath, FStore);
+        root.Values()->Version = 3;
+        root.Values()->Add(QStringLiteral("Tool=Pen"));
+        root.Values()->Add(QStringLiteral("Size=12"));
+        root.Values()->Add(QStringLiteral("Gone=1"));
+        root.WriteConfig();
+        EXPECT_EQ(FStore->ReadString(key, QStringLiteral("Tool")), QStringLiteral("Pen"));
+        EXPECT_EQ(FStore->ReadString(key, QStringLiteral("Size")), QStringLiteral("12"));
+        EXPECT_EQ(FStore->ReadString(key, QStringLiteral("Version")), QStringLiteral("3"));
+
+        // The key is written anew: a line taken out does not come back.
+        root.Values()->Delete(root.Values()->IndexOf(QStringLiteral("Gone=1")));
+        root.WriteConfig();
+        EXPECT_FALSE(FStore->ValueExists(key, QStringLiteral("Gone")));
+    }
+    TRoot again(FPath, std::make_shared<TRegistryStore>(FStore->FileName()));
+    again.Values()->Add(QStringLiteral("Stale=1"));
+    again.ReadConfig();
+    EXPECT_EQ(again.Values()->Version, 3);
+    // Every value of the key is a line, the published ones too.
+    EXPECT_EQ(again.Values()->Strings().Strings(),
+              (QStringList{QStringLiteral("Version=3"), QStringLiteral("Tool=Pen"), QStringLiteral("Size=12")}));
+    EXPECT_EQ(again.Values()->Names(1), QStringLiteral("Tool"));
+    EXPECT_EQ(again.Values()->ValueFromIndex(2), QStringLiteral("12"));
+
+    // Nothing stored: the defaults.
+    again.Registry().EraseSection(key);
+    again.ReadConfig();
+    EXPECT_EQ(again.Values()->Strings().Strings(), QStringList{QStringLiteral("Default=yes")});
+}
+
+TEST_F(RegConfigTest, AssignCopiesAndADisabledSourceClearsTheBooleans)
+{
+    TOptions source, target;
+    source.Flag = true;
+    source.Width = 40;
+    source.Ratio = 1.5;
+    source.Caption = QStringLiteral("c");
+    source.Big = int64_t(1) << 40;
+    source.FPanel->Size = 9;
+    source.FInner.Name = QStringLiteral("n");
+    source.FLines.AddStrings({QStringLiteral("a"), QStringLiteral("b")});
+    source.FLines.Marker = 5;
+    source.FValues->Add(QStringLiteral("k=v"));
+    target.FPanel->Visible = false;
+
+    struct Case {
+        const char* name;
+        bool sourceEnabled, panelEnabled;
+        bool flag, enabled, panelVisible, panelEnabledAfter;
+    } cases[] = {
+        {"enabled", true, true, true, true, true, true},
+        {"disabled: every Boolean False, nested ones too", false, true, false, false, false, false},
+        {"a nested section disabled on its own", true, false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.Enabled = c.sourceEnabled;
+        source.FPanel->Enabled = c.panelEnabled;
+        target.Assign(&source);
+        EXPECT_EQ(target.Flag, c.flag);
+        EXPECT_EQ(target.Enabled, c.enabled);
+        EXPECT_EQ(target.FPanel->Visible, c.panelVisible);
+        EXPECT_EQ(target.FPanel->Enabled, c.panelEnabledAfter);
+        EXPECT_EQ(target.Width, 40);
+        EXPECT_EQ(target.Ratio, 1.5);
+        EXPECT_EQ(target.Caption, QStringLiteral("c"));
+        EXPECT_EQ(target.Big, int64_t(1) << 40);
+        EXPECT_EQ(target.FPanel->Size, 9);
+        EXPECT_EQ(target.FInner.Name, QStringLiteral("n"));
+        EXPECT_EQ(target.FLines.Strings(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(target.FLines.Marker, 5);
+        EXPECT_EQ(target.FValues->Strings().Strings(), QStringList{QStringLiteral("k=v")});
+        // The source is left as it was.
+        EXPECT_EQ(source.FPanel->Enabled, c.panelEnabled);
+        EXPECT_TRUE(source.FPanel->Visible);
+        target.FPanel->Visible = false;
+    }
+
+    TFlagged other;
+    EXPECT_THROW(target.Assign(&other), EConvertError);
+    EXPECT_THROW(target.Assign(nullptr), EConvertError);
+
+    // String values take lines from any list, and give theirs.
+    TValues values;
+    TStringList lines(QStringList{QStringLiteral("x=1")});
+    values.Assign(lines);
+    TStringList back;
+    values.AssignTo(back);
+    EXPECT_EQ(back.Strings(), QStringList{QStringLiteral("x=1")});
+    values.Assign(&source.FLines);
+    EXPECT_EQ(values.Strings().Strings(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 } // namespace regconfg_test

@@ -14,6 +14,7 @@
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
 #include "shell/koDockForm.h"
+#include "shell/koFancyGlyphButton.h"
 #include "shell/koTreeView.h"
 #include "shell/main.h"
 #include "views/koResourceViewGeneric.h"
@@ -22,6 +23,7 @@
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,11 +64,12 @@ protected:
         if (!FRealSettings) SetConfigurationServiceFactory(TDummyConfigurationServiceFactory::ClassInfo());
         OpenWindow();
     }
-    void OpenWindow()
+    void OpenWindow(const QStringList& CommandLine = {})
     {
         auto prompts = std::make_unique<TScriptedPrompts>();
         Prompts = prompts.get();
         Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->SetCommandLine(CommandLine);
         Form->resize(1100, 720);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -215,6 +218,45 @@ TEST_F(DockedWorkspace, VariantButtonsNameEveryLanguageAndHintTheWholeName)
     }
 }
 
+TEST_F(DockedWorkspace, TheChosenVariantIsDrawnDownAndTheOthersUp)
+{
+    QLocale::setDefault(QLocale::c()); // a session without LANG: American English
+    std::map<uint16_t, TCustomResourceItem*> items;
+    TCustomResourceItem* other = nullptr;
+    Install([&](TCustomResourceModule* module) {
+        for (uint16_t language : {0x0407, 0x0409, 0x040C}) items[language] = AddGeneric(module, RT_DIALOG, 100, language);
+        other = AddGeneric(module, RT_DIALOG, 200, 0x0409);
+    });
+    // The languages whose buttons show the selected look on screen (what the window last painted, not
+    // a fresh rendering): the highlight behind their text.
+    const auto drawnDown = [this] {
+        Settle();
+        const QImage screen = Form->screen()->grabWindow(Form->winId()).toImage();
+        QList<uint16_t> languages;
+        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i) {
+            TResourceItemButton* button = Frame()->ChildButtons()[i];
+            const QPoint at = button->mapTo(Form.get(), QPoint(3, button->height() / 2));
+            if (button->isVisible() && screen.pixelColor(at) == clHighlight())
+                languages << uint16_t(button->ResourceItem()->Language());
+        }
+        return languages;
+    };
+    Choose(items[0x0407]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0409}) << "the user's language is chosen";
+    QTest::mouseClick(Frame()->ChildButtons()[2], Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Frame()->ChildResourceItem(), items[0x040C]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x040C});
+    Choose(other);
+    Choose(items[0x0407]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0409});
+    // Chosen from elsewhere, through the workspace.
+    Frame()->SelectResourceItem(items[0x0407]);
+    Settle();
+    EXPECT_EQ(Frame()->ChildResourceItem(), items[0x0407]);
+    EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0407});
+}
+
 TEST_F(DockedWorkspace, VariantButtonsStayInPlaceAcrossSelections)
 {
     TCustomResourceItem* dialog = nullptr;
@@ -279,6 +321,45 @@ TEST_F(DockedWorkspace, FramesPaneShowsUnderTheVariantsWhileAnAnimationIsSelecte
     Settle();
     EXPECT_EQ(Frame()->FrameResourceItem(), frames[2]);
     EXPECT_TRUE(Seen(Frame()->PanelFrames()));
+}
+
+TEST_F(DockedWorkspace, TreeAndButtonPanesTakeThePaneColourAndFollowTheSystemColours)
+{
+    Install([&](TCustomResourceModule* module) {
+        auto owned = std::make_unique<TDockedAnimation>(Ord(1));
+        TDockedAnimation* animation = owned.get();
+        module->Items()->Add(owned.release());
+        auto frame = std::make_unique<TDockedFrame>(Ord(1));
+        TCustomResourceItem* child = frame.get();
+        module->Items()->Add(frame.release());
+        child->SetParent(animation);
+    });
+    Choose(Frame()->ResourceModule()->Items()->Items(0));
+    ASSERT_TRUE(Seen(Frame()->PanelFrames()));
+    // The colour of each pane's empty space, under its buttons or rows.
+    const auto colours = [this] {
+        QList<QRgb> result;
+        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(Frame()->TreeViewResources()),
+                                          Form->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBoxChildren")),
+                                          Form->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBoxFrames"))}) {
+            const QImage image = area->viewport()->grab().toImage();
+            result << (image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() - 3));
+        }
+        return result;
+    };
+    const QPalette previous = QApplication::palette();
+    EXPECT_EQ(PaneColor(), previous.color(QPalette::Base));
+    EXPECT_EQ(colours(), QList<QRgb>(3, PaneColor().rgb()));
+
+    QPalette changed = previous;
+    changed.setColor(QPalette::Base, QColor(0xFA, 0xF0, 0xC8));
+    QApplication::setPalette(changed);
+    Settle();
+    EXPECT_EQ(PaneColor(), QColor(0xFA, 0xF0, 0xC8));
+    EXPECT_EQ(colours(), QList<QRgb>(3, qRgb(0xFA, 0xF0, 0xC8)));
+    QApplication::setPalette(previous);
+    Settle();
+    EXPECT_EQ(colours(), QList<QRgb>(3, previous.color(QPalette::Base).rgb()));
 }
 
 TEST_F(DockedWorkspace, LayoutsBringBackClosedPanesAndDiffer)
@@ -443,6 +524,45 @@ TEST_F(DockedWorkspaceSettings, SettingsApplyOnlyOnceTheyWereSaved)
     ASSERT_TRUE(ConfigurationService()->LoadSettings(QStringLiteral("Forms\\Main"), &reread));
     EXPECT_TRUE(reread.Valid());
     EXPECT_EQ(reread.Layout(), settings->Layout());
+}
+
+TEST_F(DockedWorkspaceSettings, ADamagedLayoutStartsWithTheDefaultLayoutAndSaysSo)
+{
+    const QString warning = QStringLiteral("The saved layout of the panes could not be read; the default layout was restored");
+    const QString file = FDir.filePath(QStringLiteral("two.res"));
+    WritePayloadRes(file, 2);
+    const struct {
+        const char* layout;
+        QStringList commandLine;
+    } cases[] = {
+        {"ABC", {}},      // odd length
+        {"ZZ00", {}},     // no hexadecimal
+        {"DEADBEEF", {}}, // no layout
+        {"DEADBEEF", {file}}, // a file opened at start-up begins with an empty Messages pane before it
+    };
+    for (const auto& [layout, commandLine] : cases) {
+        SCOPED_TRACE(layout);
+        Form.reset();
+        {
+            TRegistryStore disk(FFile);
+            ASSERT_EQ(disk.ReadString(MainKey(), QStringLiteral("Valid")), QStringLiteral("1"));
+            disk.WriteString(MainKey(), QStringLiteral("Layout"), QString::fromLatin1(layout));
+        }
+        OpenWindow(commandLine);
+        EXPECT_EQ(Form->Filename(), commandLine.value(0));
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        QStringList messages;
+        for (int i = 0; i < Form->ListViewMessages()->topLevelItemCount(); ++i)
+            messages << Form->ListViewMessages()->topLevelItem(i)->text(1);
+        EXPECT_EQ(messages, QStringList{warning});
+        EXPECT_TRUE(Seen(Form->MessagesPane()));
+        for (QWidget* pane : {static_cast<QWidget*>(Frame()->PanelResources()), static_cast<QWidget*>(Frame()->PanelVariants()),
+                              static_cast<QWidget*>(Frame()->PanelPreview())})
+            EXPECT_TRUE(Seen(pane)) << pane->objectName().toStdString();
+        const QRect resources = Frame()->DockFormOf(Frame()->PanelResources())->geometry();
+        const QRect variants = Frame()->DockFormOf(Frame()->PanelVariants())->geometry();
+        EXPECT_GE(variants.left(), resources.right()) << "the default columns";
+    }
 }
 
 } // namespace

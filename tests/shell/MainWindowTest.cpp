@@ -11,6 +11,8 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/CrashHandler.h"
+#include "platform/SysUtils.h"
 #include "shell/koAtelier.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
@@ -22,6 +24,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -292,6 +295,38 @@ TEST_F(MainWindow, MessagesPaneShowsCopiesAndClearsWhenHidden)
     EXPECT_EQ(list->topLevelItemCount(), 0);
     LogMessage(QStringLiteral("again"), rmInfo);
     EXPECT_TRUE(Form->FrameAtelier()->PaneVisible(Form->MessagesPane()));
+}
+
+TEST_F(MainWindow, DebugMenuHoldsTheCrashHandlerTestsAndTheFreezeTestAsksFirst)
+{
+    QMenu* debug = nullptr;
+    for (QAction* action : Form->menuBar()->actions())
+        if (action->text() == QStringLiteral("D&ebug")) debug = action->menu();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->menuAction()->objectName(), QStringLiteral("ActionDebug"));
+    QStringList captions;
+    for (QAction* action : debug->actions()) captions << action->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("&Cause Access Violation"), QStringLiteral("&Test freeze-detection")}));
+    EXPECT_EQ(debug->menuAction()->isVisible(), DebuggerAttached());
+
+    QTemporaryDir reports;
+    ASSERT_TRUE(InstallCrashHandler(QStringLiteral("Atelier test"), reports.path()));
+    int hung = 0;
+    Form->OnHang = [&] { ++hung; };
+    const QString asked = QStringLiteral("Hang application: This will hang the application.\rThe application will not "
+                                         "be able to recover from this and must be terminated.");
+    // Cancel: nothing happens.
+    Form->Action(QStringLiteral("ActionDebugTestFreeze"))->trigger();
+    EXPECT_EQ(Prompts->Errors, QStringList{asked});
+    EXPECT_EQ(FreezeTimeout(), 0);
+    EXPECT_EQ(hung, 0);
+    // OK: the watchdog waits ten seconds for the hung window.
+    Prompts->ErrorAnswer = true;
+    Form->Action(QStringLiteral("ActionDebugTestFreeze"))->trigger();
+    EXPECT_EQ(FreezeTimeout(), 10000);
+    EXPECT_EQ(hung, 1);
+    SetFreezeTimeout(0);
+    UninstallCrashHandler();
 }
 
 TEST_F(MainWindow, DroppedModuleOpensAndOtherFilesBecomeResources)

@@ -38,6 +38,11 @@ public:
     }
     void Information(QWidget*, const QString& text) override { Told << text; }
     void Error(QWidget*, const QString& caption, const QString& text) override { Errors << caption + ": " + text; }
+    bool ErrorConfirm(QWidget*, const QString& caption, const QString& text) override
+    {
+        Errors << caption + ": " + text;
+        return ErrorAnswer;
+    }
     bool ExecuteOpen(QWidget*, TOpenDialogState& state) override
     {
         LastOpen = state;
@@ -65,6 +70,7 @@ public:
     }
 
     std::deque<TAnswer> Answers;
+    bool ErrorAnswer = false; // OK or Cancel of ErrorConfirm
     QStringList Asked, Told, Errors;
     TOpenDialogState LastOpen;
     QString OpenName;
