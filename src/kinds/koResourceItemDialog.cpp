@@ -195,7 +195,17 @@ void TDialogFont::SetSize(uint16_t Value)
 void TDialogFont::SetStyle(TDialogFontStyle Value)
 {
     if (Value == FStyle) return;
+    const bool bold = Value.testFlag(DialogTypes::Bold);
+    if (bold != (FWeight >= FontWeightBold)) FWeight = bold ? FontWeightBold : 0;
     FStyle = Value;
+    Change();
+}
+
+void TDialogFont::SetWeight(uint16_t Value)
+{
+    if (Value == FWeight) return;
+    FWeight = Value;
+    FStyle.setFlag(DialogTypes::Bold, Value >= FontWeightBold);
     Change();
 }
 
@@ -205,6 +215,7 @@ void TDialogFont::Assign(const TDialogFont& Source)
     FSize = Source.FSize;
     FCharset = Source.FCharset;
     FStyle = Source.FStyle;
+    FWeight = Source.FWeight;
     Change();
 }
 
@@ -212,7 +223,11 @@ void TDialogFont::AssignTo(QFont& Dest) const
 {
     Dest.setFamily(FName);
     Dest.setPointSize(FSize);
-    Dest.setBold(IsBold());
+    // 0 leaves the weight to the system: normal unless bold.
+    if (FWeight > 0)
+        Dest.setWeight(QFont::Weight(std::min<int>(FWeight, 1000)));
+    else
+        Dest.setBold(IsBold());
     Dest.setItalic(IsItalic());
 }
 
@@ -602,6 +617,7 @@ void TDialogResourceItem::Clear()
     FFont->SetName(QString());
     FFont->SetCharset(1);
     FFont->SetStyle({});
+    FFont->SetWeight(0);
     FExtended = true;
 }
 
@@ -675,12 +691,11 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     if (FStyle & DS_SETFONT) {
         font.SetSize(ReadWordOrZero(data));
         if (extended) {
-            const uint16_t weight = ReadWordOrZero(data);
+            font.SetWeight(ReadWordOrZero(data));
             const uint8_t italic = ReadByteOrZero(data);
             font.SetCharset(ReadByteOrZero(data));
-            TDialogFontStyle style;
-            if (weight >= FontWeightBold) style |= DialogTypes::Bold;
-            if (italic == 1) style |= DialogTypes::Italic;
+            TDialogFontStyle style = font.Style();
+            style.setFlag(DialogTypes::Italic, italic == 1);
             font.SetStyle(style);
         }
         QString face;
@@ -721,7 +736,7 @@ void TDialogResourceItem::SaveToStream(TStream& Stream)
     WriteWideString(Stream, FCaption, true);
     if (FStyle & DS_SETFONT) {
         Stream.WriteWord(FFont->Size());
-        Stream.WriteWord(FFont->IsBold() ? FontWeightBold : 0);
+        Stream.WriteWord(FFont->Weight());
         Stream.WriteByte(FFont->IsItalic() ? 1 : 0);
         Stream.WriteByte(FFont->Charset());
         WriteWideString(Stream, FFont->Name(), true);

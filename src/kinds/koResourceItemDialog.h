@@ -176,11 +176,15 @@ public:
     uint16_t Size() const { return FSize; }
     void SetSize(uint16_t Value);
     TDialogFontStyle Style() const { return FStyle; }
+    // Turning Bold on makes a lighter weight 700, turning it off makes a bold weight 0.
     void SetStyle(TDialogFontStyle Value);
+    // The weight the template holds (0 and 400 to 900 alike): Bold is a weight of 700 or more.
+    uint16_t Weight() const { return FWeight; }
+    void SetWeight(uint16_t Value);
     bool IsBold() const { return FStyle.testFlag(DialogTypes::Bold); }
     bool IsItalic() const { return FStyle.testFlag(DialogTypes::Italic); }
 
-    // Copies name, size, character set and style; fires OnChange once.
+    // Copies name, size, character set, style and weight; fires OnChange once.
     void Assign(const TDialogFont& Source);
     // Name, point size and bold/italic into a platform font (it has no character set of its own).
     void AssignTo(QFont& Dest) const;
@@ -194,6 +198,7 @@ private:
     uint8_t FCharset = 1;
     uint16_t FSize = 8;
     TDialogFontStyle FStyle;
+    uint16_t FWeight = 0;
 };
 
 // A control's ID: 16 bits, 0xFFFF shows as "-1".

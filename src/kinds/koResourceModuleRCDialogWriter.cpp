@@ -94,9 +94,9 @@ void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogReso
     if (Dialog->Style() & DS_SETFONT) {
         TDialogFont* font = Dialog->Font();
         QString line = Format(QStringLiteral("FONT %u, %s"), {uint32_t(font->Size()), Encoder.Escape(font->Name(), true)});
-        if (font->Charset() != 1 || font->IsBold() || font->IsItalic())
+        if (font->Charset() != 1 || font->Weight() != 0 || font->IsItalic())
             line += Format(QStringLiteral(", %u, %u, %u"),
-                           {font->IsBold() ? 700u : 0u, font->IsItalic() ? 1u : 0u, uint32_t(font->Charset())});
+                           {uint32_t(font->Weight()), font->IsItalic() ? 1u : 0u, uint32_t(font->Charset())});
         WriteLine(Encoder, line);
     }
 }

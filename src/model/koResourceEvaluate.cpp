@@ -16,6 +16,8 @@ public:
     explicit TExprSymSym(TResourceSymbol* ASymbol) : TExprSym(ASymbol->Symbol()), FSymbol(ASymbol) {}
     int32_t Evaluate() override
     {
+        // A definition may name a symbol defined after it, whose text is still waiting.
+        FSymbol->EvaluatePending();
         if (!FSymbol->IsNumeric())
             throw ExpressionEvaluateError(
                 Format(QString::fromLatin1(SInvalidSymbolValue), {FSymbol->Symbol(), FSymbol->ValueText()}));

@@ -189,6 +189,19 @@ bool IsUnprintableCategory(QChar C)
            category == QChar::Other_PrivateUse;
 }
 
+// A symbol's text is C as its header holds it (a string's quotes and backslashes are its own), so it is
+// written as it is; only what would end the line, or join the next line to it, is taken out.
+QString DefinitionText(const QString& Literal)
+{
+    QString text = Literal;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) --end;
+    if (end > 0 && text.at(end - 1) == QLatin1Char('\\')) text = text.left(end) + QStringLiteral("/**/");
+    return text;
+}
+
 QString PadTo(const QString& Text, int Width)
 {
     return Text + QString(std::max<qsizetype>(1, Width - Text.size()), QLatin1Char(' '));
@@ -348,10 +361,9 @@ void WritePendingFile(const TRCPendingFile& File)
 }
 
 
-QString IncludeLine(TRCEncoder& Encoder, const QString& FileName)
-{
-    return QStringLiteral("#include \"") + Encoder.Escape(FileName, false) + QLatin1Char('"');
-}
+// The name as it stands: the preprocessor reads no escapes in an include's name, so an escaped
+// backslash would come back as two, and grow with every save.
+QString IncludeLine(const QString& FileName) { return QStringLiteral("#include \"") + FileName + QLatin1Char('"'); }
 
 QString BannerRule() { return QString(BannerWidth, QLatin1Char('/')); }
 
@@ -995,7 +1007,7 @@ void TResourceModuleWriterRC::WriteSectionEnd(TRCEncoder& Encoder)
 
 void TResourceModuleWriterRC::WriteInclude(TRCEncoder& Encoder, const QString& FileName)
 {
-    Encoder.WriteLine(IncludeLine(Encoder, FileName));
+    Encoder.WriteLine(IncludeLine(FileName));
 }
 
 void TResourceModuleWriterRC::SetLanguage(TCustomResourceModule* Module, TRCEncoder& Encoder, uint16_t LangID)
@@ -1031,7 +1043,8 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     if (primary && primary != script && !primary->Filename().isEmpty()) {
         TBytesStream text;
         TRCAnsiEncoder encoder(text, FAnsiCodePage);
-        encoder.WriteString(encoder.Escape(primary->Filename(), false));
+        // The name as the include line takes it (the item's writer escapes its data in the script).
+        encoder.WriteString(primary->Filename());
         setData(primaryItem, text.Bytes());
     } else {
         setData(primaryItem, QByteArray(1, '\0'));
@@ -1051,9 +1064,9 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     TBytesStream lines;
     TRCAnsiEncoder encoder(lines, FAnsiCodePage);
     encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsDefine));
-    for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(encoder, file->Filename()));
+    for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(file->Filename()));
     encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
-    for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(encoder, file->Filename()));
+    for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(file->Filename()));
     setData(includesItem, lines.Bytes());
 
     // 3: kept as the user wrote it.
@@ -1089,7 +1102,7 @@ void TResourceModuleWriterRC::WriteSymbolDefinitions(TRCEncoder& Encoder, TCusto
     for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);
         QString line = PadTo(QStringLiteral("#define ") + symbol->Symbol(), SymbolColumn) +
-                       Encoder.Escape(symbol->LiteralValue(), false);
+                       DefinitionText(symbol->LiteralValue());
         if (help && symbol->References()->Count() > 0) {
             TCustomResourceIdentifier* identifier = symbol->References()->Items(0)->GetResourceIdentifier();
             if (TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr)
@@ -1372,6 +1385,8 @@ const char* const SNoReaderFor = "Unable to locate a resource module reader for 
 const char* const SExternalCompilerNotFound = "External resource compiler not found";
 const char* const SLoadingEmbeddedCompiler = "Loading embedded resource compiler";
 const char* const SReaderSymbolNotResolved = "Symbol not resolved: %s";
+const char* const SItemSymbolDiffers = "Symbol %s is not bound to %s %s: its value %s is not that name";
+const char* const SChildSymbolDiffers = "Symbol %s is not bound in %s %s: its value %s is not the compiled ID %u";
 const char* const SNoSymbolData =
     "The resource file does not contain the data required by the Microsoft RC resource compiler to support "
     "identifiers.\r\rTo work around this problem please delete all empty TEXTINCLUDE resources and try again.";
@@ -1656,6 +1671,8 @@ void TResourceModuleReaderRC::LoadSymbols(TCustomResourceModule* Module)
             LoadIncludeFiles(Module, definitions, Module->SymbolFile(), entry);
             break;
         }
+        // Once every definition is known, as the compiler knew them all when it used one.
+        Module->Symbols()->EvaluatePending();
     }
     Module->Items()->Add(new TSymbolsResourceItem());
 }
@@ -1670,7 +1687,7 @@ void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, TSy
         if (definition->Symbol().isEmpty()) continue;
         const QString name = AnsiText(definition->Symbol());
         TResourceSymbol* symbol = symbols->Add(name);
-        symbol->SetLiteralValue(AnsiText(definition->Value()));
+        symbol->LoadLiteralValue(AnsiText(definition->Value()));
         symbol->SetSourceFile(File);
         symbol->SetModified(false);
         symbol->SetHidden(name.startsWith(QLatin1Char('_')));
@@ -1727,6 +1744,42 @@ void TResourceModuleReaderRC::LoadHiddenIncludes(TCustomResourceModule* Module)
     }
 }
 
+void TResourceModuleReaderRC::BindItemSymbol(TCustomResourceItem* Item, TResourceSymbol* Symbol)
+{
+    // The compiler named the item by the symbol: a value read otherwise (an expression the evaluator does
+    // not take) must not rename it. A refused binding leaves the item unbound; the module still opens.
+    const TResourceIdent value = NormalizeResourceIdent(TextToResourceIdent(Symbol->ValueText()));
+    if (value != Item->Name()) {
+        LogMessage(Format(QString::fromLatin1(SItemSymbolDiffers),
+                          {Symbol->Symbol(), Item->FriendlyTypeName(), Item->NameAsString(), Symbol->ValueText()}),
+                   rmWarning, Item);
+        return;
+    }
+    try {
+        Item->LocalID()->SetSymbol(Symbol);
+    } catch (const Exception& e) {
+        LogMessage(e.Message(), rmWarning, Item);
+    }
+}
+
+void TResourceModuleReaderRC::BindChildSymbol(TCustomResourceModule* Module, TCustomResourceItem* Item, uint16_t ID,
+                                              const QByteArray& Name)
+{
+    // As for the item: the element keeps the ID the compiler gave it.
+    const TResourceSymbol* symbol = Module->Symbols()->Find(AnsiText(Name));
+    if (symbol && (!symbol->IsNumeric() || uint16_t(symbol->Value().toInt()) != ID)) {
+        LogMessage(Format(QString::fromLatin1(SChildSymbolDiffers), {symbol->Symbol(), Item->FriendlyTypeName(),
+                                                                     Item->NameAsString(), symbol->ValueText(), uint32_t(ID)}),
+                   rmWarning, Item);
+        return;
+    }
+    try {
+        Item->AssignChildItemIdentifier(ID, Name);
+    } catch (const Exception& e) {
+        LogMessage(e.Message(), rmWarning, Item);
+    }
+}
+
 void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
 {
     auto* map = FindHWB<THWBSymbolMapResourceItem>(Module, HWB_SYMBOLMAP);
@@ -1741,11 +1794,11 @@ void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
         const TResourceIdent name = TextToResourceIdent(AnsiText(entry->ResID()));
         const QList<TCustomResourceItem*> items = index.values({type, name});
         for (TCustomResourceItem* item : items) {
-            if (symbol) item->LocalID()->SetSymbol(symbol);
+            if (symbol) BindItemSymbol(item, symbol);
             TSymbolMapSymbolItems* children = entry->Symbols();
             for (int j = 0; j < children->Count(); ++j) {
                 TSymbolMapSymbolItem* child = children->Items(j);
-                if (!child->Name().isEmpty()) item->AssignChildItemIdentifier(child->ID(), child->Name());
+                if (!child->Name().isEmpty()) BindChildSymbol(Module, item, child->ID(), child->Name());
             }
         }
         if (items.isEmpty()) LogMessage(Format(QString::fromLatin1(SReaderSymbolNotResolved), {symbolName}), rmWarning);

@@ -21,6 +21,7 @@
 
 class TStream;
 class TCustomResourceItem;
+class TResourceSymbol;
 class TResourceSymbolFile;
 class TCustomRCItemWriter;
 
@@ -428,6 +429,9 @@ public:
                                  TResourceSymbolFile* File, TSymbolDefFileItem* ParentEntry);
     static void LoadHiddenIncludes(TCustomResourceModule* Module);
     static void BindSymbols(TCustomResourceModule* Module);
+    static void BindItemSymbol(TCustomResourceItem* Item, TResourceSymbol* Symbol);
+    static void BindChildSymbol(TCustomResourceModule* Module, TCustomResourceItem* Item, uint16_t ID,
+                                const QByteArray& Name);
     static void LoadExternalFileNames(TCustomResourceModule* Module);
     static void FindPrimaryFile(TCustomResourceModule* Module);
     static void CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder);

@@ -9,6 +9,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 const char* const SOperationNotApplicable = "Operation not applicable";
@@ -41,6 +42,16 @@ void TResourceItemDeleter::operator()(TCustomResourceItem* item) const
     if (!item) return;
     if (!item->FDestroying) item->BeforeDestruction();
     delete item;
+}
+
+void DeleteResourceItem(TCustomResourceItem* Item)
+{
+    if (!Item) return;
+    TCustomResourceItem* group = Item->Parent() && Item->Parent()->IsGroup() ? Item->Parent() : nullptr;
+    std::optional<TUpdateGuard<TCustomResourceModule>> batch;
+    if (TCustomResourceModule* module = Item->Module()) batch.emplace(module);
+    TResourceItemDeleter()(Item);
+    if (group && !group->HasItems()) TResourceItemDeleter()(group);
 }
 
 // TResourceItemList

@@ -101,6 +101,10 @@ struct TResourceItemDeleter {
 };
 using TResourceItemPtr = std::unique_ptr<TCustomResourceItem, TResourceItemDeleter>;
 
+// Deletes an item as the user does: a group (IsGroup) whose last member it was goes with it, since a
+// group without members is no resource. Both leave the module in one change batch of the module.
+void DeleteResourceItem(TCustomResourceItem* Item);
+
 // Class-level questions of an item kind, answered without an instance. Registries hold these.
 class TResourceItemClassInfo : public TClassInfo {
 public:

@@ -12,6 +12,19 @@
 
 namespace {
 [[noreturn]] void RaiseIndexError(int Index) { throw EListError(Format("List index out of bounds (%d)", {Index})); }
+
+// A number as symbol texts write it: "0x10L", "#12", "42".
+bool ParseNumber(const QString& Text, int32_t& Number)
+{
+    QString text = Text.trimmed();
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        text.remove(0, 2);
+        if (text.endsWith(QLatin1Char('L'), Qt::CaseInsensitive)) text.chop(1);
+        return !text.isEmpty() && TryStrToInt(QStringLiteral("$") + text, Number);
+    }
+    if (text.startsWith(QLatin1Char('#'))) return TryStrToInt(text.mid(1), Number);
+    return TryStrToInt(text, Number);
+}
 } // namespace
 
 // TResourceIdentifierList
@@ -65,19 +78,8 @@ QString TResourceSymbol::DisplayName() const { return Format("%s = %s", {FSymbol
 
 QVariant TResourceSymbol::ParseValue(const QString& Text) const
 {
-    QString text = Text.trimmed();
     int32_t number = 0;
-    bool ok;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        text.remove(0, 2);
-        if (text.endsWith(QLatin1Char('L'), Qt::CaseInsensitive)) text.chop(1);
-        ok = !text.isEmpty() && TryStrToInt(QStringLiteral("$") + text, number);
-    } else if (text.startsWith(QLatin1Char('#'))) {
-        ok = TryStrToInt(text.mid(1), number);
-    } else {
-        ok = TryStrToInt(text, number);
-    }
-    if (ok) return QVariant(number);
+    if (ParseNumber(Text, number)) return QVariant(number);
     try {
         return QVariant(EvaluateSymbolExpression(Text, FCollection));
     } catch (const ExpressionEvaluateError& e) {
@@ -86,12 +88,29 @@ QVariant TResourceSymbol::ParseValue(const QString& Text) const
     }
 }
 
+void TResourceSymbol::LoadLiteralValue(const QString& AValue)
+{
+    int32_t number = 0;
+    FPending = !ParseNumber(AValue, number);
+    FLiteralValue = AValue;
+    FValue = FPending ? QVariant(AValue) : QVariant(number);
+}
+
+void TResourceSymbol::EvaluatePending()
+{
+    if (!FPending) return;
+    // Cleared first: a definition that comes back to itself finds its text, an error, instead of a loop.
+    FPending = false;
+    FValue = ParseValue(FLiteralValue);
+}
+
 void TResourceSymbol::StoreValue(const QString& Literal, const QVariant& AValue)
 {
     TUpdateGuard batch(this);
     for (int i = 0; i < FReferences->Count(); ++i) FReferences->Items(i)->ValidateValue(AValue);
     FLiteralValue = Literal;
     FValue = AValue;
+    FPending = false;
     if (FCollection) FCollection->Update(this);
 }
 
@@ -195,6 +214,11 @@ TResourceSymbol* TResourceSymbols::Items(int Index) const
 std::unique_ptr<IResourceSymbolEnumerator> TResourceSymbols::GetEnumerator() const
 {
     return std::make_unique<TIndexEnumerator<IResourceSymbolEnumerator, TResourceSymbols, &TResourceSymbols::Items, &TResourceSymbols::Count>>(this);
+}
+
+void TResourceSymbols::EvaluatePending()
+{
+    for (int i = 0; i < Count(); ++i) FItems[static_cast<size_t>(i)]->EvaluatePending();
 }
 
 void TResourceSymbols::Update(TResourceSymbol* Symbol)

@@ -79,6 +79,13 @@ public:
     // text itself (with a warning in the message log).
     QVariant ParseValue(const QString& Text) const;
 
+    // Takes the text as a file defines it, telling nobody. A text that is no plain number waits for
+    // EvaluatePending: it may name symbols the file defines further on, which a compiler sees too.
+    void LoadLiteralValue(const QString& AValue);
+    // Evaluates a text LoadLiteralValue left waiting; the symbols it names are evaluated first.
+    void EvaluatePending();
+    bool Pending() const { return FPending; }
+
 private:
     void StoreValue(const QString& Literal, const QVariant& AValue);
 
@@ -90,6 +97,7 @@ private:
     bool FModified = false;
     int FUpdateCount = 0;
     bool FHidden = false;
+    bool FPending = false;
     TResourceSymbols* FCollection;
 };
 
@@ -119,6 +127,8 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TResourceSymbol* Items(int Index) const;
     std::unique_ptr<IResourceSymbolEnumerator> GetEnumerator() const;
+    // Evaluates every symbol whose text waits since LoadLiteralValue, in any order of definition.
+    void EvaluatePending();
 
     // Called when a symbol's value changed (the symbols editor listens).
     std::function<void(TResourceSymbol*)> OnUpdate;
@@ -158,6 +168,7 @@ class TResourceSymbolFile : public QObject {
     Q_PROPERTY(bool Hidden READ Hidden WRITE SetHidden)
     Q_PROPERTY(bool CheckDependencies READ CheckDependencies WRITE SetCheckDependencies)
     Q_PROPERTY(bool Primary READ Primary WRITE SetPrimary)
+    Q_PROPERTY(TResourceSymbolFiles* Files READ Files)
     friend class TResourceSymbolFiles;
 
 public:
@@ -244,13 +255,13 @@ public:
     virtual bool MoveNext() = 0;
 };
 
-// The files one file includes; owns them.
-class TResourceSymbolFiles {
+// The files one file includes; owns them. A QObject, so that its file's Files is a published property.
+class TResourceSymbolFiles : public QObject {
+    Q_OBJECT
+
 public:
     explicit TResourceSymbolFiles(TResourceSymbolFile* AFile) : FFile(AFile) {}
-    ~TResourceSymbolFiles();
-    TResourceSymbolFiles(const TResourceSymbolFiles&) = delete;
-    TResourceSymbolFiles& operator=(const TResourceSymbolFiles&) = delete;
+    ~TResourceSymbolFiles() override;
 
     // An existing file anywhere below moves up to this level and is no longer included only on demand.
     TResourceSymbolFile* Add(const QString& Filename, bool ReadOnly = false, bool Hidden = false);

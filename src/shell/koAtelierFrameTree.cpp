@@ -185,6 +185,13 @@ void TCustomTreeNodeResourceItem::DeleteItem(TCustomResourceItem* Item)
 {
     TResourceItemList* items = Items();
     ATELIER_ASSERT(Item != items->Parent());
+    if (items->Parent()) {
+        // A group's member: the model frees the group with its last member, and the group's node goes
+        // when the workspace hears of it, so nothing of this node may be touched afterwards.
+        ATELIER_ASSERT(items->Contains(Item));
+        DeleteResourceItem(Item);
+        return;
+    }
     // Freeing an item takes it out of its module.
     TResourceItemPtr(items->Extract(Item));
     if (items->Count() == 0) Purge();

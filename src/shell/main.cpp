@@ -1113,6 +1113,8 @@ void TFormMain::ReadSymbolList()
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(Format("Cannot open file \"%s\"", {QFileInfo(file).absoluteFilePath()}));
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EReadError(Format("Cannot read file \"%s\": %s", {QFileInfo(file).absoluteFilePath(), file.errorString()}));
     // A byte-order mark names the encoding; without one the text is in the ANSI code page.
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -1123,13 +1125,22 @@ void TFormMain::ReadSymbolList()
         text = CodePageToUnicode(bytes, 1252);
     TStringList lines;
     lines.SetText(text);
+    // The whole list is read before the symbols change, so a list that fails leaves them as they were.
+    // A name takes the value of its first line (names compared as the list compares them).
+    QHash<QString, QString> firstValues;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString key = lines.Names(i).toCaseFolded();
+        if (lines[i].contains(lines.NameValueSeparator()) && !firstValues.contains(key))
+            firstValues.insert(key, lines.ValueFromIndex(i));
+    }
     TResourceSymbols* symbols = FFrameAtelier->ResourceModule()->Symbols();
     symbols->Clear();
     for (int i = 0; i < lines.Count(); ++i) {
         const QString name = lines.Names(i);
-        TResourceSymbol* symbol = symbols->Add(name);
-        symbol->SetLiteralValue(lines.Values(name));
+        symbols->Add(name)->LoadLiteralValue(firstValues.value(name.toCaseFolded()));
     }
+    // Evaluated once every symbol is there: a value may name a symbol listed after it.
+    symbols->EvaluatePending();
 }
 
 // Messages pane

@@ -200,6 +200,51 @@ TEST_F(DialogResources, NewDialogSavesItsDefaults)
 
 // Creation data of a standard template counts its own size word; a wrong reading would shift the
 // control after it.
+TEST_F(DialogResources, FontWeightIsKeptAsRead)
+{
+    const struct {
+        uint16_t Weight;
+        uint8_t Italic;
+        bool Bold;
+    } cases[] = {{0, 0, false}, {400, 0, false}, {600, 0, false}, {600, 1, false}, {700, 0, true}, {800, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Weight);
+        TTemplateBytes t = ExtendedHeader(0x80000040, 0);
+        t.W(9).W(c.Weight).B(c.Italic).B(204).Str("Segoe UI").Align();
+        const QByteArray bytes = t.Bytes();
+        std::unique_ptr<TDialogResourceItem> dialog = Load(bytes);
+        EXPECT_EQ(dialog->Font()->Weight(), c.Weight);
+        EXPECT_EQ(dialog->Font()->IsBold(), c.Bold);
+        EXPECT_EQ(dialog->Font()->IsItalic(), c.Italic == 1);
+        EXPECT_EQ(Save(dialog.get()), bytes) << "saved with the weight it was read with";
+
+        // A copy keeps it, and so does a change of another part of the font.
+        TDialogResourceItem copy(Ord(2));
+        copy.Font()->Assign(*dialog->Font());
+        copy.Font()->SetStyle(copy.Font()->Style() ^ DialogTypes::Italic);
+        EXPECT_EQ(copy.Font()->Weight(), c.Weight);
+    }
+
+    // Bold set or cleared by the user takes the weight with it; setting the weight sets Bold.
+    TDialogFont font;
+    font.SetWeight(600);
+    font.SetStyle(DialogTypes::Bold);
+    EXPECT_EQ(font.Weight(), 700);
+    font.SetWeight(800);
+    font.SetStyle({});
+    EXPECT_EQ(font.Weight(), 0);
+    EXPECT_FALSE(font.IsBold());
+    font.SetWeight(900);
+    EXPECT_TRUE(font.IsBold());
+    font.SetWeight(300);
+    EXPECT_FALSE(font.IsBold());
+
+    // A cleared dialog has no weight left.
+    std::unique_ptr<TDialogResourceItem> dialog = Load(ExtendedHeader(0x80000040, 0).W(8).W(600).B(0).B(1).Str("X").Bytes());
+    dialog->Clear();
+    EXPECT_EQ(dialog->Font()->Weight(), 0);
+}
+
 TEST_F(DialogResources, StandardTemplateConvertsToExtendedAndReadsBackEqual)
 {
     TTemplateBytes t = StandardHeader(0x80C800C0 | DS_SETFONT, 3, QStringLiteral("Title"));

@@ -173,6 +173,7 @@ TEST_F(DialogWriter, FontLineFollowsSetFont)
         uint8_t Charset;
         DialogTypes::TDialogFontStyle FontStyle;
         const char* Expected; // nullptr: no FONT line
+        uint16_t Weight = 0;  // set after the style when not 0
     } cases[] = {
         {0x80000000, "MS Shell Dlg", 1, {}, nullptr},
         {0x80000040, "", 1, {}, "  FONT 8, \"\""},
@@ -181,6 +182,9 @@ TEST_F(DialogWriter, FontLineFollowsSetFont)
         {0x80000040, "Tahoma", 204, DialogTypes::Bold, "  FONT 8, \"Tahoma\", 700, 0, 204"},
         {0x80000040, "Tahoma", 1, DialogTypes::Italic, "  FONT 8, \"Tahoma\", 0, 1, 1"},
         {0x80000040, "Tahoma", 1, DialogTypes::Bold | DialogTypes::Italic, "  FONT 8, \"Tahoma\", 700, 1, 1"},
+        {0x80000040, "Tahoma", 1, {}, "  FONT 8, \"Tahoma\", 600, 0, 1", 600},
+        {0x80000040, "Tahoma", 1, DialogTypes::Italic, "  FONT 8, \"Tahoma\", 400, 1, 1", 400},
+        {0x80000040, "Tahoma", 1, {}, "  FONT 8, \"Tahoma\", 900, 0, 1", 900},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Expected ? c.Expected : "none");
@@ -190,6 +194,7 @@ TEST_F(DialogWriter, FontLineFollowsSetFont)
         Dialog->Font()->SetSize(8);
         Dialog->Font()->SetCharset(c.Charset);
         Dialog->Font()->SetStyle(c.FontStyle);
+        if (c.Weight) Dialog->Font()->SetWeight(c.Weight);
         const QStringList lines = Lines();
         const QStringList fonts = lines.filter(QRegularExpression(QStringLiteral("^\\s*FONT ")));
         if (c.Expected)

@@ -212,6 +212,45 @@ TEST(ResourceItem, DestroyingAParentLeavesChildrenInTheModule)
     EXPECT_EQ(second->Parent(), nullptr);
 }
 
+TEST(ResourceItem, DeletingTheLastMemberOfAGroupDeletesTheGroup)
+{
+    struct TCase {
+        const char* Name;
+        bool Group;     // the parent is a group (an icon group), not another kind of parent
+        int Members;    // children of the parent before the delete
+        bool ParentGoes;
+    };
+    for (const TCase c : {TCase{"last member of a group", true, 1, true},
+                          TCase{"one of two members", true, 2, false},
+                          TCase{"last child of a parent that is no group", false, 1, false}}) {
+        TResourceModule module;
+        TCustomResourceItem* parent = c.Group ? static_cast<TCustomResourceItem*>(AddTo<TTestGroup>(module, Ord(1)))
+                                              : AddTo<TTestParent>(module, Ord(1));
+        AddTo<TTestItem>(module, Ord(9));
+        std::vector<TCustomResourceItem*> members;
+        for (int i = 0; i < c.Members; ++i) {
+            members.push_back(AddTo<TTestChild>(module, Ord(uint16_t(i + 1))));
+            members.back()->SetParent(parent);
+        }
+        module.SetModified(false);
+        TRecorder recorder;
+        module.Subscribe(&recorder);
+        recorder.Events.clear();
+        DeleteResourceItem(members.front());
+
+        EXPECT_EQ(module.Items()->Count(), 1 + c.Members - 1 + (c.ParentGoes ? 0 : 1)) << c.Name;
+        EXPECT_EQ(module.Items()->Contains(parent), !c.ParentGoes) << c.Name;
+        // One step: the module's batch holds the removals, and its subscribers hear each item go.
+        std::vector<std::pair<TCustomResourceItem*, TResourceItemNotification>> expected = {{nullptr, rnChanging}};
+        expected.emplace_back(members.front(), rnRemoved);
+        if (c.ParentGoes) expected.emplace_back(parent, rnRemoved);
+        expected.emplace_back(nullptr, rnChanged);
+        EXPECT_EQ(recorder.Events, expected) << c.Name;
+        EXPECT_TRUE(module.Modified()) << c.Name;
+        module.Unsubscribe(&recorder);
+    }
+}
+
 TEST(ResourceItem, MovingChildrenKeepsNamesInPositionOrder)
 {
     TResourceModule module;

@@ -2,8 +2,11 @@
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/PublishedProperties.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 class TCollector : public IResourceMessageLogSubscriber {
@@ -76,6 +79,64 @@ TEST(Symbols, ExpressionsOverTheTableAndTextThatStaysText)
     koResourcesMessages_Finalize();
 }
 
+TEST(Symbols, LoadedTextsAreEvaluatedOnceEveryDefinitionIsKnown)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Definitions; // in file order
+        std::vector<std::pair<const char*, QVariant>> Values;
+        std::vector<QString> Warnings;
+    };
+    const TCase cases[] = {
+        {"uses one defined after it",
+         {{"IDS_STATES", "1020"}, {"IDS_NOFILE", "(IDS_STATES + SEQ_S_NOFILE)"}, {"SEQ_S_NOFILE", "0"}},
+         {{"IDS_NOFILE", 1020}, {"SEQ_S_NOFILE", 0}},
+         {}},
+        {"a chain written backwards",
+         {{"A", "B + 1"}, {"B", "C * 2"}, {"C", "0x10L"}},
+         {{"A", 33}, {"B", 32}, {"C", 16}},
+         {}},
+        {"a name that is nowhere stays text",
+         {{"A", "MISSING + 1"}, {"B", "A + 1"}},
+         {{"A", QString("MISSING + 1")}, {"B", QString("A + 1")}},
+         {"Failed to evaluate expression 'MISSING + 1'. Unknown symbol: 'MISSING'",
+          "Invalid numeric symbol value. Symbol: 'A', Value: 'MISSING + 1'"}},
+        {"definitions that name each other stay text",
+         {{"A", "B + 1"}, {"B", "A + 1"}},
+         {{"A", QString("B + 1")}, {"B", QString("A + 1")}},
+         {"Invalid numeric symbol value. Symbol: 'A', Value: 'B + 1'",
+          "Invalid numeric symbol value. Symbol: 'B', Value: 'A + 1'"}},
+        {"a string stays text",
+         {{"VERSION", "\"1.2\""}},
+         {{"VERSION", QString("\"1.2\"")}},
+         {"Failed to evaluate expression '\"1.2\"'. Factor expected."}},
+    };
+    for (const TCase& c : cases) {
+        auto collector = std::make_shared<TCollector>();
+        MessageLogger()->Subscribe(collector);
+        TResourceSymbols symbols;
+        for (const auto& [name, text] : c.Definitions) symbols.Add(name)->LoadLiteralValue(text);
+        EXPECT_TRUE(collector->Messages.empty()) << c.Name << ": nothing is evaluated while the file loads";
+        symbols.EvaluatePending();
+        for (const auto& [name, value] : c.Values) {
+            TResourceSymbol* symbol = symbols.Find(name);
+            EXPECT_EQ(symbol->Value(), value) << c.Name << ": " << name;
+            EXPECT_FALSE(symbol->Pending()) << c.Name << ": " << name;
+            EXPECT_FALSE(symbol->Modified()) << c.Name << ": a load changes nothing";
+        }
+        for (const auto& [name, text] : c.Definitions)
+            EXPECT_EQ(symbols.Find(name)->LiteralValue(), QString::fromLatin1(text)) << c.Name;
+        std::vector<QString> warnings;
+        for (const IResourceMessagePtr& message : collector->Messages) {
+            EXPECT_EQ(message->GetKind(), rmWarning) << c.Name;
+            warnings.push_back(message->GetMessage());
+        }
+        EXPECT_EQ(warnings, c.Warnings) << c.Name;
+        MessageLogger()->Unsubscribe(collector);
+    }
+    koResourcesMessages_Finalize();
+}
+
 TEST(Symbols, TableLookupIsCaseSensitive)
 {
     TResourceSymbols symbols;
@@ -142,6 +203,14 @@ TEST(SymbolFiles, TreeFindAddAndMove)
     EXPECT_FALSE(deep->Modified()) << "flags set by Add do not mark the file";
     EXPECT_EQ(common->Files()->Count(), 0);
     EXPECT_EQ(script.Files()->Count(), 2);
+
+    // The included files are a published property of their file, as its other properties.
+    const std::vector<PPropInfo>& infos = PropInfosOf(&TResourceSymbolFile::staticMetaObject);
+    const auto files = std::find_if(infos.begin(), infos.end(), [](PPropInfo p) { return p->Name == "Files"; });
+    ASSERT_NE(files, infos.end());
+    EXPECT_EQ((*files)->PropType->Kind, tkClass);
+    EXPECT_FALSE((*files)->Writable);
+    EXPECT_EQ((*files)->Property.read(&script).value<TResourceSymbolFiles*>(), script.Files());
 
     EXPECT_THROW(resource->SetParentFile(common), EAssertionFailed) << "no file moves below itself";
     script.Files()->Remove("resource.h");

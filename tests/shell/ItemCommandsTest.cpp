@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -274,6 +275,33 @@ TEST_F(ItemCommands, DeletingAVariantSelectsTheNextOneOrThePreviousOne)
             EXPECT_EQ(Frame->TreeViewResources()->topLevelItemCount(), 0);
         }
     }
+}
+
+TEST_F(ItemCommands, DeletingTheLastMemberOfAGroupDeletesTheGroup)
+{
+    TCustomResourceItem* group = AddKind(TIconImageClass());
+    ASSERT_NE(group, nullptr);
+    Choose(group);
+    Run([&] { Commands->ChildAdd(); });
+    ASSERT_EQ(group->Items()->Count(), 2);
+    const int items = ItemCount();
+    QPointer<TCustomResourceItem> alive(group);
+
+    // One of two members: the group keeps the other and its node.
+    Frame->SelectChild(group->Items()->Items(1));
+    Run([&] { Commands->ChildDelete(); });
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(group->Items()->Count(), 1);
+    EXPECT_EQ(ItemCount(), items - 1);
+    EXPECT_NE(Frame->FindItemNode(group), nullptr);
+    EXPECT_EQ(Frame->ChildResourceItem(), group->Items()->Items(0));
+
+    // The last member: the group leaves the module with it, and its node and type node leave the tree.
+    Run([&] { Commands->ChildDelete(); });
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(ItemCount(), items - 3);
+    EXPECT_EQ(Frame->ChildResourceItem(), nullptr);
+    EXPECT_EQ(Frame->TreeViewResources()->topLevelItemCount(), 0);
 }
 
 TEST_F(ItemCommands, NewVariantJoinsItsNodeAndACloneCopiesOnlyTheTopItem)

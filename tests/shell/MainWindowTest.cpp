@@ -368,6 +368,29 @@ TEST_F(MainWindow, SymbolListsAreWrittenAndReadInTheCurrentFolder)
     QDir::setCurrent(previous);
 }
 
+TEST_F(MainWindow, SymbolListIsReadWholeBeforeTheSymbolsChange)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(Dir.path());
+    TResourceSymbols* symbols = Module()->Symbols();
+    // A value may name a symbol listed after it.
+    WriteFile(Dir.filePath("symbols.txt"), "IDS_NOFILE=(IDS_STATES + SEQ_S_NOFILE)\r\nIDS_STATES=1020\r\nSEQ_S_NOFILE=0\r\n");
+    Form->ReadSymbolList();
+    ASSERT_NE(symbols->Find("IDS_NOFILE"), nullptr);
+    EXPECT_EQ(symbols->Find("IDS_NOFILE")->Value(), QVariant(1020));
+    EXPECT_EQ(symbols->Find("IDS_NOFILE")->LiteralValue(), "(IDS_STATES + SEQ_S_NOFILE)");
+
+    // A list that opens but cannot be read leaves the symbols as they were.
+    QFile::remove(Dir.filePath("symbols.txt"));
+    ASSERT_TRUE(QFile::link("/proc/self/mem", Dir.filePath("symbols.txt")));
+    const int count = symbols->Count();
+    EXPECT_THROW(Form->ReadSymbolList(), Exception);
+    EXPECT_EQ(symbols->Count(), count);
+    EXPECT_NE(symbols->Find("IDS_NOFILE"), nullptr);
+    QFile::remove(Dir.filePath("symbols.txt"));
+    QDir::setCurrent(previous);
+}
+
 TEST_F(MainWindow, PeModuleSavedAsPeInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
