@@ -230,6 +230,16 @@ protected:
     }
     TFrameAtelier* Frame() const { return Form->FrameAtelier(); }
     TCustomResourceModule* Module() const { return Frame()->ResourceModule(); }
+    TCustomResourceItem* TopItemOf(const QString& key) const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && KeyOf(item) == key) return item;
+        return nullptr;
+    }
+    TCustomResourceItem* RcData(const char* name, uint16_t language) const
+    {
+        return Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent(QString::fromLatin1(name)), language);
+    }
     QString Path(const QString& name) const { return QDir(Dir.path()).filePath(name); }
     bool SaveAs(const QString& name)
     {
@@ -368,9 +378,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSaveWhatTheyStartWithAndReadBackAsT
         }
         ASSERT_NE(record, records.end()) << resource.Key.toStdString();
         EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
-        TCustomResourceItem* reopened = nullptr;
-        for (TCustomResourceItem* item : *Module()->Items())
-            if (!item->Parent() && KeyOf(item) == resource.Key) reopened = item;
+        TCustomResourceItem* reopened = TopItemOf(resource.Key);
         ASSERT_NE(reopened, nullptr);
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
         EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
@@ -397,9 +405,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSurviveScriptsAndModulesInterop)
         if (!resource.Written) continue;
         const auto record = records.find(resource.Key);
         ASSERT_NE(record, records.end()) << resource.Key.toStdString();
-        TCustomResourceItem* reopened = nullptr;
-        for (TCustomResourceItem* item : *Module()->Items())
-            if (!item->Parent() && KeyOf(item) == resource.Key) reopened = item;
+        TCustomResourceItem* reopened = TopItemOf(resource.Key);
         ASSERT_NE(reopened, nullptr);
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
         if (resource.ScriptSameBytes) {
@@ -422,9 +428,7 @@ TEST_F(SaveKeepsData, NewResourcesOfEveryKindSurviveScriptsAndModulesInterop)
     for (const TNewResource& resource : inModule) {
         SCOPED_TRACE(resource.Kind.toStdString());
         if (!resource.Written) continue;
-        TCustomResourceItem* reopened = nullptr;
-        for (TCustomResourceItem* item : *Module()->Items())
-            if (!item->Parent() && KeyOf(item) == resource.Key) reopened = item;
+        TCustomResourceItem* reopened = TopItemOf(resource.Key);
         ASSERT_NE(reopened, nullptr) << resource.Key.toStdString();
         EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
         EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
@@ -437,8 +441,8 @@ TEST_F(SaveKeepsData, ALanguageOrNameThatWouldRepeatAVariantIsRefusedAndNothingI
     const QString res = Path("variants.res");
     WriteVariantsRes(res, {{"GOTO", English, "english"}, {"GOTO", German, "german"}, {"FIND", English, "find"}});
     Form->LoadFile(res);
-    TCustomResourceItem* german = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("GOTO"), German);
-    TCustomResourceItem* find = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("FIND"), English);
+    TCustomResourceItem* german = RcData("GOTO", German);
+    TCustomResourceItem* find = RcData("FIND", English);
     ASSERT_TRUE(german && find);
 
     struct Case {
@@ -482,7 +486,7 @@ TEST_F(SaveKeepsData, AFailedOpenKeepsTheModuleThatWasOpenWithItsChanges)
     WriteVariantsRes(res, {{"ONE", English, "one"}, {"TWO", English, "two"}});
     Form->LoadFile(res);
     TCustomResourceModule* module = Module();
-    TCustomResourceItem* one = module->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("ONE"));
+    TCustomResourceItem* one = RcData("ONE", English);
     ASSERT_TRUE(one);
     TBytesStream edited(QByteArray("edited"));
     one->LoadFromStream(edited, edited.Size());
@@ -518,8 +522,8 @@ TEST_F(SaveKeepsData, RenamingOneVariantMovesItToTheNodeOfItsName)
     const QString res = Path("renamed.res");
     WriteVariantsRes(res, {{"GOTO", English, "english"}, {"GOTO", German, "german"}, {"FIND", French, "find"}});
     Form->LoadFile(res);
-    TCustomResourceItem* english = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("GOTO"), English);
-    TCustomResourceItem* german = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("GOTO"), German);
+    TCustomResourceItem* english = RcData("GOTO", English);
+    TCustomResourceItem* german = RcData("GOTO", German);
     ASSERT_TRUE(english && german);
     // The variant buttons shown: each button's item and title.
     auto buttons = [this] {
