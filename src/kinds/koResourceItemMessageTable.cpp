@@ -140,8 +140,8 @@ void TMessageTableResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TMessageTableResourceItem::SaveToStream(TStream& Stream)
 {
+    // An empty table still writes its block count: without it the data reads back as no table at all.
     TResourceStrings* strings = Strings();
-    if (strings->Count() == 0) return;
     std::vector<const TResourceStringsString*> sorted;
     sorted.reserve(strings->Count());
     for (int i = 0; i < strings->Count(); ++i) sorted.push_back(strings->Items(i));

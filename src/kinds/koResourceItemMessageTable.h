@@ -28,7 +28,7 @@ public:
     // for entries that do not lie inside the data; reads nothing past Size bytes.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     // Consecutive IDs share a block. A block is UTF-16 when one of its messages was read from a UTF-16
-    // block or does not survive the language's code page, else ANSI. No messages: no bytes at all.
+    // block or does not survive the language's code page, else ANSI. No messages: a block count of 0.
     void SaveToStream(TStream& Stream) override;
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
 

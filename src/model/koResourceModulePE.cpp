@@ -199,11 +199,10 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     for (TCustomResourceItem* item : items) {
         ++index;
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
-        // A generic item's bytes are the resource as it stands: no stream in between.
+        // A generic item's bytes are the resource as it stands (when its kind writes them): no stream in between.
         TMemoryStream* data = nullptr;
-        if (auto* generic = qobject_cast<TCustomResourceItemGeneric*>(item)) {
-            data = generic->Data();
-        } else {
+        if (auto* generic = qobject_cast<TCustomResourceItemGeneric*>(item)) data = generic->WrittenData();
+        if (!data) {
             streams.push_back(std::make_unique<TMemoryStream>());
             item->SaveToStream(*streams.back());
             data = streams.back().get();

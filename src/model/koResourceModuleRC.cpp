@@ -59,6 +59,7 @@ const char* const SResourceScript = "Resource script";
 const char* const SPushMacro = "#pragma push_macro(\"%s\")";
 const char* const SUndefMacro = "#undef %s";
 const char* const SPopMacro = "#pragma pop_macro(\"%s\")";
+const char* const SCannotKeepBackup = "Cannot keep a copy of \"%s\" as \"%s\": nothing was saved";
 
 // Words windres or llvm-rc read as part of the language where a name stands (upper case, sorted).
 const char* const RCKeywords[] = {
@@ -349,15 +350,25 @@ QString FileNameKey(const QString& FileName)
     return key;
 }
 
-void WritePendingFile(const TRCPendingFile& File)
+// The file a backup of FileName goes to: the whole name and ".backup", as module saves keep theirs.
+QString BackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
+
+QString HeaderBackupFileName(const QString& FileName) { return ChangeFileExt(FileName, QStringLiteral(".backup")); }
+
+QString AbsoluteFolder(const QString& Folder) { return QDir::cleanPath(QDir(PathAppend(QString(), Folder)).absolutePath()); }
+
+// Where a file name of a script in Folder (absolute) leads.
+QString ResolvedPath(const QString& FileName, const QString& Folder)
 {
-    if (File.Backup && QFileInfo::exists(File.FileName)) {
-        // Copied rather than renamed: until the new text is in place the old file stays where it was.
-        const QString backup = ChangeFileExt(File.FileName, QStringLiteral(".backup"));
-        QFile::remove(backup);
-        QFile::copy(File.FileName, backup);
-    }
-    ReplaceFileContents(File.FileName, File.Data);
+    return QDir::cleanPath(PathIsRelative(FileName) ? PathAppend(Folder, FileName) : PathAppend(QString(), FileName));
+}
+
+bool IsSameFile(const QString& A, const QString& B)
+{
+    const QFileInfo a(A), b(B);
+    const QString canonical = a.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical == b.canonicalFilePath();
+    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }
 
 
@@ -415,9 +426,11 @@ public:
     {
         // Symbol files first: a listener that sees the module change must find the symbols as they were.
         for (const TFileState& file : FFiles) {
+            file.File->SetFilename(file.Filename);
             file.File->SetIncludeOnDemand(file.IncludeOnDemand);
-            file.File->SetModified(file.Modified);
         }
+        // Setting a name marks the file and its parent: the marks come back last.
+        for (const TFileState& file : FFiles) file.File->SetModified(file.Modified);
         for (const auto& [symbol, modified] : FSymbols) symbol->SetModified(modified);
         std::vector<TCustomResourceItem*> added;
         for (TCustomResourceItem* item : *FModule->Items())
@@ -447,13 +460,14 @@ private:
     };
     struct TFileState {
         TResourceSymbolFile* File;
+        QString Filename;
         bool IncludeOnDemand;
         bool Modified;
     };
 
     void AddFiles(TResourceSymbolFile* File)
     {
-        FFiles.push_back({File, File->IncludeOnDemand(), File->Modified()});
+        FFiles.push_back({File, File->Filename(), File->IncludeOnDemand(), File->Modified()});
         for (int i = 0; i < File->Files()->Count(); ++i) AddFiles(File->Files()->Items(i));
     }
 
@@ -466,6 +480,25 @@ private:
     std::vector<TFileState> FFiles;
 };
 } // namespace
+
+void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp)
+{
+    // Copied rather than renamed: until the new contents are in place the old file stays where it was.
+    QSet<QString> copied;
+    for (const TRCPendingFile& file : Files) {
+        if (file.BackupName.isEmpty()) continue;
+        const QFileInfo info(file.FileName);
+        if (!info.isFile()) continue;
+        const QString key = QDir::cleanPath(info.absoluteFilePath());
+        if (copied.contains(key) || (BackedUp && BackedUp->contains(key))) continue;
+        QFile::remove(file.BackupName);
+        if (!QFile::copy(file.FileName, file.BackupName))
+            throw EFCreateError(Format(QString::fromLatin1(SCannotKeepBackup), {file.FileName, file.BackupName}));
+        copied.insert(key);
+    }
+    if (BackedUp) BackedUp->unite(copied);
+    for (const TRCPendingFile& file : Files) ReplaceFileContents(file.FileName, file.Data);
+}
 
 uint32_t RCAnsiCodePage() { return AnsiCodePageSetting(); }
 
@@ -703,9 +736,9 @@ void TCustomRCItemWriter::WriteData(TRCEncoder& Encoder, TStream& Stream)
 void TCustomRCItemWriter::WriteExternalFile(const QString& FileName, const QByteArray& Data)
 {
     if (FSaveContext)
-        FSaveContext->PendingFiles.push_back({FileName, Data, false});
+        FSaveContext->PendingFiles.push_back({FileName, Data, BackupFileName(FileName)});
     else
-        ReplaceFileContents(FileName, Data);
+        WriteRCPendingFiles({{FileName, Data, BackupFileName(FileName)}}, nullptr);
 }
 
 // TRCItemExternalFileWriter
@@ -1241,9 +1274,54 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
 void TResourceModuleWriterRC::WriteFile(const QString& FileName, const QByteArray& Data)
 {
     if (FSaveContext)
-        FSaveContext->PendingFiles.push_back({FileName, Data, true});
+        FSaveContext->PendingFiles.push_back({FileName, Data, HeaderBackupFileName(FileName)});
     else
-        WritePendingFile({FileName, Data, true});
+        WriteRCPendingFiles({{FileName, Data, HeaderBackupFileName(FileName)}}, nullptr);
+}
+
+void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    // The files the script writes: external files of items and the headers it generates.
+    std::vector<std::pair<QString, std::function<void(const QString&)>>> files;
+    for (TCustomResourceItem* item : *Module->Items()) {
+        if (item->Parent() || item->Internal() || item->Filename().isEmpty()) continue;
+        files.emplace_back(item->Filename(), [item](const QString& Name) {
+            item->LockUpdate();
+            TFinally unlock([item] { item->UnlockUpdate(); });
+            item->SetFilename(Name);
+        });
+    }
+    std::function<void(TResourceSymbolFile*)> addFiles = [&](TResourceSymbolFile* File) {
+        for (int i = 0; i < File->Files()->Count(); ++i) addFiles(File->Files()->Items(i));
+        if (File->ParentFile() && File->Generated() && !File->Filename().isEmpty())
+            files.emplace_back(File->Filename(), [File](const QString& Name) { File->SetFilename(Name); });
+    };
+    addFiles(Module->SymbolFile());
+
+    const QString folder = AbsoluteFolder(ExtractFilePath(ScriptFileName));
+    const QString prefix = ChangeFileExt(ExtractFileName(ScriptFileName), QString()) + QLatin1Char('_');
+    // The files of the old location, which the new script must leave alone.
+    QSet<QString> originals;
+    if (!Module->Filename().isEmpty()) {
+        const QString oldFolder = AbsoluteFolder(ExtractFilePath(Module->Filename()));
+        for (const auto& file : files) originals.insert(FileNameKey(ResolvedPath(file.first, oldFolder)));
+    }
+    QSet<QString> used;
+    for (auto& [name, rename] : files) {
+        // Outside the new script's folder a file goes beside the script.
+        QString newName = ResolvedPath(name, folder).startsWith(folder + QLatin1Char('/'))
+                              ? name
+                              : ExtractFileName(PathAppend(QString(), name));
+        const QString subFolder = ExtractFilePath(newName), fileName = ExtractFileName(PathAppend(QString(), newName));
+        if (originals.contains(FileNameKey(ResolvedPath(newName, folder)))) newName = subFolder + prefix + fileName;
+        const QString base = ChangeFileExt(newName, QString()), extension = ExtractFileExt(newName);
+        for (int n = 2; used.contains(FileNameKey(ResolvedPath(newName, folder))) ||
+                        (newName != name && originals.contains(FileNameKey(ResolvedPath(newName, folder))));
+             ++n)
+            newName = base + QLatin1Char('_') + QString::number(n) + extension;
+        used.insert(FileNameKey(ResolvedPath(newName, folder)));
+        if (newName != name) rename(newName);
+    }
 }
 
 void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding)
@@ -1251,8 +1329,15 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
     TModuleSaveState state(Module);
     try {
         FStateTaken = true;
-        TFinally reset([this] { FStateTaken = false; });
-        inherited::SaveToFile(Module, Filename, Encoding);
+        FScriptFileName = Filename;
+        TFinally reset([this] {
+            FStateTaken = false;
+            FScriptFileName.clear();
+        });
+        // Under a new name nothing is written where the old script's files are.
+        if (!IsSameFile(Module->Filename(), Filename)) RelocateFiles(Module, Filename);
+        TMemoryStream stream;
+        SaveToStream(Module, stream, Encoding, ExtractFilePath(Filename));
     } catch (...) {
         state.RestoreQuietly();
         throw;
@@ -1272,7 +1357,11 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             TFinally reset([this] { FSaveContext = nullptr; });
             WriteScript(Module, Stream, Encoding, Path);
         }
-        for (const TRCPendingFile& file : context.PendingFiles) WritePendingFile(file);
+        if (!FScriptFileName.isEmpty()) {
+            Stream.SetPosition(0);
+            context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
+        }
+        WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles());
     } catch (...) {
         if (state) state->RestoreQuietly();
         throw;

@@ -93,13 +93,17 @@ protected:
 struct TRCPendingFile {
     QString FileName;
     QByteArray Data;
-    bool Backup = false; // copy the file it replaces to a ".backup" file first
+    QString BackupName; // where the file it replaces is copied first; empty: no copy
 };
 
 struct TRCSaveContext {
     QSet<QString> UsedFileNames;
     std::vector<TRCPendingFile> PendingFiles;
 };
+
+// Writes the files, backups first: a backup that cannot be made raises before any file changes. A file
+// named in BackedUp (absolute paths) is not copied again; each one copied is added to it.
+void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp);
 
 // Class-level questions of an item writer.
 class TRCItemWriterClassInfo : public TClassInfo {
@@ -323,6 +327,11 @@ public:
     // complete.
     void SaveToStream(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding,
                       const QString& Path) override;
+    // The script, its headers and external files are written together once all are made, and each
+    // file replaced is kept as "<name>.backup" the first time this module's saves replace it (a header
+    // as its name with the extension ".backup"). Saved under a new name, nothing is written where the
+    // old script's files are: files outside the new script's folder go beside it, and a file the old
+    // script has there too gets the new script's name in front of its own ("copy_resource.h").
     void SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding) override;
 
     // The stream, from its start, as the lines of an RC data block, each line prefixed by Margin.
@@ -353,8 +362,13 @@ private:
     void WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding, const QString& Path);
     void WriteFile(const QString& FileName, const QByteArray& Data);
+    // Saved as ScriptFileName: files outside its folder go beside it, and files of the old location get
+    // the new script's name in front of theirs.
+    void RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
 
     uint16_t FCurrentLanguage = 0xFFFF;
+    // The script file SaveToFile writes with the other files; empty for a script written to a stream.
+    QString FScriptFileName;
     TRCSaveContext* FSaveContext = nullptr;
     bool FStateTaken = false;
     int FCodePage = 0;

@@ -17,6 +17,7 @@ const char* const SFunctionalityNotSupported = "Functionality not supported";
 const char* const SNoParentAllowed = "Resource item does not allow parent";
 const char* const SInvalidParent = "Invalid resource item parent";
 const char* const SDuplicateName = "An item with the specified name already exist.";
+const char* const SDuplicateIdentity = "A %s resource named %s in %s already exists";
 const char* const SAssignError = "Cannot assign a %s to a %s";
 const char* const SListIndexError = "List index out of bounds (%d)";
 
@@ -255,7 +256,9 @@ void TCustomResourceItem::SetField(T& field, const T& value)
 
 void TCustomResourceItem::SetResourceType(const TResourceIdent& Value)
 {
-    SetField(FResourceType, NormalizeResourceIdent(Value));
+    const TResourceIdent normalized = NormalizeResourceIdent(Value);
+    if (normalized != FResourceType) CheckIdentityFree(normalized, Name(), FLanguage);
+    SetField(FResourceType, normalized);
 }
 
 bool TCustomResourceItem::ResourceTypeIsInteger() const { return IsOrdinalResourceIdent(FResourceType); }
@@ -301,7 +304,11 @@ TResourceIdentifier* TCustomResourceItem::ID() const { return FParent ? FParent-
 
 void TCustomResourceItem::SetID(TResourceIdentifier* Value) { ID()->Assign(Value); }
 
-void TCustomResourceItem::SetLanguage(TLanguageID Value) { SetField(FLanguage, Value.Value); }
+void TCustomResourceItem::SetLanguage(TLanguageID Value)
+{
+    if (Value.Value != FLanguage) CheckIdentityFree(FResourceType, Name(), Value.Value);
+    SetField(FLanguage, Value.Value);
+}
 void TCustomResourceItem::SetVersion(uint32_t Value) { SetField(FVersion, Value); }
 void TCustomResourceItem::SetCharacteristics(uint32_t Value) { SetField(FCharacteristics, Value); }
 void TCustomResourceItem::SetDataVersion(uint32_t Value) { SetField(FDataVersion, Value); }
@@ -499,6 +506,22 @@ void TCustomResourceItem::ValidateID(const TResourceIdent& Value)
     }
 }
 
+void TCustomResourceItem::CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName,
+                                            uint16_t ALanguage) const
+{
+    // Readers may meet the same resource twice and deal with it themselves; children are numbered
+    // before every save; internal items are never written.
+    if (FParent || !FModule || FLockUpdate > 0 || FModule->ModuleState().Contains(msLoading) || GetInternal()) return;
+    for (const TCustomResourceItem* item : *FModule->Items()) {
+        if (item == this || item->Parent() || item->Internal() || item->FLanguage != ALanguage ||
+            item->ResourceType() != AResourceType || item->Name() != AName)
+            continue;
+        // Every file format holds one resource of a type, name and language: a save would drop one.
+        throw Exception(Format(QString::fromLatin1(SDuplicateIdentity),
+                               {ResourceTypeToFriendlyName(AResourceType), item->FriendlyName(), LanguageIDToString(ALanguage)}));
+    }
+}
+
 void TCustomResourceItem::Assign(QObject* Source)
 {
     auto* source = qobject_cast<TCustomResourceItem*>(Source);
@@ -510,8 +533,9 @@ void TCustomResourceItem::Assign(QObject* Source)
         RaiseAssignError(source, this);
     TUpdateGuard batch(this);
     Clear();
-    SetResourceType(source->ResourceType());
-    SetLanguage(source->Language());
+    // A copy takes the identity of its source for a moment; the caller gives it a name or language of its own.
+    SetField(FResourceType, NormalizeResourceIdent(source->ResourceType()));
+    SetField(FLanguage, source->Language().Value);
     SetDataVersion(source->DataVersion());
     SetMemoryFlags(source->MemoryFlags());
     SetVersion(source->Version());

@@ -349,6 +349,8 @@ public:
     virtual void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) {}
     virtual void InitializeNewItem();
     virtual void ValidateID(const TResourceIdent& Value);
+    // Raises when another written item of the module has this type, name and language.
+    void CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName, uint16_t ALanguage) const;
     int GetUniqueIdentifier() const;
 
     // Assignment: copies the header fields and the data; never name, parent, module or binding.

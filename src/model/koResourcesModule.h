@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPair>
 #include <QPointer>
 #include <memory>
@@ -95,6 +96,9 @@ public:
     void SetModified(bool Value) { FModified = Value; }
     bool ItemAdded() const { return FItemAdded; }
     TResourceModuleState ModuleState() const { return FModuleState; }
+    // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
+    // backup: it holds the file as it was before the program replaced it.
+    QSet<QString>& BackedUpFiles() { return FBackedUpFiles; }
 
     virtual void BeforeLoad();
     virtual void AfterLoad();
@@ -124,6 +128,7 @@ private:
     bool FDeferDefaultSymbols = false;
     bool FDefaultSymbolsLoaded = false;
     TResourceModuleState FModuleState;
+    QSet<QString> FBackedUpFiles;
     // Items by type and name (the first of each), while the module loads: binding after a load looks
     // items up by name for every element that refers to one, and a search each time would be quadratic.
     mutable QHash<QPair<QString, QString>, QPointer<TCustomResourceItem>> FLoadIndex;

@@ -77,7 +77,9 @@ TFrameAtelier::~TFrameAtelier()
 
 // Module operations
 
-void TFrameAtelier::ClearWorkspace()
+void TFrameAtelier::ClearWorkspace() { TakeResourceModule().reset(); }
+
+std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
 {
     SelectChild(nullptr);
     FChildButtons.Clear();
@@ -89,8 +91,11 @@ void TFrameAtelier::ClearWorkspace()
         FTreeViewResources->clear();
     }
     FCurrentNode = nullptr;
-    SetResourceModule(nullptr);
+    std::unique_ptr<TCustomResourceModule> module = std::move(FResourceModule);
+    if (module) module->Unsubscribe(this);
+    FSymbolsResourceItem = nullptr;
     FFilename.clear();
+    return module;
 }
 
 void TFrameAtelier::SetResourceModule(std::unique_ptr<TCustomResourceModule> Value)
@@ -113,18 +118,23 @@ void TFrameAtelier::SetResourceModule(std::unique_ptr<TCustomResourceModule> Val
 
 bool TFrameAtelier::TryLoadFromFile(const QString& Filename, const TResourceProgress& ProgressCallback)
 {
-    ClearWorkspace();
     auto busy = SaveCursor(FBusyCursor);
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Filename, nullptr, ProgressCallback);
+    if (!module) return false;
+    const QString previousName = FFilename;
+    std::unique_ptr<TCustomResourceModule> previous = TakeResourceModule();
     try {
-        std::unique_ptr<TCustomResourceModule> module =
-            TCustomResourceModule::LoadFromFile(Filename, nullptr, ProgressCallback);
-        if (!module) return false;
         InstallModule(std::move(module), Filename, ProgressCallback);
-        return true;
     } catch (...) {
+        try {
+            if (previous) InstallModule(std::move(previous), previousName);
+        } catch (...) {
+            // The fill's own error is the one to report.
+        }
         if (!FResourceModule) NewModule();
         throw;
     }
+    return true;
 }
 
 void TFrameAtelier::LoadFromFile(const QString& Filename, const TResourceProgress& ProgressCallback)
@@ -215,6 +225,15 @@ void TFrameAtelier::ForgetItem(TCustomResourceItem* Item)
 }
 
 namespace {
+// The node's other variants have another name than Item.
+bool HoldsOtherNames(TCustomTreeNodeResourceItem* Node, TCustomResourceItem* Item)
+{
+    if (!dynamic_cast<TTreeNodeResourceItem*>(Node) || Item->Parent()) return false;
+    for (TCustomResourceItem* other : *Node->Items())
+        if (other != Item && other->Name() != Item->Name()) return true;
+    return false;
+}
+
 // Symbols of the module's own files; the Windows constants waiting on demand do not count.
 bool HasOwnSymbols(TCustomResourceModule* Module)
 {
@@ -251,6 +270,13 @@ void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourc
                 QMetaObject::invokeMethod(
                     this, [this, guard] { Guarded([&] { if (guard) MsgRecreateItem(guard.data()); }); },
                     Qt::QueuedConnection);
+            } else if (HoldsOtherNames(node, top)) {
+                // A variant renamed alone, or the first of a node renamed as a whole: sorted out once
+                // the rename is over.
+                QPointer<TCustomResourceItem> guard(top);
+                QMetaObject::invokeMethod(
+                    this, [this, guard] { Guarded([&] { if (guard) MsgRegroupItem(guard.data()); }); },
+                    Qt::QueuedConnection);
             } else if (node->text(0) != top->FriendlyName()) {
                 node->setText(0, top->FriendlyName());
             }
@@ -268,6 +294,39 @@ void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourc
     default:
         break;
     }
+}
+
+void TFrameAtelier::MsgRegroupItem(TCustomResourceItem* Item)
+{
+    if (!FResourceModule || Item->Module() != FResourceModule.get() || Item->Parent()) return;
+    auto* node = dynamic_cast<TTreeNodeResourceItem*>(FindItemNode(Item));
+    if (!node || dynamic_cast<TTreeNodeInfoItem*>(node)) return;
+    auto* typeNode = dynamic_cast<TTreeNodeResourceType*>(node->parent());
+    if (!HoldsOtherNames(node, Item) || !typeNode) {
+        if (node->text(0) != Item->FriendlyName()) node->setText(0, Item->FriendlyName());
+        return;
+    }
+    const QTreeWidgetItem* current = FTreeViewResources->currentItem();
+    node->Items()->Extract(Item);
+    node->setText(0, node->Items()->Items(0)->FriendlyName());
+    TCustomTreeNodeResourceItem* newNode = GetItemNode(typeNode, Item);
+    typeNode->Expanding();
+    newNode->SetStateIndex(Item->Modified() ? 2 : 0);
+    if (current == newNode) AddVariantButton(Item);
+    if (current != node) return;
+    if (Item == FChildResourceItem) {
+        // The renamed variant stays selected, now in the node of its name.
+        {
+            const QSignalBlocker block(FTreeViewResources);
+            FTreeViewResources->setCurrentItem(newNode);
+            FCurrentNode = newNode;
+        }
+        FTreeViewResources->scrollToItem(newNode);
+        FillVariantButtons(newNode, true);
+    } else {
+        FillVariantButtons(node, true);
+    }
+    if (FChildResourceItem) SelectChild(FChildResourceItem);
 }
 
 void TFrameAtelier::MsgRecreateItem(TCustomResourceItem* Item)

@@ -48,6 +48,7 @@ public:
     // Module operations
     // Raises "Unable to locate a resource module reader for \"%s\"" when no reader handles the file.
     void LoadFromFile(const QString& Filename, const TResourceProgress& ProgressCallback = {});
+    // The module that is open stays until the file is read and shown: a failure leaves it as it was.
     bool TryLoadFromFile(const QString& Filename, const TResourceProgress& ProgressCallback = {});
     void LoadFromStream(TStream& Stream, const QString& Filename);
     TCustomResourceModule* NewModule();
@@ -193,6 +194,8 @@ private:
     // The tree and both button boxes take the pane colour.
     void ApplyPaneColor();
     void ClearWorkspace();
+    // Clears the workspace but hands the module over instead of freeing it.
+    std::unique_ptr<TCustomResourceModule> TakeResourceModule();
     void FillTree(const TResourceProgress& ProgressCallback);
     int NodeImage(TResourceItemClass ItemClass, TResourceItemGlyph Kind, int DefaultGlyph);
     void ApplyNodeImage(TTreeNodeResource* Node, int ImageIndex);
@@ -219,6 +222,8 @@ private:
     void MsgSelectItem(TCustomResourceItem* Item);
     void MsgSelectChild(TCustomResourceItem* Item);
     void MsgRecreateItem(TCustomResourceItem* Item);
+    // A language variant renamed alone leaves its node for the node of its new name.
+    void MsgRegroupItem(TCustomResourceItem* Item);
     void MsgNavigate(const IResourceMessagePtr& Target);
 
     // IAtelier's registration

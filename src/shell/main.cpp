@@ -7,6 +7,7 @@
 #include "koDropFiles.h"
 #include "koDocking.h"
 #include "koResourceView.h"
+#include "model/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
@@ -54,6 +55,10 @@ const char* const SCaptionChanged = "%s - Atelier - Changed";
 const char* const SCaptionClean = "%s - Atelier";
 const char* const SNewFile = "New file";
 const char* const SSaveChanges = "The current resource file has been modified.\rDo you wish to save the changes now?";
+const char* const SScriptWrittenAnew =
+    "The resource script \"%s\" is written anew from its resources: comments, layout and whatever the compiler "
+    "skipped (such as resources inside #if blocks that were not compiled) are not kept. Each file the save "
+    "replaces is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
@@ -853,6 +858,7 @@ void TFormMain::NewFile()
     FFrameAtelier->NewModule();
     TrackModule(FFrameAtelier->ResourceModule());
     SetFilename(QString());
+    FOpenedScript = false;
 }
 
 void TFormMain::LoadFile(const QString& FileName)
@@ -861,6 +867,8 @@ void TFormMain::LoadFile(const QString& FileName)
     {
         BeginUpdate();
         TFinally end([this] { EndUpdate(); });
+        const QString previousName = FFilename;
+        const bool previousDirty = FDirty, previousCanSave = FCanSave;
         try {
             ResetModuleState();
             SetFilename(name);
@@ -872,14 +880,18 @@ void TFormMain::LoadFile(const QString& FileName)
         } catch (...) {
             TStringList& history = *FSettingsFolder->OpenHistory();
             if (const int index = history.IndexOf(name); index >= 0) history.Delete(index);
-            // The messages that explain the failure stay where the person can read them.
-            TrackModule(nullptr);
-            FFrameAtelier->NewModule();
+            // The workspace keeps the module that was open, with its changes; the messages that explain
+            // the failure stay where the person can read them.
             TrackModule(FFrameAtelier->ResourceModule());
-            SetFilename(QString());
+            SetFilename(previousName);
+            FDirty = previousDirty;
+            FCanSave = previousCanSave;
+            UpdateCaption();
             throw;
         }
     }
+    FOpenedScript = ResourceModuleFilerDatabase()->FindReader(name) == TResourceModuleReaderRC::ClassInfo();
+    FScriptSaveConfirmed = false;
     FCanSave = ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) != nullptr;
     PushHistory(*FSettingsFolder->OpenHistory(), name, RecentLimit);
     UpdateActions();
@@ -944,6 +956,13 @@ bool TFormMain::SaveFile(bool SaveAs)
         if (ExtractFileExt(name).isEmpty()) name = ChangeFileExtForGroup(FFileTypeGroups, name, dialog.FilterIndex() - 1);
         const int encoding = dialog.EncodingIndex();
         module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
+    }
+    // A script that was opened is not copied but made again from what the compiler read: said once.
+    if (FOpenedScript && !FScriptSaveConfirmed &&
+        ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) ==
+            TResourceModuleWriterRC::ClassInfo()) {
+        if (!FPrompts->Warning(this, Format(SScriptWrittenAnew, {ExtractFileName(name)}), false)) return false;
+        FScriptSaveConfirmed = true;
     }
     {
         BeginUpdate();

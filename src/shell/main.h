@@ -305,6 +305,9 @@ private:
     int FUpdateCount = 0;
     IResourceFileTypeGroupsPtr FFileTypeGroups;
     bool FCanSave = false;
+    // The module was read from a resource script; saving one was confirmed since.
+    bool FOpenedScript = false;
+    bool FScriptSaveConfirmed = false;
     std::unique_ptr<TAtelierFolderSettings> FSettingsFolder;
     std::unique_ptr<TAtelierFormMainSettings> FSettingsMain;
     TCustomResourceModule* FTrackModule = nullptr;

@@ -254,12 +254,16 @@ TEST_F(MessageTables, ALoadedTableIsAMessageTable)
     EXPECT_EQ(Saved(*table), data);
 }
 
-TEST_F(MessageTables, EmptyTableHasNoData)
+TEST_F(MessageTables, EmptyTableWritesABlockCountOfZeroAndReadsBack)
 {
     TMessageTableResourceItem* table = NewTable(English, {{1, "gone"}});
     table->Strings()->Clear();
-    EXPECT_TRUE(Saved(*table).isEmpty());
-    EXPECT_EQ(table->Size(), 0);
+    EXPECT_EQ(Saved(*table), QByteArray(4, '\0'));
+    EXPECT_EQ(table->Size(), 4);
+    TMessageTableResourceItem again(Ord(1));
+    again.SetLanguage(English);
+    Load(again, Saved(*table));
+    EXPECT_EQ(again.Strings()->Count(), 0);
 
     auto* made = new TMessageTableResourceItem(Ord(1));
     Module.Items()->Add(made);

@@ -1057,6 +1057,32 @@ TEST_F(RCWriter, HeaderFilesKeepABackupOfThePreviousVersion)
         << "no temporary file stays behind";
 }
 
+TEST_F(RCWriter, ABackupThatCannotBeMadeStopsTheSaveBeforeAnyFileChanges)
+{
+    TResourceModule module;
+    module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
+    TCustomResourceItem* data = AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "new data");
+    data->SetFilename(QStringLiteral("data.bin"));
+    const QString script = Path + QStringLiteral("test.rc");
+    WriteFile(script, "old script");
+    WriteFile(Path + QStringLiteral("resource.h"), "old header");
+    WriteFile(Path + QStringLiteral("data.bin"), "old data");
+    // A folder with something in it stands where the data file's backup goes.
+    ASSERT_TRUE(QDir(Path).mkpath(QStringLiteral("data.bin.backup/inside")));
+
+    try {
+        module.SaveToFile(script);
+        FAIL() << "saved without a backup";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("data.bin.backup"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(script), QByteArray("old script"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h")), QByteArray("old header"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("data.bin")), QByteArray("old data"));
+    EXPECT_FALSE(QFileInfo::exists(script + QStringLiteral(".backup")));
+    EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("resource.backup")));
+}
+
 TEST_F(RCWriter, HelpHeaderIsIncludedAndWritten)
 {
     TResourceModule module;

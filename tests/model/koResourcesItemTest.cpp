@@ -304,6 +304,74 @@ TEST(ResourceItem, DuplicateNamesAreRefusedWithinAType)
     EXPECT_EQ(loose.Name(), TResourceIdent("A"));
 }
 
+TEST(ResourceItem, ALanguageOrTypeThatWouldRepeatAnotherResourceIsRefused)
+{
+    // Every file format holds one resource per type, name and language: a save would drop one of two.
+    TResourceModule module;
+    auto* english = AddTo<TTestItem>(module, TResourceIdent("GOTO"));
+    english->SetLanguage(0x0409);
+    auto* german = AddTo<TTestItem>(module, TResourceIdent("GOTO"));
+    german->SetLanguage(0x0407);
+    auto* other = new TTestItem(TResourceIdent("PNG"), TResourceIdent("GOTO"));
+    module.Items()->Add(other);
+    other->SetLanguage(0x0409);
+    german->SetModified(false);
+
+    try {
+        german->SetLanguage(0x0409);
+        FAIL() << "a second English GOTO";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("A RCDATA resource named GOTO in English (United States) already exists"));
+    }
+    EXPECT_EQ(german->Language(), 0x0407) << "the refused value is not stored";
+    EXPECT_FALSE(german->Modified());
+    try {
+        other->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+        FAIL() << "a type change that repeats a resource";
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(other->ResourceType(), TResourceIdent("PNG"));
+
+    // What a file can hold side by side goes through.
+    german->SetLanguage(0x040C);
+    EXPECT_EQ(german->Language(), 0x040C);
+    other->SetLanguage(0x0407);
+    other->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+    EXPECT_EQ(other->ResourceType(), TResourceIdent::FromOrdinal(RT_RCDATA));
+
+    // Readers meet repeated resources and settle them themselves; items outside a module and internal
+    // items are never compared.
+    module.BeforeLoad();
+    german->SetLanguage(0x0409);
+    EXPECT_EQ(german->Language(), 0x0409);
+    module.AfterLoad();
+    TTestItem loose(TResourceIdent("GOTO"));
+    loose.SetLanguage(0x0409);
+    auto* internal = new TSymbolsLikeInternal();
+    module.Items()->Add(internal);
+    auto* internalTwin = new TSymbolsLikeInternal();
+    module.Items()->Add(internalTwin);
+    internalTwin->SetLanguage(0x0409);
+    internal->SetLanguage(0x0409);
+    EXPECT_EQ(internal->Language(), 0x0409);
+}
+
+TEST(ResourceItem, ACopyTakesItsSourcesLanguageUntilGivenItsOwn)
+{
+    // Cloning a variant assigns the source into a new item of the same name, then picks a free language.
+    TResourceModule module;
+    auto* source = AddTo<TTestItem>(module, TResourceIdent("GOTO"));
+    source->SetLanguage(0x0409);
+    source->SetData("dialog");
+    auto* copy = AddTo<TTestItem>(module, TResourceIdent("GOTO"));
+    copy->SetLanguage(0x0407);
+    copy->Assign(source);
+    EXPECT_EQ(copy->Data, "dialog");
+    EXPECT_EQ(copy->Language(), 0x0409);
+    copy->SetLanguage(0x040C);
+    EXPECT_EQ(copy->Language(), 0x040C);
+}
+
 namespace {
 class THiddenItem : public TTestItem {
     Q_OBJECT

@@ -34,7 +34,7 @@ public:
     bool Warning(QWidget*, const QString& text, bool) override
     {
         Asked << text;
-        return false;
+        return WarningAnswer;
     }
     void Information(QWidget*, const QString& text) override { Told << text; }
     void Error(QWidget*, const QString& caption, const QString& text) override { Errors << caption + ": " + text; }
@@ -71,6 +71,7 @@ public:
 
     std::deque<TAnswer> Answers;
     bool ErrorAnswer = false; // OK or Cancel of ErrorConfirm
+    bool WarningAnswer = false; // OK or Cancel to every warning
     QStringList Asked, Told, Errors;
     TOpenDialogState LastOpen;
     QString OpenName;

@@ -1,0 +1,689 @@
+// Saving neither loses nor changes data: new resources of every kind, language variants, a failed open,
+// a renamed variant and opened scripts with their headers and files. Each is done in the real window,
+// saved, and read back with the tests' own RES reader, the resource compilers or llvm-readobj.
+#include "../platform/PeerTools.h"
+#include "../platform/WineModules.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "MainWindowTesting.h"
+
+#include "designer/koDesignInterface.h"
+#include "designer/koDesignObjectInspector.h"
+#include "kinds/koIconEncoder.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemAnimatedIconCursor.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemDelphiStuff.h"
+#include "kinds/koResourceItemDesignInfo.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemDialogControls.h"
+#include "kinds/koResourceItemFont.h"
+#include "kinds/koResourceItemGIF.h"
+#include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemHWB.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceItemManifest.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemMessageTable.h"
+#include "kinds/koResourceItemPE.h"
+#include "kinds/koResourceItemPNG.h"
+#include "kinds/koResourceItemRcData.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "kinds/koResourceItemTypelib.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "kinds/koResourceModuleRCAcceleratorWriter.h"
+#include "kinds/koResourceModuleRCDesignInfoWriter.h"
+#include "kinds/koResourceModuleRCDialogWriter.h"
+#include "kinds/koResourceModuleRCMenuWriter.h"
+#include "kinds/koResourceModuleRCStringTableWriter.h"
+#include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "model/koResourceItemSymbols.h"
+#include "platform/PublishedProperties.h"
+#include "shell/koAtelierFrame.h"
+#include "shell/koAtelierFrameButtons.h"
+#include "shell/koAtelierFrameCommands.h"
+#include "shell/koAtelierFrameTree.h"
+#include "shell/koTreeView.h"
+#include "views/AtelierFrameObjectInspector.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+// Every item kind and RC item writer of the program, as it starts them, after the units of the window.
+class TKindUnits {
+public:
+    TKindUnits()
+    {
+        koResourceItemSymbols_Initialize();
+        koResourceItemImage_Initialize();
+        koResourceItemBitmap_Initialize();
+        koIconEncoder_Initialize();
+        koResourceItemIconCursor_Initialize();
+        koResourceItemAnimatedIconCursor_Initialize();
+        koResourceItemPNG_Initialize();
+        koResourceItemDialog_Initialize();
+        koResourceItemDialogControls_Initialize();
+        koResourceItemMenu_Initialize();
+        koResourceItemAccelerator_Initialize();
+        koResourceItemMessageTable_Initialize();
+        koResourceItemVersionInfo_Initialize();
+        koResourceItemRcData_Initialize();
+        koResourceItemManifest_Initialize();
+        koResourceItemHTML_Initialize();
+        koResourceItemFont_Initialize();
+        koResourceItemTypelib_Initialize();
+        koResourceItemPE_Initialize();
+        koResourceItemDelphiStuff_Initialize();
+        koResourceItemToolbar_Initialize();
+        koResourceItemGIF_Initialize();
+        koResourceItemString_Initialize();
+        koResourceItemDesignInfo_Initialize();
+        koResourceItemHWB_Initialize();
+        koResourceModuleRCDialogWriter_Initialize();
+        koResourceModuleRCMenuWriter_Initialize();
+        koResourceModuleRCAcceleratorWriter_Initialize();
+        koResourceModuleRCVersionInfoWriter_Initialize();
+        koResourceModuleRCStringTableWriter_Initialize();
+        koResourceModuleRCDesignInfoWriter_Initialize();
+        FPreviousProc = RegisterPropertyEditorProc();
+        AtelierFrameObjectInspector_Initialize();
+    }
+    ~TKindUnits()
+    {
+        RegisterPropertyEditorProc() = FPreviousProc;
+        koResourceModuleRCDesignInfoWriter_Finalize();
+        koResourceModuleRCStringTableWriter_Finalize();
+        koResourceModuleRCVersionInfoWriter_Finalize();
+        koResourceModuleRCAcceleratorWriter_Finalize();
+        koResourceModuleRCMenuWriter_Finalize();
+        koResourceModuleRCDialogWriter_Finalize();
+        koResourceItemHWB_Finalize();
+        koResourceItemDesignInfo_Finalize();
+        koResourceItemString_Finalize();
+        koResourceItemGIF_Finalize();
+        koResourceItemToolbar_Finalize();
+        koResourceItemDelphiStuff_Finalize();
+        koResourceItemPE_Finalize();
+        koResourceItemTypelib_Finalize();
+        koResourceItemFont_Finalize();
+        koResourceItemHTML_Finalize();
+        koResourceItemManifest_Finalize();
+        koResourceItemRcData_Finalize();
+        koResourceItemVersionInfo_Finalize();
+        koResourceItemMessageTable_Finalize();
+        koResourceItemAccelerator_Finalize();
+        koResourceItemMenu_Finalize();
+        koResourceItemDialogControls_Finalize();
+        koResourceItemDialog_Finalize();
+        koResourceItemPNG_Finalize();
+        koResourceItemAnimatedIconCursor_Finalize();
+        koResourceItemIconCursor_Finalize();
+        koIconEncoder_Finalize();
+        koResourceItemBitmap_Finalize();
+        koResourceItemImage_Finalize();
+        koResourceItemSymbols_Finalize();
+    }
+    TKindUnits(const TKindUnits&) = delete;
+    TKindUnits& operator=(const TKindUnits&) = delete;
+
+private:
+    TRegisterPropertyEditorProc FPreviousProc;
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QList<TCustomResourceItem*> ListOf(TResourceItemList* items)
+{
+    QList<TCustomResourceItem*> list;
+    for (TCustomResourceItem* item : *items) list << item;
+    return list;
+}
+
+QByteArray ItemBytes(TCustomResourceItem* item)
+{
+    TMemoryStream data;
+    item->SaveToStream(data);
+    return data.ToByteArray();
+}
+
+// The key of a record of the tests' RES reader: "#5/GOTO/0409".
+QString KeyOf(const TResourceIdent& type, const TResourceIdent& name, uint16_t language)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(ResourceIdentToString(type), ResourceIdentToString(name))
+        .arg(language, 4, 16, QLatin1Char('0'));
+}
+
+QString KeyOf(TCustomResourceItem* item) { return KeyOf(item->ResourceType(), item->Name(), item->Language()); }
+
+std::map<QString, QByteArray> RecordsOf(const QByteArray& res)
+{
+    std::map<QString, QByteArray> records;
+    for (const TResRecord& record : ReadResRecords(res)) records[record.Key()] = record.Data;
+    return records;
+}
+
+// A RES file of RCDATA resources: name, language and data of each.
+void WriteVariantsRes(const QString& path, const std::vector<std::tuple<const char*, uint16_t, QByteArray>>& resources)
+{
+    TResourceModule module;
+    for (const auto& [name, language, data] : resources) {
+        auto* item = new TResourceItemGeneric(TResourceIdent(QString::fromLatin1(name)));
+        item->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+        item->SetLanguage(language);
+        TBytesStream stream(data);
+        item->LoadFromStream(stream, data.size());
+        module.Items()->Add(item);
+    }
+    module.SaveToFile(path);
+}
+
+const uint16_t English = 0x0409, German = 0x0407, French = 0x040C;
+
+class SaveKeepsData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        qputenv("ATELIER_RC_INCLUDE", QByteArray(MingwIncludeDir));
+        TResourceModuleReaderRC::LoadDefaultConfig();
+        OpenWindow();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        qunsetenv("ATELIER_RC_INCLUDE");
+        TResourceModuleReaderRC::LoadDefaultConfig();
+    }
+    void OpenWindow()
+    {
+        auto prompts = std::make_unique<TScriptedPrompts>();
+        Prompts = prompts.get();
+        Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->resize(1100, 720);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Settle();
+    }
+    TFrameAtelier* Frame() const { return Form->FrameAtelier(); }
+    TCustomResourceModule* Module() const { return Frame()->ResourceModule(); }
+    TCustomResourceItem* TopItemOf(const QString& key) const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && KeyOf(item) == key) return item;
+        return nullptr;
+    }
+    TCustomResourceItem* RcData(const char* name, uint16_t language) const
+    {
+        return Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent(QString::fromLatin1(name)), language);
+    }
+    QString Path(const QString& name) const { return QDir(Dir.path()).filePath(name); }
+    bool SaveAs(const QString& name)
+    {
+        Prompts->SaveName = name;
+        return Form->SaveFile(true);
+    }
+    // Chooses the node of the item and the item as its variant, as clicks do.
+    void Choose(TCustomResourceItem* item)
+    {
+        Frame()->SelectResourceItem(item);
+        Settle();
+        ASSERT_EQ(Frame()->ChildResourceItem(), item);
+    }
+    // Sets a property of the selected item in the property pane, as typing a value does.
+    void SetInPane(const QString& property, const QString& value)
+    {
+        TRunTimeObjectInspector* inspector = Form->FramePropertyInspector()->Inspector();
+        const int row = inspector->RowOf(property);
+        ASSERT_GE(row, 0) << property.toStdString();
+        auto editor = inspector->MakePropertyEditor(inspector->Row(row));
+        ASSERT_TRUE(editor);
+        editor->SetValue(value);
+    }
+    // One resource of every kind the Add menu offers, by kind; a child kind brings its parent.
+    std::vector<std::pair<QString, TCustomResourceItem*>> AddEveryKind()
+    {
+        std::vector<std::pair<QString, TCustomResourceItem*>> added;
+        TAtelierItemCommands* commands = Frame()->ItemCommands();
+        for (QAction* action : commands->ActionListResourceTypes()) {
+            const QList<TCustomResourceItem*> before = ListOf(Module()->Items());
+            action->trigger();
+            Settle();
+            for (TCustomResourceItem* item : *Module()->Items())
+                if (!before.contains(item) && !item->Parent()) added.emplace_back(action->text(), item);
+        }
+        return added;
+    }
+
+    TMainWindowUnits Units;
+    TKindUnits Kinds;
+    QTemporaryDir Dir;
+    TScriptedPrompts* Prompts = nullptr;
+    std::unique_ptr<TFormMain> Form;
+};
+
+// What a new resource of each kind starts with, where its kind fixes it byte for byte; the others
+// start with content of their own, which must come back as it went.
+struct TNewKindCase {
+    const char* Kind;
+    std::optional<QByteArray> Data;
+    bool Written = true; // a new string table holds no string, so there is no block to write
+    // Compiled from a script, some come back laid out another way with the same content: windres makes
+    // a menu that needs nothing of the extended template a standard one; compilers give a cursor group
+    // entry the height of image and mask, number icon and cursor images from one counter, and the
+    // script states a version's flags mask as 0x3F.
+    bool ScriptSameBytes = true;
+};
+
+QByteArray HtmlTemplate()
+{
+    return QByteArray("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r"
+                      "<html><head><title></title></head><body></body></html>");
+}
+
+const TNewKindCase NewKindCases[] = {
+    {"Toolbar", QByteArray("\x01\x00\x10\x00\x0F\x00\x01\x00\x01\x00", 10)},
+    {"Message table", QByteArray(4, '\0')},
+    {"Accelerator", QByteArray()},
+    {"Font", QByteArray()},
+    {"RCDATA", QByteArray()},
+    {"HTML", HtmlTemplate()},
+    {"Manifest", std::nullopt},
+    {"Dialog", std::nullopt},
+    {"Menu", std::nullopt, true, false},
+    {"VersionInfo", std::nullopt, true, false},
+    {"Bitmap", std::nullopt},
+    {"Icon", std::nullopt, true, false},
+    {"Cursor", std::nullopt, true, false},
+    {"Animated cursor", std::nullopt},
+    {"Animated icon", std::nullopt},
+    {"String table", std::nullopt, false},
+    {"GIF Frame", std::nullopt},
+};
+
+const TNewKindCase* NewKindCase(const QString& kind)
+{
+    for (const TNewKindCase& c : NewKindCases)
+        if (kind == QString::fromLatin1(c.Kind)) return &c;
+    return nullptr;
+}
+
+// The kinds, keys and data of new resources as the module holds them before a save.
+struct TNewResource {
+    QString Kind;
+    const char* ClassName;
+    QString Key;
+    QByteArray Data;
+    bool Written;
+    bool ScriptSameBytes;
+};
+
+std::vector<TNewResource> Describe(const std::vector<std::pair<QString, TCustomResourceItem*>>& added)
+{
+    std::vector<TNewResource> result;
+    for (const auto& [kind, item] : added) {
+        const TNewKindCase* c = NewKindCase(kind);
+        EXPECT_NE(c, nullptr) << "a kind the Add menu offers has no case: " << kind.toStdString();
+        if (!c) continue;
+        const QByteArray data = ItemBytes(item);
+        if (c->Data) {
+            EXPECT_EQ(data.toHex(' '), c->Data->toHex(' ')) << kind.toStdString();
+        }
+        result.push_back({kind, item->metaObject()->className(), KeyOf(item), data, c->Written, c->ScriptSameBytes});
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(SaveKeepsData, NewResourcesOfEveryKindSaveWhatTheyStartWithAndReadBackAsTheirKind)
+{
+    const std::vector<TNewResource> added = Describe(AddEveryKind());
+    ASSERT_FALSE(added.empty());
+    const QString res = Path("new.res");
+    ASSERT_TRUE(SaveAs(res));
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+
+    const std::map<QString, QByteArray> records = RecordsOf(ReadFile(res));
+    Form->LoadFile(res);
+    for (const TNewResource& resource : added) {
+        SCOPED_TRACE(resource.Kind.toStdString());
+        const auto record = records.find(resource.Key);
+        if (!resource.Written) {
+            EXPECT_EQ(record, records.end());
+            continue;
+        }
+        ASSERT_NE(record, records.end()) << resource.Key.toStdString();
+        EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
+        TCustomResourceItem* reopened = TopItemOf(resource.Key);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
+        EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
+    }
+}
+
+TEST_F(SaveKeepsData, NewResourcesOfEveryKindSurviveScriptsAndModulesInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(readobj, "llvm-readobj");
+    const std::vector<TNewResource> added = Describe(AddEveryKind());
+
+    // A script the peer compiler reads as the same resources, and the program reads as the same kinds.
+    const QString script = Path("new.rc");
+    ASSERT_TRUE(SaveAs(script));
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    const TPeerToolResult compiled =
+        RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, script, Path("peer.res")), 60000, Dir.path());
+    ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+    const std::map<QString, QByteArray> records = RecordsOf(ReadFile(Path("peer.res")));
+    Form->LoadFile(script);
+    for (const TNewResource& resource : added) {
+        SCOPED_TRACE(resource.Kind.toStdString());
+        if (!resource.Written) continue;
+        const auto record = records.find(resource.Key);
+        ASSERT_NE(record, records.end()) << resource.Key.toStdString();
+        TCustomResourceItem* reopened = TopItemOf(resource.Key);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
+        if (resource.ScriptSameBytes) {
+            EXPECT_EQ(record->second.toHex(' '), resource.Data.toHex(' '));
+            EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
+        }
+    }
+
+    // A module: the resources go into a copy of a real program and are listed there with their sizes.
+    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
+    const QString module = Path("notepad.exe");
+    ASSERT_TRUE(QFile::copy(QDir(WineModulesFolder()).filePath("notepad.exe"), module));
+    Form->LoadFile(module);
+    const std::vector<TNewResource> inModule = Describe(AddEveryKind());
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    const TPeerToolResult listing = RunPeerTool(readobj, {QStringLiteral("--coff-resources"), module});
+    ASSERT_TRUE(listing.Ok()) << listing.Describe().toStdString();
+    Form->LoadFile(module);
+    for (const TNewResource& resource : inModule) {
+        SCOPED_TRACE(resource.Kind.toStdString());
+        if (!resource.Written) continue;
+        TCustomResourceItem* reopened = TopItemOf(resource.Key);
+        ASSERT_NE(reopened, nullptr) << resource.Key.toStdString();
+        EXPECT_STREQ(reopened->metaObject()->className(), resource.ClassName);
+        EXPECT_EQ(ItemBytes(reopened).toHex(' '), resource.Data.toHex(' '));
+        EXPECT_TRUE(listing.Out.contains(QStringLiteral("DataSize: %1\n").arg(resource.Data.size()).toUtf8()));
+    }
+}
+
+TEST_F(SaveKeepsData, ALanguageOrNameThatWouldRepeatAVariantIsRefusedAndNothingIsLost)
+{
+    const QString res = Path("variants.res");
+    WriteVariantsRes(res, {{"GOTO", English, "english"}, {"GOTO", German, "german"}, {"FIND", English, "find"}});
+    Form->LoadFile(res);
+    TCustomResourceItem* german = RcData("GOTO", German);
+    TCustomResourceItem* find = RcData("FIND", English);
+    ASSERT_TRUE(german && find);
+
+    struct Case {
+        TCustomResourceItem* Item;
+        const char* Property;
+        const char* Value;
+        const char* Message;
+    } cases[] = {
+        {german, "Language", "English (United States)", "A RCDATA resource named GOTO in English (United States) already exists"},
+        {find, "ID", "GOTO", "An item with the specified name already exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Property);
+        Choose(c.Item);
+        try {
+            SetInPane(QString::fromLatin1(c.Property), QString::fromLatin1(c.Value));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.Message));
+        }
+    }
+    EXPECT_EQ(german->Language().Value, German);
+    EXPECT_EQ(find->Name(), TResourceIdent("FIND"));
+    // The tree's own rename asks the same.
+    EXPECT_THROW(Frame()->RenameNode(Frame()->FindItemNode(find), QStringLiteral("goto")), Exception);
+    EXPECT_EQ(Frame()->FindItemNode(find)->text(0), QStringLiteral("FIND"));
+
+    // A free language goes through, and the save holds every resource.
+    Choose(german);
+    SetInPane(QStringLiteral("Language"), QStringLiteral("French (France)"));
+    ASSERT_TRUE(Form->SaveFile(false));
+    const std::map<QString, QByteArray> records = RecordsOf(ReadFile(res));
+    EXPECT_EQ(records, (std::map<QString, QByteArray>{{"#10/GOTO/0409", "english"},
+                                                       {"#10/GOTO/040c", "german"},
+                                                       {"#10/FIND/0409", "find"}}));
+}
+
+TEST_F(SaveKeepsData, AFailedOpenKeepsTheModuleThatWasOpenWithItsChanges)
+{
+    const QString res = Path("kept.res");
+    WriteVariantsRes(res, {{"ONE", English, "one"}, {"TWO", English, "two"}});
+    Form->LoadFile(res);
+    TCustomResourceModule* module = Module();
+    TCustomResourceItem* one = RcData("ONE", English);
+    ASSERT_TRUE(one);
+    TBytesStream edited(QByteArray("edited"));
+    one->LoadFromStream(edited, edited.Size());
+    ASSERT_TRUE(Form->Dirty());
+
+    const QString damaged = Path("damaged.res");
+    WriteFile(damaged, ReadFile(res).left(40));
+    const QString unknown = Path("notes.txt");
+    WriteFile(unknown, "no resources here");
+    for (const QString& file : {damaged, unknown, Path("missing.res")}) {
+        SCOPED_TRACE(file.toStdString());
+        Prompts->OpenName = file;
+        Prompts->Answers = {IMainFormPrompts::paNo}; // do not save the changes first
+        Form->Action("ActionFileOpen")->trigger();
+        EXPECT_FALSE(Prompts->Errors.isEmpty());
+        Prompts->Errors.clear();
+        EXPECT_EQ(Module(), module);
+        EXPECT_EQ(Form->Filename(), res);
+        EXPECT_TRUE(Form->Dirty());
+        EXPECT_EQ(Form->windowTitle(), QStringLiteral("kept.res - Atelier - Changed"));
+        EXPECT_NE(Frame()->FindItemNode(one), nullptr) << "the tree still shows the module";
+    }
+    // The module still follows its changes and saves them.
+    TBytesStream again(QByteArray("edited again"));
+    one->LoadFromStream(again, again.Size());
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_EQ(RecordsOf(ReadFile(res)),
+              (std::map<QString, QByteArray>{{"#10/ONE/0409", "edited again"}, {"#10/TWO/0409", "two"}}));
+}
+
+TEST_F(SaveKeepsData, RenamingOneVariantMovesItToTheNodeOfItsName)
+{
+    const QString res = Path("renamed.res");
+    WriteVariantsRes(res, {{"GOTO", English, "english"}, {"GOTO", German, "german"}, {"FIND", French, "find"}});
+    Form->LoadFile(res);
+    TCustomResourceItem* english = RcData("GOTO", English);
+    TCustomResourceItem* german = RcData("GOTO", German);
+    ASSERT_TRUE(english && german);
+    // The variant buttons shown: each button's item and title.
+    auto buttons = [this] {
+        QList<QPair<TCustomResourceItem*, QString>> shown;
+        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i) {
+            TResourceItemButton* button = Frame()->ChildButtons()[i];
+            button->UpdateButton();
+            shown << qMakePair(button->ResourceItem(), button->CurrentTitle());
+        }
+        return shown;
+    };
+
+    Choose(german);
+    SetInPane(QStringLiteral("ID"), QStringLiteral("JUMP"));
+    Settle();
+    TCustomTreeNodeResourceItem* gotoNode = Frame()->FindItemNode(english);
+    TCustomTreeNodeResourceItem* jumpNode = Frame()->FindItemNode(german);
+    ASSERT_TRUE(gotoNode && jumpNode);
+    EXPECT_NE(gotoNode, jumpNode);
+    EXPECT_EQ(gotoNode->text(0), QStringLiteral("GOTO"));
+    EXPECT_EQ(ListOf(gotoNode->Items()), QList<TCustomResourceItem*>{english});
+    EXPECT_EQ(jumpNode->text(0), QStringLiteral("JUMP"));
+    EXPECT_EQ(ListOf(jumpNode->Items()), QList<TCustomResourceItem*>{german});
+    // The renamed variant stays chosen, now in the node of its name, whose buttons are shown.
+    EXPECT_EQ(Frame()->TreeViewResources()->currentItem(), jumpNode);
+    EXPECT_EQ(Frame()->ChildResourceItem(), german);
+    EXPECT_EQ(buttons(), (QList<QPair<TCustomResourceItem*, QString>>{{german, QStringLiteral("JUMP")}}));
+
+    // The only variant of a node renames the node.
+    Choose(english);
+    SetInPane(QStringLiteral("ID"), QStringLiteral("HOP"));
+    Settle();
+    EXPECT_EQ(Frame()->FindItemNode(english), gotoNode);
+    EXPECT_EQ(gotoNode->text(0), QStringLiteral("HOP"));
+    EXPECT_EQ(buttons(), (QList<QPair<TCustomResourceItem*, QString>>{{english, QStringLiteral("HOP")}}));
+
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_EQ(RecordsOf(ReadFile(res)), (std::map<QString, QByteArray>{{"#10/HOP/0409", "english"},
+                                                                         {"#10/JUMP/0407", "german"},
+                                                                         {"#10/FIND/040c", "find"}}));
+}
+
+namespace {
+
+const char* const OriginalScript = R"(// Tools of the editor: keep this note.
+#include "resource.h"
+
+LANGUAGE 9, 1
+/* The data file comes from the build. */
+IDR_DATA RCDATA "data.bin"
+
+#ifdef WITH_EXTRA
+IDR_EXTRA RCDATA { "extra" }
+#endif
+
+LANGUAGE 7, 1
+IDS_TEXT RCDATA { "text" }
+)";
+
+const char* const OriginalHeader = "// Symbols of the tools\r\n#define IDR_DATA 101\r\n#define IDR_EXTRA 102\r\n#define IDS_TEXT 103\r\n";
+
+} // namespace
+
+TEST_F(SaveKeepsData, TheFirstSaveOfAnOpenedScriptAsksAndKeepsEveryFileItReplaces)
+{
+    const QString script = Path("tools.rc");
+    WriteFile(script, OriginalScript);
+    WriteFile(Path("resource.h"), OriginalHeader);
+    WriteFile(Path("data.bin"), "data");
+    Form->LoadFile(script);
+    TCustomResourceItem* data = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(101));
+    ASSERT_NE(data, nullptr);
+    TBytesStream edited(QByteArray("new data"));
+    data->LoadFromStream(edited, edited.Size());
+
+    // Cancelled, nothing is written.
+    Prompts->WarningAnswer = false;
+    EXPECT_FALSE(Form->SaveFile(false));
+    ASSERT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_TRUE(Prompts->Asked[0].startsWith(QStringLiteral("The resource script \"tools.rc\" is written anew")))
+        << Prompts->Asked[0].toStdString();
+    EXPECT_TRUE(Form->Dirty());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"data.bin", "resource.h", "tools.rc"}));
+
+    // Confirmed, every file replaced is kept as it was.
+    Prompts->WarningAnswer = true;
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_EQ(ReadFile(Path("tools.rc.backup")), QByteArray(OriginalScript));
+    EXPECT_EQ(ReadFile(Path("resource.backup")), QByteArray(OriginalHeader));
+    EXPECT_EQ(ReadFile(Path("data.bin.backup")), QByteArray("data"));
+    EXPECT_EQ(ReadFile(Path("data.bin")), QByteArray("new data"));
+    EXPECT_FALSE(ReadFile(Path("tools.rc")).contains("keep this note")) << "the script was written anew";
+
+    // Asked once; a later save keeps the backups of the originals.
+    TBytesStream more(QByteArray("more data"));
+    data->LoadFromStream(more, more.Size());
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_EQ(Prompts->Asked.size(), 2);
+    EXPECT_EQ(ReadFile(Path("tools.rc.backup")), QByteArray(OriginalScript));
+    EXPECT_EQ(ReadFile(Path("data.bin.backup")), QByteArray("data"));
+    EXPECT_EQ(ReadFile(Path("data.bin")), QByteArray("more data"));
+
+    // Reopened, the module holds what was saved.
+    Form->LoadFile(script);
+    TCustomResourceItem* reopened = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(101));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(ItemBytes(reopened), QByteArray("more data"));
+}
+
+TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("old/app") && QDir(Dir.path()).mkpath("old/shared") && QDir(Dir.path()).mkpath("new"));
+    const QString script = Path("old/app/tools.rc");
+    QByteArray text = OriginalScript;
+    text += "IDR_LOGO RCDATA \"../shared/logo.bin\"\r\n";
+    WriteFile(script, text);
+    WriteFile(Path("old/app/resource.h"), QByteArray(OriginalHeader) + "#define IDR_LOGO 104\r\n");
+    WriteFile(Path("old/app/data.bin"), "data");
+    WriteFile(Path("old/shared/logo.bin"), "logo");
+    auto snapshot = [this](const QString& folder) {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(Path(folder)).entryList(QDir::Files)) files[name] = ReadFile(Path(folder + '/' + name));
+        return files;
+    };
+    const auto oldApp = snapshot("old/app"), oldShared = snapshot("old/shared");
+    const TPeerToolResult before = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, "tools.rc", Path("before.res")),
+                                               60000, Path("old/app"));
+    ASSERT_TRUE(before.Ok()) << before.Describe().toStdString();
+
+    Form->LoadFile(script);
+    Prompts->WarningAnswer = true;
+    const QString copy = Path("new/copy.rc");
+    ASSERT_TRUE(SaveAs(copy));
+    EXPECT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_EQ(snapshot("old/app"), oldApp) << "nothing written where the opened script is";
+    EXPECT_EQ(snapshot("old/shared"), oldShared);
+    EXPECT_EQ(QDir(Path("new")).entryList(QDir::Files, QDir::Name), (QStringList{"copy.rc", "data.bin", "logo.bin", "resource.h"}));
+
+    // The script compiles to what the opened one did.
+    auto compiledAs = [&](const QString& folder, const QString& name) {
+        const TPeerToolResult result = RunPeerTool(
+            windres, ResourceCompilerArguments(TResourceCompiler::Windres, name, Path("compiled.res")), 60000, Path(folder));
+        EXPECT_TRUE(result.Ok()) << result.Describe().toStdString();
+        return RecordsOf(ReadFile(Path("compiled.res")));
+    };
+    const std::map<QString, QByteArray> expected = RecordsOf(ReadFile(Path("before.res")));
+    EXPECT_EQ(compiledAs("new", "copy.rc"), expected);
+
+    // Saved as another name beside the opened script, the files the new script writes take its name.
+    Form->LoadFile(script);
+    ASSERT_TRUE(SaveAs(Path("old/app/twin.rc")));
+    EXPECT_EQ(Prompts->Asked.size(), 2) << "a script opened again is said to be written anew again";
+    std::map<QString, QByteArray> expectedApp = oldApp;
+    for (const char* name : {"twin.rc", "twin_resource.h", "twin_data.bin", "logo.bin"}) {
+        ASSERT_TRUE(QFileInfo::exists(Path("old/app/") + name)) << name;
+        expectedApp[name] = ReadFile(Path("old/app/") + name);
+    }
+    EXPECT_EQ(snapshot("old/app"), expectedApp);
+    EXPECT_EQ(snapshot("old/shared"), oldShared);
+    EXPECT_EQ(compiledAs("old/app", "twin.rc"), expected);
+}
