@@ -464,20 +464,24 @@ void TCustomAnimatedIconCursorResourceItem::SaveToStream(TStream& Stream)
         EndChunk(out, list);
     }
 
-    const bool ratesVary = RatesVary();
     const bool customOrder = CustomOrder();
     const int frames = FrameCount();
+    // Steps that share a rate of 0 or less keep it in a "rate" chunk: in the header it would replace
+    // the default rate, which a reader keeps when the steps' rate is no rate at all.
+    const bool sharedRate = !RatesVary() && FSequence->Count() > 0;
+    const int firstRate = FSequence->Count() > 0 ? FSequence->Items(0)->DisplayRate() : 0;
+    const int headerRate = sharedRate && firstRate > 0 ? firstRate : FDefaultDisplayRate;
+    const bool writeRates = RatesVary() || (sharedRate && firstRate != headerRate);
     const qsizetype anih = BeginChunk(out, "anih");
     Put32(out, AniHeaderSize);
     Put32(out, uint32_t(frames));
-    Put32(out, uint32_t(ratesVary || customOrder ? FSequence->Count() : frames));
+    Put32(out, uint32_t(writeRates || customOrder ? FSequence->Count() : frames));
     for (int i = 0; i < 4; ++i) Put32(out, 0); // iWidth, iHeight, iBitCount, nPlanes
-    const bool sharedRate = !ratesVary && FSequence->Count() > 0;
-    Put32(out, uint32_t(sharedRate ? FSequence->Items(0)->DisplayRate() : FDefaultDisplayRate));
+    Put32(out, uint32_t(headerRate));
     Put32(out, customOrder ? AF_ICON | AF_SEQUENCE : AF_ICON);
     EndChunk(out, anih);
 
-    if (ratesVary) {
+    if (writeRates) {
         const qsizetype rate = BeginChunk(out, "rate");
         for (int i = 0; i < FSequence->Count(); ++i) Put32(out, uint32_t(FSequence->Items(i)->DisplayRate()));
         EndChunk(out, rate);

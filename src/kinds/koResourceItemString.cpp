@@ -354,7 +354,10 @@ bool TStringListResourceItem::Handles(const TResourceIdent& ResourceType, const 
 
 bool TStringListResourceItem::HandlesFile(const QString&, TStream* Data)
 {
-    return Data && (IsASCIIText(*Data) || IsUnicodeText(*Data));
+    // A rich text document is text too, but one document: it stays whole as raw data, which the rich
+    // text view shows formatted.
+    return Data && (IsASCIIText(*Data) || IsUnicodeText(*Data)) &&
+           !MatchSignature(Data, QByteArrayLiteral("{\\rtf"), {}, 0);
 }
 
 QString TStringListResourceItem::ResourceTypeName() { return QString::fromLatin1(SStringTable); }

@@ -124,6 +124,33 @@ TImageLayout ReadLayout(const char* data, size_t size)
     return layout;
 }
 
+// The export directory's tables must lie inside the image, and hold no more entries than the file has
+// bytes for: every later walk over them is then bounded by the input, not by what a count claims.
+void CheckExports(const TImageLayout& layout, const char* image, size_t fileSize)
+{
+    const TPEDataDirectory& directory = layout.Exports;
+    const TBinaryReader in(image, layout.SizeOfImage);
+    if (directory.Size == 0 || !in.Has(directory.VirtualAddress, ExportDirectorySize)) return;
+    const uint32_t functions = in.U32(directory.VirtualAddress + 20);
+    const uint32_t names = in.U32(directory.VirtualAddress + 24);
+    const uint32_t addressOfFunctions = in.U32(directory.VirtualAddress + 28);
+    const uint32_t addressOfNames = in.U32(directory.VirtualAddress + 32);
+    const uint32_t addressOfOrdinals = in.U32(directory.VirtualAddress + 36);
+    const auto table = [&](const char* what, uint32_t rva, uint32_t count, int64_t width) {
+        const int64_t bytes = int64_t(count) * width;
+        if (count > 0 && (bytes > int64_t(fileSize) || !in.Has(rva, bytes)))
+            Fail(QStringLiteral("The export directory at RVA %1 declares %2 %3 at RVA %4 (%5 bytes), more than the "
+                                "image (%6 bytes) or the file (%7 bytes) holds.")
+                     .arg(Hex(directory.VirtualAddress))
+                     .arg(count)
+                     .arg(QLatin1String(what), Hex(rva), Hex(uint64_t(bytes)), Hex(layout.SizeOfImage))
+                     .arg(fileSize));
+    };
+    table("functions", addressOfFunctions, functions, 4);
+    table("names", addressOfNames, names, 4);
+    table("name ordinals", addressOfOrdinals, names, 2);
+}
+
 // Copies exactly SizeOfHeaders bytes of headers and every section's raw data to the image, which is
 // SizeOfImage bytes of zeros.
 void CopyImage(const TImageLayout& layout, const char* data, char* image)
@@ -313,19 +340,13 @@ uint32_t FindExport(const TBinaryReader& in, uint32_t directory, uint32_t direct
     return 0;
 }
 
-// Every export name of the image, in directory order (for the image check).
-QList<QByteArray> ExportNames(const TBinaryReader& in, const TPEDataDirectory& directory)
+// The export name at Index of the name table, when it ends inside the image (for the image check).
+std::optional<QByteArray> ExportNameAt(const TBinaryReader& in, const TPEDataDirectory& directory, uint32_t Index)
 {
-    QList<QByteArray> result;
-    if (directory.Size == 0 || !in.Has(directory.VirtualAddress, ExportDirectorySize)) return result;
-    const uint32_t names = in.U32(directory.VirtualAddress + 24);
+    if (directory.Size == 0 || !in.Has(directory.VirtualAddress, ExportDirectorySize)) return std::nullopt;
     const uint32_t addressOfNames = in.U32(directory.VirtualAddress + 32);
-    for (uint32_t i = 0; i < names; ++i) {
-        const std::optional<uint32_t> nameRva = in.TryU32(int64_t(addressOfNames) + 4 * int64_t(i));
-        if (!nameRva) break;
-        if (const auto text = *nameRva < in.Size() ? in.TryAnsiZ(*nameRva) : std::nullopt) result.append(*text);
-    }
-    return result;
+    const std::optional<uint32_t> nameRva = in.TryU32(int64_t(addressOfNames) + 4 * int64_t(Index));
+    return nameRva && *nameRva < in.Size() ? in.TryAnsiZ(*nameRva) : std::nullopt;
 }
 
 // Releases what a module holds; never raises.
@@ -383,6 +404,7 @@ TModuleOwner Load(const void* data, size_t size, TMemoryModuleResolver& resolver
     module->CodeBase = image;
 
     CopyImage(layout, static_cast<const char*>(data), image);
+    CheckExports(layout, image, size);
     module->Headers = image + layout.NtHeadersOffset;
     const uint64_t base = uint64_t(reinterpret_cast<uintptr_t>(image));
     SetImageBase(layout, image, base);
@@ -453,6 +475,14 @@ void MemoryCheckImage(const void* Data, size_t Size, TMemoryModuleResolver& Reso
     const TBinaryReader in(module->CodeBase, int64_t(module->Memory.Size()));
     const TImageLayout layout = ReadLayout(static_cast<const char*>(Data), Size);
     const auto all = [](int64_t, int64_t) { return true; };
-    for (const QByteArray& name : ExportNames(in, layout.Exports))
-        FindExport(in, layout.Exports.VirtualAddress, layout.Exports.Size, name, all);
+    // The first and the last name: each lookup walks the name table, so all of them would cost the
+    // square of its length.
+    const uint32_t names = layout.Exports.Size > 0 && in.Has(layout.Exports.VirtualAddress, ExportDirectorySize)
+                               ? in.U32(layout.Exports.VirtualAddress + 24)
+                               : 0;
+    for (const uint32_t index : {uint32_t(0), names - 1}) {
+        if (index >= names) continue;
+        if (const std::optional<QByteArray> name = ExportNameAt(in, layout.Exports, index))
+            FindExport(in, layout.Exports.VirtualAddress, layout.Exports.Size, *name, all);
+    }
 }

@@ -8,7 +8,7 @@
 //
 // Libraries named by the imports come from a resolver the caller supplies, since no system library can
 // be loaded here. The image is untrusted: its size is given, and every header, section, directory,
-// relocation and import is checked against the file and the image before use. Every failure leaves
+// relocation, import and export table is checked against the file and the image before use. Every failure leaves
 // nothing mapped and no library held.
 #pragma once
 
@@ -76,6 +76,6 @@ void* MemoryGetProcAddress(PMemoryModule Module, const char* Name);
 void MemoryFreeLibrary(PMemoryModule Module);
 
 // Lays the image out, relocates it and resolves its imports as a load does, in memory that is never
-// executable, then looks up every export name; runs nothing and leaves nothing behind. Raises
-// EMemoryModuleError for what a load would refuse.
+// executable, then looks up the first and the last export name; runs nothing and leaves nothing behind.
+// Raises EMemoryModuleError for what a load would refuse.
 void MemoryCheckImage(const void* Data, size_t Size, TMemoryModuleResolver& Resolver);

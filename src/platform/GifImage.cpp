@@ -160,6 +160,45 @@ std::vector<int> RowOrder(int Height, bool Interlaced)
     return rows;
 }
 
+// The bytes of LZW data in the sub-blocks that start at At, up to their terminator or the end of Data.
+int64_t ImageDataSize(const QByteArray& Data, qsizetype At)
+{
+    int64_t total = 0;
+    while (At < Data.size()) {
+        const int length = uint8_t(Data[At]);
+        if (length == 0) break;
+        total += std::min<int64_t>(length, Data.size() - At - 1);
+        At += 1 + length;
+    }
+    return total;
+}
+
+// An LZW code of w bits (w at most 12) stands for at most 2^w pixels, so one byte of image data gives at
+// most 8 * 4096 / 12 pixels, rounded up.
+constexpr int64_t MaxPixelsPerDataByte = 2731;
+
+// The frame's pixels, rows top-down. The buffer grows with the rows that decode, so data that ends
+// early costs what it held, not what the frame claims.
+QByteArray DecodePixels(GifFileType* Gif, int Width, int Height, bool Interlaced)
+{
+    QByteArray decoded;
+    const qsizetype total = qsizetype(Width) * Height;
+    for (int row = 0; row < Height; ++row) {
+        const qsizetype at = qsizetype(row) * Width;
+        if (decoded.capacity() < at + Width)
+            decoded.reserve(std::min(total, std::max(at + Width, 2 * decoded.capacity())));
+        decoded.resize(at + Width);
+        Check(DGifGetLine(Gif, reinterpret_cast<GifPixelType*>(decoded.data()) + at, Width), Gif);
+    }
+    if (!Interlaced) return decoded;
+    QByteArray pixels(total, Qt::Uninitialized);
+    const std::vector<int> order = RowOrder(Height, true);
+    for (size_t i = 0; i < order.size(); ++i)
+        std::memcpy(pixels.data() + qsizetype(order[i]) * Width, decoded.constData() + qsizetype(i) * Width,
+                    size_t(Width));
+    return pixels;
+}
+
 void CopyExtensions(const std::vector<std::unique_ptr<TGIFExtension>>& Source,
                     std::vector<std::unique_ptr<TGIFExtension>>& Dest)
 {
@@ -520,33 +559,37 @@ void TGIFImage::LoadFromStream(TStream& Stream)
             if (record == IMAGE_DESC_RECORD_TYPE) {
                 Check(DGifGetImageDesc(gif), gif);
                 const GifImageDesc& desc = gif->Image;
-                // Each code of at least two bits gives at most 4096 pixels: a frame larger than what
-                // the rest of the data can hold is damage, refused before anything is allocated.
-                const int64_t left = data.size() - state.Position;
-                if (desc.Width < 0 || desc.Height < 0 || int64_t(desc.Width) * desc.Height > (left * 4 + 1) * 4096)
-                    throw EGIFError(QStringLiteral("GIF image is not valid: frame of %1x%2 pixels in %3 bytes")
+                // Refused before anything is allocated: a frame larger than its own LZW data can fill
+                // (the header is a few bytes, the pixels are not), or than a frame can be shown.
+                const int64_t pixels = int64_t(desc.Width) * desc.Height;
+                const int64_t bytes = ImageDataSize(data, state.Position);
+                if (desc.Width < 0 || desc.Height < 0 || pixels > (bytes + 1) * MaxPixelsPerDataByte)
+                    throw EGIFError(QStringLiteral("GIF image is not valid: frame of %1x%2 pixels in %3 bytes of "
+                                                   "image data")
                                         .arg(desc.Width)
                                         .arg(desc.Height)
-                                        .arg(left));
+                                        .arg(bytes));
+                if (pixels > TGIFRenderer::MaxPixels)
+                    throw EGIFError(QStringLiteral("GIF image is too large: frame of %1x%2 pixels")
+                                        .arg(desc.Width)
+                                        .arg(desc.Height));
                 auto* frame = new TGIFFrame(this);
                 frame->FLeft = desc.Left;
                 frame->FTop = desc.Top;
                 frame->FInterlaced = desc.Interlace;
-                frame->SetSize(desc.Width, desc.Height);
                 ReadMap(desc.ColorMap, frame->FColorMap);
                 frame->FExtensions = std::move(pending);
                 pending.clear();
-                if (frame->Empty()) {
+                if (pixels == 0) {
+                    frame->SetSize(desc.Width, desc.Height);
                     int codeSize = 0;
                     GifByteType* block = nullptr;
                     Check(DGifGetCode(gif, &codeSize, &block), gif);
                     while (block) Check(DGifGetCodeNext(gif, &block), gif);
                 } else {
-                    for (const int y : RowOrder(frame->FHeight, frame->FInterlaced))
-                        Check(DGifGetLine(gif, reinterpret_cast<GifPixelType*>(frame->FPixels.data()) +
-                                                   qsizetype(y) * frame->FWidth,
-                                          frame->FWidth),
-                              gif);
+                    frame->FPixels = DecodePixels(gif, desc.Width, desc.Height, desc.Interlace);
+                    frame->FWidth = desc.Width;
+                    frame->FHeight = desc.Height;
                 }
             } else if (record == EXTENSION_RECORD_TYPE) {
                 int function = 0;

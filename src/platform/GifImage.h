@@ -196,7 +196,9 @@ public:
     std::vector<std::unique_ptr<TGIFExtension>>& TrailingExtensions() { return FTrailing; }
 
     void Clear();
-    // Damaged data raises EGIFError with the decoder's message and leaves the image empty.
+    // Damaged data raises EGIFError with the decoder's message and leaves the image empty. A frame that
+    // claims more pixels than its image data can fill, or more than TGIFRenderer::MaxPixels, is refused
+    // before its pixels are allocated.
     void LoadFromStream(TStream& Stream) override;
     // GIF89a when there is any extension, else GIF87a. Colour maps whose count is no power of two are
     // padded with black, as the format needs.

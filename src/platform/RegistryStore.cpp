@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 struct TRegValue {
@@ -140,7 +141,8 @@ void KeyFromJson(const QJsonObject& json, TRegKey& key, int depth)
             break;
         case rdInteger: {
             const double d = data.toDouble(0.5);
-            if (!data.isDouble() || d != static_cast<double>(static_cast<int64_t>(d)) || d < INT32_MIN || d > INT32_MAX)
+            // The range first: converting a number beyond the integer's range is undefined.
+            if (!data.isDouble() || !(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d))
                 Corrupt(QStringLiteral("value \"%1\" is not a 32-bit integer").arg(value.Name));
             value.Data = QVariant::fromValue(static_cast<int32_t>(d));
             break;

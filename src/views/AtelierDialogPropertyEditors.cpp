@@ -175,6 +175,15 @@ QImage TResourceDialogStaticIconProperty::EntryImage(const QString& Value)
     return IsOrdinalResourceIdent(ident) ? DialogSystemIcon(ResourceIdentOrdinal(ident)) : QImage();
 }
 
+QString TDialogCoordinateProperty::GetValue() { return QString::number(int16_t(uint16_t(GetOrdValue()))); }
+
+void TDialogCoordinateProperty::SetIntegerValue(int64_t Value)
+{
+    if (Value < INT16_MIN || Value > INT16_MAX)
+        throw EConvertError(QStringLiteral("Value must be between %1 and %2").arg(INT16_MIN).arg(INT16_MAX));
+    SetOrdValue(uint16_t(Value));
+}
+
 void RegisterDialogPropertyEditors()
 {
     const PTypeInfo identifier = ClassTypeInfo(&TCustomResourceIdentifier::staticMetaObject);
@@ -185,7 +194,11 @@ void RegisterDialogPropertyEditors()
     RegisterPropertyEditor(identifier, item, QStringLiteral("Menu"), TResourceMenuProperty::ClassInfo());
     RegisterPropertyEditor(identifier, control, QStringLiteral("Bitmap"), TResourceDialogStaticBitmapProperty::ClassInfo());
     RegisterPropertyEditor(identifier, control, QStringLiteral("Icon"), TResourceDialogStaticIconProperty::ClassInfo());
-    for (PTypeInfo owner : {control, dialog})
+    for (PTypeInfo owner : {control, dialog}) {
         for (const char* name : {"Style", "ExStyle"})
             RegisterPropertyEditor(cardinal, owner, QString::fromLatin1(name), THexDWordValueProperty::ClassInfo());
+        for (const char* name : {"Left", "Top"})
+            RegisterPropertyEditor(TypeInfo<ushort>(), owner, QString::fromLatin1(name),
+                                   TDialogCoordinateProperty::ClassInfo());
+    }
 }

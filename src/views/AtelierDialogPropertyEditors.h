@@ -1,11 +1,21 @@
-// Property editors of dialogs and their controls: hexadecimal styles, and the bitmap or icon a static
-// picture control shows (the module's pictures and the system's, drawn in the list).
+// Property editors of dialogs and their controls: hexadecimal styles, signed positions, and the bitmap
+// or icon a static picture control shows (the module's pictures and the system's, drawn in the list).
 #pragma once
 
 #include "model/koResources.h"
 #include "views/AtelierPropertyEditors.h"
 
 #include <QImage>
+
+// The x or y of a dialog or control: published as a word, stored by templates as a signed 16-bit number,
+// so shown and taken as -32768..32767 with the same bits.
+class TDialogCoordinateProperty : public TCustomIntegerValueProperty {
+    RUNTIME_PROPERTY_EDITOR_CLASS(TDialogCoordinateProperty, TCustomIntegerValueProperty)
+public:
+    QString GetValue() override;
+    // Values outside -32768..32767 raise EConvertError and change nothing.
+    void SetIntegerValue(int64_t Value) override;
+};
 
 class TResourceDialogStaticImageProperty : public TResourceIdentifierProperty {
     RUNTIME_PROPERTY_EDITOR_CLASS(TResourceDialogStaticImageProperty, TResourceIdentifierProperty)

@@ -46,6 +46,29 @@ bool HasExtension(const QString& Filename, std::initializer_list<const char*> Ex
                        [&](const char* e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; });
 }
 
+// "Audio" with what the wave headers tell: length, sample rate, channels and sample size.
+QString AudioCaption(const TRiffMediaInfo& Info)
+{
+    QStringList parts;
+    const int64_t ms = Info.DurationMs;
+    if (ms >= 60000)
+        parts << QStringLiteral("%1:%2").arg(ms / 60000).arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'));
+    else if (ms >= 1000)
+        parts << QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+    else if (ms > 0)
+        parts << QStringLiteral("%1 ms").arg(ms);
+    if (Info.SamplesPerSec > 0) parts << QStringLiteral("%1 Hz").arg(Info.SamplesPerSec);
+    if (Info.Channels == 1)
+        parts << QStringLiteral("mono");
+    else if (Info.Channels == 2)
+        parts << QStringLiteral("stereo");
+    else if (Info.Channels > 2)
+        parts << QStringLiteral("%1 channels").arg(Info.Channels);
+    if (Info.BitsPerSample > 0) parts << QStringLiteral("%1-bit").arg(Info.BitsPerSample);
+    const QString audio = QString::fromUtf8(SAudioCaption);
+    return parts.isEmpty() ? audio : audio + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
 bool DataMatches(const QByteArray& Data, bool (*Signature)(TStream*))
 {
     TCustomMemoryStream stream(Data.constData(), Data.size());
@@ -249,7 +272,7 @@ QString TMediaResourceItemView::GetCaption()
         const QSize size = FInfo ? QSize(FInfo->Width, FInfo->Height) : QSize(0, 0);
         return Format(QString::fromUtf8(SVideoCaption), {size.width(), size.height()});
     }
-    if (FOpen && FDeviceType == dtWaveAudio) return QString::fromUtf8(SAudioCaption);
+    if (FOpen && FDeviceType == dtWaveAudio) return FInfo ? AudioCaption(*FInfo) : QString::fromUtf8(SAudioCaption);
     return QString::fromUtf8(SUnknownMedia);
 }
 

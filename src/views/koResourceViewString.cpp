@@ -6,6 +6,26 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 
+namespace {
+// Line breaks as the escapes scripts write them: message texts end in CR LF, and a cell that breaks its
+// text shows it half a line above the row's ID.
+QString OneLine(const QString& Text)
+{
+    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return Text;
+    QString line;
+    line.reserve(Text.size() + 8);
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('\r'))
+            line += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else
+            line += c;
+    }
+    return line;
+}
+} // namespace
+
 // Rows on demand: a table of tens of thousands of strings costs nothing until rows are shown.
 class TStringListModel : public QAbstractTableModel {
 public:
@@ -97,7 +117,7 @@ bool TStringResourceItemView::ListViewStringsData(int Index, QString& ID, QStrin
     if (!item || Index < 0 || Index >= item->Strings()->Count()) return false;
     const TResourceStringsString* string = item->Strings()->Items(Index);
     ID = string->DisplayName();
-    Caption = string->Value();
+    Caption = OneLine(string->Value());
     return true;
 }
 

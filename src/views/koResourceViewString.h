@@ -1,4 +1,5 @@
-// A string table as a read-only (ID, text) list whose rows are read from the table as they are shown.
+// A string table as a read-only (ID, text) list whose rows are read from the table as they are shown;
+// each text on one line, its line breaks shown as \r and \n.
 #pragma once
 
 #include "shell/koResourceView.h"

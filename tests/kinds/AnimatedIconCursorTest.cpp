@@ -170,6 +170,15 @@ TEST(AnimatedIconCursor, SequenceIsKeptAndWrittenOnlyWhereItSaysMore)
         {"fewer steps than frames", Anih(3, 2, 7, 3) + Chunk("seq ", Dwords({2, 0})) + Frames(3), {2, 0}, 7, 2, 7,
          3, {}, Dwords({2, 0})},
         {"no sequence at all", Anih(2, 0, 6, 1) + Frames(2), {}, 6, 2, 6, 1, {}, {}},
+        // A shared rate of 0 or less is no rate: the default stays, and so must both on the way back.
+        {"frames 0,1,0 at rate 0",
+         Anih(3, 3, 10, 3) + Chunk("rate", Dwords({0, 0, 0})) + Chunk("seq ", Dwords({0, 1, 0})) + Frames(3),
+         {0, 1, 0}, 10, 3, 10, 3, Dwords({0, 0, 0}), Dwords({0, 1, 0})},
+        {"one step at a negative rate",
+         Anih(2, 1, 4, 3) + Chunk("rate", Dwords({0xFFFFFFFF})) + Chunk("seq ", Dwords({1})) + Frames(2), {1}, 4, 1,
+         4, 3, Dwords({0xFFFFFFFF}), Dwords({1})},
+        {"frames 0,1,0 at the default rate 0", Anih(3, 3, 0, 3) + Chunk("seq ", Dwords({0, 1, 0})) + Frames(3),
+         {0, 1, 0}, 0, 3, 0, 3, {}, Dwords({0, 1, 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +195,11 @@ TEST(AnimatedIconCursor, SequenceIsKeptAndWrittenOnlyWhereItSaysMore)
         EXPECT_EQ(chunks.count("rate") ? chunks["rate"] : QByteArray(), c.rate);
         EXPECT_EQ(chunks.count("seq ") ? chunks["seq "] : QByteArray(), c.seq);
         // What we write reads back the same.
-        EXPECT_EQ(Save(*Load(saved)), saved);
+        const auto again = Load(saved);
+        EXPECT_EQ(Steps(*again), Steps(*item));
+        EXPECT_EQ(Steps(*again, true), Steps(*item, true));
+        EXPECT_EQ(again->DefaultDisplayRate(), item->DefaultDisplayRate());
+        EXPECT_EQ(Save(*again), saved);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "kinds/koResourceItemRcData.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceModuleRCStringTableWriter.h"
 #include "model/koResourceModuleRC.h"
@@ -76,6 +77,32 @@ protected:
     TResourceModule Module;
 };
 } // namespace
+
+TEST_F(StringTables, RichTextDocumentsImportWholeAsRawData)
+{
+    koResourceItemRcData_Initialize();
+    const QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\r\n\\f0 Hello\\par\r\n}\r\n");
+    const struct {
+        const char* File;
+        QByteArray Data;
+        TResourceItemClass Kind;
+    } cases[] = {
+        {"letter.rtf", rtf, TRcDataResourceItem::ClassInfo()},
+        {"letter.txt", rtf, TRcDataResourceItem::ClassInfo()},
+        {"notes.txt", "one\r\ntwo\r\n", TStringListResourceItem::ClassInfo()},
+        {"notes.rtf", "one\r\ntwo\r\n", TStringListResourceItem::ClassInfo()},
+        // Braces alone make no rich text.
+        {"braces.txt", "{\\rt}\r\n", TStringListResourceItem::ClassInfo()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TBytesStream data(c.Data);
+        TResourceItemClass kind = ResourceItemDatabase()->FindFileFormat(QString::fromLatin1(c.File), &data);
+        EXPECT_EQ(kind, c.Kind) << (kind ? kind->ClassName().toStdString() : "none");
+        EXPECT_EQ(data.Position(), 0);
+    }
+    koResourceItemRcData_Finalize();
+}
 
 TEST_F(StringTables, BlocksMergePerLanguageAndComeBack)
 {

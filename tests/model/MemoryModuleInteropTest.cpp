@@ -419,6 +419,7 @@ TEST_F(MemoryModuleInterop, FailuresReturnNothingAndLeaveNothingMapped)
     const int64_t relocData = reloc->PointerToRawData;
     // The first import descriptor's Name field, as a file offset.
     const int64_t importName = pe.RvaToOffset(pe.DataDirectory(TPEImage::ddImport).VirtualAddress, 20) + 12;
+    const int64_t exports = pe.RvaToOffset(pe.DataDirectory(TPEImage::ddExport).VirtualAddress, 40);
 
     const struct {
         const char* Case;
@@ -444,6 +445,15 @@ TEST_F(MemoryModuleInterop, FailuresReturnNothingAndLeaveNothingMapped)
         {"import name beyond the image", Patched(F.Module, importName, 0x7FFFFFF0, 4), {}, false, "import library name"},
         {"entry point beyond the image", Patched(F.Module, pe.OptionalHeaderOffset() + 16, 0x7FFFFFF0, 4), {}, false,
          "entry point"},
+        // Counts of the export tables are bound by the file, not by the image's size.
+        {"more export names than the file holds", Patched(F.Module, exports + 24, 0x00FFFFFF, 4), {}, false,
+         "declares 16777215 names"},
+        {"more exported functions than the file holds", Patched(F.Module, exports + 20, 0x00FFFFFF, 4), {}, false,
+         "declares 16777215 functions"},
+        {"export name table beyond the image", Patched(F.Module, exports + 32, 0x7FFFFFF0, 4), {}, false,
+         "names at RVA 0x7FFFFFF0"},
+        {"export ordinals beyond the image", Patched(F.Module, exports + 36, 0x7FFFFFF0, 4), {}, false,
+         "name ordinals at RVA 0x7FFFFFF0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);

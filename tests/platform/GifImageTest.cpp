@@ -73,6 +73,33 @@ QByteArray Save(const TGIFImage& Image)
     return stream.Bytes();
 }
 
+// A file whose one frame claims Width x Height pixels and holds Blocks full sub-blocks of zero bytes
+// (LZW codes of a single colour), then the data's terminator; a comment of CommentBytes follows.
+QByteArray ClaimingFrame(int Width, int Height, int Blocks, int CommentBytes = 0)
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+    gif += QByteArray(6, '\0'); // two black entries
+    gif += '\x2C';
+    gif += QByteArray(4, '\0');
+    gif += char(Width & 0xFF);
+    gif += char(Width >> 8);
+    gif += char(Height & 0xFF);
+    gif += char(Height >> 8);
+    gif += '\0';
+    gif += '\x02'; // LZW minimum code size
+    for (int i = 0; i < Blocks; ++i) gif += '\xFF' + QByteArray(255, '\0');
+    gif += '\0';
+    if (CommentBytes > 0) {
+        gif += "\x21\xFE";
+        for (int left = CommentBytes; left > 0; left -= 255) {
+            const int n = std::min(left, 255);
+            gif += char(n) + QByteArray(n, 'c');
+        }
+        gif += '\0';
+    }
+    return gif + ';';
+}
+
 } // namespace
 
 TEST(GifImage, LoadsFramesMapsAndExtensionsInOrder)
@@ -196,16 +223,28 @@ TEST(GifImage, DamagedDataIsRefusedWithAMessage)
     // A 2-byte frame that claims 65535 x 65535 pixels.
     QByteArray huge = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + QByteArray(6, '\0') +
                       QByteArray("\x2C\0\0\0\0\xFF\xFF\xFF\xFF\x00\x02\x02\x44\x01\x00\x3B", 16);
+    const char* const invalid = "GIF image is not valid";
     const struct {
         const char* Name;
         QByteArray Data;
+        const char* Message; // how the message starts
     } cases[] = {
-        {"empty", QByteArray()},
-        {"no signature", QByteArray("PNG89a") + good.mid(6)},
-        {"cut in the screen descriptor", good.left(9)},
-        {"cut inside the pixels", good.left(good.size() / 2)},
-        {"no trailer or further record", good.left(good.size() - 1)},
-        {"frame larger than the data", huge},
+        {"empty", QByteArray(), invalid},
+        {"no signature", QByteArray("PNG89a") + good.mid(6), invalid},
+        {"cut in the screen descriptor", good.left(9), invalid},
+        {"cut inside the pixels", good.left(good.size() / 2), invalid},
+        {"no trailer or further record", good.left(good.size() - 1), invalid},
+        {"frame larger than the data", huge, invalid},
+        // Refused before decoding: 97 KB of image data cannot fill 65535 x 24000 pixels.
+        {"huge frame", ClaimingFrame(65535, 24000, 380),
+         "GIF image is not valid: frame of 65535x24000 pixels in 96900 bytes of image data"},
+        // Only the frame's own data counts: the comment after it fills no pixels.
+        {"data after the frame", ClaimingFrame(4000, 4000, 0, 8000),
+         "GIF image is not valid: frame of 4000x4000 pixels in 0 bytes of image data"},
+        // Data enough for the pixels it claims, but more than a frame may have.
+        {"beyond what can be shown", ClaimingFrame(10000, 10000, 160), "GIF image is too large: frame of 10000x10000"},
+        // Within the bound: decoding finds the data too short, and the frame goes.
+        {"data ends early", ClaimingFrame(3000, 3000, 16), invalid},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -215,10 +254,31 @@ TEST(GifImage, DamagedDataIsRefusedWithAMessage)
             image.LoadFromStream(stream);
             ADD_FAILURE() << "accepted";
         } catch (const EGIFError& e) {
-            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QStringLiteral("GIF image is not valid")))
-                << e.what();
+            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QLatin1String(c.Message))) << e.what();
         }
         EXPECT_EQ(image.FrameCount(), 0);
+    }
+}
+
+TEST(GifImage, LargeFramesOfFewBytesStillLoad)
+{
+    // One colour compresses best: thousands of pixels per byte, still within the bound.
+    for (const bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace);
+        TGifRecipe recipe;
+        recipe.Width = 2000;
+        recipe.Height = 1999;
+        recipe.GlobalMap = {Red, Green};
+        TFrameRecipe frame = Frame(0, 0, 2000, 1999, QByteArray(2000 * 1999, '\1'));
+        frame.Interlace = interlace;
+        // A marked row shows that the rows come back in picture order.
+        std::memset(frame.Pixels.data() + 3 * 2000, 0, 2000);
+        recipe.Frames = {frame};
+        const QByteArray file = MakeGif(recipe);
+        ASSERT_LT(file.size(), 2000 * 1999 / 1000);
+        const TGIFImage image = Load(file);
+        ASSERT_EQ(image.FrameCount(), 1);
+        EXPECT_EQ(image.Frames(0)->Pixels(), frame.Pixels);
     }
 }
 

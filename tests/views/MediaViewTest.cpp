@@ -211,7 +211,7 @@ TEST_F(MediaView, CaptionsAndOpenFailures)
     TAudioResourceItem audio(TResourceIdent(QStringLiteral("1")));
     Load(audio, WaveFile(8000, 1, 8, 800));
     auto view = Show(&audio);
-    EXPECT_EQ(view->GetCaption(), QStringLiteral("Audio"));
+    EXPECT_EQ(view->GetCaption(), QStringLiteral("Audio: 100 ms, 8000 Hz, mono, 8-bit"));
     EXPECT_EQ(Player(*view)->Device, dtWaveAudio);
     QSize size;
     EXPECT_FALSE(view->GetImageSize(size));
@@ -240,6 +240,27 @@ TEST_F(MediaView, CaptionsAndOpenFailures)
     EXPECT_TRUE(broken->LabelError->text().startsWith(QStringLiteral("The media resource could not be handled by Windows.\n\nThe chunk \"LIST\"")))
         << broken->LabelError->text().toStdString();
     EXPECT_EQ(broken->GetCaption(), QStringLiteral("unknown media"));
+}
+
+TEST_F(MediaView, AudioCaptionTellsLengthRateChannelsAndSampleSize)
+{
+    const struct {
+        QByteArray Data;
+        const char* Caption;
+    } cases[] = {
+        {WaveFile(44100, 2, 16, 44100 * 4 * 3 / 2), "Audio: 1.5 s, 44100 Hz, stereo, 16-bit"},
+        {WaveFile(8000, 3, 8, 8000 * 3 * 65), "Audio: 1:05, 8000 Hz, 3 channels, 8-bit"},
+        {WaveFile(11025, 1, 8, 0), "Audio: 11025 Hz, mono, 8-bit"},
+        // A format chunk of zeros tells nothing.
+        {WaveFile(0, 0, 0, 0), "Audio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        TAudioResourceItem audio(TResourceIdent(QStringLiteral("1")));
+        Load(audio, c.Data);
+        auto view = Show(&audio);
+        EXPECT_EQ(view->GetCaption(), QString::fromLatin1(c.Caption));
+    }
 }
 
 TEST_F(MediaView, PlaybackRepeatsOnlyAtTheEndOfTheMedia)
@@ -340,7 +361,7 @@ TEST_F(MediaView, ReloadsWhenTheItemChanges)
     TResourceItemGeneric item(TResourceIdent(QStringLiteral("1")));
     Load(item, WaveFile(8000, 1, 8, 800));
     auto view = Show(&item);
-    EXPECT_EQ(view->GetCaption(), QStringLiteral("Audio"));
+    EXPECT_EQ(view->GetCaption(), QStringLiteral("Audio: 100 ms, 8000 Hz, mono, 8-bit"));
     const QByteArray avi = AviFile(SmallVideo());
     Load(item, avi);
     view->ResourceItemNotification(&item, rnChanged);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,6 +207,53 @@ TEST_F(PropertyPane, HexStylesLanguagesAndTheirRefusals)
         EXPECT_EQ(dialog->Language().Value, c.Expected) << c.Text;
     }
     EXPECT_EQ(language->GetValue(), "Language neutral");
+}
+
+TEST_F(PropertyPane, PositionsAreTheTemplatesSignedNumbers)
+{
+    TResourceModule module;
+    auto* dialog = new TDialogResourceItem(TResourceIdent::FromOrdinal(1));
+    module.Items()->Add(dialog);
+    TDialogResourceItemControl* control = dialog->Items()->Add();
+    dialog->SetLeft(uint16_t(-10));
+    control->SetTop(uint16_t(-5));
+
+    struct {
+        QObject* Instance;
+        const char* Property;
+        std::function<uint16_t()> Stored;
+        const char* Shown;
+    } const rows[] = {
+        {dialog, "Left", [&] { return dialog->Left(); }, "-10"},
+        {control, "Top", [&] { return control->Top(); }, "-5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Property);
+        Inspect(dialog, row.Instance);
+        auto editor = Editor(QString::fromLatin1(row.Property));
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->GetValue(), row.Shown);
+        const struct {
+            const char* Text;
+            uint16_t Stored;
+        } taken[] = {{"-32768", 0x8000}, {"32767", 0x7FFF}, {"-1", 0xFFFF}, {"0", 0}, {"12", 12}};
+        for (const auto& c : taken) {
+            editor->SetValue(c.Text);
+            EXPECT_EQ(row.Stored(), c.Stored) << c.Text;
+            EXPECT_EQ(editor->GetValue(), c.Text);
+        }
+        // Beyond a signed 16-bit number, the unsigned form of a negative one included: refused, kept.
+        for (const char* text : {"-32769", "32768", "65526", "zz"}) {
+            EXPECT_THROW(editor->SetValue(text), EConvertError) << text;
+            EXPECT_EQ(row.Stored(), 12) << text;
+        }
+    }
+    // Width and height stay unsigned words.
+    Inspect(dialog);
+    dialog->SetWidth(40000);
+    auto width = Editor("Width");
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->GetValue(), "40000");
 }
 
 TEST_F(PropertyPane, NamesAndSymbols)

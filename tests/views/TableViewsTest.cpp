@@ -3,6 +3,7 @@
 // the item shows at once.
 #include "../model/TestKinds.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourcesKinds.h"
@@ -201,6 +202,30 @@ TEST_F(TableViews, StringTableListsIDsAndCaptionsAndFollowsChanges)
 
     table->Strings()->Clear();
     EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+TEST_F(TableViews, MessageTextsStayOnTheLineOfTheirID)
+{
+    // Message texts end in CR LF; two blocks with a gap between them.
+    auto* messages = new TMessageTableResourceItem(TResourceIdent::FromOrdinal(1));
+    Module.Items()->Add(messages);
+    messages->Strings()->AddID(1)->SetValue("The file was not found.\r\n");
+    messages->Strings()->AddID(2)->SetValue("First line\r\nsecond line\r\n");
+    messages->Strings()->AddID(10)->SetValue("Unix\nbreak");
+    messages->Strings()->AddID(11)->SetValue("No break");
+    auto view = Show<TStringResourceItemView>(messages);
+    QTreeView* list = view->ListViewStrings;
+    EXPECT_EQ(Rows(list), QStringList({"1 | The file was not found.\\r\\n", "2 | First line\\r\\nsecond line\\r\\n",
+                                       "10 | Unix\\nbreak", "11 | No break"}));
+    // Each text takes the one line of its row, as a text without breaks does.
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        const QSize text = list->itemDelegate()->sizeHint(option, model->index(row, 1));
+        const QSize id = list->itemDelegate()->sizeHint(option, model->index(row, 0));
+        EXPECT_EQ(text.height(), id.height()) << row;
+    }
 }
 
 TEST_F(TableViews, StringListLetsGoOfAnItemThatGoesAway)
