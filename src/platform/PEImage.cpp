@@ -408,7 +408,8 @@ public:
     void Truncate(int64_t size)
     {
         if (size >= FSize) return;
-        FPieces.erase(FPieces.begin() + qsizetype(SplitAt(size)), FPieces.end());
+        const size_t first = SplitAt(size);
+        FPieces.erase(FPieces.begin() + qsizetype(first), FPieces.end());
         FSize = size;
     }
 
