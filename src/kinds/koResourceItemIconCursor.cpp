@@ -21,7 +21,8 @@ TColor GInverseDisplayColor{0x00D2FFD2};
 QByteArray ReadExactly(TStream& Stream, int64_t Count)
 {
     if (Count < 0 || Stream.Size() - Stream.Position() < Count) throw EReadError(QString::fromLatin1(SPrematureEnd));
-    QByteArray bytes = Stream.ReadBytes(Count);
+    // Shared, not copied, with data the module readers hand over.
+    QByteArray bytes = ReadResourceBytes(Stream, Count);
     if (bytes.size() < Count) throw EReadError(QString::fromLatin1(SPrematureEnd));
     return bytes;
 }

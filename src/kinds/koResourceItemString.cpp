@@ -407,10 +407,19 @@ void TStringListResourceItem::AfterLoad()
     LockUpdate();
     TFinally unlock([this] { UnlockUpdate(); });
     FreeBlocks();
+    FBlocksAsRead = true;
+}
+
+void TStringListResourceItem::DropLoadedData()
+{
+    FBlocksAsRead = false;
+    TCustomStringResourceItem::DropLoadedData();
 }
 
 void TStringListResourceItem::BeforeSave()
 {
+    // Adding the blocks below is no change of the table.
+    const bool asRead = FBlocksAsRead;
     std::set<uint32_t> blocks;
     for (int i = 0; i < Strings()->Count(); ++i) {
         const uint32_t id = Strings()->Items(i)->IDValue();
@@ -429,7 +438,7 @@ void TStringListResourceItem::BeforeSave()
                                        {int(item->NameInteger()), LanguageIDToString(Language())}));
         }
     // A new block takes the header fields of the blocks the table was read with.
-    TBlockHeader fallback{DataVersion(), MemoryFlags(), Version(), Characteristics()};
+    TBlockHeader fallback{DataVersion(), MemoryFlags(), Version(), Characteristics(), {}};
     if (!FBlockHeaders.empty()) fallback = FBlockHeaders.begin()->second;
     for (uint32_t block : blocks) {
         const auto name = static_cast<uint16_t>(block + 1);
@@ -443,16 +452,20 @@ void TStringListResourceItem::BeforeSave()
         item->SetCharacteristics(header.Characteristics);
         if (module) module->Items()->Add(item);
         item->SetParent(this);
+        if (asRead && recorded != FBlockHeaders.end()) item->KeepLoadedData(recorded->second.Bytes);
     }
+    FBlocksAsRead = asRead;
     TCustomStringResourceItem::BeforeSave();
 }
 
 void TStringListResourceItem::AfterSave()
 {
+    const bool asRead = FBlocksAsRead;
     TCustomStringResourceItem::AfterSave();
     LockUpdate();
     TFinally unlock([this] { UnlockUpdate(); });
     FreeBlocks();
+    FBlocksAsRead = asRead;
 }
 
 // TStringListBlockResourceItem
@@ -478,7 +491,7 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     if (!NameIsInteger() || NameInteger() == 0 || NameInteger() > LastBlock)
         throw Exception(Format(QString::fromLatin1(SNotABlockName), {ResourceIdentToText(Name())}));
     const int block = NameInteger();
-    const QByteArray bytes = Stream.ReadBytes(std::max<int64_t>(Size, 0));
+    const QByteArray bytes = ReadResourceBytes(Stream, std::max<int64_t>(Size, 0));
     const TBinaryReader data(bytes);
     QString texts[StringsPerBlock];
     int64_t offset = 0;
@@ -510,7 +523,7 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     TUpdateGuard batch(this);
     TUpdateGuard tableBatch(table);
     TUpdateGuard stringsBatch(table->Strings());
-    table->FBlockHeaders[static_cast<uint16_t>(block)] = {DataVersion(), MemoryFlags(), Version(), Characteristics()};
+    table->FBlockHeaders[static_cast<uint16_t>(block)] = {DataVersion(), MemoryFlags(), Version(), Characteristics(), bytes};
     SetParent(table);
     // An empty entry is no string (a symbol bound to its ID makes one, see AssignChildItemIdentifier).
     for (int i = 0; i < StringsPerBlock; ++i)

@@ -135,18 +135,22 @@ public:
 
 protected:
     QString GetFriendlyName() const override;
+    void DropLoadedData() override;
 
 private:
     friend class TStringListBlockResourceItem;
-    // The header fields a block was read with; a save writes the block with them again.
+    // The header fields a block was read with; a save writes the block with them again. While the
+    // table has not changed since it was read, the blocks are written as they were read, bytes and all.
     struct TBlockHeader {
         uint32_t DataVersion = 0;
         uint16_t MemoryFlags = 0;
         uint32_t Version = 0;
         uint32_t Characteristics = 0;
+        QByteArray Bytes;
     };
     void FreeBlocks();
     std::map<uint16_t, TBlockHeader> FBlockHeaders;
+    bool FBlocksAsRead = false;
 };
 
 // One RT_STRING resource: 16 strings; named by its block number (the strings with IDs

@@ -13,6 +13,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <vector>
+
 namespace {
 const char* const SOperationNotApplicable = "Operation not applicable";
 const char* const SFailedToLoad = "Failed to load resource module: %s";
@@ -24,32 +32,21 @@ const char* const SSaving = "Saving";
 const char* const SDescription = "PE (Win32) module";
 const char* const Extensions[] = {"exe", "dll", "bpl", "cpl", "scr", "ocx", "msstyles", "mui"};
 
-QByteArray ReadWholeFile(const QString& FileName)
+// Size uninitialized bytes for a whole module file. Large ones lie in huge pages where the system has them:
+// filling a large file's worth of small pages costs more than reading it.
+QByteArray AllocateLarge(qsizetype Size)
 {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
-    QByteArray data(static_cast<qsizetype>(file.Size()), Qt::Uninitialized);
-    file.ReadBuffer(data.data(), data.size());
-    return data;
+    constexpr qsizetype HugePage = qsizetype(1) << 21;
+    if (Size < HugePage) return QByteArray(Size, Qt::Uninitialized);
+    // Room for the bytes to start on a huge page and end on one; the pages never touched take no memory.
+    QByteArray whole(Size + 2 * HugePage, Qt::Uninitialized);
+    const auto address = reinterpret_cast<quintptr>(whole.constData());
+    const qsizetype offset = qsizetype((HugePage - address % HugePage) % HugePage);
+#ifdef MADV_HUGEPAGE
+    madvise(whole.data() + offset, size_t((Size + HugePage - 1) / HugePage * HugePage), MADV_HUGEPAGE);
+#endif
+    return SharedSlice(whole, offset, Size);
 }
-
-// The bytes of a file, mapped rather than copied where the system allows; Bytes() lives as long as this.
-class TFileBytes {
-public:
-    explicit TFileBytes(const QString& FileName) : FFile(FileName)
-    {
-        if (FFile.open(QIODevice::ReadOnly) && FFile.size() > 0)
-            if (uchar* mapped = FFile.map(0, FFile.size()))
-                FBytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(FFile.size()));
-        if (FBytes.isNull()) FBytes = ReadWholeFile(FileName);
-    }
-    TFileBytes(const TFileBytes&) = delete;
-    TFileBytes& operator=(const TFileBytes&) = delete;
-    const QByteArray& Bytes() const { return FBytes; }
-
-private:
-    QFile FFile;
-    QByteArray FBytes;
-};
 
 void RegisterFileTypesOf(TResourceModuleFilerClass filer)
 {
@@ -62,17 +59,114 @@ bool SameFile(const QString& a, const QString& b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
-// Writes Data followed by Tail (which may be empty).
-void WriteFileAtomically(const QString& FileName, const QByteArray& Data, QFileDevice::Permissions Permissions,
-                         const char* Tail = nullptr, int64_t TailSize = 0)
+[[noreturn]] void RaiseCannotCreate(const QString& FileName, const QString& Reason)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, Reason));
+}
+
+// Writes the pieces to the file descriptor, many at a time.
+bool WritePieces(int fd, const TPEImageParts& Parts)
+{
+    static const char zeros[0x10000] = {};
+    std::vector<iovec> batch;
+    const auto flush = [&]() {
+        size_t first = 0;
+        while (first < batch.size()) {
+            const ssize_t written = ::writev(fd, batch.data() + first, int(std::min<size_t>(batch.size() - first, IOV_MAX)));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            // A short write leaves the rest of the batch, the iovec it ended in cut at its front.
+            size_t done = size_t(written);
+            while (first < batch.size() && done >= batch[first].iov_len) done -= batch[first++].iov_len;
+            if (first < batch.size()) {
+                batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + done;
+                batch[first].iov_len -= done;
+            }
+        }
+        batch.clear();
+        return true;
+    };
+    for (const TPEImagePiece& piece : Parts.Pieces) {
+        for (int64_t done = 0; done < piece.Size;) {
+            const int64_t n = piece.Data ? piece.Size - done : std::min<int64_t>(piece.Size - done, sizeof(zeros));
+            batch.push_back({const_cast<char*>(piece.Data ? piece.Data + done : zeros), size_t(n)});
+            done += n;
+            if (batch.size() == IOV_MAX && !flush()) return false;
+        }
+    }
+    return flush();
+}
+
+// Replaces the file with the pieces, or leaves it as it was.
+void WriteFileAtomically(const QString& FileName, const TPEImageParts& Parts, QFileDevice::Permissions Permissions)
 {
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Data) != Data.size() ||
-        (TailSize > 0 && file.write(Tail, TailSize) != TailSize) || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly)) RaiseCannotCreate(FileName, file.errorString());
+    if (!WritePieces(file.handle(), Parts)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        RaiseCannotCreate(FileName, reason);
+    }
+    if (!file.commit()) RaiseCannotCreate(FileName, file.errorString());
     QFile::setPermissions(FileName, Permissions);
 }
+
+void WriteFileAtomically(const QString& FileName, const QByteArray& Bytes, QFileDevice::Permissions Permissions)
+{
+    TPEImageParts parts;
+    parts.Pieces.push_back({Bytes.constData(), Bytes.size(), {}});
+    WriteFileAtomically(FileName, parts, Permissions);
+}
 } // namespace
+
+// TModuleFileBytes
+
+namespace {
+// The stamp of an open file or of a path; false when there is no file.
+bool FileStamp(int Handle, const QString& FileName, std::array<int64_t, 7>& Stamp)
+{
+    struct stat info {};
+    if ((Handle >= 0 ? ::fstat(Handle, &info) : ::stat(QFile::encodeName(FileName).constData(), &info)) != 0)
+        return false;
+    Stamp = {int64_t(info.st_dev), int64_t(info.st_ino), int64_t(info.st_size), int64_t(info.st_mtim.tv_sec),
+             int64_t(info.st_mtim.tv_nsec), int64_t(info.st_ctim.tv_sec), int64_t(info.st_ctim.tv_nsec)};
+    return true;
+}
+} // namespace
+
+TModuleFileBytes TModuleFileBytes::Read(const QString& FileName)
+{
+    TModuleFileBytes result;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    result.Known = FileStamp(file.handle(), FileName, result.Stamp);
+    // Read, not mapped: the items keep parts of these bytes, and a file changed by another program while
+    // it is open must not change or take them away.
+    QByteArray bytes = AllocateLarge(static_cast<qsizetype>(file.size()));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
+        if (n < 0) throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
+        if (n == 0) break;
+        done += static_cast<qsizetype>(n);
+    }
+    bytes.truncate(done);
+    result.Bytes = bytes;
+    // A file that changed while it was read is not known to hold these bytes.
+    std::array<int64_t, 7> after{};
+    result.Known = result.Known && FileStamp(file.handle(), FileName, after) && after == result.Stamp &&
+                   result.Stamp[2] == done;
+    return result;
+}
+
+bool TModuleFileBytes::StillHeldBy(const QString& FileName) const
+{
+    std::array<int64_t, 7> now{};
+    return Known && FileStamp(-1, FileName, now) && now == Stamp;
+}
 
 // TResourceModulePE
 
@@ -108,12 +202,14 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromStream(T
 
 std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(const QString& Filename)
 {
-    const TFileBytes file(Filename);
-    const TPEImage image(file.Bytes());
-    // A module without resources opens as an empty module. The items copy their data from the file's.
+    TModuleFileBytes file = TModuleFileBytes::Read(Filename);
+    const QByteArray bytes = file.Bytes;
+    const TPEImage image(bytes);
+    // A module without resources opens as an empty module. The items share their data with the file's bytes.
     const QList<TPEResource> resources =
         image.Resources([](const QString& warning) { LogMessage(warning, rmWarning); }, TPEImage::View);
     auto module = std::make_unique<TResourceModulePE>(Filename);
+    module->SetSource(std::move(file));
     module->BeforeLoad();
     FProgressMax = static_cast<int>(resources.size());
     FProgressCount = 0;
@@ -128,7 +224,10 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
             const TResourceIdent name(resource.Name);
             TMessageContextScope context(Format(QString::fromLatin1(SItemContext),
                                                 {ResourceIdentToString(name), ResourceTypeToFriendlyName(type)}));
-            TCustomMemoryStream data(resource.Data.constData(), resource.Data.size());
+            TResourceDataStream data(resource.Data.isEmpty()
+                                         ? QByteArray()
+                                         : SharedSlice(bytes, resource.Data.constData() - bytes.constData(),
+                                                       resource.Data.size()));
             TCustomResourceItem* item = LoadResourceItem(module.get(), type, name, resource.Language, data, data.Size());
             ++FProgressCount;
             if (pacer.Due()) DoProgress(psProgress, FProgressCount, FProgressMax, ResourceItemProgressText(item));
@@ -171,11 +270,14 @@ void TResourceModuleWriterPE::SaveToStream(TCustomResourceModule*, TStream&, con
 
 void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QString& FileName, const QString&)
 {
-    ATELIER_ASSERT(qobject_cast<TResourceModulePE*>(Module) != nullptr);
+    auto* module = qobject_cast<TResourceModulePE*>(Module);
+    ATELIER_ASSERT(module != nullptr);
     const QString source = Module->Filename();
     if (!QFileInfo::exists(source)) throw Exception(Format(QString::fromLatin1(SSourceMissing), {source}));
-    const TFileBytes sourceFile(source);
-    const QByteArray& sourceBytes = sourceFile.Bytes();
+    // The bytes read when the module was opened serve while the file still holds them.
+    const TModuleFileBytes sourceFile =
+        module->Source().StillHeldBy(source) ? module->Source() : TModuleFileBytes::Read(source);
+    const QByteArray& sourceBytes = sourceFile.Bytes;
     const QFileDevice::Permissions permissions = QFileInfo(source).permissions();
 
     // The directory is rebuilt whole, so a module's one MUI item needs no pass of its own; two are refused.
@@ -191,27 +293,22 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     TFinally end([&] { DoProgress(psEnd, count, count, QString::fromLatin1(SSaving)); });
     QList<TPEResource> resources;
     resources.reserve(count);
-    // The new file is built from the streams' own memory, not from copies of it.
-    std::vector<std::unique_ptr<TMemoryStream>> streams;
-    streams.reserve(items.size());
     int index = 0;
     TProgressPacer pacer;
     for (TCustomResourceItem* item : items) {
         ++index;
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
-        // A generic item's bytes are the resource as it stands (when its kind writes them): no stream in between.
-        TMemoryStream* data = nullptr;
-        if (auto* generic = qobject_cast<TCustomResourceItemGeneric*>(item)) data = generic->WrittenData();
-        if (!data) {
-            streams.push_back(std::make_unique<TMemoryStream>());
-            item->SaveToStream(*streams.back());
-            data = streams.back().get();
-        }
-        resources.append({item->ResourceType(), item->Name(), item->Language(), 0,
-                          QByteArray::fromRawData(reinterpret_cast<const char*>(data->Memory()),
-                                                  static_cast<qsizetype>(data->Size()))});
+        // The new file is written from the items' own bytes, not from copies of them.
+        QByteArray data;
+        auto* generic = qobject_cast<TCustomResourceItemGeneric*>(item);
+        TMemoryStream* written = generic && !item->HasLoadedData() ? generic->WrittenData() : nullptr;
+        if (written)
+            data = QByteArray::fromRawData(reinterpret_cast<const char*>(written->Memory()),
+                                           static_cast<qsizetype>(written->Size()));
+        else
+            data = item->DataBytes();
+        resources.append({item->ResourceType(), item->Name(), item->Language(), 0, data});
     }
-    // The unchanged end of the module goes from the source to the new file without a copy in memory.
     const TPEImageParts image = ReplacePEResourcesInParts(sourceBytes, resources, [](const QString& warning) {
         LogMessage(warning, rmWarning);
     });
@@ -221,7 +318,7 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
         const QString backup = FileName + QStringLiteral(".backup");
         WriteFileAtomically(backup, sourceBytes, permissions);
     }
-    WriteFileAtomically(FileName, image.Head, permissions, sourceBytes.constData() + image.TailStart, image.TailSize);
+    WriteFileAtomically(FileName, image, permissions);
 }
 
 void TResourceModuleWriterPE::RegisterFileTypes() { RegisterFileTypesOf(ClassInfo()); }

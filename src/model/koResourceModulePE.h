@@ -6,6 +6,21 @@
 #include "koResourcesFiler.h"
 #include "koResourcesModule.h"
 
+#include <array>
+
+// A module file's bytes as read, and what says whether the file still holds them: the same file (device and
+// inode), size and times of the last change of its data and of its entry, to the nanosecond.
+struct TModuleFileBytes {
+    QByteArray Bytes;
+    std::array<int64_t, 7> Stamp{};
+    bool Known = false;
+
+    // The whole file; raises EFOpenError when it cannot be read.
+    static TModuleFileBytes Read(const QString& FileName);
+    // True when the file has neither changed nor been replaced since it was read.
+    bool StillHeldBy(const QString& FileName) const;
+};
+
 class TResourceModulePE : public TResourceModule {
     Q_OBJECT
 
@@ -13,6 +28,14 @@ public:
     explicit TResourceModulePE(const QString& AFilename = QString());
     // One of the extensions of PE modules.
     static bool Handles(const QString& FileName);
+
+    // The bytes of the module's own file as the reader read them: items keep parts of them, and a save
+    // takes the unchanged parts of the module from them while the file still holds them.
+    const TModuleFileBytes& Source() const { return FSource; }
+    void SetSource(TModuleFileBytes Value) { FSource = std::move(Value); }
+
+private:
+    TModuleFileBytes FSource;
 };
 
 class TResourceModuleReaderPE : public TCustomResourceModuleReader {

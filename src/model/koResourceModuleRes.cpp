@@ -157,7 +157,8 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromStream(
 
         const int64_t dataOffset = offset + headerSize;
         if (!file.Has(dataOffset, dataSize)) RaiseMalformed(Format(QString::fromLatin1(SDataPastEnd), {record, dataSize}));
-        TCustomMemoryStream data(file.Data() + dataOffset, dataSize);
+        // The items' data shares the file's bytes: an item that keeps what it was read with costs no copy.
+        TResourceDataStream data(SharedSlice(bytes, static_cast<qsizetype>(dataOffset), dataSize));
         {
             // Messages of a kind that cannot read the data name the record.
             TMessageContextScope context(record);
@@ -217,7 +218,7 @@ void TResourceModuleWriterRes::SaveToStream(TCustomResourceModule* Module, TStre
         Stream.CopyFrom(header, 0);
 
         const int64_t dataStart = Stream.Position();
-        item->SaveToStream(Stream);
+        item->SaveDataToStream(Stream);
         const int64_t dataSize = Stream.Position() - dataStart;
         item->SetSize(static_cast<int>(dataSize));
         const int64_t end = AlignStream(Stream, static_cast<int>(Stream.Position() - recordStart), 4) + recordStart;

@@ -392,8 +392,14 @@ TCustomResourceItem* LoadResourceItemAs(TResourceItemClass Kind, TCustomResource
     try {
         TMessageContextScope context(item);
         if (BeforeLoad) BeforeLoad(item);
+        const int64_t start = Data.Position();
         item->LoadFromStream(Data, Size);
         item->SetSize(static_cast<int>(Size));
+        // An item that took one resource keeps its bytes; one that more resources merge into cannot.
+        if (created && !Kind->Capabilities().Contains(rcSingle)) {
+            Data.SetPosition(start);
+            item->KeepLoadedData(ReadResourceBytes(Data, Size));
+        }
     } catch (...) {
         // Only an item made for this resource goes; one that was there before stays.
         if (created) Module->Items()->Remove(item);

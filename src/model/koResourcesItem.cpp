@@ -370,6 +370,7 @@ void TCustomResourceItem::NotifySubscribers(TResourceItemNotification Notificati
 
 void TCustomResourceItem::BeginUpdate()
 {
+    DropLoadedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
 }
@@ -402,6 +403,7 @@ void TCustomResourceItem::Changing()
 
 void TCustomResourceItem::Changed()
 {
+    DropLoadedData();
     if (FLockUpdate > 0) return;
     FModified = true;
     FSize = -1;
@@ -412,6 +414,40 @@ void TCustomResourceItem::Changed()
         FParent->ChildNotification(this, chChanged);
         FParent->Changed();
     }
+}
+
+void TCustomResourceItem::KeepLoadedData(const QByteArray& Bytes)
+{
+    FLoadedData = Bytes;
+    FHasLoadedData = true;
+    FSize = static_cast<int>(Bytes.size());
+}
+
+void TCustomResourceItem::DropLoadedData()
+{
+    if (FHasLoadedData) {
+        FHasLoadedData = false;
+        FLoadedData.clear();
+        // The size was theirs.
+        FSize = -1;
+    }
+    if (FParent) FParent->DropLoadedData();
+}
+
+void TCustomResourceItem::SaveDataToStream(TStream& Stream)
+{
+    if (FHasLoadedData)
+        Stream.WriteBuffer(FLoadedData.constData(), FLoadedData.size());
+    else
+        SaveToStream(Stream);
+}
+
+QByteArray TCustomResourceItem::DataBytes()
+{
+    if (FHasLoadedData) return FLoadedData;
+    TMemoryStream stream;
+    SaveToStream(stream);
+    return stream.ToByteArray();
 }
 
 void TCustomResourceItem::LoadFromFileStream(TStream& Stream)
@@ -555,7 +591,7 @@ void TCustomResourceItem::AssignToItem(TCustomResourceItem* Dest)
     const TResourceItemCapabilities caps = ClassType()->Capabilities();
     TMemoryStream stream;
     if (caps.Contains(rcWrite)) {
-        SaveToStream(stream);
+        SaveDataToStream(stream);
         FSize = static_cast<int>(stream.Size());
         stream.SetPosition(0);
         Dest->LoadFromStream(stream, stream.Size());
@@ -636,6 +672,7 @@ void TCustomResourceItem::DoSetName(const TResourceIdent& Value) { LocalID()->Se
 int TCustomResourceItem::GetSize() const
 {
     if (FSize >= 0) return FSize;
+    if (FHasLoadedData) return FSize = static_cast<int>(FLoadedData.size());
     if (!ClassType()->Capabilities().Contains(rcWrite)) return 0;
     TMemoryStream stream;
     const_cast<TCustomResourceItem*>(this)->SaveToStream(stream);
@@ -650,7 +687,8 @@ void TResourceItemOnDemandStream::Fetch()
     if (FHasData) return;
     FHasData = true;
     // A kind that produces no data offers an empty stream rather than an error to the tests that look.
-    if (FResourceItem && FResourceItem->ClassType()->Capabilities().Contains(rcWrite)) FResourceItem->SaveToStream(*this);
+    if (FResourceItem && FResourceItem->ClassType()->Capabilities().Contains(rcWrite))
+        FResourceItem->SaveDataToStream(*this);
     TMemoryStream::Seek(0, soBeginning);
 }
 
@@ -670,6 +708,36 @@ int64_t TResourceItemOnDemandStream::Size()
 {
     Fetch();
     return TMemoryStream::Size();
+}
+
+// Shared bytes
+
+QByteArray SharedSlice(const QByteArray& Whole, qsizetype Offset, qsizetype Size)
+{
+    ATELIER_ASSERT(Offset >= 0 && Size >= 0 && Offset + Size <= Whole.size());
+    // The part refers to the whole's allocation with a reference of its own, as Qt's own arrays do when
+    // bytes are taken off their front; a whole that owns no memory gives a part that owns none either.
+    QByteArray::DataPointer& whole = const_cast<QByteArray&>(Whole).data_ptr();
+    auto* header = whole.d_ptr();
+    if (!header) return QByteArray::fromRawData(Whole.constData() + Offset, Size);
+    header->ref();
+    return QByteArray(QByteArray::DataPointer(header, whole.data() + Offset, Size));
+}
+
+TResourceDataStream::TResourceDataStream(const QByteArray& Bytes) : FBytes(Bytes)
+{
+    SetPointer(FBytes.constData(), FBytes.size());
+}
+
+QByteArray ReadResourceBytes(TStream& Stream, int64_t Size)
+{
+    auto* shared = dynamic_cast<TResourceDataStream*>(&Stream);
+    if (!shared) return Stream.ReadBytes(Size);
+    const int64_t position = Stream.Position();
+    const int64_t count = std::clamp<int64_t>(std::min<int64_t>(Size, shared->Size() - position), 0, INT64_MAX);
+    if (count == 0) return {};
+    Stream.Seek(count, soCurrent);
+    return SharedSlice(shared->Bytes(), static_cast<qsizetype>(position), static_cast<qsizetype>(count));
 }
 
 // Property inspector hook

@@ -310,6 +310,17 @@ public:
     int Size() const { return GetSize(); }
     void SetSize(int Value) { DoSetSize(Value); }
 
+    // The bytes the item was read with, kept while nothing about it changes: any change batch or change
+    // of the item or of one of its children, locked or not, drops them. Writers save an item that keeps
+    // its bytes with those bytes, so a resource the user did not change stays as it was read.
+    bool HasLoadedData() const { return FHasLoadedData; }
+    const QByteArray& LoadedData() const { return FLoadedData; }
+    // Readers call this after the item loaded Bytes.
+    void KeepLoadedData(const QByteArray& Bytes);
+    // The resource data as writers save it: the kept bytes, else what the kind writes.
+    void SaveDataToStream(TStream& Stream);
+    QByteArray DataBytes();
+
     // Place
     TCustomResourceModule* Module() const { return FModule; }
     void SetModule(TCustomResourceModule* Value) { DoSetModule(Value); }
@@ -383,6 +394,9 @@ protected:
     virtual bool GetInternal() const { return false; }
     virtual bool GetDesign() const { return false; }
     virtual void InitPropertyMap();
+    // The item changes: the bytes it was read with no longer stand for it, nor for its parent's data.
+    // Kinds that keep more of what they were read with drop that too.
+    virtual void DropLoadedData();
     // Tells every subscriber, walking by index; an exception of one goes to the application's handler.
     void NotifySubscribers(TResourceItemNotification Notification);
     // Subscribers, module, parent and children are let go; runs once, before the object is destroyed.
@@ -412,6 +426,8 @@ private:
     mutable std::unique_ptr<TResourceIdentifier> FItemID;
     mutable TResourceIdent FPendingName;
     bool FDestroying = false;
+    bool FHasLoadedData = false;
+    QByteArray FLoadedData;
 };
 
 // The published face of an item that every concrete kind derives from.
@@ -441,6 +457,24 @@ private:
     bool FHasData = false;
     TCustomResourceItem* FResourceItem;
 };
+
+// A part of Whole that shares its memory instead of copying it: the memory lives as long as any part of
+// it does, and writing to a part copies that part first, as with any shared byte array.
+QByteArray SharedSlice(const QByteArray& Whole, qsizetype Offset, qsizetype Size);
+
+// A read-only stream over bytes it shares, so that kinds keeping their data take it without a copy.
+class TResourceDataStream : public TCustomMemoryStream {
+public:
+    explicit TResourceDataStream(const QByteArray& Bytes);
+    const QByteArray& Bytes() const { return FBytes; }
+
+private:
+    QByteArray FBytes;
+};
+
+// Up to Size bytes from the stream's position (fewer at its end): shared with the bytes of a
+// TResourceDataStream, copied from any other stream.
+QByteArray ReadResourceBytes(TStream& Stream, int64_t Size);
 
 // The property inspector as model code reaches it: the hook installed by the main window, if any.
 using TItemPropertyInspectorHook = std::function<IAtelierPropertyInspector*(TCustomResourceItem*)>;

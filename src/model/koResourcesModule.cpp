@@ -387,6 +387,8 @@ void TCustomResourceModule::NumberChildItems()
         if (!sameType || child->Name() != previousName) number = sameType ? uint16_t(number + 1) : uint16_t(1);
         previous = child;
         previousName = child->Name();
+        // Most children have their number already; asking first spares making their name identifiers.
+        if (child->NameIsInteger() && child->NameInteger() == number) continue;
         child->LockUpdate();
         try {
             child->SetNameInteger(number);

@@ -52,10 +52,6 @@ const char* const SNoAddressSpace = "The resources do not fit into the module's 
 const char* const SSignatureRemoved =
     "The module's digital signature was removed: it no longer matches the changed file.";
 
-void Put16(QByteArray& d, int64_t offset, uint16_t value) { qToLittleEndian(value, d.data() + offset); }
-
-void Put32(QByteArray& d, int64_t offset, uint32_t value) { qToLittleEndian(value, d.data() + offset); }
-
 QString Hex(uint64_t value) { return QStringLiteral("0x") + QString::number(value, 16).toUpper(); }
 
 [[noreturn]] void Fail(const QString& message) { throw EPEImageError(message); }
@@ -268,6 +264,220 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
+// The new file as pieces.
+
+// A piece of the new file: bytes of the source or of a resource (not writable), bytes made here (writable,
+// held by Keep), or Size zeros (no Data).
+struct TPiece {
+    const char* Data = nullptr;
+    int64_t Size = 0;
+    QByteArray Keep;
+    bool Writable = false;
+};
+
+TPiece ZeroPiece(int64_t size) { return {nullptr, size, {}, false}; }
+
+TPiece MadePiece(QByteArray bytes)
+{
+    TPiece piece{bytes.constData(), bytes.size(), bytes, true};
+    return piece;
+}
+
+// The sum of the 16-bit little-endian words of the bytes at file offset `at`; a byte at an odd offset is the
+// high byte of its word.
+uint64_t WordSumAt(const char* data, int64_t size, int64_t at)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    uint64_t sum = 0;
+    if (size > 0 && at % 2) {
+        sum += uint64_t(bytes[0]) << 8;
+        ++bytes;
+        --size;
+    }
+    // Words summed in 32-bit lanes of 64-bit values, flushed before a lane could overflow.
+    while (size >= 8) {
+        const int64_t chunk = std::min<int64_t>(size / 8, 0x8000);
+        uint64_t lanes = 0;
+        for (int64_t i = 0; i < chunk; ++i) {
+            uint64_t v;
+            std::memcpy(&v, bytes + 8 * i, 8);
+            v = qFromLittleEndian(v);
+            lanes += (v & 0x0000FFFF0000FFFFull) + ((v >> 16) & 0x0000FFFF0000FFFFull);
+        }
+        sum += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+        bytes += 8 * chunk;
+        size -= 8 * chunk;
+    }
+    for (; size >= 2; bytes += 2, size -= 2) sum += uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8);
+    if (size) sum += bytes[0];
+    return sum;
+}
+
+// The new file while it is being made: the source image at first, then pieces replaced, written over,
+// appended and cut off. Only the bytes written over are copied, a page around them at a time.
+class TOutput {
+public:
+    explicit TOutput(const QByteArray& source) : FSize(source.size())
+    {
+        if (!source.isEmpty()) FPieces.push_back({source.constData(), source.size(), {}, false});
+    }
+
+    int64_t Size() const { return FSize; }
+
+    void Read(int64_t at, char* dest, int64_t count) const
+    {
+        int64_t start = 0;
+        for (const TPiece& piece : FPieces) {
+            const int64_t end = start + piece.Size;
+            if (count > 0 && at < end) {
+                const int64_t n = std::min(count, end - at);
+                if (piece.Data)
+                    std::memcpy(dest, piece.Data + (at - start), size_t(n));
+                else
+                    std::memset(dest, 0, size_t(n));
+                dest += n;
+                at += n;
+                count -= n;
+            }
+            start = end;
+        }
+    }
+
+    uint32_t U32(int64_t at) const
+    {
+        char bytes[4];
+        Read(at, bytes, 4);
+        return qFromLittleEndian<uint32_t>(bytes);
+    }
+
+    bool AllZero(int64_t at, int64_t count) const
+    {
+        QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+        Read(at, bytes.data(), count);
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+    }
+
+    void Write(int64_t at, const char* source, int64_t count)
+    {
+        while (count > 0) {
+            int64_t start = 0;
+            const size_t index = MakeWritable(at, start);
+            TPiece& piece = FPieces[index];
+            const int64_t n = std::min(count, start + piece.Size - at);
+            char* dest = const_cast<char*>(piece.Data) + (at - start);
+            if (source) {
+                std::memcpy(dest, source, size_t(n));
+                source += n;
+            } else {
+                std::memset(dest, 0, size_t(n));
+            }
+            at += n;
+            count -= n;
+        }
+    }
+    void Zero(int64_t at, int64_t count) { Write(at, nullptr, count); }
+    void Put16(int64_t at, uint16_t value)
+    {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        Write(at, bytes, 2);
+    }
+    void Put32(int64_t at, uint32_t value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        Write(at, bytes, 4);
+    }
+
+    // The count bytes at `at` make way for the pieces; what follows moves along.
+    void Replace(int64_t at, int64_t count, std::vector<TPiece> pieces)
+    {
+        const size_t first = SplitAt(at);
+        const size_t last = SplitAt(at + count);
+        FPieces.erase(FPieces.begin() + qsizetype(first), FPieces.begin() + qsizetype(last));
+        int64_t added = 0;
+        for (const TPiece& piece : pieces) added += piece.Size;
+        pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const TPiece& p) { return p.Size == 0; }),
+                     pieces.end());
+        FPieces.insert(FPieces.begin() + qsizetype(first), std::make_move_iterator(pieces.begin()),
+                       std::make_move_iterator(pieces.end()));
+        FSize += added - count;
+    }
+    void Append(std::vector<TPiece> pieces) { Replace(FSize, 0, std::move(pieces)); }
+
+    void Truncate(int64_t size)
+    {
+        if (size >= FSize) return;
+        const size_t first = SplitAt(size);
+        FPieces.erase(FPieces.begin() + qsizetype(first), FPieces.end());
+        FSize = size;
+    }
+
+    uint64_t WordSum() const
+    {
+        uint64_t sum = 0;
+        int64_t at = 0;
+        for (const TPiece& piece : FPieces) {
+            if (piece.Data) sum += WordSumAt(piece.Data, piece.Size, at);
+            at += piece.Size;
+        }
+        return sum;
+    }
+
+    TPEImageParts Parts() const
+    {
+        TPEImageParts parts;
+        parts.Pieces.reserve(FPieces.size());
+        for (const TPiece& piece : FPieces) parts.Pieces.push_back({piece.Data, piece.Size, piece.Keep});
+        return parts;
+    }
+
+private:
+    // The index of the piece that starts at `at` (the count of pieces at the end), splitting one.
+    size_t SplitAt(int64_t at)
+    {
+        int64_t start = 0;
+        for (size_t i = 0; i < FPieces.size(); ++i) {
+            const int64_t size = FPieces[i].Size;
+            if (at == start) return i;
+            if (at < start + size) {
+                TPiece second = FPieces[i];
+                second.Data = second.Data ? second.Data + (at - start) : nullptr;
+                second.Size = start + size - at;
+                FPieces[i].Size = at - start;
+                FPieces.insert(FPieces.begin() + qsizetype(i) + 1, std::move(second));
+                return i + 1;
+            }
+            start += size;
+        }
+        return FPieces.size();
+    }
+
+    // The index of the writable piece holding `at`, and its start: the page around `at` is copied first when
+    // its bytes are not made here.
+    size_t MakeWritable(int64_t at, int64_t& pieceStart)
+    {
+        int64_t start = 0;
+        size_t index = 0;
+        for (; index < FPieces.size() && at >= start + FPieces[index].Size; ++index) start += FPieces[index].Size;
+        ATELIER_ASSERT(index < FPieces.size());
+        if (FPieces[index].Writable) {
+            pieceStart = start;
+            return index;
+        }
+        const int64_t windowStart = std::max(start, at & ~int64_t(0xFFF));
+        const int64_t windowEnd = std::min(start + FPieces[index].Size, (at & ~int64_t(0xFFF)) + 0x1000);
+        QByteArray bytes(qsizetype(windowEnd - windowStart), '\0');
+        if (const char* data = FPieces[index].Data) std::memcpy(bytes.data(), data + (windowStart - start), size_t(bytes.size()));
+        Replace(windowStart, windowEnd - windowStart, {MadePiece(bytes)});
+        return MakeWritable(at, pieceStart);
+    }
+
+    std::vector<TPiece> FPieces;
+    int64_t FSize = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
 // Building a resource section.
 
 struct TIdent {
@@ -393,11 +603,14 @@ public:
 
     int64_t Size() const { return FSize; }
 
-    // Writes the Size() bytes of the section for base RVA rva to dest.
-    void WriteTo(char* dest, uint32_t rva) const
+    // The Size() bytes of the section for base RVA rva: the tables, entries and names made here, then each
+    // resource's data as it stands, padded with zeros.
+    std::vector<TPiece> Pieces(uint32_t rva) const
     {
         if (uint64_t(rva) + uint64_t(FSize) > 0xFFFFFFFFu) Fail(QString::fromLatin1(SNoAddressSpace));
-        std::memset(dest, 0, size_t(FDataStart));
+        QByteArray head(qsizetype(FDataStart), '\0');
+        char* dest = head.data();
+        std::vector<TPiece> pieces;
         // Tables breadth first: the root, every name table, every language table.
         uint64_t nextTable = DirectoryTableSize + DirectoryEntrySize * FTypes.size();
         uint64_t nextLanguageTable = nextTable;
@@ -436,8 +649,9 @@ public:
                     Store32(dest + nextEntry + 4, uint32_t(data.size()));
                     nextEntry += DataEntrySize;
                     const uint64_t end = AlignUp(nextData + uint64_t(data.size()), 8);
-                    if (!data.isEmpty()) std::memcpy(dest + nextData, data.constData(), size_t(data.size()));
-                    std::memset(dest + nextData + data.size(), 0, size_t(end - nextData - uint64_t(data.size())));
+                    if (!data.isEmpty()) pieces.push_back({data.constData(), data.size(), data, false});
+                    if (end > nextData + uint64_t(data.size()))
+                        pieces.push_back(ZeroPiece(int64_t(end - nextData - uint64_t(data.size()))));
                     nextData = end;
                 }
             }
@@ -446,6 +660,8 @@ public:
             Store16(dest + offset, uint16_t(text.size()));
             for (qsizetype i = 0; i < text.size(); ++i) Store16(dest + offset + 2 + 2 * i, text.at(i).unicode());
         }
+        pieces.insert(pieces.begin(), MadePiece(head));
+        return pieces;
     }
 
 private:
@@ -489,7 +705,7 @@ public:
         const TTypeMap types = BuildTree(resources, FWarn);
         const TPEDataDirectory old = FImage.DataDirectory(TPEImage::ddResource);
         const bool hadDirectory = old.VirtualAddress != 0;
-        if (!hadDirectory && types.empty() && old.Size == 0) return {FOut, 0, 0}; // nothing changes
+        if (!hadDirectory && types.empty() && old.Size == 0) return FOut.Parts(); // nothing changes
         // Every way of laying the image out below aligns sections and sizes.
         if (!IsPowerOfTwo(FImage.SectionAlignment()) || !IsPowerOfTwo(FImage.FileAlignment()) ||
             FImage.FileAlignment() > 0x10000)
@@ -581,8 +797,8 @@ private:
     void SetDirectory(int index, uint32_t rva, uint32_t size)
     {
         if (index >= FImage.NumberOfDataDirectories()) return;
-        Put32(FOut, DirectoryField(index), rva);
-        Put32(FOut, DirectoryField(index) + 4, size);
+        FOut.Put32(DirectoryField(index), rva);
+        FOut.Put32(DirectoryField(index) + 4, size);
     }
 
     uint64_t SectionsRawEnd() const
@@ -601,8 +817,8 @@ private:
         if (cert.VirtualAddress == 0 && cert.Size == 0) return;
         const uint64_t start = cert.VirtualAddress;
         const uint64_t end = start + cert.Size;
-        if (start >= SectionsRawEnd() && end <= uint64_t(FOut.size()) && uint64_t(FOut.size()) - end < 8)
-            FOut.truncate(qsizetype(start));
+        if (start >= SectionsRawEnd() && end <= uint64_t(FOut.Size()) && uint64_t(FOut.Size()) - end < 8)
+            FOut.Truncate(int64_t(start));
         SetDirectory(TPEImage::ddSecurity, 0, 0);
         if (FWarn) FWarn(QString::fromLatin1(SSignatureRemoved));
     }
@@ -652,7 +868,7 @@ private:
         }
         const uint32_t entry = FImage.AddressOfEntryPoint();
         if (entry && entry >= start && entry < end) return false;
-        return RawEnd(s) <= uint64_t(FOut.size());
+        return RawEnd(s) <= uint64_t(FOut.Size());
     }
 
     // The section the resource directory may be rewritten in: it starts there and holds nothing else.
@@ -702,7 +918,7 @@ private:
         const TPESection& s = FSections[index];
         const QList<int>& order = ByAddress();
         const qsizetype position = order.indexOf(index);
-        if (position + 1 == order.size()) return RawEnd(s) <= uint64_t(FOut.size()) && NothingAfterInFile(index, {});
+        if (position + 1 == order.size()) return RawEnd(s) <= uint64_t(FOut.Size()) && NothingAfterInFile(index, {});
         // The sections after it cover one range of addresses.
         const uint64_t low = FSections[order[position + 1]].VirtualAddress;
         uint64_t high = low;
@@ -711,7 +927,7 @@ private:
             const TPESection& t = FSections[order[i]];
             if (!(t.Characteristics & ScnMemDiscardable) || (t.Characteristics & (ScnCntCode | ScnMemExecute)))
                 return false;
-            if (t.SizeOfRawData && (t.PointerToRawData < RawEnd(s) || RawEnd(t) > uint64_t(FOut.size()))) return false;
+            if (t.SizeOfRawData && (t.PointerToRawData < RawEnd(s) || RawEnd(t) > uint64_t(FOut.Size()))) return false;
             high = std::max(high, uint64_t(t.VirtualAddress) + MappedSize(t));
             followers.insert(order[i]);
         }
@@ -771,29 +987,18 @@ private:
     bool EmptyInPlace(uint32_t rva)
     {
         const int64_t at = FImage.RvaToOffset(rva, DirectoryTableSize);
-        if (at < 0 || at + DirectoryTableSize > FOut.size()) return false;
-        std::memset(FOut.data() + at, 0, size_t(DirectoryTableSize));
+        if (at < 0 || at + DirectoryTableSize > FOut.Size()) return false;
+        FOut.Zero(at, DirectoryTableSize);
         SetDirectory(TPEImage::ddResource, rva, uint32_t(DirectoryTableSize));
         return true;
-    }
-
-    // While FOut is still the source, keeps only its first `offset` bytes in memory, the rest as the tail.
-    void SplitAt(uint64_t offset)
-    {
-        if (FOut.constData() != FImage.Data().constData() || FOut.size() != FImage.Data().size() ||
-            offset >= uint64_t(FOut.size()))
-            return;
-        FTailStart = int64_t(offset);
-        FTailSize = FOut.size() - FTailStart;
-        FOut = QByteArray(FImage.Data().constData(), qsizetype(offset));
     }
 
     void WriteInPlace(int index, const TResourceBlob& blob)
     {
         TPESection& s = FSections[index];
-        SplitAt(RawEnd(s));
-        blob.WriteTo(FOut.data() + s.PointerToRawData, s.VirtualAddress);
-        std::memset(FOut.data() + s.PointerToRawData + blob.Size(), 0, size_t(s.SizeOfRawData - blob.Size()));
+        std::vector<TPiece> pieces = blob.Pieces(s.VirtualAddress);
+        pieces.push_back(ZeroPiece(int64_t(s.SizeOfRawData) - blob.Size()));
+        FOut.Replace(s.PointerToRawData, s.SizeOfRawData, std::move(pieces));
         s.VirtualSize = uint32_t(blob.Size());
         // The loader wants no gap before the next section; the rest of the section maps as zeros.
         const int next = NextByAddress(index);
@@ -815,10 +1020,10 @@ private:
         TPESection& s = FSections[index];
         const uint64_t fileAlignment = FImage.FileAlignment();
         const uint64_t rawSize = AlignUp(uint64_t(blob.Size()), fileAlignment);
-        const uint64_t tail = std::min<uint64_t>(RawEnd(s), uint64_t(FOut.size()));
+        const uint64_t tail = std::min<uint64_t>(RawEnd(s), uint64_t(FOut.Size()));
         const uint64_t needed = uint64_t(s.PointerToRawData) + rawSize;
         const uint64_t rawDelta = needed > tail ? AlignUp(needed - tail, fileAlignment) : 0;
-        const uint64_t tailSize = uint64_t(FOut.size()) - tail;
+        const uint64_t tailSize = uint64_t(FOut.Size()) - tail;
         CheckFileSize(tail + rawDelta + tailSize);
 
         const QList<int>& order = ByAddress();
@@ -832,25 +1037,11 @@ private:
             if (uint64_t(last.VirtualAddress) + vaDelta + MappedSize(last) > 0xFFFFFFFFu)
                 Fail(QString::fromLatin1(SNoAddressSpace));
         }
-        if (rawDelta) {
-            FMoves.append({tail, uint64_t(FOut.size()), int64_t(rawDelta)});
-            // What comes before the section, then the section; what follows it stays in the source until
-            // the new file is written.
-            const bool tailIsSource =
-                FOut.constData() == FImage.Data().constData() && FOut.size() == FImage.Data().size();
-            QByteArray out(qsizetype(tail + rawDelta + (tailIsSource ? 0 : tailSize)), Qt::Uninitialized);
-            std::memcpy(out.data(), FOut.constData(), size_t(s.PointerToRawData));
-            if (tailIsSource) {
-                FTailStart = int64_t(tail);
-                FTailSize = int64_t(tailSize);
-            } else {
-                std::memcpy(out.data() + tail + rawDelta, FOut.constData() + tail, size_t(tailSize));
-            }
-            FOut = std::move(out);
-        }
-        blob.WriteTo(FOut.data() + s.PointerToRawData, s.VirtualAddress);
-        std::memset(FOut.data() + s.PointerToRawData + blob.Size(), 0,
-                    size_t(tail + rawDelta - s.PointerToRawData - uint64_t(blob.Size())));
+        // What follows the section in the file moves up with it.
+        if (rawDelta) FMoves.append({tail, uint64_t(FOut.Size()), int64_t(rawDelta)});
+        std::vector<TPiece> pieces = blob.Pieces(s.VirtualAddress);
+        pieces.push_back(ZeroPiece(int64_t(tail + rawDelta - s.PointerToRawData) - blob.Size()));
+        FOut.Replace(s.PointerToRawData, int64_t(tail - s.PointerToRawData), std::move(pieces));
         s.VirtualSize = uint32_t(blob.Size());
         s.SizeOfRawData = uint32_t(tail + rawDelta - s.PointerToRawData);
 
@@ -875,20 +1066,17 @@ private:
     bool HeaderRoom()
     {
         const int64_t tableEnd = FImage.SectionTableOffset() + SectionHeaderSize * FSections.size();
-        uint64_t limit = std::min<uint64_t>(FImage.SizeOfHeaders(), uint64_t(FOut.size()));
+        uint64_t limit = std::min<uint64_t>(FImage.SizeOfHeaders(), uint64_t(FOut.Size()));
         for (const TPESection& s : FSections)
             if (s.SizeOfRawData) limit = std::min<uint64_t>(limit, s.PointerToRawData);
         if (uint64_t(tableEnd + SectionHeaderSize) > limit) return false;
-        const auto isFree = [&] {
-            return std::all_of(FOut.constData() + tableEnd, FOut.constData() + tableEnd + SectionHeaderSize,
-                               [](char c) { return c == 0; });
-        };
+        const auto isFree = [&] { return FOut.AllZero(tableEnd, SectionHeaderSize); };
         if (isFree()) return true;
         // Bound imports usually sit right after the section table; the loader does without them.
         const TPEDataDirectory bound = FImage.DataDirectory(TPEImage::ddBoundImport);
         if (bound.VirtualAddress < uint64_t(tableEnd) || bound.VirtualAddress >= limit) return false;
         const uint64_t boundEnd = std::min<uint64_t>(uint64_t(bound.VirtualAddress) + bound.Size, limit);
-        std::memset(FOut.data() + bound.VirtualAddress, 0, size_t(boundEnd - bound.VirtualAddress));
+        FOut.Zero(bound.VirtualAddress, int64_t(boundEnd - bound.VirtualAddress));
         SetDirectory(TPEImage::ddBoundImport, 0, 0);
         return isFree();
     }
@@ -901,13 +1089,12 @@ private:
         const uint64_t rva = AlignUp(end, FImage.SectionAlignment());
         if (rva + uint64_t(blob.Size()) > 0xFFFFFFFFu) Fail(QString::fromLatin1(SNoAddressSpace));
         const uint64_t rawSize = AlignUp(uint64_t(blob.Size()), FImage.FileAlignment());
-        const uint64_t raw = AlignUp(uint64_t(FOut.size()), FImage.FileAlignment());
+        const uint64_t raw = AlignUp(uint64_t(FOut.Size()), FImage.FileAlignment());
         CheckFileSize(raw + rawSize);
-        const qsizetype oldSize = FOut.size();
-        FOut.resize(qsizetype(raw + rawSize));
-        std::memset(FOut.data() + oldSize, 0, size_t(raw - uint64_t(oldSize)));
-        blob.WriteTo(FOut.data() + raw, uint32_t(rva));
-        std::memset(FOut.data() + raw + blob.Size(), 0, size_t(rawSize - uint64_t(blob.Size())));
+        std::vector<TPiece> pieces = blob.Pieces(uint32_t(rva));
+        pieces.insert(pieces.begin(), ZeroPiece(int64_t(raw) - FOut.Size()));
+        pieces.push_back(ZeroPiece(int64_t(rawSize) - blob.Size()));
+        FOut.Append(std::move(pieces));
         TPESection section;
         section.Name = QByteArray(".rsrc\0\0\0", 8);
         section.VirtualSize = uint32_t(blob.Size());
@@ -926,21 +1113,12 @@ private:
         return offset;
     }
 
-    // The source bytes that end the new file, [FTailStart, FTailStart + FTailSize), are left where they are
-    // until someone needs them in FOut.
-    void Materialize()
-    {
-        if (!FTailSize) return;
-        FOut.append(FImage.Data().constData() + FTailStart, qsizetype(FTailSize));
-        FTailSize = 0;
-    }
-
     TPEImageParts Finish()
     {
         const int64_t fileHeader = FImage.FileHeaderOffset();
         if (!FMoves.isEmpty()) {
             const uint32_t symbols = FIn.U32(fileHeader + FhPointerToSymbolTable, "file header");
-            if (symbols) Put32(FOut, fileHeader + FhPointerToSymbolTable, Moved(symbols));
+            if (symbols) FOut.Put32(fileHeader + FhPointerToSymbolTable, Moved(symbols));
             for (TPESection& s : FSections) {
                 if (s.PointerToRelocations) s.PointerToRelocations = Moved(s.PointerToRelocations);
                 if (s.PointerToLinenumbers) s.PointerToLinenumbers = Moved(s.PointerToLinenumbers);
@@ -949,23 +1127,23 @@ private:
         WriteSectionTable();
         if (!FMoves.isEmpty()) MoveDebugData();
 
-        Put16(FOut, fileHeader + FhNumberOfSections, uint16_t(FSections.size()));
+        FOut.Put16(fileHeader + FhNumberOfSections, uint16_t(FSections.size()));
         uint64_t imageEnd = FImage.SizeOfHeaders();
         uint64_t initialized = 0;
         for (const TPESection& s : FSections) {
             imageEnd = std::max(imageEnd, uint64_t(s.VirtualAddress) + MappedSize(s));
             if (s.Characteristics & ScnCntInitializedData) initialized += s.SizeOfRawData;
         }
-        Put32(FOut, Opt(OhSizeOfImage), uint32_t(AlignUp(imageEnd, FImage.SectionAlignment())));
-        Put32(FOut, Opt(OhSizeOfInitializedData), uint32_t(initialized));
+        FOut.Put32(Opt(OhSizeOfImage), uint32_t(AlignUp(imageEnd, FImage.SectionAlignment())));
+        FOut.Put32(Opt(OhSizeOfInitializedData), uint32_t(initialized));
         if (FImage.CheckSum() != 0) {
-            if (FOut.size() % 2) Materialize(); // words of the tail must start on even offsets
-            uint64_t sum = WordSum(FOut.constData(), FOut.size(), Opt(OhCheckSum)) +
-                           WordSum(FImage.Data().constData() + FTailStart, FTailSize, -1);
+            // The checksum field counts as zero.
+            FOut.Put32(Opt(OhCheckSum), 0);
+            uint64_t sum = FOut.WordSum();
             while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-            Put32(FOut, Opt(OhCheckSum), uint32_t(sum) + uint32_t(FOut.size() + FTailSize));
+            FOut.Put32(Opt(OhCheckSum), uint32_t(sum) + uint32_t(FOut.Size()));
         }
-        return {FOut, FTailStart, FTailSize};
+        return FOut.Parts();
     }
 
     void WriteSectionTable()
@@ -973,16 +1151,16 @@ private:
         for (int i = 0; i < FSections.size(); ++i) {
             const TPESection& s = FSections[i];
             const int64_t at = FImage.SectionTableOffset() + SectionHeaderSize * i;
-            std::memcpy(FOut.data() + at, s.Name.constData(), 8);
-            Put32(FOut, at + 8, s.VirtualSize);
-            Put32(FOut, at + 12, s.VirtualAddress);
-            Put32(FOut, at + 16, s.SizeOfRawData);
-            Put32(FOut, at + 20, s.PointerToRawData);
-            Put32(FOut, at + 24, s.PointerToRelocations);
-            Put32(FOut, at + 28, s.PointerToLinenumbers);
-            Put16(FOut, at + 32, s.NumberOfRelocations);
-            Put16(FOut, at + 34, s.NumberOfLinenumbers);
-            Put32(FOut, at + 36, s.Characteristics);
+            FOut.Write(at, s.Name.constData(), 8);
+            FOut.Put32(at + 8, s.VirtualSize);
+            FOut.Put32(at + 12, s.VirtualAddress);
+            FOut.Put32(at + 16, s.SizeOfRawData);
+            FOut.Put32(at + 20, s.PointerToRawData);
+            FOut.Put32(at + 24, s.PointerToRelocations);
+            FOut.Put32(at + 28, s.PointerToLinenumbers);
+            FOut.Put16(at + 32, s.NumberOfRelocations);
+            FOut.Put16(at + 34, s.NumberOfLinenumbers);
+            FOut.Put32(at + 36, s.Characteristics);
         }
     }
 
@@ -993,26 +1171,21 @@ private:
         int64_t at = 0;
         int64_t available = 0;
         if (!debug.VirtualAddress ||
-            !MapRvaIn(FSections, FImage.SizeOfHeaders(), FOut.size() + FTailSize, debug.VirtualAddress, at, available))
+            !MapRvaIn(FSections, FImage.SizeOfHeaders(), FOut.Size(), debug.VirtualAddress, at, available))
             return;
         const int64_t end = at + std::min<int64_t>(debug.Size, available);
-        if (end > FOut.size()) Materialize();
-        FOut.detach(); // the reader must see the bytes the writes below go to
-        const TBinaryReader out(FOut);
         for (int64_t e = at; e + DebugEntrySize <= end; e += DebugEntrySize) {
-            const uint32_t pointer = out.U32(e + 24, "debug directory entry");
-            if (pointer) Put32(FOut, e + 24, Moved(pointer));
+            const uint32_t pointer = FOut.U32(e + 24);
+            if (pointer) FOut.Put32(e + 24, Moved(pointer));
         }
     }
 
     const TPEImage FImage;
     const TBinaryReader FIn{FImage.Data()};
-    QByteArray FOut;
+    TOutput FOut;
     QList<TPESection> FSections;
     QList<TMove> FMoves;
     QList<int> FByAddress;
-    int64_t FTailStart = 0;
-    int64_t FTailSize = 0;
     mutable QList<TPEDataDirectory> FRanges;
     mutable bool FRangesKnown = false;
     const std::function<void(const QString&)>& FWarn;
@@ -1167,6 +1340,27 @@ uint32_t TPEImage::ComputeCheckSum(const QByteArray& data, int64_t checkSumOffse
     return uint32_t(sum) + uint32_t(data.size());
 }
 
+int64_t TPEImageParts::Size() const
+{
+    int64_t size = 0;
+    for (const TPEImagePiece& piece : Pieces) size += piece.Size;
+    return size;
+}
+
+QByteArray TPEImageParts::Join() const
+{
+    QByteArray bytes(qsizetype(Size()), Qt::Uninitialized);
+    char* at = bytes.data();
+    for (const TPEImagePiece& piece : Pieces) {
+        if (piece.Data)
+            std::memcpy(at, piece.Data, size_t(piece.Size));
+        else
+            std::memset(at, 0, size_t(piece.Size));
+        at += piece.Size;
+    }
+    return bytes;
+}
+
 TPEImageParts ReplacePEResourcesInParts(const QByteArray& image, const QList<TPEResource>& resources,
                                         const std::function<void(const QString&)>& warn)
 {
@@ -1176,7 +1370,5 @@ TPEImageParts ReplacePEResourcesInParts(const QByteArray& image, const QList<TPE
 QByteArray ReplacePEResources(const QByteArray& image, const QList<TPEResource>& resources,
                               const std::function<void(const QString&)>& warn)
 {
-    TPEImageParts parts = ReplacePEResourcesInParts(image, resources, warn);
-    if (parts.TailSize) parts.Head.append(image.constData() + parts.TailStart, qsizetype(parts.TailSize));
-    return parts.Head;
+    return ReplacePEResourcesInParts(image, resources, warn).Join();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 ATELIER_EXCEPTION_CLASS(EPEImageError, Exception)
 
@@ -117,22 +118,32 @@ private:
     QList<TPESection> FSections;
 };
 
+// The new file as pieces written one after another: bytes of the source image, bytes of the resources
+// handed in, bytes made for the new file, or zeros. Nothing is joined in memory: a writer writes the pieces
+// as they stand. The pieces refer to the source image's bytes and to the resources' data (Keep holds the
+// memory of what the replacing made and, where a QByteArray owns it, of a resource's data): both must
+// outlive them.
+struct TPEImagePiece {
+    const char* Data = nullptr; // null: Size zero bytes
+    int64_t Size = 0;
+    QByteArray Keep;
+};
+
+struct TPEImageParts {
+    std::vector<TPEImagePiece> Pieces;
+    int64_t Size() const;
+    QByteArray Join() const;
+};
+
 // Replaces all resources of a PE image, as beginning an update that deletes the existing resources, adding
-// each resource and ending the update would. Returns the new file bytes. Later duplicates of a (type, name,
-// language) replace earlier ones. Warnings (a dropped certificate table, a duplicate) go to warn. Raises EPEImageError
-// when the image cannot take the new resources.
+// each resource and ending the update would. Later duplicates of a (type, name, language) replace earlier
+// ones. Warnings (a dropped certificate table, a duplicate) go to warn. Raises EPEImageError when the image
+// cannot take the new resources.
 // The directory is rewritten in place when the section it starts holds nothing else and it fits; else that
 // section grows when it is the last one or followed only by the base relocations (which move up); else a
 // new section ".rsrc" is appended and the old one stays, unreferenced.
-QByteArray ReplacePEResources(const QByteArray& image, const QList<TPEResource>& resources,
-                              const std::function<void(const QString&)>& warn = {});
-
-// The same new file as Head followed by the TailSize bytes of image at TailStart, so that a caller writing
-// it to a file need not copy the unchanged end of a large module in memory first.
-struct TPEImageParts {
-    QByteArray Head;
-    int64_t TailStart = 0;
-    int64_t TailSize = 0;
-};
 TPEImageParts ReplacePEResourcesInParts(const QByteArray& image, const QList<TPEResource>& resources,
                                         const std::function<void(const QString&)>& warn = {});
+// The same, joined into the new file's bytes.
+QByteArray ReplacePEResources(const QByteArray& image, const QList<TPEResource>& resources,
+                              const std::function<void(const QString&)>& warn = {});

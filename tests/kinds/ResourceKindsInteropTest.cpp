@@ -35,10 +35,14 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/PEImage.h"
+#include "platform/PeerTools.h"
 #include "platform/WineModules.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -256,4 +260,232 @@ TEST_F(ResourceKindsInterop, WineModulesComeBackThroughOurCompiler)
             EXPECT_EQ(differences, 0);
         }
     }
+}
+
+namespace {
+
+// Type, name and language of a resource as text, with its bytes.
+using TResourceList = std::map<QString, QByteArray>;
+
+QString ResourceKey(const QString& type, const QString& name, int language)
+{
+    return QStringLiteral("%1 %2 %3").arg(ResourceIdentToString(type), ResourceIdentToString(name)).arg(language, 4, 16, QLatin1Char('0'));
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TResourceList PEResources(const QString& path)
+{
+    TResourceList result;
+    for (const TPEResource& r : TPEImage(FileBytes(path)).Resources()) result[ResourceKey(r.Type, r.Name, r.Language)] = r.Data;
+    return result;
+}
+
+// The records of a RES file, read without the reader under test: every header field but the sizes, and the data.
+TResourceList ResRecords(const QByteArray& file)
+{
+    TResourceList result;
+    const auto word = [&](qsizetype at) { return qFromLittleEndian<uint16_t>(file.constData() + at); };
+    const auto dword = [&](qsizetype at) { return qFromLittleEndian<uint32_t>(file.constData() + at); };
+    const auto ident = [&](qsizetype& at) {
+        QString text;
+        if (word(at) == 0xFFFF) {
+            text = TResourceIdent::FromOrdinal(word(at + 2));
+            at += 4;
+            return text;
+        }
+        for (; word(at) != 0; at += 2) text += QChar(word(at));
+        at += 2;
+        return text;
+    };
+    for (qsizetype pos = 32; pos + 8 <= file.size();) {
+        const uint32_t dataSize = dword(pos), headerSize = dword(pos + 4);
+        qsizetype at = pos + 8;
+        const QString type = ident(at);
+        const QString name = ident(at);
+        const qsizetype fixed = pos + headerSize - 16;
+        result[ResourceKey(type, name, word(fixed + 6))] = file.mid(fixed, 16) + file.mid(pos + headerSize, dataSize);
+        pos = (pos + headerSize + dataSize + 3) & ~qsizetype(3);
+    }
+    return result;
+}
+
+// Every resource of expected is in actual with the same bytes; failures name the first few that differ.
+void ExpectSameResources(const TResourceList& expected, const TResourceList& actual)
+{
+    EXPECT_EQ(expected.size(), actual.size());
+    int differences = 0;
+    for (const auto& [key, bytes] : expected) {
+        const auto found = actual.find(key);
+        if (found == actual.end())
+            ADD_FAILURE() << key.toStdString() << " is missing";
+        else if (found->second != bytes && ++differences <= 5)
+            ADD_FAILURE() << key.toStdString() << " differs: " << found->second.size() << " bytes instead of "
+                          << bytes.size();
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// The files wrestool extracts from a module, by name.
+std::map<QString, QByteArray> Extracted(const QString& wrestool, const QString& module, const QString& folder)
+{
+    QDir().mkpath(folder);
+    RunPeerTool(wrestool, {QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("-o"), folder, module});
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = FileBytes(path);
+    }
+    return files;
+}
+
+} // namespace
+
+// A module saved unchanged holds every resource with the bytes it was read with, whatever its kind (dialogs,
+// menus and version information would be encoded in other layouts): our PE layer and wrestool read the same
+// resources from the saved module as from the original.
+TEST_F(ResourceKindsInterop, WineModulesSavedUnchangedKeepEveryResourceByteForByte)
+{
+    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
+    const QString wrestool = FindPeerTool(QStringLiteral("wrestool"));
+    for (const char* name : {"shell32.dll", "comctl32.dll", "user32.dll", "notepad.exe", "comdlg32.dll", "winecfg.exe"}) {
+        SCOPED_TRACE(name);
+        const QString source = QDir(WineModulesFolder()).filePath(QString::fromLatin1(name));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString saved = dir.filePath(QString::fromLatin1(name));
+        const std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(source);
+        ASSERT_TRUE(module);
+        module->SaveToFile(saved);
+        ExpectSameResources(PEResources(source), PEResources(saved));
+        if (wrestool.isEmpty()) continue;
+        const auto original = Extracted(wrestool, source, dir.filePath(QStringLiteral("original")));
+        EXPECT_FALSE(original.empty());
+        EXPECT_TRUE(original == Extracted(wrestool, saved, dir.filePath(QStringLiteral("saved"))));
+    }
+}
+
+// A RES file compiled by windres, with version information whose values are empty, saved unchanged: every
+// record comes back with its header fields and its bytes.
+TEST_F(ResourceKindsInterop, ResFilesSavedUnchangedKeepEveryRecordByteForByte)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("t.rc"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(LANGUAGE 9, 1
+1 VERSIONINFO
+FILEVERSION 1,2,3,4
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904b0"
+    BEGIN
+      VALUE "Comments", ""
+      VALUE "CompanyName", "Kestovar"
+      VALUE "LegalTrademarks", ""
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+2 DIALOG 0, 0, 100, 50
+STYLE 0x80C80000
+CAPTION "Standard"
+FONT 8, "MS Shell Dlg"
+BEGIN
+  DEFPUSHBUTTON "OK", 1, 10, 10, 40, 14
+  LTEXT "Text", -1, 10, 30, 80, 8
+END
+3 MENU
+BEGIN
+  POPUP "&File"
+  BEGIN
+    MENUITEM "&Open", 100
+    MENUITEM SEPARATOR
+    MENUITEM "E&xit", 101
+  END
+END
+STRINGTABLE
+BEGIN
+  1 "one"
+  17 "seventeen"
+END
+4 ACCELERATORS
+BEGIN
+  "A", 100, VIRTKEY, CONTROL
+END
+)");
+    file.close();
+    const QString res = dir.filePath(QStringLiteral("t.res"));
+    const TPeerToolResult compiled = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, script, res));
+    ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+    const std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(res);
+    ASSERT_TRUE(module);
+    const QString saved = dir.filePath(QStringLiteral("saved.res"));
+    module->SaveToFile(saved);
+    ExpectSameResources(ResRecords(FileBytes(res)), ResRecords(FileBytes(saved)));
+}
+
+// A dialog, a menu and version information the user changed are encoded anew and read back with the change;
+// the resources around them keep their bytes.
+TEST_F(ResourceKindsInterop, ChangedDialogMenuAndVersionAreEncodedAnew)
+{
+    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
+    const QString source = QDir(WineModulesFolder()).filePath(QStringLiteral("user32.dll"));
+    const std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(source);
+    ASSERT_TRUE(module);
+    auto* dialog = qobject_cast<TDialogResourceItem*>(module->Find(TResourceIdent::FromOrdinal(RT_DIALOG)));
+    auto* menu = qobject_cast<TMenuResourceItem*>(module->Find(TResourceIdent::FromOrdinal(RT_MENU)));
+    auto* version = qobject_cast<TVersionResourceItem*>(module->Find(TResourceIdent::FromOrdinal(RT_VERSION)));
+    ASSERT_TRUE(dialog && menu && version);
+    ASSERT_GT(menu->Items()->Count(), 0);
+    ASSERT_GT(version->Strings()->Count(), 0);
+    const QString dialogKey = ResourceKey(dialog->ResourceType(), dialog->Name(), dialog->Language());
+    const QString menuKey = ResourceKey(menu->ResourceType(), menu->Name(), menu->Language());
+    const QString versionKey = ResourceKey(version->ResourceType(), version->Name(), version->Language());
+
+    dialog->SetCaption(QStringLiteral("A changed caption"));
+    menu->Items()->Items(0)->SetText(QStringLiteral("&Changed"));
+    const TVersionInfoString* first = version->Strings()->Items(0);
+    const QString key = first->Key();
+    const uint32_t translation = first->Translation();
+    version->Strings()->Delete(0);
+    version->Strings()->Add(key, QStringLiteral("A changed value"), translation);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("user32.dll"));
+    module->SaveToFile(saved);
+    TResourceList before = PEResources(source);
+    TResourceList after = PEResources(saved);
+    for (const QString& changed : {dialogKey, menuKey, versionKey}) {
+        SCOPED_TRACE(changed.toStdString());
+        ASSERT_TRUE(after.count(changed));
+        EXPECT_NE(after[changed], before[changed]);
+        before.erase(changed);
+        after.erase(changed);
+    }
+    ExpectSameResources(before, after);
+
+    const std::unique_ptr<TCustomResourceModule> again = TCustomResourceModule::LoadFromFile(saved);
+    ASSERT_TRUE(again);
+    auto* dialogAgain = qobject_cast<TDialogResourceItem*>(again->Find(dialog->ResourceType(), dialog->Name(), dialog->Language()));
+    auto* menuAgain = qobject_cast<TMenuResourceItem*>(again->Find(menu->ResourceType(), menu->Name(), menu->Language()));
+    auto* versionAgain = qobject_cast<TVersionResourceItem*>(again->Find(version->ResourceType(), version->Name(), version->Language()));
+    ASSERT_TRUE(dialogAgain && menuAgain && versionAgain);
+    EXPECT_EQ(dialogAgain->Caption(), QStringLiteral("A changed caption"));
+    EXPECT_EQ(menuAgain->Items()->Items(0)->Text(), QStringLiteral("&Changed"));
+    const int index = versionAgain->Strings()->IndexOf(key, translation);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(versionAgain->Strings()->Items(index)->Value(), QStringLiteral("A changed value"));
 }

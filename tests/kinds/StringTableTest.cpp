@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
@@ -213,6 +215,32 @@ TEST_F(StringTables, MalformedBlocks)
     // Bytes after the 16th entry are ignored.
     LoadBlocks({{1, 0, Block({"x"}) + "trailing"}});
     EXPECT_EQ(Table(0)->Strings()->ValueByID(0), "x");
+}
+
+// A table the user did not change writes its blocks as they were read, bytes after the sixteenth string
+// included; once a string changes, every block is encoded anew.
+TEST_F(StringTables, UnchangedTablesWriteTheirBlocksAsRead)
+{
+    const QByteArray trailing = Block({"x"}) + "trailing", plain = Block({"a", "b"});
+    LoadBlocks({{1, 0x409, trailing}, {3, 0x409, plain}});
+    const auto written = [this] {
+        std::map<uint16_t, QByteArray> result;
+        Module.BeforeSave();
+        for (TCustomResourceItem* item : WritableResourceItems(&Module)) {
+            TMemoryStream data;
+            item->SaveDataToStream(data);
+            result[item->NameInteger()] = data.ToByteArray();
+        }
+        Module.AfterSave();
+        return result;
+    };
+    const std::map<uint16_t, QByteArray> asRead{{1, trailing}, {3, plain}};
+    EXPECT_EQ(written(), asRead);
+    EXPECT_EQ(written(), asRead) << "a save is no change";
+
+    Table(0x409)->Strings()->FindID(32)->SetValue("c");
+    const std::map<uint16_t, QByteArray> anew{{1, Block({"x"})}, {3, Block({"c", "b"})}};
+    EXPECT_EQ(written(), anew);
 }
 
 TEST_F(StringTables, TextImportAndOwnDataForm)

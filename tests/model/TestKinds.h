@@ -43,6 +43,22 @@ public:
     int Saves = 0;
 };
 
+// A kind whose own encoding of its data differs from the bytes it read (it writes them upper-cased), as
+// kinds that always write one layout do: what a writer saves tells kept bytes from encoded ones.
+class TCanonicalItem : public TTestItem {
+    Q_OBJECT
+    RESOURCE_ITEM_CLASS(TCanonicalItem, TTestItem)
+
+public:
+    explicit TCanonicalItem(const TResourceIdent& name) : TTestItem(TResourceIdent("CANON"), name) {}
+    static bool Handles(const TResourceIdent& type, const TResourceIdent&, TStream*) { return type == TResourceIdent("CANON"); }
+    void SaveToStream(TStream& stream) override
+    {
+        ++Saves;
+        stream.WriteBytes(Data.toUpper());
+    }
+};
+
 // Exports a file but produces no resource data.
 class TExportOnlyItem : public TResourceItem {
     Q_OBJECT

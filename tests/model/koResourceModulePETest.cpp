@@ -13,6 +13,10 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 void Put16(QByteArray& d, qsizetype at, uint16_t v) { qToLittleEndian(v, d.data() + at); }
@@ -110,6 +114,15 @@ TPEResource Blob(const QString& type, const QString& name, const QByteArray& dat
     r.Language = 0x409;
     r.Data = data;
     return r;
+}
+
+// Type, name, language and data of each resource, in a fixed order.
+std::vector<std::tuple<QString, QString, int, QByteArray>> Sorted(const QList<TPEResource>& resources)
+{
+    std::vector<std::tuple<QString, QString, int, QByteArray>> result;
+    for (const TPEResource& r : resources) result.emplace_back(r.Type, r.Name, r.Language, r.Data);
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 } // namespace
@@ -224,6 +237,51 @@ TEST_F(ModulePEFiler, SavesUnderTheNamesItWasReadFrom)
         EXPECT_FALSE(QFile::exists(Path("fresh.doc")));
         for (const QString& name : QDir(Dir.path()).entryList(QDir::Files)) QFile::remove(Path(name));
     }
+}
+
+// A module saved unchanged holds every resource with the bytes it was read with, taken from the bytes the
+// module read (no copy) and never encoded anew; a changed resource is encoded anew.
+TEST_F(ModulePEFiler, UnchangedResourcesAreWrittenAsRead)
+{
+    TCanonicalItem::ClassInfo()->Register(0);
+    const QList<TPEResource> resources = {Blob(QStringLiteral("CANON"), QStringLiteral("A"), "first"),
+                                          Blob(QStringLiteral("CANON"), QStringLiteral("B"), "second"),
+                                          Blob(QString(Ord(RT_RCDATA)), QString(Ord(7)), QByteArray("raw\0", 4))};
+    auto module = TCustomResourceModule::LoadFromFile(Module("module.dll", resources));
+    ASSERT_TRUE(module);
+    const QByteArray& fileBytes = qobject_cast<TResourceModulePE*>(module.get())->Source().Bytes;
+    for (TCustomResourceItem* item : *module->Items()) {
+        ASSERT_TRUE(item->HasLoadedData());
+        EXPECT_GE(item->LoadedData().constData(), fileBytes.constData());
+        EXPECT_LE(item->LoadedData().constData() + item->LoadedData().size(), fileBytes.constData() + fileBytes.size());
+    }
+    module->SaveToFile(Path("copy.dll"));
+    EXPECT_EQ(Sorted(TPEImage(ReadFile(Path("copy.dll"))).Resources()), Sorted(resources));
+
+    auto* b = qobject_cast<TCanonicalItem*>(module->Find(TResourceIdent("CANON"), TResourceIdent("B")));
+    ASSERT_TRUE(b);
+    b->SetData("changed");
+    module->SaveToFile(Path("changed.dll"));
+    QList<TPEResource> expected = resources;
+    expected[1].Data = "CHANGED";
+    EXPECT_EQ(Sorted(TPEImage(ReadFile(Path("changed.dll"))).Resources()), Sorted(expected));
+    EXPECT_EQ(qobject_cast<TCanonicalItem*>(module->Find(TResourceIdent("CANON"), TResourceIdent("A")))->Saves, 0);
+    TCanonicalItem::ClassInfo()->Unregister();
+}
+
+// The file may change on disk while the module is open: a save takes the module's other parts from the file
+// as it is then, not from the bytes read when it was opened.
+TEST_F(ModulePEFiler, SavesFromTheFileAsItIsNow)
+{
+    const QString path = Module("module.dll", {Blob(QStringLiteral("BLOB"), QStringLiteral("A"), "data")});
+    auto module = TCustomResourceModule::LoadFromFile(path);
+    ASSERT_TRUE(module);
+    const QByteArray before = ReadFile(path);
+    WriteFile(path, before + QByteArray("overlay written later"));
+    module->SaveToFile(Path("copy.dll"));
+    EXPECT_TRUE(ReadFile(Path("copy.dll")).endsWith("overlay written later"));
+    EXPECT_EQ(ItemData(TCustomResourceModule::LoadFromFile(Path("copy.dll"))->Find(TResourceIdent("BLOB"), TResourceIdent("A"))),
+              "data");
 }
 
 // A module the PE layer can read but not lay out again: saving says why and leaves every file as it was.

@@ -134,6 +134,25 @@ TEST_F(ResFiles, RoundTripIsByteForByte)
     EXPECT_EQ(Save(module.get()), bytes);
 }
 
+// An item the user did not change is written with the bytes it was read with, not encoded anew; a changed
+// one is encoded anew.
+TEST_F(ResFiles, UnchangedItemsAreWrittenAsReadChangedOnesEncodedAnew)
+{
+    TCanonicalItem::ClassInfo()->Register(0);
+    const QByteArray first = Record("CANON", "A", "first"), second = Record("CANON", "B", "second");
+    auto module = Load(Blank + first + second);
+    auto* a = qobject_cast<TCanonicalItem*>(module->Find(TResourceIdent("CANON"), TResourceIdent("A")));
+    auto* b = qobject_cast<TCanonicalItem*>(module->Find(TResourceIdent("CANON"), TResourceIdent("B")));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(Save(module.get()), Blank + first + second);
+    EXPECT_EQ(a->Saves + b->Saves, 0);
+
+    b->SetData("changed");
+    EXPECT_EQ(Save(module.get()), Blank + first + Record("CANON", "B", "CHANGED"));
+    EXPECT_EQ(a->Saves, 0);
+    TCanonicalItem::ClassInfo()->Unregister();
+}
+
 TEST_F(ResFiles, PaddingBetweenAndAfterRecords)
 {
     const QByteArray one = Record(QString(Ord(RT_RCDATA)), QString(Ord(1)), "one!");

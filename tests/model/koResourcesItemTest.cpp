@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 template <class T>
 T* AddTo(TCustomResourceModule& module, const TResourceIdent& name)
@@ -493,6 +495,98 @@ TEST(ResourceItem, OnDemandStreamFetchesOnFirstLook)
     TExportOnlyItem noData(TResourceIdent("N"));
     TResourceItemOnDemandStream empty(&noData);
     EXPECT_EQ(empty.Size(), 0) << "a kind without data offers an empty stream";
+}
+
+// An item read from a file keeps the bytes it was read with and everything that saves or measures it takes
+// them, untouched, while nothing about the item changes.
+TEST(ResourceItem, KeptBytesServeEveryReaderOfTheData)
+{
+    TCanonicalItem item(TResourceIdent("X"));
+    TBytesStream read(QByteArray("as read"));
+    item.LoadFromStream(read, read.Size());
+    item.KeepLoadedData("as read");
+    ASSERT_TRUE(item.HasLoadedData());
+
+    TMemoryStream saved;
+    item.SaveDataToStream(saved);
+    EXPECT_EQ(saved.ToByteArray(), "as read");
+    EXPECT_EQ(item.DataBytes(), "as read");
+    EXPECT_EQ(item.Size(), 7);
+    TResourceItemOnDemandStream onDemand(&item);
+    EXPECT_EQ(onDemand.ReadBytes(100), "as read");
+    TCanonicalItem copy(TResourceIdent("Y"));
+    copy.Assign(&item);
+    EXPECT_EQ(copy.Data, "as read");
+    EXPECT_EQ(item.Saves, 0) << "nothing was encoded anew";
+    EXPECT_TRUE(item.HasLoadedData()) << "looking at the data is no change";
+}
+
+// Once an item changes in any way, the bytes it was read with are gone: a save encodes it anew and never
+// writes stale bytes. A child's change is a change of its parent's data.
+TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TCanonicalItem&)> Change;
+    } cases[] = {
+        {"a header property", [](TCanonicalItem& i) { i.SetLanguage(0x0407); }},
+        {"a rename", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }},
+        {"the kind's own setter", [](TCanonicalItem& i) { i.SetData("new data"); }},
+        {"a change while locked",
+         [](TCanonicalItem& i) {
+             i.LockUpdate();
+             i.SetData("new data");
+             i.UnlockUpdate();
+         }},
+        {"a change reported directly",
+         [](TCanonicalItem& i) {
+             i.Data = "new data";
+             i.Changed();
+         }},
+        {"an empty change batch",
+         [](TCanonicalItem& i) {
+             i.BeginUpdate();
+             i.EndUpdate();
+         }},
+        {"a state put back as data (undo, a binary edit)",
+         [](TCanonicalItem& i) {
+             TBytesStream earlier(QByteArray("new data"));
+             i.LoadFromStream(earlier, earlier.Size());
+         }},
+        {"an assignment",
+         [](TCanonicalItem& i) {
+             TCanonicalItem other(TResourceIdent("O"));
+             other.Data = "new data";
+             i.Assign(&other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCanonicalItem item(TResourceIdent("X"));
+        item.Data = "as read";
+        item.KeepLoadedData("as read");
+        c.Change(item);
+        EXPECT_FALSE(item.HasLoadedData());
+        TMemoryStream saved;
+        item.SaveDataToStream(saved);
+        EXPECT_EQ(saved.ToByteArray(), item.Data.toUpper());
+        EXPECT_EQ(item.Size(), item.Data.size());
+    }
+
+    TCustomResourceModule module;
+    auto* parent = AddTo<TTestGroup>(module, TResourceIdent("P"));
+    auto* child = AddTo<TTestChild>(module, Ord(1));
+    child->SetParent(parent);
+    parent->KeepLoadedData("parent as read");
+    child->KeepLoadedData("child as read");
+    child->LockUpdate();
+    child->SetNameInteger(2);
+    child->UnlockUpdate();
+    EXPECT_FALSE(child->HasLoadedData());
+    EXPECT_FALSE(parent->HasLoadedData()) << "a locked rename of a child, as the numbering before a save";
+    parent->KeepLoadedData("parent as read");
+    AddTo<TTestChild>(module, Ord(3))->SetParent(parent);
+    EXPECT_FALSE(parent->HasLoadedData()) << "a child added";
 }
 
 TEST(ResourceItem, PropertyInspectorHook)

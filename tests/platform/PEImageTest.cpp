@@ -882,9 +882,10 @@ TEST(PEImage, MovesOnlySectionsNothingPointsInto)
     }
 }
 
-// The writer takes the new file in two parts, the unchanged end straight from the source: together they are
-// the file ReplacePEResources makes, the checksum included.
-TEST(PEImage, HandsTheUnchangedEndOverInPlace)
+// The writer takes the new file as pieces: the unchanged end straight from the source and each resource's
+// data where it lies, so that a large module is not copied in memory. Joined, they are the file
+// ReplacePEResources makes, the checksum included.
+TEST(PEImage, HandsTheUnchangedEndAndTheResourcesOverInPlace)
 {
     TImage layout = ResourceImage(MinimalDirectory(0x1000));
     layout.Sections.append({".reloc", 0x2000, 12, QByteArray("RELOCATIONS!"), 0x42000040});
@@ -892,20 +893,30 @@ TEST(PEImage, HandsTheUnchangedEndOverInPlace)
     layout.Overlay = QByteArray(0x900, 'o');
     layout.CheckSum = 1;
     const QByteArray before = layout.Build();
+    const int64_t unchangedEnd = 0x600;
     struct Case {
         const char* Name;
         QList<TPEResource> Resources;
-        int64_t TailStart;
     } cases[] = {
-        {"rewritten in place", SampleResources(), 0x600},
-        {"grown, .reloc moved up", {Res(Ord(10), Ord(1), 0, QByteArray(0x1000, 'g'))}, 0x600},
+        {"rewritten in place", SampleResources()},
+        {"grown, .reloc moved up", {Res(Ord(10), Ord(1), 0, QByteArray(0x1000, 'g'))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const TPEImageParts parts = ReplacePEResourcesInParts(before, c.Resources);
-        EXPECT_EQ(parts.TailStart, c.TailStart);
-        EXPECT_EQ(parts.TailSize, before.size() - c.TailStart);
-        const QByteArray whole = parts.Head + before.mid(parts.TailStart, parts.TailSize);
+        int64_t fromEnd = 0;
+        for (const TPEImagePiece& piece : parts.Pieces)
+            if (piece.Data >= before.constData() + unchangedEnd && piece.Data < before.constData() + before.size())
+                fromEnd += piece.Size;
+        EXPECT_EQ(fromEnd, before.size() - unchangedEnd);
+        for (const TPEResource& r : c.Resources) {
+            const bool inPlace = std::any_of(parts.Pieces.begin(), parts.Pieces.end(), [&](const TPEImagePiece& p) {
+                return p.Data == r.Data.constData() && p.Size == r.Data.size();
+            });
+            EXPECT_TRUE(r.Data.isEmpty() || inPlace) << r.Data.size();
+        }
+        const QByteArray whole = parts.Join();
+        EXPECT_EQ(whole.size(), parts.Size());
         EXPECT_EQ(whole, ReplacePEResources(before, c.Resources));
         const TPEImage image(whole);
         EXPECT_EQ(image.CheckSum(), ReferenceCheckSum(whole, OptionalHeader + 64));

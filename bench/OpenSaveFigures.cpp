@@ -1,0 +1,244 @@
+// Opening and saving a module as the program does (every kind registered, the model only, no window),
+// beside `wrestool -x --raw`, which reads every resource of the same file and writes each to a file.
+// Every figure is a whole process of its own, start-up included: the median CPU time (user + system)
+// and the median peak resident memory of 7 runs, taken in turns so that a busy machine slows all alike.
+// The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
+// Usage: OpenSaveFigures [FILE...]   (default: shell32.dll of the wine64 package)
+//        OpenSaveFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
+#include "kinds/koIconEncoder.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemAnimatedIconCursor.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemDelphiStuff.h"
+#include "kinds/koResourceItemDesignInfo.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemDialogControls.h"
+#include "kinds/koResourceItemFont.h"
+#include "kinds/koResourceItemGIF.h"
+#include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemHWB.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceItemManifest.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemMessageTable.h"
+#include "kinds/koResourceItemPE.h"
+#include "kinds/koResourceItemPNG.h"
+#include "kinds/koResourceItemRcData.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "kinds/koResourceItemTypelib.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResourceModulePE.h"
+#include "model/koResourceModuleRC.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesKinds.h"
+#include "platform/PublishedProperties.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Runs = 7;
+
+// The units the program starts that the model needs to read and write modules, in its order.
+void InitializeModelUnits()
+{
+    PublishedProperties_Initialize();
+    koResources_Initialize();
+    koResourcesItem_Initialize();
+    koResourcesKinds_Initialize();
+    koResourceItemSymbols_Initialize();
+    koResourceItemImage_Initialize();
+    koResourceItemBitmap_Initialize();
+    koIconEncoder_Initialize();
+    koResourceItemIconCursor_Initialize();
+    koResourceItemAnimatedIconCursor_Initialize();
+    koResourceItemPNG_Initialize();
+    koResourceItemDialog_Initialize();
+    koResourceItemDialogControls_Initialize();
+    koResourceItemMenu_Initialize();
+    koResourceItemAccelerator_Initialize();
+    koResourceItemMessageTable_Initialize();
+    koResourceItemVersionInfo_Initialize();
+    koResourceItemRcData_Initialize();
+    koResourceItemManifest_Initialize();
+    koResourceItemHTML_Initialize();
+    koResourceItemFont_Initialize();
+    koResourceItemTypelib_Initialize();
+    koResourceItemPE_Initialize();
+    koResourceItemDelphiStuff_Initialize();
+    koResourceItemToolbar_Initialize();
+    koResourceItemGIF_Initialize();
+    koResourceItemString_Initialize();
+    koResourceItemDesignInfo_Initialize();
+    koResourceItemHWB_Initialize();
+    koResourceModuleRes_Initialize();
+    koResourceModuleRC_Initialize();
+    koResourceModulePE_Initialize();
+}
+
+double CpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double SelfCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+struct TRun {
+    bool Ok = false;
+    double Cpu = 0;
+    double PeakMiB = 0;
+    QByteArray Out;
+};
+
+// Runs a program with its standard output into a file; its own CPU time and peak memory.
+TRun Run(const QStringList& arguments, const QString& outFile)
+{
+    std::vector<QByteArray> storage;
+    for (const QString& a : arguments) storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = outFile.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.Cpu = CpuSeconds(usage);
+    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    QFile file(outFile);
+    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The child's side: open and save with the model only; the CPU of each step on one line.
+int Measure(const QString& file, const QString& target)
+{
+    InitializeModelUnits();
+    const double start = SelfCpu();
+    auto module = TCustomResourceModule::LoadFromFile(file);
+    if (!module) return 1;
+    const double opened = SelfCpu();
+    module->SaveToFile(target);
+    const double saved = SelfCpu();
+    std::printf("%d %.4f %.4f %lld\n", module->Items()->Count(), opened - start, saved - opened,
+                static_cast<long long>(QFileInfo(target).size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
+        return Measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
+        InitializeModelUnits();
+        return 0;
+    }
+
+    QStringList files;
+    for (int i = 1; i < argc; ++i) files.append(QString::fromLocal8Bit(argv[i]));
+    if (files.isEmpty()) files = {QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/shell32.dll")};
+    const QString wrestool = QStandardPaths::findExecutable(QStringLiteral("wrestool"));
+    if (wrestool.isEmpty()) std::printf("wrestool is not installed: its figures and the ratios stay empty\n");
+    QTemporaryDir dir;
+    const QString self = QCoreApplication::applicationFilePath();
+
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile()) {
+            std::printf("%s: skipped, the file does not exist\n", qPrintable(file));
+            continue;
+        }
+        const QString target = dir.filePath(QStringLiteral("saved-") + info.fileName());
+        const QString extracted = dir.filePath(QStringLiteral("extracted"));
+        std::vector<double> oursCpu, oursPeak, openCpu, saveCpu, emptyCpu, emptyPeak, theirCpu, theirPeak;
+        QList<QByteArray> fields;
+        bool failed = false;
+        for (int run = 0; run < Runs && !failed; ++run) {
+            const TRun ours = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"));
+            const TRun empty = Run({self, QStringLiteral("--empty")}, dir.filePath("empty.txt"));
+            failed = !ours.Ok || !empty.Ok;
+            fields = ours.Out.split(' ');
+            oursCpu.push_back(ours.Cpu);
+            oursPeak.push_back(ours.PeakMiB);
+            openCpu.push_back(fields.value(1).toDouble());
+            saveCpu.push_back(fields.value(2).toDouble());
+            emptyCpu.push_back(empty.Cpu);
+            emptyPeak.push_back(empty.PeakMiB);
+            if (wrestool.isEmpty()) continue;
+            QDir(extracted).removeRecursively();
+            QDir().mkpath(extracted);
+            const TRun theirs = Run({wrestool, QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("-o"),
+                                     extracted, file},
+                                    dir.filePath("wrestool.txt"));
+            if (!theirs.Ok) continue;
+            theirCpu.push_back(theirs.Cpu);
+            theirPeak.push_back(theirs.PeakMiB);
+        }
+        if (failed) {
+            std::printf("%s: failed to open or save\n", qPrintable(file));
+            continue;
+        }
+        const double fileMiB = double(info.size()) / (1024.0 * 1024.0);
+        const double above = Median(oursPeak) - Median(emptyPeak);
+        std::printf("%s: %.1f MiB, %s resources, saved as %s bytes\n", qPrintable(info.fileName()), fileMiB,
+                    fields.value(0).constData(), fields.value(3).constData());
+        std::printf("  open+save       CPU %7.3f s   peak %6.1f MiB   (inside: open %.3f s, save %.3f s)\n",
+                    Median(oursCpu), Median(oursPeak), Median(openCpu), Median(saveCpu));
+        std::printf("  empty program   CPU %7.3f s   peak %6.1f MiB\n", Median(emptyCpu), Median(emptyPeak));
+        if (!theirCpu.empty())
+            std::printf("  wrestool        CPU %7.3f s   peak %6.1f MiB\n", Median(theirCpu), Median(theirPeak));
+        if (!theirCpu.empty() && Median(theirCpu) > 0)
+            std::printf("  CPU of open+save / wrestool's:               %.2f  (target at most 0.50)\n",
+                        Median(oursCpu) / Median(theirCpu));
+        std::printf("  peak above the empty program / file size:     %.2f  (%.1f MiB; target at most 2.00)\n",
+                    above / fileMiB, above);
+        QFile::remove(target);
+    }
+    std::printf("Medians of %d runs, each a whole process (start-up included).\n", Runs);
+    return 0;
+}
