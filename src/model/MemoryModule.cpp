@@ -215,9 +215,18 @@ QByteArray ImageString(const TBinaryReader& in, uint64_t rva, const char* what)
 
 // Resolves every import; each library handle is appended to modules as soon as it is loaded, so that a
 // failure later still frees it.
-void ResolveImports(const TImageLayout& layout, char* image, TMemoryModuleResolver& resolver, QList<void*>& modules)
+void ResolveImports(const TImageLayout& layout, char* image, size_t fileSize, TMemoryModuleResolver& resolver,
+                    QList<void*>& modules)
 {
     if (layout.Imports.Size == 0) return;
+    // Every descriptor and every thunk takes at least 4 bytes of the file. The addresses written into
+    // the thunks could otherwise go on as further thunks or descriptors through the zeros of the image.
+    int64_t left = int64_t(fileSize) / 4;
+    const auto take = [&] {
+        if (--left < 0)
+            Fail(QStringLiteral("The imports name more libraries and functions than the file (%1 bytes) holds.")
+                     .arg(fileSize));
+    };
     const TBinaryReader in(image, layout.SizeOfImage);
     const int thunkSize = layout.Is64 ? 8 : 4;
     const uint64_t ordinalFlag = layout.Is64 ? uint64_t(1) << 63 : uint64_t(1) << 31;
@@ -229,6 +238,7 @@ void ResolveImports(const TImageLayout& layout, char* image, TMemoryModuleResolv
         const uint32_t nameRva = in.U32(d + 12, "import descriptor");
         const uint32_t firstThunk = in.U32(d + 16, "import descriptor");
         if (nameRva == 0) break;
+        take();
         const QString library = QString::fromLatin1(ImageString(in, nameRva, "import library name"));
         void* handle = resolver.LoadLibrary(library);
         if (!handle) Fail(QStringLiteral("The library \"%1\" is not present.").arg(library));
@@ -243,6 +253,7 @@ void ResolveImports(const TImageLayout& layout, char* image, TMemoryModuleResolv
                          .arg(library, Hex(uint64_t(d))));
             const uint64_t thunk = thunkAt(nameSlot);
             if (thunk == 0) break;
+            take();
             void* address = nullptr;
             QString what;
             if (thunk & ordinalFlag) {
@@ -414,7 +425,7 @@ TModuleOwner Load(const void* data, size_t size, TMemoryModuleResolver& resolver
                      .arg(Hex(layout.ImageBase)));
         Relocate(layout, image, base - layout.ImageBase);
     }
-    ResolveImports(layout, image, resolver, module->Modules);
+    ResolveImports(layout, image, size, resolver, module->Modules);
     if (!run) return module;
 
     ProtectSections(layout, *module);

@@ -8,8 +8,8 @@
 //
 // Libraries named by the imports come from a resolver the caller supplies, since no system library can
 // be loaded here. The image is untrusted: its size is given, and every header, section, directory,
-// relocation, import and export table is checked against the file and the image before use. Every failure leaves
-// nothing mapped and no library held.
+// relocation, import and export table is checked against the file and the image before use. Every
+// failure leaves nothing mapped and no library held.
 #pragma once
 
 #include "platform/Exceptions.h"

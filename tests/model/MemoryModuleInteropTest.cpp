@@ -473,4 +473,42 @@ TEST_F(MemoryModuleInterop, FailuresReturnNothingAndLeaveNothingMapped)
     }
 }
 
+TEST_F(MemoryModuleInterop, ImportsThatReadTheirOwnAddressesEndWithinTheFile)
+{
+    REQUIRE_FIXTURES();
+    const TPEImage pe(F.Module);
+    const int64_t descriptor = pe.RvaToOffset(pe.DataDirectory(TPEImage::ddImport).VirtualAddress, 20);
+    const uint32_t names = qFromLittleEndian<uint32_t>(F.Module.constData() + descriptor);
+    const uint32_t addresses = qFromLittleEndian<uint32_t>(F.Module.constData() + descriptor + 16);
+    const uint32_t library = qFromLittleEndian<uint32_t>(F.Module.constData() + descriptor + 12);
+    // The names are read one slot behind the addresses, so each address written is read as the next
+    // name; the image is made large, so that only the file's size can end the walk soon.
+    QByteArray image = Patched(F.Module, descriptor, addresses - 8, 4);
+    image = Patched(image, pe.RvaToOffset(addresses - 8, 8),
+                    qFromLittleEndian<uint64_t>(F.Module.constData() + pe.RvaToOffset(names, 8)), 8);
+    image = Patched(image, pe.OptionalHeaderOffset() + 56, 0x10000000, 4);
+
+    // Every import resolves to an address that reads as the name of the library.
+    class TEchoResolver : public TMemoryModuleResolver {
+    public:
+        explicit TEchoResolver(uint32_t Name) : FAddress(reinterpret_cast<void*>(uintptr_t(Name - 2))) {}
+        int Lookups = 0;
+        void* LoadLibrary(const QString&) override { return this; }
+        void* GetProcAddress(void*, const QByteArray&) override { return ++Lookups, FAddress; }
+        void* GetProcAddress(void*, uint16_t) override { return ++Lookups, FAddress; }
+        void FreeLibrary(void*) override {}
+
+    private:
+        void* FAddress;
+    } resolver(library);
+    try {
+        MemoryCheckImage(image.constData(), size_t(image.size()), resolver);
+        ADD_FAILURE() << "accepted";
+    } catch (const EMemoryModuleError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("more libraries and functions than the file")))
+            << e.Message().toStdString();
+    }
+    EXPECT_LE(resolver.Lookups, image.size() / 4);
+}
+
 #endif
