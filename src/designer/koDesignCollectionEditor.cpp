@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -69,16 +70,21 @@ QImage ToolGlyph(int Index)
 QString CollectionItemDisplayName(const QObject* Item)
 {
     const QVariant name = Item->property("DisplayName");
-    if (name.isValid())
+    if (name.isValid() && !name.toString().isEmpty())
         return name.toString();
-    return QString::fromLatin1(Item->metaObject()->className());
+    if (const auto* element = qobject_cast<const TCustomResourceItemItem*>(Item))
+        if (QString own = element->DisplayName(); !own.isEmpty())
+            return own;
+    // A class name means nothing to the person editing.
+    return QStringLiteral("(unnamed)");
 }
 
 TRunTimeCollectionEditor::TRunTimeCollectionEditor(QWidget* AOwner) : TRunTimeDesignWindow(AOwner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Collection Editor"));
-    resize(152, 249);
+    // Room for entries such as "12 - &Properties... (IDM_PROPERTIES)" and a dozen of them.
+    resize(340, 420);
 
     ToolbarButtons = new QToolBar(this);
     ToolbarButtons->setObjectName(QStringLiteral("ToolbarButtons"));
@@ -324,6 +330,24 @@ void TRunTimeCollectionEditor::Activated()
     TRunTimeDesignWindow::Activated();
     if (FObjectInspector && Instance() && !FObjectInspector->HasInstance(Instance()))
         FObjectInspector->SetInstance(Instance());
+}
+
+void TRunTimeCollectionEditor::showEvent(QShowEvent* Event)
+{
+    // The first time over the middle of its owner's window, wholly on that window's screen.
+    if (!FPlaced && parentWidget()) {
+        FPlaced = true;
+        const QWidget* owner = parentWidget()->window();
+        QRect frame(QPoint(), size());
+        frame.moveCenter(owner->frameGeometry().center());
+        if (const QScreen* screen = owner->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() - frame.width() + 1)));
+            frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() - frame.height() + 1)));
+        }
+        move(frame.topLeft());
+    }
+    TRunTimeDesignWindow::showEvent(Event);
 }
 
 void TRunTimeCollectionEditor::closeEvent(QCloseEvent* Event)

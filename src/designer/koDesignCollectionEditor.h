@@ -52,6 +52,7 @@ protected:
     void ListDragDrop(QListWidget* ListBox, const QPoint& Point) override;
     void ListBoxStartDrag(QListWidget* ListBox, TRunTimeDesignerDragObject*& DragObject) override;
     void Activated() override;
+    void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
@@ -70,7 +71,9 @@ private:
     QString FPropertyName;
     TCustomResourceItemItems* FCollection = nullptr;
     QMetaObject::Connection FInstanceDestroyed;
+    bool FPlaced = false;
 };
 
-// The display name of a collection item: its "DisplayName" property, else its class name.
+// The name of a collection item in the list: its "DisplayName" property, else the name the element gives
+// itself for lists, else "(unnamed)".
 QString CollectionItemDisplayName(const QObject* Item);

@@ -81,7 +81,7 @@ public:
     // To ASCII the key keeps its low byte only (the modifiers go too); to virtual it gains the flag.
     void SetAcceleratorType(TAcceleratorType Value);
     // "key: command", the command by its symbol name when bound.
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
     void AcceleratorToItem(const ACCEL& Accel);
     // The flags never hold the last-entry mark: the table adds it.

@@ -45,7 +45,7 @@ public:
     using TResourceItemItem::TResourceItemItem;
     const QString& PackageName() const { return FPackageName; }
     // The package name; the class name when it is empty.
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     QString FPackageName;
@@ -65,7 +65,7 @@ public:
     TPackageInfoUnitFlags Flags() const { return FFlags; }
     // The unit name (the class name when it is empty), then the set's elements as " [ufMain,ufImplicit]"
     // when it has any.
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     QString FUnitName;

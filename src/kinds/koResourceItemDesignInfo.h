@@ -115,7 +115,7 @@ public:
     uint32_t Language() const { return FLanguage; }
     TDesignInfoItemTags* Tags() const { return FTags.get(); }
     // "name: type" in display texts.
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     TResourceIdent FResourceType;

@@ -327,7 +327,7 @@ public:
     void SetTabOrder(int Value);
 
     // "%s (%s)": the text and the ID's text.
-    QString DisplayName() const;
+    QString DisplayName() const override;
     // The style view's text, then the names of the high-word bits, then NOT WS_VISIBLE / NOT WS_CHILD.
     QString WindowStyleAsString();
 

@@ -129,7 +129,7 @@ public:
     uint16_t Language() const { return FLanguage; }
     uint32_t Version() const { return FVersion; }
     uint32_t Characteristics() const { return FCharacteristics; }
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     uint32_t FSize = 0;
@@ -180,7 +180,7 @@ public:
     const QByteArray& Value() const { return FValue; }
     uint16_t LineNumber() const { return FLineNumber; }
     uint8_t ReadOnly() const { return FReadOnly; }
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 protected:
     TCustomResourceItem* GetBaseResourceItem() const override;
@@ -248,7 +248,7 @@ public:
     void SetParentFile(TSymbolDefFileItem* Value);
     TSymbolDefFileItems& ChildFiles() { return FChildFiles; }
     const TSymbolDefFileItems& ChildFiles() const { return FChildFiles; }
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     QByteArray FFilename;
@@ -302,7 +302,7 @@ public:
     QString ResName() const;
     uint16_t Language() const { return FLanguage; }
     const QString& Filename() const { return FFilename; }
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     TResourceIdent FResType;
@@ -342,7 +342,7 @@ public:
     using TCustomResourceItemItem::TCustomResourceItemItem;
     const QByteArray& Name() const { return FName; }
     uint16_t ID() const { return FID; }
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 protected:
     TCustomResourceItem* GetBaseResourceItem() const override;
@@ -385,7 +385,7 @@ public:
     const QByteArray& Filename() const { return FFilename; }
     uint16_t LineNumber() const { return FLineNumber; }
     TSymbolMapSymbolItems* Symbols() const { return FSymbols.get(); }
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     QByteArray FResType;

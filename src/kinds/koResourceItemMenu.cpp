@@ -334,7 +334,12 @@ void TResourceMenuItem::SetBreak(TMenuBreak Value)
     }
 }
 
-QString TResourceMenuItem::DisplayName() const { return Format(QStringLiteral("%s (%s)"), {Caption(), FID->ID()}); }
+QString TResourceMenuItem::DisplayName() const
+{
+    // A separator has no caption of its own; "-" is how menus write one.
+    if (Separator()) return QStringLiteral("-");
+    return Format(QStringLiteral("%s (%s)"), {Caption(), FID->ID()});
+}
 
 bool TResourceMenuItem::FilterProperty(const QString& Name)
 {

@@ -99,8 +99,8 @@ public:
     void SetSeparator(bool Value);
     TMenuBreak Break() const;
     void SetBreak(TMenuBreak Value);
-    // "<caption> (<ID>)".
-    QString DisplayName() const;
+    // "<caption> (<ID>)"; "-" for a separator.
+    QString DisplayName() const override;
 
     bool FilterProperty(const QString& Name) override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;

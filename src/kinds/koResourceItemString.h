@@ -45,7 +45,7 @@ public:
     const QString& Value() const { return FValue; }
     void SetValue(const QString& AValue);
     // The ID as shown: its symbol's name when bound, else the number.
-    QString DisplayName() const { return FID ? FID->ID() : QString(); }
+    QString DisplayName() const override { return FID ? FID->ID() : QString(); }
 
     QString GetText() override { return FValue; }
     void SetText(const QString& AValue) override { SetValue(AValue); }

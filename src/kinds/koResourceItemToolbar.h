@@ -34,7 +34,7 @@ public:
     // True makes the command 0; False on a separator makes it 1.
     void SetSeparator(bool Value);
     // "-" for a separator, else the command's symbol name or number.
-    QString DisplayName() const;
+    QString DisplayName() const override;
 
 private:
     mutable std::unique_ptr<TResourceToolbarIdentifier> FCommand;

@@ -6,9 +6,9 @@
 #include "koResourcesMessages.h"
 #include "platform/ClassInfo.h"
 #include "platform/Exceptions.h"
+#include "platform/Pacer.h"
 #include "platform/Sets.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -263,19 +263,10 @@ protected:
 
 // Paces progress reports to a few a second however many items there are: loops over items ask Due()
 // before they build a report.
-class TProgressPacer {
+class TProgressPacer : public TPacer {
 public:
     static constexpr int Interval = 250; // milliseconds
-    TProgressPacer() { FClock.start(); }
-    bool Due()
-    {
-        if (FClock.elapsed() < Interval) return false;
-        FClock.restart();
-        return true;
-    }
-
-private:
-    QElapsedTimer FClock;
+    TProgressPacer() : TPacer(Interval) {}
 };
 
 class TCustomResourceModuleReader : public TCustomResourceModuleFiler {

@@ -35,6 +35,8 @@ public:
 
     QString MapPropertyName(const QString& Name) override { return Name; }
     bool FilterProperty(const QString&) override { return false; }
+    // The element as lists name it (its text or name, and its identifier); empty when it has none.
+    virtual QString DisplayName() const { return {}; }
     // Elements with sub-elements (menu entries) visit them; the result False stops the walk.
     virtual bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) { return true; }
 

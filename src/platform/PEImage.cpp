@@ -165,7 +165,7 @@ private:
     QList<TEntry> ReadTable(uint32_t relative, int level)
     {
         if (!FDirectory.Has(relative, DirectoryTableSize))
-            Fail(QStringLiteral("The resource directory table at offset %1 lies beyond the end of the data.")
+            Fail(QStringLiteral("The resource directory table at offset %1 lies beyond the end of the resource section.")
                      .arg(At(relative)));
         if (FVisited.contains(relative))
             Fail(QStringLiteral("The resource directory table at offset %1 is reached a second time "
@@ -175,8 +175,8 @@ private:
         const uint32_t count = uint32_t(FDirectory.U16(relative + 12, "resource directory table")) +
                                FDirectory.U16(relative + 14, "resource directory table");
         if (!FDirectory.Has(relative + DirectoryTableSize, int64_t(count) * DirectoryEntrySize))
-            Fail(QStringLiteral("The resource directory table at offset %1 has %2 entries, beyond the end of "
-                                "the data.")
+            Fail(QStringLiteral("The resource directory table at offset %1 has %2 entries, which run past the "
+                                "end of the resource section.")
                      .arg(At(relative))
                      .arg(count));
         QList<TEntry> entries;
@@ -205,12 +205,12 @@ private:
         if (!entry.Named) return OrdinalIdent(uint16_t(entry.NameField));
         const int64_t relative = entry.NameField & ~HighBit;
         if (!FDirectory.Has(relative, 2))
-            Fail(QStringLiteral("The resource name string at offset %1 lies beyond the end of the data.")
+            Fail(QStringLiteral("The resource name string at offset %1 lies beyond the end of the resource section.")
                      .arg(At(uint64_t(relative))));
         const uint16_t length = FDirectory.U16(relative, "resource name string");
         if (!FDirectory.Has(relative + 2, 2 * int64_t(length)))
             Fail(QStringLiteral("The resource name string at offset %1 (%2 characters) runs past the end of "
-                                "the data.")
+                                "the resource section.")
                      .arg(At(uint64_t(relative)))
                      .arg(length));
         QString name(length, Qt::Uninitialized);
@@ -222,7 +222,7 @@ private:
     void ReadDataEntry(uint32_t relative, TPEResource& resource)
     {
         if (!FDirectory.Has(relative, DataEntrySize))
-            Fail(QStringLiteral("The resource data entry at offset %1 lies beyond the end of the data.")
+            Fail(QStringLiteral("The resource data entry at offset %1 lies beyond the end of the resource section.")
                      .arg(At(relative)));
         const int64_t at = FDirectory.Base() + relative;
         const uint32_t rva = FDirectory.U32(relative, "resource data entry");
@@ -237,10 +237,11 @@ private:
         }
         const int64_t offset = FImage.RvaToOffset(rva, size);
         if (offset < 0)
-            Fail(QStringLiteral("The resource data entry at offset %1 points to RVA %2 (%3 bytes), which does "
-                                "not map into the file.")
-                     .arg(Hex(uint64_t(at)), Hex(rva))
-                     .arg(size));
+            Fail(QStringLiteral("The resource data entry at offset %1 points to %2 bytes at relative address %3, "
+                                "which lie outside the file's sections.")
+                     .arg(Hex(uint64_t(at)))
+                     .arg(size)
+                     .arg(Hex(rva)));
         // Overlapping entries could otherwise make a small file claim far more memory than it holds.
         FLoadedBytes += size;
         if (FLoadedBytes > uint64_t(FFileSize))
@@ -765,7 +766,7 @@ private:
         for (const TPESection& s : FSections)
             if (directoryRva >= s.VirtualAddress && directoryRva - s.VirtualAddress < MappedSize(s)) return;
         if (directoryRva < FImage.SizeOfHeaders())
-            Fail(QStringLiteral("The resource directory at RVA %1 (data directory 2) lies inside the headers.")
+            Fail(QStringLiteral("The module's resource directory, at relative address %1, lies inside the file headers.")
                      .arg(Hex(directoryRva)));
     }
 
@@ -787,7 +788,7 @@ private:
         for (qsizetype i = 1; i < byAddress.size(); ++i)
             if (uint64_t(byAddress[i - 1]->VirtualAddress) + MappedSize(*byAddress[i - 1]) >
                 byAddress[i]->VirtualAddress)
-                Fail(QStringLiteral("The sections at RVA %1 and %2 overlap.")
+                Fail(QStringLiteral("The sections at relative addresses %1 and %2 overlap.")
                          .arg(Hex(byAddress[i - 1]->VirtualAddress), Hex(byAddress[i]->VirtualAddress)));
     }
 
@@ -1219,15 +1220,16 @@ void TPEImage::Parse()
     const int64_t size = file.Size();
     if (size < DosHeaderSize)
         Fail(QStringLiteral("The file is too small for a DOS header (%1 bytes).").arg(size));
-    if (FData.at(0) != 'M' || FData.at(1) != 'Z') Fail(QStringLiteral("No DOS header (\"MZ\") at offset 0."));
+    if (FData.at(0) != 'M' || FData.at(1) != 'Z') Fail(QStringLiteral("The file is not a Windows module: it does not start with \"MZ\"."));
     const uint32_t peOffset = file.U32(0x3C, "DOS header");
     if (!file.Has(peOffset, 4 + FileHeaderSize))
-        Fail(QStringLiteral("The PE header offset %1 (DOS header, offset 0x3C) lies beyond the end of the file "
-                            "(%2 bytes).")
+        Fail(QStringLiteral("The DOS header (field at offset 0x3C) points to a PE header at offset %1, beyond "
+                            "the end of the file (%2 bytes).")
                  .arg(Hex(peOffset))
                  .arg(size));
     if (std::memcmp(FData.constData() + peOffset, "PE\0\0", 4) != 0)
-        Fail(QStringLiteral("No PE signature at offset %1.").arg(Hex(peOffset)));
+        Fail(QStringLiteral("The file is not a Windows module: there is no PE signature at offset %1, where its "
+                            "DOS header points.").arg(Hex(peOffset)));
 
     FFileHeaderOffset = int64_t(peOffset) + 4;
     FMachine = file.U16(FFileHeaderOffset, "file header");
@@ -1248,7 +1250,9 @@ void TPEImage::Parse()
     if (magic == 0x20B)
         FIs64 = true;
     else if (magic != 0x10B)
-        Fail(QStringLiteral("Unknown optional header magic %1 at offset %2.").arg(Hex(magic), optionalAt));
+        Fail(QStringLiteral("The optional header at offset %1 is of an unknown kind (magic number %2); modules "
+                            "have PE32 or PE32+ headers.")
+                 .arg(optionalAt, Hex(magic)));
     const int64_t countField = FIs64 ? OhDirectoryCount64 : OhDirectoryCount32;
     if (optionalSize < countField + 4)
         Fail(QStringLiteral("The optional header at offset %1 is too small (%2 bytes) for a %3 header.")
@@ -1323,7 +1327,7 @@ QList<TPEResource> TPEImage::Resources(const std::function<void(const QString&)>
     int64_t base = 0;
     int64_t available = 0;
     if (!MapRva(directory.VirtualAddress, base, available))
-        Fail(QStringLiteral("The resource directory at RVA %1 (data directory 2) does not map into the file.")
+        Fail(QStringLiteral("The module's resource directory, at relative address %1, lies outside the file's sections.")
                  .arg(Hex(directory.VirtualAddress)));
     try {
         return TDirectoryReader(*this, base, available, warn, mode).Read();

@@ -27,6 +27,9 @@ struct TMatchDataDeleter {
 
 struct TRegEx::TCode {
     pcre2_code* Code = nullptr;
+    // Made once: a search of many matches asks for no memory per match.
+    std::unique_ptr<pcre2_match_data, TMatchDataDeleter> Data;
+    bool CrLfIsNewline = false;
 };
 
 TRegEx::TRegEx(const QString& Pattern, TRegExOptions Options) : FCode(new TCode)
@@ -46,6 +49,16 @@ TRegEx::TRegEx(const QString& Pattern, TRegExOptions Options) : FCode(new TCode)
         const int position = static_cast<int>(offset);
         throw ERegularExpressionError(Format(QString::fromLatin1(SRegExError), {position, ErrorText(error)}), position);
     }
+    FCode->Data.reset(pcre2_match_data_create_from_pattern(FCode->Code, nullptr));
+    if (!FCode->Data) {
+        pcre2_code_free(FCode->Code);
+        delete FCode;
+        throw std::bad_alloc();
+    }
+    // A pattern may choose its line break, "(*CRLF)" for one.
+    uint32_t newline = 0;
+    pcre2_pattern_info(FCode->Code, PCRE2_INFO_NEWLINE, &newline);
+    FCode->CrLfIsNewline = newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANYCRLF;
 }
 
 TRegEx::~TRegEx()
@@ -54,19 +67,34 @@ TRegEx::~TRegEx()
     delete FCode;
 }
 
-TRegExMatch TRegEx::Match(const QString& Input, int StartAt) const
+TRegExMatch TRegEx::Match(const QString& Input, int StartAt, TRegExMatchOptions Options) const
 {
     TRegExMatch result;
     if (StartAt < 0 || StartAt > Input.size()) return result;
-    std::unique_ptr<pcre2_match_data, TMatchDataDeleter> data(pcre2_match_data_create_from_pattern(FCode->Code, nullptr));
-    if (!data) throw std::bad_alloc();
+    uint32_t flags = 0;
+    if (Options.Contains(moNotEmptyAtStart)) flags |= PCRE2_NOTEMPTY_ATSTART;
+    if (Options.Contains(moAnchored)) flags |= PCRE2_ANCHORED;
+    pcre2_match_data* data = FCode->Data.get();
     const int rc = pcre2_match(FCode->Code, Units(Input), static_cast<PCRE2_SIZE>(Input.size()),
-                               static_cast<PCRE2_SIZE>(StartAt), 0, data.get(), nullptr);
+                               static_cast<PCRE2_SIZE>(StartAt), flags, data, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return result;
     if (rc < 0) throw Exception(ErrorText(rc));
-    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
     result.Success = true;
     result.Index = static_cast<int>(vector[0]);
-    result.Length = static_cast<int>(vector[1] - vector[0]);
+    // \K in a lookahead can end a match before its start; such a match counts as empty.
+    result.Length = vector[1] > vector[0] ? static_cast<int>(vector[1] - vector[0]) : 0;
     return result;
+}
+
+int TRegEx::CharacterAfter(const QString& Input, int Index) const
+{
+    const int size = static_cast<int>(Input.size());
+    if (Index + 1 < size) {
+        const QChar first = Input.at(Index), second = Input.at(Index + 1);
+        if ((first.isHighSurrogate() && second.isLowSurrogate()) ||
+            (FCode->CrLfIsNewline && first == QLatin1Char('\r') && second == QLatin1Char('\n')))
+            return Index + 2;
+    }
+    return Index + 1;
 }

@@ -26,6 +26,13 @@ private:
     int FOffset;
 };
 
+// How one match is tried.
+enum TRegExMatchOption {
+    moNotEmptyAtStart, // an empty match at the start position does not count
+    moAnchored,        // the match must start at the start position
+};
+using TRegExMatchOptions = TSet<TRegExMatchOption>;
+
 struct TRegExMatch {
     bool Success = false;
     int Index = 0; // 0-based
@@ -42,7 +49,12 @@ public:
 
     // The first match that starts at StartAt or later (0 <= StartAt <= Input.size()). Raises when the
     // engine gives up (its match limits), never for input it cannot decode.
-    TRegExMatch Match(const QString& Input, int StartAt = 0) const;
+    TRegExMatch Match(const QString& Input, int StartAt = 0, TRegExMatchOptions Options = {}) const;
+    // Where a search goes on when no non-empty match starts at Index, the place of an empty match: one
+    // character on, a surrogate pair being one character and so is CR LF where the pattern's line break
+    // is CR LF. A global search follows an empty match with Match(Input, Index, {moNotEmptyAtStart,
+    // moAnchored}) and, when that fails, searches on from here.
+    int CharacterAfter(const QString& Input, int Index) const;
 
 private:
     struct TCode;

@@ -24,6 +24,9 @@ const char* const SFoundMatches = "Found %u matches";
 const char* const SReplacedMatches = "Replaced %u matches";
 const char* const SFound = "Found: '%s'";
 const char* const SReplaceOccurance = "Replace this occurance of '%s'?";
+const char* const SSearching = "Searching";
+const char* const SReplacing = "Replacing";
+const char* const SCancelled = "Cancelled before every text was searched";
 
 // The code point that ends just before Index, or that starts at Index.
 char32_t CodePointBefore(const QString& Text, int Index)
@@ -44,13 +47,6 @@ char32_t CodePointAt(const QString& Text, int Index)
 
 bool IsLetterOrDigit(char32_t CodePoint) { return QChar::isLetter(CodePoint) || QChar::isDigit(CodePoint); }
 
-// The position one character past Index: a surrogate pair is one character.
-int NextCharacter(const QString& Text, int Index)
-{
-    if (Index < Text.size() && Text.at(Index).isHighSurrogate() && Index + 1 < Text.size() && Text.at(Index + 1).isLowSurrogate())
-        return Index + 2;
-    return Index + 1;
-}
 } // namespace
 
 // TFormSearch
@@ -177,7 +173,7 @@ void TSearchReplace::SearchFind(TCustomResourceModule* Module)
     }
     auto busy = SaveCursor(crHourGlass);
     Search(Module);
-    LogMessage(Format(QString::fromLatin1(SFoundMatches), {FSearchCount}), rmInfo);
+    LogCount(SFoundMatches);
 }
 
 void TSearchReplace::SearchReplace(TCustomResourceModule* Module)
@@ -196,19 +192,36 @@ void TSearchReplace::SearchReplace(TCustomResourceModule* Module)
         TFinally release([this] { FSearchReplacePrompt.reset(); });
         Search(Module);
     }
-    LogMessage(Format(QString::fromLatin1(SReplacedMatches), {FSearchCount}), rmInfo);
+    LogCount(SReplacedMatches);
+}
+
+void TSearchReplace::LogCount(const char* Text)
+{
+    if (FCancelled) LogMessage(QString::fromLatin1(SCancelled), rmInfo);
+    LogMessage(Format(QString::fromLatin1(Text), {FSearchCount}), rmInfo);
 }
 
 int TSearchReplace::Search(TCustomResourceModule* Module)
 {
     FSearchCount = 0;
+    FCancelled = false;
     // Compiled once for the command: a bad pattern fails it even when no element has a text.
     if (FSearchOptions.Contains(soRegularExpression)) {
         TRegExOptions options{roExplicitCapture, roSingleLine, roIgnorePatternSpace};
         if (!FSearchOptions.Contains(soCaseSensitive)) options.Include(roIgnoreCase);
         FSearchRegEx = std::make_unique<TRegEx>(FSearchString, options);
     }
-    TFinally release([this] { FSearchRegEx.reset(); });
+    FResourceCount = Module && Module->Items() ? Module->Items()->Count() : 0;
+    FResourcesDone = 0;
+    FPacer.Restart();
+    Progress(psBegin, QString::fromLatin1(FSearchOptions.Contains(soReplace) ? SReplacing : SSearching));
+    TFinally release([this] {
+        FSearchRegEx.reset();
+        FContext.reset();
+        FContextItem = nullptr;
+        bool ignored = false;
+        if (OnProgress) OnProgress(psEnd, FResourcesDone, FResourceCount, {}, ignored);
+    });
     if (Module)
         Module->EnumerateItems(&FSearchString, [this](TCustomResourceItem* ResourceItem, QObject* Item, void* Context, bool& Continue) {
             SearchItem(ResourceItem, Item, Context, Continue);
@@ -216,9 +229,24 @@ int TSearchReplace::Search(TCustomResourceModule* Module)
     return FSearchCount;
 }
 
-TRegExMatch TSearchReplace::FindNext(const QString& Text, int Position) const
+bool TSearchReplace::Progress(TResourceProgressStage Stage, const QString& Msg)
 {
-    if (FSearchRegEx) return FSearchRegEx->Match(Text, Position);
+    if (!OnProgress) return true;
+    bool cancel = false;
+    if (Stage == psBegin) {
+        OnProgress(psBegin, 0, FResourceCount, Msg, cancel);
+    } else if (!FSearchOptions.Contains(soPrompt) && FPacer.Due()) {
+        OnProgress(psProgress, FResourcesDone, FResourceCount, Msg, cancel);
+        if (cancel) FCancelled = true;
+    }
+    return !cancel;
+}
+
+TRegExMatch TSearchReplace::FindNext(const QString& Text, int Position, TRegExMatchOptions Options) const
+{
+    if (FSearchRegEx) return FSearchRegEx->Match(Text, Position, Options);
+    // A plain search text is never empty, so it has no empty match to follow.
+    if (!Options.IsEmpty()) return {};
     // Case is folded character by character: upper-casing the whole text can change its length (a sharp s
     // becomes two letters), which would put every later match in the wrong place.
     const Qt::CaseSensitivity sensitivity = FSearchOptions.Contains(soCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -234,23 +262,44 @@ TRegExMatch TSearchReplace::FindNext(const QString& Text, int Position) const
     }
 }
 
+void TSearchReplace::Log(const IResourceMessagePtr& Message)
+{
+    MessageLog()->PushContext(FContext);
+    TFinally pop([] { MessageLog()->PopContext(); });
+    LogResourceMessage(Message);
+}
+
 void TSearchReplace::SearchItem(TCustomResourceItem* ResourceItem, QObject* Item, void*, bool& Continue)
 {
+    if (ResourceItem != FContextItem) {
+        if (FContextItem) ++FResourcesDone;
+        FContextItem = ResourceItem;
+        FContext = std::make_shared<TResourceMessageContext>(ResourceItem);
+    }
+    if (!Progress(psProgress, FContext->GetDescription())) {
+        Continue = false;
+        return;
+    }
     auto* textItem = dynamic_cast<IResourceTextItem*>(Item);
     if (!textItem) return;
     QString text = textItem->GetText();
     if (text.isEmpty()) return;
     const bool replace = FSearchOptions.Contains(soReplace);
     int position = 0;
+    // After an empty match the next try is a non-empty match at the same place; without one the search
+    // goes on a character later, as the expression engine defines a global search.
+    TRegExMatchOptions options;
     while (Continue && position <= text.size()) {
-        const TRegExMatch match = FindNext(text, position);
-        if (!match.Success) break;
+        const TRegExMatch match = FindNext(text, position, options);
+        if (!match.Success) {
+            if (options.IsEmpty() || !FSearchRegEx) break;
+            options = {};
+            position = FSearchRegEx->CharacterAfter(text, position);
+            continue;
+        }
         const int start = match.Index;
         IResourceMessagePtr message = std::make_shared<TResourceMessageItem>(Format(QString::fromLatin1(SFound), {text}), Item, rmInfo);
-        {
-            TMessageContextScope context(ResourceItem);
-            LogResourceMessage(message);
-        }
+        Log(message);
         int answer = QMessageBox::Yes;
         if (replace && FSearchOptions.Contains(soPrompt)) {
             if (IAtelier* atelier = CurrentAtelier()) {
@@ -258,8 +307,12 @@ void TSearchReplace::SearchItem(TCustomResourceItem* ResourceItem, QObject* Item
                 atelier->Navigate(message);
             }
             answer = Confirm();
-            if (answer == QMessageBox::YesToAll) FSearchOptions.Exclude(soPrompt);
-            else if (answer == QMessageBox::Cancel) Continue = false;
+            if (answer == QMessageBox::YesToAll) {
+                FSearchOptions.Exclude(soPrompt);
+                FPacer.Restart();
+            } else if (answer == QMessageBox::Cancel) {
+                Continue = false;
+            }
         }
         int next = start + match.Length;
         if (!replace) {
@@ -272,18 +325,22 @@ void TSearchReplace::SearchItem(TCustomResourceItem* ResourceItem, QObject* Item
                 throw;
             } catch (const Exception& error) {
                 // The element keeps the text it had; the rest of the module is still worth the walk.
-                TMessageContextScope context(ResourceItem);
-                LogResourceMessage(std::make_shared<TResourceMessageItem>(error.Message(), Item, rmError));
+                Log(std::make_shared<TResourceMessageItem>(error.Message(), Item, rmError));
                 return;
             }
             text = changed;
             ++FSearchCount;
+            // The search goes on after the inserted text, which is never searched again.
             next = start + static_cast<int>(FReplaceString.size());
         }
-        // An empty match steps one character of the text it was found in, past whatever replaced it, so
-        // every position is tried once and an inserted text is never searched again.
-        if (match.Length == 0) next = NextCharacter(text, next);
+        if (match.Length == 0) {
+            if (next >= text.size()) break;
+            options = {moNotEmptyAtStart, moAnchored};
+        } else {
+            options = {};
+        }
         position = next;
+        if (Continue && !Progress(psProgress, FContext->GetDescription())) Continue = false;
     }
 }
 

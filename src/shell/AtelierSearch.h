@@ -2,6 +2,8 @@
 // strings): the options form and the commands of the main window with the state they keep between runs.
 #pragma once
 
+#include "model/koResourcesMessages.h"
+#include "platform/Pacer.h"
 #include "platform/RegularExpressions.h"
 #include "platform/Sets.h"
 
@@ -25,6 +27,12 @@ using TSearchOptions = TSet<TSearchOption>;
 // Shows a modal dialog and gives its result as QDialog::exec does. The main window routes it through its
 // prompts, so tests answer the forms.
 using TExecuteModal = std::function<int(QDialog&)>;
+
+// Progress of a walk: psBegin (0, the number of resources, "Searching" or "Replacing"), psProgress
+// (resources done, the number of resources, the resource being searched), psEnd. The receiver sets
+// Cancel to end the walk.
+using TSearchProgress = std::function<void(TResourceProgressStage Stage, int CurrentProgress, int MaxProgress,
+                                           const QString& Msg, bool& Cancel)>;
 
 class TFormSearch : public QDialog {
     Q_OBJECT
@@ -85,6 +93,13 @@ public:
 
     // How the forms and the confirmation are shown.
     TExecuteModal ExecuteModal;
+    // Told of a walk's progress a few times a second once it has lasted a moment, never while a prompt
+    // waits for an answer. A cancelled walk ends as the prompt's Cancel ends it: what was replaced stays
+    // replaced, and the count is logged after a note that not every text was searched.
+    TSearchProgress OnProgress;
+    void SetClock(const TMillisecondClock& Clock) { FPacer.SetClock(Clock); }
+    // The last walk was cancelled through OnProgress.
+    bool Cancelled() const { return FCancelled; }
 
     QString SearchString() const { return FSearchString; }
     void SetSearchString(const QString& Value) { FSearchString = Value; }
@@ -97,7 +112,12 @@ public:
 private:
     // The module walk's callback; Context is the search text.
     void SearchItem(TCustomResourceItem* ResourceItem, QObject* Item, void* Context, bool& Continue);
-    TRegExMatch FindNext(const QString& Text, int Position) const;
+    TRegExMatch FindNext(const QString& Text, int Position, TRegExMatchOptions Options) const;
+    void Log(const IResourceMessagePtr& Message);
+    // Reports progress when one is due; false when the walk is to end.
+    bool Progress(TResourceProgressStage Stage, const QString& Msg);
+    // Logs the number of matches found or replaced, after a note when the walk was cancelled.
+    void LogCount(const char* Text);
     int Execute(QDialog& Form);
     // Shows a form prefilled with the last options; on OK takes its search text and options.
     bool ExecuteForm(TFormSearch& Form);
@@ -110,4 +130,12 @@ private:
     int FSearchCount = 0;
     std::unique_ptr<QMessageBox> FSearchReplacePrompt; // only during a replace command
     std::unique_ptr<TRegEx> FSearchRegEx;              // only during a walk
+    // One context per resource: a context listens to its item, and thousands of them would each hear
+    // every change the walk makes.
+    TCustomResourceItem* FContextItem = nullptr;
+    IResourceMessageContextPtr FContext;
+    TPacer FPacer{250};
+    int FResourceCount = 0;
+    int FResourcesDone = 0;
+    bool FCancelled = false;
 };

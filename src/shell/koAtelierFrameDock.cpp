@@ -42,12 +42,12 @@ void TFrameAtelier::SetDockHost(QMainWindow* Value)
     FSplitters = nullptr;
     FDockFormFrames->hide();
     // The sizes the panes come back to when the layout is realigned.
-    FDockFormResources->SetUndockWidth(200);
+    FDockFormResources->SetUndockWidth(280);
     FDockFormResources->SetUndockHeight(400);
-    FDockFormVariants->SetUndockWidth(130);
+    FDockFormVariants->SetUndockWidth(170);
     FDockFormVariants->SetUndockHeight(300);
     FDockFormFrames->SetUndockHeight(200);
-    FDockFormView->SetUndockWidth(280);
+    FDockFormView->SetUndockWidth(240);
     ApplyUndockSizes();
 }
 
@@ -213,23 +213,28 @@ void TFrameAtelier::ArrangeLayout(bool Compact)
         form->SetUndockWidth(size.Width);
         form->SetUndockHeight(size.Height);
     };
+    // Wide enough for resource names such as "SHELL_ABOUT_DIALOG" in the tree, a property's name with
+    // its value in the pane under it, and language names under the variant buttons.
+    const int treeWidth = Compact ? 170 : 280;
     if (!Compact) {
         // The tree, then the variants, each a column on the left; the preview on the right.
-        place(FDockFormResources, Qt::LeftEdge, nullptr, {200, 400});
-        place(FDockFormVariants, Qt::LeftEdge, nullptr, {130, 300});
-        place(FDockFormFrames, Qt::BottomEdge, FDockFormVariants, {130, 200});
-        place(FDockFormView, Qt::RightEdge, nullptr, {280, 300});
+        place(FDockFormResources, Qt::LeftEdge, nullptr, {treeWidth, 400});
+        place(FDockFormVariants, Qt::LeftEdge, nullptr, {170, 300});
+        place(FDockFormFrames, Qt::BottomEdge, FDockFormVariants, {170, 200});
+        place(FDockFormView, Qt::RightEdge, nullptr, {240, 300});
     } else {
         // One narrow column each side: tree over variants over frames, preview over the side panes.
-        place(FDockFormResources, Qt::LeftEdge, nullptr, {170, 260});
-        place(FDockFormVariants, Qt::BottomEdge, FDockFormResources, {170, 200});
-        place(FDockFormFrames, Qt::BottomEdge, FDockFormVariants, {170, 140});
+        place(FDockFormResources, Qt::LeftEdge, nullptr, {treeWidth, 260});
+        place(FDockFormVariants, Qt::BottomEdge, FDockFormResources, {treeWidth, 200});
+        place(FDockFormFrames, Qt::BottomEdge, FDockFormVariants, {treeWidth, 140});
         place(FDockFormView, Qt::RightEdge, nullptr, {200, 260});
     }
     for (const TDockedPane& pane : FDockedPanes) {
         const bool bottom = pane.Area == Qt::BottomDockWidgetArea;
+        // A pane under the tree shares its column.
+        const int width = pane.Below == FDockFormResources ? treeWidth : 180;
         const TPaneSize size = bottom ? TPaneSize{400, Compact ? 100 : 150}
-                                      : TPaneSize{Compact ? 200 : std::max(pane.Form->Client()->minimumWidth(), 180),
+                                      : TPaneSize{Compact ? 200 : std::max(pane.Form->Client()->minimumWidth(), width),
                                                   std::max(pane.Form->Client()->minimumHeight(), 150)};
         if (pane.Below) {
             // Compact stacks the panes that sat under the tree under the preview instead.

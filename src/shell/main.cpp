@@ -6,6 +6,7 @@
 #include "koDockForm.h"
 #include "koDropFiles.h"
 #include "koDocking.h"
+#include "koMessageList.h"
 #include "koResourceView.h"
 #include "model/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
@@ -39,11 +40,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <chrono>
 #include <csignal>
@@ -68,10 +70,10 @@ const char* const SHangPrompt =
     "This will hang the application.\rThe application will not be able to recover from this and must be terminated.";
 // The watchdog's patience during the freeze test.
 const int TestFreezeTimeout = 10000;
+const char* const SProgramName = "Atelier";
+const char* const SAllSupportedFiles = "All supported files (%0:s)|%0:s";
 const char* const SSymbolListFile = "symbols.txt";
 const int RecentLimit = 16;
-// Milliseconds between two progress updates of the status bar.
-const int ProgressInterval = 250;
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -104,20 +106,6 @@ QStringList ToQStringList(const TStringList& List)
     return List.Strings();
 }
 
-
-// A row of the Messages pane holds its message.
-class TMessageRow : public QTreeWidgetItem {
-public:
-    explicit TMessageRow(IResourceMessagePtr AMessage) : Message(std::move(AMessage)) {}
-    IResourceMessagePtr Message;
-};
-
-QIcon MessageKindIcon(TResourceMessageKind Kind)
-{
-    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
-                                                     QStyle::SP_MessageBoxCritical};
-    return QApplication::style()->standardIcon(pixmaps[Kind]);
-}
 } // namespace
 
 QStringList DialogFilterToNameFilters(const QString& Filter)
@@ -445,6 +433,9 @@ TFormMain::TFormMain(std::unique_ptr<IMainFormPrompts> Prompts, QWidget* Parent)
     qApp->installEventFilter(this);
     FSearchReplace = std::make_unique<TSearchReplace>(this);
     FSearchReplace->ExecuteModal = [this](QDialog& form) { return FPrompts->ExecuteModal(form); };
+    FSearchReplace->OnProgress = [this](TResourceProgressStage stage, int current, int maximum, const QString& msg, bool& cancel) {
+        ShowCancellableProgress(stage, current, maximum, msg, cancel);
+    };
 
     CreateActions();
     CreateMenus();
@@ -497,7 +488,9 @@ void TFormMain::ExceptionFilter(std::exception_ptr Error)
         // A programming error: the crash handler reports it.
         std::terminate();
     } catch (const Exception& error) {
-        FPrompts->Error(nullptr, Str(SApplicationError), error.Message());
+        // Failures the program raises itself (a file that does not read, a value refused) answer what the
+        // person did; only what escapes the program's own checks is an application error.
+        FPrompts->Error(nullptr, Str(SProgramName), error.Message());
     } catch (const std::bad_alloc&) {
         std::terminate();
     } catch (const std::exception& error) {
@@ -585,11 +578,17 @@ void TFormMain::CreateActions()
     // The crash handler's two paths: a hardware exception and a frozen main thread.
     AddAction("ActionDebugAV", "&Cause Access Violation", "", [] { std::raise(SIGSEGV); });
     AddAction("ActionDebugTestFreeze", "&Test freeze-detection", "", [this] { DebugTestFreeze(); });
-    AddAction("ActionMessagesSelectAll", "Select &All", "", [this] { FListViewMessages->selectAll(); },
+    AddAction("ActionMessagesSelectAll", "Select &All", "", [this] {
+        FlushMessages();
+        FListViewMessages->selectAll();
+    },
               QKeySequence(Qt::CTRL | Qt::Key_A));
     QAction* copy = AddAction("ActionMessagesCopy", "Copy to Clipboard", "", [this] { MessagesCopy(); });
     copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    AddAction("ActionMessagesClear", "Clear Messages", "", [this] { FListViewMessages->clear(); });
+    AddAction("ActionMessagesClear", "Clear Messages", "", [this] {
+        FMessageList->Clear();
+        UpdateActions();
+    });
     AddAction("ActionMessagesViewItem", "View Resource Item", "", [this] { MessagesViewItem(); });
     AddAction("ActionToolsSymbolWriteList", "Write symbol list", "", [this] { WriteSymbolList(); });
     AddAction("ActionToolsSymbolReadList", "Read symbol list", "", [this] { ReadSymbolList(); });
@@ -695,11 +694,14 @@ void TFormMain::CreatePanes()
         SetItemPropertyInspectorHook([this](TCustomResourceItem*) -> IAtelierPropertyInspector* { return FFramePropertyInspector; });
     FPanelMessages = new TWorkspacePane(QStringLiteral("PanelMessages"), QStringLiteral("Messages"), this);
     FPanelMessages->setMinimumHeight(50);
-    FListViewMessages = new QTreeWidget(FPanelMessages);
+    FListViewMessages = new QTreeView(FPanelMessages);
     FListViewMessages->setObjectName(QStringLiteral("ListViewMessages"));
-    FListViewMessages->setColumnCount(2);
-    FListViewMessages->setHeaderLabels({QStringLiteral("Context"), QStringLiteral("Message")});
+    FMessageList = new TMessageListModel(FListViewMessages);
+    FListViewMessages->setModel(FMessageList);
     FListViewMessages->setRootIsDecorated(false);
+    FListViewMessages->setItemsExpandable(false);
+    // Every row is one line: the view measures one row, not each of thousands.
+    FListViewMessages->setUniformRowHeights(true);
     FListViewMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FListViewMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
     FListViewMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -718,8 +720,9 @@ void TFormMain::CreatePanes()
         Action(name)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         removeAction(Action(name));
     }
-    connect(FListViewMessages, &QTreeWidget::itemDoubleClicked, this, [this] { Guarded([this] { MessagesViewItem(); }); });
-    connect(FListViewMessages, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(FListViewMessages, &QTreeView::doubleClicked, this, [this] { Guarded([this] { MessagesViewItem(); }); });
+    connect(FListViewMessages->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    connect(FListViewMessages->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     FPanelMessages->Content()->addWidget(FListViewMessages);
     FFrameAtelier->DockPane(FPanelPropertyInspector, Qt::LeftDockWidgetArea, FFrameAtelier->PanelResources());
     FFrameAtelier->DockPane(FPanelMessages, Qt::BottomDockWidgetArea);
@@ -737,9 +740,10 @@ void TFormMain::UpdateActions()
 {
     Action("ActionFileRevert")->setEnabled(FDirty && !FFilename.isEmpty());
     Action("ActionFileSave")->setEnabled(FFilename.isEmpty() || FCanSave);
-    Action("ActionMessagesCopy")->setEnabled(!FListViewMessages->selectedItems().isEmpty());
+    Action("ActionMessagesCopy")->setEnabled(FListViewMessages->selectionModel()->hasSelection());
     bool canTrack = false;
-    if (auto* row = dynamic_cast<TMessageRow*>(FListViewMessages->currentItem())) canTrack = row->Message->CanTrack();
+    if (const QModelIndex current = FListViewMessages->currentIndex(); current.isValid())
+        canTrack = FMessageList->Message(current.row())->CanTrack();
     Action("ActionMessagesViewItem")->setEnabled(canTrack);
 }
 
@@ -812,14 +816,13 @@ void TFormMain::ShowProgress(TResourceProgressStage Stage, int CurrentProgress, 
         FProgressBar->setGeometry(0, 0, std::max(FStatusPanels[2]->width() - 15, 10), FStatusPanels[2]->height());
         FProgressBar->show();
         repaint();
-        FProgressClock.invalidate(); // the first report shows at once
+        FProgressPacer.Restart(); // the first report shows at once
         break;
     case psProgress:
         // Readers and writers report every item; painting each report cost more than the work itself.
         // A few updates a second show the same, and the whole window is painted then, so that what a
         // closed dialog uncovered does not stay stale until the work ends.
-        if (FProgressClock.isValid() && FProgressClock.elapsed() < ProgressInterval) break;
-        FProgressClock.start();
+        if (!FProgressPacer.Due()) break;
         FStatusPanels[1]->setText(Msg);
         FProgressBar->setMaximum(std::max(MaxProgress, 0));
         FProgressBar->setValue(std::clamp(CurrentProgress, 0, std::max(MaxProgress, 0)));
@@ -834,6 +837,51 @@ void TFormMain::ShowProgress(TResourceProgressStage Stage, int CurrentProgress, 
 }
 
 QString TFormMain::StatusText(int Panel) const { return FStatusPanels[Panel]->text(); }
+
+void TFormMain::ShowCancellableProgress(TResourceProgressStage Stage, int CurrentProgress, int MaxProgress, const QString& Msg,
+                                        bool& Cancel)
+{
+    ShowProgress(Stage, CurrentProgress, MaxProgress, Msg);
+    switch (Stage) {
+    case psBegin:
+        FCancelBoxOperation = Msg;
+        break;
+    case psProgress:
+        // The caller reports only a few times a second, and only once the work has lasted a moment, so
+        // short commands show no box. Modal, it keeps every other window from acting while the work goes on.
+        if (!FCancelBox) {
+            FCancelBox = new QProgressDialog(this);
+            FCancelBox->setObjectName(QStringLiteral("CancelBox"));
+            FCancelBox->setWindowTitle(QApplication::applicationName());
+            FCancelBox->setWindowModality(Qt::ApplicationModal);
+            FCancelBox->setAutoReset(false);
+            FCancelBox->setAutoClose(false);
+            FCancelBox->setMinimumDuration(0);
+            FCancelBox->setMinimumWidth(360);
+        }
+        FCancelBox->setMaximum(std::max(MaxProgress, 0));
+        FCancelBox->setValue(std::clamp(CurrentProgress, 0, std::max(MaxProgress, 0)));
+        FCancelBox->setLabelText(FCancelBoxOperation + QStringLiteral(": ") + Msg);
+        if (!FCancelBox->isVisible()) FCancelBox->show();
+        QCoreApplication::processEvents();
+        if (FCancelBox->wasCanceled()) Cancel = true;
+        break;
+    case psEnd:
+        if (FCancelBox) {
+            FCancelBox->hide();
+            FCancelBox->deleteLater();
+            FCancelBox = nullptr;
+        }
+        break;
+    }
+}
+
+void TFormMain::SetClock(const TMillisecondClock& Clock)
+{
+    FProgressPacer.SetClock(Clock);
+    FMessagePacer.SetClock(Clock);
+    FSearchReplace->SetClock(Clock);
+}
 
 // Module commands
 
@@ -902,7 +950,15 @@ void TFormMain::OpenFile()
     if (!CheckSave()) Abort();
     TOpenDialogState state;
     state.Title = QStringLiteral("Open resource file");
-    state.Filter = FileTypesFilter(ResourceModuleFilerDatabase()->FileTypes(TCustomResourceModuleReader::ClassInfo(), TResourceFilerCapabilities{fcLoad}), true);
+    const IResourceFileTypesPtr types =
+        ResourceModuleFilerDatabase()->FileTypes(TCustomResourceModuleReader::ClassInfo(), TResourceFilerCapabilities{fcLoad});
+    // Every file the program opens comes first, so the dialog starts by showing modules and resource
+    // files alike.
+    QStringList patterns;
+    for (int i = 0; i < types->GetCount(); ++i) patterns << QStringLiteral("*.") + types->GetFileType(i)->GetFileType();
+    state.Filter = FileTypesFilter(types, true);
+    if (!patterns.isEmpty())
+        state.Filter = Format(QString::fromLatin1(SAllSupportedFiles), {patterns.join(QLatin1Char(';'))}) + QLatin1Char('|') + state.Filter;
     state.FilterIndex = FSettingsFolder->LastFileType();
     state.InitialDir = FSettingsFolder->LastFolder();
     state.History = ToQStringList(*FSettingsFolder->OpenHistory());
@@ -1166,44 +1222,57 @@ void TFormMain::ReadSymbolList()
 
 void TFormMain::LogMessage(const IResourceMessagePtr& Msg)
 {
-    auto* row = new TMessageRow(Msg);
-    const IResourceMessageContextPtr context = Msg->GetContext();
-    row->setText(0, context ? context->GetDescription() : QString());
-    row->setText(1, Msg->GetMessage());
-    row->setIcon(0, MessageKindIcon(Msg->GetKind()));
-    FListViewMessages->addTopLevelItem(row);
+    FMessageList->Add(Msg);
     if (!FFrameAtelier->PaneVisible(FPanelMessages)) FFrameAtelier->SetPaneVisible(FPanelMessages, true);
-    FListViewMessages->scrollToItem(row);
-    FListViewMessages->repaint();
+    // A long operation logs while the event loop waits: a few batches a second are put in the list and
+    // painted at once, so messages appear as they come without each costing a layout and a paint. What
+    // is left goes in as soon as the loop runs again.
+    if (FMessagePacer.Due()) {
+        FlushMessages();
+        FListViewMessages->repaint();
+    } else if (!FMessageFlushPosted) {
+        FMessageFlushPosted = true;
+        QMetaObject::invokeMethod(this, [this] { FlushMessages(); }, Qt::QueuedConnection);
+    }
+}
+
+void TFormMain::FlushMessages()
+{
+    FMessageFlushPosted = false;
+    if (!FMessageList->Flush()) return;
+    FListViewMessages->scrollToBottom();
+    UpdateActions();
 }
 
 void TFormMain::MessagePaneHide()
 {
-    FListViewMessages->clear();
+    FMessageList->Clear();
     UpdateActions();
 }
 
 void TFormMain::MessagesCopy()
 {
+    FlushMessages();
+    QModelIndexList selected = FListViewMessages->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList lines;
-    for (int i = 0; i < FListViewMessages->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = FListViewMessages->topLevelItem(i);
-        if (row->isSelected()) lines << row->text(0) + QLatin1Char('\t') + row->text(1);
-    }
+    for (const QModelIndex& index : selected)
+        lines << FMessageList->Caption(index.row()) + QLatin1Char('\t') + FMessageList->Text(index.row());
     if (lines.isEmpty()) return;
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\r')));
 }
 
 void TFormMain::MessagesViewItem()
 {
-    auto* row = dynamic_cast<TMessageRow*>(FListViewMessages->currentItem());
-    if (!row || !row->Message) return;
-    const IResourceMessageContextPtr context = row->Message->GetContext();
+    const QModelIndex current = FListViewMessages->currentIndex();
+    if (!current.isValid()) return;
+    const IResourceMessagePtr message = FMessageList->Message(current.row());
+    const IResourceMessageContextPtr context = message->GetContext();
     TCustomResourceItem* item = context ? context->GetResourceItem() : nullptr;
     IAtelier* atelier = CurrentAtelier();
     if (!item || !atelier) return;
     atelier->SelectResourceItem(item);
-    atelier->Navigate(row->Message);
+    atelier->Navigate(message);
 }
 
 void TFormMain::DebugTestFreeze()

@@ -7,8 +7,8 @@
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
+#include "platform/Pacer.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -22,9 +22,11 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QTreeWidget;
+class QProgressDialog;
+class QTreeView;
 class TFrameAtelier;
 class TFormMain;
+class TMessageListModel;
 class TSearchReplace;
 class TWorkspacePane;
 class TFramePropertyInspector;
@@ -244,10 +246,20 @@ public:
     void ShowProgress(TResourceProgressStage Stage, int CurrentProgress, int MaxProgress, const QString& Msg);
     QString StatusText(int Panel) const;
     QProgressBar* ProgressBar() const { return FProgressBar; }
+    // Progress of a long command that can be cancelled: the status bar as ShowProgress, and while the
+    // command lasts a modal box with a Cancel button, which sets Cancel. Events are processed only then.
+    void ShowCancellableProgress(TResourceProgressStage Stage, int CurrentProgress, int MaxProgress, const QString& Msg,
+                                 bool& Cancel);
+    QProgressDialog* CancelBox() const { return FCancelBox; }
+    // The clock that paces progress and new messages; tests drive their own.
+    void SetClock(const TMillisecondClock& Clock);
 
     // Messages pane
-    QTreeWidget* ListViewMessages() const { return FListViewMessages; }
+    QTreeView* ListViewMessages() const { return FListViewMessages; }
+    TMessageListModel* MessageList() const { return FMessageList; }
     void LogMessage(const IResourceMessagePtr& Msg);
+    // Puts the messages logged since the last batch into the list.
+    void FlushMessages();
     void MessagePaneHide();
     QWidget* MessagesPane() const;
     QWidget* PropertiesPane() const;
@@ -321,7 +333,11 @@ private:
     TWorkspacePane* FPanelPropertyInspector = nullptr;
     TFramePropertyInspector* FFramePropertyInspector = nullptr;
     TItemPropertyInspectorHook FPreviousPropertyInspectorHook;
-    QTreeWidget* FListViewMessages = nullptr;
+    QTreeView* FListViewMessages = nullptr;
+    TMessageListModel* FMessageList = nullptr;
+    // Messages go into the list a few times a second; the rest of a batch when the work is over.
+    TPacer FMessagePacer{250, true};
+    bool FMessageFlushPosted = false;
     QLabel* FStatusPanels[3] = {nullptr, nullptr, nullptr};
     QProgressBar* FProgressBar = nullptr;
     QMenu* FMenuRecent = nullptr;
@@ -333,6 +349,8 @@ private:
     bool FClosing = false;
     // The key press that follows a shortcut the window acted on.
     std::optional<QKeyCombination> FSwallowKey;
-    QElapsedTimer FProgressClock;
+    TPacer FProgressPacer{250, true};
+    QProgressDialog* FCancelBox = nullptr;
+    QString FCancelBoxOperation;
     std::unique_ptr<TSearchReplace> FSearchReplace;
 };

@@ -1,20 +1,12 @@
 #include "AtelierImagePropertyEditors.h"
 
-#include "designer/koDesignDialogs.h"
 #include "designer/koDesignInterface.h"
 #include "kinds/koResourceItemImage.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
-#include <QMessageBox>
-
 namespace {
 const char* const SColorDepthBits = "%d bits";
-const char* const SFeatureNotImplemented =
-    "Feature not implemented\r\r"
-    "This should be replaced with a dialog which enables the user to\r"
-    "resize the bitmap. I.e. change both the width and height at the\r"
-    "same time and optionally resample the bitmap while doing so.";
 
 QString DepthText(int Depth) { return Format(QString::fromLatin1(SColorDepthBits), {Depth}); }
 
@@ -48,19 +40,18 @@ void TResourceItemColorDepthProperty::SetValue(const QString& Value)
     if (TryStrToInt(Value, number) && supported.Contains(number & 0xFF)) SetOrdValue(number & 0xFF);
 }
 
-TRunTimePropertyAttributes TResourceItemImageSizeProperty::GetAttributes() { return {paDialog}; }
+TRunTimePropertyAttributes TResourceItemImageSizeProperty::GetAttributes()
+{
+    // No button: resizing width and height together has no dialog yet, and a button that only says so
+    // is no use to anyone.
+    TRunTimePropertyAttributes attributes = TCustomResourceItemProperty::GetAttributes();
+    attributes.Exclude(paDialog);
+    return attributes;
+}
 
 QString TResourceItemImageSizeProperty::GetValue() { return TRunTimePropertyEditor::GetValue(); }
 
 void TResourceItemImageSizeProperty::SetValue(const QString& Value) { TRunTimePropertyEditor::SetValue(Value); }
-
-void TResourceItemImageSizeProperty::Edit()
-{
-    QString text = QString::fromLatin1(SFeatureNotImplemented);
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, ObjectInspector()->InspectorWidget());
-    DesignDialogs().ExecuteModal(box);
-}
 
 void RegisterImagePropertyEditors()
 {

@@ -1,5 +1,5 @@
 // Property editors of image items: the colour depth among the depths the item supports, and the width
-// and height (typed; resizing both at once is still to come).
+// and height, typed (there is no dialog to resize both at once).
 #pragma once
 
 #include "views/AtelierPropertyEditors.h"
@@ -20,7 +20,6 @@ public:
     TRunTimePropertyAttributes GetAttributes() override;
     QString GetValue() override;
     void SetValue(const QString& Value) override;
-    void Edit() override;
 };
 
 void RegisterImagePropertyEditors();

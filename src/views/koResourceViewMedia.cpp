@@ -23,7 +23,7 @@ const char* const SMediaCaption = "Media (audio/video)";
 const char* const SVideoCaption = "Video: %dx%d";
 const char* const SAudioCaption = "Audio";
 const char* const SUnknownMedia = "unknown media";
-const char* const SMediaError = "The media resource could not be handled by Windows.\r\r%s";
+const char* const SMediaError = "The media resource could not be played.\r\r%s";
 
 // Numbers the views' memory files; 16 bits, as the names were always short.
 uint16_t MemoryFileCounter = 0;

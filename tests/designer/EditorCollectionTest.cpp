@@ -4,11 +4,14 @@
 
 #include "designer/koDesignCollectionEditor.h"
 #include "designer/koDesignPropertyEditors.h"
+#include "kinds/koResourceItemMenu.h"
 #include "model/koResourcesItemItems.h"
+#include "model/koResourcesKinds.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -240,3 +243,46 @@ TEST_F(EditorCollection, ClosingShowsTheOwnerInsteadOfAListedItem)
 }
 
 #include "EditorCollectionTest.moc"
+
+// A real menu's entries are listed by caption and identifier, a separator as "-", never by a class
+// name; the window opens large enough for them, over the middle of its owner's window and on screen.
+TEST_F(EditorCollection, NamesEntriesByWhatTheyAreAndOpensOverItsOwner)
+{
+    koResourcesKinds_Initialize();
+    koResourceItemMenu_Initialize();
+    {
+        TMenuResourceItem menu(TResourceIdent::FromOrdinal(1));
+        TResourceMenuItem* file = menu.Items()->Add();
+        file->SetText(QStringLiteral("&File\tCtrl+F"));
+        TResourceMenuItem* separator = menu.Items()->Add();
+        separator->SetSeparator(true);
+        TResourceMenuItem* help = menu.Items()->Add();
+        help->SetText(QStringLiteral("&Properties of the selected resource item..."));
+
+        TTestInspector inspector;
+        QWidget* owner = inspector.InspectorWidget();
+        owner->setGeometry(100, 80, 600, 480);
+        owner->show();
+        inspector.SetInstance(&menu);
+        auto list = PropertiesOf(&menu);
+        EditorFor(inspector, QStringLiteral("Items"), {list.get()})->Edit();
+        TRunTimeCollectionEditor* editor = TRunTimeCollectionEditor::Find(&menu, QStringLiteral("Items"));
+        ASSERT_NE(editor, nullptr);
+        QApplication::processEvents();
+
+        const QStringList entries = Entries(*editor);
+        EXPECT_EQ(entries, (QStringList{"0 - &File (" + file->ID()->ID() + ")", "1 - -",
+                                        "2 - &Properties of the selected resource item... (" + help->ID()->ID() + ")"}));
+        for (const QString& entry : entries) EXPECT_FALSE(entry.contains("TResource")) << entry.toStdString();
+
+        // Centred on the owner's window, wholly on its screen, and the longest entry shows whole.
+        EXPECT_LE((editor->geometry().center() - owner->geometry().center()).manhattanLength(), 2)
+            << editor->geometry().x() << "," << editor->geometry().y();
+        EXPECT_TRUE(owner->screen()->availableGeometry().contains(editor->frameGeometry()));
+        const QFontMetrics metrics(editor->ListBoxItems->font());
+        EXPECT_LE(metrics.horizontalAdvance(entries[2]), editor->ListBoxItems->viewport()->width());
+        delete editor;
+    }
+    koResourceItemMenu_Finalize();
+    koResourcesKinds_Finalize();
+}

@@ -320,16 +320,16 @@ TEST(PEImage, RejectsDamagedHeadersWithTheOffset)
         const char* Message;
     } cases[] = {
         {"truncated DOS header", [](QByteArray& d) { d.truncate(10); }, "too small for a DOS header (10 bytes)"},
-        {"no MZ", [](QByteArray& d) { d[0] = 'X'; }, "No DOS header (\"MZ\") at offset 0"},
+        {"no MZ", [](QByteArray& d) { d[0] = 'X'; }, "not a Windows module: it does not start with \"MZ\""},
         {"e_lfanew past the end", [](QByteArray& d) { Put32(d, 0x3C, 0xFFFFFFF0); },
-         "PE header offset 0xFFFFFFF0 (DOS header, offset 0x3C) lies beyond the end of the file"},
+         "DOS header (field at offset 0x3C) points to a PE header at offset 0xFFFFFFF0, beyond the end of the file"},
         {"file header cut off", [](QByteArray& d) { d.truncate(PeOffset + 10); },
-         "PE header offset 0x80 (DOS header, offset 0x3C) lies beyond the end of the file (138 bytes)"},
-        {"no PE signature", [](QByteArray& d) { d[PeOffset + 1] = 'X'; }, "No PE signature at offset 0x80"},
+         "points to a PE header at offset 0x80, beyond the end of the file (138 bytes)"},
+        {"no PE signature", [](QByteArray& d) { d[PeOffset + 1] = 'X'; }, "no PE signature at offset 0x80, where its DOS header points"},
         {"optional header cut off", [](QByteArray& d) { d.truncate(OptionalHeader + 100); },
          "optional header at offset 0x98 (240 bytes) runs past the end of the file"},
         {"unknown magic", [](QByteArray& d) { Put16(d, OptionalHeader, 0x30B); },
-         "Unknown optional header magic 0x30B at offset 0x98"},
+         "optional header at offset 0x98 is of an unknown kind (magic number 0x30B)"},
         {"optional header too small", [](QByteArray& d) { Put16(d, PeOffset + 20, 64); },
          "optional header at offset 0x98 is too small (64 bytes) for a PE32+ header"},
         {"more directories than room", [](QByteArray& d) { Put32(d, OptionalHeader + 108, 0x1000); },
@@ -451,11 +451,11 @@ TEST(PEImage, RejectsDamagedDirectoriesWithTheOffset)
         {"name entry pointing back to the root", [](QByteArray& d, TImage&) { Put32(d, 0x2C, 0x80000000); },
          "table at offset 0x400 is reached a second time (the directory loops)"},
         {"huge id count", [](QByteArray& d, TImage&) { Put16(d, 0x0E, 0xFFFF); },
-         "table at offset 0x400 has 65535 entries, beyond the end of the data"},
+         "table at offset 0x400 has 65535 entries, which run past the end of the resource section"},
         {"huge named count", [](QByteArray& d, TImage&) { Put16(d, 0x18 + 0x0C, 0x7FFF); },
-         "table at offset 0x418 has 32768 entries, beyond the end of the data"},
+         "table at offset 0x418 has 32768 entries, which run past the end of the resource section"},
         {"subdirectory past the end", [](QByteArray& d, TImage&) { Put32(d, 0x14, 0x80007FF0); },
-         "table at offset 0x83F0 lies beyond the end of the data"},
+         "table at offset 0x83F0 lies beyond the end of the resource section"},
         {"deeper than 3 levels",
          [](QByteArray& d, TImage&) {
              d.resize(0x78);
@@ -468,23 +468,23 @@ TEST(PEImage, RejectsDamagedDirectoriesWithTheOffset)
         {"fewer than 3 levels", [](QByteArray& d, TImage&) { Put32(d, 0x14, 0x48); },
          "entry at offset 0x410 points to data where a directory belongs"},
         {"name string past the end", [](QByteArray& d, TImage&) { Put32(d, 0x10, 0x80000FFF); },
-         "name string at offset 0x13FF lies beyond the end of the data"},
+         "name string at offset 0x13FF lies beyond the end of the resource section"},
         {"name string longer than the data", [](QByteArray& d, TImage&) {
              Put32(d, 0x10, 0x80000050);
              Put16(d, 0x50, 0x4000);
          },
-         "name string at offset 0x450 (16384 characters) runs past the end of the data"},
+         "name string at offset 0x450 (16384 characters) runs past the end of the resource section"},
         {"data entry past the end", [](QByteArray& d, TImage&) { Put32(d, 0x44, 0x7FF0); },
-         "data entry at offset 0x83F0 lies beyond the end of the data"},
+         "data entry at offset 0x83F0 lies beyond the end of the resource section"},
         {"data RVA outside the image", [](QByteArray& d, TImage&) { Put32(d, 0x48, 0x9000); },
-         "data entry at offset 0x448 points to RVA 0x9000 (4 bytes), which does not map into the file"},
+         "data entry at offset 0x448 points to 4 bytes at relative address 0x9000, which lie outside the file's sections"},
         {"data size beyond the section", [](QByteArray& d, TImage&) { Put32(d, 0x4C, 0x1000); },
-         "data entry at offset 0x448 points to RVA 0x1058 (4096 bytes), which does not map into the file"},
+         "data entry at offset 0x448 points to 4096 bytes at relative address 0x1058, which lie outside"},
         {"data size wrapping around", [](QByteArray& d, TImage&) { Put32(d, 0x4C, 0xFFFFFFF0); },
-         "points to RVA 0x1058 (4294967280 bytes), which does not map"},
+         "points to 4294967280 bytes at relative address 0x1058, which lie outside"},
         {"directory RVA outside the image",
          [](QByteArray&, TImage& image) { image.Directories[TPEImage::ddResource] = {0x5000, 0x5C}; },
-         "resource directory at RVA 0x5000 (data directory 2) does not map into the file"},
+         "resource directory, at relative address 0x5000, lies outside the file's sections"},
     };
     for (const Case& c : cases) {
         QByteArray directory = MinimalDirectory(0x1000);
@@ -1059,7 +1059,7 @@ TEST(PEImage, RejectsImagesItCannotLayOut)
         const char* Message;
         bool EvenWhenEmptied;
     } cases[] = {
-        {"overlapping sections", overlapping.Build(), "The sections at RVA 0x1000 and 0x1008 overlap.", false},
+        {"overlapping sections", overlapping.Build(), "The sections at relative addresses 0x1000 and 0x1008 overlap.", false},
         {"file alignment not a power of two", badAlignment, "invalid section or file alignment (0x1000, 0x300)",
          false},
         {"no section alignment", noSectionAlignment, "invalid section or file alignment (0x0, 0x200)", true},
@@ -1071,7 +1071,7 @@ TEST(PEImage, RejectsImagesItCannotLayOut)
         {"section data on the section table", dataAt(uint32_t(resources.SectionTable() + 8)),
          "The data of section \".rsrc\" at offset 0x190 lies inside the headers", true},
         {"directory in the headers", directoryInHeaders,
-         "The resource directory at RVA 0x300 (data directory 2) lies inside the headers.", true},
+         "The module's resource directory, at relative address 0x300, lies inside the file headers.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

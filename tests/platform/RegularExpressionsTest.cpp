@@ -41,3 +41,51 @@ TEST(RegularExpressions, PositionsInUtf16UnitsAndBrokenSubjects)
         EXPECT_EQ(error.Message().toStdString(), "Error in regular expression at offset 5: numbers out of order in {} quantifier");
     }
 }
+
+// What a global search needs after an empty match: a non-empty match at the same place only, and the
+// place one character on.
+TEST(RegularExpressions, FollowingAnEmptyMatch)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* Name;
+        QString Pattern;
+        QString Subject;
+        int StartAt;
+        TRegExMatchOptions Options;
+        TRegExMatch Expected;
+    } matches[] = {
+        {"empty allowed without options", "x*|b", "b", 0, {}, {true, 0, 0}},
+        {"not empty at the start", "x*|b", "b", 0, {moNotEmptyAtStart, moAnchored}, {true, 0, 1}},
+        {"anchored finds nothing further on", "b", "ab", 0, {moNotEmptyAtStart, moAnchored}, {}},
+        {"not empty at the start, empty later", "x*", "ab", 0, {moNotEmptyAtStart}, {true, 1, 0}},
+        {"anchored at an offset", "b", "ab", 1, {moAnchored}, {true, 1, 1}},
+    };
+    for (const auto& c : matches) {
+        SCOPED_TRACE(c.Name);
+        const TRegExMatch match = TRegEx(c.Pattern, {}).Match(c.Subject, c.StartAt, c.Options);
+        EXPECT_EQ(match.Success, c.Expected.Success);
+        EXPECT_EQ(match.Index, c.Expected.Index);
+        EXPECT_EQ(match.Length, c.Expected.Length);
+    }
+    const struct {
+        const char* Name;
+        QString Pattern;
+        QString Subject;
+        int Index;
+        int Expected;
+    } steps[] = {
+        {"a letter", "x", "ab", 0, 1},
+        {"a surrogate pair is one character", "x", pair + "b", 0, 2},
+        {"a lone high surrogate is one unit", "x", QString(QChar(0xD83D)) + "b", 0, 1},
+        {"the end of the text", "x", "a", 0, 1},
+        {"CR LF is two characters by default", "x", "\r\nb", 0, 1},
+        {"CR LF is one line break when the pattern says so", "(*CRLF)x", "\r\nb", 0, 2},
+        {"any line break includes CR LF", "(*ANY)x", "\r\nb", 0, 2},
+        {"a CR alone", "(*CRLF)x", "\rb", 0, 1},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TRegEx(c.Pattern, {}).CharacterAfter(c.Subject, c.Index), c.Expected);
+    }
+}

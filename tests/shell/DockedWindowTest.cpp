@@ -290,9 +290,10 @@ TEST_F(DockedWindow, ViewResourceItemSelectsTheItemAndNavigatesItsEditor)
     Settle();
     TCustomResourceItem* item = Module()->Items()->Items(1);
     LogMessage(QStringLiteral("Something about the second item"), rmWarning, item);
-    QTreeWidget* list = Form->ListViewMessages();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    list->setCurrentItem(list->topLevelItem(0));
+    Form->FlushMessages();
+    QTreeView* list = Form->ListViewMessages();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->setCurrentIndex(list->model()->index(0, 0));
     ASSERT_TRUE(Form->Action("ActionMessagesViewItem")->isEnabled());
     Form->Action("ActionMessagesViewItem")->trigger();
     Settle();

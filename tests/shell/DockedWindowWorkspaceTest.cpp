@@ -17,6 +17,8 @@
 #include "shell/koFancyGlyphButton.h"
 #include "shell/koTreeView.h"
 #include "shell/main.h"
+#include "designer/koDesignObjectInspector.h"
+#include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewGeneric.h"
 
 #include <QApplication>
@@ -414,6 +416,37 @@ TEST_F(DockedWorkspace, LayoutsBringBackClosedPanesAndDiffer)
     EXPECT_GE(rect(variants).left(), rect(resources).right());
 }
 
+// The default layout leaves room for what the panes show: a resource name such as
+// SHELL_ABOUT_DIALOG under its type in the tree, and in the Properties pane under it a property's name
+// beside a value such as 0x00000000.
+TEST_F(DockedWorkspace, TheDefaultLayoutShowsNamesAndValuesWhole)
+{
+    const QString name = QStringLiteral("SHELL_ABOUT_DIALOG");
+    TCustomResourceItem* dialog = nullptr;
+    Install([&](TCustomResourceModule* module) {
+        auto item = std::make_unique<TResourceItemGeneric>(TResourceIdent(name));
+        item->SetResourceType(TResourceIdent::FromOrdinal(RT_DIALOG));
+        dialog = item.release();
+        module->Items()->Add(dialog);
+    });
+    Form->Action(QStringLiteral("ActionLayoutRestore"))->trigger();
+    Settle();
+    Choose(dialog);
+
+    QTreeWidget* tree = Frame()->TreeViewResources();
+    QTreeWidgetItem* node = Frame()->FindItemNode(dialog);
+    ASSERT_NE(node, nullptr);
+    const QRect row = tree->visualItemRect(node);
+    const int textEnds = row.left() + tree->iconSize().width() + QFontMetrics(tree->font()).horizontalAdvance(name) + 8;
+    EXPECT_LE(textEnds, tree->viewport()->width()) << "the name is cut off";
+
+    TRunTimeObjectInspector* inspector = Form->FramePropertyInspector()->Inspector();
+    const QFontMetrics metrics(inspector->font());
+    EXPECT_GE(inspector->NameBoundsWidth(), metrics.horizontalAdvance(QStringLiteral("Dialog Style")));
+    EXPECT_GE(inspector->width() - inspector->NameBoundsWidth(), metrics.horizontalAdvance(QStringLiteral("0x00000000")) + 16)
+        << "values are cut off";
+}
+
 TEST_F(DockedWorkspace, LayoutsKeepTheMessagesShownAndTheFramesOfASelectedAnimation)
 {
     TDockedAnimation* animation = nullptr;
@@ -435,7 +468,7 @@ TEST_F(DockedWorkspace, LayoutsKeepTheMessagesShownAndTheFramesOfASelectedAnimat
         Settle();
         EXPECT_TRUE(Seen(Form->MessagesPane())) << action;
         EXPECT_TRUE(Seen(Frame()->PanelFrames())) << action;
-        EXPECT_EQ(Form->ListViewMessages()->topLevelItemCount(), 1) << action;
+        EXPECT_EQ(Form->ListViewMessages()->model()->rowCount(), 1) << action;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "shell/koAtelier.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
+#include "shell/koMessageList.h"
 #include "shell/main.h"
 #include "views/koResourceViewGeneric.h"
 #include "editors/koAtelierBinary.h"
@@ -27,11 +28,13 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <deque>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -114,6 +117,13 @@ TEST_F(MainWindow, OpenShowsTheModuleAndKeepsTheFolder)
     EXPECT_EQ(Form->SettingsFolder()->LastFolder(), Dir.path() + QLatin1Char('/'));
     EXPECT_TRUE(Prompts->LastOpen.Filter.contains(QStringLiteral("*.res")));
     EXPECT_TRUE(Prompts->LastOpen.Filter.endsWith(QStringLiteral("*.*"))); // "All files" last
+    // The dialog starts with every file the program opens, modules and resource files alike.
+    const QStringList filters = DialogFilterToNameFilters(Prompts->LastOpen.Filter);
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.first().startsWith(QStringLiteral("All supported files ("))) << filters.first().toStdString();
+    for (const char* pattern : {"*.res", "*.dcr", "*.rc", "*.exe", "*.dll", "*.mui"})
+        EXPECT_TRUE(filters.first().split(QRegularExpression("[ ()]")).contains(QString::fromLatin1(pattern))) << pattern;
+    EXPECT_LE(Prompts->LastOpen.FilterIndex, 1);
     EXPECT_EQ(Form->SettingsFolder()->OpenHistory()->Strings(), QStringList{ResFile});
     // Loading marks nothing as changed.
     EXPECT_FALSE(Form->Dirty());
@@ -127,11 +137,37 @@ TEST_F(MainWindow, UnknownFileGivesAClearErrorAndANewModule)
     Form->Action("ActionFileOpen")->trigger();
     ASSERT_EQ(Prompts->Errors.size(), 1);
     EXPECT_EQ(Prompts->Errors[0],
-              QStringLiteral("Application Error: Unable to locate a resource module reader for \"%1\"").arg(text));
+              QStringLiteral("Atelier: Unable to locate a resource module reader for \"%1\"").arg(text));
     EXPECT_TRUE(Form->Filename().isEmpty());
     ASSERT_NE(Module(), nullptr);
     EXPECT_EQ(Module()->Items()->Count(), 0);
     EXPECT_FALSE(Form->SettingsFolder()->OpenHistory()->Strings().contains(text));
+}
+
+// What the person did wrong is told under the program's name; only a failure that escaped the
+// program's own checks is an application error; a silent abort shows nothing.
+TEST_F(MainWindow, ErrorBoxTitles)
+{
+    const struct {
+        const char* Name;
+        std::exception_ptr Error;
+        QStringList Shown;
+    } cases[] = {
+        {"a value refused", std::make_exception_ptr(EConvertError("'x' is not a valid integer value")),
+         {"Atelier: 'x' is not a valid integer value"}},
+        {"a file that does not open", std::make_exception_ptr(EFOpenError("Cannot open file \"a.res\"")),
+         {"Atelier: Cannot open file \"a.res\""}},
+        {"any failure the program raises", std::make_exception_ptr(Exception("Multiple MUI items not supported")),
+         {"Atelier: Multiple MUI items not supported"}},
+        {"a fault outside the program's checks", std::make_exception_ptr(std::out_of_range("vector index")),
+         {"Application Error: vector index"}},
+        {"a silent abort", std::make_exception_ptr(EAbort("Operation aborted")), {}},
+    };
+    for (const auto& c : cases) {
+        Prompts->Errors.clear();
+        Form->ExceptionFilter(c.Error);
+        EXPECT_EQ(Prompts->Errors, c.Shown) << c.Name;
+    }
 }
 
 TEST_F(MainWindow, FailedOpenKeepsTheMessagesThatExplainIt)
@@ -143,8 +179,9 @@ TEST_F(MainWindow, FailedOpenKeepsTheMessagesThatExplainIt)
     TComplainingReader::ClassInfo()->Unregister();
     // What the reader logged while failing stays visible.
     EXPECT_TRUE(Form->FrameAtelier()->PaneVisible(Form->MessagesPane()));
-    ASSERT_EQ(Form->ListViewMessages()->topLevelItemCount(), 1);
-    EXPECT_EQ(Form->ListViewMessages()->topLevelItem(0)->text(1), QStringLiteral("Record 3 is damaged"));
+    Form->FlushMessages();
+    ASSERT_EQ(Form->MessageList()->rowCount(), 1);
+    EXPECT_EQ(Form->MessageList()->Text(0), QStringLiteral("Record 3 is damaged"));
     EXPECT_EQ(Module()->Items()->Count(), 0);
 }
 
@@ -280,8 +317,9 @@ TEST_F(MainWindow, MessagesPaneShowsCopiesAndClearsWhenHidden)
     LogMessage(QStringLiteral("second"), rmWarning);
     LogMessage(QStringLiteral("third"), rmError);
     EXPECT_TRUE(Form->FrameAtelier()->PaneVisible(Form->MessagesPane()));
-    QTreeWidget* list = Form->ListViewMessages();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    Settle();
+    QTreeView* list = Form->ListViewMessages();
+    ASSERT_EQ(list->model()->rowCount(), 3);
     list->clearSelection();
     EXPECT_FALSE(Form->Action("ActionMessagesCopy")->isEnabled());
     list->selectAll();
@@ -292,7 +330,7 @@ TEST_F(MainWindow, MessagesPaneShowsCopiesAndClearsWhenHidden)
     EXPECT_TRUE(copied.contains(QStringLiteral("\tfirst\r")));
 
     Form->FrameAtelier()->SetPaneVisible(Form->MessagesPane(), false);
-    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     LogMessage(QStringLiteral("again"), rmInfo);
     EXPECT_TRUE(Form->FrameAtelier()->PaneVisible(Form->MessagesPane()));
 }
@@ -327,6 +365,46 @@ TEST_F(MainWindow, DebugMenuHoldsTheCrashHandlerTestsAndTheFreezeTestAsksFirst)
     EXPECT_EQ(hung, 1);
     SetFreezeTimeout(0);
     UninstallCrashHandler();
+}
+
+// However many messages come, the list takes them a few times a second, each batch as one insertion,
+// and whatever is left over once the event loop runs again.
+TEST_F(MainWindow, MessagesArriveInBatchesByTheClock)
+{
+    qint64 now = 1000;
+    Form->SetClock([&now] { return now; });
+    const TMessageListModel* model = Form->MessageList();
+    std::vector<std::pair<int, int>> insertions;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, Form.get(),
+                     [&](const QModelIndex&, int first, int last) { insertions.emplace_back(first, last); });
+    const auto texts = [model] {
+        QStringList result;
+        for (int i = 0; i < model->rowCount(); ++i) result << model->Text(i);
+        return result;
+    };
+    LogMessage(QStringLiteral("one"), rmInfo);
+    EXPECT_EQ(texts(), QStringList{"one"}) << "the first message shows at once";
+    LogMessage(QStringLiteral("two"), rmWarning);
+    LogMessage(QStringLiteral("three"), rmError);
+    EXPECT_EQ(texts(), QStringList{"one"});
+    now += 250;
+    LogMessage(QStringLiteral("four"), rmInfo);
+    EXPECT_EQ(texts(), (QStringList{"one", "two", "three", "four"}));
+    LogMessage(QStringLiteral("five"), rmInfo);
+    EXPECT_EQ(model->rowCount(), 4);
+    Settle();
+    EXPECT_EQ(texts(), (QStringList{"one", "two", "three", "four", "five"}));
+    EXPECT_EQ(insertions, (std::vector<std::pair<int, int>>{{0, 0}, {1, 3}, {4, 4}}));
+    // Each row keeps its message: kind icon and the message itself for navigation.
+    EXPECT_EQ(model->Message(2)->GetKind(), rmError);
+    EXPECT_FALSE(model->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(Form->FrameAtelier()->PaneVisible(Form->MessagesPane()));
+
+    // Hiding the pane drops what is listed and what is still to come.
+    LogMessage(QStringLiteral("six"), rmInfo);
+    Form->FrameAtelier()->SetPaneVisible(Form->MessagesPane(), false);
+    Settle();
+    EXPECT_EQ(model->rowCount(), 0);
 }
 
 TEST_F(MainWindow, DroppedModuleOpensAndOtherFilesBecomeResources)

@@ -5,12 +5,15 @@
 #include "shell/AtelierReplace.h"
 #include "shell/AtelierSearch.h"
 #include "shell/koAtelierFrame.h"
+#include "shell/koMessageList.h"
 
 #include <QAction>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTimer>
 #include <deque>
 #include <map>
 #include <vector>
@@ -165,6 +168,25 @@ TEST_F(SearchReplace, TableOfSearchesAndReplacements)
         {"empty matches replaced", "ab", "", RX, "X", {}, 3, "XaXbX", {Found("ab"), Found("Xab"), Found("XaXb")}},
         {"an empty match steps over a surrogate pair", smile, "", X, {}, {}, 3, smile, {Found(smile), Found(smile), Found(smile)}},
         {"a match after a pair", smile + "b", "b", RX, "c", {}, 1, smile + "c", {Found(smile + "b")}},
+        // After an empty match the engine tries a non-empty one at the same place, else goes on a
+        // character later; inserted text is never searched again.
+        {"an empty match before every character", "abc", "z*", RX, "X", {}, 4, "XaXbXcX",
+         {Found("abc"), Found("Xabc"), Found("XaXbc"), Found("XaXbXc")}},
+        {"a longer match where an empty one was", "b", "x*|b", X, {}, {}, 3, "b", {Found("b"), Found("b"), Found("b")}},
+        {"a longer match where an empty one was, replaced", "b", "x*|b", RX, "X", {}, 3, "XXX",
+         {Found("b"), Found("Xb"), Found("XX")}},
+        {"a run after an empty match", "baaa", "a*", RX, "X", {}, 3, "XbXX", {Found("baaa"), Found("Xbaaa"), Found("XbX")}},
+        {"the start anchor once", "ab", "^", RX, "X", {}, 1, "Xab", {Found("ab")}},
+        {"the end anchor once", "ab", "$", RX, "X", {}, 1, "abX", {Found("ab")}},
+        {"word boundaries of the text as it was", "ab cd", "\\b", RX, "|", {}, 4, "|ab| |cd|",
+         {Found("ab cd"), Found("|ab cd"), Found("|ab| cd"), Found("|ab| |cd")}},
+        {"a dot takes a surrogate pair whole", "x" + smile, ".", RX, "-", {}, 3, "---",
+         {Found("x" + smile), Found("-" + smile), Found("--" + smile.mid(1))}},
+        {"empty matches around a pair, replaced", smile.mid(1), "", RX, "-", {}, 2, "-" + smile.mid(1) + "-",
+         {Found(smile.mid(1)), Found("-" + smile.mid(1))}},
+        {"CR LF is two characters", "\r\n", "x*", X, {}, {}, 3, "\r\n", {Found("\r\n"), Found("\r\n"), Found("\r\n")}},
+        {"CR LF is one where the pattern makes it the line break", "\r\n", "(*CRLF)x*", X, {}, {}, 2, "\r\n",
+         {Found("\r\n"), Found("\r\n")}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -208,6 +230,98 @@ TEST_F(SearchReplace, CancelEndsTheWholeWalk)
     EXPECT_EQ(first->Value(), "a a");
     EXPECT_EQ(second->Value(), "a");
     EXPECT_EQ(Messages->Texts(), QStringList{Found("a a")});
+}
+
+// Progress comes by the clock, not per text: none while the clock stands still, and never two reports
+// closer than the pacing interval however many texts and matches lie between them.
+TEST_F(SearchReplace, ProgressIsPacedByTheClock)
+{
+    for (int i = 0; i < 300; ++i) AddString("a a");
+    struct TReport {
+        TResourceProgressStage Stage;
+        int Current, Max;
+        QString Msg;
+        qint64 At;
+    };
+    qint64 now = 0;
+    qint64 step = 0;
+    std::vector<TReport> reports;
+    TSearchReplace search(nullptr);
+    search.SetClock([&] { return now += step; });
+    search.OnProgress = [&](TResourceProgressStage stage, int current, int max, const QString& msg, bool&) {
+        reports.push_back({stage, current, max, msg, now});
+    };
+    EXPECT_EQ(Run(search, "a", {}, {}, {}), 600);
+    ASSERT_EQ(reports.size(), 2u) << "a clock standing still gives no progress";
+    EXPECT_EQ(reports.front().Stage, psBegin);
+    EXPECT_EQ(reports.front().Msg, "Searching");
+    EXPECT_EQ(reports.front().Max, 1);
+    EXPECT_EQ(reports.back().Stage, psEnd);
+
+    reports.clear();
+    step = 7;
+    // The resource being searched, as the messages name it.
+    const QString description = TResourceMessageContext(Table).GetDescription();
+    EXPECT_EQ(Run(search, "a", {soReplace}, "b", {}), 600);
+    EXPECT_EQ(reports.front().Msg, "Replacing");
+    int progress = 0;
+    qint64 last = 0;
+    for (const TReport& report : reports)
+        if (report.Stage == psProgress) {
+            ++progress;
+            EXPECT_GE(report.At - last, 250);
+            EXPECT_EQ(report.Msg, description);
+            last = report.At;
+        }
+    EXPECT_GT(progress, 0);
+    EXPECT_FALSE(search.Cancelled());
+}
+
+// Cancelling through the progress ends the walk with every text whole: what was replaced stays, what
+// was not reached keeps its text, and the count tells exactly how many replacements were made.
+TEST_F(SearchReplace, CancelLeavesTheModuleConsistent)
+{
+    std::vector<TResourceStringsString*> strings;
+    for (int i = 0; i < 200; ++i) strings.push_back(AddString("a a a"));
+    qint64 now = 0;
+    int reports = 0;
+    TSearchReplace search(nullptr);
+    search.SetClock([&] { return now += 5; });
+    search.OnProgress = [&](TResourceProgressStage stage, int, int, const QString&, bool& cancel) {
+        if (stage == psProgress && ++reports == 2) cancel = true;
+    };
+    const int replaced = Run(search, "a", {soReplace}, "bb", {});
+    EXPECT_TRUE(search.Cancelled());
+    EXPECT_GT(replaced, 0);
+    EXPECT_LT(replaced, 600);
+    int changed = 0;
+    bool reachedUntouched = false;
+    for (TResourceStringsString* string : strings) {
+        const QString value = string->Value();
+        // Each text is the old one with some of its leading matches replaced, never a broken mixture.
+        EXPECT_TRUE(value == "a a a" || value == "bb a a" || value == "bb bb a" || value == "bb bb bb") << value.toStdString();
+        changed += int(value.count("bb"));
+        if (value == "a a a") reachedUntouched = true;
+        else EXPECT_FALSE(reachedUntouched) << "a text after the cancel was changed";
+    }
+    EXPECT_EQ(changed, replaced);
+    EXPECT_TRUE(reachedUntouched);
+    EXPECT_EQ(Messages->Texts().size(), replaced);
+}
+
+// While the prompt asks about each match, the person is in charge: no progress and no Cancel box.
+TEST_F(SearchReplace, NoProgressWhilePrompting)
+{
+    AddString("a a");
+    qint64 now = 0;
+    bool progressed = false;
+    TSearchReplace search(nullptr);
+    search.SetClock([&] { return now += 1000; });
+    search.OnProgress = [&](TResourceProgressStage stage, int, int, const QString&, bool&) {
+        if (stage == psProgress) progressed = true;
+    };
+    EXPECT_EQ(Run(search, "a", {soReplace, soPrompt}, "b", {QMessageBox::Yes, QMessageBox::No}), 1);
+    EXPECT_FALSE(progressed);
 }
 
 TEST_F(SearchReplace, EveryKindOfTextTakesPart)
@@ -375,9 +489,9 @@ TEST(SearchReplaceWindow, ReplaceAndFindThroughTheMenus)
         EXPECT_EQ(second->Value(), "there");
         EXPECT_EQ(script->Confirm.Asked, (QStringList{"Replace this occurance of 'world'?", "Replace this occurance of 'world'?"}));
         EXPECT_TRUE(form.Dirty());
+        form.FlushMessages();
         QStringList rows;
-        for (int i = 0; i < form.ListViewMessages()->topLevelItemCount(); ++i)
-            rows << form.ListViewMessages()->topLevelItem(i)->text(1);
+        for (int i = 0; i < form.MessageList()->rowCount(); ++i) rows << form.MessageList()->Text(i);
         EXPECT_EQ(rows, (QStringList{"Found: 'Hello world'", "Found: 'world'", "Replaced 1 matches"}));
 
         // The next form starts from what the last one chose, with Prompt unticked by Yes to All.
@@ -390,25 +504,82 @@ TEST(SearchReplaceWindow, ReplaceAndFindThroughTheMenus)
         script->Regular = false;
         form.Action("ActionSearchFind")->trigger();
         EXPECT_EQ(script->Shown, (QStringList{"replace:>", "replace:world>there", "find:(?<w>o)"}));
-        const int rowCount = form.ListViewMessages()->topLevelItemCount();
-        EXPECT_EQ(form.ListViewMessages()->topLevelItem(rowCount - 1)->text(1), "Found 3 matches");
+        form.FlushMessages();
+        const int rowCount = form.MessageList()->rowCount();
+        EXPECT_EQ(form.MessageList()->Text(rowCount - 1), "Found 3 matches");
         EXPECT_TRUE(script->Confirm.Answers.empty());
 
         script->Search = "(";
         script->Regular = true;
         form.Action("ActionSearchFind")->trigger();
         ASSERT_FALSE(script->Errors.isEmpty());
-        EXPECT_EQ(script->Errors.last(), "Application Error: Error in regular expression at offset 1: missing closing parenthesis");
+        EXPECT_EQ(script->Errors.last(), "Atelier: Error in regular expression at offset 1: missing closing parenthesis");
 
         // A cancelled form changes nothing and logs nothing.
-        const int before = form.ListViewMessages()->topLevelItemCount();
+        form.FlushMessages();
+        const int before = form.MessageList()->rowCount();
         script->Accept = false;
         script->Search = "there";
         script->Regular = false;
         form.Action("ActionSearchFind")->trigger();
-        EXPECT_EQ(form.ListViewMessages()->topLevelItemCount(), before);
+        form.FlushMessages();
+        EXPECT_EQ(form.MessageList()->rowCount(), before);
         EXPECT_EQ(form.SearchReplace()->SearchString(), "(");
         EXPECT_TRUE(form.SearchReplace()->SearchOptions().Contains(soRegularExpression));
+    }
+    koResourceItemString_Finalize();
+}
+
+// A long replace in the real window: after a moment the Cancel box comes up over the window, and its
+// Cancel button, clicked while the walk goes on, ends it; the box goes and the log says what happened.
+TEST(SearchReplaceWindow, CancelBoxEndsALongReplace)
+{
+    TMainWindowUnits units;
+    koResourceItemString_Initialize();
+    auto prompts = std::make_unique<TSearchPrompts>();
+    TSearchPrompts* script = prompts.get();
+    {
+        TFormMain form(std::move(prompts));
+        form.show();
+        Settle();
+        auto* table = new TStringListResourceItem();
+        form.FrameAtelier()->ResourceModule()->Items()->Add(table);
+        for (int i = 0; i < 400; ++i) table->Strings()->Add()->SetValue("a a");
+        Settle();
+        qint64 now = 0;
+        form.SetClock([&now] { return now += 3; });
+
+        // Clicked as soon as the event loop runs, which it does only while the box shows.
+        bool boxShown = false;
+        bool otherWindowsBlocked = false;
+        QTimer::singleShot(0, &form, [&] {
+            QProgressDialog* box = form.CancelBox();
+            ASSERT_NE(box, nullptr);
+            boxShown = box->isVisible();
+            otherWindowsBlocked = box->windowModality() == Qt::ApplicationModal;
+            EXPECT_TRUE(box->labelText().startsWith("Replacing: ")) << box->labelText().toStdString();
+            auto* cancel = box->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        });
+        script->Search = "a";
+        script->Replace = "b";
+        form.Action("ActionSearchReplace")->trigger();
+        EXPECT_TRUE(boxShown);
+        EXPECT_TRUE(otherWindowsBlocked);
+        EXPECT_EQ(form.CancelBox(), nullptr);
+        EXPECT_TRUE(form.ProgressBar()->isHidden());
+
+        int replaced = 0;
+        for (int i = 0; i < table->Strings()->Count(); ++i) replaced += int(table->Strings()->Items(i)->Value().count('b'));
+        EXPECT_GT(replaced, 0);
+        EXPECT_LT(replaced, 800);
+        form.FlushMessages();
+        const TMessageListModel* list = form.MessageList();
+        ASSERT_GE(list->rowCount(), 2);
+        EXPECT_EQ(list->Text(list->rowCount() - 2), "Cancelled before every text was searched");
+        EXPECT_EQ(list->Text(list->rowCount() - 1), QStringLiteral("Replaced %1 matches").arg(replaced));
+        EXPECT_TRUE(script->Errors.isEmpty()) << script->Errors.join('\n').toStdString();
     }
     koResourceItemString_Finalize();
 }

@@ -225,7 +225,7 @@ TEST_F(MediaView, CaptionsAndOpenFailures)
     EXPECT_EQ(Player(*refused)->Device, dtAutoSelect);
     EXPECT_FALSE(refused->PanelError->isHidden());
     EXPECT_EQ(refused->LabelError->text(),
-              QStringLiteral("The media resource could not be handled by Windows.\n\nNo device takes it"));
+              QStringLiteral("The media resource could not be played.\n\nNo device takes it"));
     EXPECT_EQ(refused->GetCaption(), QStringLiteral("unknown media"));
     EXPECT_FALSE(refused->ActionPlay->isEnabled());
 
@@ -237,7 +237,7 @@ TEST_F(MediaView, CaptionsAndOpenFailures)
     Load(video, damaged);
     auto broken = Show(&video);
     EXPECT_EQ(Player(*broken)->Opens, 0);
-    EXPECT_TRUE(broken->LabelError->text().startsWith(QStringLiteral("The media resource could not be handled by Windows.\n\nThe chunk \"LIST\"")))
+    EXPECT_TRUE(broken->LabelError->text().startsWith(QStringLiteral("The media resource could not be played.\n\nThe chunk \"LIST\"")))
         << broken->LabelError->text().toStdString();
     EXPECT_EQ(broken->GetCaption(), QStringLiteral("unknown media"));
 }

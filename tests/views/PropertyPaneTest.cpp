@@ -329,6 +329,27 @@ TEST_F(PropertyPane, ColorDepthsOfferedAndSet)
     }
 }
 
+// Width and height are typed; there is no button that leads nowhere.
+TEST_F(PropertyPane, ImageSizeIsTypedWithoutAButton)
+{
+    TResourceModule module;
+    auto* bitmap = new TBitmapResourceItem(TResourceIdent::FromOrdinal(1));
+    module.Items()->Add(bitmap);
+    bitmap->SetWidth(4);
+    bitmap->SetHeight(4);
+    Inspect(bitmap);
+    for (const char* name : {"Width", "Height"}) {
+        auto editor = Editor(QString::fromLatin1(name));
+        ASSERT_TRUE(editor) << name;
+        EXPECT_FALSE(editor->GetAttributes().Contains(paDialog)) << name;
+        EXPECT_EQ(editor->GetValue(), "4") << name;
+        editor->SetValue("9");
+        EXPECT_EQ(editor->GetValue(), "9") << name;
+    }
+    EXPECT_EQ(bitmap->Width(), 9);
+    EXPECT_EQ(bitmap->Height(), 9);
+}
+
 // An entry's Shortcut row takes the shortcut editor: shown, typed and picked as key names, keeping
 // the entry's kind.
 TEST_F(PropertyPane, AcceleratorShortcutRow)
