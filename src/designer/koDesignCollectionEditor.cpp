@@ -338,7 +338,7 @@ void TRunTimeCollectionEditor::showEvent(QShowEvent* Event)
     if (!FPlaced && parentWidget()) {
         FPlaced = true;
         const QWidget* owner = parentWidget()->window();
-        QRect frame(QPoint(), size());
+        QRect frame(QPoint(), frameGeometry().size()); // with the frame once the window system tells it
         frame.moveCenter(owner->frameGeometry().center());
         if (const QScreen* screen = owner->screen()) {
             const QRect room = screen->availableGeometry();

@@ -276,8 +276,8 @@ TEST_F(EditorCollection, NamesEntriesByWhatTheyAreAndOpensOverItsOwner)
         for (const QString& entry : entries) EXPECT_FALSE(entry.contains("TResource")) << entry.toStdString();
 
         // Centred on the owner's window, wholly on its screen, and the longest entry shows whole.
-        EXPECT_LE((editor->geometry().center() - owner->geometry().center()).manhattanLength(), 2)
-            << editor->geometry().x() << "," << editor->geometry().y();
+        EXPECT_LE((editor->frameGeometry().center() - owner->frameGeometry().center()).manhattanLength(), 2)
+            << editor->frameGeometry().x() << "," << editor->frameGeometry().y();
         EXPECT_TRUE(owner->screen()->availableGeometry().contains(editor->frameGeometry()));
         const QFontMetrics metrics(editor->ListBoxItems->font());
         EXPECT_LE(metrics.horizontalAdvance(entries[2]), editor->ListBoxItems->viewport()->width());

@@ -15,6 +15,7 @@
 #include "shell/koConfigurationService.h"
 #include "shell/koDockForm.h"
 #include "shell/koFancyGlyphButton.h"
+#include "shell/koMessageList.h"
 #include "shell/koTreeView.h"
 #include "shell/main.h"
 #include "designer/koDesignObjectInspector.h"
@@ -584,9 +585,9 @@ TEST_F(DockedWorkspaceSettings, ADamagedLayoutStartsWithTheDefaultLayoutAndSaysS
         OpenWindow(commandLine);
         EXPECT_EQ(Form->Filename(), commandLine.value(0));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        Settle();
         QStringList messages;
-        for (int i = 0; i < Form->ListViewMessages()->topLevelItemCount(); ++i)
-            messages << Form->ListViewMessages()->topLevelItem(i)->text(1);
+        for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
         EXPECT_EQ(messages, QStringList{warning});
         EXPECT_TRUE(Seen(Form->MessagesPane()));
         for (QWidget* pane : {static_cast<QWidget*>(Frame()->PanelResources()), static_cast<QWidget*>(Frame()->PanelVariants()),
