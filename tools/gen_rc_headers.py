@@ -8,9 +8,9 @@ casts and wrappers peeled off and expressions computed; a constant built from a 
 defines is left out. The .rh headers also get the constants of the default symbol sets that only the C
 headers carry (LANG_ and SUBLANG_ of winnt.h, IDI_SHIELD ...), so every name the RC writers emit is
 defined. windows.h, winres.h, winresrc.h, commctrl.h, verrsrc.h and afxres.h include the others the way
-the system's headers do; richedit.h also names its window classes. The version templates (ntverp.h,
-ieverp.h, common.ver) are statements and macros rather than constants: they are taken as the mingw
-headers write them.
+the system's headers do; richedit.h also names its window classes. The version templates (ntverp.h and
+common.ver) are statements and macros rather than constants: they are written by hand in
+resources/rcheaders/ and left alone here.
 
 Usage: tools/gen_rc_headers.py [--include DIR] [--out DIR]
 """
@@ -46,9 +46,6 @@ RICHEDIT_CLASSES = [
     ('RICHEDIT_CLASSA', '"RichEdit20A"'), ('RICHEDIT_CLASS10A', '"RICHEDIT"'), ('RICHEDIT_CLASSW', 'L"RichEdit20W"'),
     ('RICHEDIT_CLASS', 'RICHEDIT_CLASSA'), ('MSFTEDIT_CLASS', 'L"RICHEDIT50W"'),
 ]
-
-# Headers taken as mingw writes them (after its banner).
-VERBATIM_HEADERS = ['ntverp.h', 'ieverp.h', 'common.ver']
 
 # The common command IDs of MFC applications (their values are fixed by the framework).
 MFC_COMMANDS = [
@@ -189,19 +186,7 @@ def build(include, winver):
         files[name] = lines_for(name, body)
     for name, includes, body in INCLUDE_HEADERS:
         files[name] = lines_for(name, body, includes)
-    for name in VERBATIM_HEADERS:
-        files[name] = verbatim(include / name)
     return files
-
-
-def verbatim(path):
-    """The header's text after its leading comment, with the banner, in LF lines and ASCII."""
-    if not path.is_file():
-        raise SystemExit('missing header: %s' % path)
-    text = path.read_text(encoding='latin-1').replace('\r\n', '\n')
-    if text.startswith('/*'):
-        text = text[text.index('*/') + 2:]
-    return '\n'.join([BANNER, text.strip('\n'), ''])
 
 
 def main(argv=None):

@@ -135,7 +135,8 @@ private:
         P.ExpectEnd();
     }
 
-    // Strings, each with its terminator (literals without a comma between them make one string), counted
+    // Strings, each up to its first NUL and with its terminator (literals without a comma between them make
+    // one string), counted
     // in characters; or numbers, WORDs (DWORDs with L),
     // counted in bytes. Not both.
     void Values(TVersionNode& Node)
@@ -150,6 +151,8 @@ private:
                 // "text" "more": one string.
                 QString text = P.Text();
                 while (P.AtString()) text += P.Text();
+                // A value is a C string: it ends at its first NUL, as the peers read it ("\0" is empty).
+                if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) text.truncate(nul);
                 b.String16(text);
             } else {
                 numbers = true;

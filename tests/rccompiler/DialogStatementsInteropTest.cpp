@@ -301,6 +301,7 @@ BEGIN
     BLOCK "040904B0"
     BEGIN
       VALUE "A", "ab", "cd"
+      VALUE "B", "a\0b", "\0"
       VALUE "C", 5
     END
   END
@@ -309,6 +310,17 @@ BEGIN
     VALUE "n", 1, 2L
   END
 END
+)"},
+    {"version resource of the system's template, with and without its optional values", Windres,
+     R"(#include <windows.h>
+#include <ntverp.h>
+#define VER_FILETYPE VFT_DLL
+#define VER_FILESUBTYPE VFT2_UNKNOWN
+#define VER_FILEDESCRIPTION_STR "Test library"
+#define VER_INTERNALNAME_STR "test"
+#define VER_ANSICP
+#define VER_OLESELFREGISTER
+#include <common.ver>
 )"},
 };
 
