@@ -1,36 +1,6 @@
 #include "Units.h"
 
-#include "kinds/koIconEncoder.h"
-#include "kinds/koResourceItemAccelerator.h"
-#include "kinds/koResourceItemAnimatedIconCursor.h"
-#include "kinds/koResourceItemBitmap.h"
-#include "kinds/koResourceItemDelphiStuff.h"
-#include "kinds/koResourceItemDialog.h"
-#include "kinds/koResourceItemDialogControls.h"
-#include "kinds/koResourceItemDesignInfo.h"
-#include "kinds/koResourceItemFont.h"
-#include "kinds/koResourceItemHWB.h"
-#include "kinds/koResourceItemHTML.h"
-#include "kinds/koResourceItemIconCursor.h"
-#include "kinds/koResourceItemImage.h"
-#include "kinds/koResourceItemManifest.h"
-#include "kinds/koResourceItemMenu.h"
-#include "kinds/koResourceItemMessageTable.h"
-#include "kinds/koResourceItemPE.h"
-#include "kinds/koResourceItemPNG.h"
-#include "kinds/koResourceItemRcData.h"
-#include "kinds/koResourceItemString.h"
-#include "kinds/koResourceItemToolbar.h"
-#include "kinds/koResourceItemGIF.h"
-#include "kinds/koResourceItemTypelib.h"
-#include "kinds/koResourceItemVersionInfo.h"
-#include "kinds/koResourceModuleRCAcceleratorWriter.h"
-#include "kinds/koResourceModuleRCDesignInfoWriter.h"
-#include "kinds/koResourceModuleRCDialogWriter.h"
-#include "kinds/koResourceModuleRCMenuWriter.h"
-#include "kinds/koResourceModuleRCStringTableWriter.h"
-#include "kinds/koResourceModuleRCVersionInfoWriter.h"
-#include "model/koResourceItemSymbols.h"
+#include "kinds/ResourceKindUnits.h"
 #include "model/koResourceModuleRC.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
@@ -77,42 +47,13 @@ void InitializeUnits()
     koDesignObjectControl_Initialize();
     // Item kinds: the catch-all generic kind, then the kinds in the order of their units.
     koResourcesKinds_Initialize();
-    koResourceItemSymbols_Initialize();
-    koResourceItemImage_Initialize();
-    koResourceItemBitmap_Initialize();
-    koIconEncoder_Initialize();
-    koResourceItemIconCursor_Initialize();
-    koResourceItemAnimatedIconCursor_Initialize();
-    koResourceItemPNG_Initialize();
-    koResourceItemDialog_Initialize();
-    koResourceItemDialogControls_Initialize();
-    koResourceItemMenu_Initialize();
-    koResourceItemAccelerator_Initialize();
-    koResourceItemMessageTable_Initialize();
-    koResourceItemVersionInfo_Initialize();
-    koResourceItemRcData_Initialize();
-    koResourceItemManifest_Initialize();
-    koResourceItemHTML_Initialize();
-    koResourceItemFont_Initialize();
-    koResourceItemTypelib_Initialize();
-    koResourceItemPE_Initialize();
-    koResourceItemDelphiStuff_Initialize();
-    koResourceItemToolbar_Initialize();
-    koResourceItemGIF_Initialize();
-    koResourceItemString_Initialize();
-    koResourceItemDesignInfo_Initialize();
-    koResourceItemHWB_Initialize();
+    InitializeResourceKinds();
     // Module readers and writers: RES, RC, then PE, so lookups meet PE first. The RC unit also registers
     // the general RC item writers; the writers of kinds follow.
     koResourceModuleRes_Initialize();
     koResourceModuleRC_Initialize();
     koResourceModulePE_Initialize();
-    koResourceModuleRCDialogWriter_Initialize();
-    koResourceModuleRCMenuWriter_Initialize();
-    koResourceModuleRCAcceleratorWriter_Initialize();
-    koResourceModuleRCVersionInfoWriter_Initialize();
-    koResourceModuleRCStringTableWriter_Initialize();
-    koResourceModuleRCDesignInfoWriter_Initialize();
+    InitializeResourceKindWriters();
     koConfigurationService_Initialize();
     // Views and editors of resources.
     koResourceViewGeneric_Initialize();
@@ -158,40 +99,11 @@ void FinalizeUnits()
     koAtelierFramework_Finalize();
     koAtelier_Finalize();
     koResourceView_Finalize();
-    koResourceModuleRCDesignInfoWriter_Finalize();
-    koResourceModuleRCStringTableWriter_Finalize();
-    koResourceModuleRCVersionInfoWriter_Finalize();
-    koResourceModuleRCAcceleratorWriter_Finalize();
-    koResourceModuleRCMenuWriter_Finalize();
-    koResourceModuleRCDialogWriter_Finalize();
+    FinalizeResourceKindWriters();
     koResourceModulePE_Finalize();
     koResourceModuleRC_Finalize();
     koResourceModuleRes_Finalize();
-    koResourceItemHWB_Finalize();
-    koResourceItemDesignInfo_Finalize();
-    koResourceItemString_Finalize();
-    koResourceItemGIF_Finalize();
-    koResourceItemToolbar_Finalize();
-    koResourceItemDelphiStuff_Finalize();
-    koResourceItemPE_Finalize();
-    koResourceItemTypelib_Finalize();
-    koResourceItemFont_Finalize();
-    koResourceItemHTML_Finalize();
-    koResourceItemManifest_Finalize();
-    koResourceItemRcData_Finalize();
-    koResourceItemVersionInfo_Finalize();
-    koResourceItemMessageTable_Finalize();
-    koResourceItemAccelerator_Finalize();
-    koResourceItemMenu_Finalize();
-    koResourceItemDialogControls_Finalize();
-    koResourceItemDialog_Finalize();
-    koResourceItemPNG_Finalize();
-    koResourceItemAnimatedIconCursor_Finalize();
-    koResourceItemIconCursor_Finalize();
-    koIconEncoder_Finalize();
-    koResourceItemBitmap_Finalize();
-    koResourceItemImage_Finalize();
-    koResourceItemSymbols_Finalize();
+    FinalizeResourceKinds();
     koResourcesKinds_Finalize();
     koResourcesFiler_Finalize();
     koResourcesMessages_Finalize();

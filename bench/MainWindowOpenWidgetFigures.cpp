@@ -3,6 +3,7 @@
 // status bar paints its progress only a few times a second.
 // Usage: MainWindowOpenWidgetFigures [FILE]   (default: shell32.dll of the wine64 package)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "WidgetFigures.h"
 #include "editors/koAtelierBinary.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
@@ -70,14 +71,10 @@ TFigure Measure(F&& run)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/shell32.dll");
-    if (!QFileInfo::exists(file)) {
-        std::printf("%s not found: nothing measured\n", qPrintable(file));
-        return 0;
-    }
+    const QString file = FiguresModuleFile(argc, argv);
+    if (file.isEmpty()) return 0;
     PublishedProperties_Initialize();
     koResourcesKinds_Initialize();
     koResourceModuleRes_Initialize();

@@ -1,13 +1,18 @@
-// Opens and saves large PE modules and prints, side by side, our CPU time and peak memory and those of
-// `wrestool -x --raw` (which reads and writes every resource of the same file). Each figure comes from a
-// process of its own, so that one measurement's peak memory does not hide in another's.
-// Usage: PEModuleFigures [FILE...]   (default: shell32.dll and wined3d.dll of the wine64 package)
-//        PEModuleFigures --measure FILE TARGET   (one measurement; prints its figures on one line)
+// Opening and saving a module as the program does (every kind registered, the model only, no window),
+// beside `wrestool -x --raw`, which reads every resource of the same file and writes each to a file.
+// Every figure is a whole process of its own, start-up included: the median CPU time (user + system)
+// and the median peak resident memory of 7 runs, taken in turns so that a busy machine slows all alike.
+// The empty program starts the same way and reads nothing; the memory a file costs is the peak above it.
+// Usage: PEModuleFigures [FILE...]   (default: shell32.dll of the wine64 package)
+//        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
+#include "kinds/ResourceKindUnits.h"
 #include "model/koResourceModulePE.h"
+#include "model/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
 #include "model/koResourcesKinds.h"
 #include "platform/PublishedProperties.h"
-#include "platform/Streams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -27,7 +33,20 @@ extern char** environ;
 
 namespace {
 
-constexpr int Runs = 5;
+constexpr int Runs = 7;
+
+// The units the program starts that the model needs to read and write modules, in its order.
+void InitializeModelUnits()
+{
+    PublishedProperties_Initialize();
+    koResources_Initialize();
+    koResourcesItem_Initialize();
+    koResourcesKinds_Initialize();
+    InitializeResourceKinds();
+    koResourceModuleRes_Initialize();
+    koResourceModuleRC_Initialize();
+    koResourceModulePE_Initialize();
+}
 
 double CpuSeconds(const rusage& usage)
 {
@@ -42,22 +61,15 @@ double SelfCpu()
     return CpuSeconds(usage);
 }
 
-long SelfPeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-struct TChild {
+struct TRun {
     bool Ok = false;
     double Cpu = 0;
-    long PeakKiB = 0;
+    double PeakMiB = 0;
     QByteArray Out;
 };
 
-// Runs a program, its standard output into a file, and returns its own resource usage.
-TChild Run(const QStringList& arguments, const QString& outFile)
+// Runs a program with its standard output into a file; its own CPU time and peak memory.
+TRun Run(const QStringList& arguments, const QString& outFile)
 {
     std::vector<QByteArray> storage;
     for (const QString& a : arguments) storage.push_back(a.toLocal8Bit());
@@ -69,47 +81,40 @@ TChild Run(const QStringList& arguments, const QString& outFile)
     const QByteArray out = outFile.toLocal8Bit();
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    TChild child;
+    TRun run;
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return child;
+    if (spawned != 0) return run;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return child;
-    child.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    child.Cpu = CpuSeconds(usage);
-    child.PeakKiB = usage.ru_maxrss;
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.Cpu = CpuSeconds(usage);
+    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
     QFile file(outFile);
-    if (file.open(QIODevice::ReadOnly)) child.Out = file.readAll().trimmed();
-    return child;
+    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
+    return run;
 }
 
-// The child's side: open, change one byte of one resource (adding it), save; figures on one line.
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The child's side: open and save with the model only; the CPU of each step on one line.
 int Measure(const QString& file, const QString& target)
 {
-    PublishedProperties_Initialize();
-    koResourcesKinds_Initialize();
-    koResourceModuleRes_Initialize();
-    koResourceModulePE_Initialize();
-    const long baseKiB = SelfPeakKiB();
+    InitializeModelUnits();
     const double start = SelfCpu();
     auto module = TCustomResourceModule::LoadFromFile(file);
-    const double opened = SelfCpu();
     if (!module) return 1;
-    for (TCustomResourceItem* item : *module->Items())
-        if (auto* generic = qobject_cast<TResourceItemGeneric*>(item)) {
-            TMemoryStream data;
-            generic->SaveToStream(data);
-            QByteArray bytes = data.ToByteArray() + '!';
-            TBytesStream changed(bytes);
-            generic->LoadFromStream(changed, changed.Size());
-            break;
-        }
-    const double touched = SelfCpu();
+    const double opened = SelfCpu();
     module->SaveToFile(target);
     const double saved = SelfCpu();
-    std::printf("%d %.3f %.3f %ld %lld\n", module->Items()->Count(), opened - start, saved - touched, baseKiB,
+    std::printf("%d %.4f %.4f %lld\n", module->Items()->Count(), opened - start, saved - opened,
                 static_cast<long long>(QFileInfo(target).size()));
     return 0;
 }
@@ -121,55 +126,71 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
         return Measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
+        InitializeModelUnits();
+        return 0;
+    }
 
     QStringList files;
     for (int i = 1; i < argc; ++i) files.append(QString::fromLocal8Bit(argv[i]));
-    if (files.isEmpty()) {
-        const QString wine = QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/");
-        files = {wine + "shell32.dll", wine + "wined3d.dll"};
-    }
+    if (files.isEmpty()) files = {QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/shell32.dll")};
     const QString wrestool = QStandardPaths::findExecutable(QStringLiteral("wrestool"));
-    if (wrestool.isEmpty()) std::printf("wrestool is not installed: its column stays empty\n");
+    if (wrestool.isEmpty()) std::printf("wrestool is not installed: its figures and the ratios stay empty\n");
     QTemporaryDir dir;
     const QString self = QCoreApplication::applicationFilePath();
 
-    std::printf("%-12s %10s %9s | %9s %9s %9s %9s %9s | %9s %9s | %s\n", "file", "size", "resources", "open s",
-                "save s", "total s", "peak MiB", "base MiB", "wrestool", "peak MiB", "saved size");
     for (const QString& file : files) {
         const QFileInfo info(file);
         if (!info.isFile()) {
-            std::printf("%-12s skipped: %s does not exist\n", qPrintable(info.fileName()), qPrintable(file));
+            std::printf("%s: skipped, the file does not exist\n", qPrintable(file));
             continue;
         }
         const QString target = dir.filePath(QStringLiteral("saved-") + info.fileName());
-        // The machine may be shared: each side's best of a few runs.
-        TChild ours, theirs;
-        for (int run = 0; run < Runs; ++run) {
-            const TChild one = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"));
-            if (one.Ok && (!ours.Ok || one.Cpu < ours.Cpu)) ours = one;
+        const QString extracted = dir.filePath(QStringLiteral("extracted"));
+        std::vector<double> oursCpu, oursPeak, openCpu, saveCpu, emptyCpu, emptyPeak, theirCpu, theirPeak;
+        QList<QByteArray> fields;
+        bool failed = false;
+        for (int run = 0; run < Runs && !failed; ++run) {
+            const TRun ours = Run({self, QStringLiteral("--measure"), file, target}, dir.filePath("ours.txt"));
+            const TRun empty = Run({self, QStringLiteral("--empty")}, dir.filePath("empty.txt"));
+            failed = !ours.Ok || !empty.Ok;
+            fields = ours.Out.split(' ');
+            oursCpu.push_back(ours.Cpu);
+            oursPeak.push_back(ours.PeakMiB);
+            openCpu.push_back(fields.value(1).toDouble());
+            saveCpu.push_back(fields.value(2).toDouble());
+            emptyCpu.push_back(empty.Cpu);
+            emptyPeak.push_back(empty.PeakMiB);
             if (wrestool.isEmpty()) continue;
-            const QString out = dir.filePath(QStringLiteral("extracted-") + info.fileName());
-            QDir().mkpath(out);
-            const TChild other =
-                Run({wrestool, QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("-o"), out, file},
-                    dir.filePath("wrestool.txt"));
-            QDir(out).removeRecursively();
-            if (!theirs.Ok || other.Cpu < theirs.Cpu) theirs = other;
+            QDir(extracted).removeRecursively();
+            QDir().mkpath(extracted);
+            const TRun theirs = Run({wrestool, QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("-o"),
+                                     extracted, file},
+                                    dir.filePath("wrestool.txt"));
+            if (!theirs.Ok) continue;
+            theirCpu.push_back(theirs.Cpu);
+            theirPeak.push_back(theirs.PeakMiB);
         }
-        if (!ours.Ok) {
-            std::printf("%-12s failed to open or save\n", qPrintable(info.fileName()));
+        if (failed) {
+            std::printf("%s: failed to open or save\n", qPrintable(file));
             continue;
         }
-        const QList<QByteArray> fields = ours.Out.split(' ');
-        const long long savedSize = fields.value(4).toLongLong();
-        std::printf("%-12s %10lld %9s | %9s %9s %9.3f %9.1f %9.1f | %9.3f %9.1f | %lld (%+.1f%%)\n",
-                    qPrintable(info.fileName()), static_cast<long long>(info.size()), fields.value(0).constData(),
-                    fields.value(1).constData(), fields.value(2).constData(), ours.Cpu, ours.PeakKiB / 1024.0,
-                    fields.value(3).toLong() / 1024.0, theirs.Cpu, theirs.PeakKiB / 1024.0, savedSize,
-                    100.0 * double(savedSize - info.size()) / double(info.size()));
+        const double fileMiB = double(info.size()) / (1024.0 * 1024.0);
+        const double above = Median(oursPeak) - Median(emptyPeak);
+        std::printf("%s: %.1f MiB, %s resources, saved as %s bytes\n", qPrintable(info.fileName()), fileMiB,
+                    fields.value(0).constData(), fields.value(3).constData());
+        std::printf("  open+save       CPU %7.3f s   peak %6.1f MiB   (inside: open %.3f s, save %.3f s)\n",
+                    Median(oursCpu), Median(oursPeak), Median(openCpu), Median(saveCpu));
+        std::printf("  empty program   CPU %7.3f s   peak %6.1f MiB\n", Median(emptyCpu), Median(emptyPeak));
+        if (!theirCpu.empty())
+            std::printf("  wrestool        CPU %7.3f s   peak %6.1f MiB\n", Median(theirCpu), Median(theirPeak));
+        if (!theirCpu.empty() && Median(theirCpu) > 0)
+            std::printf("  CPU of open+save / wrestool's:               %.2f  (target at most 0.50)\n",
+                        Median(oursCpu) / Median(theirCpu));
+        std::printf("  peak above the empty program / file size:     %.2f  (%.1f MiB; target at most 2.00)\n",
+                    above / fileMiB, above);
         QFile::remove(target);
     }
-    std::printf("Best of %d runs each. open s and save s: CPU inside the process; total s and peak: the whole process (start-up included);\n"
-                "base: peak memory before opening; saved size: after adding one byte to one resource.\n", Runs);
+    std::printf("Medians of %d runs, each a whole process (start-up included).\n", Runs);
     return 0;
 }

@@ -3,6 +3,7 @@
 // Usage: SearchReplaceWidgetFigures [FILE]   (default: shell32.dll of the wine64 package, whose string
 // tables, menus and dialogs hold some thousands of texts)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "WidgetFigures.h"
 #include "editors/koAtelierBinary.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
@@ -36,6 +37,7 @@ public:
     bool Warning(QWidget*, const QString&, bool) override { return false; }
     void Information(QWidget*, const QString&) override {}
     void Error(QWidget*, const QString&, const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    bool ErrorConfirm(QWidget*, const QString&, const QString&) override { return false; }
     bool ExecuteOpen(QWidget*, TOpenDialogState&) override { return false; }
     bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
     bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
@@ -67,14 +69,10 @@ struct TCommand {
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/shell32.dll");
-    if (!QFileInfo::exists(file)) {
-        std::printf("%s not found: nothing measured\n", qPrintable(file));
-        return 0;
-    }
+    const QString file = FiguresModuleFile(argc, argv);
+    if (file.isEmpty()) return 0;
     PublishedProperties_Initialize();
     koResourcesKinds_Initialize();
     koResourceItemMenu_Initialize();

@@ -79,8 +79,6 @@ public:
     // gives the buttons that fit. Another version raises and leaves the item as it was.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
-    // The buttons are the data; the byte stream of the generic base stays empty.
-    TMemoryStream* WrittenData() const override { return nullptr; }
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
 
 protected:

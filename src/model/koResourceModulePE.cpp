@@ -298,16 +298,8 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     for (TCustomResourceItem* item : items) {
         ++index;
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
-        // The new file is written from the items' own bytes, not from copies of them.
-        QByteArray data;
-        auto* generic = qobject_cast<TCustomResourceItemGeneric*>(item);
-        TMemoryStream* written = generic && !item->HasLoadedData() ? generic->WrittenData() : nullptr;
-        if (written)
-            data = QByteArray::fromRawData(reinterpret_cast<const char*>(written->Memory()),
-                                           static_cast<qsizetype>(written->Size()));
-        else
-            data = item->DataBytes();
-        resources.append({item->ResourceType(), item->Name(), item->Language(), 0, data});
+        // Unchanged items hand over the bytes they were read with, which share the source's memory.
+        resources.append({item->ResourceType(), item->Name(), item->Language(), 0, item->DataBytes()});
     }
     const TPEImageParts image = ReplacePEResourcesInParts(sourceBytes, resources, [](const QString& warning) {
         LogMessage(warning, rmWarning);

@@ -82,9 +82,6 @@ public:
     static QString ResourceTypeName();
 
     TMemoryStream* Data() const { return FData.get(); }
-    // The data stream when it is what SaveToStream writes, so writers may take its bytes as they stand;
-    // nullptr for a kind that writes something else.
-    virtual TMemoryStream* WrittenData() const { return FData.get(); }
     void Clear() override;
     // A stream holding fewer than Size bytes raises the read error.
     void LoadFromStream(TStream& Stream, int64_t Size) override;

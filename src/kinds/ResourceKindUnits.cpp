@@ -1,0 +1,111 @@
+#include "ResourceKindUnits.h"
+
+#include "kinds/koIconEncoder.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemAnimatedIconCursor.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemDelphiStuff.h"
+#include "kinds/koResourceItemDesignInfo.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemDialogControls.h"
+#include "kinds/koResourceItemFont.h"
+#include "kinds/koResourceItemGIF.h"
+#include "kinds/koResourceItemHTML.h"
+#include "kinds/koResourceItemHWB.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceItemManifest.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemMessageTable.h"
+#include "kinds/koResourceItemPE.h"
+#include "kinds/koResourceItemPNG.h"
+#include "kinds/koResourceItemRcData.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "kinds/koResourceItemTypelib.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "kinds/koResourceModuleRCAcceleratorWriter.h"
+#include "kinds/koResourceModuleRCDesignInfoWriter.h"
+#include "kinds/koResourceModuleRCDialogWriter.h"
+#include "kinds/koResourceModuleRCMenuWriter.h"
+#include "kinds/koResourceModuleRCStringTableWriter.h"
+#include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "model/koResourceItemSymbols.h"
+
+void InitializeResourceKinds()
+{
+    koResourceItemSymbols_Initialize();
+    koResourceItemImage_Initialize();
+    koResourceItemBitmap_Initialize();
+    koIconEncoder_Initialize();
+    koResourceItemIconCursor_Initialize();
+    koResourceItemAnimatedIconCursor_Initialize();
+    koResourceItemPNG_Initialize();
+    koResourceItemDialog_Initialize();
+    koResourceItemDialogControls_Initialize();
+    koResourceItemMenu_Initialize();
+    koResourceItemAccelerator_Initialize();
+    koResourceItemMessageTable_Initialize();
+    koResourceItemVersionInfo_Initialize();
+    koResourceItemRcData_Initialize();
+    koResourceItemManifest_Initialize();
+    koResourceItemHTML_Initialize();
+    koResourceItemFont_Initialize();
+    koResourceItemTypelib_Initialize();
+    koResourceItemPE_Initialize();
+    koResourceItemDelphiStuff_Initialize();
+    koResourceItemToolbar_Initialize();
+    koResourceItemGIF_Initialize();
+    koResourceItemString_Initialize();
+    koResourceItemDesignInfo_Initialize();
+    koResourceItemHWB_Initialize();
+}
+
+void FinalizeResourceKinds()
+{
+    koResourceItemHWB_Finalize();
+    koResourceItemDesignInfo_Finalize();
+    koResourceItemString_Finalize();
+    koResourceItemGIF_Finalize();
+    koResourceItemToolbar_Finalize();
+    koResourceItemDelphiStuff_Finalize();
+    koResourceItemPE_Finalize();
+    koResourceItemTypelib_Finalize();
+    koResourceItemFont_Finalize();
+    koResourceItemHTML_Finalize();
+    koResourceItemManifest_Finalize();
+    koResourceItemRcData_Finalize();
+    koResourceItemVersionInfo_Finalize();
+    koResourceItemMessageTable_Finalize();
+    koResourceItemAccelerator_Finalize();
+    koResourceItemMenu_Finalize();
+    koResourceItemDialogControls_Finalize();
+    koResourceItemDialog_Finalize();
+    koResourceItemPNG_Finalize();
+    koResourceItemAnimatedIconCursor_Finalize();
+    koResourceItemIconCursor_Finalize();
+    koIconEncoder_Finalize();
+    koResourceItemBitmap_Finalize();
+    koResourceItemImage_Finalize();
+    koResourceItemSymbols_Finalize();
+}
+
+void InitializeResourceKindWriters()
+{
+    koResourceModuleRCDialogWriter_Initialize();
+    koResourceModuleRCMenuWriter_Initialize();
+    koResourceModuleRCAcceleratorWriter_Initialize();
+    koResourceModuleRCVersionInfoWriter_Initialize();
+    koResourceModuleRCStringTableWriter_Initialize();
+    koResourceModuleRCDesignInfoWriter_Initialize();
+}
+
+void FinalizeResourceKindWriters()
+{
+    koResourceModuleRCDesignInfoWriter_Finalize();
+    koResourceModuleRCStringTableWriter_Finalize();
+    koResourceModuleRCVersionInfoWriter_Finalize();
+    koResourceModuleRCAcceleratorWriter_Finalize();
+    koResourceModuleRCMenuWriter_Finalize();
+    koResourceModuleRCDialogWriter_Finalize();
+}
