@@ -426,7 +426,7 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
     if (TResourceItemButton* button = ButtonOfItem(FChildButtons, FSelectResourceItem)) {
         button->setChecked(true);
         button->SetActive(true);
-        FScrollBoxChildren->ensureWidgetVisible(button);
+        ShowButton(FScrollBoxChildren, FChildButtons, button);
     } else {
         for (int i = 0; i < FChildButtons.Count(); ++i)
             if (FChildButtons[i]->isChecked()) pressedVariant = FChildButtons[i];
@@ -435,7 +435,7 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
         if (TResourceItemButton* button = ButtonOfItem(FFrameButtons, FSelectResourceItem)) {
             button->setChecked(true);
             button->SetActive(true);
-            FScrollBoxFrames->ensureWidgetVisible(button);
+            ShowButton(FScrollBoxFrames, FFrameButtons, button);
             if (pressedVariant) pressedVariant->SetActive(false);
         }
         SetFramesPaneVisible(true);

@@ -218,6 +218,8 @@ private:
     void VariantButtonClick(TResourceItemButton* Button);
     void FrameButtonClick(TResourceItemButton* Button);
     TResourceItemButton* ButtonOfItem(const TResourceButtonList& List, TCustomResourceItem* Item) const;
+    // Scrolls Box so that Button shows, once the buttons above it know their heights.
+    void ShowButton(QScrollArea* Box, const TResourceButtonList& List, TResourceItemButton* Button);
 
     void MsgSelectItem(TCustomResourceItem* Item);
     void MsgSelectChild(TCustomResourceItem* Item);

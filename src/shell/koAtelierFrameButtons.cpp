@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
@@ -203,6 +204,30 @@ TResourceItemButton* TFrameAtelier::ButtonOfItem(const TResourceButtonList& List
 {
     const int index = Item ? List.IndexOfItem(Item) : -1;
     return index >= 0 ? List[index] : nullptr;
+}
+
+void TFrameAtelier::ShowButton(QScrollArea* Box, const TResourceButtonList& List, TResourceItemButton* Button)
+{
+    // A button learns its height when first painted; those below the fold never were, so the
+    // layout would place the chosen one too low and the scroll would stop short of it. Measuring
+    // draws thumbnails, which a hidden box need not pay for.
+    if (!Box->isVisible()) {
+        Box->ensureWidgetVisible(Button);
+        return;
+    }
+    for (int i = 0; i < List.Count(); ++i) {
+        List[i]->UpdateButton();
+        if (List[i] == Button) break;
+    }
+    if (QWidget* content = Box->widget())
+        if (content->layout()) content->layout()->activate();
+    Box->ensureWidgetVisible(Button);
+    // The box refits its content to the new heights on a posted layout request, which can drop the
+    // scroll position; look again once it has run.
+    QMetaObject::invokeMethod(
+        Box, [box = QPointer<QScrollArea>(Box), button = QPointer<TResourceItemButton>(Button)] {
+            if (box && button) box->ensureWidgetVisible(button);
+        }, Qt::QueuedConnection);
 }
 
 void TFrameAtelier::FillVariantButtons(TCustomTreeNodeResourceItem* Node, bool Clear)

@@ -989,7 +989,7 @@ void TAtelierItemCommands::ChildMove(bool Up, bool FromMenu)
     QWidget* divider = button->Divider();
     MoveLayoutWidget(layout, button, 2 * to);
     if (divider) MoveLayoutWidget(layout, divider, 2 * to + 1);
-    FFrame->FScrollBoxChildren->ensureWidgetVisible(button);
+    FFrame->ShowButton(FFrame->FScrollBoxChildren, buttons, button);
 }
 
 // Frame commands
@@ -1048,5 +1048,5 @@ void TAtelierItemCommands::FrameMove(bool Up)
     MoveLayoutWidget(layout, button, to);
     FFrame->SetFrameButtonCaption(buttons[from]);
     FFrame->SetFrameButtonCaption(buttons[to]);
-    FFrame->FScrollBoxFrames->ensureWidgetVisible(button);
+    FFrame->ShowButton(FFrame->FScrollBoxFrames, buttons, button);
 }

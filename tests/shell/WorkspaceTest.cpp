@@ -423,6 +423,33 @@ TEST_F(Workspace, VariantButtonsShowTheLanguagesAndSelectTheVariant)
     EXPECT_TRUE(english == first->ResourceItem() || german == first->ResourceItem());
 }
 
+TEST_F(Workspace, ChosenVariantBelowTheFoldIsScrolledIntoView)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    struct TRestore {
+        QLocale Locale;
+        ~TRestore() { QLocale::setDefault(Locale); }
+    } restore{previous};
+    Install([this] {
+        for (uint16_t language = 0x401; language <= 0x41F; ++language) Add(Ord(RT_RCDATA), Ord(7), language);
+    });
+    Frame->show();
+    QCoreApplication::processEvents();
+    Choose(NodeOf(Find(Ord(RT_RCDATA), Ord(7), 0x41F)));
+    TResourceItemButton* chosen = Frame->ChildButtons()[Frame->ChildButtons().Count() - 1];
+    ASSERT_EQ(chosen->ResourceItem()->Language(), 0x41F);
+    ASSERT_TRUE(chosen->isChecked());
+    // Where the user looks: before and after the pending paints and layouts have run.
+    QWidget* viewport = chosen->parentWidget()->parentWidget();
+    for (int pass = 0; pass < 2; ++pass) {
+        const QRect shown(chosen->mapTo(viewport, QPoint(0, 0)), chosen->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << "pass " << pass << ": button at " << shown.y()
+                                                      << ", viewport " << viewport->height() << " high";
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(Workspace, ThumbnailsTakeTheSizeTheirPictureAllows)
 {
     struct TCase {
