@@ -120,6 +120,7 @@ int main(int argc, char* argv[])
             const long long matches = counted.hasMatch() ? counted.captured(1).toLongLong() : 0;
             std::printf("  %-28s %8lld matches  %7.3f s  %8.2f us/match  (%d rows; reload and clear %.3f s)\n", command.Title,
                         matches, seconds, matches > 0 ? seconds * 1e6 / double(matches) : 0.0, list->rowCount(), reloadSeconds);
+            std::fflush(stdout);
         }
         form.close();
     }

@@ -360,7 +360,14 @@ void TDialogResourceItemControl::SetTabOrder(int Value)
     Collection()->Move(index, Value);
 }
 
-QString TDialogResourceItemControl::DisplayName() const { return Format("%s (%s)", {FText, FID->ID()}); }
+QString TDialogResourceItemControl::DisplayName() const
+{
+    // A control without a text of its own is named by the image it shows or by what kind it is.
+    QString name = FText;
+    if (IsOrdinalResourceIdent(FText)) name = FTextID->ID();
+    if (name.isEmpty()) name = ControlClassName();
+    return Format("%s (%s)", {name, FID->ID()});
+}
 
 QString TDialogResourceItemControl::WindowStyleAsString()
 {

@@ -326,7 +326,7 @@ public:
     int TabOrder() const { return Index(); }
     void SetTabOrder(int Value);
 
-    // "%s (%s)": the text and the ID's text.
+    // "%s (%s)": the text (the image it shows, or the control class without one) and the ID's text.
     QString DisplayName() const override;
     // The style view's text, then the names of the high-word bits, then NOT WS_VISIBLE / NOT WS_CHILD.
     QString WindowStyleAsString();

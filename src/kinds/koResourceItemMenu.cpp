@@ -338,7 +338,8 @@ QString TResourceMenuItem::DisplayName() const
 {
     // A separator has no caption of its own; "-" is how menus write one.
     if (Separator()) return QStringLiteral("-");
-    return Format(QStringLiteral("%s (%s)"), {Caption(), FID->ID()});
+    const QString caption = Caption();
+    return Format(QStringLiteral("%s (%s)"), {caption.isEmpty() ? QStringLiteral("(no caption)") : caption, FID->ID()});
 }
 
 bool TResourceMenuItem::FilterProperty(const QString& Name)

@@ -216,6 +216,7 @@ int TSearchReplace::Search(TCustomResourceModule* Module)
     FPacer.Restart();
     Progress(psBegin, QString::fromLatin1(FSearchOptions.Contains(soReplace) ? SReplacing : SSearching));
     TFinally release([this] {
+        EndBatch();
         FSearchRegEx.reset();
         FContext.reset();
         FContextItem = nullptr;
@@ -272,6 +273,7 @@ void TSearchReplace::Log(const IResourceMessagePtr& Message)
 void TSearchReplace::SearchItem(TCustomResourceItem* ResourceItem, QObject* Item, void*, bool& Continue)
 {
     if (ResourceItem != FContextItem) {
+        EndBatch();
         if (FContextItem) ++FResourcesDone;
         FContextItem = ResourceItem;
         FContext = std::make_shared<TResourceMessageContext>(ResourceItem);
@@ -319,6 +321,12 @@ void TSearchReplace::SearchItem(TCustomResourceItem* ResourceItem, QObject* Item
             ++FSearchCount;
         } else if (answer == QMessageBox::Yes || answer == QMessageBox::YesToAll) {
             const QString changed = text.left(start) + FReplaceString + text.mid(start + match.Length);
+            // Without prompts nobody watches each replacement: the resource reports its changes once,
+            // when the walk leaves it, instead of every listener redoing its work per match.
+            if (!FSearchOptions.Contains(soPrompt) && !FBatchItem) {
+                ResourceItem->BeginUpdate();
+                FBatchItem = ResourceItem;
+            }
             try {
                 textItem->SetText(changed);
             } catch (const EAbort&) {
@@ -342,6 +350,14 @@ void TSearchReplace::SearchItem(TCustomResourceItem* ResourceItem, QObject* Item
         position = next;
         if (Continue && !Progress(psProgress, FContext->GetDescription())) Continue = false;
     }
+}
+
+void TSearchReplace::EndBatch()
+{
+    if (!FBatchItem) return;
+    TCustomResourceItem* item = FBatchItem;
+    FBatchItem = nullptr;
+    item->EndUpdate();
 }
 
 int TSearchReplace::Confirm()

@@ -118,6 +118,7 @@ private:
     bool Progress(TResourceProgressStage Stage, const QString& Msg);
     // Logs the number of matches found or replaced, after a note when the walk was cancelled.
     void LogCount(const char* Text);
+    void EndBatch();
     int Execute(QDialog& Form);
     // Shows a form prefilled with the last options; on OK takes its search text and options.
     bool ExecuteForm(TFormSearch& Form);
@@ -134,6 +135,8 @@ private:
     // every change the walk makes.
     TCustomResourceItem* FContextItem = nullptr;
     IResourceMessageContextPtr FContext;
+    // The resource whose replacements are reported as one change when the walk leaves it.
+    TCustomResourceItem* FBatchItem = nullptr;
     TPacer FPacer{250};
     int FResourceCount = 0;
     int FResourcesDone = 0;

@@ -72,6 +72,7 @@ const char* const SHangPrompt =
 const int TestFreezeTimeout = 10000;
 const char* const SProgramName = "Atelier";
 const char* const SAllSupportedFiles = "All supported files (%0:s)|%0:s";
+const char* const SCannotOpen = "\"%s\" could not be opened.\r\r%s";
 const char* const SSymbolListFile = "symbols.txt";
 const int RecentLimit = 16;
 
@@ -935,7 +936,15 @@ void TFormMain::LoadFile(const QString& FileName)
             FDirty = previousDirty;
             FCanSave = previousCanSave;
             UpdateCaption();
-            throw;
+            // What went wrong names the file, as the person knows it, when the reason does not.
+            try {
+                throw;
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& error) {
+                if (error.Message().contains(ExtractFileName(name))) throw;
+                throw Exception(Format(QString::fromLatin1(SCannotOpen), {name, error.Message()}));
+            }
         }
     }
     FOpenedScript = ResourceModuleFilerDatabase()->FindReader(name) == TResourceModuleReaderRC::ClassInfo();

@@ -244,8 +244,8 @@ TEST_F(EditorCollection, ClosingShowsTheOwnerInsteadOfAListedItem)
 
 #include "EditorCollectionTest.moc"
 
-// A real menu's entries are listed by caption and identifier, a separator as "-", never by a class
-// name; the window opens large enough for them, over the middle of its owner's window and on screen.
+// A real menu's entries are listed by caption and identifier, a separator as "-", an entry without a
+// caption as such, never by a class name; the window opens large enough for them, over the middle of its owner's window and on screen.
 TEST_F(EditorCollection, NamesEntriesByWhatTheyAreAndOpensOverItsOwner)
 {
     koResourcesKinds_Initialize();
@@ -258,6 +258,7 @@ TEST_F(EditorCollection, NamesEntriesByWhatTheyAreAndOpensOverItsOwner)
         separator->SetSeparator(true);
         TResourceMenuItem* help = menu.Items()->Add();
         help->SetText(QStringLiteral("&Properties of the selected resource item..."));
+        TResourceMenuItem* untitled = menu.Items()->Add();
 
         TTestInspector inspector;
         QWidget* owner = inspector.InspectorWidget();
@@ -272,7 +273,8 @@ TEST_F(EditorCollection, NamesEntriesByWhatTheyAreAndOpensOverItsOwner)
 
         const QStringList entries = Entries(*editor);
         EXPECT_EQ(entries, (QStringList{"0 - &File (" + file->ID()->ID() + ")", "1 - -",
-                                        "2 - &Properties of the selected resource item... (" + help->ID()->ID() + ")"}));
+                                        "2 - &Properties of the selected resource item... (" + help->ID()->ID() + ")",
+                                        "3 - (no caption) (" + untitled->ID()->ID() + ")"}));
         for (const QString& entry : entries) EXPECT_FALSE(entry.contains("TResource")) << entry.toStdString();
 
         // Centred on the owner's window, wholly on its screen, and the longest entry shows whole.

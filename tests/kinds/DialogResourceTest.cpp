@@ -603,7 +603,34 @@ TEST_F(DialogResources, SymbolsBindAfterLoad)
     EXPECT_TRUE(Log->Messages.empty());
     dialog->AssignChildItemIdentifier(300, "IDC_NONE");
     EXPECT_EQ(Log->Count(QStringLiteral("Symbol not resolved for DIALOG control: IDC_NONE")), 1);
-    EXPECT_EQ(dialog->Items()->Items(0)->DisplayName(), QString(Ord(9)) + QStringLiteral(" (IDC_PAIR)"));
+    // Named in lists by the image it shows, not by the ordinal's characters.
+    EXPECT_EQ(dialog->Items()->Items(0)->DisplayName(), QStringLiteral("IDB_LOGO (IDC_PAIR)"));
+}
+
+// How lists name a control: by its text, by the image it shows, else by what kind of control it is.
+TEST_F(DialogResources, ControlsAreNamedByTextOrKind)
+{
+    TDialogResourceItem dialog(Ord(1));
+    const struct {
+        QString Text;
+        TResourceDialogControlClass Class;
+        QString CustomClass;
+        QString Expected;
+    } cases[] = {
+        {"&OK", ccButton, {}, "&OK"},
+        {{}, ccEdit, {}, "Edit"},
+        {{}, ccStatic, {}, "Static"},
+        {{}, ccCustom, "SysTreeView32", "SysTreeView32"},
+    };
+    for (const auto& c : cases) {
+        TDialogResourceItemControl* control = dialog.Items()->Add();
+        if (c.Class == ccCustom)
+            control->SetControlClassName(c.CustomClass);
+        else
+            control->SetControlClass(c.Class);
+        control->SetText(c.Text);
+        EXPECT_EQ(control->DisplayName(), c.Expected + " (" + control->ID()->ID() + ")") << c.Expected.toStdString();
+    }
 }
 
 TEST_F(DialogResources, HelpIDsFollowTheGenerateRules)

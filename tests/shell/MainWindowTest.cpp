@@ -175,7 +175,13 @@ TEST_F(MainWindow, FailedOpenKeepsTheMessagesThatExplainIt)
     TComplainingReader::ClassInfo()->Register(0);
     const QString broken = Dir.filePath("module.bad");
     WriteFile(broken, "whatever");
-    EXPECT_THROW(Form->LoadFile(broken), Exception);
+    try {
+        Form->LoadFile(broken);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        // The reason does not name the file, so the message does.
+        EXPECT_EQ(error.Message(), "\"" + broken + "\" could not be opened.\r\rCannot read the file");
+    }
     TComplainingReader::ClassInfo()->Unregister();
     // What the reader logged while failing stays visible.
     EXPECT_TRUE(Form->FrameAtelier()->PaneVisible(Form->MessagesPane()));

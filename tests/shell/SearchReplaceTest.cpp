@@ -309,6 +309,44 @@ TEST_F(SearchReplace, CancelLeavesTheModuleConsistent)
     EXPECT_EQ(Messages->Texts().size(), replaced);
 }
 
+// Without prompts a resource reports its replacements as one change when the walk leaves it; with
+// prompts each one shows at once; a search that changes nothing reports nothing.
+TEST_F(SearchReplace, ReplacementsReportOneChangePerResourceUnlessPrompted)
+{
+    struct TChanges : IResourceItemNotification {
+        void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+        {
+            if (Notification == rnChanged) ++Count;
+        }
+        int Count = 0;
+    } changes;
+    for (int i = 0; i < 3; ++i) AddString("a a");
+    Table->Subscribe(&changes);
+    const struct {
+        const char* Name;
+        TSearchOptions Options;
+        TAnswers Answers;
+        int Replaced;
+        int Changes;
+    } cases[] = {
+        {"find", {}, {}, 0, 0},
+        {"nothing to replace", {soReplace}, {}, 0, 0},
+        {"replace", {soReplace}, {}, 6, 1},
+        {"replace with prompts", {soReplace, soPrompt}, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Yes, QMessageBox::Cancel}, 2, 2},
+        {"Yes to All ends the prompts", {soReplace, soPrompt}, {QMessageBox::Yes, QMessageBox::YesToAll}, 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int i = 0; i < 3; ++i) Table->Strings()->Items(i)->SetValue(c.Options.Contains(soReplace) && c.Replaced == 0 ? "x x" : "a a");
+        changes.Count = 0;
+        TSearchReplace search(nullptr);
+        const int found = Run(search, "a", c.Options, "b", c.Answers);
+        EXPECT_EQ(found, c.Options.Contains(soReplace) ? c.Replaced : 6);
+        EXPECT_EQ(changes.Count, c.Changes);
+    }
+    Table->Unsubscribe(&changes);
+}
+
 // While the prompt asks about each match, the person is in charge: no progress and no Cancel box.
 TEST_F(SearchReplace, NoProgressWhilePrompting)
 {
@@ -452,134 +490,133 @@ public:
     QStringList Shown;
     TConfirmScript Confirm;
 };
+
+class SearchReplaceWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        koResourceItemString_Initialize();
+        auto prompts = std::make_unique<TSearchPrompts>();
+        Script = prompts.get();
+        Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->show();
+        Settle();
+        Table = new TStringListResourceItem();
+        Form->FrameAtelier()->ResourceModule()->Items()->Add(Table);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        koResourceItemString_Finalize();
+    }
+    TMainWindowUnits Units;
+    TSearchPrompts* Script = nullptr;
+    std::unique_ptr<TFormMain> Form;
+    TStringListResourceItem* Table = nullptr;
+};
 } // namespace
 
-TEST(SearchReplaceWindow, ReplaceAndFindThroughTheMenus)
+TEST_F(SearchReplaceWindow, ReplaceAndFindThroughTheMenus)
 {
-    TMainWindowUnits units;
-    koResourceItemString_Initialize();
-    auto prompts = std::make_unique<TSearchPrompts>();
-    TSearchPrompts* script = prompts.get();
-    {
-        TFormMain form(std::move(prompts));
-        form.show();
-        Settle();
-        TCustomResourceModule* module = form.FrameAtelier()->ResourceModule();
-        auto* table = new TStringListResourceItem();
-        module->Items()->Add(table);
-        TResourceStringsString* first = table->Strings()->Add();
-        first->SetValue("Hello world");
-        TResourceStringsString* second = table->Strings()->Add();
-        second->SetValue("world");
-        Settle();
+    TResourceStringsString* first = Table->Strings()->Add();
+    first->SetValue("Hello world");
+    TResourceStringsString* second = Table->Strings()->Add();
+    second->SetValue("world");
+    Settle();
 
-        QStringList menus;
-        for (QAction* action : form.menuBar()->actions()) menus << action->text();
-        EXPECT_EQ(menus.mid(0, 3), (QStringList{"&File", "&Search", "&View"}));
-        EXPECT_EQ(form.Action("ActionSearchFind")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-        EXPECT_EQ(form.Action("ActionSearchReplace")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QStringList menus;
+    for (QAction* action : Form->menuBar()->actions()) menus << action->text();
+    EXPECT_EQ(menus.mid(0, 3), (QStringList{"&File", "&Search", "&View"}));
+    EXPECT_EQ(Form->Action("ActionSearchFind")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(Form->Action("ActionSearchReplace")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
-        script->Search = "world";
-        script->Replace = "there";
-        script->Prompt = true;
-        script->Confirm.Answers = {QMessageBox::No, QMessageBox::YesToAll};
-        form.Action("ActionSearchReplace")->trigger();
-        Settle();
-        EXPECT_EQ(first->Value(), "Hello world");
-        EXPECT_EQ(second->Value(), "there");
-        EXPECT_EQ(script->Confirm.Asked, (QStringList{"Replace this occurance of 'world'?", "Replace this occurance of 'world'?"}));
-        EXPECT_TRUE(form.Dirty());
-        form.FlushMessages();
-        QStringList rows;
-        for (int i = 0; i < form.MessageList()->rowCount(); ++i) rows << form.MessageList()->Text(i);
-        EXPECT_EQ(rows, (QStringList{"Found: 'Hello world'", "Found: 'world'", "Replaced 1 matches"}));
+    Script->Search = "world";
+    Script->Replace = "there";
+    Script->Prompt = true;
+    Script->Confirm.Answers = {QMessageBox::No, QMessageBox::YesToAll};
+    Form->Action("ActionSearchReplace")->trigger();
+    Settle();
+    EXPECT_EQ(first->Value(), "Hello world");
+    EXPECT_EQ(second->Value(), "there");
+    EXPECT_EQ(Script->Confirm.Asked, (QStringList{"Replace this occurance of 'world'?", "Replace this occurance of 'world'?"}));
+    EXPECT_TRUE(Form->Dirty());
+    Form->FlushMessages();
+    QStringList rows;
+    for (int i = 0; i < Form->MessageList()->rowCount(); ++i) rows << Form->MessageList()->Text(i);
+    EXPECT_EQ(rows, (QStringList{"Found: 'Hello world'", "Found: 'world'", "Replaced 1 matches"}));
 
-        // The next form starts from what the last one chose, with Prompt unticked by Yes to All.
-        script->Search = "(?<w>o)";
-        script->Prompt = false;
-        script->Regular = true;
-        form.Action("ActionSearchReplace")->trigger();
-        EXPECT_EQ(first->Value(), "Hellthere wthererld");
-        script->Search = "there";
-        script->Regular = false;
-        form.Action("ActionSearchFind")->trigger();
-        EXPECT_EQ(script->Shown, (QStringList{"replace:>", "replace:world>there", "find:(?<w>o)"}));
-        form.FlushMessages();
-        const int rowCount = form.MessageList()->rowCount();
-        EXPECT_EQ(form.MessageList()->Text(rowCount - 1), "Found 3 matches");
-        EXPECT_TRUE(script->Confirm.Answers.empty());
+    // The next form starts from what the last one chose, with Prompt unticked by Yes to All.
+    Script->Search = "(?<w>o)";
+    Script->Prompt = false;
+    Script->Regular = true;
+    Form->Action("ActionSearchReplace")->trigger();
+    EXPECT_EQ(first->Value(), "Hellthere wthererld");
+    Script->Search = "there";
+    Script->Regular = false;
+    Form->Action("ActionSearchFind")->trigger();
+    EXPECT_EQ(Script->Shown, (QStringList{"replace:>", "replace:world>there", "find:(?<w>o)"}));
+    Form->FlushMessages();
+    const int rowCount = Form->MessageList()->rowCount();
+    EXPECT_EQ(Form->MessageList()->Text(rowCount - 1), "Found 3 matches");
+    EXPECT_TRUE(Script->Confirm.Answers.empty());
 
-        script->Search = "(";
-        script->Regular = true;
-        form.Action("ActionSearchFind")->trigger();
-        ASSERT_FALSE(script->Errors.isEmpty());
-        EXPECT_EQ(script->Errors.last(), "Atelier: Error in regular expression at offset 1: missing closing parenthesis");
+    Script->Search = "(";
+    Script->Regular = true;
+    Form->Action("ActionSearchFind")->trigger();
+    ASSERT_FALSE(Script->Errors.isEmpty());
+    EXPECT_EQ(Script->Errors.last(), "Atelier: Error in regular expression at offset 1: missing closing parenthesis");
 
-        // A cancelled form changes nothing and logs nothing.
-        form.FlushMessages();
-        const int before = form.MessageList()->rowCount();
-        script->Accept = false;
-        script->Search = "there";
-        script->Regular = false;
-        form.Action("ActionSearchFind")->trigger();
-        form.FlushMessages();
-        EXPECT_EQ(form.MessageList()->rowCount(), before);
-        EXPECT_EQ(form.SearchReplace()->SearchString(), "(");
-        EXPECT_TRUE(form.SearchReplace()->SearchOptions().Contains(soRegularExpression));
-    }
-    koResourceItemString_Finalize();
+    // A cancelled form changes nothing and logs nothing.
+    Form->FlushMessages();
+    const int before = Form->MessageList()->rowCount();
+    Script->Accept = false;
+    Script->Search = "there";
+    Script->Regular = false;
+    Form->Action("ActionSearchFind")->trigger();
+    Form->FlushMessages();
+    EXPECT_EQ(Form->MessageList()->rowCount(), before);
+    EXPECT_EQ(Form->SearchReplace()->SearchString(), "(");
+    EXPECT_TRUE(Form->SearchReplace()->SearchOptions().Contains(soRegularExpression));
 }
 
 // A long replace in the real window: after a moment the Cancel box comes up over the window, and its
 // Cancel button, clicked while the walk goes on, ends it; the box goes and the log says what happened.
-TEST(SearchReplaceWindow, CancelBoxEndsALongReplace)
+TEST_F(SearchReplaceWindow, CancelBoxEndsALongReplace)
 {
-    TMainWindowUnits units;
-    koResourceItemString_Initialize();
-    auto prompts = std::make_unique<TSearchPrompts>();
-    TSearchPrompts* script = prompts.get();
-    {
-        TFormMain form(std::move(prompts));
-        form.show();
-        Settle();
-        auto* table = new TStringListResourceItem();
-        form.FrameAtelier()->ResourceModule()->Items()->Add(table);
-        for (int i = 0; i < 400; ++i) table->Strings()->Add()->SetValue("a a");
-        Settle();
-        qint64 now = 0;
-        form.SetClock([&now] { return now += 3; });
+    for (int i = 0; i < 400; ++i) Table->Strings()->Add()->SetValue("a a");
+    Settle();
+    qint64 now = 0;
+    Form->SetClock([&now] { return now += 3; });
 
-        // Clicked as soon as the event loop runs, which it does only while the box shows.
-        bool boxShown = false;
-        bool otherWindowsBlocked = false;
-        QTimer::singleShot(0, &form, [&] {
-            QProgressDialog* box = form.CancelBox();
-            ASSERT_NE(box, nullptr);
-            boxShown = box->isVisible();
-            otherWindowsBlocked = box->windowModality() == Qt::ApplicationModal;
-            EXPECT_TRUE(box->labelText().startsWith("Replacing: ")) << box->labelText().toStdString();
-            auto* cancel = box->findChild<QPushButton*>();
-            ASSERT_NE(cancel, nullptr);
-            cancel->click();
-        });
-        script->Search = "a";
-        script->Replace = "b";
-        form.Action("ActionSearchReplace")->trigger();
-        EXPECT_TRUE(boxShown);
-        EXPECT_TRUE(otherWindowsBlocked);
-        EXPECT_EQ(form.CancelBox(), nullptr);
-        EXPECT_TRUE(form.ProgressBar()->isHidden());
+    // Clicked as soon as the event loop runs, which it does only while the box shows.
+    bool boxShown = false;
+    bool otherWindowsBlocked = false;
+    QTimer::singleShot(0, Form.get(), [&] {
+        QProgressDialog* box = Form->CancelBox();
+        ASSERT_NE(box, nullptr);
+        boxShown = box->isVisible();
+        otherWindowsBlocked = box->windowModality() == Qt::ApplicationModal;
+        EXPECT_TRUE(box->labelText().startsWith("Replacing: ")) << box->labelText().toStdString();
+        auto* cancel = box->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    Script->Search = "a";
+    Script->Replace = "b";
+    Form->Action("ActionSearchReplace")->trigger();
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(otherWindowsBlocked);
+    EXPECT_EQ(Form->CancelBox(), nullptr);
+    EXPECT_TRUE(Form->ProgressBar()->isHidden());
 
-        int replaced = 0;
-        for (int i = 0; i < table->Strings()->Count(); ++i) replaced += int(table->Strings()->Items(i)->Value().count('b'));
-        EXPECT_GT(replaced, 0);
-        EXPECT_LT(replaced, 800);
-        form.FlushMessages();
-        const TMessageListModel* list = form.MessageList();
-        ASSERT_GE(list->rowCount(), 2);
-        EXPECT_EQ(list->Text(list->rowCount() - 2), "Cancelled before every text was searched");
-        EXPECT_EQ(list->Text(list->rowCount() - 1), QStringLiteral("Replaced %1 matches").arg(replaced));
-        EXPECT_TRUE(script->Errors.isEmpty()) << script->Errors.join('\n').toStdString();
-    }
-    koResourceItemString_Finalize();
+    int replaced = 0;
+    for (int i = 0; i < Table->Strings()->Count(); ++i) replaced += int(Table->Strings()->Items(i)->Value().count('b'));
+    EXPECT_GT(replaced, 0);
+    EXPECT_LT(replaced, 800);
+    Form->FlushMessages();
+    const TMessageListModel* list = Form->MessageList();
+    ASSERT_GE(list->rowCount(), 2);
+    EXPECT_EQ(list->Text(list->rowCount() - 2), "Cancelled before every text was searched");
+    EXPECT_EQ(list->Text(list->rowCount() - 1), QStringLiteral("Replaced %1 matches").arg(replaced));
+    EXPECT_TRUE(Script->Errors.isEmpty()) << Script->Errors.join('\n').toStdString();
 }
