@@ -90,6 +90,7 @@ std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
         const QSignalBlocker block(FTreeViewResources);
         FTreeViewResources->clear();
     }
+    FNodeIndex->Nodes.clear();
     FCurrentNode = nullptr;
     std::unique_ptr<TCustomResourceModule> module = std::move(FResourceModule);
     if (module) module->Unsubscribe(this);

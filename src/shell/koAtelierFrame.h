@@ -236,6 +236,7 @@ private:
     TCustomResourceItem* FFrameResourceItem = nullptr;
     TCustomResourceItem* FSelectResourceItem = nullptr;
     TTreeNodeResource* FPendingSelectNode = nullptr;
+    std::shared_ptr<TTreeNodeIndex> FNodeIndex = std::make_shared<TTreeNodeIndex>();
     TCustomResourceItem* FViewResourceItem = nullptr;
     TCustomResourceItem* FEditResourceItem = nullptr;
     TCustomResourceItem* FInspectResourceItem = nullptr;

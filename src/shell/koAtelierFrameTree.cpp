@@ -79,12 +79,28 @@ void TResourceNameDelegate::setModelData(QWidget* Editor, QAbstractItemModel*, c
 
 // TTreeNodeResource
 
-TTreeNodeResource::TTreeNodeResource(TFrameAtelier* Owner) : QTreeWidgetItem(QTreeWidgetItem::UserType), FOwner(Owner) {}
+TTreeNodeResource::TTreeNodeResource(TFrameAtelier* Owner)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType), FOwner(Owner), FIndex(Owner ? Owner->FNodeIndex : nullptr)
+{
+    if (FIndex) FIndex->Alive.insert(this);
+}
 
 TTreeNodeResource::~TTreeNodeResource()
 {
+    if (FIndex) FIndex->Alive.erase(this);
     if (FOwner && FOwner->FPendingSelectNode == this) FOwner->FPendingSelectNode = nullptr;
     FPendingNodes.clear();
+}
+
+TTreeNodeResource* TTreeNodeResource::ChildNode(int Index) const
+{
+    if (Index < childCount()) return static_cast<TTreeNodeResource*>(child(Index));
+    return FPendingNodes[size_t(Index - childCount())].get();
+}
+
+TTreeNodeResource* TTreeNodeResource::ParentNode() const
+{
+    return FPendingParent ? FPendingParent : static_cast<TTreeNodeResource*>(parent());
 }
 
 int TTreeNodeResource::StateIndex() const { return data(0, StateImageRole).toInt(); }
@@ -440,27 +456,43 @@ TTreeNodeResourceType* TFrameAtelier::FindTypeNode(const TResourceIdent& Resourc
 
 TCustomTreeNodeResourceItem* TFrameAtelier::FindItemNode(TCustomResourceItem* Item) const
 {
+    // Every change of a resource looks for its node: the index answers, and a walk of the tree, which
+    // notes where every item stands on its way, runs only when the index does not know.
+    TTreeNodeIndex& index = *FNodeIndex;
+    auto Found = [](TCustomTreeNodeResourceItem* node) {
+        // A resource's node is only used with its type expanded.
+        if (TTreeNodeResource* parent = node->ParentNode()) parent->Expanding();
+        return node;
+    };
+    if (auto it = index.Nodes.find(Item); it != index.Nodes.end())
+        if (index.Alive.count(it->second) && it->second->Shows(Item)) return Found(it->second);
+    auto Note = [&index](TCustomTreeNodeResourceItem* node) {
+        if (auto* group = dynamic_cast<TTreeNodeResourceGroupItem*>(node)) {
+            if (group->Item()) index.Nodes[group->Item()] = node;
+        } else {
+            for (TCustomResourceItem* item : *node->Items()) index.Nodes[item] = node;
+        }
+    };
+    TCustomTreeNodeResourceItem* hit = nullptr;
     for (int i = 0; i < FTreeViewResources->topLevelItemCount(); ++i) {
-        auto* typeNode = dynamic_cast<TTreeNodeResourceType*>(FTreeViewResources->topLevelItem(i));
+        QTreeWidgetItem* top = FTreeViewResources->topLevelItem(i);
+        auto* typeNode = dynamic_cast<TTreeNodeResourceType*>(top);
         if (!typeNode) {
             // Info nodes hold their item like a resource node.
-            auto* info = dynamic_cast<TTreeNodeInfoItem*>(FTreeViewResources->topLevelItem(i));
-            if (info && info->Items()->Contains(Item)) return info;
+            if (auto* info = dynamic_cast<TTreeNodeInfoItem*>(top)) {
+                Note(info);
+                if (!hit && info->Shows(Item)) hit = info;
+            }
             continue;
         }
-        for (TTreeNodeResource* child = typeNode->GetFirstChild(); child; child = typeNode->GetNextChild(child)) {
-            bool hit = false;
-            if (auto* group = dynamic_cast<TTreeNodeResourceGroupItem*>(child))
-                hit = group->Item() == Item;
-            else if (auto* itemNode = dynamic_cast<TTreeNodeResourceItem*>(child))
-                hit = !Item->IsGroup() && itemNode->Items()->Contains(Item);
-            if (hit) {
-                typeNode->Expanding();
-                return static_cast<TCustomTreeNodeResourceItem*>(child);
-            }
+        for (int c = 0; c < typeNode->ChildNodeCount(); ++c) {
+            auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(typeNode->ChildNode(c));
+            if (!node) continue;
+            Note(node);
+            if (!hit && node->Shows(Item)) hit = node;
         }
     }
-    return nullptr;
+    return hit ? Found(hit) : nullptr;
 }
 
 TCustomTreeNodeResourceItem* TFrameAtelier::FindClassNode(TResourceItemClass ItemClass) const

@@ -7,10 +7,22 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TFrameAtelier;
 class TResourceSymbol;
+
+class TCustomTreeNodeResourceItem;
+
+// Where each item's node was last seen, so that finding it after a change costs nothing per node of
+// the tree. Nodes keep it alive and say when they go; an entry is trusted only after checking that its
+// node lives and still holds the item.
+struct TTreeNodeIndex {
+    std::unordered_set<const QTreeWidgetItem*> Alive;
+    std::unordered_map<const TCustomResourceItem*, TCustomTreeNodeResourceItem*> Nodes;
+};
 
 class TTreeNodeResource : public QTreeWidgetItem {
 public:
@@ -30,8 +42,13 @@ public:
     void Expanding();
     TTreeNodeResource* GetFirstChild() const;
     TTreeNodeResource* GetNextChild(TTreeNodeResource* Current) const;
+    // The children in the order GetFirstChild and GetNextChild give them, by position.
+    int ChildNodeCount() const { return childCount() + PendingCount(); }
+    TTreeNodeResource* ChildNode(int Index) const;
     int PendingCount() const { return static_cast<int>(FPendingNodes.size()); }
     bool IsPending() const { return FPendingParent != nullptr; }
+    // The node this one is (or waits to be) a child of.
+    TTreeNodeResource* ParentNode() const;
 
     // 0 none, 1 warning (orphaned child items below), 2 modified.
     int StateIndex() const;
@@ -42,6 +59,8 @@ protected:
 
 private:
     void InsertChild(TTreeNodeResource* Node);
+
+    std::shared_ptr<TTreeNodeIndex> FIndex;
 
     bool FHasChildren = false;
     std::vector<std::unique_ptr<TTreeNodeResource>> FPendingNodes;
@@ -67,6 +86,8 @@ public:
     virtual void RenameItem(TResourceSymbol* Symbol) = 0;
     void DeleteItem(TCustomResourceItem* Item) override;
     void DeleteItems(TCustomResourceItem* Exclude) override;
+    // Whether this is the node that shows Item.
+    virtual bool Shows(TCustomResourceItem* Item) = 0;
 };
 
 // The language variants of one resource: all top-level items of one type and one name.
@@ -78,6 +99,7 @@ public:
     void RenameItem(TResourceSymbol* Symbol) override;
     void Delete() override;
     bool CanEdit() const override { return true; }
+    bool Shows(TCustomResourceItem* Item) override { return !Item->IsGroup() && Items()->Contains(Item); }
 
 private:
     std::unique_ptr<TResourceItemList> FItems;
@@ -88,6 +110,7 @@ class TTreeNodeInfoItem : public TTreeNodeResourceItem {
 public:
     using TTreeNodeResourceItem::TTreeNodeResourceItem;
     bool CanEdit() const override { return false; }
+    bool Shows(TCustomResourceItem* Item) override { return Items()->Contains(Item); }
 };
 
 // One group item; its members are the variants.
@@ -100,6 +123,7 @@ public:
     void RenameItem(TResourceSymbol* Symbol) override;
     void Delete() override;
     bool CanEdit() const override { return true; }
+    bool Shows(TCustomResourceItem* Item) override { return FItem == Item; }
 
 private:
     TCustomResourceItem* FItem;
