@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 
 #include <QVariant>
+#include <array>
 #include <algorithm>
 
 namespace {
@@ -84,6 +85,17 @@ int ReadField(TStream& stream, TString& result, int maxLen, bool stopAtNull, boo
 
 TResourceIdent TResourceIdent::FromOrdinal(uint16_t value)
 {
+    // Kinds compare every loaded type with the standard ones; sharing their texts saves an allocation
+    // per comparison.
+    static const std::array<QString, 256> small = [] {
+        std::array<QString, 256> texts;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            texts[i] = QString(2, QChar(ResourceOrdinalMarker));
+            texts[i][1] = QChar(char16_t(i));
+        }
+        return texts;
+    }();
+    if (value < small.size()) return TResourceIdent(small[value]);
     QString s(2, QChar(ResourceOrdinalMarker));
     s[1] = QChar(value);
     return TResourceIdent(s);

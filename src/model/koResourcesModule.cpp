@@ -212,7 +212,8 @@ TCustomResourceItem* TCustomResourceModule::Find(const TResourceIdent& ResourceT
 {
     if (FItems)
         for (TCustomResourceItem* item : *FItems)
-            if (item->ResourceType() == ResourceType && item->Name() == Name && item->Language() == Language) return item;
+            // The language first: it is a number, and it differs most often.
+            if (item->Language() == Language && item->ResourceType() == ResourceType && item->Name() == Name) return item;
     return nullptr;
 }
 
