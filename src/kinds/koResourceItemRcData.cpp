@@ -76,7 +76,8 @@ void RegisterPictureFileTypes(const QString& Filter)
 void koResourceItemRcData_Initialize()
 {
     TRcDataResourceItem::ClassInfo()->Register(1024);
-    RegisterPictureFileTypes(PictureFileFilter());
+    ResourceItemDatabase()->AddFileTypeProvider(TRcDataResourceItem::ClassInfo(),
+                                                [] { RegisterPictureFileTypes(PictureFileFilter()); });
 }
 
 void koResourceItemRcData_Finalize() { TRcDataResourceItem::ClassInfo()->Unregister(); }

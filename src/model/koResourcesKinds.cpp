@@ -111,8 +111,23 @@ void TResourceItemDatabase::Add(TResourceItemClass ResourceItemClass, int Priori
     FItems.insert(FItems.begin() + static_cast<ptrdiff_t>(index), std::move(entry));
 }
 
+void TResourceItemDatabase::AddFileTypeProvider(TResourceItemClass ResourceItemClass, const std::function<void()>& Provider)
+{
+    FFileTypeProviders.emplace_back(ResourceItemClass, Provider);
+}
+
+void TResourceItemDatabase::RunFileTypeProviders() const
+{
+    while (!FFileTypeProviders.empty()) {
+        std::vector<std::pair<TResourceItemClass, std::function<void()>>> providers;
+        providers.swap(FFileTypeProviders);
+        for (const auto& provider : providers) provider.second();
+    }
+}
+
 void TResourceItemDatabase::Remove(TResourceItemClass ResourceItemClass)
 {
+    std::erase_if(FFileTypeProviders, [&](const auto& provider) { return provider.first == ResourceItemClass; });
     for (auto it = FItems.begin(); it != FItems.end(); ++it)
         if ((*it)->ResourceItemClass() == ResourceItemClass) {
             FItems.erase(it);
@@ -130,6 +145,7 @@ void TResourceItemDatabase::AddFileType(TResourceItemClass ResourceItemClass, co
 
 TResourceItemClass TResourceItemDatabase::FindFileType(const QString& Filename, TResourceFilerCapabilities Capabilities) const
 {
+    RunFileTypeProviders();
     QString ext = ExtractFileExt(Filename);
     if (!ext.isEmpty()) ext.remove(0, 1);
     int best = NoFileTypePriority;
@@ -152,6 +168,7 @@ TResourceItemClass TResourceItemDatabase::FindFileType(const QString& Filename, 
 IResourceFileTypesPtr TResourceItemDatabase::FileTypes(TResourceItemClass ResourceItemClass,
                                                        TResourceFilerCapabilities Capabilities) const
 {
+    RunFileTypeProviders();
     std::unique_ptr<TResourceFileTypeList> list = CollectFileTypes(FItems, ResourceItemClass, Capabilities);
     if (!list) throw Exception(Format(QString::fromLatin1(SItemNotRegistered), {ResourceItemClass->ClassName()}));
     return std::make_shared<TResourceFileTypes>(std::move(list));

@@ -6,6 +6,7 @@
 #include "koResourcesFiler.h"
 #include "koResourcesItem.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
     // "Resource Item has not been registered: %s" when no entry is the class or derives from it.
     virtual IResourceFileTypesPtr FileTypes(TResourceItemClass ResourceItemClass,
                                             TResourceFilerCapabilities Capabilities) const = 0;
+    // Registers a class's file types that are costly to learn (the picture formats load Qt's
+    // plugins) when file types are first asked for; here at once.
+    virtual void AddFileTypeProvider(TResourceItemClass ResourceItemClass, const std::function<void()>& Provider)
+    {
+        Provider();
+    }
     int Count() const { return GetCount(); }
 
     // These restore the data's position after every question, also when a question raises.
@@ -58,10 +65,13 @@ public:
     TResourceItemClass FindFileType(const QString& Filename, TResourceFilerCapabilities Capabilities) const override;
     IResourceFileTypesPtr FileTypes(TResourceItemClass ResourceItemClass,
                                     TResourceFilerCapabilities Capabilities) const override;
+    void AddFileTypeProvider(TResourceItemClass ResourceItemClass, const std::function<void()>& Provider) override;
 
 private:
     TResourceItemEntry* EntryOf(TResourceItemClass ResourceItemClass) const;
+    void RunFileTypeProviders() const;
     std::vector<std::unique_ptr<TResourceItemEntry>> FItems;
+    mutable std::vector<std::pair<TResourceItemClass, std::function<void()>>> FFileTypeProviders;
 };
 
 // The single registry, created on first use from the factory below.
