@@ -64,6 +64,7 @@ double SelfCpu()
 struct TRun {
     bool Ok = false;
     double Cpu = 0;
+    double System = 0; // of Cpu, in the kernel
     double PeakMiB = 0;
     QByteArray Out;
 };
@@ -91,6 +92,7 @@ TRun Run(const QStringList& arguments, const QString& outFile)
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.Cpu = CpuSeconds(usage);
+    run.System = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
     run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
     QFile file(outFile);
     if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
@@ -147,7 +149,8 @@ int main(int argc, char* argv[])
         }
         const QString target = dir.filePath(QStringLiteral("saved-") + info.fileName());
         const QString extracted = dir.filePath(QStringLiteral("extracted"));
-        std::vector<double> oursCpu, oursPeak, openCpu, saveCpu, emptyCpu, emptyPeak, theirCpu, theirPeak;
+        std::vector<double> oursCpu, oursSystem, oursPeak, openCpu, saveCpu, emptyCpu, emptySystem, emptyPeak,
+            theirCpu, theirSystem, theirPeak;
         QList<QByteArray> fields;
         bool failed = false;
         for (int run = 0; run < Runs && !failed; ++run) {
@@ -156,10 +159,12 @@ int main(int argc, char* argv[])
             failed = !ours.Ok || !empty.Ok;
             fields = ours.Out.split(' ');
             oursCpu.push_back(ours.Cpu);
+            oursSystem.push_back(ours.System);
             oursPeak.push_back(ours.PeakMiB);
             openCpu.push_back(fields.value(1).toDouble());
             saveCpu.push_back(fields.value(2).toDouble());
             emptyCpu.push_back(empty.Cpu);
+            emptySystem.push_back(empty.System);
             emptyPeak.push_back(empty.PeakMiB);
             if (wrestool.isEmpty()) continue;
             QDir(extracted).removeRecursively();
@@ -169,6 +174,7 @@ int main(int argc, char* argv[])
                                     dir.filePath("wrestool.txt"));
             if (!theirs.Ok) continue;
             theirCpu.push_back(theirs.Cpu);
+            theirSystem.push_back(theirs.System);
             theirPeak.push_back(theirs.PeakMiB);
         }
         if (failed) {
@@ -179,11 +185,14 @@ int main(int argc, char* argv[])
         const double above = Median(oursPeak) - Median(emptyPeak);
         std::printf("%s: %.1f MiB, %s resources, saved as %s bytes\n", qPrintable(info.fileName()), fileMiB,
                     fields.value(0).constData(), fields.value(3).constData());
-        std::printf("  open+save       CPU %7.3f s   peak %6.1f MiB   (inside: open %.3f s, save %.3f s)\n",
-                    Median(oursCpu), Median(oursPeak), Median(openCpu), Median(saveCpu));
-        std::printf("  empty program   CPU %7.3f s   peak %6.1f MiB\n", Median(emptyCpu), Median(emptyPeak));
+        // The kernel's share: reading and writing the file and zeroing the pages it lands in.
+        std::printf("  open+save       CPU %7.3f s (kernel %.3f)   peak %6.1f MiB   (inside: open %.3f s, save %.3f s)\n",
+                    Median(oursCpu), Median(oursSystem), Median(oursPeak), Median(openCpu), Median(saveCpu));
+        std::printf("  empty program   CPU %7.3f s (kernel %.3f)   peak %6.1f MiB\n", Median(emptyCpu), Median(emptySystem),
+                    Median(emptyPeak));
         if (!theirCpu.empty())
-            std::printf("  wrestool        CPU %7.3f s   peak %6.1f MiB\n", Median(theirCpu), Median(theirPeak));
+            std::printf("  wrestool        CPU %7.3f s (kernel %.3f)   peak %6.1f MiB\n", Median(theirCpu), Median(theirSystem),
+                        Median(theirPeak));
         if (!theirCpu.empty() && Median(theirCpu) > 0)
             std::printf("  CPU of open+save / wrestool's:               %.2f  (target at most 0.50)\n",
                         Median(oursCpu) / Median(theirCpu));
