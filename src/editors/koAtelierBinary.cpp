@@ -59,7 +59,11 @@ void TFrameAtelierBinary::SaveData()
     FSaving = true;
     TFinally saved([this] { FSaving = false; });
     FData->SetPosition(0);
+    const QByteArray typed(reinterpret_cast<const char*>(FData->Memory()), qsizetype(FData->Size()));
     ResourceItem()->LoadFromStream(*FData, FData->Size());
+    // What the user typed is what the resource holds, also where its kind would write it otherwise (a
+    // dialog template read as DIALOG is written as DIALOGEX).
+    ResourceItem()->KeepLoadedData(typed);
 }
 
 bool TBinaryResourceItemEditorFactory::Handles(TCustomResourceItem* ResourceItem)

@@ -38,7 +38,8 @@ void LoadHexDumpFromItem(THexDump* Dump, TCustomResourceItem* Item, TMemoryStrea
     Dump->SetDataSize(0);
     Dump->SetAddress(nullptr);
     Data.Clear();
-    if (Item) Item->SaveToStream(Data);
+    // The bytes a save writes: those read, while nothing changed, not the kind's own encoding of them.
+    if (Item) Item->SaveDataToStream(Data);
     Dump->SetAddress(const_cast<uint8_t*>(Data.Memory()));
     Dump->SetDataSize(static_cast<int32_t>(std::min<int64_t>(Data.Size(), INT32_MAX)));
     Dump->SetCurrentLine(0);

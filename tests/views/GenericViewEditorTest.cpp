@@ -24,6 +24,16 @@ public:
     }
 };
 
+// Writes its data in an encoding of its own, as a dialog read as DIALOG writes DIALOGEX.
+class TReencodingItem : public TTestItem {
+    Q_OBJECT
+    RESOURCE_ITEM_CLASS(TReencodingItem, TTestItem)
+
+public:
+    using TTestItem::TTestItem;
+    void SaveToStream(TStream& stream) override { stream.WriteBytes(QByteArray("EX") + Data); }
+};
+
 class GenericViewEditor : public ::testing::Test {
 protected:
     void SetUp() override
@@ -179,3 +189,25 @@ TEST_F(GenericViewEditor, EditorOutlivingItsItem)
 }
 
 #include "GenericViewEditorTest.moc"
+
+TEST_F(GenericViewEditor, ViewAndEditorShowAndKeepTheBytesASaveWrites)
+{
+    TReencodingItem item(TResourceIdent("X"));
+    const QByteArray read("\x01\x02\x03", 3);
+    TMemoryStream stream;
+    stream.WriteBytes(read);
+    stream.SetPosition(0);
+    item.LoadFromStream(stream, read.size());
+    item.KeepLoadedData(read);
+
+    auto editor = Edit(&item);
+    THexDump* dump = editor->HexDump();
+    EXPECT_EQ(dump->LineHexText(0), "01 02 03") << "the bytes read, not the kind's encoding";
+    dump->SetCurrentLinePos(1);
+    QTest::keyClicks(dump, "f");
+    EXPECT_EQ(item.DataBytes(), QByteArray("\x01\xF2\x03", 3)) << "a save writes what was typed";
+    EXPECT_EQ(item.Data, QByteArray("\x01\xF2\x03", 3));
+
+    item.SetData("ab");
+    EXPECT_EQ(dump->LineHexText(0), "45 58 61 62") << "once changed, the kind's encoding";
+}
