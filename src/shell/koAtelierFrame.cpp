@@ -187,8 +187,8 @@ void TFrameAtelier::SaveToFile(const QString& Filename, const TResourceProgress&
     for (int i = 0; i < FTreeViewResources->topLevelItemCount(); ++i) {
         auto* typeNode = dynamic_cast<TTreeNodeResource*>(FTreeViewResources->topLevelItem(i));
         if (!typeNode) continue;
-        for (TTreeNodeResource* child = typeNode->GetFirstChild(); child; child = typeNode->GetNextChild(child))
-            if (child->StateIndex() == 2) child->SetStateIndex(0);
+        for (int c = 0; c < typeNode->ChildNodeCount(); ++c)
+            if (TTreeNodeResource* child = typeNode->ChildNode(c); child->StateIndex() == 2) child->SetStateIndex(0);
     }
 }
 

@@ -149,24 +149,6 @@ void TTreeNodeResource::Expanding()
     FExpanded = true;
 }
 
-TTreeNodeResource* TTreeNodeResource::GetFirstChild() const
-{
-    return childCount() > 0 ? static_cast<TTreeNodeResource*>(child(0)) : nullptr;
-}
-
-TTreeNodeResource* TTreeNodeResource::GetNextChild(TTreeNodeResource* Current) const
-{
-    if (!FExpanded && !FPendingNodes.empty()) {
-        auto it = std::find_if(FPendingNodes.begin(), FPendingNodes.end(),
-                               [&](const std::unique_ptr<TTreeNodeResource>& n) { return n.get() == Current; });
-        if (it == FPendingNodes.end()) return FPendingNodes.front().get();
-        ++it;
-        return it == FPendingNodes.end() ? nullptr : it->get();
-    }
-    const int index = indexOfChild(Current);
-    return index >= 0 && index + 1 < childCount() ? static_cast<TTreeNodeResource*>(child(index + 1)) : nullptr;
-}
-
 void TTreeNodeResource::Purge()
 {
     if (FPendingParent) {
@@ -387,8 +369,8 @@ TCustomTreeNodeResourceItem* TFrameAtelier::GetItemNode(TTreeNodeResourceType* T
     if (!TypeNode) TypeNode = GetTypeNode(Item, false);
     if (!Item->IsGroup()) {
         const TResourceIdent name = Item->Name();
-        for (TTreeNodeResource* child = TypeNode->GetFirstChild(); child; child = TypeNode->GetNextChild(child)) {
-            auto* itemNode = dynamic_cast<TTreeNodeResourceItem*>(child);
+        for (int c = 0; c < TypeNode->ChildNodeCount(); ++c) {
+            auto* itemNode = dynamic_cast<TTreeNodeResourceItem*>(TypeNode->ChildNode(c));
             if (!itemNode) continue;
             TResourceItemList* items = itemNode->Items();
             for (TCustomResourceItem* other : *items)
@@ -506,7 +488,8 @@ TCustomTreeNodeResourceItem* TFrameAtelier::FindClassNode(TResourceItemClass Ite
         }
         auto* typeNode = dynamic_cast<TTreeNodeResourceType*>(top);
         if (!typeNode) continue;
-        for (TTreeNodeResource* child = typeNode->GetFirstChild(); child; child = typeNode->GetNextChild(child)) {
+        for (int c = 0; c < typeNode->ChildNodeCount(); ++c) {
+            TTreeNodeResource* child = typeNode->ChildNode(c);
             auto* itemNode = dynamic_cast<TCustomTreeNodeResourceItem*>(child);
             bool hit = false;
             if (auto* group = dynamic_cast<TTreeNodeResourceGroupItem*>(child))

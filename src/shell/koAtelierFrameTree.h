@@ -40,9 +40,7 @@ public:
     void AddChild(TTreeNodeResource* Node, const QString& Text);
     // Inserts every pending child.
     void Expanding();
-    TTreeNodeResource* GetFirstChild() const;
-    TTreeNodeResource* GetNextChild(TTreeNodeResource* Current) const;
-    // The children in the order GetFirstChild and GetNextChild give them, by position.
+    // The children by position: those in the tree, then those still pending.
     int ChildNodeCount() const { return childCount() + PendingCount(); }
     TTreeNodeResource* ChildNode(int Index) const;
     int PendingCount() const { return static_cast<int>(FPendingNodes.size()); }

@@ -242,7 +242,8 @@ TEST_F(Workspace, ChildrenOfACollapsedTypeWaitUntilItIsExpanded)
     EXPECT_EQ(type->childCount(), 1);
     EXPECT_EQ(type->PendingCount(), 49);
     int walked = 0;
-    for (TTreeNodeResource* child = type->GetFirstChild(); child; child = type->GetNextChild(child)) ++walked;
+    for (int c = 0; c < type->ChildNodeCount(); ++c)
+        if (type->ChildNode(c)) ++walked;
     EXPECT_EQ(walked, 50);
     Frame->TreeViewResources()->expandItem(type);
     EXPECT_EQ(type->childCount(), 50);
