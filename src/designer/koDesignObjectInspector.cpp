@@ -1,5 +1,6 @@
 #include "designer/koDesignObjectInspector.h"
 
+#include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignPropertyEditors.h"
 #include "designer/koDesignWindow.h"
 
@@ -679,6 +680,7 @@ void TRunTimeCustomObjectInspector::Modified()
     viewport()->update();
     FEditor->UpdateEdit();
     for (TRunTimeDesignWindow* window : TRunTimeDesignWindow::DesignWindows()) window->RefreshWindow();
+    if (FDesigner) FDesigner->Modified();
     if (OnPropertyValueChange)
         if (TRunTimeProperty* p = SelectedProperty()) OnPropertyValueChange(this, p, p->GetValue());
     UpdateRows();
