@@ -406,6 +406,8 @@ void TRunTimeCustomFormDesigner::ReleaseForm()
         disconnect(form, &QObject::destroyed, this, &TRunTimeCustomFormDesigner::FormDestroyed);
     }
     CancelAction();
+    // Without a form to cancel on, a running action still ends.
+    if (FAction != maNone || FDragging) ResetAction();
     if (FOverlay) delete FOverlay.data();
     FDragFrames.clear();
     FBandShown = false;

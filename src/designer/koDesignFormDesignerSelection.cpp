@@ -437,7 +437,8 @@ void TRunTimeCustomFormDesigner::DoSelectComponent(QObject* Component, bool Excl
     if (c && !CanSelect(c)) return;
     const int count = GetSelectionCount();
     const bool multi = !Exclusive && (count > 1 || (count == 1 && GetSelection(0) != c));
-    if (OnSelectComponent) OnSelectComponent(this, c, multi);
+    // A host that is going away with its designer hears nothing more.
+    if (OnSelectComponent && !FDestroying) OnSelectComponent(this, c, multi);
     AddSelection(c, Exclusive);
 }
 

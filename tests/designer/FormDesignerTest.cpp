@@ -18,6 +18,33 @@
 
 namespace {
 
+// A control that keeps the mouse for itself while designed (as a tab bar that switches pages).
+class TDesignHitButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        if (Event->type() == TDesignHitTestEvent::EventType()) {
+            Event->setAccepted(static_cast<TDesignHitTestEvent*>(Event)->Pos().x() < width() / 2);
+            return true;
+        }
+        return QPushButton::event(Event);
+    }
+};
+
+class TVerbEditor : public TRunTimeComponentEditor {
+public:
+    TVerbEditor(QObject* C, TRunTimeCustomFormDesigner* D, QStringList* Log) : TRunTimeComponentEditor(C, D), FLog(Log) {}
+    int GetVerbCount() override { return 2; }
+    QString GetVerb(int Index) override { return QStringLiteral("Verb %1").arg(Index); }
+    void ExecuteVerb(int Index) override { *FLog << QStringLiteral("%1 verb %2").arg(Component()->objectName()).arg(Index); }
+
+private:
+    QStringList* FLog;
+};
+
 class FormDesigner : public ::testing::Test {
 protected:
     void SetUp() override
@@ -445,6 +472,87 @@ TEST_F(FormDesigner, TheContextMenuNeedsPressAndReleaseOnOneComponent)
     EXPECT_EQ(Selection(), QList<QObject*>{Sample->B});
     Designer->LocalPopupMenu()->actions().first()->trigger();
     EXPECT_EQ(triggered.count(), 1);
+}
+
+TEST_F(FormDesigner, SimpleSelectingReportsTheLimitedBandAndSelectsNothing)
+{
+    Design();
+    Designer->OnInitAction = [](QObject*, QObject*, QPoint, TShiftState, TDesignerMouseAction& a) { a = maSimpleSelecting; };
+    Designer->OnLimitSize = [](QObject*, QObject*, QPoint& minSize, QPoint&) { minSize = QPoint(40, 30); };
+    TRect reported;
+    Designer->OnEndAction = [&](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) {
+        EXPECT_EQ(a, maSimpleSelecting);
+        reported = r;
+    };
+    // The band runs from the first move's point (200, 200) to (210, 260): 10 wide, raised to 40.
+    Press(QPoint(198, 198));
+    MoveTo(QPoint(200, 200));
+    MoveTo(QPoint(210, 260));
+    Release(QPoint(210, 260));
+    const QPoint origin = Window->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(reported, TRect(200, 200, 240, 260).Offset(origin.x(), origin.y()));
+    EXPECT_TRUE(Selection().isEmpty());
+}
+
+TEST_F(FormDesigner, ADesignHitTakesThePressAndVerbsAndDoubleClicksReachTheHost)
+{
+    auto* tabs = Sample->Add<TDesignHitButton>(Window.get(), QStringLiteral("Tabs1"), QRect(16, 220, 120, 24));
+    tabs->show();
+    QSignalSpy clicked(tabs, &QPushButton::clicked);
+    Design();
+    // Its left half wants the mouse: selected, and the press reaches it.
+    const QPoint left = At(tabs, QPoint(10, 12));
+    Press(left);
+    Release(left);
+    EXPECT_EQ(Selection(), QList<QObject*>{tabs});
+    EXPECT_EQ(clicked.count(), 1);
+    const QRect before = tabs->geometry();
+    Drag(At(tabs, QPoint(100, 12)), At(tabs, QPoint(100, 12)) + QPoint(24, 0));
+    EXPECT_EQ(tabs->geometry(), before.translated(24, 0));
+
+    // The host's component editor: its verbs head the context menu; a double click runs verb 0.
+    QMenu user;
+    user.addAction(QStringLiteral("Host entry"));
+    Designer->SetPopupMenu(&user);
+    Designer->OnGetComponentEditorClass = [this](QObject*, QObject* c, TRunTimeComponentEditorClass& editor) {
+        if (c == Sample->A)
+            editor = [this](QObject* component, TRunTimeCustomFormDesigner* designer) {
+                return std::make_unique<TVerbEditor>(component, designer, &Log);
+            };
+    };
+    QStringList doubleClicked;
+    Designer->OnMouseDblClick = [&](QObject*, QObject* c, TDesignerMouseAction, TShiftState, QPoint) {
+        doubleClicked << c->objectName();
+    };
+    Press(At(Sample->A), {}, Qt::RightButton);
+    Release(At(Sample->A), {}, Qt::RightButton);
+    EXPECT_EQ(Shown, (QStringList{QStringLiteral("Verb 0"), QStringLiteral("Verb 1"), QString(), QStringLiteral("Host entry")}));
+    Designer->LocalPopupMenu()->actions().at(1)->trigger();
+    QTest::mouseDClick(Window->windowHandle(), Qt::LeftButton, {}, At(Sample->A));
+    QTest::mouseDClick(Window->windowHandle(), Qt::LeftButton, {}, At(Sample->B));
+    EXPECT_EQ(Log, (QStringList{QStringLiteral("Button1 verb 1"), QStringLiteral("Button1 verb 0")}));
+    EXPECT_EQ(doubleClicked, QStringList{QStringLiteral("Button2")});
+}
+
+TEST_F(FormDesigner, AFormFreedWhileDesignedLeavesTheDesignerInactive)
+{
+    Design();
+    Click(Sample->A);
+    Click(Sample->B, Qt::ControlModifier);
+    Press(At(Sample->B));
+    MoveTo(At(Sample->B) + QPoint(10, 10)); // a drag under way
+    Sample.reset();
+    Window.reset();
+    EXPECT_FALSE(Designer->Active());
+    EXPECT_EQ(Designer->ActiveForm(), nullptr);
+    EXPECT_TRUE(Selection().isEmpty());
+    EXPECT_EQ(Designer->Action(), maNone);
+    // Input elsewhere is no business of the designer any more.
+    QPushButton other;
+    other.show();
+    QSignalSpy clicked(&other, &QPushButton::clicked);
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(FormDesigner, ActivationHooksOnceAndTheMainFormIsLeftAlone)
