@@ -1,4 +1,5 @@
 #include "Units.h"
+#include "designer/Components.h"
 #include "model/VersionInfo.h"
 #include "platform/CrashHandler.h"
 #include "platform/Exceptions.h"
@@ -78,6 +79,7 @@ int main(int argc, char* argv[])
     {
         const QStringList arguments = QApplication::arguments().mid(1);
         TFormMain window;
+        Components::SetApplicationMainForm(&window);
         window.SetCommandLine(arguments);
         if (arguments.isEmpty() && !DebuggerAttached() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
             auto* splash = new TFormSplash(nullptr);

@@ -1,5 +1,6 @@
 #include "designer/koDesignObjectInspector.h"
 
+#include "designer/Components.h"
 #include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignPropertyEditors.h"
 #include "designer/koDesignWindow.h"
@@ -25,14 +26,21 @@
 Q_LOGGING_CATEGORY(lcInspector, "atelier.designer.inspector")
 
 namespace {
-// Components are the widgets of a form; their owner is the widget they sit on.
-bool IsComponent(QObject* AObject) { return AObject && AObject->isWidgetType(); }
-QObject* ComponentOwner(QObject* AObject) { return AObject ? AObject->parent() : nullptr; }
+// Components are those a form owns (Components); a form that registered none has its widgets as its
+// components, owned by the widget they sit on.
+bool IsComponent(QObject* AObject) { return AObject && (Components::Owner(AObject) || AObject->isWidgetType()); }
+QObject* ComponentOwner(QObject* AObject)
+{
+    if (!AObject) return nullptr;
+    if (QObject* owner = Components::Owner(AObject)) return owner;
+    return AObject->parent();
+}
 QList<QObject*> OwnedComponents(QObject* Owner)
 {
-    QList<QObject*> result;
+    QList<QObject*> result = Components::OwnedComponents(Owner);
+    if (!result.isEmpty()) return result;
     for (QObject* child : Owner->children())
-        if (IsComponent(child)) result.append(child);
+        if (child->isWidgetType()) result.append(child);
     return result;
 }
 QObject* FindOwnedComponent(QObject* Owner, const QString& Name)
