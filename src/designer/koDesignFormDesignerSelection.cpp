@@ -633,8 +633,8 @@ void TRunTimeCustomFormDesigner::UnprotectComponent(QObject* AComponent)
 void TRunTimeCustomFormDesigner::TransparentComponent(QObject* AComponent)
 {
     QObject* c = ComponentOf(AComponent);
-    // A component without a control has nothing to let clicks through.
-    if (!c || Listed(FTransparentComponents, c) || IsProtectedComponent(c)) return;
+    // Only a control lets clicks through: anything else is not listed at all.
+    if (!c || !c->isWidgetType() || Listed(FTransparentComponents, c) || IsProtectedComponent(c)) return;
     FTransparentComponents.append(c);
     Unlist(FLockedComponents, c);
     const bool wasActive = c == ActiveComponent();

@@ -474,6 +474,26 @@ TEST_F(FormDesigner, TheContextMenuNeedsPressAndReleaseOnOneComponent)
     EXPECT_EQ(triggered.count(), 1);
 }
 
+TEST_F(FormDesigner, NonVisualComponentsAreSelectedWithoutGrabsAndNeverTransparent)
+{
+    auto* timer = new QObject(Window.get());
+    timer->setObjectName(QStringLiteral("Timer1"));
+    Components::InsertComponent(Window.get(), timer);
+    Design();
+    Designer->SelectComponent(timer, true);
+    EXPECT_EQ(Selection(), QList<QObject*>{timer});
+    EXPECT_TRUE(VisibleGrabs().isEmpty());
+    Designer->TransparentComponent(timer);
+    Designer->TransparentComponent(nullptr);
+    EXPECT_EQ(Selection(), QList<QObject*>{timer});
+    EXPECT_FALSE(Designer->IsTransparentComponent(timer));
+    // A control made transparent leaves the selection.
+    Click(Sample->A);
+    Designer->TransparentComponent(Sample->A);
+    EXPECT_TRUE(Selection().isEmpty());
+    EXPECT_TRUE(Designer->IsTransparentComponent(Sample->A));
+}
+
 TEST_F(FormDesigner, SimpleSelectingReportsTheLimitedBandAndSelectsNothing)
 {
     Design();
