@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <vector>
+
 namespace Components {
 namespace {
 
@@ -49,6 +51,26 @@ QPointer<QWidget>& MainForm()
 {
     static QPointer<QWidget> form;
     return form;
+}
+
+struct TClassEntry {
+    QString Name;
+    const QMetaObject* Meta = nullptr;
+    TComponentFactory Create;
+};
+
+// The platform's class registry: one list for the run.
+std::vector<TClassEntry>& Classes()
+{
+    static std::vector<TClassEntry> classes;
+    return classes;
+}
+
+const TClassEntry* FindEntry(const QString& Name)
+{
+    for (const TClassEntry& e : Classes())
+        if (e.Name.compare(Name, Qt::CaseInsensitive) == 0) return &e;
+    return nullptr;
 }
 
 } // namespace
@@ -167,6 +189,36 @@ QWidget* ApplicationMainForm()
 void SetApplicationMainForm(QWidget* Form)
 {
     MainForm() = Form;
+}
+
+void RegisterClass(const QString& Name, const QMetaObject* Meta, TComponentFactory Create)
+{
+    for (TClassEntry& e : Classes())
+        if (e.Name.compare(Name, Qt::CaseInsensitive) == 0) {
+            e = {Name, Meta, std::move(Create)};
+            return;
+        }
+    Classes().push_back({Name, Meta, std::move(Create)});
+}
+
+TComponentFactory FindClass(const QString& Name)
+{
+    if (const TClassEntry* e = FindEntry(Name)) return e->Create;
+    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(Name));
+}
+
+bool IsRegisteredClass(const QString& Name)
+{
+    return FindEntry(Name) != nullptr;
+}
+
+QString ClassNameOf(const QObject* Object)
+{
+    if (!Object) return {};
+    const QMetaObject* meta = Object->metaObject();
+    for (const TClassEntry& e : Classes())
+        if (e.Meta == meta) return e.Name;
+    return QString::fromLatin1(meta->className());
 }
 
 } // namespace Components

@@ -5,13 +5,18 @@
 // the inner widgets of a control are children too).
 #pragma once
 
+#include "platform/Exceptions.h"
+
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QObject;
 class QWidget;
+
+ATELIER_EXCEPTION_CLASS(EClassNotFound, Exception)
 
 namespace Components {
 
@@ -49,5 +54,16 @@ QWidget* FormOf(QWidget* Control);
 // The application's main form, as the host sets it; nullptr until then.
 QWidget* ApplicationMainForm();
 void SetApplicationMainForm(QWidget* Form);
+
+// The classes form streams may create, by name: a component of Meta's class made by Create (without
+// owner or parent). Registering a name again replaces the entry.
+using TComponentFactory = std::function<QObject*()>;
+void RegisterClass(const QString& Name, const QMetaObject* Meta, TComponentFactory Create);
+// The factory of a registered class (the name compared without case); raises EClassNotFound
+// "Class %s not found" for others.
+TComponentFactory FindClass(const QString& Name);
+bool IsRegisteredClass(const QString& Name);
+// The name a stream gives the object's class: the registered name of its class, else Qt's class name.
+QString ClassNameOf(const QObject* Object);
 
 } // namespace Components

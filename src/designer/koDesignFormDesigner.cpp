@@ -153,31 +153,6 @@ TCursor GrabPositionToCursor(TRunTimeGrabPosition Position)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Component editors and containers (containers show only with doShowComponents)
-
-TRunTimeComponentEditor::TRunTimeComponentEditor(QObject* AComponent, TRunTimeCustomFormDesigner* ADesigner)
-    : FComponent(AComponent), FDesigner(ADesigner)
-{
-}
-
-void TRunTimeComponentEditor::Edit()
-{
-    if (GetVerbCount() > 0) ExecuteVerb(0);
-}
-
-void TRunTimeComponentEditor::ExecuteVerb(int) {}
-QString TRunTimeComponentEditor::GetVerb(int) { return {}; }
-int TRunTimeComponentEditor::GetVerbCount() { return 0; }
-
-TRunTimeComponentContainer::TRunTimeComponentContainer(QWidget* Parent) : QWidget(Parent)
-{
-    resize(28, 28);
-    hide();
-}
-
-TRunTimeComponentCaption::TRunTimeComponentCaption(QWidget* Parent) : QWidget(Parent) {}
-
-// ---------------------------------------------------------------------------------------------------
 // The designer: state, properties, activation
 
 TRunTimeCustomFormDesigner::TRunTimeCustomFormDesigner(QObject* AOwner)

@@ -22,6 +22,8 @@
 #include <memory>
 
 class QAction;
+class TIniFile;
+class TStream;
 class QPainter;
 class QLabel;
 
@@ -84,29 +86,60 @@ private:
 using TRunTimeComponentEditorClass =
     std::function<std::unique_ptr<TRunTimeComponentEditor>(QObject* AComponent, TRunTimeCustomFormDesigner* ADesigner)>;
 
-// The square that shows a non-visual component on the form (only with doShowComponents).
+// The square that shows a non-visual component on the form (only with doShowComponents): always
+// 28 x 28, at the component's design position, which a move writes back; its caption, the component's
+// name, sits centred under it.
+class TRunTimeComponentCaption;
 class TRunTimeComponentContainer : public QWidget {
     Q_OBJECT
 public:
-    explicit TRunTimeComponentContainer(QWidget* Parent = nullptr);
+    TRunTimeComponentContainer(TRunTimeCustomFormDesigner* ADesigner, QWidget* Parent = nullptr);
+    ~TRunTimeComponentContainer() override;
     QObject* Component() const { return FComponent; }
-    void SetComponent(QObject* Value) { FComponent = Value; }
+    void SetComponent(QObject* Value);
+    TRunTimeCustomFormDesigner* Designer() const { return FDesigner; }
+    void SetShowCaption(bool Value);
+    TRunTimeComponentCaption* Caption() const { return FCaption; }
+    // Puts the container at its component's design position (and its caption under it).
+    void Place();
+    // Changes of the z-order take the caption along.
+    void BringToFront();
+    void SendToBack();
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private:
+    TRunTimeCustomFormDesigner* FDesigner;
     QPointer<QObject> FComponent;
+    QImage FGlyph;
+    QPointer<TRunTimeComponentCaption> FCaption;
+    bool FPlacing = false;
 };
 
 // The name label under a component container.
 class TRunTimeComponentCaption : public QWidget {
     Q_OBJECT
 public:
-    explicit TRunTimeComponentCaption(QWidget* Parent = nullptr);
+    explicit TRunTimeComponentCaption(TRunTimeComponentContainer* AContainer, QWidget* Parent = nullptr);
     TRunTimeComponentContainer* ContainerControl() const { return FContainerControl; }
-    void SetContainerControl(TRunTimeComponentContainer* Value) { FContainerControl = Value; }
+    QString Text() const;
+    void UpdatePosition();
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     QPointer<TRunTimeComponentContainer> FContainerControl;
 };
+
+// A class's glyph for its container: the program's bitmap named after the class, else none.
+QImage GetClassGlyph(const QString& ClassName);
+// Classes (by name, with their descendants) whose components never get a container.
+void RegisterHiddenClasses(const QStringList& ClassNames);
 
 // One grab handle of a selected control: a small widget on the designed form, painted by the designer.
 class TRunTimeDesignerGrab : public QWidget {
@@ -333,6 +366,27 @@ public:
     // The grid tile (built on first use).
     QImage GetGridBitmap();
 
+    // --- clipboard, form streams and layout files
+    // The selection as text blocks on the clipboard (a selected control's selected children go with it).
+    void CopySelection();
+    void CutSelection();
+    // The clipboard's blocks as new components in the selected container (or the form), with free names.
+    void PasteSelection();
+    void SaveToStream(TStream& Stream, bool SaveAsText);
+    // Reads a form stream (text or binary) into the form; with Exclusive the form's components go
+    // first. The whole input is read and checked before the form changes, so a bad stream leaves it.
+    void LoadFromStream(TStream& Stream, bool Exclusive);
+    void SaveToDFM(const QString& FileName, bool SaveAsText);
+    void LoadFromDFM(const QString& FileName, bool Exclusive);
+    QString AsText();
+    void SetAsText(const QString& Value);
+    // The INI layout: a section per component with its class, parent and bounds.
+    void SaveToFile(const QString& FileName);
+    void LoadFromFile(const QString& FileName, bool Exclusive);
+    // Names a component: Name (or its own) when no other component of the form has it, else a free
+    // name from its class; the components it owns keep theirs where free.
+    void SetComponentName(QObject* Component, const QString& Name);
+
     // --- mouse and keyboard actions (points are screen points)
     bool MouseDown(QWidget* Control, TMouseButton Button, int HitCode, QPoint Pt, TShiftState Shift);
     bool MouseMove(QWidget* Control, TShiftState Shift, int HitCode, QPoint Pt);
@@ -346,7 +400,10 @@ public:
 
     // --- component containers and editors (shown only with doShowComponents)
     bool IsHiddenClass(QObject* Component);
-    TRunTimeComponentContainer* CreateComponentContainer(QObject* Component);
+    // Makes a container for a component (nullptr: none); the default makes a TRunTimeComponentContainer.
+    using TContainerClass = std::function<QWidget*(TRunTimeCustomFormDesigner* Designer)>;
+    TContainerClass GetContainerClass(QObject* Component);
+    QWidget* CreateComponentContainer(QObject* Component);
     void UpdateComponentContainers(bool Show, bool Recreate);
     void FreeComponentContainers();
     bool IsContainerControl(QWidget* Control) const;
@@ -401,6 +458,9 @@ public:
     TDesignerDisplayGridEvent OnDisplayGrid;
     TDesignerNotifyEvent OnCreateComponent;
     TNotifyEvent OnDeleteComponent, OnReset, OnDesignerModified;
+    std::function<void(QObject* Sender, QObject* AComponent, TIniFile& IniFile)> OnLoadComponent, OnSaveComponent;
+    // A form stream being read reports an error; Handled starts true (the value is skipped).
+    std::function<void(QObject* Reader, const QString& Message, bool& Handled)> OnReadError;
 
 protected:
     // The selection slots; the base has no selection.
@@ -418,7 +478,7 @@ protected:
     virtual TRunTimeGrabPosition GetGrabPosition(QPoint Pt, QWidget*& Control);
     virtual void AddSelection(QObject* Component, bool Exclusive);
     virtual void RemoveSelection(QObject* Component);
-    virtual void DoGetComponentContainerClass(QObject* Component, bool& HasContainerClass);
+    virtual void DoGetComponentContainerClass(QObject* Component, TContainerClass& ContainerClass);
     virtual void DoCreateComponentContainer(QWidget* Control, QObject* Component);
     virtual void DoDestroyComponentContainer(QWidget* Control, QObject* Component);
     void GetCaptionOwner(QWidget*& Control);
@@ -463,6 +523,12 @@ private:
     bool InList(const QList<QPointer<QObject>>& List, TDesignerChildrenMode Mode, QObject* C);
     bool SnapRect(QWidget* Control, const TRect& Rect, TRect& SnappedRect, TDesignerSnapPoints Snaps);
     QPoint MapToScreen(QWidget* Control, QPoint Pt) const;
+
+    // form streams
+    QByteArray WriteForm();
+    void ReadForm(const QByteArray& Binary, bool Exclusive);
+    void EmptyForm();
+    void AdoptComponent(QObject* Component);
 
     // actions
     TDesignerMouseAction InitAction(QPoint Pt, TShiftState Shift, QWidget*& Control);
@@ -562,7 +628,7 @@ public:
     ~TRunTimeFormDesigner() override;
     TDesignerSelectionList* Selections() const { return FSelections.get(); }
 
-    std::function<void(QObject* Sender, QObject* AComponent, bool& HasContainerClass)> OnGetComponentContainerClass;
+    std::function<void(QObject* Sender, QObject* AComponent, TContainerClass& AContainerClass)> OnGetComponentContainerClass;
     TDesignerComponentContainerNotifyEvent OnCreateComponentContainer, OnDestroyComponentContainer;
 
 protected:
@@ -579,7 +645,7 @@ protected:
     TRunTimeGrabPosition GetGrabPosition(QPoint Pt, QWidget*& Control) override;
     void AddSelection(QObject* Component, bool Exclusive) override;
     void RemoveSelection(QObject* Component) override;
-    void DoGetComponentContainerClass(QObject* Component, bool& HasContainerClass) override;
+    void DoGetComponentContainerClass(QObject* Component, TContainerClass& ContainerClass) override;
     void DoCreateComponentContainer(QWidget* Control, QObject* Component) override;
     void DoDestroyComponentContainer(QWidget* Control, QObject* Component) override;
     void DrawGrab(TRunTimeDesignerGrab* Grab, QPainter& Canvas) override;

@@ -1,5 +1,4 @@
-// The form designer's layout services: snapping, alignment, sizing, order, creation and deletion; and
-// the component containers, which show only with doShowComponents.
+// The form designer's layout services: snapping, alignment, sizing, order, creation and deletion.
 #include "designer/koDesignFormDesigner.h"
 
 #include "designer/Components.h"
@@ -176,7 +175,8 @@ void TRunTimeCustomFormDesigner::BringToFront()
     for (QObject* c : selection)
         if (QWidget* w = ControlWidget(c)) w->raise();
     for (const auto& container : FContainerControls)
-        if (container) container->raise();
+        if (auto* own = qobject_cast<TRunTimeComponentContainer*>(container.data())) own->BringToFront();
+        else if (container) container->raise();
     for (QObject* c : selection)
         if (!c->isWidgetType())
             if (QWidget* control = ControlOf(c); control && !qobject_cast<TRunTimeComponentContainer*>(control))
@@ -283,82 +283,3 @@ void TRunTimeCustomFormDesigner::DeleteSelection()
         DoSelectComponent(ActiveComponent(), GetSelectionCount() > 1);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Component containers and editors
-
-bool TRunTimeCustomFormDesigner::IsHiddenClass(QObject* Component)
-{
-    return !Component;
-}
-
-TRunTimeComponentContainer* TRunTimeCustomFormDesigner::CreateComponentContainer(QObject* Component)
-{
-    // Non-visual components get no container in this version of the designer.
-    Q_UNUSED(Component);
-    return nullptr;
-}
-
-void TRunTimeCustomFormDesigner::UpdateComponentContainers(bool Show, bool Recreate)
-{
-    if (FDestroying || !Root()) return;
-    if (Recreate || !Show) FreeComponentContainers();
-    UpdateGrabs(false);
-}
-
-void TRunTimeCustomFormDesigner::FreeComponentContainers()
-{
-    for (int i = 0; i < FContainerControls.size(); ++i) {
-        if (FContainerComponents[i] && IndexOfSelection(FContainerComponents[i]) >= 0)
-            RemoveSelection(FContainerComponents[i]);
-        if (FContainerControls[i]) delete FContainerControls[i].data();
-    }
-    FContainerControls.clear();
-    FContainerComponents.clear();
-}
-
-bool TRunTimeCustomFormDesigner::IsContainerControl(QWidget* Control) const
-{
-    return Control && FContainerControls.contains(Control);
-}
-
-TRunTimeComponentEditorClass TRunTimeCustomFormDesigner::GetComponentEditorClass(QObject*& Component)
-{
-    TRunTimeComponentEditorClass editorClass;
-    if (OnGetComponentEditorClass) OnGetComponentEditorClass(this, Component, editorClass);
-    return editorClass;
-}
-
-void TRunTimeCustomFormDesigner::DoGetComponentContainerClass(QObject*, bool&) {}
-void TRunTimeCustomFormDesigner::DoCreateComponentContainer(QWidget*, QObject*) {}
-
-void TRunTimeCustomFormDesigner::DoDestroyComponentContainer(QWidget* Control, QObject* Component)
-{
-    for (int i = int(FContainerControls.size()) - 1; i >= 0; --i)
-        if (FContainerControls[i].data() == Control || FContainerComponents[i].data() == Component) {
-            FContainerControls.removeAt(i);
-            FContainerComponents.removeAt(i);
-        }
-    if (Control) delete Control;
-}
-
-void TRunTimeCustomFormDesigner::GetCaptionOwner(QWidget*& Control)
-{
-    if (auto* caption = qobject_cast<TRunTimeComponentCaption*>(Control)) Control = caption->ContainerControl();
-}
-
-void TRunTimeFormDesigner::DoGetComponentContainerClass(QObject* Component, bool& HasContainerClass)
-{
-    if (OnGetComponentContainerClass) OnGetComponentContainerClass(this, Component, HasContainerClass);
-}
-
-void TRunTimeFormDesigner::DoCreateComponentContainer(QWidget* Control, QObject* Component)
-{
-    if (OnCreateComponentContainer) OnCreateComponentContainer(this, Control, Component);
-}
-
-void TRunTimeFormDesigner::DoDestroyComponentContainer(QWidget* Control, QObject* Component)
-{
-    if (Control && !qobject_cast<TRunTimeComponentContainer*>(Control) && OnDestroyComponentContainer)
-        OnDestroyComponentContainer(this, Control, Component);
-    TRunTimeCustomFormDesigner::DoDestroyComponentContainer(Control, Component);
-}

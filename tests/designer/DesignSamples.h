@@ -2,7 +2,10 @@
 // published (so the object inspector shows and sets them), for the tests and the designer demo.
 #pragma once
 
+#include "InspectorSamples.h"
+
 #include "designer/Components.h"
+#include "platform/StringList.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -32,6 +35,56 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& Value) { setText(Value); }
 };
+
+// A non-visual component with values of every kind a form keeps: an integer with a default, a
+// boolean, an enumeration, a set, a float, a colour, a string, a string list, a nested object and a
+// reference to another component.
+class TDesignSampleComponent : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Interval READ Interval WRITE SetInterval)
+    Q_PROPERTY(bool Active MEMBER FActive)
+    Q_PROPERTY(InspectorSamples::TSampleKind Kind MEMBER FKind)
+    Q_PROPERTY(InspectorSamples::TSampleOptions Options MEMBER FOptions)
+    Q_PROPERTY(double Ratio MEMBER FRatio)
+    Q_PROPERTY(TColor Color MEMBER FColor)
+    Q_PROPERTY(QString Note MEMBER FNote)
+    Q_PROPERTY(TStringList* Lines READ Lines WRITE SetLines)
+    Q_PROPERTY(TInspectorSampleChild* Child READ Child)
+    Q_PROPERTY(QWidget* Target MEMBER FTarget)
+    Q_CLASSINFO("default:Interval", "1000")
+
+public:
+    int Interval() const { return FInterval; }
+    void SetInterval(int Value) { FInterval = Value; }
+    TStringList* Lines() { return &FLines; }
+    void SetLines(TStringList* Value) { FLines = *Value; }
+    TInspectorSampleChild* Child() { return &FChild; }
+
+    int FInterval = 1000;
+    bool FActive = false;
+    InspectorSamples::TSampleKind FKind = InspectorSamples::skFirst;
+    InspectorSamples::TSampleOptions FOptions;
+    double FRatio = 0;
+    TColor FColor{0};
+    QString FNote;
+    TStringList FLines;
+    TInspectorSampleChild FChild;
+    QWidget* FTarget = nullptr;
+};
+
+// The classes of the sample form, for the form streams.
+inline void RegisterDesignSampleClasses()
+{
+    Components::RegisterClass(QStringLiteral("TDesignSampleButton"), &TDesignSampleButton::staticMetaObject,
+                              [] { return new TDesignSampleButton; });
+    Components::RegisterClass(QStringLiteral("TDesignSampleComponent"), &TDesignSampleComponent::staticMetaObject,
+                              [] { return new TDesignSampleComponent; });
+    Components::RegisterClass(QStringLiteral("TButton"), &QPushButton::staticMetaObject, [] { return new QPushButton; });
+    Components::RegisterClass(QStringLiteral("TEdit"), &QLineEdit::staticMetaObject, [] { return new QLineEdit; });
+    Components::RegisterClass(QStringLiteral("TGroupBox"), &QGroupBox::staticMetaObject, [] { return new QGroupBox; });
+    Components::RegisterClass(QStringLiteral("TListBox"), &QListWidget::staticMetaObject, [] { return new QListWidget; });
+    Components::RegisterClass(QStringLiteral("TCheckBox"), &QCheckBox::staticMetaObject, [] { return new QCheckBox; });
+}
 
 // The controls of the sample form; the form owns them all.
 struct TDesignSampleForm {
