@@ -284,7 +284,7 @@ private:
         case vaString: v.Bytes = ShortString("a string"); break;
         case vaIdent:
             v.Bytes = Identifier("an identifier", QStringLiteral("identifier"));
-            if (IsValueWord(v.Bytes)) FailAt(at, QStringLiteral("The identifier %1, which would read as another value,").arg(Shown(v.Bytes)));
+            if (IsValueWord(v.Bytes)) FailAt(at, QStringLiteral("Reserved identifier %1").arg(Shown(v.Bytes)));
             break;
         case vaFalse:
         case vaTrue:
