@@ -31,6 +31,9 @@ constexpr uint32_t NarrowCodePage = 1252;
 // Characters of string content on one line of the text form before it goes on with " +".
 constexpr int StringLineLength = 64;
 constexpr int BinaryLineBytes = 32;
+// No number needs more characters than this to say any value exactly; longer ones are refused rather
+// than handed to a conversion whose time grows with their length.
+constexpr qsizetype MaxNumberLength = 400;
 constexpr uint8_t FilerPrefix = 0xF0;
 constexpr uint8_t KnownFilerFlags = 0x07;
 constexpr uint16_t RT_RCDATA = 10;
@@ -57,7 +60,18 @@ bool IsIdent(const QByteArray& name)
     return !partStart;
 }
 
-bool SameText(const QByteArray& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// ASCII letters only: names may hold UTF-8, whose bytes no case folding may touch.
+bool SameText(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z') y = char(y + ('a' - 'A'));
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // Identifiers the text form reads as other values, so that no ident can stand for them.
 bool IsValueWord(const QByteArray& name) { return SameText(name, "True") || SameText(name, "False") || SameText(name, "nil"); }
@@ -388,7 +402,8 @@ private:
     void Object(const TFormObject& object)
     {
         const TNesting nesting = Nest();
-        if (!object.Flags.IsEmpty()) {
+        // A class name of 240 bytes or more has a length byte that reads as a prefix, so it gets one.
+        if (!object.Flags.IsEmpty() || object.ClassName.size() >= FilerPrefix) {
             if (object.Flags.Bits() & ~uint64_t(KnownFilerFlags)) Fail(QStringLiteral("Unknown filer flags cannot be written."));
             U8(uint8_t(FilerPrefix | object.Flags.Bits()));
             if (object.Flags.Contains(ffChildPos)) Integer(object.ChildPos);
@@ -737,8 +752,10 @@ private:
         const auto c = uint8_t(At(FAt));
         if (IsIdentStart(c)) {
             LexIdent(token);
+            // Every name is a short string in the binary form.
+            if (token.Text.size() > 255) return Failed(token, QStringLiteral("a name longer than 255 bytes"));
         } else if ((c >= '0' && c <= '9') || c == '$' || (c == '-' && (IsDigit(At(FAt + 1)) || At(FAt + 1) == '$'))) {
-            if (!LexNumber(token)) return Failed(token, QStringLiteral("invalid number %1").arg(QString::fromLatin1(token.Text)));
+            if (!LexNumber(token)) return Failed(token, QStringLiteral("invalid number %1").arg(QString::fromLatin1(token.Text.left(40))));
         } else if (c == '\'' || c == '#') {
             if (const QString error = LexString(token); !error.isEmpty()) return Failed(token, error);
         } else if (c == '{') {
@@ -807,7 +824,7 @@ private:
             good = false;
         }
         token.Text = T.mid(start, FAt - start);
-        return good;
+        return good && token.Text.size() <= MaxNumberLength;
     }
 
     // Quoted parts and #n codes written together make one string.
@@ -1426,7 +1443,7 @@ bool operator==(const TFormValue& a, const TFormValue& b)
 const TFormProperty* TFormObject::Property(const QByteArray& Name) const
 {
     for (const TFormProperty& property : Properties)
-        if (SameText(property.Name, Name.constData()) && property.Name.size() == Name.size()) return &property;
+        if (SameText(property.Name, Name)) return &property;
     return nullptr;
 }
 
@@ -1487,7 +1504,7 @@ bool LooksLikeText(const QByteArray& Data)
     while (at < Data.size() && (Data[at] == ' ' || Data[at] == '\t' || Data[at] == '\r' || Data[at] == '\n')) ++at;
     for (const char* keyword : {"object", "inherited", "inline"}) {
         const auto length = qsizetype(std::strlen(keyword));
-        if (Data.mid(at, length).compare(keyword, Qt::CaseInsensitive) == 0 &&
+        if (SameText(Data.mid(at, length), keyword) &&
             (at + length == Data.size() || !IsIdentChar(uint8_t(Data[at + length]))))
             return true;
     }

@@ -588,6 +588,17 @@ TEST(FormStreamTest, HeadersCarryFlagsChildPositionsAndOptionalNames)
     }
 }
 
+TEST(FormStreamTest, AClassNameLongEnoughToLookLikeAPrefixGetsAnEmptyOne)
+{
+    for (const int length : {239, 240, 255}) {
+        SCOPED_TRACE(length);
+        const TFormObject form = Object("A", QByteArray(length, 'T'), {{"P", TFormValue::Integer(1)}});
+        const QByteArray binary = FormStream::WriteBinary(form);
+        EXPECT_EQ(uint8_t(binary[4]), length < 240 ? length : 0xF0);
+        EXPECT_TRUE(Same(FormStream::ReadBinaryAll(binary).at(0), form));
+    }
+}
+
 TEST(FormStreamTest, TextBlocksAreReadOneAfterAnother)
 {
     const QByteArray text = "\xEF\xBB\xBF\r\nobject A: TA\r\nend\r\n\r\n  inherited B: TB\r\n  end\r\nobject C: TC end";
@@ -702,6 +713,7 @@ TEST(FormStreamTest, HostileTextFailsWithItsLine)
         {"a string joined to nothing", "object A: TA\n  P = 'a' +\nend", "Line 3 of the form text: expected a string after '+', found 'end'"},
         {"a character code past 16 bits", "object A: TA\n  P = #65536\nend", "Line 2 of the form text: invalid character code"},
         {"a bad number", "object A: TA\n  P = 1.2.3\nend", "Line 2 of the form text: invalid number 1.2.3"},
+        {"a number too long to be one", "object A: TA\n  P = 1." + QByteArray(400, '0') + "\nend", "Line 2 of the form text: invalid number"},
         {"an integer out of range", "object A: TA\n  P = 9223372036854775808\nend", "Line 2 of the form text: the number 9223372036854775808 is no integer"},
         {"a float out of range", "object A: TA\n  P = 1e5000\nend", "Line 2 of the form text: the number 1e5000 is no float in range"},
         {"a single out of range", "object A: TA\n  P = 1e39s\nend", "is no float in range"},
@@ -716,6 +728,7 @@ TEST(FormStreamTest, HostileTextFailsWithItsLine)
         {"an unclosed set", "object A: TA\n  P = [a b]\nend", "expected ',' or ']', found 'b'"},
         {"a stray character", "object A: TA\n  P = ;\nend", "Line 2 of the form text: unexpected character ';'"},
         {"a control character", "object A: TA\x01", "unexpected character #1"},
+        {"a name too long for the binary form", "object A: TA\n  P = " + QByteArray(256, 'x') + "\nend", "Line 2 of the form text: a name longer than 255 bytes"},
         {"a bad child position", "object A: TA [x]\nend", "expected a child position, found 'x'"},
         {"lists nested 10,000 deep", deepLists, "Line 2 of the form text: nesting deeper than 256 levels"},
         {"objects nested 10,000 deep", deepObjects, "Line 257 of the form text: nesting deeper than 256 levels"},
