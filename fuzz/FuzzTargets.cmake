@@ -31,6 +31,7 @@ set(ATELIER_FUZZ_TARGETS
   riff:atelier_gui
   package:atelier_core
   gif:atelier_core
+  formstream:atelier_platform
 )
 set(ATELIER_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class TBinaryReader;
@@ -46,7 +45,8 @@ enum TValueType : uint8_t {
 enum TFilerFlag { ffInherited, ffChildPos, ffInline };
 using TFilerFlags = TSet<TFilerFlag>;
 
-// A form stream that cannot be read: the message names the value and the offset or line.
+// A form stream that cannot be read (the message names the value and the offset or line), or a model that
+// cannot be written as one.
 ATELIER_EXCEPTION_CLASS(EFormStreamError, EReadError)
 
 struct TFormProperty;
@@ -64,6 +64,7 @@ struct TFormCollectionItem {
     bool HasOrder = false;
     int64_t Order = 0;
     std::vector<TFormProperty> Properties;
+    friend bool operator==(const TFormCollectionItem& a, const TFormCollectionItem& b);
 };
 
 // One value. Type says which members hold it:
@@ -133,6 +134,10 @@ TFormObject ReadBinary(TBinaryReader& Reader);
 std::vector<TFormObject> ReadBinaryAll(const QByteArray& Data);
 
 // The text form of one record ("object Name: Class" ... "end"), ASCII with #n escapes, CRLF lines.
+// Collection items with an order value read "item [n]". Floats are decimal with the fewest digits that
+// give the stored value back (suffix s single, c currency, d date, none extended); vaDouble, which has
+// no suffix, reads Double(1.5), and values no decimal can say (infinities, NaNs, extended encodings
+// that are no number) are written by their stored bits: Single($7FC00000), Extended($7FFF8000000000000000).
 QByteArray WriteText(const TFormObject& Object);
 // Reads one block at Position (skipping blank lines), moving Position past it; raises for text that is
 // no form.
