@@ -6,10 +6,8 @@
 #include <QtEndian>
 
 #include <bit>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1157,7 +1155,6 @@ private:
     static T ParseFloat(const TToken& token, const std::string& decimal)
     {
         char* end = nullptr;
-        errno = 0;
         T value;
         if constexpr (std::is_same_v<T, float>) value = strtof_l(decimal.c_str(), &end, CLocale());
         else if constexpr (std::is_same_v<T, double>) value = strtod_l(decimal.c_str(), &end, CLocale());

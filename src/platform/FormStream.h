@@ -95,7 +95,8 @@ struct TFormValue {
 
     bool IsInteger() const { return Type == vaInt8 || Type == vaInt16 || Type == vaInt32 || Type == vaInt64; }
     bool IsString() const;
-    // The text of a string value (narrow text decoded in Windows-1252, the default of foreign streams).
+    // The text of a string value (narrow text decoded in Windows-1252, the default of foreign streams), or
+    // the name of an identifier (UTF-8); empty for other values.
     QString AsString() const;
 
     friend bool operator==(const TFormValue& a, const TFormValue& b);
@@ -133,7 +134,8 @@ TFormObject ReadBinary(TBinaryReader& Reader);
 // Every record of the data, one after another.
 std::vector<TFormObject> ReadBinaryAll(const QByteArray& Data);
 
-// The text form of one record ("object Name: Class" ... "end"), ASCII with #n escapes, CRLF lines.
+// The text form of one record ("object Name: Class" ... "end"), ASCII with #n escapes (names are written
+// as stored, so a UTF-8 name stays UTF-8), CRLF lines. Both inherited and inline read "inherited inline".
 // Collection items with an order value read "item [n]". Floats are decimal with the fewest digits that
 // give the stored value back (suffix s single, c currency, d date, none extended); vaDouble, which has
 // no suffix, reads Double(1.5), and values no decimal can say (infinities, NaNs, extended encodings
