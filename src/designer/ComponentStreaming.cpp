@@ -356,7 +356,9 @@ private:
     void WriteValue(QObject* Object, PPropInfo Prop, const TFormValue& Value)
     {
         const PTypeInfo type = Prop->PropType;
-        if (!type || !Prop->Writable) throw Exception(QStringLiteral("Property %1 is read-only").arg(Prop->Name));
+        // A collection is read into the object the property holds, so it needs no setter.
+        const bool intoObject = type && type->Kind == tkClass && Value.Type == vaCollection;
+        if (!type || (!Prop->Writable && !intoObject)) throw Exception(QStringLiteral("Property %1 is read-only").arg(Prop->Name));
         QVariant v;
         switch (type->Kind) {
         case tkInteger:

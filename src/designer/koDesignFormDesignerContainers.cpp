@@ -125,7 +125,8 @@ void TRunTimeComponentContainer::SendToBack()
 void TRunTimeComponentContainer::moveEvent(QMoveEvent* Event)
 {
     QWidget::moveEvent(Event);
-    if (FComponent && !FPlacing)
+    // Qt reports the first position of a new widget as it is shown, before it is placed.
+    if (FComponent && !FPlacing && isVisible())
         Components::SetDesignInfo(FComponent, (uint32_t(uint16_t(y())) << 16) | uint16_t(x()));
     if (FCaption) FCaption->UpdatePosition();
 }

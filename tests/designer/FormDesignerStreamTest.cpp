@@ -6,6 +6,10 @@
 #include "designer/Components.h"
 #include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignRTTI.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemDialogControls.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
 #include "platform/FormStream.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"
@@ -90,7 +94,7 @@ TEST(ComponentStreamingText, ASmallFormWritesExactly)
     timer->setParent(&form);
     timer->setObjectName(QStringLiteral("Timer1"));
     timer->FKind = InspectorSamples::skThird;
-    timer->FOptions = InspectorSamples::soAlpha | InspectorSamples::soGamma;
+    timer->FOptions = InspectorSamples::TSampleOptions(InspectorSamples::soAlpha) | InspectorSamples::soGamma;
     timer->FLines = TStringList(QStringList{QStringLiteral("one"), QStringLiteral("two")});
     timer->FTarget = button;
     Components::SetDesignInfo(timer, (uint32_t(40) << 16) | 24);
@@ -130,7 +134,7 @@ TEST_F(FormStreams, AFormReadBackHasEveryValueAndTheStructure)
     Timer->SetInterval(250);
     Timer->FActive = true;
     Timer->FKind = InspectorSamples::skSecond;
-    Timer->FOptions = InspectorSamples::soBeta | InspectorSamples::soGamma;
+    Timer->FOptions = InspectorSamples::TSampleOptions(InspectorSamples::soBeta) | InspectorSamples::soGamma;
     Timer->FRatio = 0.1;
     Timer->FColor = TColor(0xFF00000F); // clBtnFace
     Timer->FNote = QStringLiteral("\u00fcber \u4e2d");
@@ -150,7 +154,7 @@ TEST_F(FormStreams, AFormReadBackHasEveryValueAndTheStructure)
     EXPECT_EQ(timer->Interval(), 250);
     EXPECT_TRUE(timer->FActive);
     EXPECT_EQ(timer->FKind, InspectorSamples::skSecond);
-    EXPECT_EQ(timer->FOptions, InspectorSamples::soBeta | InspectorSamples::soGamma);
+    EXPECT_EQ(timer->FOptions, InspectorSamples::TSampleOptions(InspectorSamples::soBeta) | InspectorSamples::soGamma);
     EXPECT_EQ(timer->FRatio, 0.1);
     EXPECT_EQ(timer->FColor, TColor(0xFF00000F));
     EXPECT_EQ(timer->FNote, QStringLiteral("\u00fcber \u4e2d"));
@@ -179,7 +183,7 @@ TEST_F(FormStreams, AFormReadBackHasEveryValueAndTheStructure)
     Designer->LoadFromStream(stream, false);
     EXPECT_EQ(Names().size(), 18);
     EXPECT_TRUE(Names().contains(QStringLiteral("Button5")));
-    EXPECT_TRUE(Names().contains(QStringLiteral("imer2"))); // a class name's leading T goes
+    EXPECT_TRUE(Names().contains(QStringLiteral("DesignSampleComponent1"))); // a class name loses its leading T
 }
 
 TEST_F(FormStreams, AStreamThatCannotBeReadLeavesTheFormAsItWas)
@@ -362,4 +366,44 @@ TEST_F(FormStreams, NonVisualComponentsShowAsContainersWithCaptions)
     Designer->SetOptions(Designer->Options() + TDesignerOptions{doShowComponents});
     EXPECT_EQ(Designer->ControlOf(entry), nullptr);
     EXPECT_NE(Designer->ControlOf(Timer), nullptr);
+}
+
+// A dialog of the model, with its controls as a collection, written and read into another dialog.
+TEST(ComponentStreamingModel, ADialogsControlsTravelAsACollection)
+{
+    koDesignRTTI_Initialize();
+    koResourcesKinds_Initialize();
+    koResourceItemDialog_Initialize();
+    koResourceItemDialogControls_Initialize();
+    TResourceModule module;
+    auto* dialog = new TDialogResourceItem(TResourceIdent::FromOrdinal(101));
+    module.Items()->Add(dialog);
+    dialog->SetCaption(QStringLiteral("About \u00e9"));
+    for (int i = 0; i < 2; ++i) {
+        TDialogResourceItemControl* control = dialog->Items()->Add();
+        control->SetControlClass(ccButton);
+        control->SetStyle(0x50010001 + i);
+        control->SetLeft(ushort(10 + 20 * i));
+    }
+    const TFormObject written = ComponentStreaming::WriteComponent(dialog, dialog);
+    const TFormProperty* items = written.Property("Items");
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Value.Type, vaCollection);
+    EXPECT_EQ(items->Value.Items.size(), 2u);
+
+    TResourceModule other;
+    auto* copy = new TDialogResourceItem(TResourceIdent::FromOrdinal(102));
+    other.Items()->Add(copy);
+    QStringList errors;
+    ComponentStreaming::TReaderHooks hooks;
+    hooks.OnError = [&](const QString& message, bool&) { errors << message; };
+    ComponentStreaming::ReadRoot(written, copy, hooks);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(copy->Items()->Count(), 2);
+    EXPECT_EQ(copy->Items()->Items(1)->Left(), 30);
+    EXPECT_EQ(copy->Items()->Items(1)->Style(), 0x50010002u);
+    EXPECT_EQ(copy->Caption(), QStringLiteral("About \u00e9"));
+    TFormObject again = ComponentStreaming::WriteComponent(copy, copy);
+    again.Name = written.Name;
+    EXPECT_EQ(FormStream::WriteText(again), FormStream::WriteText(written));
 }

@@ -1,7 +1,9 @@
 // A form of assorted widgets in design mode beside an object inspector, for trying the form designer
 // by hand under X: click, drag, size by the grabs, band-select, Ctrl/Shift with arrows, Delete, Tab,
-// Escape; the right button's menu aligns, sizes and orders the selection. The inspector shows the
-// active control; its Left, Top, Width, Height and Caption move and restyle it at once.
+// Escape; the right button's menu aligns, sizes and orders the selection, and Ctrl+C, Ctrl+X and Ctrl+V
+// copy, cut and paste it through the clipboard as form text. The inspector shows the active control;
+// its Left, Top, Width, Height and Caption move and restyle it at once. The timer, a non-visual
+// component, shows as a square with its name.
 // Arguments: the seconds to stay open (0: until closed) and, optionally, a file to save a grab in.
 #include "../DesignSamples.h"
 
@@ -38,6 +40,12 @@ int main(int argc, char* argv[])
     form->setAutoFillBackground(true);
     Components::SetIsForm(form, true);
     TDesignSampleForm sample(form);
+    RegisterDesignSampleClasses();
+    auto* timer = new TDesignSampleComponent;
+    timer->setParent(form);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    Components::SetDesignInfo(timer, (uint32_t(240) << 16) | 380);
+    Components::InsertComponent(form, timer);
     formLayout->addWidget(form);
     formLayout->addWidget(status);
     formLayout->addStretch(1);
@@ -68,8 +76,21 @@ int main(int argc, char* argv[])
     add(QStringLiteral("Bring to front"), [&] { designer->BringToFront(); });
     add(QStringLiteral("Send to back"), [&] { designer->SendToBack(); });
     add(QStringLiteral("Select all"), [&] { designer->SelectAll(); });
+    menu.addSeparator();
+    add(QStringLiteral("Copy"), [&] { designer->CopySelection(); });
+    add(QStringLiteral("Cut"), [&] { designer->CutSelection(); });
+    add(QStringLiteral("Paste"), [&] { designer->PasteSelection(); });
     designer->SetPopupMenu(&menu);
-    designer->SetOptions({doAllowMultiSelect, doSnapToGrid, doDisplayGrid, doAlwaysDisplaySingleDragImage});
+    designer->SetOptions({doAllowMultiSelect, doSnapToGrid, doDisplayGrid, doAlwaysDisplaySingleDragImage,
+                          doShowComponents, doShowComponentCaptions});
+    designer->OnKeyDown = [&](QObject*, int& Key, TShiftState Shift) {
+        if (!Shift.Contains(ssCtrl)) return;
+        if (Key == Qt::Key_C) designer->CopySelection();
+        else if (Key == Qt::Key_X) designer->CutSelection();
+        else if (Key == Qt::Key_V) designer->PasteSelection();
+        else return;
+        Key = 0;
+    };
     auto show = [&] {
         QList<QObject*> selection;
         designer->GetSelections(selection);
