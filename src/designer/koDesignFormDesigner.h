@@ -527,6 +527,9 @@ private:
     // form streams
     QByteArray WriteForm();
     void ReadForm(const QByteArray& Binary, bool Exclusive);
+    // Lets the form go (selection, containers, states; its components with Exclusive), runs Read, and
+    // brings the form back into the design state whatever happens.
+    void LoadInto(bool Exclusive, bool ClearContainerWindow, const std::function<void()>& Read);
     void EmptyForm();
     void AdoptComponent(QObject* Component);
 

@@ -49,6 +49,17 @@ void SaveFile(const QString& FileName, const QByteArray& Data)
         throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
 }
 
+// What the designer's reader does with names and errors.
+ComponentStreaming::TReaderHooks ReaderHooks(TRunTimeCustomFormDesigner* Designer)
+{
+    ComponentStreaming::TReaderHooks hooks;
+    hooks.SetName = [Designer](QObject* c, const QString& name) { Designer->SetComponentName(c, name); };
+    hooks.OnError = [Designer](const QString& message, bool& handled) {
+        if (Designer->OnReadError) Designer->OnReadError(Designer, message, handled);
+    };
+    return hooks;
+}
+
 QByteArray LoadFile(const QString& FileName)
 {
     QFile file(FileName);
@@ -120,22 +131,8 @@ void TRunTimeCustomFormDesigner::ReadForm(const QByteArray& Binary, bool Exclusi
     const TFormObject root = FormStream::ReadBinary(reader);
     CheckClasses(root, true);
 
-    Suspend();
-    try {
-        DoSelectComponent(nullptr, true);
-        FreeComponentContainers();
-        CancelAction();
-        FContainerWindow = nullptr;
-        FContainerWindowId = nullptr;
-        FLockedComponents.clear();
-        FProtectedComponents.clear();
-        FTransparentComponents.clear();
-        if (Exclusive) EmptyForm();
-        ComponentStreaming::TReaderHooks hooks;
-        hooks.SetName = [this](QObject* c, const QString& name) { SetComponentName(c, name); };
-        hooks.OnError = [this](const QString& message, bool& handled) {
-            if (OnReadError) OnReadError(this, message, handled);
-        };
+    LoadInto(Exclusive, true, [&] {
+        const ComponentStreaming::TReaderHooks hooks = ReaderHooks(this);
         const bool wasDesigning = Components::IsDesigning(form);
         Components::SetDesigning(form, true);
         try {
@@ -145,6 +142,25 @@ void TRunTimeCustomFormDesigner::ReadForm(const QByteArray& Binary, bool Exclusi
             throw;
         }
         Components::SetDesigning(form, wasDesigning);
+    });
+}
+
+void TRunTimeCustomFormDesigner::LoadInto(bool Exclusive, bool ClearContainerWindow, const std::function<void()>& Read)
+{
+    Suspend();
+    try {
+        DoSelectComponent(nullptr, true);
+        FreeComponentContainers();
+        CancelAction();
+        if (ClearContainerWindow) {
+            FContainerWindow = nullptr;
+            FContainerWindowId = nullptr;
+        }
+        FLockedComponents.clear();
+        FProtectedComponents.clear();
+        FTransparentComponents.clear();
+        if (Exclusive) EmptyForm();
+        Read();
     } catch (...) {
         ClearSelection();
         Refresh();
@@ -234,11 +250,7 @@ void TRunTimeCustomFormDesigner::PasteSelection()
     while (p && p != form && !Components::AcceptsControls(p)) p = p->parentWidget();
     if (!p) p = form;
 
-    ComponentStreaming::TReaderHooks hooks;
-    hooks.SetName = [this](QObject* c, const QString& name) { SetComponentName(c, name); };
-    hooks.OnError = [this](const QString& message, bool& handled) {
-        if (OnReadError) OnReadError(this, message, handled);
-    };
+    ComponentStreaming::TReaderHooks hooks = ReaderHooks(this);
     QList<QObject*> pasted;
     hooks.OnLoaded = [&pasted](QObject* c) { pasted.append(c); };
     qsizetype position = 0;
@@ -294,15 +306,7 @@ void TRunTimeCustomFormDesigner::LoadFromFile(const QString& FileName, bool Excl
     // A file that cannot be read changes nothing (with Exclusive the form would be emptied for nothing).
     LoadFile(FileName);
     TIniFile ini(FileName);
-    Suspend();
-    try {
-        DoSelectComponent(nullptr, true);
-        FreeComponentContainers();
-        CancelAction();
-        FLockedComponents.clear();
-        FProtectedComponents.clear();
-        FTransparentComponents.clear();
-        if (Exclusive) EmptyForm();
+    LoadInto(Exclusive, false, [&] {
         if (OnLoadComponent) OnLoadComponent(this, form, ini);
         const QStringList sections = ini.ReadSections();
         // The second pass finds what the first made by its section, also when it had to be renamed.
@@ -342,13 +346,5 @@ void TRunTimeCustomFormDesigner::LoadFromFile(const QString& FileName, bool Excl
             }
             if (OnLoadComponent) OnLoadComponent(this, c, ini);
         }
-    } catch (...) {
-        ClearSelection();
-        Refresh();
-        Resume();
-        throw;
-    }
-    ClearSelection();
-    Refresh();
-    Resume();
+    });
 }
