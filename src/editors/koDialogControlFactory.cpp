@@ -1,0 +1,904 @@
+#include "koDialogControlFactory.h"
+
+#include "kinds/koResourceItemDialogControls.h"
+#include "model/koResources.h"
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDateTimeEdit>
+#include <qdrawutil.h>
+#include <QGraphicsOpacityEffect>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Window bits.
+constexpr uint32_t WsHScroll = 0x00100000;
+constexpr uint32_t WsVScroll = 0x00200000;
+constexpr uint32_t WsBorder = 0x00800000;
+constexpr uint32_t WsDisabled = 0x08000000;
+constexpr uint32_t WsExClientEdge = 0x00000200;
+constexpr uint32_t WsExStaticEdge = 0x00020000;
+
+// Button kinds and bits.
+enum : uint32_t {
+    BsPushButton = 0, BsDefPushButton = 1, BsCheckBox = 2, BsAutoCheckBox = 3, BsRadioButton = 4, Bs3State = 5,
+    BsAuto3State = 6, BsGroupBox = 7, BsUserButton = 8, BsAutoRadioButton = 9, BsPushBox = 0xA, BsOwnerDraw = 0xB,
+    BsSplitButton = 0xC, BsDefSplitButton = 0xD, BsCommandLink = 0xE, BsDefCommandLink = 0xF,
+};
+constexpr uint32_t BsTypeMask = 0x0F;
+constexpr uint32_t BsLeftText = 0x20, BsIcon = 0x40, BsBitmap = 0x80;
+constexpr uint32_t BsLeft = 0x100, BsRight = 0x200, BsTop = 0x400, BsBottom = 0x800;
+constexpr uint32_t BsPushLike = 0x1000, BsMultiLine = 0x2000, BsFlat = 0x8000;
+
+// Edit bits.
+constexpr uint32_t EsCenter = 1, EsRight = 2, EsMultiLine = 4, EsUpperCase = 8, EsLowerCase = 0x10;
+constexpr uint32_t EsPassword = 0x20, EsReadOnly = 0x800, EsNumber = 0x2000;
+
+// Static kinds and bits.
+enum : uint32_t {
+    SsLeft = 0, SsCenter = 1, SsRight = 2, SsIcon = 3, SsBlackRect = 4, SsGrayRect = 5, SsWhiteRect = 6,
+    SsBlackFrame = 7, SsGrayFrame = 8, SsWhiteFrame = 9, SsUserItem = 0xA, SsSimple = 0xB, SsLeftNoWordWrap = 0xC,
+    SsOwnerDraw = 0xD, SsBitmap = 0xE, SsEnhMetafile = 0xF, SsEtchedHorz = 0x10, SsEtchedVert = 0x11,
+    SsEtchedFrame = 0x12,
+};
+constexpr uint32_t SsNoPrefix = 0x80, SsCenterImage = 0x200, SsSunken = 0x1000;
+constexpr uint32_t SsEllipsisMask = 0xC000, SsEndEllipsis = 0x4000, SsPathEllipsis = 0x8000;
+
+// List box bits.
+constexpr uint32_t LbsMultipleSel = 0x8, LbsMultiColumn = 0x200, LbsExtendedSel = 0x800, LbsDisableNoScroll = 0x1000;
+constexpr uint32_t LbsNoSel = 0x4000;
+
+// Scroll bar bits.
+constexpr uint32_t SbsVert = 1, SbsSizeBox = 8, SbsSizeGrip = 0x10;
+
+// Combo box kinds.
+constexpr uint32_t CbsSimple = 1, CbsDropDown = 2;
+
+// Common controls.
+constexpr uint32_t LvsTypeMask = 3, LvsReport = 1, LvsSmallIcon = 2, LvsList = 3, LvsNoColumnHeader = 0x4000;
+constexpr uint32_t UdsHorz = 0x40;
+constexpr uint32_t PbsVertical = 4;
+constexpr uint32_t TbsAutoTicks = 1, TbsVert = 2, TbsLeft = 4, TbsBoth = 8, TbsNoTicks = 0x10;
+constexpr uint32_t DtsUpDown = 1, DtsLongDateFormat = 4, DtsTimeFormat = 9;
+constexpr uint32_t SbarsSizeGrip = 0x100;
+
+// Fixed so that pictures of a dialog do not change from day to day.
+const QDate FixedDate(2000, 1, 1);
+
+const QColor BtnFace(0xF0, 0xF0, 0xF0);
+const QColor BtnShadow(0xA0, 0xA0, 0xA0);
+const QColor BtnHighlight(0xFF, 0xFF, 0xFF);
+const QColor BtnDarkShadow(0x69, 0x69, 0x69);
+const QColor GrayRect(0x80, 0x80, 0x80);
+
+uint32_t LowWord(uint32_t Style) { return Style & 0xFFFF; }
+
+QPen DottedPen(const QColor& Color)
+{
+    QPen pen(Color);
+    pen.setStyle(Qt::DotLine);
+    return pen;
+}
+
+void DrawEtchedRect(QPainter& Painter, const QRect& Rect)
+{
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setPen(BtnShadow);
+    Painter.drawRect(Rect.adjusted(0, 0, -1, -1));
+    Painter.setPen(BtnHighlight);
+    Painter.drawRect(Rect.adjusted(1, 1, 0, 0));
+}
+
+// Only <a ...> and </a> stay markup; everything else shows as typed.
+QString LinkMarkup(const QString& Text)
+{
+    static const QRegularExpression Anchor(QStringLiteral("<a(\\s[^>]*)?>|</a>"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    auto it = Anchor.globalMatch(Text);
+    bool open = false;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += Text.mid(last, match.capturedStart() - last).toHtmlEscaped();
+        const bool closing = match.captured(0).startsWith(QLatin1String("</"));
+        if (closing && open) {
+            out += QLatin1String("</a>");
+            open = false;
+        } else if (!closing && !open) {
+            // Every link looks the same; where it leads does not matter here.
+            out += QLatin1String("<a href=\"#\">");
+            open = true;
+        }
+        last = match.capturedEnd();
+    }
+    out += Text.mid(last).toHtmlEscaped();
+    if (open) out += QLatin1String("</a>");
+    return out;
+}
+
+void ApplyScrollBars(QAbstractScrollArea* Area, uint32_t Style, bool KeepShown)
+{
+    const auto policy = [&](uint32_t Bit) {
+        if (!(Style & Bit)) return Qt::ScrollBarAlwaysOff;
+        return KeepShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    };
+    Area->setVerticalScrollBarPolicy(policy(WsVScroll));
+    Area->setHorizontalScrollBarPolicy(policy(WsHScroll));
+}
+
+void ApplyFrame(QFrame* Frame, uint32_t Style, uint32_t ExStyle)
+{
+    if (ExStyle & WsExClientEdge) {
+        Frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        Frame->setLineWidth(2);
+    } else if (ExStyle & WsExStaticEdge) {
+        Frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        Frame->setLineWidth(1);
+    } else if (Style & WsBorder) {
+        Frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        Frame->setLineWidth(1);
+    } else {
+        Frame->setFrameStyle(QFrame::NoFrame);
+    }
+}
+
+bool HasEdges(uint32_t Style, uint32_t ExStyle) { return (Style & WsBorder) || (ExStyle & (WsExClientEdge | WsExStaticEdge)); }
+
+QWidget* CreateButton(const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t kind = style & BsTypeMask;
+    const bool pushLike = style & BsPushLike;
+    switch (kind) {
+    case BsCheckBox:
+    case BsAutoCheckBox:
+    case Bs3State:
+    case BsAuto3State: {
+        const bool tristate = kind == Bs3State || kind == BsAuto3State;
+        if (pushLike) {
+            auto* button = new TDialogPushButton(Spec.Style, Spec.Text);
+            button->setCheckable(true);
+            return button;
+        }
+        auto* box = new QCheckBox(Spec.Text);
+        box->setTristate(tristate);
+        if (style & BsLeftText) box->setLayoutDirection(Qt::RightToLeft);
+        return box;
+    }
+    case BsRadioButton:
+    case BsAutoRadioButton: {
+        if (pushLike) {
+            auto* button = new TDialogPushButton(Spec.Style, Spec.Text);
+            button->setCheckable(true);
+            button->setAutoExclusive(Spec.Mode == dcmTest);
+            return button;
+        }
+        auto* radio = new QRadioButton(Spec.Text);
+        // A designed radio button must not switch off its neighbours.
+        radio->setAutoExclusive(Spec.Mode == dcmTest && kind == BsAutoRadioButton);
+        if (style & BsLeftText) radio->setLayoutDirection(Qt::RightToLeft);
+        return radio;
+    }
+    case BsGroupBox: {
+        auto* group = new QGroupBox(Spec.Text);
+        // The contents of a group box show through it, as they do on the platform.
+        group->setAutoFillBackground(false);
+        group->setAttribute(Qt::WA_NoSystemBackground);
+        return group;
+    }
+    case BsUserButton:
+    case BsOwnerDraw: {
+        auto* box = new TDialogHatchedControl;
+        box->SetEdges(Spec.Style, Spec.ExStyle);
+        return box;
+    }
+    case BsSplitButton:
+    case BsDefSplitButton: {
+        auto* button = new QToolButton;
+        button->setText(Spec.Text);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        // A menu makes the arrow part show; it has no entries.
+        button->setMenu(new QMenu(button));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return button;
+    }
+    case BsCommandLink:
+    case BsDefCommandLink: {
+        auto* link = new QCommandLinkButton(Spec.Text);
+        link->setDefault(kind == BsDefCommandLink);
+        return link;
+    }
+    default: {
+        auto* button = new TDialogPushButton(Spec.Style, Spec.Text);
+        button->setDefault(kind == BsDefPushButton);
+        button->setFlat(style & BsFlat);
+        return button;
+    }
+    }
+}
+
+QWidget* CreateEdit(const TDialogControlSpec& Spec, bool Rich)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    const bool readOnly = style & EsReadOnly;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    if ((style & 3) == EsCenter) alignment = Qt::AlignHCenter;
+    if ((style & 3) == EsRight) alignment = Qt::AlignRight;
+    if (Rich || (style & EsMultiLine)) {
+        QAbstractScrollArea* area = nullptr;
+        if (Rich) {
+            auto* edit = new QTextEdit;
+            edit->setAcceptRichText(false);
+            edit->setPlainText(Spec.Text);
+            edit->setReadOnly(readOnly);
+            edit->setAlignment(alignment);
+            edit->setLineWrapMode((Spec.Style & WsHScroll) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+            area = edit;
+        } else {
+            auto* edit = new QPlainTextEdit(Spec.Text);
+            edit->setReadOnly(readOnly);
+            edit->setLineWrapMode((Spec.Style & WsHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            area = edit;
+        }
+        ApplyFrame(area, Spec.Style, Spec.ExStyle);
+        ApplyScrollBars(area, Spec.Style, true);
+        return area;
+    }
+    auto* edit = new QLineEdit(Spec.Text);
+    edit->setFrame(HasEdges(Spec.Style, Spec.ExStyle));
+    edit->setAlignment(alignment | Qt::AlignVCenter);
+    edit->setReadOnly(readOnly);
+    if (style & EsPassword) edit->setEchoMode(QLineEdit::Password);
+    if (style & EsNumber)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    if (style & (EsUpperCase | EsLowerCase)) {
+        const bool upper = style & EsUpperCase;
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& Text) {
+            const QString changed = upper ? Text.toUpper() : Text.toLower();
+            if (changed == Text) return;
+            const int cursor = edit->cursorPosition();
+            edit->setText(changed);
+            edit->setCursorPosition(cursor);
+        });
+    }
+    return edit;
+}
+
+QWidget* CreateListBox(const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    auto* list = new QListWidget;
+    ApplyFrame(list, Spec.Style, Spec.ExStyle);
+    ApplyScrollBars(list, Spec.Style, style & LbsDisableNoScroll);
+    if (style & LbsMultiColumn) {
+        list->setFlow(QListView::TopToBottom);
+        list->setWrapping(true);
+    }
+    if (style & LbsNoSel)
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+    else if (style & LbsExtendedSel)
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    else if (style & LbsMultipleSel)
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+    return list;
+}
+
+QWidget* CreateScrollBar(const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    if (style & (SbsSizeBox | SbsSizeGrip)) return new TDialogSizeBoxControl;
+    return new QScrollBar((style & SbsVert) ? Qt::Vertical : Qt::Horizontal);
+}
+
+QWidget* CreateListView(const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    QAbstractItemView* view = nullptr;
+    if ((style & LvsTypeMask) == LvsReport) {
+        auto* tree = new QTreeWidget;
+        tree->setRootIsDecorated(false);
+        tree->setHeaderHidden(style & LvsNoColumnHeader);
+        tree->setHeaderLabels({QString()});
+        view = tree;
+    } else {
+        auto* list = new QListWidget;
+        switch (style & LvsTypeMask) {
+        case LvsSmallIcon:
+            list->setViewMode(QListView::ListMode);
+            list->setFlow(QListView::LeftToRight);
+            list->setWrapping(true);
+            break;
+        case LvsList:
+            list->setViewMode(QListView::ListMode);
+            list->setFlow(QListView::TopToBottom);
+            list->setWrapping(true);
+            break;
+        default:
+            list->setViewMode(QListView::IconMode);
+        }
+        view = list;
+    }
+    ApplyFrame(view, Spec.Style, Spec.ExStyle);
+    ApplyScrollBars(view, Spec.Style, false);
+    return view;
+}
+
+QWidget* CreateTrackBar(const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    auto* slider = new QSlider((style & TbsVert) ? Qt::Vertical : Qt::Horizontal);
+    slider->setRange(0, 10);
+    slider->setTickInterval(1);
+    if (style & TbsNoTicks)
+        slider->setTickPosition(QSlider::NoTicks);
+    else if (style & TbsBoth)
+        slider->setTickPosition(QSlider::TicksBothSides);
+    else if (style & TbsLeft)
+        slider->setTickPosition(QSlider::TicksAbove);
+    else if (style & TbsAutoTicks)
+        slider->setTickPosition(QSlider::TicksBelow);
+    else {
+        // Without automatic ticks the platform still draws the first and last one.
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setTickInterval(10);
+    }
+    return slider;
+}
+
+QWidget* CreateDateTime(const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    auto* edit = new QDateTimeEdit(QDateTime(FixedDate, QTime(12, 0)));
+    if ((style & DtsTimeFormat) == DtsTimeFormat)
+        edit->setDisplayFormat(QStringLiteral("h:mm:ss AP"));
+    else if (style & DtsLongDateFormat)
+        edit->setDisplayFormat(QStringLiteral("dddd, MMMM d, yyyy"));
+    else
+        edit->setDisplayFormat(QStringLiteral("M/d/yyyy"));
+    edit->setCalendarPopup(!(style & DtsUpDown));
+    return edit;
+}
+
+QWidget* CreateStatusBar(const TDialogControlSpec& Spec)
+{
+    auto* bar = new QStatusBar;
+    bar->setSizeGripEnabled(LowWord(Spec.Style) & SbarsSizeGrip);
+    if (!Spec.Text.isEmpty()) bar->addWidget(new QLabel(Spec.Text), 1);
+    return bar;
+}
+
+QWidget* CreateHeader()
+{
+    auto* header = new QHeaderView(Qt::Horizontal);
+    auto* model = new QStandardItemModel(0, 1, header);
+    model->setHorizontalHeaderLabels({QString()});
+    header->setModel(model);
+    header->setStretchLastSection(true);
+    return header;
+}
+
+QWidget* CreateForKey(const QString& Key, const TDialogControlSpec& Spec)
+{
+    const uint32_t style = LowWord(Spec.Style);
+    if (Key == QLatin1String("BUTTON")) return CreateButton(Spec);
+    if (Key == QLatin1String("EDIT")) return CreateEdit(Spec, false);
+    if (Key == QLatin1String("STATIC")) {
+        if ((style & 0x1F) == SsOwnerDraw) {
+            auto* box = new TDialogHatchedControl;
+            box->SetEdges(Spec.Style, Spec.ExStyle);
+            return box;
+        }
+        auto* label = new TDialogStaticControl(Spec.Style, Spec.Text);
+        label->SetEdges(Spec.Style, Spec.ExStyle);
+        return label;
+    }
+    if (Key == QLatin1String("LISTBOX") || Key == QLatin1String("RELISTBOX20W")) return CreateListBox(Spec);
+    if (Key == QLatin1String("SCROLLBAR")) return CreateScrollBar(Spec);
+    if (Key == QLatin1String("COMBOBOX") || Key == QLatin1String("COMBOBOXEX32") || Key == QLatin1String("RECOMBOBOX20W"))
+        return new TDialogComboControl(Spec.Style);
+    if (Key == QLatin1String("SYSLISTVIEW32")) return CreateListView(Spec);
+    if (Key == QLatin1String("SYSTREEVIEW32")) {
+        auto* tree = new QTreeWidget;
+        tree->setHeaderHidden(true);
+        ApplyFrame(tree, Spec.Style, Spec.ExStyle);
+        ApplyScrollBars(tree, Spec.Style, false);
+        return tree;
+    }
+    if (Key == QLatin1String("MSCTLS_UPDOWN32")) {
+        auto* arrows = new TDialogUpDownControl(style & UdsHorz);
+        arrows->SetEdges(Spec.Style, Spec.ExStyle);
+        return arrows;
+    }
+    if (Key == QLatin1String("MSCTLS_PROGRESS32")) {
+        auto* bar = new QProgressBar;
+        bar->setOrientation((style & PbsVertical) ? Qt::Vertical : Qt::Horizontal);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    if (Key == QLatin1String("MSCTLS_TRACKBAR32")) return CreateTrackBar(Spec);
+    if (Key == QLatin1String("SYSTABCONTROL32")) return new QTabWidget;
+    if (Key == QLatin1String("SYSANIMATE32")) {
+        auto* frame = new QFrame;
+        ApplyFrame(frame, Spec.Style, Spec.ExStyle);
+        return frame;
+    }
+    if (Key == QLatin1String("SYSDATETIMEPICK32")) return CreateDateTime(Spec);
+    if (Key == QLatin1String("SYSLINK")) {
+        auto* label = new QLabel(LinkMarkup(Spec.Text));
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        ApplyFrame(label, Spec.Style, Spec.ExStyle);
+        return label;
+    }
+    if (Key == QLatin1String("SYSHEADER32")) return CreateHeader();
+    if (Key == QLatin1String("MSCTLS_HOTKEY32")) {
+        auto* edit = new QLineEdit(QStringLiteral("None"));
+        edit->setReadOnly(true);
+        return edit;
+    }
+    if (Key == QLatin1String("SYSMONTHCAL32")) {
+        auto* calendar = new QCalendarWidget;
+        calendar->setSelectedDate(FixedDate);
+        calendar->setCurrentPage(FixedDate.year(), FixedDate.month());
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        return calendar;
+    }
+    if (Key == QLatin1String("RICHEDIT") || Key == QLatin1String("RICHEDIT20A") || Key == QLatin1String("RICHEDIT20W") ||
+        Key == QLatin1String("RICHEDIT50W"))
+        return CreateEdit(Spec, true);
+    if (Key == QLatin1String("MSCTLS_STATUSBAR32")) return CreateStatusBar(Spec);
+    if (Key == QLatin1String("SYSIPADDRESS32")) {
+        auto* edit = new QLineEdit;
+        edit->setInputMask(QStringLiteral("000.000.000.000;_"));
+        edit->setAlignment(Qt::AlignHCenter);
+        return edit;
+    }
+    return nullptr;
+}
+
+// Qt styles do not pass to children, and the designer must get every click.
+void Prepare(QWidget* Root, TDialogControlMode Mode)
+{
+    QList<QWidget*> widgets = Root->findChildren<QWidget*>();
+    widgets.prepend(Root);
+    QStyle* style = ClassicDialogStyle();
+    const QPalette palette = ClassicDialogPalette();
+    for (QWidget* widget : widgets) {
+        // Menus of split buttons are windows of their own.
+        if (widget->isWindow()) continue;
+        widget->setStyle(style);
+        widget->setPalette(palette);
+        if (Mode == dcmDesign) {
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+}
+
+} // namespace
+
+QString DialogControlClassKey(const QString& ClassName)
+{
+    static const char* const Predefined[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    if (IsOrdinalResourceIdent(ClassName)) {
+        const uint16_t ordinal = ResourceIdentOrdinal(ClassName);
+        if (ordinal >= 0x80 && ordinal <= 0x85) return QLatin1String(Predefined[ordinal - 0x80]);
+        return QLatin1Char('#') + QString::number(ordinal);
+    }
+    return ClassName.toUpper();
+}
+
+QWidget* CreateDialogControl(const TDialogControlSpec& Spec, QWidget* Parent)
+{
+    const QString key = DialogControlClassKey(Spec.ClassName);
+    QWidget* widget = nullptr;
+    try {
+        widget = CreateForKey(key, Spec);
+    } catch (const Exception&) {
+        widget = nullptr;
+    }
+    if (!widget) {
+        const QString name = IsOrdinalResourceIdent(Spec.ClassName) ? key : Spec.ClassName;
+        auto* placeholder = new TDialogPlaceholderControl(name, Spec.Text);
+        placeholder->SetEdges(Spec.Style, Spec.ExStyle);
+        widget = placeholder;
+    }
+    widget->setObjectName(key);
+    widget->setParent(Parent);
+    widget->setGeometry(Spec.Rect);
+    widget->setEnabled(!(Spec.Style & WsDisabled));
+    Prepare(widget, Spec.Mode);
+    if (!(Spec.Style & WS_VISIBLE)) {
+        if (Spec.Mode == dcmTest) {
+            widget->hide();
+        } else {
+            auto* dim = new QGraphicsOpacityEffect(widget);
+            dim->setOpacity(0.4);
+            widget->setGraphicsEffect(dim);
+        }
+    } else if (Parent) {
+        widget->show();
+    }
+    return widget;
+}
+
+QIcon DialogControlGlyph(const QString& ClassName, uint32_t Style, int Size)
+{
+    // Drawn larger than the glyph, so that the control's own margins do not crowd it out.
+    const int scale = 2;
+    TDialogControlSpec spec;
+    spec.ClassName = ClassName;
+    spec.Style = Style | WS_CHILD | WS_VISIBLE;
+    spec.Rect = QRect(0, 0, Size * scale, Size * scale);
+    std::unique_ptr<QWidget> widget(CreateDialogControl(spec, nullptr));
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->ensurePolished();
+    QPixmap picture(widget->size());
+    picture.fill(ClassicDialogPalette().color(QPalette::Window));
+    widget->render(&picture);
+    return QIcon(picture.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QStyle* ClassicDialogStyle()
+{
+    // One style for every control; it dies with the application.
+    static QPointer<QStyle> Shared;
+    if (!Shared) {
+        Shared = QStyleFactory::create(QStringLiteral("Windows"));
+        if (!Shared) Shared = QStyleFactory::create(QStringLiteral("Fusion"));
+        Shared->setParent(qApp);
+    }
+    return Shared;
+}
+
+QPalette ClassicDialogPalette()
+{
+    QPalette palette(BtnFace);
+    palette.setColor(QPalette::Window, BtnFace);
+    palette.setColor(QPalette::Button, BtnFace);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, BtnFace);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Light, BtnHighlight);
+    palette.setColor(QPalette::Midlight, QColor(0xE3, 0xE3, 0xE3));
+    palette.setColor(QPalette::Mid, BtnShadow);
+    palette.setColor(QPalette::Dark, BtnShadow);
+    palette.setColor(QPalette::Shadow, BtnDarkShadow);
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x78, 0xD7));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x00, 0x66, 0xCC));
+    palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, GrayRect);
+    palette.setColor(QPalette::Disabled, QPalette::Base, BtnFace);
+    return palette;
+}
+
+// Painted controls.
+
+void TDialogPaintedControl::SetEdges(uint32_t Style, uint32_t ExStyle)
+{
+    FStyle = Style;
+    FExStyle = ExStyle;
+}
+
+QRect TDialogPaintedControl::PaintEdges(QPainter& Painter) const
+{
+    QRect inner = rect();
+    Painter.setBrush(Qt::NoBrush);
+    if (FExStyle & WsExClientEdge) {
+        qDrawWinPanel(&Painter, inner, palette(), true);
+        inner.adjust(2, 2, -2, -2);
+    }
+    if (FExStyle & WsExStaticEdge) {
+        qDrawShadePanel(&Painter, inner, palette(), true, 1);
+        inner.adjust(1, 1, -1, -1);
+    }
+    if (FStyle & WsBorder) {
+        Painter.setPen(Qt::black);
+        Painter.drawRect(inner.adjusted(0, 0, -1, -1));
+        inner.adjust(1, 1, -1, -1);
+    }
+    return inner;
+}
+
+void TDialogHatchedControl::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        const QRect inner = PaintEdges(painter);
+        painter.fillRect(inner, BtnFace);
+        painter.fillRect(inner, QBrush(BtnShadow, Qt::DiagCrossPattern));
+        painter.setPen(BtnShadow);
+        painter.drawRect(inner.adjusted(0, 0, -1, -1));
+    } catch (...) {
+    }
+}
+
+TDialogStaticControl::TDialogStaticControl(uint32_t Style, const QString& Text, QWidget* Parent)
+    : TDialogPaintedControl(Parent), FStyle(Style), FText(Text)
+{
+    const uint32_t kind = Kind();
+    if (kind == SsIcon || kind == SsBitmap || kind == SsEnhMetafile)
+        FImage = DialogMissingImage(kind == SsIcon ? itIcon : kind == SsBitmap ? itBitmap : itEnhMetafile);
+    FImageType = kind == SsIcon ? itIcon : itBitmap;
+}
+
+int TDialogStaticControl::TextFlags() const
+{
+    const uint32_t style = LowWord(FStyle);
+    int flags = (style & SsNoPrefix) ? 0 : int(Qt::TextShowMnemonic);
+    switch (Kind()) {
+    case SsCenter: flags |= Qt::AlignHCenter | Qt::TextWordWrap; break;
+    case SsRight: flags |= Qt::AlignRight | Qt::TextWordWrap; break;
+    case SsSimple:
+    case SsLeftNoWordWrap: flags |= Qt::AlignLeft | Qt::TextSingleLine; break;
+    default: flags |= Qt::AlignLeft | Qt::TextWordWrap;
+    }
+    if ((style & SsEllipsisMask) != 0) flags = (flags & ~Qt::TextWordWrap) | Qt::TextSingleLine;
+    flags |= (style & SsCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
+    return flags;
+}
+
+void TDialogStaticControl::SetImage(int ImageType, const QImage& Image)
+{
+    FImageType = ImageType;
+    FImage = Image;
+    update();
+}
+
+void TDialogStaticControl::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        Paint(painter);
+    } catch (...) {
+    }
+}
+
+void TDialogStaticControl::Paint(QPainter& Painter)
+{
+    QRect inner = PaintEdges(Painter);
+    if (LowWord(FStyle) & SsSunken) {
+        qDrawShadePanel(&Painter, inner, palette(), true, 1);
+        inner.adjust(1, 1, -1, -1);
+    }
+    const QRect box = inner.adjusted(0, 0, -1, -1);
+    switch (Kind()) {
+    case SsBlackRect: Painter.fillRect(inner, Qt::black); return;
+    case SsGrayRect: Painter.fillRect(inner, GrayRect); return;
+    case SsWhiteRect: Painter.fillRect(inner, Qt::white); return;
+    case SsBlackFrame: Painter.setPen(Qt::black); Painter.drawRect(box); return;
+    case SsGrayFrame: Painter.setPen(GrayRect); Painter.drawRect(box); return;
+    case SsWhiteFrame: Painter.setPen(Qt::white); Painter.drawRect(box); return;
+    case SsEtchedFrame: DrawEtchedRect(Painter, inner.adjusted(0, 0, -1, -1)); return;
+    case SsEtchedHorz:
+        Painter.setPen(BtnShadow);
+        Painter.drawLine(inner.left(), inner.top(), inner.right(), inner.top());
+        Painter.setPen(BtnHighlight);
+        Painter.drawLine(inner.left(), inner.top() + 1, inner.right(), inner.top() + 1);
+        return;
+    case SsEtchedVert:
+        Painter.setPen(BtnShadow);
+        Painter.drawLine(inner.left(), inner.top(), inner.left(), inner.bottom());
+        Painter.setPen(BtnHighlight);
+        Painter.drawLine(inner.left() + 1, inner.top(), inner.left() + 1, inner.bottom());
+        return;
+    case SsIcon:
+    case SsBitmap:
+    case SsEnhMetafile: {
+        if (FImage.isNull()) return;
+        QRect target(inner.topLeft(), FImage.size());
+        if (LowWord(FStyle) & SsCenterImage) target.moveCenter(inner.center());
+        Painter.drawImage(target, FImage);
+        return;
+    }
+    case SsUserItem:
+        return;
+    default:
+        break;
+    }
+    QString text = FText;
+    const int flags = TextFlags();
+    const uint32_t ellipsis = LowWord(FStyle) & SsEllipsisMask;
+    if (ellipsis) {
+        const Qt::TextElideMode mode = ellipsis == SsPathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
+        text = fontMetrics().elidedText(text, mode, inner.width(), flags & Qt::TextShowMnemonic);
+    }
+    Painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    Painter.drawText(inner, flags, text);
+}
+
+TDialogPushButton::TDialogPushButton(uint32_t Style, const QString& Text, QWidget* Parent)
+    : QPushButton(Text, Parent), FStyle(Style)
+{
+}
+
+int TDialogPushButton::TextFlags() const
+{
+    const uint32_t style = LowWord(FStyle);
+    int flags = Qt::TextShowMnemonic;
+    switch (style & (BsLeft | BsRight)) {
+    case BsLeft: flags |= Qt::AlignLeft; break;
+    case BsRight: flags |= Qt::AlignRight; break;
+    default: flags |= Qt::AlignHCenter;
+    }
+    switch (style & (BsTop | BsBottom)) {
+    case BsTop: flags |= Qt::AlignTop; break;
+    case BsBottom: flags |= Qt::AlignBottom; break;
+    default: flags |= Qt::AlignVCenter;
+    }
+    flags |= (style & BsMultiLine) ? Qt::TextWordWrap : Qt::TextSingleLine;
+    return flags;
+}
+
+void TDialogPushButton::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+        // Image buttons show their image, which the template does not hold.
+        if (LowWord(FStyle) & (BsIcon | BsBitmap)) return;
+        const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) / 2 + 2;
+        QRect area = rect().adjusted(margin, margin, -margin, -margin);
+        if (isDown() || isChecked())
+            area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+        style()->drawItemText(&painter, area, TextFlags(), palette(), isEnabled(), text(), QPalette::ButtonText);
+    } catch (...) {
+    }
+}
+
+TDialogComboControl::TDialogComboControl(uint32_t Style, QWidget* Parent) : QWidget(Parent)
+{
+    const uint32_t kind = LowWord(Style) & 3;
+    if (kind == CbsSimple) {
+        FEdit = new QLineEdit(this);
+        auto* list = new QListWidget(this);
+        ApplyScrollBars(list, Style, false);
+        FList = list;
+    } else {
+        FComboBox = new QComboBox(this);
+        FComboBox->setEditable(kind == CbsDropDown);
+    }
+    Arrange();
+}
+
+void TDialogComboControl::Arrange()
+{
+    if (FComboBox) {
+        const int height = qMin(FComboBox->sizeHint().height(), this->height());
+        FComboBox->setGeometry(0, 0, width(), height);
+    } else {
+        const int editHeight = qMin(FEdit->sizeHint().height(), height());
+        FEdit->setGeometry(0, 0, width(), editHeight);
+        FList->setGeometry(0, editHeight, width(), height() - editHeight);
+    }
+}
+
+void TDialogComboControl::resizeEvent(QResizeEvent*)
+{
+    Arrange();
+}
+
+void TDialogComboControl::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    // The closed height is the style's, which the factory sets after construction.
+    if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange) Arrange();
+}
+
+void TDialogComboControl::paintEvent(QPaintEvent*)
+{
+    try {
+        if (!FComboBox) return;
+        const int top = FComboBox->geometry().bottom() + 1;
+        if (top >= height()) return;
+        QPainter painter(this);
+        painter.setPen(DottedPen(BtnShadow));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(0, top, width(), height() - top).adjusted(0, 0, -1, -1));
+    } catch (...) {
+    }
+}
+
+TDialogUpDownControl::TDialogUpDownControl(bool Horizontal, QWidget* Parent)
+    : TDialogPaintedControl(Parent), FHorizontal(Horizontal)
+{
+}
+
+void TDialogUpDownControl::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        const QRect inner = PaintEdges(painter);
+        QRect first = inner, second = inner;
+        if (FHorizontal) {
+            first.setWidth(inner.width() / 2);
+            second.setLeft(first.right() + 1);
+        } else {
+            first.setHeight(inner.height() / 2);
+            second.setTop(first.bottom() + 1);
+        }
+        const QStyle::PrimitiveElement arrows[2] = {FHorizontal ? QStyle::PE_IndicatorArrowLeft : QStyle::PE_IndicatorArrowUp,
+                                                    FHorizontal ? QStyle::PE_IndicatorArrowRight : QStyle::PE_IndicatorArrowDown};
+        const QRect parts[2] = {first, second};
+        for (int i = 0; i < 2; ++i) {
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = parts[i];
+            style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+            option.rect = parts[i].adjusted(2, 2, -2, -2);
+            style()->drawPrimitive(arrows[i], &option, &painter, this);
+        }
+    } catch (...) {
+    }
+}
+
+void TDialogSizeBoxControl::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        QStyleOptionSizeGrip option;
+        option.initFrom(this);
+        option.corner = Qt::BottomRightCorner;
+        style()->drawControl(QStyle::CE_SizeGrip, &option, &painter, this);
+    } catch (...) {
+    }
+}
+
+TDialogPlaceholderControl::TDialogPlaceholderControl(const QString& ClassName, const QString& Text, QWidget* Parent)
+    : TDialogPaintedControl(Parent), FClassName(ClassName), FText(Text)
+{
+}
+
+void TDialogPlaceholderControl::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        const QRect inner = PaintEdges(painter);
+        painter.setPen(DottedPen(BtnDarkShadow));
+        painter.drawRect(inner.adjusted(0, 0, -1, -1));
+        const QString lines = FText.isEmpty() ? FClassName : FClassName + QLatin1Char('\n') + FText;
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(inner.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, lines);
+    } catch (...) {
+    }
+}
