@@ -863,6 +863,7 @@ void TDialogUpDownControl::paintEvent(QPaintEvent*)
             QStyleOptionButton option;
             option.initFrom(this);
             option.rect = parts[i];
+            option.state |= QStyle::State_Raised;
             style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
             option.rect = parts[i].adjusted(2, 2, -2, -2);
             style()->drawPrimitive(arrows[i], &option, &painter, this);
