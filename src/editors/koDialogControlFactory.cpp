@@ -170,9 +170,9 @@ void ApplyFrame(QFrame* Frame, uint32_t Style, uint32_t ExStyle)
 
 bool HasEdges(uint32_t Style, uint32_t ExStyle) { return (Style & WsBorder) || (ExStyle & (WsExClientEdge | WsExStaticEdge)); }
 
-QWidget* CreateButton(const TDialogControlSpec& Spec)
+QWidget* CreateButton(const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     const uint32_t kind = style & BsTypeMask;
     const bool pushLike = style & BsPushLike;
     switch (kind) {
@@ -182,11 +182,11 @@ QWidget* CreateButton(const TDialogControlSpec& Spec)
     case BsAuto3State: {
         const bool tristate = kind == Bs3State || kind == BsAuto3State;
         if (pushLike) {
-            auto* button = new TDialogPushButton(Spec.Style, Spec.Text);
+            auto* button = new TDialogPushButton(Control.Style, Control.Text);
             button->setCheckable(true);
             return button;
         }
-        auto* box = new QCheckBox(Spec.Text);
+        auto* box = new QCheckBox(Control.Text);
         box->setTristate(tristate);
         if (style & BsLeftText) box->setLayoutDirection(Qt::RightToLeft);
         return box;
@@ -194,19 +194,19 @@ QWidget* CreateButton(const TDialogControlSpec& Spec)
     case BsRadioButton:
     case BsAutoRadioButton: {
         if (pushLike) {
-            auto* button = new TDialogPushButton(Spec.Style, Spec.Text);
+            auto* button = new TDialogPushButton(Control.Style, Control.Text);
             button->setCheckable(true);
-            button->setAutoExclusive(Spec.Mode == dcmTest);
+            button->setAutoExclusive(Control.Mode == dcmTest);
             return button;
         }
-        auto* radio = new QRadioButton(Spec.Text);
+        auto* radio = new QRadioButton(Control.Text);
         // A designed radio button must not switch off its neighbours.
-        radio->setAutoExclusive(Spec.Mode == dcmTest && kind == BsAutoRadioButton);
+        radio->setAutoExclusive(Control.Mode == dcmTest && kind == BsAutoRadioButton);
         if (style & BsLeftText) radio->setLayoutDirection(Qt::RightToLeft);
         return radio;
     }
     case BsGroupBox: {
-        auto* group = new QGroupBox(Spec.Text);
+        auto* group = new QGroupBox(Control.Text);
         // The contents of a group box show through it, as they do on the platform.
         group->setAutoFillBackground(false);
         group->setAttribute(Qt::WA_NoSystemBackground);
@@ -215,13 +215,13 @@ QWidget* CreateButton(const TDialogControlSpec& Spec)
     case BsUserButton:
     case BsOwnerDraw: {
         auto* box = new TDialogHatchedControl;
-        box->SetEdges(Spec.Style, Spec.ExStyle);
+        box->SetEdges(Control.Style, Control.ExStyle);
         return box;
     }
     case BsSplitButton:
     case BsDefSplitButton: {
         auto* button = new QToolButton;
-        button->setText(Spec.Text);
+        button->setText(Control.Text);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         // A menu makes the arrow part show; it has no entries.
         button->setMenu(new QMenu(button));
@@ -230,12 +230,12 @@ QWidget* CreateButton(const TDialogControlSpec& Spec)
     }
     case BsCommandLink:
     case BsDefCommandLink: {
-        auto* link = new QCommandLinkButton(Spec.Text);
+        auto* link = new QCommandLinkButton(Control.Text);
         link->setDefault(kind == BsDefCommandLink);
         return link;
     }
     default: {
-        auto* button = new TDialogPushButton(Spec.Style, Spec.Text);
+        auto* button = new TDialogPushButton(Control.Style, Control.Text);
         button->setDefault(kind == BsDefPushButton);
         button->setFlat(style & BsFlat);
         return button;
@@ -243,9 +243,9 @@ QWidget* CreateButton(const TDialogControlSpec& Spec)
     }
 }
 
-QWidget* CreateEdit(const TDialogControlSpec& Spec, bool Rich)
+QWidget* CreateEdit(const TDialogControlTemplate& Control, bool Rich)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     const bool readOnly = style & EsReadOnly;
     Qt::Alignment alignment = Qt::AlignLeft;
     if ((style & 3) == EsCenter) alignment = Qt::AlignHCenter;
@@ -255,23 +255,23 @@ QWidget* CreateEdit(const TDialogControlSpec& Spec, bool Rich)
         if (Rich) {
             auto* edit = new QTextEdit;
             edit->setAcceptRichText(false);
-            edit->setPlainText(Spec.Text);
+            edit->setPlainText(Control.Text);
             edit->setReadOnly(readOnly);
             edit->setAlignment(alignment);
-            edit->setLineWrapMode((Spec.Style & WsHScroll) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+            edit->setLineWrapMode((Control.Style & WsHScroll) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
             area = edit;
         } else {
-            auto* edit = new QPlainTextEdit(Spec.Text);
+            auto* edit = new QPlainTextEdit(Control.Text);
             edit->setReadOnly(readOnly);
-            edit->setLineWrapMode((Spec.Style & WsHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            edit->setLineWrapMode((Control.Style & WsHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
             area = edit;
         }
-        ApplyFrame(area, Spec.Style, Spec.ExStyle);
-        ApplyScrollBars(area, Spec.Style, true);
+        ApplyFrame(area, Control.Style, Control.ExStyle);
+        ApplyScrollBars(area, Control.Style, true);
         return area;
     }
-    auto* edit = new QLineEdit(Spec.Text);
-    edit->setFrame(HasEdges(Spec.Style, Spec.ExStyle));
+    auto* edit = new QLineEdit(Control.Text);
+    edit->setFrame(HasEdges(Control.Style, Control.ExStyle));
     edit->setAlignment(alignment | Qt::AlignVCenter);
     edit->setReadOnly(readOnly);
     if (style & EsPassword) edit->setEchoMode(QLineEdit::Password);
@@ -290,12 +290,12 @@ QWidget* CreateEdit(const TDialogControlSpec& Spec, bool Rich)
     return edit;
 }
 
-QWidget* CreateListBox(const TDialogControlSpec& Spec)
+QWidget* CreateListBox(const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     auto* list = new QListWidget;
-    ApplyFrame(list, Spec.Style, Spec.ExStyle);
-    ApplyScrollBars(list, Spec.Style, style & LbsDisableNoScroll);
+    ApplyFrame(list, Control.Style, Control.ExStyle);
+    ApplyScrollBars(list, Control.Style, style & LbsDisableNoScroll);
     if (style & LbsMultiColumn) {
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(true);
@@ -309,16 +309,16 @@ QWidget* CreateListBox(const TDialogControlSpec& Spec)
     return list;
 }
 
-QWidget* CreateScrollBar(const TDialogControlSpec& Spec)
+QWidget* CreateScrollBar(const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     if (style & (SbsSizeBox | SbsSizeGrip)) return new TDialogSizeBoxControl;
     return new QScrollBar((style & SbsVert) ? Qt::Vertical : Qt::Horizontal);
 }
 
-QWidget* CreateListView(const TDialogControlSpec& Spec)
+QWidget* CreateListView(const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     QAbstractItemView* view = nullptr;
     if ((style & LvsTypeMask) == LvsReport) {
         auto* tree = new QTreeWidget;
@@ -344,14 +344,14 @@ QWidget* CreateListView(const TDialogControlSpec& Spec)
         }
         view = list;
     }
-    ApplyFrame(view, Spec.Style, Spec.ExStyle);
-    ApplyScrollBars(view, Spec.Style, false);
+    ApplyFrame(view, Control.Style, Control.ExStyle);
+    ApplyScrollBars(view, Control.Style, false);
     return view;
 }
 
-QWidget* CreateTrackBar(const TDialogControlSpec& Spec)
+QWidget* CreateTrackBar(const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     auto* slider = new QSlider((style & TbsVert) ? Qt::Vertical : Qt::Horizontal);
     slider->setRange(0, 10);
     slider->setTickInterval(1);
@@ -371,9 +371,9 @@ QWidget* CreateTrackBar(const TDialogControlSpec& Spec)
     return slider;
 }
 
-QWidget* CreateDateTime(const TDialogControlSpec& Spec)
+QWidget* CreateDateTime(const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
+    const uint32_t style = LowWord(Control.Style);
     auto* edit = new QDateTimeEdit(QDateTime(FixedDate, QTime(12, 0)));
     if ((style & DtsTimeFormat) == DtsTimeFormat)
         edit->setDisplayFormat(QStringLiteral("h:mm:ss AP"));
@@ -385,11 +385,11 @@ QWidget* CreateDateTime(const TDialogControlSpec& Spec)
     return edit;
 }
 
-QWidget* CreateStatusBar(const TDialogControlSpec& Spec)
+QWidget* CreateStatusBar(const TDialogControlTemplate& Control)
 {
     auto* bar = new QStatusBar;
-    bar->setSizeGripEnabled(LowWord(Spec.Style) & SbarsSizeGrip);
-    if (!Spec.Text.isEmpty()) bar->addWidget(new QLabel(Spec.Text), 1);
+    bar->setSizeGripEnabled(LowWord(Control.Style) & SbarsSizeGrip);
+    if (!Control.Text.isEmpty()) bar->addWidget(new QLabel(Control.Text), 1);
     return bar;
 }
 
@@ -403,36 +403,36 @@ QWidget* CreateHeader()
     return header;
 }
 
-QWidget* CreateForKey(const QString& Key, const TDialogControlSpec& Spec)
+QWidget* CreateForKey(const QString& Key, const TDialogControlTemplate& Control)
 {
-    const uint32_t style = LowWord(Spec.Style);
-    if (Key == QLatin1String("BUTTON")) return CreateButton(Spec);
-    if (Key == QLatin1String("EDIT")) return CreateEdit(Spec, false);
+    const uint32_t style = LowWord(Control.Style);
+    if (Key == QLatin1String("BUTTON")) return CreateButton(Control);
+    if (Key == QLatin1String("EDIT")) return CreateEdit(Control, false);
     if (Key == QLatin1String("STATIC")) {
         if ((style & 0x1F) == SsOwnerDraw) {
             auto* box = new TDialogHatchedControl;
-            box->SetEdges(Spec.Style, Spec.ExStyle);
+            box->SetEdges(Control.Style, Control.ExStyle);
             return box;
         }
-        auto* label = new TDialogStaticControl(Spec.Style, Spec.Text);
-        label->SetEdges(Spec.Style, Spec.ExStyle);
+        auto* label = new TDialogStaticControl(Control.Style, Control.Text);
+        label->SetEdges(Control.Style, Control.ExStyle);
         return label;
     }
-    if (Key == QLatin1String("LISTBOX") || Key == QLatin1String("RELISTBOX20W")) return CreateListBox(Spec);
-    if (Key == QLatin1String("SCROLLBAR")) return CreateScrollBar(Spec);
+    if (Key == QLatin1String("LISTBOX") || Key == QLatin1String("RELISTBOX20W")) return CreateListBox(Control);
+    if (Key == QLatin1String("SCROLLBAR")) return CreateScrollBar(Control);
     if (Key == QLatin1String("COMBOBOX") || Key == QLatin1String("COMBOBOXEX32") || Key == QLatin1String("RECOMBOBOX20W"))
-        return new TDialogComboControl(Spec.Style);
-    if (Key == QLatin1String("SYSLISTVIEW32")) return CreateListView(Spec);
+        return new TDialogComboControl(Control.Style);
+    if (Key == QLatin1String("SYSLISTVIEW32")) return CreateListView(Control);
     if (Key == QLatin1String("SYSTREEVIEW32")) {
         auto* tree = new QTreeWidget;
         tree->setHeaderHidden(true);
-        ApplyFrame(tree, Spec.Style, Spec.ExStyle);
-        ApplyScrollBars(tree, Spec.Style, false);
+        ApplyFrame(tree, Control.Style, Control.ExStyle);
+        ApplyScrollBars(tree, Control.Style, false);
         return tree;
     }
     if (Key == QLatin1String("MSCTLS_UPDOWN32")) {
         auto* arrows = new TDialogUpDownControl(style & UdsHorz);
-        arrows->SetEdges(Spec.Style, Spec.ExStyle);
+        arrows->SetEdges(Control.Style, Control.ExStyle);
         return arrows;
     }
     if (Key == QLatin1String("MSCTLS_PROGRESS32")) {
@@ -443,20 +443,20 @@ QWidget* CreateForKey(const QString& Key, const TDialogControlSpec& Spec)
         bar->setTextVisible(false);
         return bar;
     }
-    if (Key == QLatin1String("MSCTLS_TRACKBAR32")) return CreateTrackBar(Spec);
+    if (Key == QLatin1String("MSCTLS_TRACKBAR32")) return CreateTrackBar(Control);
     if (Key == QLatin1String("SYSTABCONTROL32")) return new QTabWidget;
     if (Key == QLatin1String("SYSANIMATE32")) {
         auto* frame = new QFrame;
-        ApplyFrame(frame, Spec.Style, Spec.ExStyle);
+        ApplyFrame(frame, Control.Style, Control.ExStyle);
         return frame;
     }
-    if (Key == QLatin1String("SYSDATETIMEPICK32")) return CreateDateTime(Spec);
+    if (Key == QLatin1String("SYSDATETIMEPICK32")) return CreateDateTime(Control);
     if (Key == QLatin1String("SYSLINK")) {
-        auto* label = new QLabel(LinkMarkup(Spec.Text));
+        auto* label = new QLabel(LinkMarkup(Control.Text));
         label->setTextFormat(Qt::RichText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        ApplyFrame(label, Spec.Style, Spec.ExStyle);
+        ApplyFrame(label, Control.Style, Control.ExStyle);
         return label;
     }
     if (Key == QLatin1String("SYSHEADER32")) return CreateHeader();
@@ -474,8 +474,8 @@ QWidget* CreateForKey(const QString& Key, const TDialogControlSpec& Spec)
     }
     if (Key == QLatin1String("RICHEDIT") || Key == QLatin1String("RICHEDIT20A") || Key == QLatin1String("RICHEDIT20W") ||
         Key == QLatin1String("RICHEDIT50W"))
-        return CreateEdit(Spec, true);
-    if (Key == QLatin1String("MSCTLS_STATUSBAR32")) return CreateStatusBar(Spec);
+        return CreateEdit(Control, true);
+    if (Key == QLatin1String("MSCTLS_STATUSBAR32")) return CreateStatusBar(Control);
     if (Key == QLatin1String("SYSIPADDRESS32")) {
         auto* edit = new QLineEdit;
         edit->setInputMask(QStringLiteral("000.000.000.000;_"));
@@ -517,28 +517,28 @@ QString DialogControlClassKey(const QString& ClassName)
     return ClassName.toUpper();
 }
 
-QWidget* CreateDialogControl(const TDialogControlSpec& Spec, QWidget* Parent)
+QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Parent)
 {
-    const QString key = DialogControlClassKey(Spec.ClassName);
+    const QString key = DialogControlClassKey(Control.ClassName);
     QWidget* widget = nullptr;
     try {
-        widget = CreateForKey(key, Spec);
+        widget = CreateForKey(key, Control);
     } catch (const Exception&) {
         widget = nullptr;
     }
     if (!widget) {
-        const QString name = IsOrdinalResourceIdent(Spec.ClassName) ? key : Spec.ClassName;
-        auto* placeholder = new TDialogPlaceholderControl(name, Spec.Text);
-        placeholder->SetEdges(Spec.Style, Spec.ExStyle);
+        const QString name = IsOrdinalResourceIdent(Control.ClassName) ? key : Control.ClassName;
+        auto* placeholder = new TDialogPlaceholderControl(name, Control.Text);
+        placeholder->SetEdges(Control.Style, Control.ExStyle);
         widget = placeholder;
     }
     widget->setObjectName(key);
     widget->setParent(Parent);
-    widget->setGeometry(Spec.Rect);
-    widget->setEnabled(!(Spec.Style & WsDisabled));
-    Prepare(widget, Spec.Mode);
-    if (!(Spec.Style & WS_VISIBLE)) {
-        if (Spec.Mode == dcmTest) {
+    widget->setGeometry(Control.Rect);
+    widget->setEnabled(!(Control.Style & WsDisabled));
+    Prepare(widget, Control.Mode);
+    if (!(Control.Style & WS_VISIBLE)) {
+        if (Control.Mode == dcmTest) {
             widget->hide();
         } else {
             auto* dim = new QGraphicsOpacityEffect(widget);
@@ -555,11 +555,11 @@ QIcon DialogControlGlyph(const QString& ClassName, uint32_t Style, int Size)
 {
     // Drawn larger than the glyph, so that the control's own margins do not crowd it out.
     const int scale = 2;
-    TDialogControlSpec spec;
-    spec.ClassName = ClassName;
-    spec.Style = Style | WS_CHILD | WS_VISIBLE;
-    spec.Rect = QRect(0, 0, Size * scale, Size * scale);
-    std::unique_ptr<QWidget> widget(CreateDialogControl(spec, nullptr));
+    TDialogControlTemplate control;
+    control.ClassName = ClassName;
+    control.Style = Style | WS_CHILD | WS_VISIBLE;
+    control.Rect = QRect(0, 0, Size * scale, Size * scale);
+    std::unique_ptr<QWidget> widget(CreateDialogControl(control, nullptr));
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->ensurePolished();
     QPixmap picture(widget->size());

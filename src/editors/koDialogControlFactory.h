@@ -21,7 +21,7 @@ class QStyle;
 
 enum TDialogControlMode { dcmDesign, dcmTest };
 
-struct TDialogControlSpec {
+struct TDialogControlTemplate {
     // As a template holds it: an ordinal identifier (0x80 to 0x85) or a name.
     QString ClassName;
     uint32_t Style = WS_CHILD | WS_VISIBLE;
@@ -38,8 +38,8 @@ struct TDialogControlSpec {
 QString DialogControlClassKey(const QString& ClassName);
 
 // Never fails for an unknown class or style: those get a placeholder. The widget's geometry is the
-// spec's rectangle.
-QWidget* CreateDialogControl(const TDialogControlSpec& Spec, QWidget* Parent = nullptr);
+// template's rectangle.
+QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Parent = nullptr);
 
 // A palette entry's picture: a small instance of the control drawn into Size x Size.
 QIcon DialogControlGlyph(const QString& ClassName, uint32_t Style, int Size = 16);

@@ -213,7 +213,7 @@ TEST_F(FormDesigner, DisabledAndInnerWidgetsSelectTheirControlAndScrollBarsStill
     EXPECT_EQ(Selection(), QList<QObject*>{Sample->Inner});
 }
 
-TEST_F(FormDesigner, DragsAndSizesSnapToTheGridInTheSpecifiedEventOrder)
+TEST_F(FormDesigner, DragsAndSizesSnapToTheGridAndReportInOrder)
 {
     Design({doAllowMultiSelect, doSnapToGrid, doDisplayGrid, doAlwaysDisplaySingleDragImage});
     Designer->OnInitAction = [this](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) {

@@ -39,14 +39,14 @@ QString Ordinal(uint16_t Value) { return TResourceIdent::FromOrdinal(Value); }
 std::unique_ptr<QWidget> Make(const QString& ClassName, uint32_t Style, TDialogControlMode Mode = dcmDesign,
                               const QString& Text = QString(), uint32_t ExStyle = 0, QRect Rect = QRect(0, 0, 120, 60))
 {
-    TDialogControlSpec spec;
-    spec.ClassName = ClassName;
-    spec.Style = Style;
-    spec.ExStyle = ExStyle;
-    spec.Text = Text;
-    spec.Rect = Rect;
-    spec.Mode = Mode;
-    return std::unique_ptr<QWidget>(CreateDialogControl(spec, nullptr));
+    TDialogControlTemplate control;
+    control.ClassName = ClassName;
+    control.Style = Style;
+    control.ExStyle = ExStyle;
+    control.Text = Text;
+    control.Rect = Rect;
+    control.Mode = Mode;
+    return std::unique_ptr<QWidget>(CreateDialogControl(control, nullptr));
 }
 
 template <class T> T* As(const std::unique_ptr<QWidget>& Widget) { return qobject_cast<T*>(Widget.get()); }
@@ -219,16 +219,16 @@ TEST(DialogControlFactory, CommonWindowBits)
 
     // Not visible: dimmed but there for the designer, hidden when the dialog is tried.
     QWidget form;
-    TDialogControlSpec spec;
-    spec.ClassName = QStringLiteral("button");
-    spec.Style = WS_CHILD;
-    QWidget* designed = CreateDialogControl(spec, &form);
+    TDialogControlTemplate control;
+    control.ClassName = QStringLiteral("button");
+    control.Style = WS_CHILD;
+    QWidget* designed = CreateDialogControl(control, &form);
     EXPECT_FALSE(designed->isHidden());
     EXPECT_NE(designed->graphicsEffect(), nullptr);
-    spec.Mode = dcmTest;
-    EXPECT_TRUE(CreateDialogControl(spec, &form)->isHidden());
-    spec.Style = Visible;
-    QWidget* shown = CreateDialogControl(spec, &form);
+    control.Mode = dcmTest;
+    EXPECT_TRUE(CreateDialogControl(control, &form)->isHidden());
+    control.Style = Visible;
+    QWidget* shown = CreateDialogControl(control, &form);
     EXPECT_FALSE(shown->isHidden());
     EXPECT_EQ(shown->graphicsEffect(), nullptr);
 
@@ -292,12 +292,12 @@ TEST(DialogControlFactory, OnlyTestModeButtonsCanBeClicked)
     for (const TDialogControlMode mode : {dcmDesign, dcmTest}) {
         QWidget form;
         form.resize(200, 100);
-        TDialogControlSpec spec;
-        spec.ClassName = Ordinal(0x80);
-        spec.Text = QStringLiteral("OK");
-        spec.Rect = QRect(10, 10, 80, 24);
-        spec.Mode = mode;
-        auto* button = qobject_cast<QAbstractButton*>(CreateDialogControl(spec, &form));
+        TDialogControlTemplate control;
+        control.ClassName = Ordinal(0x80);
+        control.Text = QStringLiteral("OK");
+        control.Rect = QRect(10, 10, 80, 24);
+        control.Mode = mode;
+        auto* button = qobject_cast<QAbstractButton*>(CreateDialogControl(control, &form));
         ASSERT_NE(button, nullptr);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -109,13 +109,13 @@ int main(int argc, char* argv[])
         surface->setFixedSize(size + QSize(8, 8));
         layout->addWidget(surface);
         layout->addStretch();
-        TDialogControlSpec spec;
-        spec.ClassName = sample.ClassName;
-        spec.Style = sample.Style | WS_CHILD | (QLatin1String(sample.Title) == QLatin1String("no WS_VISIBLE") ? 0 : WS_VISIBLE);
-        spec.ExStyle = sample.ExStyle;
-        spec.Text = QString::fromUtf8(sample.Text);
-        spec.Rect = QRect(QPoint(4, 4), size);
-        CreateDialogControl(spec, surface);
+        TDialogControlTemplate control;
+        control.ClassName = sample.ClassName;
+        control.Style = sample.Style | WS_CHILD | (QLatin1String(sample.Title) == QLatin1String("no WS_VISIBLE") ? 0 : WS_VISIBLE);
+        control.ExStyle = sample.ExStyle;
+        control.Text = QString::fromUtf8(sample.Text);
+        control.Rect = QRect(QPoint(4, 4), size);
+        CreateDialogControl(control, surface);
         grid->addWidget(cell, index / columns, index % columns, Qt::AlignTop | Qt::AlignLeft);
         ++index;
     }
