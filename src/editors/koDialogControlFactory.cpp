@@ -37,45 +37,38 @@
 
 namespace {
 
-// Window bits.
-constexpr uint32_t WsHScroll = 0x00100000;
-constexpr uint32_t WsVScroll = 0x00200000;
-constexpr uint32_t WsBorder = 0x00800000;
-constexpr uint32_t WsDisabled = 0x08000000;
-constexpr uint32_t WsExClientEdge = 0x00000200;
-constexpr uint32_t WsExStaticEdge = 0x00020000;
+using namespace DialogTypes;
+// The style bits the model names, by class.
+using TButton = TDialogControlButtonProperties;
+using TEdit = TDialogControlEditProperties;
+using TStatic = TDialogControlStaticProperties;
+using TListBox = TDialogControlListboxProperties;
+using TScrollBar = TDialogControlScrollbarProperties;
 
-// Button kinds and bits.
+// Button kinds.
 enum : uint32_t {
     BsPushButton = 0, BsDefPushButton = 1, BsCheckBox = 2, BsAutoCheckBox = 3, BsRadioButton = 4, Bs3State = 5,
     BsAuto3State = 6, BsGroupBox = 7, BsUserButton = 8, BsAutoRadioButton = 9, BsPushBox = 0xA, BsOwnerDraw = 0xB,
     BsSplitButton = 0xC, BsDefSplitButton = 0xD, BsCommandLink = 0xE, BsDefCommandLink = 0xF,
 };
 constexpr uint32_t BsTypeMask = 0x0F;
-constexpr uint32_t BsLeftText = 0x20, BsIcon = 0x40, BsBitmap = 0x80;
-constexpr uint32_t BsLeft = 0x100, BsRight = 0x200, BsTop = 0x400, BsBottom = 0x800;
-constexpr uint32_t BsPushLike = 0x1000, BsMultiLine = 0x2000, BsFlat = 0x8000;
 
-// Edit bits.
-constexpr uint32_t EsCenter = 1, EsRight = 2, EsMultiLine = 4, EsUpperCase = 8, EsLowerCase = 0x10;
-constexpr uint32_t EsPassword = 0x20, EsReadOnly = 0x800, EsNumber = 0x2000;
+// Edit alignment, the low bits (the model names the others).
+constexpr uint32_t EsCenter = 1, EsRight = 2;
 
-// Static kinds and bits.
+// Static kinds.
 enum : uint32_t {
     SsLeft = 0, SsCenter = 1, SsRight = 2, SsIcon = 3, SsBlackRect = 4, SsGrayRect = 5, SsWhiteRect = 6,
     SsBlackFrame = 7, SsGrayFrame = 8, SsWhiteFrame = 9, SsUserItem = 0xA, SsSimple = 0xB, SsLeftNoWordWrap = 0xC,
     SsOwnerDraw = 0xD, SsBitmap = 0xE, SsEnhMetafile = 0xF, SsEtchedHorz = 0x10, SsEtchedVert = 0x11,
     SsEtchedFrame = 0x12,
 };
-constexpr uint32_t SsNoPrefix = 0x80, SsCenterImage = 0x200, SsSunken = 0x1000;
-constexpr uint32_t SsEllipsisMask = 0xC000, SsEndEllipsis = 0x4000, SsPathEllipsis = 0x8000;
 
-// List box bits.
-constexpr uint32_t LbsMultipleSel = 0x8, LbsMultiColumn = 0x200, LbsExtendedSel = 0x800, LbsDisableNoScroll = 0x1000;
-constexpr uint32_t LbsNoSel = 0x4000;
+// Scroll bar orientation.
+constexpr uint32_t SbsVert = 1;
 
-// Scroll bar bits.
-constexpr uint32_t SbsVert = 1, SbsSizeBox = 8, SbsSizeGrip = 0x10;
+// The ellipsis bits of a static control, as one field.
+constexpr uint32_t SsEllipsisMask = TStatic::ss_EndElipsis | TStatic::ss_PathElipsis;
 
 // Combo box kinds.
 constexpr uint32_t CbsSimple = 1, CbsDropDown = 2;
@@ -148,19 +141,19 @@ void ApplyScrollBars(QAbstractScrollArea* Area, uint32_t Style, bool KeepShown)
         if (!(Style & Bit)) return Qt::ScrollBarAlwaysOff;
         return KeepShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
     };
-    Area->setVerticalScrollBarPolicy(policy(WsVScroll));
-    Area->setHorizontalScrollBarPolicy(policy(WsHScroll));
+    Area->setVerticalScrollBarPolicy(policy(WS_VScroll));
+    Area->setHorizontalScrollBarPolicy(policy(WS_HScroll));
 }
 
 void ApplyFrame(QFrame* Frame, uint32_t Style, uint32_t ExStyle)
 {
-    if (ExStyle & WsExClientEdge) {
+    if (ExStyle & ws_ex_ClientEdge) {
         Frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Frame->setLineWidth(2);
-    } else if (ExStyle & WsExStaticEdge) {
+    } else if (ExStyle & ws_ex_StaticEdge) {
         Frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Frame->setLineWidth(1);
-    } else if (Style & WsBorder) {
+    } else if (Style & WS_Border) {
         Frame->setFrameStyle(QFrame::Box | QFrame::Plain);
         Frame->setLineWidth(1);
     } else {
@@ -168,13 +161,13 @@ void ApplyFrame(QFrame* Frame, uint32_t Style, uint32_t ExStyle)
     }
 }
 
-bool HasEdges(uint32_t Style, uint32_t ExStyle) { return (Style & WsBorder) || (ExStyle & (WsExClientEdge | WsExStaticEdge)); }
+bool HasEdges(uint32_t Style, uint32_t ExStyle) { return (Style & WS_Border) || (ExStyle & (ws_ex_ClientEdge | ws_ex_StaticEdge)); }
 
 QWidget* CreateButton(const TDialogControlTemplate& Control)
 {
     const uint32_t style = LowWord(Control.Style);
     const uint32_t kind = style & BsTypeMask;
-    const bool pushLike = style & BsPushLike;
+    const bool pushLike = style & TButton::bs_PushLike;
     switch (kind) {
     case BsCheckBox:
     case BsAutoCheckBox:
@@ -188,7 +181,7 @@ QWidget* CreateButton(const TDialogControlTemplate& Control)
         }
         auto* box = new QCheckBox(Control.Text);
         box->setTristate(tristate);
-        if (style & BsLeftText) box->setLayoutDirection(Qt::RightToLeft);
+        if (style & TButton::bs_LeftText) box->setLayoutDirection(Qt::RightToLeft);
         return box;
     }
     case BsRadioButton:
@@ -202,7 +195,7 @@ QWidget* CreateButton(const TDialogControlTemplate& Control)
         auto* radio = new QRadioButton(Control.Text);
         // A designed radio button must not switch off its neighbours.
         radio->setAutoExclusive(Control.Mode == dcmTest && kind == BsAutoRadioButton);
-        if (style & BsLeftText) radio->setLayoutDirection(Qt::RightToLeft);
+        if (style & TButton::bs_LeftText) radio->setLayoutDirection(Qt::RightToLeft);
         return radio;
     }
     case BsGroupBox: {
@@ -237,7 +230,7 @@ QWidget* CreateButton(const TDialogControlTemplate& Control)
     default: {
         auto* button = new TDialogPushButton(Control.Style, Control.Text);
         button->setDefault(kind == BsDefPushButton);
-        button->setFlat(style & BsFlat);
+        button->setFlat(style & TButton::bs_Flat);
         return button;
     }
     }
@@ -246,11 +239,11 @@ QWidget* CreateButton(const TDialogControlTemplate& Control)
 QWidget* CreateEdit(const TDialogControlTemplate& Control, bool Rich)
 {
     const uint32_t style = LowWord(Control.Style);
-    const bool readOnly = style & EsReadOnly;
+    const bool readOnly = style & TEdit::es_ReadOnly;
     Qt::Alignment alignment = Qt::AlignLeft;
     if ((style & 3) == EsCenter) alignment = Qt::AlignHCenter;
     if ((style & 3) == EsRight) alignment = Qt::AlignRight;
-    if (Rich || (style & EsMultiLine)) {
+    if (Rich || (style & TEdit::es_MultiLine)) {
         QAbstractScrollArea* area = nullptr;
         if (Rich) {
             auto* edit = new QTextEdit;
@@ -258,12 +251,12 @@ QWidget* CreateEdit(const TDialogControlTemplate& Control, bool Rich)
             edit->setPlainText(Control.Text);
             edit->setReadOnly(readOnly);
             edit->setAlignment(alignment);
-            edit->setLineWrapMode((Control.Style & WsHScroll) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+            edit->setLineWrapMode((Control.Style & WS_HScroll) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
             area = edit;
         } else {
             auto* edit = new QPlainTextEdit(Control.Text);
             edit->setReadOnly(readOnly);
-            edit->setLineWrapMode((Control.Style & WsHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            edit->setLineWrapMode((Control.Style & WS_HScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
             area = edit;
         }
         ApplyFrame(area, Control.Style, Control.ExStyle);
@@ -274,11 +267,11 @@ QWidget* CreateEdit(const TDialogControlTemplate& Control, bool Rich)
     edit->setFrame(HasEdges(Control.Style, Control.ExStyle));
     edit->setAlignment(alignment | Qt::AlignVCenter);
     edit->setReadOnly(readOnly);
-    if (style & EsPassword) edit->setEchoMode(QLineEdit::Password);
-    if (style & EsNumber)
+    if (style & TEdit::es_Password) edit->setEchoMode(QLineEdit::Password);
+    if (style & TEdit::es_Number)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    if (style & (EsUpperCase | EsLowerCase)) {
-        const bool upper = style & EsUpperCase;
+    if (style & (TEdit::es_UpperCase | TEdit::es_LowerCase)) {
+        const bool upper = style & TEdit::es_UpperCase;
         QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, upper](const QString& Text) {
             const QString changed = upper ? Text.toUpper() : Text.toLower();
             if (changed == Text) return;
@@ -295,16 +288,16 @@ QWidget* CreateListBox(const TDialogControlTemplate& Control)
     const uint32_t style = LowWord(Control.Style);
     auto* list = new QListWidget;
     ApplyFrame(list, Control.Style, Control.ExStyle);
-    ApplyScrollBars(list, Control.Style, style & LbsDisableNoScroll);
-    if (style & LbsMultiColumn) {
+    ApplyScrollBars(list, Control.Style, style & TListBox::lbs_DisableNoScroll);
+    if (style & TListBox::lbs_MultiColumn) {
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(true);
     }
-    if (style & LbsNoSel)
+    if (style & TListBox::lbs_NoSel)
         list->setSelectionMode(QAbstractItemView::NoSelection);
-    else if (style & LbsExtendedSel)
+    else if (style & TListBox::lbs_ExtendedSel)
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    else if (style & LbsMultipleSel)
+    else if (style & TListBox::lbs_MultipleSel)
         list->setSelectionMode(QAbstractItemView::MultiSelection);
     return list;
 }
@@ -312,7 +305,7 @@ QWidget* CreateListBox(const TDialogControlTemplate& Control)
 QWidget* CreateScrollBar(const TDialogControlTemplate& Control)
 {
     const uint32_t style = LowWord(Control.Style);
-    if (style & (SbsSizeBox | SbsSizeGrip)) return new TDialogSizeBoxControl;
+    if (style & (TScrollBar::sbs_SizeBox | TScrollBar::sbs_SizeGrip)) return new TDialogSizeBoxControl;
     return new QScrollBar((style & SbsVert) ? Qt::Vertical : Qt::Horizontal);
 }
 
@@ -535,7 +528,7 @@ QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Par
     widget->setObjectName(key);
     widget->setParent(Parent);
     widget->setGeometry(Control.Rect);
-    widget->setEnabled(!(Control.Style & WsDisabled));
+    widget->setEnabled(!(Control.Style & WS_Disabled));
     Prepare(widget, Control.Mode);
     if (!(Control.Style & WS_VISIBLE)) {
         if (Control.Mode == dcmTest) {
@@ -618,15 +611,15 @@ QRect TDialogPaintedControl::PaintEdges(QPainter& Painter) const
 {
     QRect inner = rect();
     Painter.setBrush(Qt::NoBrush);
-    if (FExStyle & WsExClientEdge) {
+    if (FExStyle & ws_ex_ClientEdge) {
         qDrawWinPanel(&Painter, inner, palette(), true);
         inner.adjust(2, 2, -2, -2);
     }
-    if (FExStyle & WsExStaticEdge) {
+    if (FExStyle & ws_ex_StaticEdge) {
         qDrawShadePanel(&Painter, inner, palette(), true, 1);
         inner.adjust(1, 1, -1, -1);
     }
-    if (FStyle & WsBorder) {
+    if (FStyle & WS_Border) {
         Painter.setPen(Qt::black);
         Painter.drawRect(inner.adjusted(0, 0, -1, -1));
         inner.adjust(1, 1, -1, -1);
@@ -659,7 +652,7 @@ TDialogStaticControl::TDialogStaticControl(uint32_t Style, const QString& Text, 
 int TDialogStaticControl::TextFlags() const
 {
     const uint32_t style = LowWord(FStyle);
-    int flags = (style & SsNoPrefix) ? 0 : int(Qt::TextShowMnemonic);
+    int flags = (style & TStatic::ss_NoPrefix) ? 0 : int(Qt::TextShowMnemonic);
     switch (Kind()) {
     case SsCenter: flags |= Qt::AlignHCenter | Qt::TextWordWrap; break;
     case SsRight: flags |= Qt::AlignRight | Qt::TextWordWrap; break;
@@ -668,7 +661,7 @@ int TDialogStaticControl::TextFlags() const
     default: flags |= Qt::AlignLeft | Qt::TextWordWrap;
     }
     if ((style & SsEllipsisMask) != 0) flags = (flags & ~Qt::TextWordWrap) | Qt::TextSingleLine;
-    flags |= (style & SsCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
+    flags |= (style & TStatic::ss_CenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
     return flags;
 }
 
@@ -691,7 +684,7 @@ void TDialogStaticControl::paintEvent(QPaintEvent*)
 void TDialogStaticControl::Paint(QPainter& Painter)
 {
     QRect inner = PaintEdges(Painter);
-    if (LowWord(FStyle) & SsSunken) {
+    if (LowWord(FStyle) & TStatic::ss_Sunken) {
         qDrawShadePanel(&Painter, inner, palette(), true, 1);
         inner.adjust(1, 1, -1, -1);
     }
@@ -721,7 +714,7 @@ void TDialogStaticControl::Paint(QPainter& Painter)
     case SsEnhMetafile: {
         if (FImage.isNull()) return;
         QRect target(inner.topLeft(), FImage.size());
-        if (LowWord(FStyle) & SsCenterImage) target.moveCenter(inner.center());
+        if (LowWord(FStyle) & TStatic::ss_CenterImage) target.moveCenter(inner.center());
         Painter.drawImage(target, FImage);
         return;
     }
@@ -734,7 +727,7 @@ void TDialogStaticControl::Paint(QPainter& Painter)
     const int flags = TextFlags();
     const uint32_t ellipsis = LowWord(FStyle) & SsEllipsisMask;
     if (ellipsis) {
-        const Qt::TextElideMode mode = ellipsis == SsPathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
+        const Qt::TextElideMode mode = ellipsis == TStatic::ss_PathElipsis ? Qt::ElideMiddle : Qt::ElideRight;
         text = fontMetrics().elidedText(text, mode, inner.width(), flags & Qt::TextShowMnemonic);
     }
     Painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
@@ -750,17 +743,17 @@ int TDialogPushButton::TextFlags() const
 {
     const uint32_t style = LowWord(FStyle);
     int flags = Qt::TextShowMnemonic;
-    switch (style & (BsLeft | BsRight)) {
-    case BsLeft: flags |= Qt::AlignLeft; break;
-    case BsRight: flags |= Qt::AlignRight; break;
+    switch (style & (TButton::bs_Left | TButton::bs_Right)) {
+    case TButton::bs_Left: flags |= Qt::AlignLeft; break;
+    case TButton::bs_Right: flags |= Qt::AlignRight; break;
     default: flags |= Qt::AlignHCenter;
     }
-    switch (style & (BsTop | BsBottom)) {
-    case BsTop: flags |= Qt::AlignTop; break;
-    case BsBottom: flags |= Qt::AlignBottom; break;
+    switch (style & (TButton::bs_Top | TButton::bs_Bottom)) {
+    case TButton::bs_Top: flags |= Qt::AlignTop; break;
+    case TButton::bs_Bottom: flags |= Qt::AlignBottom; break;
     default: flags |= Qt::AlignVCenter;
     }
-    flags |= (style & BsMultiLine) ? Qt::TextWordWrap : Qt::TextSingleLine;
+    flags |= (style & TButton::bs_MultiLine) ? Qt::TextWordWrap : Qt::TextSingleLine;
     return flags;
 }
 
@@ -774,7 +767,7 @@ void TDialogPushButton::paintEvent(QPaintEvent*)
         option.icon = QIcon();
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
         // Image buttons show their image, which the template does not hold.
-        if (LowWord(FStyle) & (BsIcon | BsBitmap)) return;
+        if (LowWord(FStyle) & (TButton::bs_Icon | TButton::bs_Bitmap)) return;
         const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) / 2 + 2;
         QRect area = rect().adjusted(margin, margin, -margin, -margin);
         if (isDown() || isChecked())
