@@ -5,6 +5,7 @@
 #include "model/koResourcesItemItems.h"
 #include "platform/PublishedProperties.h"
 #include "platform/StringList.h"
+#include "platform/UpdateGuard.h"
 #include "platform/ValueTexts.h"
 
 #include <QMetaProperty>
@@ -178,7 +179,7 @@ public:
         }
         QObject* object = Ref.AsQObject();
         if (!object) return;
-        if (IsComponentOf(object, FRoot) || Components::Owner(object)) {
+        if (IsComponentOf(object, FRoot)) {
             // A reference by name; to a component of another root, by the root's name too.
             QObject* owner = Components::Owner(object);
             QString text = object->objectName();
@@ -314,8 +315,8 @@ private:
             if (!p || !p->PropType || p->PropType->Kind != tkClass) throw Exception(QStringLiteral("Property %1 does not exist").arg(parts[i]));
             const TObjectRef ref{p->PropType->ToObject(p->Property.read(target)), p->PropType};
             if (i + 2 == parts.size() && parts.last().compare(QLatin1String("Strings"), Qt::CaseInsensitive) == 0)
-                if (auto* strings = ref.As<TStringList>()) {
-                    ReadStrings(target, p, *strings, Value);
+                if (ref.As<TStringList>()) {
+                    ReadStrings(target, p, Value);
                     return;
                 }
             QObject* nested = ref.AsQObject();
@@ -331,7 +332,7 @@ private:
         throw Exception(QStringLiteral("Property %1 does not exist").arg(name));
     }
 
-    void ReadStrings(QObject* Holder, PPropInfo Prop, const TStringList& Current, const TFormValue& Value)
+    void ReadStrings(QObject* Holder, PPropInfo Prop, const TFormValue& Value)
     {
         if (Value.Type != vaList) throw Exception(QStringLiteral("Invalid property value"));
         TStringList strings;
@@ -339,7 +340,6 @@ private:
             if (!v.IsString()) throw Exception(QStringLiteral("Invalid property value"));
             strings.Add(v.AsString());
         }
-        Q_UNUSED(Current);
         // Object properties are set by value: the holder copies the list.
         if (!Prop->Property.write(Holder, Prop->PropType->FromObject(&strings)))
             throw Exception(QStringLiteral("Invalid property value"));
@@ -456,16 +456,10 @@ private:
         const TObjectRef ref{Prop->PropType->ToObject(Prop->Property.read(Object)), Prop->PropType};
         auto* items = ref.As<TCustomResourceItemItems>();
         if (!items) throw Exception(QStringLiteral("Invalid property value"));
-        items->BeginUpdate();
-        try {
-            items->Clear();
-            for (const TFormCollectionItem& item : Value.Items)
-                ReadProperties(item.Properties, items->AddItem(), QString::fromLatin1(Prop->Name.toLatin1()));
-        } catch (...) {
-            items->EndUpdate();
-            throw;
-        }
-        items->EndUpdate();
+        TUpdateGuard<TCustomResourceItemItems> batch(items);
+        items->Clear();
+        for (const TFormCollectionItem& item : Value.Items)
+            ReadProperties(item.Properties, items->AddItem(), Prop->Name);
     }
 
     bool ReadDefined(QObject* Component, const QString& Name, const TFormValue& Value)

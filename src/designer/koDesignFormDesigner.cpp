@@ -2,6 +2,7 @@
 
 #include "designer/Components.h"
 #include "designer/koDesignWindow.h"
+#include "platform/UpdateGuard.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -317,37 +318,32 @@ void TRunTimeCustomFormDesigner::SetActive(bool Value)
     }
     QWidget* form = FActiveForm;
     Suspend();
-    try {
-        if (Value) {
-            if (form && !BeingDestroyed(form)) {
-                if (OnActivate) OnActivate(this);
-                if (form != Components::ApplicationMainForm() || FContainerWindow) {
-                    form->installEventFilter(FFormFilter.get());
-                    HookApplication();
-                }
-            }
-            if (form) {
-                form->show();
-                if (Root() == form) form->update();
-            }
-        } else {
-            if (!FDestroying && OnDeactivate) OnDeactivate(this);
-            if (form && !BeingDestroyed(form)) {
-                form->update();
-                form->removeEventFilter(FFormFilter.get());
-            }
-        }
-    } catch (...) {
+    // Also when a handler raises: the designer ends in the state asked for.
+    TFinally finish([this, Value] {
         Resume();
         FActive = Value;
         Refresh();
         SelectFirst();
-        throw;
+    });
+    if (Value) {
+        if (form && !BeingDestroyed(form)) {
+            if (OnActivate) OnActivate(this);
+            if (form != Components::ApplicationMainForm() || FContainerWindow) {
+                form->installEventFilter(FFormFilter.get());
+                HookApplication();
+            }
+        }
+        if (form) {
+            form->show();
+            if (Root() == form) form->update();
+        }
+    } else {
+        if (!FDestroying && OnDeactivate) OnDeactivate(this);
+        if (form && !BeingDestroyed(form)) {
+            form->update();
+            form->removeEventFilter(FFormFilter.get());
+        }
     }
-    Resume();
-    FActive = Value;
-    Refresh();
-    SelectFirst();
 }
 
 void TRunTimeCustomFormDesigner::SetActiveForm(QWidget* Value)
@@ -633,7 +629,8 @@ bool TRunTimeCustomFormDesigner::ApplicationEvent(QObject* Receiver, QEvent* Eve
             SetScreenCursor(GetCursor(crDefault));
         }
     }
-    const QPoint pt = mouse ? FLastMousePos : (type == QEvent::ContextMenu ? FLastMousePos : FLastMousePos);
+    // Keys have no point of their own: the pointer's last one stands for it.
+    const QPoint pt = FLastMousePos;
     if (c && !IsGrab(c))
         if (QWidget* hit = HitTest(pt); hit && IsProtectedComponent(hit)) return false;
     if (c && !ContainsControl(root, c)) {
@@ -686,14 +683,11 @@ bool TRunTimeCustomFormDesigner::DispatchDesignMessage(QWidget* Control, QWidget
         // Not consumed: the key goes on to the control, handed on here so that it does not come back
         // to the designer as Qt passes it up to the parents.
         QKeyEvent passed(type, key, k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
-        ++FPassing;
-        try {
+        {
+            ++FPassing;
+            TFinally passing([this] { --FPassing; });
             QCoreApplication::sendEvent(Receiver, &passed);
-        } catch (...) {
-            --FPassing;
-            throw;
         }
-        --FPassing;
         Event->setAccepted(passed.isAccepted());
         return true;
     }

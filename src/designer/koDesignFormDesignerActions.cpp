@@ -3,6 +3,7 @@
 #include "designer/koDesignFormDesigner.h"
 
 #include "designer/Components.h"
+#include "platform/UpdateGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,25 +14,6 @@ namespace {
 const QEvent::Type DesignHitTestEventType = QEvent::Type(QEvent::registerEventType());
 } // namespace
 
-// Ends a mouse action on every way out: the action is reset and input handling resumes.
-class TDesignerActionEnd {
-public:
-    explicit TDesignerActionEnd(TRunTimeCustomFormDesigner* ADesigner) : FDesigner(ADesigner) { FDesigner->Suspend(); }
-    ~TDesignerActionEnd()
-    {
-        try {
-            FDesigner->ResetAction();
-        } catch (...) {
-            HandleEventException();
-        }
-        FDesigner->Resume();
-    }
-    TDesignerActionEnd(const TDesignerActionEnd&) = delete;
-    TDesignerActionEnd& operator=(const TDesignerActionEnd&) = delete;
-
-private:
-    TRunTimeCustomFormDesigner* FDesigner;
-};
 
 TDesignHitTestEvent::TDesignHitTestEvent(QPoint APos) : QEvent(EventType()), FPos(APos)
 {
@@ -214,7 +196,12 @@ void TRunTimeCustomFormDesigner::EndMoveSize(QPoint Pt)
 {
     QWidget* control = FActionControl;
     if (!FActiveForm || !control || FAction == maNone) return;
-    TDesignerActionEnd end(this);
+    Suspend();
+    // The action ends however the step ends.
+    TFinally end([this] {
+        ResetAction();
+        Resume();
+    });
     HideHint();
     if (FActionCount != 0) DrawDragRects();
     FActionCount = 0;
@@ -284,27 +271,32 @@ void TRunTimeCustomFormDesigner::EndSelecting(QPoint Pt)
 {
     QWidget* control = FActionControl;
     if (!FActiveForm || !control || FAction == maNone) return;
-    TDesignerActionEnd end(this);
+    Suspend();
+    // The action ends however the step ends.
+    TFinally end([this] {
+        ResetAction();
+        Resume();
+    });
     DrawSelectArea(false);
     FActionRect = FActionRect.Normalized();
-    BeginUpdate();
-    try {
-        if (FAction != maSimpleSelecting) {
-            if (FActionRect.IsEmpty()) {
-                if (QWidget* hit = HitTest(FActionRect.TopLeft())) DoSelectComponent(ComponentOf(hit), false);
-            } else {
-                const QPoint origin = control->mapToGlobal(QPoint(0, 0));
-                const TRect band = FActionRect.Offset(-origin.x(), -origin.y());
-                for (QWidget* child : ChildControls(control))
-                    if (CanSelect(child) && BoundsOf(child).Meets(band)) DoSelectComponent(ComponentOf(child), false);
+    {
+        TUpdateGuard<TRunTimeCustomFormDesigner> batch(this);
+        try {
+            if (FAction != maSimpleSelecting) {
+                if (FActionRect.IsEmpty()) {
+                    if (QWidget* hit = HitTest(FActionRect.TopLeft())) DoSelectComponent(ComponentOf(hit), false);
+                } else {
+                    const QPoint origin = control->mapToGlobal(QPoint(0, 0));
+                    const TRect band = FActionRect.Offset(-origin.x(), -origin.y());
+                    for (QWidget* child : ChildControls(control))
+                        if (CanSelect(child) && BoundsOf(child).Meets(band)) DoSelectComponent(ComponentOf(child), false);
+                }
             }
+        } catch (...) {
+            SetSelectionVisible(true);
+            throw;
         }
-    } catch (...) {
-        SetSelectionVisible(true);
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     if (OnEndAction) {
         TRect reported = FActionRect;
         QWidget* active = ControlOf(ActiveComponent());
@@ -527,8 +519,12 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
         else if (Shift.Contains(ssShift)) action = maSizing;
         else if (Shift.Contains(ssCtrl)) action = maDragging;
         FAction = action;
-        Suspend();
-        try {
+        {
+            Suspend();
+            TFinally done([this] {
+                FAction = maNone;
+                Resume();
+            });
             if (action == maSimpleSelecting) {
                 if (QObject* next = FindNeighbour(Control, Key)) DoSelectComponent(next, true);
             } else {
@@ -546,13 +542,7 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
                     }
                 }
             }
-        } catch (...) {
-            FAction = maNone;
-            Resume();
-            throw;
         }
-        FAction = maNone;
-        Resume();
         SetSelectionVisible(true);
         return 0;
     }

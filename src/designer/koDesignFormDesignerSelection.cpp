@@ -2,6 +2,7 @@
 #include "designer/koDesignFormDesigner.h"
 
 #include "designer/Components.h"
+#include "platform/UpdateGuard.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -383,15 +384,9 @@ void TRunTimeCustomFormDesigner::SelectAll()
 {
     QWidget* root = Root();
     if (!root) return;
-    BeginUpdate();
-    try {
-        for (QWidget* child : ChildControls(root))
-            if (CanSelect(child)) DoSelectComponent(child, false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard<TRunTimeCustomFormDesigner> batch(this);
+    for (QWidget* child : ChildControls(root))
+        if (CanSelect(child)) DoSelectComponent(child, false);
 }
 
 void TRunTimeCustomFormDesigner::NoSelection()
@@ -407,17 +402,11 @@ void TRunTimeCustomFormDesigner::GetSelections(QList<QObject*>& AComponentList)
 
 void TRunTimeCustomFormDesigner::SetSelections(const QList<QObject*>& AComponentList)
 {
-    BeginUpdate();
-    try {
-        ClearSelection();
-        for (QObject* item : AComponentList)
-            if (item) DoSelectComponent(item, false);
-        SetSelectionVisible(GetSelectionCount() > 0);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard<TRunTimeCustomFormDesigner> batch(this);
+    ClearSelection();
+    for (QObject* item : AComponentList)
+        if (item) DoSelectComponent(item, false);
+    SetSelectionVisible(GetSelectionCount() > 0);
 }
 
 bool TRunTimeCustomFormDesigner::InSelection(QObject* AComponent)
@@ -448,14 +437,8 @@ void TRunTimeCustomFormDesigner::DoDeselectComponent(QObject* Component)
     if (!c || IndexOfSelection(c) < 0) return;
     RemoveSelection(c);
     if (!Root()) return;
-    Suspend();
-    try {
-        if (OnDeselectComponent) OnDeselectComponent(this, c);
-    } catch (...) {
-        Resume();
-        throw;
-    }
-    Resume();
+    TDesignerSuspendGuard busy(this);
+    if (OnDeselectComponent) OnDeselectComponent(this, c);
 }
 
 void TRunTimeCustomFormDesigner::SelectFirst()
@@ -603,22 +586,18 @@ void TRunTimeCustomFormDesigner::ProtectComponent(QObject* AComponent)
 {
     QObject* c = ComponentOf(AComponent);
     if (!c) return;
-    try {
-        if (!Listed(FProtectedComponents, c)) {
-            FProtectedComponents.append(c);
-            Unlist(FLockedComponents, c);
-            Unlist(FTransparentComponents, c);
-            const bool wasActive = c == ActiveComponent();
-            DoDeselectComponent(c);
-            if (wasActive) ClearSelection();
-        }
-    } catch (...) {
+    // Out of the design state also when a handler of the deselection raises.
+    TFinally leave([this, c] {
         SetComponentDesigning(c, false);
         UpdateDesign();
-        throw;
-    }
-    SetComponentDesigning(c, false);
-    UpdateDesign();
+    });
+    if (Listed(FProtectedComponents, c)) return;
+    FProtectedComponents.append(c);
+    Unlist(FLockedComponents, c);
+    Unlist(FTransparentComponents, c);
+    const bool wasActive = c == ActiveComponent();
+    DoDeselectComponent(c);
+    if (wasActive) ClearSelection();
 }
 
 void TRunTimeCustomFormDesigner::UnprotectComponent(QObject* AComponent)

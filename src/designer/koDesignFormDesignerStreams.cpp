@@ -7,6 +7,7 @@
 #include "platform/FormStream.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -88,15 +89,10 @@ QByteArray TRunTimeCustomFormDesigner::WriteForm()
     QObject* owner = Components::Owner(this);
     const int index = owner == form ? Components::ComponentIndex(form, this) : -1;
     if (index >= 0) Components::RemoveComponent(form, this);
-    QByteArray binary;
-    try {
-        binary = FormStream::WriteBinary(ComponentStreaming::WriteComponent(form, form));
-    } catch (...) {
+    TFinally putBack([this, form, index] {
         if (index >= 0) Components::InsertComponent(form, this);
-        throw;
-    }
-    if (index >= 0) Components::InsertComponent(form, this);
-    return binary;
+    });
+    return FormStream::WriteBinary(ComponentStreaming::WriteComponent(form, form));
 }
 
 void TRunTimeCustomFormDesigner::SaveToStream(TStream& Stream, bool SaveAsText)
@@ -135,41 +131,31 @@ void TRunTimeCustomFormDesigner::ReadForm(const QByteArray& Binary, bool Exclusi
         const ComponentStreaming::TReaderHooks hooks = ReaderHooks(this);
         const bool wasDesigning = Components::IsDesigning(form);
         Components::SetDesigning(form, true);
-        try {
-            ComponentStreaming::ReadRoot(root, form, hooks);
-        } catch (...) {
-            Components::SetDesigning(form, wasDesigning);
-            throw;
-        }
-        Components::SetDesigning(form, wasDesigning);
+        TFinally restore([form, wasDesigning] { Components::SetDesigning(form, wasDesigning); });
+        ComponentStreaming::ReadRoot(root, form, hooks);
     });
 }
 
 void TRunTimeCustomFormDesigner::LoadInto(bool Exclusive, bool ClearContainerWindow, const std::function<void()>& Read)
 {
     Suspend();
-    try {
-        DoSelectComponent(nullptr, true);
-        FreeComponentContainers();
-        CancelAction();
-        if (ClearContainerWindow) {
-            FContainerWindow = nullptr;
-            FContainerWindowId = nullptr;
-        }
-        FLockedComponents.clear();
-        FProtectedComponents.clear();
-        FTransparentComponents.clear();
-        if (Exclusive) EmptyForm();
-        Read();
-    } catch (...) {
+    TFinally designAgain([this] {
         ClearSelection();
         Refresh();
         Resume();
-        throw;
+    });
+    DoSelectComponent(nullptr, true);
+    FreeComponentContainers();
+    CancelAction();
+    if (ClearContainerWindow) {
+        FContainerWindow = nullptr;
+        FContainerWindowId = nullptr;
     }
-    ClearSelection();
-    Refresh();
-    Resume();
+    FLockedComponents.clear();
+    FProtectedComponents.clear();
+    FTransparentComponents.clear();
+    if (Exclusive) EmptyForm();
+    Read();
 }
 
 void TRunTimeCustomFormDesigner::LoadFromStream(TStream& Stream, bool Exclusive)
