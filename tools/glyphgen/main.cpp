@@ -237,6 +237,220 @@ std::vector<DesignGlyph> DesignGlyphs()
     };
 }
 
+// The 16-pixel tool bar pictures of the dialog editor and the edit commands, drawn on a transparent
+// ground. Outlines sit on half pixels so that they stay one crisp pixel wide.
+struct ToolGlyph
+{
+    QString Name;
+    std::function<void(QPainter&)> Draw; // in pixels of the glyph
+};
+
+void Box(QPainter& p, const QRectF& r, const QColor& fill, const QColor& line)
+{
+    p.setPen(Pen(line, 1));
+    p.setBrush(fill);
+    p.drawRect(r);
+}
+
+// A page with a folded corner and a few lines of text.
+void Page(QPainter& p, const QRectF& r)
+{
+    QPainterPath page;
+    page.moveTo(r.topLeft());
+    page.lineTo(r.right() - 2.5, r.top());
+    page.lineTo(r.right(), r.top() + 2.5);
+    page.lineTo(r.bottomRight());
+    page.lineTo(r.bottomLeft());
+    page.closeSubpath();
+    p.setPen(Pen(QColor(90, 90, 90), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.setPen(QPen(QColor(130, 150, 190), 1));
+    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2)
+        p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+}
+
+// A curved arrow turning back to the left, the undo sign; the redo sign is its mirror image.
+void TurnArrow(QPainter& p, const QColor& c)
+{
+    QPainterPath bend;
+    bend.moveTo(12.5, 13.5);
+    bend.cubicTo(15.5, 10, 14, 5.5, 9, 5.5);
+    bend.lineTo(5, 5.5);
+    p.setPen(QPen(c, 2.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(bend);
+    p.setPen(Pen(c, 0.8));
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF({QPointF(1, 5.5), QPointF(5.8, 1.2), QPointF(5.8, 9.8)}));
+}
+
+std::vector<ToolGlyph> ToolGlyphs()
+{
+    const QColor ink(60, 60, 60);
+    const QColor blue(70, 130, 220);
+    const QColor blueLine(30, 70, 150);
+    const QColor grey(215, 215, 215);
+    const QColor greyLine(120, 120, 120);
+    const auto overlap = [=](bool front) {
+        return [=](QPainter& p) {
+            // The highlighted box is the one on top for "front", the covered one for "back".
+            Box(p, QRectF(1.5, 1.5, 8, 8), front ? grey : blue, front ? greyLine : blueLine);
+            Box(p, QRectF(6.5, 6.5, 8, 8), front ? blue : Qt::white, front ? blueLine : greyLine);
+        };
+    };
+    const auto undo = [](bool mirrored) {
+        return [=](QPainter& p) {
+            if (mirrored) {
+                p.translate(16, 0);
+                p.scale(-1, 1);
+            }
+            TurnArrow(p, QColor(30, 90, 190));
+        };
+    };
+    return {
+        {QStringLiteral("DLGEDIT_LOCK"), [](QPainter& p) {
+             p.setPen(QPen(QColor(110, 110, 120), 1.8, Qt::SolidLine, Qt::FlatCap));
+             p.setBrush(Qt::NoBrush);
+             QPainterPath shackle;
+             shackle.moveTo(4.9, 8);
+             shackle.lineTo(4.9, 5);
+             shackle.arcTo(QRectF(4.9, 1.1, 6.2, 7.8), 180, -180);
+             shackle.lineTo(11.1, 8);
+             p.drawPath(shackle);
+             p.setPen(Pen(QColor(130, 90, 0), 1));
+             p.setBrush(QColor(240, 195, 50));
+             p.drawRoundedRect(QRectF(2.5, 7.5, 11, 7), 1, 1);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(90, 60, 0));
+             p.drawEllipse(QPointF(8, 10.3), 1.2, 1.2);
+             p.drawRect(QRectF(7.5, 10.5, 1, 2.5));
+         }},
+        {QStringLiteral("DLGEDIT_GRID"), [](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing, false);
+             p.setPen(QColor(150, 150, 150));
+             p.setBrush(Qt::white);
+             p.drawRect(1, 1, 13, 13);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 60, 120));
+             for (int y = 3; y < 12; y += 4)
+                 for (int x = 3; x < 12; x += 4)
+                     p.drawRect(x, y, 2, 2);
+         }},
+        {QStringLiteral("DLGEDIT_SNAP"), [](QPainter& p) {
+             // A magnet pulling towards a row of grid dots.
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 60, 120));
+             for (int x = 1; x < 16; x += 4)
+                 p.drawRect(QRectF(x, 14, 2, 2));
+             QPainterPath horseshoe;
+             horseshoe.moveTo(2.5, 11);
+             horseshoe.lineTo(2.5, 6.5);
+             horseshoe.arcTo(QRectF(2.5, 1, 11, 11), 180, -180);
+             horseshoe.lineTo(13.5, 11);
+             p.setPen(QPen(QColor(120, 20, 20), 4.4, Qt::SolidLine, Qt::FlatCap));
+             p.setBrush(Qt::NoBrush);
+             p.drawPath(horseshoe);
+             p.setPen(QPen(QColor(215, 45, 40), 2.4, Qt::SolidLine, Qt::FlatCap));
+             p.drawPath(horseshoe);
+             p.setPen(Pen(QColor(90, 90, 100), 1));
+             p.setBrush(QColor(220, 220, 230));
+             p.drawRect(QRectF(0.5, 9.5, 4, 2.5));
+             p.drawRect(QRectF(11.5, 9.5, 4, 2.5));
+         }},
+        {QStringLiteral("DLGEDIT_SELECTALL"), [=](QPainter& p) {
+             Box(p, QRectF(3.5, 3.5, 5, 4), blue, blueLine);
+             Box(p, QRectF(7.5, 9.5, 5, 3), blue, blueLine);
+             p.setRenderHint(QPainter::Antialiasing, false);
+             QPen dash(QColor(30, 30, 30), 1);
+             dash.setDashPattern({2, 2});
+             p.setPen(dash);
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(0, 0, 15, 15);
+         }},
+        {QStringLiteral("DLGEDIT_FRONT"), overlap(true)},
+        {QStringLiteral("DLGEDIT_BACK"), overlap(false)},
+        {QStringLiteral("DLGEDIT_ALIGN"), [=](QPainter& p) {
+             Box(p, QRectF(3.5, 1.5, 11, 3), blue, blueLine);
+             Box(p, QRectF(3.5, 6.5, 6, 3), blue, blueLine);
+             Box(p, QRectF(3.5, 11.5, 9, 3), blue, blueLine);
+             p.setPen(Pen(ink, 1));
+             p.drawLine(QPointF(1.5, 0.5), QPointF(1.5, 15.5));
+         }},
+        {QStringLiteral("DLGEDIT_SELECT"), [](QPainter& p) {
+             // The mouse arrow pixel by pixel: drawn as a shape it blurs at this size.
+             static const char* const rows[] = {
+                 "B", "BB", "BWB", "BWWB", "BWWWB", "BWWWWB", "BWWWWWB", "BWWWWWWB", "BWWWWWWWB", "BWWWWWBBBB",
+                 "BWWBWWB", "BWB BWWB", "BB  BWWB", "B    BWWB", "     BWWB", "      BB",
+             };
+             for (int y = 0; y < 16; ++y)
+                 for (int x = 0; rows[y][x]; ++x)
+                     if (rows[y][x] != ' ')
+                         p.fillRect(QRect(3 + x, y, 1, 1), rows[y][x] == 'B' ? Qt::black : Qt::white);
+         }},
+        {QStringLiteral("DLGEDIT_DESIGN"), [](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing, false);
+             p.setPen(QColor(50, 50, 50));
+             p.setBrush(QColor(240, 240, 240));
+             p.drawRect(0, 1, 12, 11);
+             p.fillRect(QRect(1, 2, 11, 3), QColor(40, 90, 200));
+             p.setPen(QColor(110, 110, 110));
+             p.setBrush(QColor(210, 210, 210));
+             p.drawRect(2, 8, 5, 2);
+             p.setRenderHint(QPainter::Antialiasing);
+             // A pencil across the lower right corner.
+             QPainterPath pencil;
+             pencil.moveTo(8.2, 14.6);
+             pencil.lineTo(8.9, 11.9);
+             pencil.lineTo(14.4, 6.4);
+             pencil.lineTo(15.9, 7.9);
+             pencil.lineTo(10.4, 13.4);
+             pencil.closeSubpath();
+             p.setPen(Pen(QColor(110, 70, 10), 0.9));
+             p.setBrush(QColor(250, 200, 60));
+             p.drawPath(pencil);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 40, 40));
+             p.drawPolygon(QPolygonF({QPointF(8.2, 14.6), QPointF(8.5, 13.3), QPointF(9.5, 14.3)}));
+         }},
+        {QStringLiteral("EDIT_CUT"), [](QPainter& p) {
+             p.setPen(QPen(QColor(80, 80, 90), 1.5, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(5.2, 9.5), QPointF(11, 1));
+             p.drawLine(QPointF(10.8, 9.5), QPointF(5, 1));
+             p.setPen(Pen(QColor(190, 30, 30), 1.5));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(4.3, 12.2), 2.5, 2.5);
+             p.drawEllipse(QPointF(11.7, 12.2), 2.5, 2.5);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(60, 60, 60));
+             p.drawEllipse(QPointF(8, 7.1), 0.9, 0.9);
+         }},
+        {QStringLiteral("EDIT_COPY"), [](QPainter& p) {
+             Page(p, QRectF(1.5, 0.5, 8, 10));
+             Page(p, QRectF(6.5, 5.5, 8, 10));
+         }},
+        {QStringLiteral("EDIT_PASTE"), [](QPainter& p) {
+             p.setPen(Pen(QColor(110, 70, 20), 1));
+             p.setBrush(QColor(200, 150, 80));
+             p.drawRoundedRect(QRectF(1.5, 2.5, 10, 12), 1, 1);
+             p.setPen(Pen(QColor(70, 70, 80), 1));
+             p.setBrush(QColor(200, 200, 210));
+             p.drawRect(QRectF(4.5, 1.5, 4, 2));
+             Page(p, QRectF(6.5, 6.5, 8, 9));
+         }},
+        {QStringLiteral("EDIT_DELETE"), [](QPainter& p) {
+             p.setPen(QPen(QColor(140, 10, 10), 4, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+             p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+             p.setPen(QPen(QColor(230, 40, 35), 2.2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+             p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+         }},
+        {QStringLiteral("EDIT_UNDO"), undo(false)},
+        {QStringLiteral("EDIT_REDO"), undo(true)},
+    };
+}
+
 std::vector<Glyph> Glyphs()
 {
     const auto tag = [](const char* text, QColor c) {
@@ -619,6 +833,56 @@ QImage BusyFrame(int frame)
     }, 32);
 }
 
+// The dialog editor's cursors, black drawn over a white rim so that they show on any ground.
+const QPoint DesignAddHotSpot(10, 10);
+const QPoint DesignMoveHotSpot(1, 1);
+
+// Fills the cells of a shape made of rectangles: the white rim first, then the black shape.
+void Rimmed(QPainter& p, const std::vector<QRect>& cells)
+{
+    for (const QRect& r : cells)
+        p.fillRect(r.adjusted(-1, -1, 1, 1), Qt::white);
+    for (const QRect& r : cells)
+        p.fillRect(r, Qt::black);
+}
+
+QImage DesignAdd()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    const int x = DesignAddHotSpot.x();
+    const int y = DesignAddHotSpot.y();
+    // A crosshair with an open centre, so that the point it marks stays visible.
+    Rimmed(p, {QRect(x, y - 9, 1, 7), QRect(x, y + 3, 1, 7), QRect(x - 9, y, 7, 1), QRect(x + 3, y, 7, 1),
+               QRect(x, y, 1, 1)});
+    Rimmed(p, {QRect(22, 17, 2, 12), QRect(17, 22, 12, 2)});
+    return image;
+}
+
+QImage DesignMove()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    Arrow(p, QPointF(1, 1), 17);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // A four-way move sign: two crossed shafts, each end a three-row arrowhead.
+    const int c = 23;
+    const int arm = 7;
+    std::vector<QRect> cells{QRect(c, c - arm, 1, 2 * arm + 1), QRect(c - arm, c, 2 * arm + 1, 1)};
+    for (int row = 1; row <= 2; ++row) {
+        const int tip = arm - row;
+        cells.push_back(QRect(c - row, c - tip, 2 * row + 1, 1));
+        cells.push_back(QRect(c - row, c + tip, 2 * row + 1, 1));
+        cells.push_back(QRect(c - tip, c - row, 1, 2 * row + 1));
+        cells.push_back(QRect(c + tip, c - row, 1, 2 * row + 1));
+    }
+    Rimmed(p, cells);
+    return image;
+}
+
 // The splash picture: a rounded card with a soft shadow (real alpha), an easel with a picture on it and
 // the product name. Light enough for the credits, drawn in black, to read over every part of it.
 QImage Splash()
@@ -800,13 +1064,32 @@ int main(int argc, char* argv[])
         QPainter(&cell).drawImage((16 - g.Side) / 2, (16 - g.Side) / 2, shown);
         loaded.emplace_back(g.Name, cell);
     }
-    qrc += QStringLiteral("    </qresource>\n    <qresource prefix=\"/res/CURSOR\">\n");
-    for (const bool reject : {false, true}) {
-        const QString name = reject ? QStringLiteral("DOCK_DRAG_REJECT") : QStringLiteral("DOCK_DRAG");
-        if (!Write(root.filePath(QStringLiteral("resources/cursors/") + name + QStringLiteral(".cur")),
-                   CursorFile(DockDrag(reject), 0, 0)))
+    for (const ToolGlyph& g : ToolGlyphs()) {
+        const QImage image = DrawPlain(g.Draw, 16);
+        const QString file = QStringLiteral("glyphs/") + g.Name + QStringLiteral(".png");
+        if (!image.save(root.filePath(QStringLiteral("resources/") + file)))
             return 1;
-        qrc += QStringLiteral("        <file alias=\"%1\">cursors/%1.cur</file>\n").arg(name);
+        qrc += QStringLiteral("        <file alias=\"%1\">%2</file>\n").arg(g.Name, file);
+        loaded.emplace_back(g.Name, image);
+    }
+    qrc += QStringLiteral("    </qresource>\n    <qresource prefix=\"/res/CURSOR\">\n");
+    struct Cursor
+    {
+        QString Name;
+        QImage Image;
+        QPoint HotSpot;
+    };
+    const std::vector<Cursor> cursors{
+        {QStringLiteral("DOCK_DRAG"), DockDrag(false), QPoint(0, 0)},
+        {QStringLiteral("DOCK_DRAG_REJECT"), DockDrag(true), QPoint(0, 0)},
+        {QStringLiteral("DLG_DESIGN_ADD"), DesignAdd(), DesignAddHotSpot},
+        {QStringLiteral("DLG_DESIGN_MOVE"), DesignMove(), DesignMoveHotSpot},
+    };
+    for (const Cursor& c : cursors) {
+        if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
+                   CursorFile(c.Image, c.HotSpot.x(), c.HotSpot.y())))
+            return 1;
+        qrc += QStringLiteral("        <file alias=\"%1\">cursors/%1.cur</file>\n").arg(c.Name);
     }
     qrc += QStringLiteral("    </qresource>\n    <qresource prefix=\"/res/ANICURSOR\">\n");
     std::vector<QByteArray> frames;
@@ -822,7 +1105,7 @@ int main(int argc, char* argv[])
     const int cell = 40;
     const int label = 220;
     const int header = 40;
-    QImage sheet(label + 9 * cell + 4 * cell, header + int(loaded.size() + 1) * cell, QImage::Format_ARGB32);
+    QImage sheet(label + 9 * cell + 4 * cell, header + int(loaded.size() + 2) * cell, QImage::Format_ARGB32);
     sheet.fill(QColor(236, 236, 236));
     QPainter p(&sheet);
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -852,13 +1135,25 @@ int main(int argc, char* argv[])
         }
         ++row;
     }
-    // The cursors, first frame of the busy one.
-    const int y = header + row * cell;
+    // The cursors, every frame of the busy one; the dialog editor's on a light and a dark ground, with
+    // their hot spots marked beside them.
+    int y = header + row * cell;
     p.drawText(QRect(4, y, label - 8, cell), Qt::AlignVCenter, QStringLiteral("DOCK_DRAG, _REJECT, KO_BUSY"));
     p.drawImage(label, y + 4, DockDrag(false));
     p.drawImage(label + cell, y + 4, DockDrag(true));
     for (int i = 0; i < 8; ++i)
         p.drawImage(label + (2 + i) * cell, y + 4, BusyFrame(i));
+    y += cell;
+    p.drawText(QRect(4, y, label - 8, cell), Qt::AlignVCenter, QStringLiteral("DLG_DESIGN_ADD, _MOVE"));
+    for (size_t i = 2; i < cursors.size(); ++i) {
+        const int x = label + int(i - 2) * 2 * cell;
+        p.fillRect(QRect(x + cell, y, cell, cell), QColor(50, 50, 60));
+        for (const int dx : {0, cell}) {
+            p.drawImage(x + dx + 4, y + 4, cursors[i].Image);
+            p.fillRect(QRect(x + dx + 4 + cursors[i].HotSpot.x() - 1, y + 1, 3, 2), QColor(230, 0, 0));
+            p.fillRect(QRect(x + dx + 1, y + 4 + cursors[i].HotSpot.y() - 1, 2, 3), QColor(230, 0, 0));
+        }
+    }
     p.end();
     if (!sheet.save(root.filePath(QStringLiteral("docs/glyphs.png"))))
         return 1;
@@ -875,6 +1170,7 @@ int main(int argc, char* argv[])
                "    <qresource prefix=\"/res/TEXT\">\n        <file alias=\"CREDITS\">splash/CREDITS.txt</file>\n    </qresource>\n"
                "</RCC>\n"))
         return 1;
-    std::printf("glyphgen: %d bitmaps, 3 cursors, splash picture, chime and credits\n", int(loaded.size()));
+    std::printf("glyphgen: %d bitmaps, %d cursors, splash picture, chime and credits\n", int(loaded.size()),
+                int(cursors.size()) + 1);
     return 0;
 }
