@@ -32,6 +32,7 @@ set(ATELIER_FUZZ_TARGETS
   package:atelier_core
   gif:atelier_core
   formstream:atelier_platform
+  dialogclipboard:atelier_gui
 )
 set(ATELIER_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

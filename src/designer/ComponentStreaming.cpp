@@ -179,7 +179,7 @@ public:
         }
         QObject* object = Ref.AsQObject();
         if (!object) return;
-        if (IsComponentOf(object, FRoot)) {
+        if (FRoot && IsComponentOf(object, FRoot)) {
             // A reference by name; to a component of another root, by the root's name too.
             QObject* owner = Components::Owner(object);
             QString text = object->objectName();
@@ -267,6 +267,11 @@ public:
 
     QList<QPointer<QObject>> FCreated;
 
+    void ReadObject(const std::vector<TFormProperty>& Properties, QObject* Object, const QString& Where)
+    {
+        ReadProperties(Properties, Object, Where);
+    }
+
 private:
     QObject* Find(const QString& Name)
     {
@@ -328,7 +333,7 @@ private:
             WriteValue(target, p, Value);
             return;
         }
-        if (target == Object && ReadDefined(Object, name, Value)) return;
+        if (FRoot && target == Object && ReadDefined(Object, name, Value)) return;
         throw Exception(QStringLiteral("Property %1 does not exist").arg(name));
     }
 
@@ -394,8 +399,12 @@ private:
                     if (type->Data.Names[k].compare(QString::fromLatin1(Value.Bytes), Qt::CaseInsensitive) == 0) found = k;
                 if (found < 0) throw Exception(QStringLiteral("Invalid property value"));
                 v = type->FromOrd(found);
-            } else
-                v = type->FromOrd(Ordinal(Value));
+            } else {
+                // A number no element has would reach code that indexes by the enumeration.
+                const int64_t x = Ordinal(Value);
+                if (x < type->Data.MinValue || x > type->Data.MaxValue) throw Exception(QStringLiteral("Invalid property value"));
+                v = type->FromOrd(x);
+            }
             break;
         }
         case tkSet: {
@@ -438,6 +447,8 @@ private:
                 break;
             }
             if (Value.Type == vaIdent) {
+                // Without a root there is no component a name could stand for.
+                if (!FRoot) throw Exception(QStringLiteral("Invalid property value"));
                 FFixups.push_back({Object, Prop->Property, QString::fromLatin1(Value.Bytes)});
                 return;
             }
@@ -513,6 +524,20 @@ TFormObject WriteComponent(QObject* Component, QObject* Root)
 {
     koDesignRTTI_Initialize(); // string lists and collections are known by their registered types
     return TWriter(Root).Write(Component);
+}
+
+std::vector<TFormProperty> WriteProperties(QObject* Object)
+{
+    koDesignRTTI_Initialize();
+    std::vector<TFormProperty> properties;
+    TWriter(nullptr).WriteProperties(Object, QByteArray(), properties, 0);
+    return properties;
+}
+
+void ReadProperties(const std::vector<TFormProperty>& Properties, QObject* Object, const QString& Where, const TReaderHooks& Hooks)
+{
+    koDesignRTTI_Initialize();
+    TReader(nullptr, Hooks).ReadObject(Properties, Object, Where);
 }
 
 void ReadRoot(const TFormObject& Object, QObject* Root, const TReaderHooks& Hooks)

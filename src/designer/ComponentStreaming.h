@@ -32,6 +32,13 @@ struct TReaderHooks {
 // The record of Component (the root itself, or one of its components) with its children.
 TFormObject WriteComponent(QObject* Component, QObject* Root);
 
+// The published properties of an object that is no component (an element of a resource), as a record
+// would hold them; objects it holds are written as dotted properties, never as references.
+std::vector<TFormProperty> WriteProperties(QObject* Object);
+// Reads such a list into Object; Where names the object in messages. A reference by name is an invalid
+// value here, and no names beyond Object's published properties are taken.
+void ReadProperties(const std::vector<TFormProperty>& Properties, QObject* Object, const QString& Where, const TReaderHooks& Hooks);
+
 // Reads Object's properties into Root and creates its children, owned by Root.
 void ReadRoot(const TFormObject& Object, QObject* Root, const TReaderHooks& Hooks);
 // Creates the component of Object (through the class registry) owned by Root, a control with Parent

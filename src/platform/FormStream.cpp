@@ -201,6 +201,19 @@ public:
         return Object();
     }
 
+    std::vector<TFormProperty> Properties()
+    {
+        std::vector<TFormProperty> properties;
+        while (Peek("a property name") != 0) {
+            TFormProperty property;
+            property.Name = Identifier("a property name", QStringLiteral("property name"));
+            property.Value = Value();
+            properties.push_back(std::move(property));
+        }
+        R.Skip(1);
+        return properties;
+    }
+
 private:
     [[noreturn]] void FailAt(int64_t offset, const QString& what) const
     {
@@ -254,19 +267,6 @@ private:
         while (Peek("a child component") != 0) object.Children.push_back(Object());
         R.Skip(1);
         return object;
-    }
-
-    std::vector<TFormProperty> Properties()
-    {
-        std::vector<TFormProperty> properties;
-        while (Peek("a property name") != 0) {
-            TFormProperty property;
-            property.Name = Identifier("a property name", QStringLiteral("property name"));
-            property.Value = Value();
-            properties.push_back(std::move(property));
-        }
-        R.Skip(1);
-        return properties;
     }
 
     TFormValue Value()
@@ -357,6 +357,15 @@ public:
         Object(object);
     }
 
+    void Properties(const std::vector<TFormProperty>& properties)
+    {
+        for (const TFormProperty& property : properties) {
+            Identifier(property.Name, "property name");
+            Value(property.Value);
+        }
+        U8(0);
+    }
+
 private:
     TNesting Nest()
     {
@@ -411,15 +420,6 @@ private:
         else U8(0);
         Properties(object.Properties);
         for (const TFormObject& child : object.Children) Object(child);
-        U8(0);
-    }
-
-    void Properties(const std::vector<TFormProperty>& properties)
-    {
-        for (const TFormProperty& property : properties) {
-            Identifier(property.Name, "property name");
-            Value(property.Value);
-        }
         U8(0);
     }
 
@@ -1457,6 +1457,22 @@ TFormObject ReadBinary(TBinaryReader& Reader)
 {
     try {
         return TFormBinaryReader(Reader).Record();
+    } catch (const EBinaryReadError& e) {
+        throw EFormStreamError(e.Message());
+    }
+}
+
+QByteArray WriteBinaryProperties(const std::vector<TFormProperty>& Properties)
+{
+    TFormBinaryWriter writer;
+    writer.Properties(Properties);
+    return writer.Out;
+}
+
+std::vector<TFormProperty> ReadBinaryProperties(TBinaryReader& Reader)
+{
+    try {
+        return TFormBinaryReader(Reader).Properties();
     } catch (const EBinaryReadError& e) {
         throw EFormStreamError(e.Message());
     }

@@ -133,6 +133,11 @@ QByteArray WriteBinary(const TFormObject& Object);
 TFormObject ReadBinary(TBinaryReader& Reader);
 // Every record of the data, one after another.
 std::vector<TFormObject> ReadBinaryAll(const QByteArray& Data);
+// One property list as a record holds it (each name and value, then a zero byte), for formats that
+// carry property lists of their own.
+QByteArray WriteBinaryProperties(const std::vector<TFormProperty>& Properties);
+// Reads a property list and its closing zero at the reader's cursor, moving it past them.
+std::vector<TFormProperty> ReadBinaryProperties(TBinaryReader& Reader);
 
 // The text form of one record ("object Name: Class" ... "end"), ASCII with #n escapes (names are written
 // as stored, so a UTF-8 name stays UTF-8), CRLF lines. Both inherited and inline read "inherited inline".

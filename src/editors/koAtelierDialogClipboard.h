@@ -1,0 +1,25 @@
+// Dialog controls on the clipboard: a block in the binary form encoding, "TPF0", one property list per
+// control (0x01, the control's properties, 0x00), then 0x00. A control's published properties go as
+// the form writer writes them; its text ("Text", a wide string) and creation data ("Extra", binary),
+// which it does not publish, go along so that a pasted control loses neither.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+class TDialogResourceItem;
+class TDialogResourceItemControl;
+
+// The clipboard format's name: the MIME type Qt gives the platform's format "AtelierDialogItem".
+extern const char* const DialogItemClipboardFormat;
+
+// The block of the controls, in the order given.
+QByteArray WriteDialogControlsBlock(const QList<TDialogResourceItemControl*>& Controls);
+
+// Appends the block's controls at the end of Dialog's controls and returns them in block order; an
+// empty block adds nothing, bytes after the end marker are ignored. The block is untrusted: it is read
+// and checked whole before the dialog changes, and a value a new control refuses removes the controls
+// added so far, so a bad block raises (EReadError family, naming what is wrong and where) and leaves
+// the dialog as it was. Pasted controls keep their IDs: an identifier binds to the dialog's module's
+// symbol of its name only where that symbol holds the very number; no symbol is made.
+QList<TDialogResourceItemControl*> ReadDialogControlsBlock(TDialogResourceItem* Dialog, const QByteArray& Block);
