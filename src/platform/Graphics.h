@@ -14,8 +14,10 @@
 class QPainter;
 class TStream;
 
-// Whether a control draws a border around itself.
-enum TBorderStyle { bsNone, bsSingle };
+// The border of a window. A control draws none or a single line around itself; a form also takes the
+// frame kinds that follow.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWindow };
+using TBorderStyle = TFormBorderStyle;
 
 // A colour as Windows stores it: 0x00BBGGRR, red in the low byte. The top byte marks special values
 // (clNone, clDefault) and system colours (0x80000000 + index, or 0xFF000000 + index).

@@ -77,8 +77,8 @@ public:
 };
 
 // A docked form's border icons decide the caption buttons the tree gives it: close with the system
-// menu, roll up with minimize. Unset means none.
-enum TBorderIcon { biSystemMenu, biMinimize };
+// menu, roll up with minimize. Unset means none. Maximize and help only show on a dialog's caption.
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
 
 void SetDockBorderIcons(QDockWidget* Dock, TBorderIcons Icons);
