@@ -19,6 +19,7 @@
 #include "shell/koGlyphService.h"
 #include "shell/koResourceView.h"
 #include "editors/koAtelierBinary.h"
+#include "editors/koAtelierDialog.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewAnimatedCursor.h"
@@ -71,6 +72,7 @@ void InitializeUnits()
     koResourceViewMedia_Initialize();
     koResourceViewAnimatedCursor_Initialize();
     koAtelierBinary_Initialize();
+    koAtelierDialog_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
     SetConfigurationServiceRoot({}, ConfigurationServiceAtelierRoot);
@@ -80,6 +82,7 @@ void FinalizeUnits()
 {
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
+    koAtelierDialog_Finalize();
     koAtelierBinary_Finalize();
     koResourceViewAnimatedCursor_Finalize();
     koResourceViewMedia_Finalize();

@@ -702,7 +702,6 @@ bool TRunTimeCustomFormDesigner::DispatchDesignMessage(QWidget* Control, QWidget
     case QEvent::MouseButtonPress:
         if (m->button() != Qt::LeftButton && m->button() != Qt::RightButton) return false;
         if (nonClientOnRoot) return false;
-        FActionStartPoint = pt;
         return MouseDown(hit, m->button() == Qt::RightButton ? mbRight : mbLeft, hitCode, pt, shift);
     case QEvent::MouseButtonRelease: {
         if (m->button() != Qt::LeftButton && m->button() != Qt::RightButton) return false;

@@ -83,6 +83,8 @@ bool TRunTimeCustomFormDesigner::MouseDown(QWidget* Control, TMouseButton Button
                                            TShiftState Shift)
 {
     FFocused = true;
+    // Moves and sizes count from here, also for a press not routed through the form's events.
+    FActionStartPoint = Pt;
     try {
         const bool isProtected = Control && IsProtectedComponent(Control);
         if (!isProtected) TakeFocus();

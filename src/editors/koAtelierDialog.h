@@ -1,0 +1,216 @@
+// The dialog editor: a dialog resource shown as a live form of real controls, designed in place by the
+// form designer. Every change is written into the dialog in dialog units inside a named change batch, and
+// each outermost batch is one undo step; controls go to and come from the clipboard in a private format.
+#pragma once
+
+#include "designer/koDesignFormDesigner.h"
+#include "editors/koDialogUnits.h"
+#include "shell/koAtelier.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QFrame;
+class TCategoryButtons;
+class TCustomUndoManager;
+class TDialogDesignerControl;
+class TDialogEditorUndoProvider;
+class TDialogForm;
+class TDialogResourceItem;
+class TDialogResourceItemControl;
+class TScrollBox;
+
+enum TDesignerMode { dmSelect, dmInsert, dmTest };
+
+// The names of undo steps made by the designer: "Move/Resize", "Delete %s", "Add %s".
+extern const char* const SMoveResize;
+extern const char* const SDeleteControl;
+extern const char* const SAddControl;
+
+// One row of the palette's control table: a row without ClassName opens a category.
+struct TControlInfo {
+    const char* Name;
+    const char* ClassName;
+    const char* Glyph;
+    uint32_t Style;
+    uint32_t ExStyle;
+};
+extern const TControlInfo ControlInfos[35];
+
+class TFrameAtelierDialog : public TCustomResourceItemEditor {
+    Q_OBJECT
+
+public:
+    explicit TFrameAtelierDialog(QWidget* Parent = nullptr);
+    ~TFrameAtelierDialog() override;
+
+    void SetResourceItem(TCustomResourceItem* Item) override;
+    void Deactivate() override;
+    void Navigate(const IResourceMessagePtr& Target) override;
+    QString GetCaption() override;
+    void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+
+    // --- what tests and the window reach
+    TRunTimeFormDesigner* DialogDesigner() const { return FDialogDesigner.get(); }
+    TDialogForm* DialogForm() const;
+    TDialogResourceItem* DialogItem() const { return FResourceItem; }
+    TCustomUndoManager* UndoManager() const { return FUndoManager.get(); }
+    TDialogBaseUnits DLU() const { return FDLU; }
+    int MenuOffset() const { return FMenuOffset; }
+    TDesignerMode DesignerMode() const { return FDesignerMode; }
+    void SetDesignerMode(TDesignerMode Mode);
+    // The designer control standing for a control of the dialog; nullptr for none.
+    TDialogDesignerControl* DesignerControlOf(TDialogResourceItemControl* Item) const;
+    QList<TDialogDesignerControl*> DesignerControls() const;
+    // The top-level dialog of test mode; nullptr outside it.
+    QDialog* TestDialog() const { return FTestDialog; }
+    QLabel* ImageDesigner() const { return FImageDesigner; }
+    QWidget* PanelDesigner() const;
+    TCategoryButtons* Palette() const { return FCategoryButtonsControls; }
+    QToolBar* ToolBar() const { return FToolBar1; }
+    // The palette's action of a row of the control table; nullptr for a category row.
+    QAction* PaletteAction(int Row) const;
+    // Chooses a control for insertion as the palette does (Multi: Shift held).
+    void SelectInsertControl(QAction* Action, bool Multi);
+    // Refreshes the enabled and checked states of the actions.
+    void UpdateActions();
+    // Once the current event is handled (the designer tells of a selection before it makes it).
+    void UpdateActionsLater();
+
+    // --- operations (also the actions' effects)
+    void LoadDialog(bool UseSavedSelection);
+    void CopyToClipboard();
+    bool CanPaste() const;
+    void PasteFromClipboard();
+    void DeleteSelection();
+    void CutSelection();
+    void MoveSelection(bool ToFront);
+    void Undo();
+    void Redo();
+    void SelectAll();
+    void StartTest();
+    void StopTest();
+
+    // Change batches: the outermost batch's end is one undo step named Action.
+    void BeginItemUpdate();
+    void EndItemUpdate(const QString& Action);
+
+    QAction *ActionLock, *ActionMouseMode, *ActionMouseModeSelect, *ActionEditMoveFront, *ActionEditMoveBack,
+        *ActionAlign, *ActionSelectAll, *ActionEditCopy, *ActionEditCut, *ActionEditPaste, *ActionEditDelete,
+        *ActionViewGrid, *ActionViewSnap, *ActionEditUndo, *ActionEditRedo, *ActionModeDesign;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+    friend class TDialogEditorUndoProvider;
+
+    void CreateActions();
+    void CreateToolBar();
+    void CreateControlPalette();
+    void PaletteResized();
+    QAction* NewAction(const QString& Caption, const QString& Hint, const char* Glyph, QList<QKeySequence> Keys,
+                       void (TFrameAtelierDialog::*Execute)());
+    void SetDesignerCursor(TCursor Cursor);
+
+    // dialog to widgets and back
+    void ApplyDialogStyle();
+    void LoadDialogMenu();
+    void SaveSelection();
+    void RestoreSelection();
+    void UpdateScrollRange();
+    void FreeDesignerControls();
+    void RunBatch(const QString& Action, const std::function<void()>& Change);
+
+    // designer handlers
+    void DesignerSelectComponent(QObject* AComponent, bool MultiSelect);
+    void DesignerDeselectComponent(QObject* AComponent);
+    void DesignerMoveSizeComponent(QObject* AComponent, int ALeft, int ATop, int AWidth, int AHeight);
+    void DesignerCanDelete(QObject* AComponent, bool& Allowed);
+    void DesignerSnap(const TRect& ARect, TRect& SnappedRect);
+    void DesignerInitAction(QObject* AComponent, TDesignerMouseAction& Action);
+    void DesignerAction(TDesignerMouseAction Action, const TRect& ARect);
+    void DesignerEndAction(TDesignerMouseAction Action, const TRect& ARect);
+    void DesignerGetCursor(TDesignerMouseAction MouseAction, TCursor& Cursor);
+    void DesignerHitTest(QWidget*& AControl, QPoint Pt, bool& Handled);
+    QObject* InspectorTarget(QObject* AComponent) const;
+
+    // actions
+    void ActionLockExecute();
+    void ActionMouseModeSelectExecute();
+    void ActionAlignExecute();
+    void ActionEditCopyExecute();
+    void ActionEditCutExecute();
+    void ActionEditPasteExecute();
+    void ActionEditDeleteExecute();
+    void ActionEditMoveFrontExecute();
+    void ActionEditMoveBackExecute();
+    void ActionViewGridExecute();
+    void ActionViewSnapExecute();
+    void ActionModeDesignExecute();
+    void ToggleOption(TDesignerOption Option);
+
+    int x(int DLU) const { return DialogUnitsToPixelsX(DLU, FDLU); }
+    int y(int DLU) const { return DialogUnitsToPixelsY(DLU, FDLU); }
+    int xInv(int Pixels) const { return PixelsToDialogUnitsX(Pixels, FDLU); }
+    int yInv(int Pixels) const { return PixelsToDialogUnitsY(Pixels, FDLU); }
+
+    std::unique_ptr<TRunTimeFormDesigner> FDialogDesigner;
+    QPointer<TDialogForm> FDialogForm;
+    TDialogResourceItem* FResourceItem = nullptr;
+    TDialogBaseUnits FDLU{6, 13};
+    bool FMoving = false;
+    int FLockUpdate = 0;
+    int FUpdateCount = 0;
+    QList<TDialogResourceItemControl*> FSaveSelection;
+    TDesignerMode FDesignerMode = dmSelect;
+    int FInsertControlIndex = -1;
+    QString FInsertControlName;
+    int FMenuOffset = 0;
+    bool FMultiInsert = false;
+    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    std::shared_ptr<TDialogEditorUndoProvider> FUndoProvider;
+    TDesignerMouseAction FCurrentAction = maNone;
+    TDesignerMouseAction FLastUndoAction = maNone;
+    QPointer<QDialog> FTestDialog;
+    bool FLockInspection = false;
+    bool FUpdateActionsQueued = false;
+
+    QToolBar* FToolBar1;
+    QToolButton* FMouseModeButton = nullptr;
+    QMenu* FPopupMenu1;
+    QMenu* FPopupMenuAlign;
+    QMenu* FPopupMenuControls;
+    QFrame* FPanelOuter;
+    QFrame* FPanelInner;
+    TScrollBox* FPanelDesigner;
+    QWidget* FDesignSurface; // the scroll box's content, parent of the dialog's frame
+    QLabel* FImageDesigner;
+    TCategoryButtons* FCategoryButtonsControls;
+    QList<QAction*> FPaletteActions; // one per row of the control table, nullptr for categories
+};
+
+class TDialogResourceItemEditorFactory {
+    RESOURCE_EDITOR_FACTORY_CLASS(TDialogResourceItemEditorFactory, TCustomResourceItemEditorFactory)
+public:
+    static bool Handles(TCustomResourceItem* ResourceItem);
+    static IResourceItemEditorPtr CreateEditor();
+};
+
+// Fills a top-level window with the dialog's working controls, menu bar, caption and size, as the
+// platform makes a dialog from its template (test mode). Source is the dialog as it is in its module,
+// where the menu and the images of the controls are looked up.
+void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source);
+
+void koAtelierDialog_Initialize();
+void koAtelierDialog_Finalize();

@@ -1,0 +1,399 @@
+// The dialog editor's half that turns the dialog into widgets and the designer's pixel changes back
+// into dialog units.
+#include "koAtelierDialog.h"
+
+#include "designer/Components.h"
+#include "editors/koDialogControlFactory.h"
+#include "editors/koDialogForm.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
+#include "model/koResourcesModule.h"
+#include "platform/Format.h"
+#include "platform/UpdateGuard.h"
+#include "shell/koScrollBox.h"
+
+#include <QDialog>
+#include <QComboBox>
+#include <QMenuBar>
+
+#include <algorithm>
+
+const char* const SMoveResize = "Move/Resize";
+const char* const SDeleteControl = "Delete %s";
+const char* const SAddControl = "Add %s";
+
+namespace {
+
+// Template coordinates are signed 16-bit values.
+int Signed(uint16_t Value) { return int16_t(Value); }
+
+TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule* Module)
+{
+    if (!Dialog || !Module || !Dialog->Menu()) return nullptr;
+    const TResourceIdent name = Dialog->Menu()->IdentifierValue();
+    if (name.isEmpty()) return nullptr;
+    return qobject_cast<TMenuResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_MENU), name));
+}
+
+} // namespace
+
+void TFrameAtelierDialog::FreeDesignerControls()
+{
+    if (!FDialogForm) return;
+    FDialogDesigner->NoSelection();
+    for (TDialogDesignerControl* control : DesignerControls()) delete control;
+}
+
+void TFrameAtelierDialog::ApplyDialogStyle()
+{
+    if (FDialogForm) FDialogForm->ApplyDialogStyle();
+}
+
+void TFrameAtelierDialog::LoadDialogMenu()
+{
+    QMenuBar* bar = FDialogForm->MenuBar();
+    bar->hide();
+    bar->clear();
+    if (TMenuResourceItem* menu = DialogMenu(FResourceItem, FResourceItem->Module())) {
+        FillDialogMenuBar(bar, menu);
+        bar->setGeometry(0, 0, FDialogForm->width(), bar->sizeHint().height());
+        bar->show();
+    }
+}
+
+void TFrameAtelierDialog::SaveSelection()
+{
+    FSaveSelection.clear();
+    QList<QObject*> selection;
+    FDialogDesigner->GetSelections(selection);
+    for (QObject* c : selection)
+        if (auto* control = qobject_cast<TDialogDesignerControl*>(c); control && control->Item()) FSaveSelection << control->Item();
+}
+
+void TFrameAtelierDialog::RestoreSelection()
+{
+    FDialogDesigner->NoSelection();
+    for (TDialogResourceItemControl* item : FSaveSelection)
+        if (TDialogDesignerControl* control = DesignerControlOf(item)) FDialogDesigner->SelectComponent(control, false);
+}
+
+void TFrameAtelierDialog::UpdateScrollRange()
+{
+    if (!FDialogForm) return;
+    const QRect bounds = FDialogForm->Frame()->geometry();
+    FDesignSurface->resize(std::max(bounds.right() + 1 + 8, 1), std::max(bounds.bottom() + 1 + 8, 1));
+}
+
+void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
+{
+    if (!FResourceItem) return;
+    ++FLockUpdate;
+    TFinally unlock([this] { --FLockUpdate; });
+    TDesignerSuspendGuard suspended(FDialogDesigner.get());
+
+    if (FResourceItem->Items()->Count() == 0) {
+        TDesignerOptions options = FDialogDesigner->Options();
+        options.Exclude(doLockedInverse);
+        FDialogDesigner->SetOptions(options);
+    }
+    if (!FDialogForm) {
+        FDialogForm = new TDialogForm(FResourceItem, FDesignSurface);
+        FDialogForm->Frame()->move(8, 8);
+        FDialogForm->Frame()->OnCaptionPressed = [this] {
+            if (FDesignerMode == dmSelect) FDialogDesigner->SelectComponent(nullptr, true);
+        };
+        // The menu bar is not designed: pressed, it works as a menu.
+        Components::InsertComponent(FDialogForm, FDialogForm->MenuBar());
+        FDialogDesigner->SetActiveForm(FDialogForm);
+        FDialogDesigner->ProtectComponent(FDialogForm->MenuBar());
+        FDialogDesigner->SetActive(true);
+    }
+    setUpdatesEnabled(false);
+    TFinally redraw([this] {
+        setUpdatesEnabled(true);
+        if (FDialogForm) FDialogForm->Invalidate();
+    });
+    if (!UseSavedSelection) SaveSelection();
+    FreeDesignerControls();
+
+    ApplyDialogStyle();
+    FDLU = CalcDialogBaseUnits(FDialogForm->font());
+    FDialogDesigner->SetGridSizeX(x(4));
+    FDialogDesigner->SetGridSizeY(y(4));
+    LoadDialogMenu();
+    FMenuOffset = FDialogForm->MenuBar()->isVisible() ? FDialogForm->MenuBar()->height() : 0;
+    FDialogForm->resize(x(FResourceItem->Width()), y(FResourceItem->Height()) + FMenuOffset);
+    FDialogForm->MenuBar()->resize(FDialogForm->width(), FDialogForm->MenuBar()->height());
+    UpdateScrollRange();
+
+    TResourceDialogItems* items = FResourceItem->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        TDialogResourceItemControl* item = items->Items(i);
+        auto* control = new TDialogDesignerControl(FDialogForm);
+        control->hide();
+        control->SetItem(item);
+        control->setGeometry(x(Signed(item->Left())), y(Signed(item->Top())) + FMenuOffset, x(item->Width()), y(item->Height()));
+        // Each control goes to the bottom, so the first control of the dialog is the topmost.
+        control->lower();
+        control->CreateHandle();
+        Components::InsertComponent(FDialogForm, control);
+        FDialogDesigner->SetComponentDesigning(control, true);
+        control->show();
+    }
+    FDialogForm->MenuBar()->raise();
+    if (QWidget* overlay = FDialogDesigner->Overlay()) overlay->raise();
+    RestoreSelection();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Designer handlers
+
+QObject* TFrameAtelierDialog::InspectorTarget(QObject* AComponent) const
+{
+    if (!AComponent || AComponent == FDialogForm.data()) return FResourceItem;
+    if (auto* control = qobject_cast<TDialogDesignerControl*>(AComponent)) return control->Item();
+    return nullptr;
+}
+
+void TFrameAtelierDialog::DesignerSelectComponent(QObject* AComponent, bool MultiSelect)
+{
+    if (FLockInspection || !FDialogDesigner->Active() || !FResourceItem) return;
+    QObject* target = InspectorTarget(AComponent);
+    if (!target) return;
+    if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(FResourceItem)) {
+        inspector->SetResourceItem(FResourceItem);
+        inspector->AddInstance(target, !MultiSelect);
+    }
+    // The designer changes its selection after telling.
+    UpdateActionsLater();
+}
+
+void TFrameAtelierDialog::DesignerDeselectComponent(QObject* AComponent)
+{
+    if (FLockInspection || !FResourceItem) return;
+    if (QObject* target = InspectorTarget(AComponent))
+        if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(FResourceItem)) inspector->RemoveInstance(target);
+    UpdateActionsLater();
+}
+
+void TFrameAtelierDialog::DesignerMoveSizeComponent(QObject* AComponent, int ALeft, int ATop, int AWidth, int AHeight)
+{
+    if (FMoving || !FResourceItem || !FDialogForm) return;
+    FMoving = true;
+    TFinally done([this] { FMoving = false; });
+    if (FCurrentAction == maNone) {
+        FCurrentAction = maSizing;
+        FLastUndoAction = maNone;
+    }
+    const int L = xInv(ALeft);
+    const int T = yInv(ATop - FMenuOffset);
+    const int W = std::max(xInv(AWidth), 0);
+    if (!AComponent || AComponent == FDialogForm.data()) {
+        const int H = std::max(yInv(AHeight - FMenuOffset), 0);
+        FDialogForm->resize(x(W), y(H) + FMenuOffset);
+        const int clientWidth = xInv(FDialogForm->width());
+        const int clientHeight = yInv(FDialogForm->height() - FMenuOffset);
+        if (clientWidth == FResourceItem->Width() && clientHeight == FResourceItem->Height()) return;
+        RunBatch(QString::fromLatin1(SMoveResize), [&] {
+            FResourceItem->SetWidth(uint16_t(clientWidth));
+            FResourceItem->SetHeight(uint16_t(clientHeight));
+        });
+        FDialogForm->MenuBar()->resize(FDialogForm->width(), FDialogForm->MenuBar()->height());
+        UpdateScrollRange();
+        return;
+    }
+    auto* control = qobject_cast<TDialogDesignerControl*>(AComponent);
+    TDialogResourceItemControl* item = control ? control->Item() : nullptr;
+    if (!item) return;
+    const int H = std::max(yInv(AHeight), 0);
+    if (L == Signed(item->Left()) && T == Signed(item->Top()) && W == item->Width() && H == item->Height()) return;
+    RunBatch(QString::fromLatin1(SMoveResize), [&] {
+        item->SetLeft(uint16_t(L));
+        item->SetTop(uint16_t(T));
+        item->SetWidth(uint16_t(W));
+        item->SetHeight(uint16_t(H));
+    });
+    control->setGeometry(x(L), y(T) + FMenuOffset, x(W), y(H));
+}
+
+void TFrameAtelierDialog::DesignerCanDelete(QObject* AComponent, bool& Allowed)
+{
+    auto* control = qobject_cast<TDialogDesignerControl*>(AComponent);
+    Allowed = control != nullptr;
+    if (!control || !control->Item() || !FResourceItem) return;
+    TDialogResourceItemControl* item = control->Item();
+    RunBatch(Format(QString::fromLatin1(SDeleteControl), {item->ControlClassName()}), [&] {
+        if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(FResourceItem)) inspector->RemoveInstance(nullptr);
+        control->SetItem(nullptr);
+        FResourceItem->Items()->Delete(item->Index());
+        FDialogDesigner->DeselectComponent(control);
+    });
+}
+
+void TFrameAtelierDialog::DesignerSnap(const TRect& ARect, TRect& SnappedRect)
+{
+    SnappedRect.Left = x(xInv(ARect.Left));
+    SnappedRect.Top = y(yInv(ARect.Top - FMenuOffset)) + FMenuOffset;
+    SnappedRect.Right = x(xInv(ARect.Right));
+    SnappedRect.Bottom = y(yInv(ARect.Bottom - FMenuOffset)) + FMenuOffset;
+}
+
+void TFrameAtelierDialog::DesignerInitAction(QObject* AComponent, TDesignerMouseAction& Action)
+{
+    if (AComponent != FDialogForm.data() && !qobject_cast<TDialogDesignerControl*>(AComponent)) Action = maNone;
+    else if (FDesignerMode == dmInsert) Action = maSimpleSelecting;
+    FCurrentAction = Action;
+    FLastUndoAction = maNone;
+}
+
+void TFrameAtelierDialog::DesignerAction(TDesignerMouseAction Action, const TRect& ARect)
+{
+    if ((Action != maDragging && Action != maSizing) || !FDialogForm) return;
+    QString hint;
+    if (Action == maSizing)
+        hint = Format(QStringLiteral("%u x %u"), {xInv(ARect.Width()), yInv(ARect.Height())});
+    else {
+        const QPoint topLeft = FDialogForm->mapFromGlobal(QPoint(ARect.Left, ARect.Top));
+        hint = Format(QStringLiteral("(%u, %u)"), {xInv(topLeft.x()), yInv(topLeft.y() - FMenuOffset)});
+    }
+    FDialogDesigner->ShowHint(8, 8, hint);
+}
+
+void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const TRect& ARect)
+{
+    TFinally reset([this] {
+        if (!FMultiInsert) SetDesignerMode(dmSelect);
+        FCurrentAction = maNone;
+        FLastUndoAction = maNone;
+    });
+    if (Action != maSimpleSelecting || FInsertControlIndex < 0 || !FResourceItem || !FDialogForm) return;
+    TRect r = ARect.Normalized();
+    if (r.Width() < 4) r.Right = r.Left + 20;
+    if (r.Height() < 4) r.Bottom = r.Top + 10;
+    const QPoint topLeft = FDialogForm->mapFromGlobal(QPoint(r.Left, r.Top));
+    const QPoint bottomRight = FDialogForm->mapFromGlobal(QPoint(r.Right, r.Bottom));
+    const TControlInfo& info = ControlInfos[FInsertControlIndex];
+    TDialogResourceItemControl* added = nullptr;
+    RunBatch(Format(QString::fromLatin1(SAddControl), {FInsertControlName}), [&] {
+        added = FResourceItem->Items()->Add();
+        added->SetControlClassName(QString::fromLatin1(info.ClassName));
+        added->SetStyle(info.Style);
+        added->SetExStyle(info.ExStyle);
+        added->SetLeft(uint16_t(xInv(topLeft.x())));
+        added->SetTop(uint16_t(yInv(topLeft.y() - FMenuOffset)));
+        added->SetWidth(uint16_t(std::max(xInv(bottomRight.x() - topLeft.x()), 0)));
+        added->SetHeight(uint16_t(std::max(yInv(bottomRight.y() - topLeft.y()), 0)));
+        if (TCustomResourceModule* module = FResourceItem->Module(); module && module->UsesIdentifierCounters())
+            added->ID()->SetOrdinalValue(uint16_t(module->GetNextResourceID(ricControl, false)));
+    });
+    FSaveSelection = {added};
+    LoadDialog(true);
+    UpdateActions();
+}
+
+void TFrameAtelierDialog::DesignerGetCursor(TDesignerMouseAction MouseAction, TCursor& Cursor)
+{
+    if (FDesignerMode == dmInsert) {
+        if (Cursor != crDefault) Cursor = CursorService()->GetCursor(QStringLiteral("DLG_DESIGN_ADD"), Cursor);
+    } else if ((MouseAction == maDragging || MouseAction == maMoving) && Cursor == crArrow)
+        Cursor = CursorService()->GetCursor(QStringLiteral("DLG_DESIGN_MOVE"), Cursor);
+}
+
+void TFrameAtelierDialog::DesignerHitTest(QWidget*& AControl, QPoint Pt, bool& Handled)
+{
+    Handled = false;
+    if (!FDialogForm) return;
+    const QPoint local = FDialogForm->mapFromGlobal(Pt);
+    // The topmost first: the first control of the dialog.
+    const QObjectList children = FDialogForm->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* control = qobject_cast<TDialogDesignerControl*>(*it);
+        if (control && control->isVisible() && control->geometry().contains(local)) {
+            AControl = control;
+            Handled = true;
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Order
+
+void TFrameAtelierDialog::MoveSelection(bool ToFront)
+{
+    if (FDesignerMode != dmSelect || !FResourceItem) return;
+    RunBatch(ToFront ? ActionEditMoveFront->text() : ActionEditMoveBack->text(), [&] {
+        SaveSelection();
+        QList<TDialogResourceItemControl*> sorted = FSaveSelection;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](TDialogResourceItemControl* a, TDialogResourceItemControl* b) { return a->Index() < b->Index(); });
+        TResourceDialogItems* items = FResourceItem->Items();
+        if (ToFront)
+            for (int i = 0; i < sorted.size(); ++i) items->Move(sorted[i]->Index(), i);
+        else
+            for (int i = int(sorted.size()) - 1, to = items->Count() - 1; i >= 0; --i, --to) items->Move(sorted[i]->Index(), to);
+    });
+    LoadDialog(true);
+    UpdateActions();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Test mode
+
+void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResourceItem* Source)
+{
+    TCustomResourceModule* Module = Source ? Source->Module() : nullptr;
+    const uint32_t style = Dialog.Style();
+    const uint32_t exStyle = Dialog.ExStyle();
+    Window.setWindowTitle(Dialog.Caption());
+    Window.setStyle(ClassicDialogStyle());
+    Window.setPalette(ClassicDialogPalette());
+    Window.setAutoFillBackground(true);
+    Window.setFont(DialogFormFont(Dialog));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    const TBorderIcons icons = DialogBorderIcons(style, exStyle);
+    if (icons.Contains(biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons.Contains(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+    if (icons.Contains(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+    if (icons.Contains(biHelp)) flags |= Qt::WindowContextHelpButtonHint;
+    Window.setWindowFlags(flags);
+
+    const TDialogBaseUnits units = CalcDialogBaseUnits(Window.font());
+    int menuOffset = 0;
+    if (TMenuResourceItem* menu = DialogMenu(&Dialog, Module)) {
+        auto* bar = new QMenuBar(&Window);
+        bar->setNativeMenuBar(false);
+        FillDialogMenuBar(bar, menu);
+        menuOffset = bar->sizeHint().height();
+        bar->setGeometry(0, 0, DialogUnitsToPixelsX(Dialog.Width(), units), menuOffset);
+    }
+    const QSize client(DialogUnitsToPixelsX(Dialog.Width(), units), DialogUnitsToPixelsY(Dialog.Height(), units) + menuOffset);
+    if (DialogBorderStyle(style, exStyle) == bsSizeable || DialogBorderStyle(style, exStyle) == bsSizeToolWindow)
+        Window.resize(client);
+    else
+        Window.setFixedSize(client);
+
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        TDialogResourceItemControl* item = items->Items(i);
+        TDialogControlTemplate control;
+        control.ClassName = item->ClassName();
+        control.Style = item->Style();
+        control.ExStyle = item->ExStyle();
+        control.Text = item->Text();
+        control.CreationData = item->Extra();
+        control.Rect = QRect(DialogUnitsToPixelsX(Signed(item->Left()), units),
+                             DialogUnitsToPixelsY(Signed(item->Top()), units) + menuOffset,
+                             DialogUnitsToPixelsX(item->Width(), units), DialogUnitsToPixelsY(item->Height(), units));
+        control.Mode = dcmTest;
+        QWidget* widget = CreateDialogControl(control, &Window);
+        // Images are looked up in the module, which only the dialog being edited is in.
+        if (auto* image = dynamic_cast<IDialogStaticImageControl*>(widget); image && Source && i < Source->Items()->Count())
+            Source->Items()->Items(i)->ControlStyle()->UpdateControl(image);
+        // A working combo box is as high as its closed box; the template's height is what it drops.
+        if (auto* combo = qobject_cast<TDialogComboControl*>(widget); combo && combo->ComboBox())
+            widget->resize(widget->width(), combo->ComboBox()->height());
+        widget->lower();
+        widget->setVisible(item->Style() & WS_VISIBLE);
+    }
+}
