@@ -131,6 +131,7 @@ private:
     void UpdateScrollRange();
     void FreeDesignerControls();
     void RunBatch(const QString& Action, const std::function<void()>& Change);
+    void UndoStep(bool Forward);
 
     // designer handlers
     void DesignerSelectComponent(QObject* AComponent, bool MultiSelect);

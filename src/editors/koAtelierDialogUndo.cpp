@@ -106,25 +106,18 @@ void TFrameAtelierDialog::RunBatch(const QString& Action, const std::function<vo
 // ---------------------------------------------------------------------------------------------------
 // Undo
 
-void TFrameAtelierDialog::Undo()
-{
-    if (FDesignerMode != dmSelect || !FUndoManager->CanUndo()) return;
-    {
-        ++FLockUpdate;
-        TFinally unlock([this] { --FLockUpdate; });
-        FUndoManager->Undo();
-    }
-    LoadDialog(true);
-    UpdateActions();
-}
+void TFrameAtelierDialog::Undo() { UndoStep(false); }
 
-void TFrameAtelierDialog::Redo()
+void TFrameAtelierDialog::Redo() { UndoStep(true); }
+
+void TFrameAtelierDialog::UndoStep(bool Forward)
 {
-    if (FDesignerMode != dmSelect || !FUndoManager->CanRedo()) return;
+    if (FDesignerMode != dmSelect || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
     {
         ++FLockUpdate;
         TFinally unlock([this] { --FLockUpdate; });
-        FUndoManager->Redo();
+        if (Forward) FUndoManager->Redo();
+        else FUndoManager->Undo();
     }
     LoadDialog(true);
     UpdateActions();
