@@ -9,6 +9,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResources.h"
+#include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "shell/koCursorService.h"
 #include "shell/koGlyphService.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     const QString file = FiguresModuleFile(
         argc, argv, QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/comdlg32.dll"));
     if (file.isEmpty()) return 0;
+    koResourcesKinds_Initialize();
     InitializeResourceKinds();
     koResourceModulePE_Initialize();
     int result = 0;
@@ -75,6 +77,7 @@ int main(int argc, char* argv[])
     }
     koResourceModulePE_Finalize();
     FinalizeResourceKinds();
+    koResourcesKinds_Finalize();
     koCursorService_Finalize();
     koGlyphService_Finalize();
     return result;
