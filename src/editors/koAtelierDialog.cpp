@@ -363,7 +363,18 @@ TDialogForm* TFrameAtelierDialog::DialogForm() const { return FDialogForm; }
 void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemEditor::SetResourceItem(Item);
-    FResourceItem = qobject_cast<TDialogResourceItem*>(Item);
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
+    if (FDialogForm && FDialogForm->ResourceItem() != dialog) {
+        // Another dialog: its own form and history.
+        FreeDesignerControls();
+        FDialogDesigner->SetActive(false);
+        FDialogDesigner->SetActiveForm(nullptr);
+        delete FDialogForm->Frame();
+        FUndoManager->UnregisterUndoProvider(FUndoProvider);
+        FUndoManager = std::make_unique<TCustomUndoManager>();
+        FUndoManager->RegisterUndoProvider(FUndoProvider);
+    }
+    FResourceItem = dialog;
     if (!FResourceItem) return;
     FUndoManager->SaveState();
     LoadDialog(false);
@@ -397,8 +408,11 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     if (!FResourceItem || Item != FResourceItem) return;
     if (Notification == rnUnsubscribe) {
+        // The controls point into the dialog that goes.
         StopTest();
+        FreeDesignerControls();
         FResourceItem = nullptr;
+        UpdateActions();
         return;
     }
     if (Notification != rnChanged || FLockUpdate != 0) return;

@@ -128,6 +128,7 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
 
 void TFrameAtelierDialog::CopyToClipboard()
 {
+    if (!FResourceItem) return;
     QList<QObject*> selection;
     FDialogDesigner->GetSelections(selection);
     QList<TDialogResourceItemControl*> controls;

@@ -572,3 +572,28 @@ TEST(DialogEditorInterop, WineDialogsOpenAndSaveUneditedInterop)
     }
     EXPECT_GT(opened, 500);
 }
+
+// One editor given another dialog shows that one with a history of its own; a dialog that goes away
+// while shown leaves an empty editor whose commands do nothing.
+TEST_F(DialogEditor, AnotherDialogOrNoneLeavesNothingOfTheOldOne)
+{
+    Unlock();
+    Select({0});
+    Editor->ActionEditDelete->trigger();
+    ASSERT_TRUE(Editor->UndoManager()->CanUndo());
+    TDialogResourceItem* second = AddDialog(Module, 101);
+    second->Items()->Items(0)->SetText(QStringLiteral("Second"));
+    Editor->SetResourceItem(second);
+    EXPECT_EQ(Editor->DialogItem(), second);
+    EXPECT_EQ(Editor->DialogForm()->ResourceItem(), second);
+    EXPECT_EQ(Editor->DesignerControls().size(), 3);
+    EXPECT_FALSE(Editor->UndoManager()->CanUndo());
+
+    Select({0, 1});
+    DeleteResourceItem(second);
+    EXPECT_EQ(Editor->DialogItem(), nullptr);
+    EXPECT_TRUE(Editor->DesignerControls().isEmpty());
+    EXPECT_NO_THROW(Editor->CopyToClipboard());
+    EXPECT_NO_THROW(Editor->PasteFromClipboard());
+    EXPECT_FALSE(Editor->ActionEditCopy->isEnabled());
+}
