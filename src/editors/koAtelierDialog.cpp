@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const char* const SDialogEditorCaption = "Dialog";
 const char* const SUndoHint = "Undo %s";
 const char* const SRedoHint = "Redo %s";
@@ -196,9 +198,7 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FUndoProvider = std::make_shared<TDialogEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
 
-    ActionMouseMode->setText(ActionMouseModeSelect->text());
-    ActionMouseMode->setIcon(ActionMouseModeSelect->icon());
-    ActionMouseMode->setToolTip(ActionMouseModeSelect->toolTip());
+    TakeMouseModeLook(ActionMouseModeSelect);
 
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { GuardedCall([this] { UpdateActions(); }); });
     UpdateActions();
@@ -296,9 +296,9 @@ void TFrameAtelierDialog::CreateToolBar()
     FPopupMenuControls->addAction(ActionMouseModeSelect);
     FPopupMenuControls->addSeparator();
     FToolBar1->addAction(ActionMouseMode);
-    if ((FMouseModeButton = qobject_cast<QToolButton*>(FToolBar1->widgetForAction(ActionMouseMode)))) {
-        FMouseModeButton->setMenu(FPopupMenuControls);
-        FMouseModeButton->setPopupMode(QToolButton::InstantPopup);
+    if (auto* mouseMode = qobject_cast<QToolButton*>(FToolBar1->widgetForAction(ActionMouseMode))) {
+        mouseMode->setMenu(FPopupMenuControls);
+        mouseMode->setPopupMode(QToolButton::InstantPopup);
     }
     FToolBar1->addSeparator();
     FToolBar1->addAction(ActionEditCut);
@@ -449,20 +449,15 @@ QList<TDialogDesignerControl*> TFrameAtelierDialog::DesignerControls() const
 void TFrameAtelierDialog::UpdateActions()
 {
     const bool select = FDesignerMode == dmSelect;
-    const bool selection = FDialogForm && FDialogDesigner->Active() && !DesignerControls().isEmpty() && [this] {
-        QList<QObject*> list;
-        FDialogDesigner->GetSelections(list);
-        for (QObject* c : list)
-            if (qobject_cast<TDialogDesignerControl*>(c)) return true;
-        return false;
-    }();
+    QList<QObject*> list;
+    if (FDialogForm && FDialogDesigner->Active()) FDialogDesigner->GetSelections(list);
+    const bool selection = std::any_of(list.cbegin(), list.cend(),
+                                       [](QObject* c) { return qobject_cast<TDialogDesignerControl*>(c) != nullptr; });
     const bool locked = FDialogDesigner->Options().Contains(doLockedInverse);
     ActionLock->setEnabled(select);
     ActionLock->setChecked(locked);
     ActionEditMoveFront->setEnabled(select && selection && !locked);
     ActionEditMoveBack->setEnabled(select && selection && !locked);
-    QList<QObject*> list;
-    FDialogDesigner->GetSelections(list);
     ActionAlign->setEnabled(select && list.size() > 1 && !locked);
     ActionSelectAll->setEnabled(select);
     ActionEditCopy->setEnabled(select && selection);
@@ -521,11 +516,16 @@ void TFrameAtelierDialog::ActionViewSnapExecute() { ToggleOption(doSnapToGrid); 
 void TFrameAtelierDialog::ActionMouseModeSelectExecute()
 {
     SetDesignerMode(dmSelect);
-    ActionMouseMode->setText(ActionMouseModeSelect->text());
-    ActionMouseMode->setIcon(ActionMouseModeSelect->icon());
-    ActionMouseMode->setToolTip(ActionMouseModeSelect->toolTip());
+    TakeMouseModeLook(ActionMouseModeSelect);
     FMultiInsert = false;
     UpdateActions();
+}
+
+void TFrameAtelierDialog::TakeMouseModeLook(QAction* Mode)
+{
+    ActionMouseMode->setText(Mode->text());
+    ActionMouseMode->setIcon(Mode->icon());
+    ActionMouseMode->setToolTip(Mode->toolTip());
 }
 
 void TFrameAtelierDialog::ActionAlignExecute()
@@ -589,9 +589,7 @@ void TFrameAtelierDialog::SelectInsertControl(QAction* Action, bool Multi)
 {
     if (!Action) return;
     SetDesignerMode(dmInsert);
-    ActionMouseMode->setText(Action->text());
-    ActionMouseMode->setIcon(Action->icon());
-    ActionMouseMode->setToolTip(Action->toolTip());
+    TakeMouseModeLook(Action);
     FInsertControlIndex = Action->data().toInt();
     FInsertControlName = Action->text();
     if (FCategoryButtonsControls->SelectedItem() != Action) {

@@ -122,6 +122,8 @@ private:
     QAction* NewAction(const QString& Caption, const QString& Hint, const char* Glyph, QList<QKeySequence> Keys,
                        void (TFrameAtelierDialog::*Execute)());
     void SetDesignerCursor(TCursor Cursor);
+    // The tool bar's mouse-mode button shows the chosen mode.
+    void TakeMouseModeLook(QAction* Mode);
 
     // dialog to widgets and back
     void ApplyDialogStyle();
@@ -188,7 +190,6 @@ private:
     bool FUpdateActionsQueued = false;
 
     QToolBar* FToolBar1;
-    QToolButton* FMouseModeButton = nullptr;
     QMenu* FPopupMenu1;
     QMenu* FPopupMenuAlign;
     QMenu* FPopupMenuControls;

@@ -24,9 +24,6 @@ const char* const SAddControl = "Add %s";
 
 namespace {
 
-// Template coordinates are signed 16-bit values.
-int Signed(uint16_t Value) { return int16_t(Value); }
-
 TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule* Module)
 {
     if (!Dialog || !Module || !Dialog->Menu()) return nullptr;
@@ -132,7 +129,7 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
         auto* control = new TDialogDesignerControl(FDialogForm);
         control->hide();
         control->SetItem(item);
-        control->setGeometry(x(Signed(item->Left())), y(Signed(item->Top())) + FMenuOffset, x(item->Width()), y(item->Height()));
+        control->setGeometry(DialogControlRect(*item, FDLU, FMenuOffset));
         // Each control goes to the bottom, so the first control of the dialog is the topmost.
         control->lower();
         control->CreateHandle();
@@ -206,7 +203,7 @@ void TFrameAtelierDialog::DesignerMoveSizeComponent(QObject* AComponent, int ALe
     TDialogResourceItemControl* item = control ? control->Item() : nullptr;
     if (!item) return;
     const int H = std::max(yInv(AHeight), 0);
-    if (L == Signed(item->Left()) && T == Signed(item->Top()) && W == item->Width() && H == item->Height()) return;
+    if (L == int16_t(item->Left()) && T == int16_t(item->Top()) && W == item->Width() && H == item->Height()) return;
     RunBatch(QString::fromLatin1(SMoveResize), [&] {
         item->SetLeft(uint16_t(L));
         item->SetTop(uint16_t(T));
@@ -376,17 +373,7 @@ void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResour
     TResourceDialogItems* items = Dialog.Items();
     for (int i = 0; i < items->Count(); ++i) {
         TDialogResourceItemControl* item = items->Items(i);
-        TDialogControlTemplate control;
-        control.ClassName = item->ClassName();
-        control.Style = item->Style();
-        control.ExStyle = item->ExStyle();
-        control.Text = item->Text();
-        control.CreationData = item->Extra();
-        control.Rect = QRect(DialogUnitsToPixelsX(Signed(item->Left()), units),
-                             DialogUnitsToPixelsY(Signed(item->Top()), units) + menuOffset,
-                             DialogUnitsToPixelsX(item->Width(), units), DialogUnitsToPixelsY(item->Height(), units));
-        control.Mode = dcmTest;
-        QWidget* widget = CreateDialogControl(control, &Window);
+        QWidget* widget = CreateDialogControl(DialogControlTemplate(*item, DialogControlRect(*item, units, menuOffset), dcmTest), &Window);
         // Images are looked up in the module, which only the dialog being edited is in.
         if (auto* image = dynamic_cast<IDialogStaticImageControl*>(widget); image && Source && i < Source->Items()->Count())
             Source->Items()->Items(i)->ControlStyle()->UpdateControl(image);

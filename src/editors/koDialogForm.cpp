@@ -590,18 +590,33 @@ void TDialogDesignerControl::SetItem(TDialogResourceItemControl* Value)
     if (FItem && HandleAllocated()) CreateHandle();
 }
 
+QRect DialogControlRect(const TDialogResourceItemControl& Item, const TDialogBaseUnits& Units, int MenuOffset)
+{
+    return QRect(DialogUnitsToPixelsX(int16_t(Item.Left()), Units), DialogUnitsToPixelsY(int16_t(Item.Top()), Units) + MenuOffset,
+                 DialogUnitsToPixelsX(Item.Width(), Units), DialogUnitsToPixelsY(Item.Height(), Units));
+}
+
+TDialogControlTemplate DialogControlTemplate(const TDialogResourceItemControl& Item, const QRect& Rect,
+                                             TDialogControlMode Mode)
+{
+    TDialogControlTemplate control;
+    control.ClassName = Item.ClassName();
+    control.Style = Item.Style();
+    control.ExStyle = Item.ExStyle();
+    control.Text = Item.Text();
+    control.CreationData = Item.Extra();
+    control.Rect = Rect;
+    control.Mode = Mode;
+    return control;
+}
+
 void TDialogDesignerControl::CreateHandle()
 {
     if (!FItem) throw EInvalidOperation(QStringLiteral("A designer control has no dialog control to show."));
     delete FLiveControl.data();
-    TDialogControlTemplate control;
-    control.ClassName = FItem->ClassName();
-    control.Style = FItem->Style() | WsClipSiblings;
-    control.ExStyle = FItem->ExStyle() | WsExTransparent;
-    control.Text = FItem->Text();
-    control.CreationData = FItem->Extra();
-    control.Rect = rect();
-    control.Mode = dcmDesign;
+    TDialogControlTemplate control = DialogControlTemplate(*FItem, rect(), dcmDesign);
+    control.Style |= WsClipSiblings;
+    control.ExStyle |= WsExTransparent;
     QWidget* live = CreateDialogControl(control, this);
     FLiveControl = live;
     // The factory leaves a control without WS_VISIBLE hidden (dimmed); the designer shows every one.

@@ -3,6 +3,8 @@
 // a dialog names, and the widget that holds one live control for the designer.
 #pragma once
 
+#include "editors/koDialogControlFactory.h"
+#include "editors/koDialogUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "platform/Graphics.h"
 #include "shell/koDocking.h"
@@ -39,6 +41,13 @@ QFont DialogFormFont(const TDialogResourceItem& Dialog);
 // them children of Bar. What an earlier fill made goes. The shortcuts only work where the bar has the
 // focus, so that they cannot take keys from the window around it.
 void FillDialogMenuBar(QMenuBar* Bar, TMenuResourceItem* Menu);
+
+// A control of the dialog in pixels: its dialog units (left and top signed, as templates hold them) by
+// the base units, the top below a menu bar MenuOffset pixels high.
+QRect DialogControlRect(const TDialogResourceItemControl& Item, const TDialogBaseUnits& Units, int MenuOffset);
+// What the control factory makes a control of the dialog from, placed at Rect.
+TDialogControlTemplate DialogControlTemplate(const TDialogResourceItemControl& Item, const QRect& Rect,
+                                             TDialogControlMode Mode);
 
 // The client area of a dialog, which the designer designs: parent of the controls and of the menu
 // bar, in the classic look. Its size is the dialog's client size in pixels (menu bar included), and
