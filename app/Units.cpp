@@ -20,8 +20,10 @@
 #include "shell/koResourceView.h"
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierDialog.h"
+#include "editors/koAtelierMenu.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewAccelerator.h"
+#include "views/koResourceViewMenu.h"
 #include "views/koResourceViewAnimatedCursor.h"
 #include "views/koResourceViewCompressedBitmap.h"
 #include "views/koResourceViewFont.h"
@@ -71,8 +73,10 @@ void InitializeUnits()
     koResourceViewFont_Initialize();
     koResourceViewMedia_Initialize();
     koResourceViewAnimatedCursor_Initialize();
+    koResourceViewMenu_Initialize();
     koAtelierBinary_Initialize();
     koAtelierDialog_Initialize();
+    koAtelierMenu_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
     SetConfigurationServiceRoot({}, ConfigurationServiceAtelierRoot);
@@ -82,8 +86,10 @@ void FinalizeUnits()
 {
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
+    koAtelierMenu_Finalize();
     koAtelierDialog_Finalize();
     koAtelierBinary_Finalize();
+    koResourceViewMenu_Finalize();
     koResourceViewAnimatedCursor_Finalize();
     koResourceViewMedia_Finalize();
     koResourceViewFont_Finalize();

@@ -253,6 +253,31 @@ void Box(QPainter& p, const QRectF& r, const QColor& fill, const QColor& line)
 }
 
 // A page with a folded corner and a few lines of text.
+// A small open menu: a panel with a title band and Lines entries.
+void MenuPanel(QPainter& p, const QRectF& r, int Lines)
+{
+    p.setPen(Pen(QColor(90, 90, 100), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 130, 220));
+    p.drawRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, 2.5));
+    p.setBrush(QColor(120, 120, 130));
+    for (int i = 0; i < Lines; ++i)
+        p.drawRect(QRectF(r.left() + 2, r.top() + 4.5 + i * 3, r.width() - 4, 1));
+}
+
+// A green plus centred on c.
+void Plus(QPainter& p, QPointF c)
+{
+    p.setPen(QPen(QColor(20, 110, 30), 4.2, Qt::SolidLine, Qt::SquareCap));
+    p.drawLine(c - QPointF(2.6, 0), c + QPointF(2.6, 0));
+    p.drawLine(c - QPointF(0, 2.6), c + QPointF(0, 2.6));
+    p.setPen(QPen(QColor(60, 190, 70), 2, Qt::SolidLine, Qt::SquareCap));
+    p.drawLine(c - QPointF(2.6, 0), c + QPointF(2.6, 0));
+    p.drawLine(c - QPointF(0, 2.6), c + QPointF(0, 2.6));
+}
+
 void Page(QPainter& p, const QRectF& r)
 {
     QPainterPath page;
@@ -448,6 +473,24 @@ std::vector<ToolGlyph> ToolGlyphs()
          }},
         {QStringLiteral("EDIT_UNDO"), undo(false)},
         {QStringLiteral("EDIT_REDO"), undo(true)},
+        // The menu editor's context menu: a menu with an entry added, an entry deleted, a sub-menu added.
+        {QStringLiteral("MENU_ADD_ITEM"), [](QPainter& p) {
+             MenuPanel(p, QRectF(0.5, 0.5, 11, 14), 3);
+             Plus(p, QPointF(12, 11.5));
+         }},
+        {QStringLiteral("MENU_DELETE_ITEM"), [](QPainter& p) {
+             MenuPanel(p, QRectF(0.5, 0.5, 11, 14), 3);
+             p.setPen(QPen(QColor(200, 30, 30), 2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(9.5, 8.5), QPointF(14.5, 13.5));
+             p.drawLine(QPointF(14.5, 8.5), QPointF(9.5, 13.5));
+         }},
+        {QStringLiteral("MENU_ADD_SUBMENU"), [](QPainter& p) {
+             MenuPanel(p, QRectF(0.5, 0.5, 9, 12), 3);
+             MenuPanel(p, QRectF(6.5, 5.5, 9, 10), 2);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 40, 40));
+             p.drawPolygon(QPolygonF({QPointF(4.5, 5), QPointF(6, 6.5), QPointF(4.5, 8)}));
+         }},
     };
 }
 
@@ -817,6 +860,27 @@ QImage DockDrag(bool reject)
     }, 32);
 }
 
+// The menu editor's drag: an arrow carrying a menu entry; rejected with the no-entry sign.
+QImage MenuDrag(bool reject)
+{
+    return DrawPlain([reject](QPainter& p) {
+        p.scale(0.5, 0.5);
+        Arrow(p, QPointF(1, 1), 18);
+        p.setPen(Pen(QColor(60, 60, 70), 1.5));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawRect(QRectF(11, 17, 19, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 130, 220));
+        p.drawRect(QRectF(13, 20, 12, 2.5));
+        if (reject) {
+            p.setPen(Pen(QColor(210, 30, 30), 2.5));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(24, 24), 6, 6);
+            p.drawLine(QPointF(19.8, 28.2), QPointF(28.2, 19.8));
+        }
+    }, 32);
+}
+
 QImage BusyFrame(int frame)
 {
     return DrawPlain([frame](QPainter& p) {
@@ -1084,6 +1148,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("DOCK_DRAG_REJECT"), DockDrag(true), QPoint(0, 0)},
         {QStringLiteral("DLG_DESIGN_ADD"), DesignAdd(), DesignAddHotSpot},
         {QStringLiteral("DLG_DESIGN_MOVE"), DesignMove(), DesignMoveHotSpot},
+        {QStringLiteral("MENU_DRAG"), MenuDrag(false), QPoint(0, 0)},
+        {QStringLiteral("MENU_DRAG_REJECT"), MenuDrag(true), QPoint(0, 0)},
     };
     for (const Cursor& c : cursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
@@ -1105,7 +1171,7 @@ int main(int argc, char* argv[])
     const int cell = 40;
     const int label = 220;
     const int header = 40;
-    QImage sheet(label + 9 * cell + 4 * cell, header + int(loaded.size() + 2) * cell, QImage::Format_ARGB32);
+    QImage sheet(label + 9 * cell + 4 * cell, header + int(loaded.size() + 3) * cell, QImage::Format_ARGB32);
     sheet.fill(QColor(236, 236, 236));
     QPainter p(&sheet);
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -1145,7 +1211,7 @@ int main(int argc, char* argv[])
         p.drawImage(label + (2 + i) * cell, y + 4, BusyFrame(i));
     y += cell;
     p.drawText(QRect(4, y, label - 8, cell), Qt::AlignVCenter, QStringLiteral("DLG_DESIGN_ADD, _MOVE"));
-    for (size_t i = 2; i < cursors.size(); ++i) {
+    for (size_t i = 2; i < 4; ++i) {
         const int x = label + int(i - 2) * 2 * cell;
         p.fillRect(QRect(x + cell, y, cell, cell), QColor(50, 50, 60));
         for (const int dx : {0, cell}) {
@@ -1154,6 +1220,11 @@ int main(int argc, char* argv[])
             p.fillRect(QRect(x + dx + 1, y + 4 + cursors[i].HotSpot.y() - 1, 2, 3), QColor(230, 0, 0));
         }
     }
+    y += cell;
+    p.setPen(Qt::black);
+    p.drawText(QRect(4, y, label - 8, cell), Qt::AlignVCenter, QStringLiteral("MENU_DRAG, _REJECT"));
+    p.drawImage(label, y + 4, MenuDrag(false));
+    p.drawImage(label + cell, y + 4, MenuDrag(true));
     p.end();
     if (!sheet.save(root.filePath(QStringLiteral("docs/glyphs.png"))))
         return 1;

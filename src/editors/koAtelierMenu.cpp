@@ -1,0 +1,266 @@
+#include "koAtelierMenu.h"
+
+#include "kinds/koResourceItemMenu.h"
+#include "model/koResourcesIdentifier.h"
+#include "platform/Exceptions.h"
+#include "platform/UpdateGuard.h"
+#include "views/koResourceViewMenu.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+
+const char* const SMenuPropertiesModified = "properties modified";
+
+namespace {
+
+const char* const SMenuEditorCaption = "Menu";
+
+void VisitEntries(TResourceMenuItems* Items, const std::function<void(TResourceMenuItem*)>& Visit)
+{
+    for (int i = 0; i < Items->Count(); ++i) {
+        TResourceMenuItem* entry = Items->Items(i);
+        Visit(entry);
+        if (entry->HasSubItems()) VisitEntries(entry->Items(), Visit);
+    }
+}
+
+int32_t ReadCount(TStream& Stream, int Width)
+{
+    const int32_t count = int32_t(Stream.ReadDWord());
+    if (count < 0 || count > (Stream.Size() - Stream.Position()) / Width) throw EReadError(QStringLiteral("Stream read error"));
+    return count;
+}
+
+} // namespace
+
+void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<int>& Selection)
+{
+    TMemoryStream data;
+    Menu.SaveToStream(data);
+    Stream.WriteDWord(uint32_t(data.Size()));
+    Stream.WriteBuffer(data.Memory(), data.Size());
+    QStringList symbols;
+    VisitEntries(Menu.Items(), [&](TResourceMenuItem* entry) {
+        symbols << (entry->ID()->Symbol() ? entry->ID()->Identifier() : QString());
+    });
+    Stream.WriteDWord(uint32_t(symbols.size()));
+    for (const QString& name : symbols) {
+        Stream.WriteDWord(uint32_t(name.size()));
+        Stream.WriteBuffer(name.utf16(), name.size() * 2);
+    }
+    Stream.WriteDWord(uint32_t(Selection.size()));
+    for (int index : Selection) Stream.WriteDWord(uint32_t(index));
+}
+
+QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu)
+{
+    const int32_t size = ReadCount(Stream, 1);
+    TMemoryStream data;
+    data.CopyFrom(Stream, size);
+    data.SetPosition(0);
+    QStringList symbols;
+    // Read whole before the menu changes: a damaged state leaves it as it is.
+    for (int32_t n = ReadCount(Stream, 4), i = 0; i < n; ++i) {
+        QString name(ReadCount(Stream, 2), Qt::Uninitialized);
+        Stream.ReadBuffer(name.data(), name.size() * 2);
+        symbols << name;
+    }
+    QList<int> selection;
+    for (int32_t n = ReadCount(Stream, 4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
+    TUpdateGuard batch(&Menu);
+    Menu.LoadFromStream(data, size);
+    qsizetype next = 0;
+    VisitEntries(Menu.Items(), [&](TResourceMenuItem* entry) {
+        const QString name = next < symbols.size() ? symbols[next++] : QString();
+        if (name.isEmpty()) return;
+        // A symbol deleted since is not made again: the entry keeps its number.
+        if (TResourceSymbol* symbol = FindSymbolIgnoringCase(&Menu, name)) entry->ID()->SetSymbol(symbol);
+    });
+    return selection;
+}
+
+void TMenuEditorUndoProvider::SaveState(TStream& Stream)
+{
+    if (!FEditor) return;
+    auto* menu = qobject_cast<TMenuResourceItem*>(FEditor->ResourceItem());
+    if (!menu) return;
+    SaveMenuEditorState(Stream, *menu, FEditor->SelectionPath());
+}
+
+void TMenuEditorUndoProvider::RestoreState(TStream& Stream)
+{
+    if (!FEditor) return;
+    auto* menu = qobject_cast<TMenuResourceItem*>(FEditor->ResourceItem());
+    if (!menu) return;
+    // The inspector may show an entry that the load replaces.
+    if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(menu)) inspector->RemoveInstance(nullptr);
+    FEditor->FRestoredSelection = RestoreMenuEditorState(Stream, *menu);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TFrameAtelierMenu
+
+TFrameAtelierMenu::TFrameAtelierMenu(QWidget* Parent) : TCustomResourceItemEditor(Parent)
+{
+    setObjectName(QStringLiteral("FrameAtelierMenu"));
+    resize(320, 240);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ActionEditUndo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_UNDO")), QStringLiteral("Undo"), this);
+    ActionEditUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    ActionEditRedo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_REDO")), QStringLiteral("Redo"), this);
+    ActionEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* action : {ActionEditUndo, ActionEditRedo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(ActionEditUndo, &QAction::triggered, this, [this] { GuardedCall([this] { Undo(); }); });
+    connect(ActionEditRedo, &QAction::triggered, this, [this] { GuardedCall([this] { Redo(); }); });
+    ResetUndo();
+}
+
+TFrameAtelierMenu::~TFrameAtelierMenu()
+{
+    FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FUndoProvider->Release();
+    if (FView) {
+        FView->SetDesignMode(false);
+        FView->setParent(nullptr);
+    }
+    FView = nullptr;
+    FResourceItemView.reset();
+}
+
+void TFrameAtelierMenu::ResetUndo()
+{
+    if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    if (FUndoProvider) FUndoProvider->Release();
+    FUndoManager = std::make_unique<TCustomUndoManager>();
+    FUndoProvider = std::make_shared<TMenuEditorUndoProvider>(this);
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
+}
+
+TMenuResourceItemView* TFrameAtelierMenu::GetView()
+{
+    if (!FView) {
+        auto view = std::make_shared<TMenuResourceItemView>();
+        FView = view.get();
+        FResourceItemView = view;
+        FView->setParent(this);
+        layout()->addWidget(FView);
+        FView->SetDesignMode(true);
+    }
+    return FView;
+}
+
+void TFrameAtelierMenu::SetResourceItem(TCustomResourceItem* Item)
+{
+    if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
+    TCustomResourceItemEditor::SetResourceItem(Item);
+    GetView()->SetResourceItem(Item);
+    ResetUndo();
+    if (qobject_cast<TMenuResourceItem*>(Item)) FUndoManager->SaveState();
+    UpdateActions();
+}
+
+void TFrameAtelierMenu::Deactivate()
+{
+    if (FResourceItem)
+        if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(FResourceItem)) inspector->RemoveInstance(nullptr);
+}
+
+void TFrameAtelierMenu::Navigate(const IResourceMessagePtr& Target)
+{
+    TCustomResourceItemEditor::Navigate(Target);
+    if (!Target || !FResourceItem) return;
+    const IResourceMessageContextPtr context = Target->GetContext();
+    if (!context || context->GetResourceItem() != FResourceItem) return;
+    auto* message = dynamic_cast<IResourceMessageItem*>(Target.get());
+    if (!message) return;
+    GetView()->SelectItem(message->GetItem());
+}
+
+QWidget* TFrameAtelierMenu::GetControl()
+{
+    GetView()->GetControl();
+    return TCustomResourceItemEditor::GetControl();
+}
+
+QString TFrameAtelierMenu::GetCaption() { return GetView()->GetCaption(); }
+
+void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
+{
+    TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    if (Notification != rnChanged || !Item || Item != FResourceItem || FRestoring) return;
+    QString action = FView ? FView->TakeEditName() : QString();
+    if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
+    FUndoManager->CommitState(action);
+    FUndoManager->SaveState();
+    UpdateActions();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Undo
+
+QList<int> TFrameAtelierMenu::SelectionPath() const
+{
+    QList<int> path;
+    if (!FView) return path;
+    for (TActionClientItemEx* client = FView->Controller()->Selected(); client; client = client->ParentItem())
+        path.prepend(client->Index());
+    return path;
+}
+
+void TFrameAtelierMenu::SelectPath(const QList<int>& Path)
+{
+    if (!FView || Path.isEmpty()) return;
+    TActionClientsEx* clients = FView->ActionManager()->Items();
+    TActionClientItemEx* client = nullptr;
+    for (int index : Path) {
+        if (!clients || index < 0 || index >= clients->Count()) return;
+        client = (*clients)[index];
+        clients = client->HasItems() ? client->Items() : nullptr;
+    }
+    FView->Controller()->Select(client);
+}
+
+void TFrameAtelierMenu::Undo() { UndoStep(false); }
+
+void TFrameAtelierMenu::Redo() { UndoStep(true); }
+
+void TFrameAtelierMenu::UndoStep(bool Forward)
+{
+    if (!FResourceItem || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
+    FRestoredSelection.clear();
+    {
+        FRestoring = true;
+        TFinally restored([this] { FRestoring = false; });
+        if (Forward) FUndoManager->Redo();
+        else FUndoManager->Undo();
+    }
+    SelectPath(FRestoredSelection);
+    UpdateActions();
+}
+
+void TFrameAtelierMenu::UpdateActions()
+{
+    const bool editing = qobject_cast<TMenuResourceItem*>(FResourceItem) != nullptr;
+    ActionEditUndo->setEnabled(editing && FUndoManager->CanUndo());
+    ActionEditRedo->setEnabled(editing && FUndoManager->CanRedo());
+    ActionEditUndo->setText(ActionEditUndo->isEnabled() ? QStringLiteral("Undo %1").arg(FUndoManager->PeekUndo()) : QStringLiteral("Undo"));
+    ActionEditRedo->setText(ActionEditRedo->isEnabled() ? QStringLiteral("Redo %1").arg(FUndoManager->PeekRedo()) : QStringLiteral("Redo"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Factory
+
+bool TMenuResourceItemEditorFactory::Handles(TCustomResourceItem* ResourceItem)
+{
+    return qobject_cast<TMenuResourceItem*>(ResourceItem) != nullptr;
+}
+
+IResourceItemEditorPtr TMenuResourceItemEditorFactory::CreateEditor() { return std::make_shared<TFrameAtelierMenu>(); }
+
+void koAtelierMenu_Initialize() { TMenuResourceItemEditorFactory::ClassInfo()->Register(0); }
+
+void koAtelierMenu_Finalize() { TMenuResourceItemEditorFactory::ClassInfo()->Unregister(); }
