@@ -176,7 +176,17 @@ int TFramePropertyInspector::Release()
     return -1;
 }
 
-void TFramePropertyInspector::FocusInspector() { FInspector->setFocus(Qt::OtherFocusReason); }
+void TFramePropertyInspector::FocusInspector()
+{
+    // The selected row's value takes the keys, so typing after Enter replaces it.
+    TRunTimeObjectInspectorEdit* edit = FInspector->Editor();
+    if (edit && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        return;
+    }
+    FInspector->setFocus(Qt::OtherFocusReason);
+}
 
 void TFramePropertyInspector::ReturnFocus()
 {
