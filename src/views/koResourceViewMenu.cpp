@@ -94,7 +94,10 @@ QString TMenuResourceItemView::GetCaption() { return QString::fromLatin1(SMenuVi
 void TMenuResourceItemView::SetResourceItem(TCustomResourceItem* Item)
 {
     const bool other = Item != ResourceItem();
-    if (other) ClearClients();
+    if (other) {
+        ClearClients();
+        if (ResourceItem()) ResourceItem()->Unsubscribe(this);
+    }
     TCustomResourceItemView::SetResourceItem(Item);
     if (other && HasLoaded()) LoadView();
 }
