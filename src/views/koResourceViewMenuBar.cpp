@@ -323,6 +323,8 @@ void TActionMainMenuBar::MouseMove(Qt::MouseButtons Buttons, const QPoint& Globa
         if ((Buttons & Qt::LeftButton) && FPressClient && !FDragging && FController->DesignMode() &&
             (Global - FPressPoint).manhattanLength() >= QApplication::startDragDistance()) {
             FDragging = true;
+            // The menu that took the press may close while the drag runs: the bar takes the mouse.
+            grabMouse();
             FController->BeginDrag(FPressClient);
         }
         if (FDragging) {
@@ -343,6 +345,7 @@ void TActionMainMenuBar::MouseRelease(Qt::MouseButton Button, const QPoint& Glob
     GuardedCall([&] {
         const TMenuDropTarget target = DropTargetAt(Global);
         FDragging = false;
+        releaseMouse();
         FDropTarget = {};
         ScreenCursors().SetCursor(crDefault);
         FController->EndDrag(target);
@@ -354,6 +357,7 @@ void TActionMainMenuBar::CancelDrag()
     FPressClient = nullptr;
     if (!FDragging) return;
     FDragging = false;
+    releaseMouse();
     FDropTarget = {};
     ScreenCursors().SetCursor(crDefault);
     FController->EndDrag({});
