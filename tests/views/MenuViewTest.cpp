@@ -409,3 +409,23 @@ TEST(MenuViewInterop, WineMenusPreviewInterop)
     for (const char* name : {"user32.dll", "shell32.dll", "notepad.exe"}) EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
     EXPECT_GT(menus, 8);
 }
+
+// A write-back that fails half-way leaves every entry in the menu, its batch closed and the view usable.
+TEST_F(MenuView, AFailedWriteBackLosesNoEntry)
+{
+    Open(QStringLiteral("A,B,C"));
+    TMenuResourceItem foreign;
+    FillMenu(&foreign, QStringLiteral("Foreign"));
+    Client(QStringLiteral("2"))->SetIndex(0);
+    Client(QStringLiteral("2"))->SetItem(foreign.Items()->Items(0));
+    EXPECT_THROW(View->Modified(QStringLiteral("Move menu item")), EAssertionFailed);
+    EXPECT_EQ(Menu->Items()->Count(), 3);
+    EXPECT_EQ(Menu->UpdateCount(), 0);
+    QStringList texts;
+    for (int i = 0; i < Menu->Items()->Count(); ++i) texts << Menu->Items()->Items(i)->Text();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // A change from outside rebuilds the bar from the menu.
+    Menu->Items()->Items(0)->SetText(QStringLiteral("D"));
+    EXPECT_TRUE(TMenuResourceItemView::SameStructure(Menu->Items(), Bar()));
+}
