@@ -391,12 +391,9 @@ void TFrameAtelierDialog::Deactivate()
 void TFrameAtelierDialog::Navigate(const IResourceMessagePtr& Target)
 {
     TCustomResourceItemEditor::Navigate(Target);
-    if (!Target || !FResourceItem) return;
-    const IResourceMessageContextPtr context = Target->GetContext();
-    if (!context || context->GetResourceItem() != FResourceItem) return;
-    auto* message = dynamic_cast<IResourceMessageItem*>(Target.get());
-    if (!message) return;
-    if (TDialogDesignerControl* control = DesignerControlOf(qobject_cast<TDialogResourceItemControl*>(message->GetItem())))
+    QObject* element = NavigationElement(Target);
+    if (!element) return;
+    if (TDialogDesignerControl* control = DesignerControlOf(qobject_cast<TDialogResourceItemControl*>(element)))
         FDialogDesigner->SelectComponent(control, true);
     UpdateActions();
 }

@@ -172,12 +172,7 @@ void TFrameAtelierMenu::Deactivate()
 void TFrameAtelierMenu::Navigate(const IResourceMessagePtr& Target)
 {
     TCustomResourceItemEditor::Navigate(Target);
-    if (!Target || !FResourceItem) return;
-    const IResourceMessageContextPtr context = Target->GetContext();
-    if (!context || context->GetResourceItem() != FResourceItem) return;
-    auto* message = dynamic_cast<IResourceMessageItem*>(Target.get());
-    if (!message) return;
-    GetView()->SelectItem(message->GetItem());
+    if (QObject* element = NavigationElement(Target)) GetView()->SelectItem(element);
 }
 
 QWidget* TFrameAtelierMenu::GetControl()

@@ -34,6 +34,15 @@ void TCustomResourceItemEditor::ResourceItemNotification(TCustomResourceItem* It
     if (Notification == rnChanged) update();
 }
 
+QObject* TCustomResourceItemEditor::NavigationElement(const IResourceMessagePtr& Target) const
+{
+    if (!Target || !FResourceItem) return nullptr;
+    const IResourceMessageContextPtr context = Target->GetContext();
+    if (!context || context->GetResourceItem() != FResourceItem) return nullptr;
+    auto* message = dynamic_cast<IResourceMessageItem*>(Target.get());
+    return message ? message->GetItem() : nullptr;
+}
+
 void TResourceItemEditorFactoryClassInfo::Register(int Priority) const { ResourceItemEditorDatabase()->Add(this, Priority); }
 
 void TResourceItemEditorFactoryClassInfo::Unregister() const { ResourceItemEditorDatabase()->Remove(this); }

@@ -30,6 +30,10 @@ public:
     QWidget* GetControl() override { return this; }
     QString GetCaption() override { return ItemCaption(); }
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+
+protected:
+    // The element that Target names when it is a message about the edited item; nullptr otherwise.
+    QObject* NavigationElement(const IResourceMessagePtr& Target) const;
 };
 
 class TResourceItemEditorFactoryClassInfo : public TClassInfo {

@@ -140,30 +140,45 @@ bool TMenuBarController::KeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     return context == BarClients() ? BarKey(Key, Modifiers) : PopupKey(context, Key, Modifiers);
 }
 
+bool TMenuBarController::DesignKey(TActionClientsEx* Clients, TActionClientItemEx* Selected, int Key,
+                                   Qt::KeyboardModifiers Modifiers)
+{
+    if (!DesignMode()) return false;
+    // Ctrl with the arrows along the menu moves the selected client; with the arrow across it (either
+    // vertical arrow on the bar) gives it a first sub-client.
+    const bool bar = Clients == BarClients();
+    const int back = bar ? Qt::Key_Left : Qt::Key_Up;
+    const int on = bar ? Qt::Key_Right : Qt::Key_Down;
+    if ((Modifiers & Qt::ControlModifier) && Selected) {
+        if (Key == back || Key == on) {
+            MoveClient(Selected, Key == back ? -1 : 1);
+            return true;
+        }
+        const bool across = bar ? Key == Qt::Key_Up || Key == Qt::Key_Down : Key == Qt::Key_Right;
+        if (across && !Selected->HasItems() && !Selected->Separator()) {
+            AddSubClient(Selected);
+            return true;
+        }
+    }
+    switch (Key) {
+    case Qt::Key_Insert:
+        InsertClient(Clients, Selected, Modifiers & Qt::ShiftModifier);
+        return true;
+    case Qt::Key_Delete:
+        if (!Selected) return false;
+        SetSelected(nullptr);
+        if (!DeleteClient(Selected)) Select(Selected);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TMenuBarController::BarKey(int Key, Qt::KeyboardModifiers Modifiers)
 {
     TActionClientsEx* bar = BarClients();
     TActionClientItemEx* selected = FSelected && FSelected->Collection() == bar ? FSelected : nullptr;
-    if ((Modifiers & Qt::ControlModifier) && DesignMode()) {
-        switch (Key) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            if (selected && bar->Count() > 0) {
-                MoveClient(selected, Key == Qt::Key_Left ? -1 : 1);
-                return true;
-            }
-            break;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (selected && !selected->HasItems() && !selected->Separator()) {
-                AddSubClient(selected);
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    if (DesignKey(bar, selected, Key, Modifiers)) return true;
     switch (Key) {
     case Qt::Key_End:
         Select(LastVisibleClient(bar));
@@ -185,15 +200,6 @@ bool TMenuBarController::BarKey(int Key, Qt::KeyboardModifiers Modifiers)
         if (!Tracking()) return false;
         CloseMenus();
         return true;
-    case Qt::Key_Insert:
-        if (!DesignMode()) return false;
-        InsertClient(bar, selected, Modifiers & Qt::ShiftModifier);
-        return true;
-    case Qt::Key_Delete:
-        if (!DesignMode() || !selected) return false;
-        SetSelected(nullptr);
-        if (!DeleteClient(selected)) Select(selected);
-        return true;
     default:
         return false;
     }
@@ -205,25 +211,7 @@ bool TMenuBarController::PopupKey(TActionClientsEx* Menu, int Key, Qt::KeyboardM
     // A menu below another pop-up menu; a first-level menu hangs from the horizontal bar.
     const bool vertical = parent->ParentItem() != nullptr;
     TActionClientItemEx* selected = FSelected && FSelected->Collection() == Menu ? FSelected : nullptr;
-    if ((Modifiers & Qt::ControlModifier) && DesignMode()) {
-        switch (Key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (selected && Menu->Count() > 0) {
-                MoveClient(selected, Key == Qt::Key_Up ? -1 : 1);
-                return true;
-            }
-            break;
-        case Qt::Key_Right:
-            if (selected && !selected->HasItems() && !selected->Separator()) {
-                AddSubClient(selected);
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    if (DesignKey(Menu, selected, Key, Modifiers)) return true;
     switch (Key) {
     case Qt::Key_Left:
         if (vertical) CloseMenuOf(parent);
@@ -248,15 +236,6 @@ bool TMenuBarController::PopupKey(TActionClientsEx* Menu, int Key, Qt::KeyboardM
         return true;
     case Qt::Key_Escape:
         CloseMenuOf(parent);
-        return true;
-    case Qt::Key_Insert:
-        if (!DesignMode()) return false;
-        InsertClient(Menu, selected, Modifiers & Qt::ShiftModifier);
-        return true;
-    case Qt::Key_Delete:
-        if (!DesignMode() || !selected) return false;
-        SetSelected(nullptr);
-        if (!DeleteClient(selected)) Select(selected);
         return true;
     default:
         return false;

@@ -100,6 +100,8 @@ public:
 private:
     // The collection whose keys apply: the selected client's, else the deepest open menu's, else the bar's.
     TActionClientsEx* KeyContext() const;
+    // The editing keys, in the bar or a menu showing Clients; false when the key edits nothing.
+    bool DesignKey(TActionClientsEx* Clients, TActionClientItemEx* Selected, int Key, Qt::KeyboardModifiers Modifiers);
     bool BarKey(int Key, Qt::KeyboardModifiers Modifiers);
     bool PopupKey(TActionClientsEx* Menu, int Key, Qt::KeyboardModifiers Modifiers);
     // Moves the selection along the bar (Delta -1 or 1); an open menu follows to the new client.

@@ -52,23 +52,11 @@ protected:
         module.Items()->Add(dialog);
         module.SaveToFile(ResFile);
 
-        auto prompts = std::make_unique<TScriptedPrompts>();
-        Prompts = prompts.get();
-        Form = std::make_unique<TFormMain>(std::move(prompts));
-        Form->resize(1200, 800);
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        Settle();
+        Form = ShowMainWindow(Prompts);
     }
     void TearDown() override
     {
-        if (Form) {
-            Prompts->Answers = {IMainFormPrompts::paNo};
-            Form->close();
-        }
-        Form.reset();
-        Settle();
+        CloseMainWindow(Form, Prompts);
         koAtelierDialog_Finalize();
         RegisterPropertyEditorProc() = FPreviousProc;
         FinalizeResourceKinds();
@@ -80,11 +68,7 @@ protected:
     }
     TFrameAtelierDialog* OpenEditor()
     {
-        Frame()->SelectResourceItem(DialogItem());
-        Settle();
-        if (Frame()->SelectPending()) Frame()->TimerSelectTimer();
-        Settle();
-        IResourceItemEditorPtr editor = Frame()->GetResourceItemEditor();
+        IResourceItemEditorPtr editor = EditInWindow(*Form, DialogItem());
         return editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
     }
     // Drags the control by Delta pixels with the mouse, as a person does in the window.

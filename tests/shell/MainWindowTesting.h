@@ -16,9 +16,12 @@
 #include "shell/main.h"
 #include "views/koResourceViewGeneric.h"
 
+#include "shell/koAtelierFrame.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QStringList>
+#include <QTest>
 #include <deque>
 
 class TScriptedPrompts : public IMainFormPrompts {
@@ -91,6 +94,42 @@ inline void Settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// A main window on scripted prompts, shown and active as a person finds it.
+inline std::unique_ptr<TFormMain> ShowMainWindow(TScriptedPrompts*& Prompts, QSize Size = QSize(1200, 800))
+{
+    auto prompts = std::make_unique<TScriptedPrompts>();
+    Prompts = prompts.get();
+    auto form = std::make_unique<TFormMain>(std::move(prompts));
+    form->resize(Size);
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) ADD_FAILURE() << "the main window did not become active";
+    Settle();
+    return form;
+}
+
+// Closes the window without saving.
+inline void CloseMainWindow(std::unique_ptr<TFormMain>& Form, TScriptedPrompts* Prompts)
+{
+    if (Form) {
+        Prompts->Answers = {IMainFormPrompts::paNo};
+        Form->close();
+    }
+    Form.reset();
+    Settle();
+}
+
+// Selects Item as a click in the tree does and answers the editor the workspace opens for it.
+inline IResourceItemEditorPtr EditInWindow(TFormMain& Form, TCustomResourceItem* Item)
+{
+    TFrameAtelier* frame = Form.FrameAtelier();
+    frame->SelectResourceItem(Item);
+    Settle();
+    if (frame->SelectPending()) frame->TimerSelectTimer();
+    Settle();
+    return frame->GetResourceItemEditor();
 }
 
 // The units the window needs, with settings that go nowhere; finalized in reverse order.

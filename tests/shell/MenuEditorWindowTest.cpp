@@ -30,23 +30,11 @@ protected:
         koAtelierMenu_Initialize();
         ModuleFile = Dir.filePath(QStringLiteral("notepad.exe"));
         ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/notepad.exe"), ModuleFile));
-        auto prompts = std::make_unique<TScriptedPrompts>();
-        Prompts = prompts.get();
-        Form = std::make_unique<TFormMain>(std::move(prompts));
-        Form->resize(1200, 800);
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        Settle();
+        Form = ShowMainWindow(Prompts);
     }
     void TearDown() override
     {
-        if (Form) {
-            Prompts->Answers = {IMainFormPrompts::paNo};
-            Form->close();
-        }
-        Form.reset();
-        Settle();
+        CloseMainWindow(Form, Prompts);
         if (!HasWineModules()) return;
         koAtelierMenu_Finalize();
         RegisterPropertyEditorProc() = FPreviousProc;
@@ -63,11 +51,7 @@ protected:
     }
     TFrameAtelierMenu* OpenEditor()
     {
-        Frame()->SelectResourceItem(MenuItem());
-        Settle();
-        if (Frame()->SelectPending()) Frame()->TimerSelectTimer();
-        Settle();
-        IResourceItemEditorPtr editor = Frame()->GetResourceItemEditor();
+        IResourceItemEditorPtr editor = EditInWindow(*Form, MenuItem());
         return editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
     }
     // Where a client shows, in the window's coordinates.

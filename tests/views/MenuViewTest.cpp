@@ -183,7 +183,9 @@ TEST_F(MenuView, DesignKeys)
         EXPECT_TRUE(TMenuResourceItemView::SameStructure(Menu->Items(), Bar())) << c.Name;
         EXPECT_EQ(Selected(), QString::fromLatin1(c.Selected)) << c.Name;
         // The inspector shows the selected entry.
-        if (TActionClientItemEx* selected = Controller()->Selected()) EXPECT_EQ(Inspector.Shown, selected->Item()) << c.Name;
+        if (TActionClientItemEx* selected = Controller()->Selected()) {
+            EXPECT_EQ(Inspector.Shown, selected->Item()) << c.Name;
+        }
     }
 }
 
