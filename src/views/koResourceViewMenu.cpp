@@ -85,6 +85,10 @@ TMenuResourceItemView::~TMenuResourceItemView()
 {
     SetDesignMode(false);
     ClearClients();
+    // The bar and its menus go while the controller they read still exists.
+    FController->OnChanged = nullptr;
+    delete ActionMainMenuBar;
+    ActionMainMenuBar = nullptr;
 }
 
 TMenuResourceItem* TMenuResourceItemView::MenuItem() const { return qobject_cast<TMenuResourceItem*>(ResourceItem()); }
