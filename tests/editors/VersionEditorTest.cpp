@@ -543,3 +543,22 @@ TEST_F(VersionEditor, InteropEditsSaveAndCompileBack)
     }
     if (compiled == 0) GTEST_SKIP() << "no resource compiler is installed";
 }
+
+// The grids draw their own cells: fixed keys in the fixed colour, values in the grid's, and a selected
+// cell without the highlight.
+TEST_F(VersionEditor, CellsAreDrawnWithoutHighlight)
+{
+    Open();
+    FileInfo()->setCurrentCell(rowFileVersion, 1);
+    FileInfo()->closePersistentEditor(FileInfo()->item(rowFileVersion, 1));
+    FileInfo()->item(rowProductVersion, 1)->setSelected(true);
+    const QImage image = FileInfo()->viewport()->grab().toImage();
+    const auto colourAt = [&](int Row, int Column) {
+        const QRect cell = FileInfo()->visualItemRect(FileInfo()->item(Row, Column));
+        return image.pixelColor(cell.right() - 2, cell.bottom() - 1);
+    };
+    const QPalette palette = FileInfo()->palette();
+    EXPECT_EQ(colourAt(rowOSHost, 0), palette.color(QPalette::Button));
+    EXPECT_EQ(colourAt(rowOSHost, 1), palette.color(QPalette::Base));
+    EXPECT_EQ(colourAt(rowProductVersion, 1), palette.color(QPalette::Base));
+}
