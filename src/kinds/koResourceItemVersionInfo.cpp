@@ -682,6 +682,78 @@ uint64_t StrToVersion(const QString& Text, QChar Separator)
     return result;
 }
 
+// --- names of the fixed file information's values
+
+namespace {
+const char* const OSHostNameList[] = {"Unknown", "DOS", "OS/2, 16 bit", "OS/2, 32 bit", "Windows NT", "Windows CE"};
+const char* const OSShellNameList[] = {"Base", "Win16", "PresentationManager, 16 bit", "PresentationManager, 32 bit",
+                                       "Win32"};
+const char* const FileTypeNameList[] = {"Unknown", "Application", "DLL", "Driver", "Font", "VXD", "Invalid (6)",
+                                        "Library"};
+const char* const DriverSubTypeNameList[] = {"Unknown", "Printer", "Keyboard", "Language", "Display", "Mouse",
+                                             "Network", "System",  "Installable", "Sound", "Comm"};
+const char* const FontSubTypeNameList[] = {"Raster", "Vector", "TrueType"};
+} // namespace
+
+QString TVersionInfoNameTable::Name(uint32_t Value) const
+{
+    if (Value < FFirst || Value - FFirst >= FCount) return QString();
+    return QString::fromLatin1(FNames[Value - FFirst]);
+}
+
+int64_t TVersionInfoNameTable::Value(const QString& Name) const
+{
+    for (uint32_t i = 0; i < FCount; ++i)
+        if (Name.compare(QLatin1String(FNames[i]), Qt::CaseInsensitive) == 0) return int64_t(FFirst) + i;
+    return -1;
+}
+
+QStringList TVersionInfoNameTable::Names() const
+{
+    QStringList result;
+    for (uint32_t i = 0; i < FCount; ++i) result << QString::fromLatin1(FNames[i]);
+    return result;
+}
+
+const TVersionInfoNameTable& FileOSHostNames()
+{
+    static const TVersionInfoNameTable table(OSHostNameList);
+    return table;
+}
+
+const TVersionInfoNameTable& FileOSShellNames()
+{
+    static const TVersionInfoNameTable table(OSShellNameList);
+    return table;
+}
+
+const TVersionInfoNameTable& FileTypeNames()
+{
+    static const TVersionInfoNameTable table(FileTypeNameList);
+    return table;
+}
+
+const TVersionInfoNameTable& DriverSubTypeNames()
+{
+    static const TVersionInfoNameTable table(DriverSubTypeNameList);
+    return table;
+}
+
+const TVersionInfoNameTable& FontSubTypeNames()
+{
+    static const TVersionInfoNameTable table(FontSubTypeNameList, 1);
+    return table;
+}
+
+const TVersionInfoNameTable* FileSubTypeNames(TVersionInfoFileType FileType)
+{
+    switch (FileType) {
+    case ftDriver: return &DriverSubTypeNames();
+    case ftFont: return &FontSubTypeNames();
+    default: return nullptr;
+    }
+}
+
 void koResourceItemVersionInfo_Initialize() { TVersionResourceItem::ClassInfo()->Register(0); }
 
 void koResourceItemVersionInfo_Finalize() { TVersionResourceItem::ClassInfo()->Unregister(); }

@@ -6,6 +6,7 @@
 #include "platform/Sets.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -186,6 +187,34 @@ private:
     std::unique_ptr<TVersionInfoTranslationList> FTranslations;
     VS_FIXEDFILEINFO FFileInfo;
 };
+
+// Display names of the values of a fixed file information field; the first name stands for First,
+// each next one for the next value.
+class TVersionInfoNameTable {
+public:
+    template <size_t N>
+    constexpr TVersionInfoNameTable(const char* const (&Names)[N], uint32_t First = 0) : FNames(Names), FCount(N), FFirst(First)
+    {
+    }
+    // Empty when the value has no name.
+    QString Name(uint32_t Value) const;
+    // The value a name stands for, compared without case; -1 when it names none.
+    int64_t Value(const QString& Name) const;
+    QStringList Names() const;
+
+private:
+    const char* const* FNames;
+    uint32_t FCount;
+    uint32_t FFirst;
+};
+
+const TVersionInfoNameTable& FileOSHostNames();
+const TVersionInfoNameTable& FileOSShellNames();
+const TVersionInfoNameTable& FileTypeNames();
+const TVersionInfoNameTable& DriverSubTypeNames();
+const TVersionInfoNameTable& FontSubTypeNames();
+// The sub-type names of drivers and fonts; nullptr for the other file types.
+const TVersionInfoNameTable* FileSubTypeNames(TVersionInfoFileType FileType);
 
 // "1.2.3.4" (or with another separator) of the four 16-bit parts, highest first.
 QString VersionToStr(uint64_t Version, QChar Separator);

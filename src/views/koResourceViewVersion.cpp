@@ -11,21 +11,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <array>
 
 namespace {
-const std::array<const char*, 6> FileOSHostNames = {"Unknown", "DOS", "OS/2, 16 bit", "OS/2, 32 bit", "Windows NT",
-                                                    "Windows CE"};
-const std::array<const char*, 5> FileOSShellNames = {"Base", "Win16", "PresentationManager, 16 bit",
-                                                     "PresentationManager, 32 bit", "Win32"};
-const std::array<const char*, 8> FileTypeNames = {"Unknown", "Application", "DLL", "Driver", "Font", "VXD",
-                                                  "Invalid (6)", "Library"};
-const std::array<const char*, 11> DriverSubTypeNames = {"Unknown", "Printer",  "Keyboard",    "Language",
-                                                        "Display", "Mouse",    "Network",     "System",
-                                                        "Installable", "Sound", "Comm"};
-// Named from 1.
-const std::array<const char*, 3> FontSubTypeNames = {"Raster", "Vector", "TrueType"};
-
 const char* const FileInfoNames[] = {"File Version", "Product Version", "OS Host", "OS Shell", "File Type",
                                      "File Sub-type"};
 const char* const FlagNames[] = {"Debug Build", "Pre-Release", "Patched", "Private Build", "Info Inferred",
@@ -33,20 +20,17 @@ const char* const FlagNames[] = {"Debug Build", "Pre-Release", "Patched", "Priva
 const TVersionInfoFileFlag FlagOrder[] = {ffDebug,        ffPreRelease,   ffPatched,
                                           ffPrivateBuild, ffInfoInferred, ffSpecialBuild};
 
-template <size_t N>
-QString TableName(const std::array<const char*, N>& Table, uint32_t Value, uint32_t First = 0)
+// A value without a name shows as invalid.
+QString TableName(const TVersionInfoNameTable& Table, uint32_t Value)
 {
-    if (Value < First || Value - First >= N) return Format(QStringLiteral("Invalid (%d)"), {Value});
-    return QString::fromUtf8(Table[Value - First]);
+    const QString name = Table.Name(Value);
+    return name.isEmpty() ? Format(QStringLiteral("Invalid (%d)"), {Value}) : name;
 }
 
 QString FileSubTypeName(TVersionInfoFileType FileType, uint32_t Value)
 {
-    switch (FileType) {
-    case ftDriver: return TableName(DriverSubTypeNames, Value);
-    case ftFont: return TableName(FontSubTypeNames, Value, 1);
-    default: return QString::number(Value);
-    }
+    const TVersionInfoNameTable* names = FileSubTypeNames(FileType);
+    return names ? TableName(*names, Value) : QString::number(Value);
 }
 
 QTreeWidget* ReportList(QWidget* Parent, const char* Name, const std::vector<TReportColumn>& Columns,
@@ -146,9 +130,9 @@ void TVersionResourceItemView::LoadView()
     if (item) {
         const QString values[] = {VersionToStr(item->FileVersion(), QLatin1Char('.')),
                                   VersionToStr(item->ProductVersion(), QLatin1Char('.')),
-                                  TableName(FileOSHostNames, item->FileOSHost()),
-                                  TableName(FileOSShellNames, item->FileOSShell()),
-                                  TableName(FileTypeNames, item->FileType()),
+                                  TableName(FileOSHostNames(), item->FileOSHost()),
+                                  TableName(FileOSShellNames(), item->FileOSShell()),
+                                  TableName(FileTypeNames(), item->FileType()),
                                   FileSubTypeName(item->FileType(), item->FileSubType())};
         for (int i = 0; i < int(std::size(values)); ++i) ListViewFileInfo->topLevelItem(i)->setText(1, values[i]);
 
