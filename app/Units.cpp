@@ -21,6 +21,7 @@
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierMenu.h"
+#include "editors/koAtelierVersion.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewMenu.h"
@@ -77,6 +78,7 @@ void InitializeUnits()
     koAtelierBinary_Initialize();
     koAtelierDialog_Initialize();
     koAtelierMenu_Initialize();
+    koAtelierVersion_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
     SetConfigurationServiceRoot({}, ConfigurationServiceAtelierRoot);
@@ -86,6 +88,7 @@ void FinalizeUnits()
 {
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
+    koAtelierVersion_Finalize();
     koAtelierMenu_Finalize();
     koAtelierDialog_Finalize();
     koAtelierBinary_Finalize();
