@@ -236,7 +236,7 @@ void TFrameAtelierText::SaveText()
     TTextLines lines{raw, EditedLineBreaks(FLines, raw, FLineBreak)};
     const QString text = JoinTextLines(lines.Raw, lines.Breaks);
     TTextLayout layout = FLayout;
-    // An emptied text leaves the byte-order mark alone.
+    // An emptied text leaves the byte-order mark alone, and what is typed next is not padded again.
     if (text.isEmpty()) layout.Padding = 0;
     const QByteArray bytes = EncodeTextBody(text, layout);
 
@@ -248,6 +248,7 @@ void TFrameAtelierText::SaveText()
     FResourceItem->LoadFromStream(data, data.Size());
     // The resource holds the bytes written, also where its kind would encode them otherwise.
     FResourceItem->KeepLoadedData(bytes);
+    FLayout = layout;
     FLines = lines;
 }
 

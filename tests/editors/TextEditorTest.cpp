@@ -229,6 +229,12 @@ TEST_F(TextEditor, PaddingAndSevenBitTextStayAsTheyWere)
     EXPECT_EQ(Data(), QByteArray("one\r\ntxwo\r\n\0\0", 13));
     Key(Qt::Key_Backspace);
     EXPECT_EQ(Data(), original);
+    // Emptied, the padding goes with the text and does not come back with the next one.
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Data(), QByteArray());
+    Type(QStringLiteral("n"));
+    EXPECT_EQ(Data(), QByteArray("n"));
 
     // UTF-16 pads in whole code units.
     const QByteArray wide("\xFF\xFE" "a\0b\0\0\0", 8);
