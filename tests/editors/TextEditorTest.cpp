@@ -386,7 +386,7 @@ TEST(TextEditorLayout, DetectionAndTheFactoryAgree)
         {"ANSI", "caf\xE9", teAnsi, false, 0, false},
         {"ANSI of even length", "\xE9" "abc\r\n", teAnsi, false, 0, false},
         {"binary", QByteArray("\x01\x02\x03", 3), teUnknown, false, 0, false},
-        {"odd UTF-16 big-endian", QByteArray("\xFE\xFF\x00", 3), teUnknown, false, 0, false},
+        {"odd UTF-16 big-endian", QByteArray("\xFE\xFF\x00\x41\x00", 5), teUnknown, false, 0, false},
     };
     for (const auto& c : cases) {
         TBytesStream data(c.data);
