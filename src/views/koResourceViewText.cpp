@@ -10,6 +10,8 @@
 #include "platform/Streams.h"
 
 #include <QTextEdit>
+#include <algorithm>
+#include <functional>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,21 +19,19 @@ const char* const SUnsupportedTextEncoding = "Unsupported text encoding";
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
 
-TByteSet LineEnds() { return TByteSet().Include(10).Include(13); }
-} // namespace
+// UTF-16 without a byte-order mark is told from binary data by its characters; tabs and line ends are
+// control characters but belong in text.
+TByteSet TextControls() { return TByteSet().Include(9).Include(10).Include(13); }
 
-TTextEncoding DetectTextEncoding(TStream& Stream)
+QByteArray SwapBytePairs(QByteArray Bytes)
 {
-    Stream.SetPosition(0);
-    if (Stream.Size() == 0) return teASCII;
-    if (IsASCIIText(Stream)) return teASCII;
-    if (IsUTF8Text(Stream)) return teUTF8;
-    if (IsUnicodeText(Stream, LineEnds())) return teUnicode;
-    if (IsANSIText(Stream)) return teAnsi;
-    return teUnknown;
+    for (qsizetype i = 0; i + 1 < Bytes.size(); i += 2) std::swap(Bytes[i], Bytes[i + 1]);
+    return Bytes;
 }
 
-QString DecodeTextBytes(const QByteArray& Bytes, TTextEncoding Encoding)
+int CodeUnitSize(TTextEncoding Encoding) { return Encoding == teUnicode || Encoding == teUnicodeBE ? 2 : 1; }
+
+QString Decode(const QByteArray& Bytes, TTextEncoding Encoding)
 {
     switch (Encoding) {
     case teASCII: {
@@ -40,16 +40,128 @@ QString DecodeTextBytes(const QByteArray& Bytes, TTextEncoding Encoding)
         for (const char byte : Bytes) *out++ = QLatin1Char(static_cast<uint8_t>(byte) > 0x7F ? '?' : byte);
         return text;
     }
-    case teUnicode:
-        return CodePageToUnicode(Bytes.startsWith("\xFF\xFE") ? Bytes.mid(2) : Bytes, CP_UTF16);
-    case teUTF8:
-        return QString::fromUtf8(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes);
-    case teAnsi:
-        return CodePageToUnicode(Bytes, CP_ACP);
-    case teUnknown:
-        break;
+    case teUnicode: return CodePageToUnicode(Bytes, CP_UTF16);
+    case teUnicodeBE: return CodePageToUnicode(SwapBytePairs(Bytes), CP_UTF16);
+    case teUTF8: return QString::fromUtf8(Bytes);
+    case teAnsi: return CodePageToUnicode(Bytes, CP_ACP);
+    case teUnknown: break;
     }
     throw Exception(Str(SUnsupportedTextEncoding));
+}
+
+QByteArray Encode(const QString& Text, TTextEncoding Encoding)
+{
+    switch (Encoding) {
+    case teASCII: {
+        QByteArray bytes(Text.size(), Qt::Uninitialized);
+        char* out = bytes.data();
+        for (const QChar ch : Text) *out++ = ch.unicode() > 0x7F ? '?' : char(ch.unicode());
+        return bytes;
+    }
+    case teUnicode: return UnicodeToCodePage(Text, CP_UTF16);
+    case teUnicodeBE: return SwapBytePairs(UnicodeToCodePage(Text, CP_UTF16));
+    case teUTF8: return Text.toUtf8();
+    case teAnsi: return UnicodeToCodePage(Text, CP_ACP);
+    case teUnknown: break;
+    }
+    throw Exception(Str(SUnsupportedTextEncoding));
+}
+
+// The whole data must read back byte for byte: the tests look at the first kilobyte only, and a text
+// that later breaks its encoding would otherwise be rewritten with replacement characters.
+bool Fits(const QByteArray& Bytes, TTextEncoding Encoding, TTextLayout& Layout)
+{
+    const QByteArray preamble = TextPreamble(Encoding);
+    Layout = {Encoding, !preamble.isEmpty() && Bytes.startsWith(preamble), 0};
+    if (Encoding == teUnicodeBE && !Layout.HasBOM) return false;
+    const qsizetype start = Layout.HasBOM ? preamble.size() : 0;
+    const int unit = CodeUnitSize(Encoding);
+    if ((Bytes.size() - start) % unit != 0) return false;
+    qsizetype end = Bytes.size();
+    while (end - unit >= start && Bytes.at(end - 1) == 0 && Bytes.at(end - unit) == 0) end -= unit;
+    Layout.Padding = int(Bytes.size() - end);
+    const QByteArray body = Bytes.mid(start, end - start);
+    // Without a mark, text of a single-byte encoding with an even length passes the UTF-16 test as
+    // letters of other scripts; real UTF-16 text holds characters below 256 (spaces, line ends).
+    if (Encoding == teUnicode && !Layout.HasBOM) {
+        bool lowCharacter = false;
+        for (qsizetype i = 1; i < body.size() && !lowCharacter; i += 2) lowCharacter = body.at(i) == 0;
+        if (!lowCharacter) return false;
+    }
+    const QString text = Decode(body, Encoding);
+    return !text.contains(QChar(0)) && Encode(text, Encoding) == body;
+}
+} // namespace
+
+TTextLayout DetectTextLayout(TStream& Stream)
+{
+    const int64_t size = Stream.Size();
+    if (size <= 0) return {teASCII, false, 0};
+    QByteArray bytes;
+    bool read = false;
+    TTextLayout layout;
+    // The tests read from the position; the whole data is read once, when a test first passes.
+    auto test = [&](const std::function<bool()>& Sniff, TTextEncoding Encoding) {
+        Stream.SetPosition(0);
+        if (!Sniff()) return false;
+        if (!read) {
+            Stream.SetPosition(0);
+            bytes = Stream.ReadBytes(size);
+            read = true;
+        }
+        return Fits(bytes, Encoding, layout);
+    };
+    if (test([&] { return IsASCIIText(Stream); }, teASCII) || test([&] { return IsUTF8Text(Stream); }, teUTF8) ||
+        test([&] { return IsUnicodeText(Stream, TextControls()); }, teUnicode) ||
+        test([&] { return size % 2 == 0 && Stream.ReadBytes(2) == QByteArrayLiteral("\xFE\xFF"); }, teUnicodeBE) ||
+        test([&] { return IsANSIText(Stream); }, teAnsi))
+        return layout;
+    return {};
+}
+
+TTextEncoding DetectTextEncoding(TStream& Stream) { return DetectTextLayout(Stream).Encoding; }
+
+QByteArray TextPreamble(TTextEncoding Encoding)
+{
+    switch (Encoding) {
+    case teUTF8: return QByteArrayLiteral("\xEF\xBB\xBF");
+    case teUnicode: return QByteArrayLiteral("\xFF\xFE");
+    case teUnicodeBE: return QByteArrayLiteral("\xFE\xFF");
+    default: return {};
+    }
+}
+
+QString DecodeTextBytes(const QByteArray& Bytes, TTextEncoding Encoding)
+{
+    const QByteArray preamble = TextPreamble(Encoding);
+    return Decode(!preamble.isEmpty() && Bytes.startsWith(preamble) ? Bytes.mid(preamble.size()) : Bytes, Encoding);
+}
+
+QString DecodeTextBody(const QByteArray& Bytes, const TTextLayout& Layout)
+{
+    const qsizetype start = Layout.HasBOM ? TextPreamble(Layout.Encoding).size() : 0;
+    return Decode(Bytes.mid(start, std::max<qsizetype>(0, Bytes.size() - start - Layout.Padding)), Layout.Encoding);
+}
+
+QByteArray EncodeTextBody(const QString& Text, const TTextLayout& Layout)
+{
+    QByteArray bytes = Layout.HasBOM ? TextPreamble(Layout.Encoding) : QByteArray();
+    bytes += Encode(Text, Layout.Encoding);
+    bytes += QByteArray(Layout.Padding, '\0');
+    return bytes;
+}
+
+bool CanEncodeText(const QString& Text, TTextEncoding Encoding)
+{
+    switch (Encoding) {
+    case teASCII: return std::all_of(Text.begin(), Text.end(), [](QChar ch) { return ch.unicode() <= 0x7F; });
+    case teUnicode:
+    case teUnicodeBE: return true;
+    case teUTF8: return QString::fromUtf8(Text.toUtf8()) == Text; // a lone surrogate has no UTF-8
+    case teAnsi: return CodePageCanHold(Text, CP_ACP);
+    case teUnknown: break;
+    }
+    return false;
 }
 
 QFont TextViewFont(const QString& Family, int PointSize, QFont::StyleHint Hint)
@@ -139,7 +251,8 @@ QString TTextResourceItemView::GetCaption()
     switch (FEncoding) {
     case teASCII: return QStringLiteral("ASCII text");
     case teAnsi: return QStringLiteral("Ansi text");
-    case teUnicode: return QStringLiteral("Unicode text");
+    case teUnicode:
+    case teUnicodeBE: return QStringLiteral("Unicode text");
     case teUTF8: return QStringLiteral("UTF8 text");
     case teUnknown: break;
     }
@@ -148,9 +261,10 @@ QString TTextResourceItemView::GetCaption()
 
 void TTextResourceItemView::DecodeText(TStream& Stream, QString& Text)
 {
-    FEncoding = DetectTextEncoding(Stream);
+    const TTextLayout layout = DetectTextLayout(Stream);
+    FEncoding = layout.Encoding;
     Stream.SetPosition(0);
-    Text = DecodeTextBytes(Stream.ReadBytes(Stream.Size()), FEncoding);
+    Text = DecodeTextBody(Stream.ReadBytes(Stream.Size()), layout);
 }
 
 // TRichTextResourceItemView
@@ -171,7 +285,7 @@ void TRichTextResourceItemView::ShowText(const QString& Text)
 
 bool TTextResourceItemViewFactory::Handles(const TResourceIdent&, const TResourceIdent&, TStream* Data)
 {
-    return Data && (IsASCIIText(*Data) || IsUnicodeText(*Data, LineEnds()) || IsUTF8Text(*Data) || IsANSIText(*Data));
+    return Data && (IsASCIIText(*Data) || IsUnicodeText(*Data, TextControls()) || IsUTF8Text(*Data) || IsANSIText(*Data));
 }
 
 IResourceItemViewPtr TTextResourceItemViewFactory::CreateView() { return std::make_shared<TTextResourceItemView>(); }

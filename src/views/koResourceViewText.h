@@ -9,14 +9,34 @@
 class QTextEdit;
 class TStream;
 
-enum TTextEncoding { teUnknown, teASCII, teAnsi, teUnicode, teUTF8 };
+enum TTextEncoding { teUnknown, teASCII, teAnsi, teUnicode, teUTF8, teUnicodeBE };
 
-// The encoding of the bytes from the stream's start: ASCII, UTF-8, UTF-16 (with LF and CR), then ANSI;
-// an empty stream is ASCII. teUnknown when none fits.
+// How a text lies in its bytes, so that it can be written back as it was read: the encoding, whether
+// the bytes begin with its byte-order mark, and how many zero bytes pad the text at the end.
+struct TTextLayout {
+    TTextEncoding Encoding = teUnknown;
+    bool HasBOM = false;
+    int Padding = 0;
+};
+
+// The layout of the whole data from the stream's start. An encoding fits when its test on the first
+// kilobyte passes and it reads every byte back as it stands, with no zero inside the text (zeros at the
+// end are padding). Tried in order: ASCII, UTF-8, UTF-16 (tabs and line ends allowed without a
+// byte-order mark), UTF-16 big-endian (only with FE FF), then ANSI. Empty data is ASCII; teUnknown when
+// nothing fits.
+TTextLayout DetectTextLayout(TStream& Stream);
 TTextEncoding DetectTextEncoding(TStream& Stream);
+// The byte-order mark of the encoding; empty for ASCII and ANSI.
+QByteArray TextPreamble(TTextEncoding Encoding);
 // The bytes as text of the encoding, without a byte-order mark of that encoding. Bytes above 127 are
 // no 7-bit ASCII and become "?".
 QString DecodeTextBytes(const QByteArray& Bytes, TTextEncoding Encoding);
+// The text between the byte-order mark and the padding of the layout.
+QString DecodeTextBody(const QByteArray& Bytes, const TTextLayout& Layout);
+// The byte-order mark when the layout has one, the text in its encoding, then the padding. Characters
+// the encoding cannot hold become "?"; CanEncodeText tells beforehand.
+QByteArray EncodeTextBody(const QString& Text, const TTextLayout& Layout);
+bool CanEncodeText(const QString& Text, TTextEncoding Encoding);
 
 // A font of the family when it is installed, else the system's font of the kind Hint names.
 QFont TextViewFont(const QString& Family, int PointSize, QFont::StyleHint Hint);
@@ -77,7 +97,7 @@ protected:
 class TTextResourceItemViewFactory {
     RESOURCE_VIEW_FACTORY_CLASS(TTextResourceItemViewFactory, TCustomResourceItemViewFactory)
 public:
-    // ASCII, UTF-16 with LF and CR, UTF-8 or ANSI text.
+    // ASCII, UTF-16 with tabs and line ends, UTF-8 or ANSI text.
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
     static IResourceItemViewPtr CreateView();
 };

@@ -1,0 +1,283 @@
+#include "koAtelierText.h"
+
+#include "model/koResourcesItem.h"
+#include "platform/Exceptions.h"
+#include "platform/GraphUtil.h"
+#include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
+#include "views/ReportListView.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const SUnsupportedTextFormat = "Unsupported text format";
+const char* const SCannotEncodeTyped = "The text's encoding cannot hold the characters typed";
+
+constexpr QChar Separator = QChar::ParagraphSeparator;
+
+bool IsSeparator(QChar Ch)
+{
+    // What the control turns into a paragraph break when the text is set.
+    const char16_t unit = Ch.unicode();
+    return unit == u'\n' || unit == u'\r' || unit == 0x2029 || unit == 0xFDD0 || unit == 0xFDD1;
+}
+
+// The part of Edited that differs from Old: Prefix characters before it and Suffix after it are the same
+// in both. A surrogate pair is never cut.
+struct TTextChange {
+    qsizetype Prefix;
+    qsizetype Suffix;
+};
+
+TTextChange FindChange(const QString& Old, const QString& Edited)
+{
+    const qsizetype limit = std::min(Old.size(), Edited.size());
+    qsizetype prefix = 0;
+    while (prefix < limit && Old[prefix] == Edited[prefix]) ++prefix;
+    if (prefix > 0 && Old[prefix - 1].isHighSurrogate()) --prefix;
+    qsizetype suffix = 0;
+    while (suffix < limit - prefix && Old[Old.size() - 1 - suffix] == Edited[Edited.size() - 1 - suffix]) ++suffix;
+    if (suffix > 0 && Old[Old.size() - suffix].isLowSurrogate()) --suffix;
+    return {prefix, suffix};
+}
+
+} // namespace
+
+TTextLines SplitTextLines(const QString& Text)
+{
+    TTextLines lines;
+    lines.Raw.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar ch = Text[i];
+        if (!IsSeparator(ch)) {
+            lines.Raw += ch;
+            continue;
+        }
+        if (ch == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') {
+            lines.Breaks << QStringLiteral("\r\n");
+            ++i;
+        } else {
+            lines.Breaks << QString(ch);
+        }
+        lines.Raw += Separator;
+    }
+    return lines;
+}
+
+QString JoinTextLines(const QString& Raw, const QStringList& Breaks)
+{
+    QString text;
+    text.reserve(Raw.size() + Breaks.size());
+    qsizetype next = 0;
+    for (const QChar ch : Raw) {
+        if (ch != Separator) text += ch;
+        else if (next < Breaks.size()) text += Breaks[next++];
+        else text += ch;
+    }
+    return text;
+}
+
+QString DominantLineBreak(const QStringList& Breaks)
+{
+    const QString crlf = QStringLiteral("\r\n"), lf = QStringLiteral("\n"), cr = QStringLiteral("\r");
+    const qsizetype crlfs = Breaks.count(crlf), lfs = Breaks.count(lf), crs = Breaks.count(cr);
+    if (lfs > crlfs && lfs >= crs) return lf;
+    if (crs > crlfs && crs > lfs) return cr;
+    return crlf;
+}
+
+QStringList EditedLineBreaks(const TTextLines& Lines, const QString& Edited, const QString& LineBreak)
+{
+    const TTextChange change = FindChange(Lines.Raw, Edited);
+    const qsizetype before = Lines.Raw.left(change.Prefix).count(Separator);
+    const qsizetype after = Lines.Raw.right(change.Suffix).count(Separator);
+    const qsizetype typed = Edited.mid(change.Prefix, Edited.size() - change.Prefix - change.Suffix).count(Separator);
+    QStringList breaks = Lines.Breaks.mid(0, before);
+    for (qsizetype i = 0; i < typed; ++i) breaks << LineBreak;
+    breaks += Lines.Breaks.mid(Lines.Breaks.size() - after);
+    // Breaks meet only across an empty line; where a CR meets an LF that way, one of them takes CR LF.
+    const QString crlf = QStringLiteral("\r\n");
+    qsizetype index = 0;
+    for (qsizetype i = 0; i + 1 < Edited.size(); ++i) {
+        if (Edited[i] != Separator) continue;
+        if (Edited[i + 1] == Separator && breaks[index] == QLatin1String("\r") && breaks[index + 1].startsWith(u'\n')) {
+            if (index >= before && index < before + typed) breaks[index] = crlf;
+            else breaks[index + 1] = crlf;
+        }
+        ++index;
+    }
+    return breaks;
+}
+
+// TFrameAtelierText
+
+TFrameAtelierText::TFrameAtelierText(QWidget* Parent) : TCustomResourceItemEditor(Parent)
+{
+    setObjectName(QStringLiteral("FrameAtelierText"));
+    resize(320, 240);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+    Panel2 = CreateColorPanel(this, clWindow(), 4);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    // The 1-pixel frame around the text.
+    Panel1 = CreateColorPanel(Panel2, cl3DLight(), 1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel2->layout()->addWidget(Panel1);
+    EditText = new QPlainTextEdit(Panel1);
+    EditText->setObjectName(QStringLiteral("EditText"));
+    EditText->setFrameShape(QFrame::NoFrame);
+    EditText->setTabChangesFocus(false);
+    EditText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    EditText->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EditText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EditText->setFont(TextViewFont(QStringLiteral("Tahoma"), 8, QFont::SansSerif));
+    EditText->installEventFilter(this);
+    Panel1->layout()->addWidget(EditText);
+    LabelError = new QLabel(Panel2);
+    LabelError->setObjectName(QStringLiteral("LabelError"));
+    LabelError->setTextFormat(Qt::PlainText);
+    LabelError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelError->hide();
+    Panel2->layout()->addWidget(LabelError);
+    layout->addWidget(Panel2);
+    connect(EditText, &QPlainTextEdit::textChanged, this, [this] { GuardedCall([this] { OnChange(); }); });
+}
+
+QString TFrameAtelierText::GetCaption() { return QStringLiteral("Text"); }
+
+void TFrameAtelierText::SetResourceItem(TCustomResourceItem* Item)
+{
+    if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
+    TCustomResourceItemEditor::SetResourceItem(Item);
+    LoadText();
+}
+
+void TFrameAtelierText::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
+{
+    TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    if (Notification == rnChanged && Item && Item == FResourceItem && !FSaving && FUpdateLockCount == 0) LoadText();
+}
+
+void TFrameAtelierText::BeginUpdate() { ++FUpdateLockCount; }
+
+void TFrameAtelierText::EndUpdate()
+{
+    ATELIER_ASSERT(FUpdateLockCount > 0);
+    --FUpdateLockCount;
+}
+
+void TFrameAtelierText::LoadText()
+{
+    BeginUpdate();
+    TFinally unlock([this] { EndUpdate(); });
+    EditText->clear();
+    FLayout = {};
+    FLines = {};
+    FLineBreak = DominantLineBreak({});
+    if (!FResourceItem) return;
+    TMemoryStream data;
+    FResourceItem->SaveDataToStream(data);
+    TTextLayout layout = DetectTextLayout(data);
+    // 7-bit text is UTF-8 as well, which also holds whatever is typed into it.
+    if (layout.Encoding == teASCII) layout.Encoding = teUTF8;
+    TTextLines lines;
+    if (layout.Encoding != teUnknown) {
+        data.SetPosition(0);
+        lines = SplitTextLines(DecodeTextBody(data.ReadBytes(data.Size()), layout));
+        EditText->setPlainText(lines.Raw);
+    }
+    // Text the control would not give back as it was set cannot be edited without changing it.
+    if (layout.Encoding == teUnknown || EditText->document()->toRawText() != lines.Raw) {
+        EditText->clear();
+        EditText->hide();
+        LabelError->setText(QString::fromLatin1(SUnsupportedTextFormat));
+        LabelError->show();
+        throw Exception(QString::fromLatin1(SUnsupportedTextFormat));
+    }
+    FLayout = layout;
+    FLines = lines;
+    FLineBreak = DominantLineBreak(lines.Breaks);
+    LabelError->hide();
+    EditText->show();
+}
+
+void TFrameAtelierText::OnChange()
+{
+    if (FUpdateLockCount > 0 || !FResourceItem || FLayout.Encoding == teUnknown) return;
+    SaveText();
+}
+
+void TFrameAtelierText::SaveText()
+{
+    const QString raw = EditText->document()->toRawText();
+    if (raw == FLines.Raw) return;
+    const TTextChange change = FindChange(FLines.Raw, raw);
+    QString typed = raw.mid(change.Prefix, raw.size() - change.Prefix - change.Suffix);
+    typed.remove(Separator);
+    if (!CanEncodeText(typed, FLayout.Encoding)) {
+        // Written as "?" they would be lost without a word: the text goes back to what the item holds.
+        BeginUpdate();
+        TFinally unlock([this] { EndUpdate(); });
+        const QString old = FLines.Raw.mid(change.Prefix, FLines.Raw.size() - change.Prefix - change.Suffix);
+        QTextCursor cursor(EditText->document());
+        cursor.setPosition(int(change.Prefix));
+        cursor.setPosition(int(raw.size() - change.Suffix), QTextCursor::KeepAnchor);
+        cursor.insertText(old);
+        EditText->setTextCursor(cursor);
+        throw EConvertError(QString::fromLatin1(SCannotEncodeTyped));
+    }
+    TTextLines lines{raw, EditedLineBreaks(FLines, raw, FLineBreak)};
+    const QString text = JoinTextLines(lines.Raw, lines.Breaks);
+    TTextLayout layout = FLayout;
+    // An emptied text leaves the byte-order mark alone, and what is typed next is not padded again.
+    if (text.isEmpty()) layout.Padding = 0;
+    const QByteArray bytes = EncodeTextBody(text, layout);
+
+    FSaving = true;
+    TFinally saved([this] { FSaving = false; });
+    TMemoryStream data;
+    data.WriteBytes(bytes);
+    data.SetPosition(0);
+    FResourceItem->LoadFromStream(data, data.Size());
+    // The resource holds the bytes written, also where its kind would encode them otherwise.
+    FResourceItem->KeepLoadedData(bytes);
+    FLayout = layout;
+    FLines = lines;
+}
+
+bool TFrameAtelierText::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Shift+Enter would type a line separator inside the line, which the data cannot tell from a
+    // character: every typed line end is a line end.
+    if (Watched == EditText && Event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
+            QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::KeyboardModifiers(Qt::ShiftModifier), key->text());
+            QCoreApplication::sendEvent(EditText, &plain);
+            return true;
+        }
+    }
+    return TCustomResourceItemEditor::eventFilter(Watched, Event);
+}
+
+// TTextResourceItemEditorFactory
+
+bool TTextResourceItemEditorFactory::Handles(const TResourceIdent&, const TResourceIdent&, TStream* Data)
+{
+    if (!Data || Data->Size() == 0) return false;
+    const TTextEncoding encoding = DetectTextEncoding(*Data);
+    return encoding != teUnknown && encoding != teAnsi;
+}
+
+IResourceItemEditorPtr TTextResourceItemEditorFactory::CreateEditor() { return std::make_shared<TFrameAtelierText>(); }
+
+void koAtelierText_Initialize() { TTextResourceItemEditorFactory::ClassInfo()->Register(255); }
+
+void koAtelierText_Finalize() { TTextResourceItemEditorFactory::ClassInfo()->Unregister(); }
