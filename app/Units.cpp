@@ -21,6 +21,7 @@
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierMenu.h"
+#include "editors/koAtelierText.h"
 #include "editors/koAtelierVersion.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewAccelerator.h"
@@ -76,6 +77,7 @@ void InitializeUnits()
     koResourceViewAnimatedCursor_Initialize();
     koResourceViewMenu_Initialize();
     koAtelierBinary_Initialize();
+    koAtelierText_Initialize();
     koAtelierDialog_Initialize();
     koAtelierMenu_Initialize();
     koAtelierVersion_Initialize();
@@ -91,6 +93,7 @@ void FinalizeUnits()
     koAtelierVersion_Finalize();
     koAtelierMenu_Finalize();
     koAtelierDialog_Finalize();
+    koAtelierText_Finalize();
     koAtelierBinary_Finalize();
     koResourceViewMenu_Finalize();
     koResourceViewAnimatedCursor_Finalize();
