@@ -66,29 +66,37 @@ uint32_t LargestStringID(const TCustomStringResourceItem* Item)
 TStringItemComparer::TStringItemComparer(int SortColumn) : FSortColumn(SortColumn)
 {
     FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The C locale's collator keeps the case in its sort keys.
+    FPlain = FCollator.locale().language() == QLocale::C;
 }
+
+// A name's or text's key: under the C locale the text itself, compared by code units without case,
+// else the locale's sort key (comparing sort keys is a byte comparison, where comparing texts through
+// the collator converts both each time, and a table of 65536 strings takes a million comparisons).
+struct TStringItemComparer::TTextKey {
+    QString Plain;
+    std::optional<QCollatorSortKey> Collated;
+    int Compare(const TTextKey& Other) const
+    {
+        return Sign(Collated ? Collated->compare(*Other.Collated) : Plain.compare(Other.Plain, Qt::CaseInsensitive));
+    }
+};
 
 namespace {
 
+using TTextKey = TStringItemComparer::TTextKey;
+
 struct TSortKey {
-    QString Symbol;
-    QString Text;
+    TTextKey Symbol;
+    TTextKey Text;
     uint32_t ID;
-    TResourceStringsString* Item;
 };
 
-TSortKey KeyOf(const TResourceStringsString* String)
+int CompareKeys(int SortColumn, const TSortKey& Left, const TSortKey& Right)
 {
-    const TResourceSymbol* symbol = String->ID()->Symbol();
-    return {symbol ? symbol->Symbol() : QString(), String->Value(), String->IDValue(),
-            const_cast<TResourceStringsString*>(String)};
-}
-
-int CompareKeys(const QCollator& Collator, int SortColumn, const TSortKey& Left, const TSortKey& Right)
-{
-    auto symbol = [&] { return Sign(Collator.compare(Left.Symbol, Right.Symbol)); };
+    auto symbol = [&] { return Left.Symbol.Compare(Right.Symbol); };
     auto id = [&] { return CompareIDs(Left.ID, Right.ID); };
-    auto text = [&] { return Sign(Collator.compare(Left.Text, Right.Text)); };
+    auto text = [&] { return Left.Text.Compare(Right.Text); };
     int result = 0;
     switch (std::abs(SortColumn)) {
     case 1:
@@ -108,19 +116,38 @@ int CompareKeys(const QCollator& Collator, int SortColumn, const TSortKey& Left,
 
 } // namespace
 
+TStringItemComparer::TTextKey TStringItemComparer::MakeKey(const QString& Text) const
+{
+    if (FPlain) return {Text, std::nullopt};
+    return {QString(), FCollator.sortKey(Text)};
+}
+
 int TStringItemComparer::Compare(const TResourceStringsString* Left, const TResourceStringsString* Right) const
 {
-    return CompareKeys(FCollator, FSortColumn, KeyOf(Left), KeyOf(Right));
+    auto key = [&](const TResourceStringsString* string) {
+        return TSortKey{MakeKey(string->ID()->Identifier()), MakeKey(string->Value()), string->IDValue()};
+    };
+    return CompareKeys(FSortColumn, key(Left), key(Right));
 }
 
 void TStringItemComparer::Sort(std::vector<TResourceStringsString*>& Items) const
 {
+    // Only the keys a sort can reach: IDs are unique, so with the ID first nothing else is compared.
+    const TTextKey none = MakeKey(QString());
+    const bool byID = std::abs(FSortColumn) == 2;
     std::vector<TSortKey> keys;
     keys.reserve(Items.size());
-    for (const TResourceStringsString* item : Items) keys.push_back(KeyOf(item));
-    std::sort(keys.begin(), keys.end(),
-              [&](const TSortKey& l, const TSortKey& r) { return CompareKeys(FCollator, FSortColumn, l, r) < 0; });
-    for (size_t i = 0; i < keys.size(); ++i) Items[i] = keys[i].Item;
+    for (const TResourceStringsString* item : Items) {
+        const TResourceSymbol* symbol = item->ID()->Symbol();
+        keys.push_back({byID || !symbol ? none : MakeKey(symbol->Symbol()),
+                        byID ? none : MakeKey(item->Value()), item->IDValue()});
+    }
+    // The keys stay in place; only their indexes move.
+    std::vector<uint32_t> order(Items.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) { return CompareKeys(FSortColumn, keys[l], keys[r]) < 0; });
+    const std::vector<TResourceStringsString*> former = Items;
+    for (size_t i = 0; i < order.size(); ++i) Items[i] = former[order[i]];
 }
 
 // ---------------------------------------------------------------------------------------------------

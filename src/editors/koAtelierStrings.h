@@ -28,9 +28,13 @@ public:
     // Sorts Items with the comparer; the same order as Compare gives, with each key read once.
     void Sort(std::vector<TResourceStringsString*>& Items) const;
 
+    struct TTextKey;
+
 private:
+    TTextKey MakeKey(const QString& Text) const;
     int FSortColumn;
     QCollator FCollator;
+    bool FPlain;
 };
 
 // A report list whose rows are not kept anywhere: the owner answers for a row when it is shown (the
