@@ -378,6 +378,20 @@ void TStringsListView::EditorKeyDown(IListViewEditor* Editor, int& Key, Qt::Keyb
     if (Editor) Key = KeyDown(Key, Shift);
 }
 
+bool TStringsListView::event(QEvent* event)
+{
+    // Ins, Del and F2 are the list's own, not the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete || key->key() == Qt::Key_F2)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeView::event(event);
+}
+
 void TStringsListView::keyPressEvent(QKeyEvent* event)
 {
     int key = 0;

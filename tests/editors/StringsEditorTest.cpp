@@ -335,6 +335,11 @@ TEST_F(StringsEditor, AcceptedEditsReachTheString)
     Key(Qt::Key_Escape);
     EXPECT_EQ(List()->Editor(), nullptr);
     EXPECT_EQ(String(40)->Value(), "one");
+    // An edit running when the editor goes is dropped.
+    List()->EditColumn(0, 2);
+    Type(QStringLiteral("dropped"));
+    Editor.reset();
+    EXPECT_EQ(String(40)->Value(), "one");
 }
 
 // A text with line breaks shows them as escapes but is edited as it is: accepted unchanged, it keeps
