@@ -16,7 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QTest>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +54,15 @@ QString RandomText(QRandomGenerator& random)
     return text;
 }
 
+// A key press and release as the person's keyboard gives them.
+void KeyClick(QWidget* Target, int Key)
+{
+    QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &release);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -87,10 +96,10 @@ int main(int argc, char* argv[])
                 [&] { editor->ListViewStrings->SetSelected(30000 + round); },
                 [&] {
                     TStringsListView* list = editor->ListViewStrings;
-                    QTest::keyClick(list, Qt::Key_F2);
+                    KeyClick(list, Qt::Key_F2);
                     auto* edit = static_cast<QLineEdit*>(list->Editor()->GetControl());
                     edit->setText(QStringLiteral("changed %1").arg(round++));
-                    QTest::keyClick(edit, Qt::Key_Return);
+                    KeyClick(edit, Qt::Key_Return);
                 });
         editor.reset();
     }
