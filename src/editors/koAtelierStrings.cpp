@@ -1,0 +1,866 @@
+#include "koAtelierStrings.h"
+
+#include "koAtelierTextEditor.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
+#include "platform/GraphUtil.h"
+#include "platform/SysUtils.h"
+#include "platform/UpdateGuard.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QSet>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const char* const SStringTableCaption = "String table";
+const char* const SEmptyHint = "Press [Ins] to add a new item";
+const char* const SOpenInTextEditor = "Open in text editor";
+const char* const SNoFreeStringID = "Every string ID of the table is taken";
+
+// Line breaks shown as the escapes scripts write them, so that a row stays one line high.
+QString OneLine(const QString& Text)
+{
+    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return Text;
+    QString line;
+    line.reserve(Text.size() + 8);
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('\r'))
+            line += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else
+            line += c;
+    }
+    return line;
+}
+
+int Sign(int Value) { return (Value > 0) - (Value < 0); }
+
+int CompareIDs(uint32_t Left, uint32_t Right) { return (Left > Right) - (Left < Right); }
+
+// A string table names blocks of 16-bit IDs; a message table takes any 32-bit ID.
+uint32_t LargestStringID(const TCustomStringResourceItem* Item)
+{
+    return qobject_cast<const TStringListResourceItem*>(Item) ? 0xFFFFu : 0xFFFFFFFFu;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TStringItemComparer
+
+TStringItemComparer::TStringItemComparer(int SortColumn) : FSortColumn(SortColumn)
+{
+    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The C locale's collator keeps the case in its sort keys.
+    FPlain = FCollator.locale().language() == QLocale::C;
+}
+
+// A name's or text's key: under the C locale the text itself, compared by code units without case,
+// else the locale's sort key (comparing sort keys is a byte comparison, where comparing texts through
+// the collator converts both each time, and a table of 65536 strings takes a million comparisons).
+struct TStringItemComparer::TTextKey {
+    QString Plain;
+    std::optional<QCollatorSortKey> Collated;
+    int Compare(const TTextKey& Other) const
+    {
+        return Sign(Collated ? Collated->compare(*Other.Collated) : Plain.compare(Other.Plain, Qt::CaseInsensitive));
+    }
+};
+
+namespace {
+
+using TTextKey = TStringItemComparer::TTextKey;
+
+struct TSortKey {
+    TTextKey Symbol;
+    TTextKey Text;
+    uint32_t ID;
+};
+
+int CompareKeys(int SortColumn, const TSortKey& Left, const TSortKey& Right)
+{
+    auto symbol = [&] { return Left.Symbol.Compare(Right.Symbol); };
+    auto id = [&] { return CompareIDs(Left.ID, Right.ID); };
+    auto text = [&] { return Left.Text.Compare(Right.Text); };
+    int result = 0;
+    switch (std::abs(SortColumn)) {
+    case 1:
+        if ((result = symbol()) == 0 && (result = id()) == 0) result = text();
+        break;
+    case 2:
+        if ((result = id()) == 0 && (result = symbol()) == 0) result = text();
+        break;
+    case 3:
+        if ((result = text()) == 0 && (result = symbol()) == 0) result = id();
+        break;
+    default:
+        break;
+    }
+    return SortColumn < 0 ? -result : result;
+}
+
+} // namespace
+
+TStringItemComparer::TTextKey TStringItemComparer::MakeKey(const QString& Text) const
+{
+    if (FPlain) return {Text, std::nullopt};
+    return {QString(), FCollator.sortKey(Text)};
+}
+
+int TStringItemComparer::Compare(const TResourceStringsString* Left, const TResourceStringsString* Right) const
+{
+    auto key = [&](const TResourceStringsString* string) {
+        return TSortKey{MakeKey(string->ID()->Identifier()), MakeKey(string->Value()), string->IDValue()};
+    };
+    return CompareKeys(FSortColumn, key(Left), key(Right));
+}
+
+void TStringItemComparer::Sort(std::vector<TResourceStringsString*>& Items) const
+{
+    // Only the keys a sort can reach: IDs are unique, so with the ID first nothing else is compared.
+    const TTextKey none = MakeKey(QString());
+    const bool byID = std::abs(FSortColumn) == 2;
+    std::vector<TSortKey> keys;
+    keys.reserve(Items.size());
+    for (const TResourceStringsString* item : Items) {
+        const TResourceSymbol* symbol = item->ID()->Symbol();
+        keys.push_back({byID || !symbol ? none : MakeKey(symbol->Symbol()),
+                        byID ? none : MakeKey(item->Value()), item->IDValue()});
+    }
+    // The keys stay in place; only their indexes move.
+    std::vector<uint32_t> order(Items.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) { return CompareKeys(FSortColumn, keys[l], keys[r]) < 0; });
+    const std::vector<TResourceStringsString*> former = Items;
+    for (size_t i = 0; i < order.size(); ++i) Items[i] = former[order[i]];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TStringsListModel: a row count and the owner's answers.
+
+class TStringsListModel : public QAbstractTableModel {
+public:
+    TStringsListModel(TStringsListView* View, const QStringList& Columns)
+        : QAbstractTableModel(View), FView(View), FColumns(Columns)
+    {
+    }
+    int Count() const { return FCount; }
+    void SetCount(int Count)
+    {
+        beginResetModel();
+        FCount = Count;
+        endResetModel();
+    }
+    void Insert(int Row)
+    {
+        beginInsertRows({}, Row, Row);
+        ++FCount;
+        endInsertRows();
+    }
+    void Remove(int Row)
+    {
+        beginRemoveRows({}, Row, Row);
+        --FCount;
+        endRemoveRows();
+    }
+    void Changed(int First, int Last)
+    {
+        if (FCount == 0) return;
+        First = std::clamp(First, 0, FCount - 1);
+        Last = Last < 0 ? FCount - 1 : std::clamp(Last, First, FCount - 1);
+        Q_EMIT dataChanged(index(First, 0), index(Last, columnCount({}) - 1));
+    }
+    int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : FCount; }
+    int columnCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : int(FColumns.size()); }
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (!Index.isValid() || Index.row() >= FCount) return {};
+        switch (Role) {
+        case Qt::DisplayRole:
+            return FView->OnData ? FView->OnData(Index.row(), Index.column()) : QString();
+        case Qt::BackgroundRole:
+            // Every other row lightly shaded; the selection paints over it.
+            if (Index.row() % 2 == 1) return cl3DLight();
+            return {};
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
+        return FColumns.value(Section);
+    }
+    Qt::ItemFlags flags(const QModelIndex& Index) const override
+    {
+        return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+private:
+    TStringsListView* FView;
+    QStringList FColumns;
+    int FCount = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// TStringsListView
+
+TStringsListView::TStringsListView(const QStringList& Columns, QWidget* Parent) : QTreeView(Parent)
+{
+    FModel = new TStringsListModel(this, Columns);
+    setModel(FModel);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setSortIndicatorShown(false);
+    header()->setStretchLastSection(true);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        GuardedCall([&] {
+            if (OnColumnClick) OnColumnClick(section);
+        });
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                GuardedCall([&] {
+                    if (OnSelectionChange) OnSelectionChange(current.isValid() ? current.row() : -1);
+                });
+            });
+}
+
+TStringsListView::~TStringsListView() { ForgetEditor(); }
+
+int TStringsListView::RowCount() const { return FModel->Count(); }
+
+void TStringsListView::SetRowCount(int Count) { FModel->SetCount(Count); }
+
+void TStringsListView::InsertRow(int Row) { FModel->Insert(Row); }
+
+void TStringsListView::RemoveRow(int Row) { FModel->Remove(Row); }
+
+void TStringsListView::RowsChanged(int First, int Last) { FModel->Changed(First, Last); }
+
+int TStringsListView::Selected() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TStringsListView::SetSelected(int Row)
+{
+    if (Row < 0 || Row >= RowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = FModel->index(Row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void TStringsListView::SetEmptyText(const QString& Value)
+{
+    FEmptyText = Value;
+    viewport()->update();
+}
+
+void TStringsListView::ForgetEditor()
+{
+    if (!FEditor) return;
+    const IListViewEditorPtr editor = std::move(FEditor);
+    FEditor.reset();
+    editor->SetHost(nullptr);
+}
+
+bool TStringsListView::GetColumnRect(int Row, int Column, QRect& Rect)
+{
+    if (Row < 0 || Row >= RowCount() || Column < 0 || Column >= FModel->columnCount({}) || isColumnHidden(Column))
+        return false;
+    const QModelIndex index = FModel->index(Row, Column);
+    const QRect cell = visualRect(index);
+    if (cell.isEmpty()) return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = cell;
+    option.index = index;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    Rect = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    return Rect.isValid();
+}
+
+bool TStringsListView::EditColumn(int Row, int Column)
+{
+    if (Row < 0 || Row >= RowCount()) return false;
+    scrollTo(FModel->index(Row, Column));
+    QRect rect;
+    if (!GetColumnRect(Row, Column, rect)) return false;
+    return EditAt(Row, rect.right());
+}
+
+bool TStringsListView::EditAt(int Row, int X)
+{
+    // A running edit ends as if the person had left it: accepted.
+    EndEdit(true);
+    if (Row < 0 || Row >= RowCount()) return false;
+    int column = columnAt(X);
+    if (column < 0) column = X < 0 ? 0 : FModel->columnCount({}) - 1;
+    QRect rect;
+    if (!GetColumnRect(Row, column, rect)) return false;
+
+    bool accept = true;
+    if (OnBeginEdit) OnBeginEdit(Row, column, accept);
+    if (!accept) return false;
+    // The begin-edit handler may have scrolled the row into view.
+    if (!GetColumnRect(Row, column, rect)) return false;
+
+    IListViewEditorPtr editor;
+    if (OnGetEditor) OnGetEditor(Row, column, editor);
+    if (!editor) editor = TListViewEdit::Create(viewport());
+    editor->GetControl()->setParent(viewport());
+    editor->SetText(OnEditText ? OnEditText(Row, column) : (OnData ? OnData(Row, column) : QString()));
+    rect.setLeft(rect.left() + style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    editor->SetBounds(rect);
+    editor->SetCaret(X - rect.left());
+    FEditor = editor;
+    editor->SetActive(true);
+    editor->SetHost(this);
+    return true;
+}
+
+void TStringsListView::EndEdit(bool Accept)
+{
+    if (FEditor) FEditor->EndEdit(Accept);
+    ForgetEditor();
+}
+
+void TStringsListView::EditorEndEdit(IListViewEditor* Editor, bool Accept)
+{
+    if (!Editor || Editor != FEditor.get()) return;
+    const IListViewEditorPtr editor = FEditor;
+    ForgetEditor();
+    // The editor goes also when the owner refuses the value.
+    TFinally hide([&] {
+        editor->SetActive(false);
+        if (isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+    });
+    const QString text = editor->GetText();
+    if (OnEndEdit) OnEndEdit(text, Accept);
+}
+
+int TStringsListView::KeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    if (OnKeyDown) OnKeyDown(Key, Shift);
+    return Key;
+}
+
+void TStringsListView::EditorKeyDown(IListViewEditor* Editor, int& Key, Qt::KeyboardModifiers Shift)
+{
+    if (Editor) Key = KeyDown(Key, Shift);
+}
+
+bool TStringsListView::event(QEvent* event)
+{
+    // Ins, Del and F2 are the list's own, not the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete || key->key() == Qt::Key_F2)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeView::event(event);
+}
+
+void TStringsListView::keyPressEvent(QKeyEvent* event)
+{
+    int key = 0;
+    GuardedCall([&] { key = KeyDown(event->key(), event->modifiers()); });
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TStringsListView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    FPressedSelectedRow = index.isValid() && index.row() == Selected() ? index.row() : -1;
+    QTreeView::mousePressEvent(event);
+}
+
+void TStringsListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    FClickPos = event->position().toPoint();
+    QTreeView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(FClickPos);
+    const int pressed = std::exchange(FPressedSelectedRow, -1);
+    if (event->button() != Qt::LeftButton || !index.isValid() || index.row() != pressed) return;
+    GuardedCall([&] {
+        if (OnEditClick) OnEditClick(index.row(), index.column(), FClickPos.x(), FClickPos.y());
+    });
+}
+
+void TStringsListView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (RowCount() != 0 || FEmptyText.isEmpty()) return;
+    // The viewport lies below the header already.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextSingleLine, FEmptyText);
+}
+
+// Scrolling, the wheel and resizing move the cells away from a running editor: it ends, accepted.
+
+void TStringsListView::scrollContentsBy(int dx, int dy)
+{
+    GuardedCall([&] { EndEdit(true); });
+    QTreeView::scrollContentsBy(dx, dy);
+}
+
+void TStringsListView::wheelEvent(QWheelEvent* event)
+{
+    GuardedCall([&] { EndEdit(true); });
+    QTreeView::wheelEvent(event);
+}
+
+void TStringsListView::resizeEvent(QResizeEvent* event)
+{
+    GuardedCall([&] { EndEdit(true); });
+    QTreeView::resizeEvent(event);
+}
+
+void TStringsListView::SetColumnSortIndicator(int Column, TListViewSortIndicator Indicator)
+{
+    QHeaderView* view = header();
+    if (Indicator == siNone) {
+        if (view->sortIndicatorSection() == Column) view->setSortIndicatorShown(false);
+        return;
+    }
+    view->setSortIndicatorShown(true);
+    view->setSortIndicator(Column, Indicator == siSortUp ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TFrameAtelierStrings
+
+TFrameAtelierStrings::TFrameAtelierStrings(QWidget* Parent) : TCustomResourceItemEditor(Parent)
+{
+    setObjectName(QStringLiteral("FrameAtelierStrings"));
+    resize(320, 240);
+    ImageList1 = QIcon(QStringLiteral(":/res/BITMAP/DESIGN_EDIT_ELIPSIS"));
+    ListViewStrings = new TStringsListView({QStringLiteral("ID"), QStringLiteral("Value"), QStringLiteral("Caption")}, this);
+    ListViewStrings->setObjectName(QStringLiteral("ListViewStrings"));
+    ListViewStrings->header()->resizeSection(0, 100);
+    ListViewStrings->header()->resizeSection(1, 100);
+    ListViewStrings->SetEmptyText(QString::fromLatin1(SEmptyHint));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListViewStrings);
+
+    ListViewStrings->OnData = [this](int row, int column) { return RowText(row, column); };
+    ListViewStrings->OnEditText = [this](int row, int column) { return RowEditText(row, column); };
+    ListViewStrings->OnBeginEdit = [this](int row, int column, bool& accept) { ListViewStringsBeginEdit(row, column, accept); };
+    ListViewStrings->OnEditClick = [this](int row, int column, int x, int) { ListViewStringsEditClick(row, column, x); };
+    ListViewStrings->OnGetEditor = [this](int row, int column, IListViewEditorPtr& editor) {
+        ListViewStringsGetEditor(row, column, editor);
+    };
+    ListViewStrings->OnEndEdit = [this](const QString& value, bool accept) { ListViewStringsEndEdit(value, accept); };
+    ListViewStrings->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { ListViewStringsKeyDown(key, shift); };
+    ListViewStrings->OnColumnClick = [this](int column) { SetSortColumn(column + 1); };
+    ListViewStrings->OnSelectionChange = [this](int row) {
+        if (ListViewStrings->Editor() && row != FEditRow) ListViewStrings->EndEdit(true);
+    };
+}
+
+TFrameAtelierStrings::~TFrameAtelierStrings()
+{
+    try {
+        ListViewStrings->EndEdit(false);
+    } catch (...) {
+    }
+    // The list outlives this part of the frame; nothing of it may call back.
+    ListViewStrings->OnData = nullptr;
+    ListViewStrings->OnEditText = nullptr;
+    ListViewStrings->OnBeginEdit = nullptr;
+    ListViewStrings->OnEditClick = nullptr;
+    ListViewStrings->OnGetEditor = nullptr;
+    ListViewStrings->OnEndEdit = nullptr;
+    ListViewStrings->OnKeyDown = nullptr;
+    ListViewStrings->OnColumnClick = nullptr;
+    ListViewStrings->OnSelectionChange = nullptr;
+    FItems.clear();
+}
+
+TCustomStringResourceItem* TFrameAtelierStrings::GetResourceItem() const
+{
+    return qobject_cast<TCustomStringResourceItem*>(FResourceItem);
+}
+
+void TFrameAtelierStrings::SetResourceItem(TCustomResourceItem* Item)
+{
+    if (FResourceItem && Item != FResourceItem) {
+        Clear();
+        FResourceItem->Unsubscribe(this);
+    }
+    TCustomResourceItemEditor::SetResourceItem(Item);
+    LoadStrings();
+}
+
+QString TFrameAtelierStrings::GetCaption()
+{
+    const QString caption = TCustomResourceItemEditor::GetCaption();
+    return caption.isEmpty() ? QString::fromLatin1(SStringTableCaption) : caption;
+}
+
+void TFrameAtelierStrings::Navigate(const IResourceMessagePtr& Target)
+{
+    TCustomResourceItemEditor::Navigate(Target);
+    auto* string = qobject_cast<TResourceStringsString*>(NavigationElement(Target));
+    if (!string) return;
+    const auto found = std::find(FItems.begin(), FItems.end(), string);
+    if (found == FItems.end()) return;
+    ListViewStrings->setFocus(Qt::OtherFocusReason);
+    ListViewStrings->viewport()->update();
+    ListViewStrings->SetSelected(int(found - FItems.begin()));
+}
+
+void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
+{
+    TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    if (Notification == rnUnsubscribe && !FResourceItem) Clear();
+    if (Notification == rnChanged && Item && Item == FResourceItem && FUpdateLockCount == 0) LoadStrings();
+}
+
+void TFrameAtelierStrings::Clear()
+{
+    // Rows of strings that are going: an edit of one must not reach it.
+    ListViewStrings->EndEdit(false);
+    FItems.clear();
+    ListViewStrings->SetRowCount(0);
+}
+
+void TFrameAtelierStrings::CheckCount() const { ATELIER_ASSERT(size_t(ListViewStrings->RowCount()) == FItems.size()); }
+
+void TFrameAtelierStrings::LoadStrings()
+{
+    // A change from outside may have moved or freed the string being edited: its edit cannot go on.
+    ListViewStrings->EndEdit(false);
+    TResourceStringsString* selected = nullptr;
+    if (const int row = ListViewStrings->Selected(); row >= 0 && size_t(row) < FItems.size()) selected = FItems[row];
+    FItems.clear();
+    TCustomStringResourceItem* item = GetResourceItem();
+    if (item) {
+        TResourceStrings* strings = item->Strings();
+        FItems.reserve(strings->Count());
+        for (int i = 0; i < strings->Count(); ++i) FItems.push_back(strings->Items(i));
+    }
+    // A reload keeps the order shown.
+    if (FSortColumn == 0)
+        SetSortColumn(2);
+    else
+        TStringItemComparer(FSortColumn).Sort(FItems);
+    ListViewStrings->SetRowCount(int(FItems.size()));
+    CheckCount();
+    if (selected)
+        if (const auto found = std::find(FItems.begin(), FItems.end(), selected); found != FItems.end())
+            ListViewStrings->SetSelected(int(found - FItems.begin()));
+}
+
+void TFrameAtelierStrings::SetSortColumn(int Column)
+{
+    // Rows are about to move under a running edit.
+    ListViewStrings->EndEdit(true);
+    if (Column != 0 && Column == std::abs(FSortColumn)) {
+        FSortColumn = -FSortColumn;
+    } else {
+        if (FSortColumn != 0) ListViewStrings->SetColumnSortIndicator(std::abs(FSortColumn) - 1, siNone);
+        FSortColumn = Column;
+    }
+    if (FSortColumn == 0) return;
+    ListViewStrings->SetColumnSortIndicator(std::abs(FSortColumn) - 1, FSortColumn > 0 ? siSortDown : siSortUp);
+    const int row = ListViewStrings->Selected();
+    TResourceStringsString* selected = row >= 0 && size_t(row) < FItems.size() ? FItems[row] : nullptr;
+    TStringItemComparer(FSortColumn).Sort(FItems);
+    ListViewStrings->RowsChanged(0);
+    // The selected string stays selected where it went.
+    if (selected)
+        if (const auto found = std::find(FItems.begin(), FItems.end(), selected); found != FItems.end())
+            ListViewStrings->SetSelected(int(found - FItems.begin()));
+}
+
+QString TFrameAtelierStrings::RowText(int Row, int Column) const
+{
+    if (Row < 0 || size_t(Row) >= FItems.size()) return {};
+    const TResourceStringsString* string = FItems[Row];
+    switch (Column) {
+    case 0:
+        return string->ID()->Identifier();
+    case 1:
+        return QString::number(string->IDValue());
+    case 2:
+        return OneLine(string->Value());
+    default:
+        return {};
+    }
+}
+
+QString TFrameAtelierStrings::RowEditText(int Row, int Column) const
+{
+    if (Column == 2 && Row >= 0 && size_t(Row) < FItems.size()) return FItems[Row]->Value();
+    return RowText(Row, Column);
+}
+
+void TFrameAtelierStrings::ListViewStringsBeginEdit(int Row, int Column, bool& Accept)
+{
+    FEditRow = Row;
+    FEditColumn = Column;
+    ListViewStrings->SetSelected(Row);
+    Accept = true;
+}
+
+void TFrameAtelierStrings::ListViewStringsEditClick(int Row, int Column, int X)
+{
+    FEditRow = Row;
+    FEditColumn = Column;
+    ListViewStrings->EditAt(Row, X);
+}
+
+QStringList TFrameAtelierStrings::FreeSymbolNames(const TResourceStringsString* Own) const
+{
+    QStringList names;
+    TCustomStringResourceItem* item = GetResourceItem();
+    TCustomResourceModule* module = item ? item->Module() : nullptr;
+    if (!module) return names;
+    QSet<const TResourceSymbol*> bound;
+    TResourceStrings* strings = item->Strings();
+    for (int i = 0; i < strings->Count(); ++i)
+        if (const TResourceSymbol* symbol = strings->Items(i)->ID()->Symbol()) bound.insert(symbol);
+    const TResourceSymbol* own = Own ? Own->ID()->Symbol() : nullptr;
+    TResourceSymbols* symbols = module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        const TResourceSymbol* symbol = symbols->Items(i);
+        if (symbol == own || (!symbol->Hidden() && !bound.contains(symbol))) names << symbol->Symbol();
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&](const QString& l, const QString& r) { return collator.compare(l, r) < 0; });
+    return names;
+}
+
+void TFrameAtelierStrings::ListViewStringsGetEditor(int Row, int Column, IListViewEditorPtr& Editor)
+{
+    QWidget* owner = ListViewStrings->viewport();
+    switch (Column) {
+    case 0: {
+        auto combo = TListViewCombo::Create(owner);
+        combo->addItems(FreeSymbolNames(Row >= 0 && size_t(Row) < FItems.size() ? FItems[Row] : nullptr));
+        Editor = combo;
+        break;
+    }
+    case 1: {
+        auto edit = TListViewEdit::Create(owner);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit.get()));
+        Editor = edit;
+        break;
+    }
+    case 2: {
+        auto edit = TListViewEdit::Create(owner);
+        QAction* button = edit->addAction(ImageList1, QLineEdit::TrailingPosition);
+        button->setObjectName(QStringLiteral("ButtonEditText"));
+        button->setToolTip(QString::fromLatin1(SOpenInTextEditor));
+        QPointer<TListViewEdit> guard(edit.get());
+        connect(button, &QAction::triggered, this, [this, guard] {
+            GuardedCall([&] {
+                if (guard) EditTextButtonClick(guard);
+            });
+        });
+        Editor = edit;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFrameAtelierStrings::EditTextButtonClick(TListViewEdit* Edit)
+{
+    QPointer<TListViewEdit> guard(Edit);
+    // The edit stays open while the dialog has the focus.
+    Edit->SetLockEditState(true);
+    TFinally unlock([&] {
+        if (!guard) return;
+        guard->SetLockEditState(false);
+        guard->setFocus(Qt::OtherFocusReason);
+    });
+    TFormTextEditor form(this, FTextEditorDialogs);
+    form.SetText(Edit->text());
+    if (form.Execute() && guard) guard->setText(form.Text());
+}
+
+void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Accept)
+{
+    if (FEditRow < 0) return;
+    const int row = FEditRow;
+    const int column = FEditColumn;
+    FEditRow = -1;
+    FEditColumn = -1;
+    if (!Accept || size_t(row) >= FItems.size()) return;
+    TResourceStringsString* string = FItems[row];
+    ++FUpdateLockCount;
+    TFinally unlock([this] { --FUpdateLockCount; });
+    switch (column) {
+    case 0:
+        string->ID()->SetIdentifier(Value);
+        break;
+    case 1:
+        string->ID()->SetOrdinal(StrToInt(Value));
+        break;
+    case 2:
+        string->SetValue(Value);
+        break;
+    default:
+        break;
+    }
+    ListViewStrings->RowsChanged(row, row);
+}
+
+void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifiers Shift)
+{
+    const bool editing = ListViewStrings->Editor() != nullptr;
+    switch (Key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        if (!editing) return;
+        const bool forward = Key == Qt::Key_Tab && !(Shift & Qt::ShiftModifier);
+        Key = 0;
+        int row = FEditRow;
+        int column = FEditColumn + (forward ? 1 : -1);
+        ListViewStrings->EndEdit(true);
+        if (column > 2) {
+            if (row + 1 >= int(FItems.size())) return;
+            ++row;
+            column = 0;
+        } else if (column < 0) {
+            if (row <= 0) return;
+            --row;
+            column = 2;
+        }
+        ListViewStrings->EditColumn(row, column);
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!editing) return;
+        Key = 0;
+        ListViewStrings->EndEdit(true);
+        return;
+    case Qt::Key_Escape:
+        if (editing) ListViewStrings->EndEdit(false);
+        return;
+    case Qt::Key_Insert:
+        Key = 0;
+        InsertString();
+        return;
+    case Qt::Key_Delete:
+        // In a running edit the key deletes text.
+        if (editing || ListViewStrings->Selected() < 0) return;
+        Key = 0;
+        DeleteString();
+        return;
+    case Qt::Key_F2:
+        if (const int row = ListViewStrings->Selected(); row >= 0) ListViewStrings->EditColumn(row, 2);
+        return;
+    default:
+        return;
+    }
+}
+
+void TFrameAtelierStrings::InsertString()
+{
+    TCustomStringResourceItem* item = GetResourceItem();
+    if (!item) return;
+    ListViewStrings->EndEdit(true);
+    TResourceStrings* strings = item->Strings();
+    const int selected = ListViewStrings->Selected();
+    const int position = selected >= 0 ? selected + 1 : int(FItems.size());
+    const uint32_t start = position > 0 ? FItems[position - 1]->IDValue() : 0;
+    // The smallest free ID from the row above upward; past the largest ID a table can hold, the
+    // smallest free one below it.
+    const uint32_t largest = LargestStringID(item);
+    std::optional<uint32_t> id;
+    for (uint64_t value = std::min(start, largest); value <= largest && !id; ++value)
+        if (strings->IndexOfID(uint32_t(value)) < 0) id = uint32_t(value);
+    for (uint32_t value = 0; value < start && !id; ++value)
+        if (strings->IndexOfID(value) < 0) id = value;
+    if (!id) throw Exception(QString::fromLatin1(SNoFreeStringID));
+    {
+        ++FUpdateLockCount;
+        TFinally unlock([this] { --FUpdateLockCount; });
+        ListViewStrings->setUpdatesEnabled(false);
+        TFinally updates([this] { ListViewStrings->setUpdatesEnabled(true); });
+        TUpdateGuard<TCustomResourceItem> batch(item);
+        TResourceStringsString* string = strings->AddID(*id);
+        FItems.insert(FItems.begin() + position, string);
+        ListViewStrings->InsertRow(position);
+    }
+    CheckCount();
+    ListViewStrings->SetSelected(position);
+    ListViewStrings->EditColumn(position, 2);
+}
+
+void TFrameAtelierStrings::DeleteString()
+{
+    TCustomStringResourceItem* item = GetResourceItem();
+    const int row = ListViewStrings->Selected();
+    if (!item || row < 0 || size_t(row) >= FItems.size()) return;
+    ListViewStrings->EndEdit(false);
+    TResourceStringsString* string = FItems[row];
+    {
+        // The rows go here; a reload of the whole table is not needed.
+        ++FUpdateLockCount;
+        TFinally unlock([this] { --FUpdateLockCount; });
+        TUpdateGuard<TCustomResourceItem> batch(item);
+        FItems.erase(FItems.begin() + row);
+        ListViewStrings->RemoveRow(row);
+        item->Strings()->Delete(string->Index());
+    }
+    CheckCount();
+    ListViewStrings->SetSelected(std::min(row, int(FItems.size()) - 1));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TStringResourceItemEditorFactory
+
+bool TStringResourceItemEditorFactory::Handles(TCustomResourceItem* ResourceItem)
+{
+    return qobject_cast<TCustomStringResourceItem*>(ResourceItem) != nullptr;
+}
+
+IResourceItemEditorPtr TStringResourceItemEditorFactory::CreateEditor() { return std::make_shared<TFrameAtelierStrings>(); }
+
+void koAtelierStrings_Initialize() { TStringResourceItemEditorFactory::ClassInfo()->Register(-255); }
+
+void koAtelierStrings_Finalize() { TStringResourceItemEditorFactory::ClassInfo()->Unregister(); }
