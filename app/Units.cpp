@@ -21,6 +21,7 @@
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierMenu.h"
+#include "editors/koAtelierStrings.h"
 #include "editors/koAtelierText.h"
 #include "editors/koAtelierVersion.h"
 #include "views/AtelierFrameObjectInspector.h"
@@ -80,6 +81,7 @@ void InitializeUnits()
     koAtelierText_Initialize();
     koAtelierDialog_Initialize();
     koAtelierMenu_Initialize();
+    koAtelierStrings_Initialize();
     koAtelierVersion_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
@@ -91,6 +93,7 @@ void FinalizeUnits()
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
     koAtelierVersion_Finalize();
+    koAtelierStrings_Finalize();
     koAtelierMenu_Finalize();
     koAtelierDialog_Finalize();
     koAtelierText_Finalize();
