@@ -386,6 +386,7 @@ TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceIte
             [this](QTreeWidgetItem* Row, int) { GuardedCall([&] { ListViewFlagsItemChecked(Row); }); });
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
+    Splitter2->setSizes({312, 130});
 
     auto* bottom = new QWidget(Splitter1);
     auto* bottomLayout = new QVBoxLayout(bottom);
@@ -428,8 +429,11 @@ TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceIte
 
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
+    // Every row of the fixed information in view: its value column takes the width that is left.
+    ValueListEditorFileInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int rows = ValueListEditorFileInfo->horizontalHeader()->sizeHint().height() +
-                     ValueListEditorFileInfo->RowCount() * ValueListEditorFileInfo->rowHeight(0) + 4;
+                     ValueListEditorFileInfo->RowCount() * ValueListEditorFileInfo->rowHeight(0) +
+                     2 * ValueListEditorFileInfo->frameWidth() + 4;
     Splitter1->setSizes({std::max(100, rows), 200});
 
     FFileTypeDriver = DriverSubTypeNames().Names();
@@ -496,6 +500,8 @@ void TFrameAtelierVersion::LoadFromItem()
         for (int i = 0; i < translations->Count(); ++i) TabSetTranslations->addTab(translations->LanguageName(i));
         TabSetTranslations->setCurrentIndex(0);
     }
+    // A bar filled while hidden keeps the layout's old (empty) size until it says it changed.
+    TabSetTranslations->updateGeometry();
     ShowStrings();
     UpdateActions();
 }
