@@ -1,4 +1,5 @@
 #include "koAtelierStrings.h"
+#include "views/koResourceViewString.h"
 
 #include "koAtelierTextEditor.h"
 #include "kinds/koResourceItemString.h"
@@ -30,23 +31,6 @@ const char* const SStringTableCaption = "String table";
 const char* const SEmptyHint = "Press [Ins] to add a new item";
 const char* const SOpenInTextEditor = "Open in text editor";
 const char* const SNoFreeStringID = "Every string ID of the table is taken";
-
-// Line breaks shown as the escapes scripts write them, so that a row stays one line high.
-QString OneLine(const QString& Text)
-{
-    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return Text;
-    QString line;
-    line.reserve(Text.size() + 8);
-    for (const QChar c : Text) {
-        if (c == QLatin1Char('\r'))
-            line += QLatin1String("\\r");
-        else if (c == QLatin1Char('\n'))
-            line += QLatin1String("\\n");
-        else
-            line += c;
-    }
-    return line;
-}
 
 int Sign(int Value) { return (Value > 0) - (Value < 0); }
 

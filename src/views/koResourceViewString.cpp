@@ -6,9 +6,6 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 
-namespace {
-// Line breaks as the escapes scripts write them: message texts end in CR LF, and a cell that breaks its
-// text shows it half a line above the row's ID.
 QString OneLine(const QString& Text)
 {
     if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return Text;
@@ -24,7 +21,6 @@ QString OneLine(const QString& Text)
     }
     return line;
 }
-} // namespace
 
 // Rows on demand: a table of tens of thousands of strings costs nothing until rows are shown.
 class TStringListModel : public QAbstractTableModel {

@@ -8,6 +8,10 @@ class QTreeView;
 class TCustomStringResourceItem;
 class TStringListModel;
 
+// Line breaks as the escapes scripts write them, so that a row stays one line high: message texts end in
+// CR LF, and a cell that breaks its text shows it half a line above the row's ID.
+QString OneLine(const QString& Text);
+
 class TStringResourceItemView : public TCustomResourceItemView {
     Q_OBJECT
 
