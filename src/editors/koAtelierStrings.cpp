@@ -233,7 +233,7 @@ TStringsListView::TStringsListView(const QStringList& Columns, QWidget* Parent) 
             });
 }
 
-TStringsListView::~TStringsListView() { ForgetEditor(); }
+TStringsListView::~TStringsListView() = default;
 
 int TStringsListView::RowCount() const { return FModel->Count(); }
 
@@ -266,14 +266,6 @@ void TStringsListView::SetEmptyText(const QString& Value)
 {
     FEmptyText = Value;
     viewport()->update();
-}
-
-void TStringsListView::ForgetEditor()
-{
-    if (!FEditor) return;
-    const IListViewEditorPtr editor = std::move(FEditor);
-    FEditor.reset();
-    editor->SetHost(nullptr);
 }
 
 bool TStringsListView::GetColumnRect(int Row, int Column, QRect& Rect)
@@ -319,29 +311,16 @@ bool TStringsListView::EditAt(int Row, int X)
 
     IListViewEditorPtr editor;
     if (OnGetEditor) OnGetEditor(Row, column, editor);
-    if (!editor) editor = TListViewEdit::Create(viewport());
-    editor->GetControl()->setParent(viewport());
-    editor->SetText(OnEditText ? OnEditText(Row, column) : (OnData ? OnData(Row, column) : QString()));
-    rect.setLeft(rect.left() + style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    editor->SetBounds(rect);
-    editor->SetCaret(X - rect.left());
-    FEditor = editor;
-    editor->SetActive(true);
-    editor->SetHost(this);
+    FEditor.Open(this, editor, OnEditText ? OnEditText(Row, column) : (OnData ? OnData(Row, column) : QString()), rect, X);
     return true;
 }
 
-void TStringsListView::EndEdit(bool Accept)
-{
-    if (FEditor) FEditor->EndEdit(Accept);
-    ForgetEditor();
-}
+void TStringsListView::EndEdit(bool Accept) { FEditor.End(Accept); }
 
 void TStringsListView::EditorEndEdit(IListViewEditor* Editor, bool Accept)
 {
-    if (!Editor || Editor != FEditor.get()) return;
-    const IListViewEditorPtr editor = FEditor;
-    ForgetEditor();
+    const IListViewEditorPtr editor = FEditor.Take(Editor);
+    if (!editor) return;
     // The editor goes also when the owner refuses the value.
     TFinally hide([&] {
         editor->SetActive(false);

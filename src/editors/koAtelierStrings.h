@@ -67,7 +67,7 @@ public:
     int Selected() const;
     void SetSelected(int Row);
 
-    const IListViewEditorPtr& Editor() const { return FEditor; }
+    const IListViewEditorPtr& Editor() const { return FEditor.Editor(); }
     // Starts editing the cell under X (viewport coordinates) of the row, or the given column.
     bool EditAt(int Row, int X);
     bool EditColumn(int Row, int Column);
@@ -106,11 +106,10 @@ protected:
 
 private:
     friend class TStringsListModel;
-    void ForgetEditor();
     int KeyDown(int Key, Qt::KeyboardModifiers Shift);
 
     TStringsListModel* FModel;
-    IListViewEditorPtr FEditor;
+    TListViewEditorSlot FEditor{this};
     QString FEmptyText;
     int FPressedSelectedRow = -1;
     QPoint FClickPos;

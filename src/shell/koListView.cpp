@@ -104,15 +104,42 @@ TListView::TListView(QWidget* Parent) : QTreeWidget(Parent)
             });
 }
 
-TListView::~TListView() { ForgetEditor(); }
+TListView::~TListView() = default;
 
-void TListView::ForgetEditor()
+void TListViewEditorSlot::Open(QAbstractItemView* View, IListViewEditorPtr Editor, const QString& Text, QRect TextRect, int X)
+{
+    if (!Editor) Editor = TListViewEdit::Create(View->viewport());
+    Editor->GetControl()->setParent(View->viewport());
+    Editor->SetText(Text);
+    // Where the view draws the cell's text inside its label rectangle.
+    TextRect.setLeft(TextRect.left() + View->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View) + 1);
+    Editor->SetBounds(TextRect);
+    Editor->SetCaret(X - TextRect.left());
+    FEditor = Editor;
+    Editor->SetActive(true);
+    Editor->SetHost(FHost);
+}
+
+void TListViewEditorSlot::Forget()
 {
     if (!FEditor) return;
     const IListViewEditorPtr editor = std::move(FEditor);
     FEditor.reset();
-    // A forgotten editor no longer reaches this list, which may go before it does.
     editor->SetHost(nullptr);
+}
+
+void TListViewEditorSlot::End(bool Accept)
+{
+    if (FEditor) FEditor->EndEdit(Accept);
+    Forget();
+}
+
+IListViewEditorPtr TListViewEditorSlot::Take(IListViewEditor* Editor)
+{
+    if (!Editor || Editor != FEditor.get()) return nullptr;
+    IListViewEditorPtr editor = FEditor;
+    Forget();
+    return editor;
 }
 
 QRect TListView::ItemBounds(QTreeWidgetItem* Item)
@@ -134,9 +161,8 @@ bool TListView::EditColumn(QTreeWidgetItem* Item, int Column)
 
 bool TListView::EditAt(QTreeWidgetItem* Item, int X)
 {
-    if (FEditor) {
-        const IListViewEditorPtr old = FEditor;
-        ForgetEditor();
+    if (const IListViewEditorPtr old = FEditor.Editor()) {
+        FEditor.Forget();
         old->SetActive(false);
     }
     if (!Item) return false;
@@ -155,31 +181,16 @@ bool TListView::EditAt(QTreeWidgetItem* Item, int X)
 
     IListViewEditorPtr editor;
     if (OnGetEditor) OnGetEditor(Item, column, editor);
-    if (!editor) editor = TListViewEdit::Create(viewport());
-    editor->GetControl()->setParent(viewport());
-    editor->SetText(Item->text(column));
-
-    // Where the view draws the cell's text inside its label rectangle.
-    rect.setLeft(rect.left() + style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    editor->SetBounds(rect);
-    editor->SetCaret(X - rect.left());
-    FEditor = editor;
-    editor->SetActive(true);
-    editor->SetHost(this);
+    FEditor.Open(this, editor, Item->text(column), rect, X);
     return true;
 }
 
-void TListView::EndEdit(bool Accept)
-{
-    if (FEditor) FEditor->EndEdit(Accept);
-    ForgetEditor();
-}
+void TListView::EndEdit(bool Accept) { FEditor.End(Accept); }
 
 void TListView::EditorEndEdit(IListViewEditor* Editor, bool Accept)
 {
-    if (!Editor || Editor != FEditor.get()) return;
-    const IListViewEditorPtr editor = FEditor; // alive until the end of this call
-    ForgetEditor();
+    const IListViewEditorPtr editor = FEditor.Take(Editor); // alive until the end of this call
+    if (!editor) return;
     const QString text = editor->GetText();
     if (OnEndEdit) OnEndEdit(text, Accept);
     editor->SetActive(false);

@@ -45,6 +45,30 @@ using IListViewEditorPtr = std::shared_ptr<IListViewEditor>;
 
 enum TListViewSortIndicator { siNone, siSortDown, siSortUp };
 
+// The one in-place editor a list has at a time: laid over a cell, let go of, and taken back when it
+// reports its end. A forgotten editor no longer reaches the list, which may go before it does.
+class TListViewEditorSlot {
+public:
+    explicit TListViewEditorSlot(IListViewEditorHost* Host) : FHost(Host) {}
+    ~TListViewEditorSlot() { Forget(); }
+    TListViewEditorSlot(const TListViewEditorSlot&) = delete;
+    TListViewEditorSlot& operator=(const TListViewEditorSlot&) = delete;
+
+    const IListViewEditorPtr& Editor() const { return FEditor; }
+    // Puts Editor (a plain edit when null) over TextRect, the cell's text rectangle in View's viewport,
+    // with Text and the caret under X, and makes it the slot's.
+    void Open(QAbstractItemView* View, IListViewEditorPtr Editor, const QString& Text, QRect TextRect, int X);
+    void Forget();
+    // Ends the editor's edit (it reports to the host while still the slot's) and forgets it.
+    void End(bool Accept);
+    // The editor that reported its end, taken out of the slot; null when it is not the slot's.
+    IListViewEditorPtr Take(IListViewEditor* Editor);
+
+private:
+    IListViewEditorHost* FHost;
+    IListViewEditorPtr FEditor;
+};
+
 class TListView : public QTreeWidget, public IListViewEditorHost
 {
     Q_OBJECT
@@ -61,7 +85,7 @@ public:
     explicit TListView(QWidget* Parent = nullptr);
     ~TListView() override;
 
-    const IListViewEditorPtr& Editor() const { return FEditor; }
+    const IListViewEditorPtr& Editor() const { return FEditor.Editor(); }
 
     bool EditItem(QTreeWidgetItem* Item);
     bool EditAt(QTreeWidgetItem* Item, int X);
@@ -94,9 +118,8 @@ private:
     QRect ItemBounds(QTreeWidgetItem* Item);
     // Runs the list's own key-down handling; returns the key left over.
     int KeyDown(int Key, Qt::KeyboardModifiers Shift);
-    void ForgetEditor();
 
-    IListViewEditorPtr FEditor;
+    TListViewEditorSlot FEditor{this};
     int FClickSelectRow = -1;
     QPoint FClickPos;
 };

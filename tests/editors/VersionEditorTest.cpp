@@ -1,6 +1,7 @@
 // The version information editor: what the fixed fields show and what typing into them stores, the
 // flags, the strings of a translation and how they are written back, and wine's version resources
 // edited, saved and compiled back.
+#include "../kinds/VersionTesting.h"
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemVersionInfo.h"
@@ -43,29 +44,6 @@ QStringList StringsText(const TVersionResourceItem* Item)
     return result;
 }
 
-// Everything a version item holds that a save keeps; strings grouped by translation as writers group them.
-std::string Model(const TVersionResourceItem* Item)
-{
-    const VS_FIXEDFILEINFO& f = Item->FileInfo();
-    std::string text = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
-                           .arg(Item->FileVersion(), 0, 16)
-                           .arg(Item->ProductVersion(), 0, 16)
-                           .arg(Item->FileFlags().Bits(), 0, 16)
-                           .arg(f.dwFileOS, 0, 16)
-                           .arg(f.dwFileType, 0, 16)
-                           .arg(f.dwFileSubtype, 0, 16)
-                           .arg(f.dwFileDateMS, 0, 16)
-                           .arg(f.dwFileDateLS, 0, 16)
-                           .toStdString();
-    std::vector<const TVersionInfoString*> strings;
-    for (int i = 0; i < Item->Strings()->Count(); ++i) strings.push_back(Item->Strings()->Items(i));
-    std::stable_sort(strings.begin(), strings.end(), TVersionInfoStringComparer());
-    for (const TVersionInfoString* s : strings)
-        text += QStringLiteral("%1 [%2]=[%3]\n").arg(s->Translation(), 8, 16, QLatin1Char('0')).arg(s->Key(), s->Value()).toStdString();
-    for (int i = 0; i < Item->Translations()->Count(); ++i)
-        text += QStringLiteral("T %1\n").arg(Item->Translations()->Items(i), 8, 16, QLatin1Char('0')).toStdString();
-    return text;
-}
 
 class VersionEditor : public ::testing::Test {
 protected:
@@ -402,11 +380,11 @@ TEST_F(VersionEditorStrings, KeysAreUniqueAndRowsComeAndGo)
 TEST_F(VersionEditorStrings, TranslationsCannotBeAddedOrDeletedYet)
 {
     Open();
-    const std::string before = Model(Item);
+    const std::string before = VersionModel(Item);
     Editor->ActionAdd->trigger();
     Editor->ActionDelete->trigger();
     EXPECT_EQ(Messages, QStringList({"Sorry|Not implemented", "Sorry|Not implemented"}));
-    EXPECT_EQ(Model(Item), before);
+    EXPECT_EQ(VersionModel(Item), before);
     Item->Translations()->Delete(1);
     EXPECT_FALSE(Editor->ActionDelete->isEnabled());
     EXPECT_TRUE(Editor->ActionAdd->isEnabled());
@@ -464,14 +442,14 @@ TEST_F(VersionEditor, InteropWineVersionResourcesOpen)
         auto item = std::make_unique<TVersionResourceItem>(TResourceIdent::FromOrdinal(2));
         TBytesStream data(r.Resource.Data);
         item->LoadFromStream(data, r.Resource.Data.size());
-        const std::string before = Model(item.get());
+        const std::string before = VersionModel(item.get());
         ASSERT_NO_THROW(Open(item.get()));
         EXPECT_EQ(Shown(rowFileVersion), VersionToStr(item->FileVersion(), QLatin1Char('.')));
         int shown = 0;
         for (int i = 0; i < item->Strings()->Count(); ++i) shown += item->Strings()->Items(i)->Translation() == Editor->Translation();
         EXPECT_EQ(Grid()->RowCount(), shown);
         EXPECT_GT(shown, 0);
-        EXPECT_EQ(Model(item.get()), before);
+        EXPECT_EQ(VersionModel(item.get()), before);
         Editor.reset();
     }
 }
@@ -504,7 +482,7 @@ TEST_F(VersionEditor, InteropEditsSaveAndCompileBack)
 
         const QString resFile = dir.filePath(QStringLiteral("edited.res"));
         Module.SaveToFile(resFile);
-        const std::string expected = Model(item);
+        const std::string expected = VersionModel(item);
         EXPECT_NE(expected.find(edited.toStdString()), std::string::npos);
         std::unique_ptr<TCustomResourceModule> back = TCustomResourceModule::LoadFromFile(resFile);
         ASSERT_NE(back, nullptr);
@@ -512,7 +490,7 @@ TEST_F(VersionEditor, InteropEditsSaveAndCompileBack)
         for (TCustomResourceItem* i : *back->Items())
             if (auto* v = qobject_cast<TVersionResourceItem*>(i)) reread = v;
         ASSERT_NE(reread, nullptr);
-        EXPECT_EQ(Model(reread), expected);
+        EXPECT_EQ(VersionModel(reread), expected);
 
         const QString script = dir.filePath(QStringLiteral("edited.rc"));
         {
@@ -536,7 +514,7 @@ TEST_F(VersionEditor, InteropEditsSaveAndCompileBack)
             for (TCustomResourceItem* i : *compiledModule->Items())
                 if (auto* v = qobject_cast<TVersionResourceItem*>(i)) found = v;
             ASSERT_NE(found, nullptr);
-            EXPECT_EQ(Model(found), expected);
+            EXPECT_EQ(VersionModel(found), expected);
             ++compiled;
         }
         Editor.reset();

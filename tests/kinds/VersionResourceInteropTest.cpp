@@ -1,5 +1,6 @@
 // Version information against real data and real resource compilers: wine's version resources load,
 // save and read back as the same model, and the VERSIONINFO statements we write compile back to it.
+#include "VersionTesting.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRCVersionInfoWriter.h"
 #include "model/koResourceModuleRC.h"
@@ -20,31 +21,6 @@
 
 namespace {
 
-// Everything a version item holds, as text; strings grouped by translation in list order, the way
-// every writer groups them.
-std::string Model(const TVersionResourceItem* item, bool WithMask = true)
-{
-    const VS_FIXEDFILEINFO& f = item->FileInfo();
-    std::string text = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                           .arg(item->FileVersion(), 0, 16)
-                           .arg(item->ProductVersion(), 0, 16)
-                           .arg(WithMask ? f.dwFileFlagsMask : 0, 0, 16)
-                           .arg(item->FileFlags().Bits(), 0, 16)
-                           .arg(f.dwFileOS, 0, 16)
-                           .arg(f.dwFileType, 0, 16)
-                           .arg(f.dwFileSubtype, 0, 16)
-                           .arg(f.dwFileDateMS, 0, 16)
-                           .arg(f.dwFileDateLS, 0, 16)
-                           .toStdString();
-    std::vector<const TVersionInfoString*> strings;
-    for (int i = 0; i < item->Strings()->Count(); ++i) strings.push_back(item->Strings()->Items(i));
-    std::stable_sort(strings.begin(), strings.end(), TVersionInfoStringComparer());
-    for (const TVersionInfoString* s : strings)
-        text += QStringLiteral("%1 [%2]=[%3]\n").arg(s->Translation(), 8, 16, QLatin1Char('0')).arg(s->Key(), s->Value()).toStdString();
-    for (int i = 0; i < item->Translations()->Count(); ++i)
-        text += QStringLiteral("T %1\n").arg(item->Translations()->Items(i), 8, 16, QLatin1Char('0')).toStdString();
-    return text;
-}
 
 
 class VersionResourceInterop : public ::testing::Test {
@@ -93,7 +69,7 @@ TEST_F(VersionResourceInterop, WineResourcesSaveAndReadBackEqual)
         TVersionResourceItem again;
         TBytesStream reread(bytes);
         again.LoadFromStream(reread, bytes.size());
-        EXPECT_EQ(Model(&again), Model(&item));
+        EXPECT_EQ(VersionModel(&again), VersionModel(&item));
     }
     std::printf("%d version resources, %d saved byte for byte\n", int(resources.size()), identical);
 }
@@ -153,7 +129,7 @@ TEST_F(VersionResourceInterop, WrittenStatementsCompileBack)
         // Saving settles the translations the strings use; the statement then holds the same.
         TMemoryStream settled;
         item->SaveToStream(settled);
-        const std::string expected = Model(item, false);
+        const std::string expected = VersionModel(item, false);
 
         const QString script = Dir + QStringLiteral("/version.rc");
         {
@@ -181,7 +157,7 @@ TEST_F(VersionResourceInterop, WrittenStatementsCompileBack)
             for (TCustomResourceItem* i : *back->Items())
                 if (auto* v = qobject_cast<TVersionResourceItem*>(i)) found = v;
             ASSERT_NE(found, nullptr) << text;
-            EXPECT_EQ(Model(found, false), expected) << text;
+            EXPECT_EQ(VersionModel(found, false), expected) << text;
             ++compiled;
         }
     }
