@@ -23,15 +23,13 @@ void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const Q
 
 QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog)
 {
-    const int64_t size = int32_t(Stream.ReadDWord());
-    if (size < 0 || size > Stream.Size() - Stream.Position()) throw EReadError(QStringLiteral("Stream read error"));
+    const int64_t size = Stream.ReadCount(1);
     TMemoryStream data;
     data.CopyFrom(Stream, size);
     data.SetPosition(0);
     Dialog.LoadFromStream(data, size);
     QList<int> selection;
-    const int64_t count = int32_t(Stream.ReadDWord());
-    if (count < 0 || count > (Stream.Size() - Stream.Position()) / 4) throw EReadError(QStringLiteral("Stream read error"));
+    const int64_t count = Stream.ReadCount(4);
     for (int64_t i = 0; i < count; ++i) {
         const int index = int32_t(Stream.ReadDWord());
         if (index >= 0 && index < Dialog.Items()->Count()) selection << index;

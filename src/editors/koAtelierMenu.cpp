@@ -15,22 +15,6 @@ namespace {
 
 const char* const SMenuEditorCaption = "Menu";
 
-void VisitEntries(TResourceMenuItems* Items, const std::function<void(TResourceMenuItem*)>& Visit)
-{
-    for (int i = 0; i < Items->Count(); ++i) {
-        TResourceMenuItem* entry = Items->Items(i);
-        Visit(entry);
-        if (entry->HasSubItems()) VisitEntries(entry->Items(), Visit);
-    }
-}
-
-int32_t ReadCount(TStream& Stream, int Width)
-{
-    const int32_t count = int32_t(Stream.ReadDWord());
-    if (count < 0 || count > (Stream.Size() - Stream.Position()) / Width) throw EReadError(QStringLiteral("Stream read error"));
-    return count;
-}
-
 } // namespace
 
 void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<int>& Selection)
@@ -40,8 +24,9 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
     Stream.WriteDWord(uint32_t(data.Size()));
     Stream.WriteBuffer(data.Memory(), data.Size());
     QStringList symbols;
-    VisitEntries(Menu.Items(), [&](TResourceMenuItem* entry) {
+    VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         symbols << (entry->ID()->Symbol() ? entry->ID()->Identifier() : QString());
+        return true;
     });
     Stream.WriteDWord(uint32_t(symbols.size()));
     for (const QString& name : symbols) {
@@ -54,27 +39,28 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
 
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu)
 {
-    const int32_t size = ReadCount(Stream, 1);
+    const int32_t size = Stream.ReadCount(1);
     TMemoryStream data;
     data.CopyFrom(Stream, size);
     data.SetPosition(0);
     QStringList symbols;
     // Read whole before the menu changes: a damaged state leaves it as it is.
-    for (int32_t n = ReadCount(Stream, 4), i = 0; i < n; ++i) {
-        QString name(ReadCount(Stream, 2), Qt::Uninitialized);
+    for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) {
+        QString name(Stream.ReadCount(2), Qt::Uninitialized);
         Stream.ReadBuffer(name.data(), name.size() * 2);
         symbols << name;
     }
     QList<int> selection;
-    for (int32_t n = ReadCount(Stream, 4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
+    for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
     TUpdateGuard batch(&Menu);
     Menu.LoadFromStream(data, size);
     qsizetype next = 0;
-    VisitEntries(Menu.Items(), [&](TResourceMenuItem* entry) {
+    VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         const QString name = next < symbols.size() ? symbols[next++] : QString();
-        if (name.isEmpty()) return;
         // A symbol deleted since is not made again: the entry keeps its number.
-        if (TResourceSymbol* symbol = FindSymbolIgnoringCase(&Menu, name)) entry->ID()->SetSymbol(symbol);
+        if (!name.isEmpty())
+            if (TResourceSymbol* symbol = FindSymbolIgnoringCase(&Menu, name)) entry->ID()->SetSymbol(symbol);
+        return true;
     });
     return selection;
 }

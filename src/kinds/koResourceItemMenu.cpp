@@ -97,18 +97,6 @@ void WriteItems(TStream& Stream, TResourceMenuItems* Items)
     }
 }
 
-// Depth first: an entry before its sub-entries, entries in order. Visit returns False to stop.
-template <typename TVisit>
-bool VisitItems(TResourceMenuItems* Items, const TVisit& Visit)
-{
-    for (int i = 0; i < Items->Count(); ++i) {
-        TResourceMenuItem* item = Items->Items(i);
-        if (!Visit(item)) return false;
-        if (item->HasSubItems() && !VisitItems(item->Items(), Visit)) return false;
-    }
-    return true;
-}
-
 // The entries of a module's menus by ID (the first depth first), kept while the module loads: every
 // menu binding its help IDs asks, and a search per question would make loading quadratic. Menus and
 // their entries do not change while a module binds its symbols.

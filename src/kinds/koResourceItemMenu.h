@@ -163,5 +163,17 @@ private:
     bool FExtended = true;
 };
 
+// Depth first: an entry before its sub-entries, entries in order. Visit returns False to stop.
+template <typename TVisit>
+bool VisitItems(TResourceMenuItems* Items, const TVisit& Visit)
+{
+    for (int i = 0; i < Items->Count(); ++i) {
+        TResourceMenuItem* item = Items->Items(i);
+        if (!Visit(item)) return false;
+        if (item->HasSubItems() && !VisitItems(item->Items(), Visit)) return false;
+    }
+    return true;
+}
+
 void koResourceItemMenu_Initialize();
 void koResourceItemMenu_Finalize();

@@ -117,6 +117,13 @@ void TStream::WriteQWord(uint64_t value)
     WriteDWord(static_cast<uint32_t>(value >> 32));
 }
 
+int32_t TStream::ReadCount(int64_t ItemSize)
+{
+    const int32_t count = int32_t(ReadDWord());
+    if (count < 0 || count > (Size() - Position()) / ItemSize) throw EReadError(QStringLiteral("Stream read error"));
+    return count;
+}
+
 QByteArray TStream::ReadBytes(int64_t count)
 {
     if (count <= 0) return {};

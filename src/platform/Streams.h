@@ -43,6 +43,8 @@ public:
     void WriteWord(uint16_t value);
     void WriteDWord(uint32_t value);
     void WriteQWord(uint64_t value);
+    // An Int32 count of items of ItemSize bytes that the rest of the data can hold; EReadError otherwise.
+    int32_t ReadCount(int64_t ItemSize);
     // Reads up to count bytes (fewer at the end of the data).
     QByteArray ReadBytes(int64_t count);
     void WriteBytes(const QByteArray& data);

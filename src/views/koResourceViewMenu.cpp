@@ -39,11 +39,7 @@ TMenuResourceItemView::TMenuResourceItemView(QWidget* Parent)
     ActionMainMenuBar->OnContextPopup = [this](TActionClientsEx* Clients, TActionClientItemEx* Client, const QPoint& Global) {
         PopupActionBar1Popup(Clients, Client, Global);
     };
-    FController->OnChanged = [this] {
-        AdjustBar();
-        ActionMainMenuBar->update();
-        ActionMainMenuBar->SyncPopups();
-    };
+    FController->OnChanged = [this] { RefreshBar(); };
     FController->OnConfirmDelete = [this](TActionClientItemEx* Client) { return ConfirmDelete(Client); };
 
     PopupActionBar1 = new QMenu(this);
@@ -126,8 +122,7 @@ void TMenuResourceItemView::LoadView()
     ClearClients();
     if (TMenuResourceItem* menu = MenuItem()) LoadClients(menu->Items(), FActionManager->Items());
     if (FActionManager->Items()->Count() > 0) ActionMainMenuBar->SetAutoSize(true);
-    AdjustBar();
-    ActionMainMenuBar->update();
+    RefreshBar();
 }
 
 void TMenuResourceItemView::LoadClients(TResourceMenuItems* Entries, TActionClientsEx* Clients)
@@ -228,9 +223,7 @@ void TMenuResourceItemView::SaveMenu()
         SaveClients(menu, menu->Items(), FActionManager->Items());
     }
     if (FActionManager->Items()->Count() > 0) ActionMainMenuBar->SetAutoSize(true);
-    AdjustBar();
-    ActionMainMenuBar->update();
-    ActionMainMenuBar->SyncPopups();
+    RefreshBar();
 }
 
 QString TMenuResourceItemView::TakeEditName() { return std::exchange(FEditName, QString()); }
@@ -244,9 +237,7 @@ void TMenuResourceItemView::ResourceItemNotification(TCustomResourceItem* Item, 
             // The inspector changed an entry: the bar follows without closing its menus. The entries are
             // in client order already, so nothing is written and no second change is reported.
             RefreshClients(FActionManager->Items());
-            AdjustBar();
-            ActionMainMenuBar->update();
-            ActionMainMenuBar->SyncPopups();
+            RefreshBar();
         } else LoadView();
         return;
     }
@@ -368,6 +359,13 @@ void TMenuResourceItemView::AdjustBar()
     ActionMainMenuBar->resize(width(), ActionMainMenuBar->height());
     const int height = ActionMainMenuBar->AutoSize() ? ActionMainMenuBar->NeededHeight() : DesignBarHeight;
     if (ActionMainMenuBar->geometry() != QRect(0, 0, width(), height)) ActionMainMenuBar->setGeometry(0, 0, width(), height);
+}
+
+void TMenuResourceItemView::RefreshBar()
+{
+    AdjustBar();
+    ActionMainMenuBar->update();
+    ActionMainMenuBar->SyncPopups();
 }
 
 void TMenuResourceItemView::resizeEvent(QResizeEvent* Event)

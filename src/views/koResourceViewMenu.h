@@ -86,6 +86,8 @@ protected:
 private:
     void AnywhereClick();
     void AdjustBar();
+    // The bar and its open menus follow the clients: size, picture and places.
+    void RefreshBar();
     void PopupActionBar1Popup(TActionClientsEx* Clients, TActionClientItemEx* Client, const QPoint& Global);
     void UpdateContextActions();
     bool ConfirmDelete(TActionClientItemEx* Client);

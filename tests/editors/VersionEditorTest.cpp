@@ -44,16 +44,10 @@ QStringList StringsText(const TVersionResourceItem* Item)
     return result;
 }
 
-
 class VersionEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        koResourcesKinds_Initialize();
-        koResourceItemVersionInfo_Initialize();
-        koResourceModuleRes_Initialize();
-        koResourceModuleRC_Initialize();
-        koResourceModuleRCVersionInfoWriter_Initialize();
         Module.SetDeferDefaultSymbols(true);
         Item = new TVersionResourceItem(TResourceIdent::FromOrdinal(1));
         Module.Items()->Add(Item);
@@ -61,12 +55,6 @@ protected:
     void TearDown() override
     {
         Editor.reset();
-        koResourceModuleRCVersionInfoWriter_Finalize();
-        koResourceModuleRC_Finalize();
-        koResourceModuleRes_Finalize();
-        koResourceItemVersionInfo_Finalize();
-        koResourcesKinds_Finalize();
-        koResourcesFiler_Finalize();
     }
     // Opens the editor on the item as it is now.
     void Open(TVersionResourceItem* Target = nullptr)
@@ -97,6 +85,7 @@ protected:
         return Grid->indexWidget(Grid->model()->index(Row, Column));
     }
 
+    TVersionUnits Units;
     TResourceModule Module;
     TVersionResourceItem* Item = nullptr;
     std::unique_ptr<TFrameAtelierVersion> Editor;

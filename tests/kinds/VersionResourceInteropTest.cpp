@@ -21,29 +21,14 @@
 
 namespace {
 
-
-
 class VersionResourceInterop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        koResourcesKinds_Initialize();
-        koResourceItemVersionInfo_Initialize();
-        koResourceModuleRes_Initialize();
-        koResourceModuleRC_Initialize();
-        koResourceModuleRCVersionInfoWriter_Initialize();
         ASSERT_TRUE(FDir.isValid());
         Dir = FDir.path();
     }
-    void TearDown() override
-    {
-        koResourceModuleRCVersionInfoWriter_Finalize();
-        koResourceModuleRC_Finalize();
-        koResourceModuleRes_Finalize();
-        koResourceItemVersionInfo_Finalize();
-        koResourcesKinds_Finalize();
-        koResourcesFiler_Finalize();
-    }
+    TVersionUnits Units;
     QTemporaryDir FDir;
     QString Dir;
 };

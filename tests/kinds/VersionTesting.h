@@ -3,6 +3,10 @@
 
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRCVersionInfoWriter.h"
+#include "model/koResourceModuleRC.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResourcesFiler.h"
+#include "model/koResourcesKinds.h"
 
 #include <QString>
 
@@ -35,3 +39,26 @@ inline std::string VersionModel(const TVersionResourceItem* item, bool WithMask 
         text += QStringLiteral("T %1\n").arg(item->Translations()->Items(i), 8, 16, QLatin1Char('0')).toStdString();
     return text;
 }
+
+// The units version tests read, write and compile with; finalized in reverse order.
+struct TVersionUnits {
+    TVersionUnits()
+    {
+        koResourcesKinds_Initialize();
+        koResourceItemVersionInfo_Initialize();
+        koResourceModuleRes_Initialize();
+        koResourceModuleRC_Initialize();
+        koResourceModuleRCVersionInfoWriter_Initialize();
+    }
+    ~TVersionUnits()
+    {
+        koResourceModuleRCVersionInfoWriter_Finalize();
+        koResourceModuleRC_Finalize();
+        koResourceModuleRes_Finalize();
+        koResourceItemVersionInfo_Finalize();
+        koResourcesKinds_Finalize();
+        koResourcesFiler_Finalize();
+    }
+    TVersionUnits(const TVersionUnits&) = delete;
+    TVersionUnits& operator=(const TVersionUnits&) = delete;
+};
