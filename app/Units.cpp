@@ -22,6 +22,7 @@
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
+#include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierText.h"
 #include "editors/koAtelierVersion.h"
 #include "views/AtelierFrameObjectInspector.h"
@@ -83,6 +84,7 @@ void InitializeUnits()
     koAtelierMenu_Initialize();
     koAtelierStrings_Initialize();
     koAtelierVersion_Initialize();
+    koAtelierSymbols_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
     SetConfigurationServiceRoot({}, ConfigurationServiceAtelierRoot);
@@ -92,6 +94,7 @@ void FinalizeUnits()
 {
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
+    koAtelierSymbols_Finalize();
     koAtelierVersion_Finalize();
     koAtelierStrings_Finalize();
     koAtelierMenu_Finalize();

@@ -1,0 +1,758 @@
+#include "koAtelierSymbols.h"
+
+#include "koAtelierSymbolsEditSymbol.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResources.h"
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/UpdateGuard.h"
+#include "shell/koAtelierFramework.h"
+#include "shell/koBalloonHint.h"
+#include "shell/koDialog.h"
+#include "shell/koGlyphService.h"
+#include "shell/koListView.h"
+#include "shell/koTreeView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const char* const SIdentifiersCaption = "Identifiers";
+const char* const SMainScriptFile = "(Main RC script file)";
+const char* const SDuplicateSymbolName = "Duplicate symbol name";
+const char* const SReplaceSymbol = "The %s file already contain a symbol named %s.\rDo you wish to replace the existing symbol?";
+const char* const SSymbolDefinedElsewhere = "A symbol with the specified name has already been defined in the file %s.";
+const char* const SInvalidValueCaption = "Invalid value";
+const char* const SInvalidValue = "%s\r\rThe symbol value must be a valid integer or evaluate to a valid integer.";
+const char* const SConfirm = "Confirm";
+const char* const SDeleteSymbols = "Are you sure you wish to delete the selected identifier(s)?";
+const char* const SWarning = "Warning";
+const char* const SIncompatible =
+    "The action you are about to perform will make the resource script incompatible with the Visual Studio "
+    "resource editor.\r\rEven though the Microsoft Resource Compiler supports nested include files, and multiple "
+    "writable include files per script, the Visual Studio resource editor is unable to maintain the structure of "
+    "these files.\r\rTo maintain compatibility with the Visual Studio resource editor:\r- Mark all include files, "
+    "except the primary symbol file, as Read-Only.\r- Do not nest the primary symbol file.\r\rIf compatibility "
+    "with the Visual Studio resource editor is not important to you, you can ignore this warning.";
+
+// A report list as the forms use it: read-only, whole rows selected.
+TListView* CreateReportList(QWidget* Parent, const char* Name, const QStringList& Columns)
+{
+    auto* list = new TListView(Parent);
+    list->setObjectName(QString::fromLatin1(Name));
+    list->setHeaderLabels(Columns);
+    list->setRootIsDecorated(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    list->setUniformRowHeights(true);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < Columns.size(); ++c) list->header()->resizeSection(c, 100);
+    return list;
+}
+
+void ShowPopup(QWidget* List, QMenu* Menu, const QPoint& Pos, TFrameAtelierSymbols* Frame)
+{
+    Frame->UpdateActions();
+    Menu->popup(List->mapToGlobal(Pos));
+}
+
+int CompareText(const QString& Left, const QString& Right) { return QString::compare(Left, Right, Qt::CaseInsensitive); }
+
+// The value key: ordinal values by their difference and before the others, which go by their texts.
+int CompareValue(const TResourceSymbol* Left, const TResourceSymbol* Right)
+{
+    const bool leftOrdinal = Left->IsNumeric(), rightOrdinal = Right->IsNumeric();
+    if (leftOrdinal && rightOrdinal) {
+        const int a = Left->Value().toInt(), b = Right->Value().toInt();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    if (leftOrdinal != rightOrdinal) return leftOrdinal ? -1 : 1;
+    return CompareText(Left->LiteralValue(), Right->LiteralValue());
+}
+
+// The file column's text: empty for the script's own symbols.
+QString FileText(const TResourceSymbol* Symbol)
+{
+    TResourceSymbolFile* file = Symbol->SourceFile();
+    return file && file->ParentFile() ? file->Filename() : QString();
+}
+
+} // namespace
+
+int CompareSymbolRows(const TResourceSymbol* Left, const TResourceSymbol* Right, int Column)
+{
+    enum TKey { kName, kFile, kValueText, kValue };
+    static const TKey Keys[4][4] = {{kName, kFile, kValueText, kValue},
+                                    {kValueText, kValue, kName, kFile},
+                                    {kValue, kValueText, kName, kFile},
+                                    {kFile, kName, kValueText, kValue}};
+    const int column = std::abs(Column);
+    if (column < 1 || column > 4) return 0;
+    for (const TKey key : Keys[column - 1]) {
+        int result = 0;
+        switch (key) {
+        case kName: result = CompareText(Left->Symbol(), Right->Symbol()); break;
+        case kFile: result = CompareText(FileText(Left), FileText(Right)); break;
+        case kValueText: result = CompareText(Left->ValueText(), Right->ValueText()); break;
+        case kValue: result = CompareValue(Left, Right); break;
+        }
+        if (result != 0) return Column < 0 ? -result : result;
+    }
+    return 0;
+}
+
+// TFrameAtelierSymbols
+
+TFrameAtelierSymbols::TFrameAtelierSymbols(QWidget* Parent) : TCustomResourceItemEditor(Parent)
+{
+    setObjectName(QStringLiteral("FrameAtelierSymbols"));
+    resize(560, 420);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl);
+
+    auto action = [this](const char* Caption, void (TFrameAtelierSymbols::*Execute)(), bool Checkable = false) {
+        auto* result = new QAction(QString::fromLatin1(Caption), this);
+        result->setCheckable(Checkable);
+        if (Execute)
+            connect(result, &QAction::triggered, this, [this, Execute] {
+                GuardedCall([this, Execute] {
+                    TFinally update([this] { UpdateActions(); });
+                    (this->*Execute)();
+                });
+            });
+        else
+            result->setEnabled(false);
+        return result;
+    };
+    ActionSymbolAdd = action("Add...", &TFrameAtelierSymbols::ActionSymbolAddExecute);
+    ActionSymbolEdit = action("Edit...", &TFrameAtelierSymbols::ActionSymbolEditExecute);
+    ActionSymbolRemove = action("Remove...", &TFrameAtelierSymbols::ActionSymbolRemoveExecute);
+    ActionSymbolMove = action("Move... (not implemented)", nullptr);
+    ActionFilesAdd = action("Add...", &TFrameAtelierSymbols::ActionFilesAddExecute);
+    ActionFilesRemove = action("Remove...", &TFrameAtelierSymbols::ActionFilesRemoveExecute);
+    ActionFileMainInclude = action("Main symbol file", &TFrameAtelierSymbols::ActionFileMainIncludeExecute, true);
+    ActionFileRO = action("Read only", &TFrameAtelierSymbols::ActionFileROExecute, true);
+    ActionFileHidden = action("Hidden", &TFrameAtelierSymbols::ActionFileHiddenExecute, true);
+    ActionFileCheckDependencies =
+        action("Check dependencies", &TFrameAtelierSymbols::ActionFileCheckDependenciesExecute, true);
+    ActionFileGenerated = action("Generated file", nullptr, true);
+    ActionFileHelp = action("Help ID file", nullptr, true);
+    ActionFileSymbolLocate = action("Locate in symbol list", &TFrameAtelierSymbols::ActionFileSymbolLocateExecute);
+    ActionFindItem = action("Find item", &TFrameAtelierSymbols::ActionFindItemExecute);
+
+    CreatePageSymbols();
+    CreatePageFiles();
+    CreatePageIncludes();
+    PageControl->setCurrentIndex(0);
+    UpdateActions();
+}
+
+TFrameAtelierSymbols::~TFrameAtelierSymbols()
+{
+    // The tree's editor reports to the frame while it goes.
+    if (TreeViewFiles) TreeViewFiles->OnCancelEdit = nullptr;
+    if (TreeViewFiles) TreeViewFiles->OnEdited = nullptr;
+}
+
+void TFrameAtelierSymbols::CreatePageSymbols()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetSymbols"));
+    PageControl->addTab(page, QStringLiteral("Symbols"));
+    auto* layout = new QVBoxLayout(page);
+    auto* splitter = new QSplitter(Qt::Vertical, page);
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter);
+
+    auto* top = new QWidget(splitter);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    ListViewSymbols = CreateReportList(top, "ListViewSymbols", {"Name", "Literal", "Value", "File"});
+    ListViewSymbols->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListViewSymbols->setMinimumWidth(200);
+    ListViewSymbols->setIconSize(QSize(32, 16));
+    ListViewSymbols->header()->setSectionsClickable(true);
+    ListViewSymbols->header()->setSortIndicatorShown(false);
+    topLayout->addWidget(ListViewSymbols, 1);
+    connect(ListViewSymbols->header(), &QHeaderView::sectionClicked, this,
+            [this](int Section) { GuardedCall([&] { ListViewSymbolsColumnClick(Section + 1); }); });
+    connect(ListViewSymbols, &QTreeWidget::itemSelectionChanged, this, [this] { GuardedCall([this] { ListViewSymbolsSelectItem(); }); });
+    connect(ListViewSymbols, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (ListViewSymbols->selectedItems().size() == 1 && ActionSymbolEdit->isEnabled()) ActionSymbolEdit->trigger();
+    });
+    auto* buttons = new QVBoxLayout;
+    for (QAction* a : {ActionSymbolAdd, ActionSymbolEdit, ActionSymbolRemove}) {
+        auto* button = new QPushButton(a->text(), top);
+        button->setObjectName(QStringLiteral("Button") + a->text().remove(QLatin1String("...")));
+        connect(button, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    topLayout->addLayout(buttons);
+
+    auto* group = new QGroupBox(QStringLiteral("References"), splitter);
+    group->setMinimumHeight(100);
+    auto* groupLayout = new QVBoxLayout(group);
+    ListViewReferences = CreateReportList(group, "ListViewReferences", {"Resource Type", "ID"});
+    ListViewReferences->header()->setSectionsClickable(false);
+    ListViewReferences->setMinimumHeight(100);
+    groupLayout->addWidget(ListViewReferences);
+    connect(ListViewReferences, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(ListViewReferences, &QTreeWidget::itemDoubleClicked, this, [this] {
+        UpdateActions();
+        ActionFindItem->trigger();
+    });
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+
+    PopupMenuSymbols = new QMenu(this);
+    PopupMenuSymbols->addAction(ActionSymbolAdd);
+    PopupMenuSymbols->addSeparator();
+    PopupMenuSymbols->addAction(ActionSymbolEdit);
+    PopupMenuSymbols->addAction(ActionSymbolRemove);
+    PopupMenuSymbols->addAction(ActionSymbolMove);
+    PopupMenuSymbols->addSeparator();
+    QMenu* view = PopupMenuSymbols->addMenu(QStringLiteral("View (not implemented)"));
+    for (const char* caption : {"Used symbols", "Unused symbols", "Read-only symbols"}) {
+        QAction* entry = view->addAction(QString::fromLatin1(caption));
+        entry->setCheckable(true);
+        entry->setChecked(true);
+    }
+    connect(ListViewSymbols, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { ShowPopup(ListViewSymbols->viewport(), PopupMenuSymbols, Pos, this); });
+    PopupMenuReferences = new QMenu(this);
+    PopupMenuReferences->addAction(ActionFindItem);
+    connect(ListViewReferences, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { ShowPopup(ListViewReferences->viewport(), PopupMenuReferences, Pos, this); });
+}
+
+void TFrameAtelierSymbols::SetResourceItem(TCustomResourceItem* Item)
+{
+    TCustomResourceItemEditor::SetResourceItem(Item);
+    Reload();
+}
+
+void TFrameAtelierSymbols::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
+{
+    TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    if (Notification == rnChanged && Item && Item == FResourceItem) Reload();
+}
+
+QString TFrameAtelierSymbols::GetCaption() { return QString::fromLatin1(SIdentifiersCaption); }
+
+TCustomResourceModule* TFrameAtelierSymbols::Module() const { return FResourceItem ? FResourceItem->Module() : nullptr; }
+
+TResourceScriptSymbolFile* TFrameAtelierSymbols::ScriptFile() const
+{
+    TCustomResourceModule* module = Module();
+    return module ? module->SymbolFile() : nullptr;
+}
+
+QMessageBox::StandardButton TFrameAtelierSymbols::MessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon,
+                                                             QMessageBox::StandardButtons Buttons,
+                                                             QMessageBox::StandardButton Default)
+{
+    if (OnMessageBox) return OnMessageBox(Caption, Text, Icon, Buttons, Default);
+    QMessageBox box(Icon, Caption, QString(Text).replace(QLatin1Char('\r'), QLatin1Char('\n')), Buttons, window());
+    box.setDefaultButton(Default);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename)
+{
+    TFormAtelierSymbolsEditSymbol dialog(this);
+    dialog.SetValueOnly(ValueOnly);
+    dialog.SetSymbolName(Name);
+    dialog.SetValue(Value);
+    dialog.SetFilenames(ValueOnly || !Files ? QStringList{Filename} : *Files);
+    dialog.SetFilename(Filename);
+    const bool result = OnExecuteEditSymbol ? OnExecuteEditSymbol(dialog) : dialog.Execute();
+    if (result) {
+        Value = dialog.Value();
+        if (!ValueOnly) {
+            Name = dialog.SymbolName();
+            Filename = dialog.Filename();
+        }
+    }
+    return result;
+}
+
+bool TFrameAtelierSymbols::WarnIncompatible()
+{
+    if (FWarningIncompatible) return true;
+    FWarningIncompatible = true;
+    const QString text = WrapText(QApplication::font("QMessageBox"), QString::fromLatin1(SIncompatible), 400);
+    return MessageBox(QString::fromLatin1(SWarning), text, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+                      QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TFrameAtelierSymbols::Reload()
+{
+    FLoading = true;
+    TFinally loaded([this] { FLoading = false; });
+    LoadSymbols();
+    LoadIncludes();
+    LoadFiles();
+    UpdateActions();
+}
+
+// Symbols
+
+TResourceSymbol* TFrameAtelierSymbols::RowSymbol(QTreeWidgetItem* Row) const
+{
+    return Row ? qobject_cast<TResourceSymbol*>(Row->data(0, RoleObject).value<QObject*>()) : nullptr;
+}
+
+QTreeWidgetItem* TFrameAtelierSymbols::FindSymbolRow(const TResourceSymbol* Symbol) const
+{
+    for (int i = 0; Symbol && i < ListViewSymbols->topLevelItemCount(); ++i)
+        if (RowSymbol(ListViewSymbols->topLevelItem(i)) == Symbol) return ListViewSymbols->topLevelItem(i);
+    return nullptr;
+}
+
+void TFrameAtelierSymbols::LoadSymbols()
+{
+    const QSignalBlocker block(ListViewSymbols);
+    ListViewSymbols->clear();
+    ListViewReferences->clear();
+    TCustomResourceModule* module = Module();
+    if (!module) return;
+    TResourceSymbols* symbols = module->Symbols();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(symbols->Count());
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        if (symbol->SourceFile() && symbol->SourceFile()->IncludeOnDemand()) continue;
+        auto* row = new QTreeWidgetItem;
+        row->setData(0, RoleObject, QVariant::fromValue<QObject*>(symbol));
+        ShowSymbolRow(row);
+        rows << row;
+    }
+    ListViewSymbols->addTopLevelItems(rows);
+    ListViewSymbolsColumnClick(4);
+}
+
+QTreeWidgetItem* TFrameAtelierSymbols::AddSymbolRow(TResourceSymbol* Symbol)
+{
+    auto* row = new QTreeWidgetItem(ListViewSymbols);
+    row->setData(0, RoleObject, QVariant::fromValue<QObject*>(Symbol));
+    ShowSymbolRow(row);
+    return row;
+}
+
+void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
+{
+    TResourceSymbol* symbol = RowSymbol(Row);
+    if (!symbol) return;
+    Row->setText(0, symbol->Symbol());
+    Row->setText(1, symbol->LiteralValue());
+    Row->setText(2, symbol->ValueText());
+    Row->setText(3, FileText(symbol));
+    const int state = symbol->References()->Count() > 0 ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
+    Row->setData(0, RoleImage, image);
+    Row->setData(0, RoleStateImage, state);
+    Row->setIcon(0, state < 0 && image < 0 ? QIcon() : Picture(false, state, image));
+}
+
+void TFrameAtelierSymbols::ShowSymbolRows() const
+{
+    for (int i = 0; i < ListViewSymbols->topLevelItemCount(); ++i) ShowSymbolRow(ListViewSymbols->topLevelItem(i));
+}
+
+void TFrameAtelierSymbols::ListViewSymbolsColumnClick(int Column)
+{
+    if (std::abs(FSymbolSortColumn) == Column) {
+        FSymbolSortColumn = -FSymbolSortColumn;
+    } else {
+        if (FSymbolSortColumn != 0) ListViewSymbols->SetColumnSortIndicator(std::abs(FSymbolSortColumn) - 1, siNone);
+        FSymbolSortColumn = Column;
+    }
+    ListViewSymbols->SetColumnSortIndicator(Column - 1, FSymbolSortColumn > 0 ? siSortDown : siSortUp);
+    SortSymbols();
+}
+
+void TFrameAtelierSymbols::SortSymbols()
+{
+    if (FSymbolSortColumn == 0) return;
+    const QSignalBlocker block(ListViewSymbols);
+    QTreeWidgetItem* current = ListViewSymbols->currentItem();
+    QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    std::vector<QTreeWidgetItem*> rows;
+    while (ListViewSymbols->topLevelItemCount() > 0) rows.push_back(ListViewSymbols->takeTopLevelItem(ListViewSymbols->topLevelItemCount() - 1));
+    std::reverse(rows.begin(), rows.end());
+    std::stable_sort(rows.begin(), rows.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const TResourceSymbol* left = RowSymbol(a);
+        const TResourceSymbol* right = RowSymbol(b);
+        return left && right && CompareSymbolRows(left, right, FSymbolSortColumn) < 0;
+    });
+    ListViewSymbols->addTopLevelItems(QList<QTreeWidgetItem*>(rows.begin(), rows.end()));
+    if (current) ListViewSymbols->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* row : selected) row->setSelected(true);
+}
+
+void TFrameAtelierSymbols::SelectOnly(QTreeWidgetItem* Row) const
+{
+    ListViewSymbols->clearSelection();
+    if (!Row) return;
+    ListViewSymbols->setCurrentItem(Row);
+    Row->setSelected(true);
+    ListViewSymbols->scrollToItem(Row);
+}
+
+void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
+{
+    ListViewReferences->clear();
+    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    TResourceSymbol* symbol = selected.isEmpty() ? nullptr : RowSymbol(ListViewSymbols->currentItem() && ListViewSymbols->currentItem()->isSelected()
+                                                                           ? ListViewSymbols->currentItem()
+                                                                           : selected.first());
+    if (symbol) {
+        for (int i = 0; i < symbol->References()->Count(); ++i) {
+            TCustomResourceIdentifier* identifier = symbol->References()->Items(i)->GetResourceIdentifier();
+            TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr;
+            if (!item) continue;
+            auto* row = new TResourceListItem(ListViewReferences);
+            row->ResourceItem = item;
+            row->setText(0, ResourceTypeToFriendlyName(item->ResourceType()));
+            row->setText(1, item->LocalID()->ID());
+            TResourceItemClass itemClass = item->ClassType();
+            const int handle = itemClass ? itemClass->GetGlyph(rgItem) : -1;
+            QImage image;
+            if (handle >= 0 && GlyphService()->GetGlyph(handle, gsSmall, image, gsNormal) && !image.isNull())
+                row->setIcon(0, QIcon(QPixmap::fromImage(image)));
+        }
+    }
+    UpdateActions();
+}
+
+// The file of an entry of the symbol dialog's list.
+TResourceSymbolFile* TFrameAtelierSymbols::ChosenFile(const QString& Filename) const
+{
+    TResourceScriptSymbolFile* script = ScriptFile();
+    if (!script) return nullptr;
+    if (Filename == QLatin1String(SMainScriptFile)) return script;
+    if (TResourceSymbolFile* file = script->Files()->Find(Filename, false)) return file;
+    // Without a primary include the first entry names the script itself; a symbol in no file would
+    // never be written.
+    if (script->PrimaryFile() == script) return script;
+    return nullptr;
+}
+
+void TFrameAtelierSymbols::ActionSymbolAddExecute()
+{
+    TCustomResourceModule* module = Module();
+    TResourceScriptSymbolFile* script = ScriptFile();
+    if (!module || !script) return;
+    const bool counters = module->UsesIdentifierCounters();
+    const QString proposed = counters ? QString::number(module->GetNextResourceID(ricSymEdit, true)) : QString();
+    const QStringList files{script->PrimaryFile()->Filename(), QString::fromLatin1(SMainScriptFile)};
+    QString name, value = proposed, filename = files.first();
+    TResourceSymbol* added = nullptr;
+    for (;;) {
+        if (!EditSymbol(name, value, false, &files, filename)) return;
+        TResourceSymbolFile* file = ChosenFile(filename);
+        const auto fileName = [script](TResourceSymbolFile* File) {
+            return File == script ? QString::fromLatin1(SMainScriptFile) : (File ? File->Filename() : QString());
+        };
+        TResourceSymbol* existing = file ? file->Symbols()->Find(name) : nullptr;
+        const bool sameFile = existing != nullptr;
+        if (!existing) existing = module->Symbols()->Find(name);
+        if (existing) {
+            if (QTreeWidgetItem* row = FindSymbolRow(existing)) ListViewSymbols->scrollToItem(row);
+            if (sameFile) {
+                if (MessageBox(QString::fromLatin1(SDuplicateSymbolName), Format(SReplaceSymbol, {fileName(file), name}),
+                               QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                    continue;
+                QTreeWidgetItem* row = FindSymbolRow(existing);
+                if (!row) return;
+                try {
+                    TUpdateGuard batch(module);
+                    existing->SetLiteralValue(value);
+                } catch (const Exception& e) {
+                    ShowSymbolRow(row);
+                    if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+                                   QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) != QMessageBox::Ok)
+                        return;
+                    continue;
+                }
+                ShowSymbolRow(row);
+                SelectOnly(row);
+                added = existing;
+                break;
+            }
+            if (MessageBox(QString::fromLatin1(SDuplicateSymbolName),
+                           Format(SSymbolDefinedElsewhere, {fileName(existing->SourceFile())}), QMessageBox::Warning,
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                continue;
+        }
+        try {
+            TUpdateGuard batch(module);
+            // A name is one symbol of the module: the one defined elsewhere moves to the chosen file.
+            const int count = module->Symbols()->Count();
+            TResourceSymbol* symbol = module->Symbols()->Add(name);
+            try {
+                symbol->SetLiteralValue(value);
+            } catch (...) {
+                if (module->Symbols()->Count() > count) module->Symbols()->Remove(name);
+                throw;
+            }
+            if (file) symbol->SetSourceFile(file);
+            added = symbol;
+        } catch (const Exception& e) {
+            if (existing)
+                if (QTreeWidgetItem* row = FindSymbolRow(existing)) ShowSymbolRow(row);
+            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+                           QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                return;
+            continue;
+        }
+        QTreeWidgetItem* row = FindSymbolRow(added);
+        if (row)
+            ShowSymbolRow(row);
+        else
+            row = AddSymbolRow(added);
+        SelectOnly(row);
+        break;
+    }
+    if (added && counters && added->IsNumeric() && added->LiteralValue() == proposed &&
+        added->Value().toInt() == proposed.toInt()) {
+        const int next = module->GetNextResourceID(ricSymEdit, false);
+        ATELIER_ASSERT(QString::number(next) == proposed);
+    }
+}
+
+void TFrameAtelierSymbols::ActionSymbolEditExecute()
+{
+    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    if (selected.size() != 1) return;
+    QTreeWidgetItem* row = selected.first();
+    TResourceSymbol* symbol = RowSymbol(row);
+    TCustomResourceModule* module = Module();
+    if (!symbol || symbol->ReadOnly() || !module) return;
+    QString name = symbol->Symbol(), value = symbol->LiteralValue();
+    QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
+    for (;;) {
+        if (!EditSymbol(name, value, true, nullptr, filename)) return;
+        try {
+            // In a batch, so that the module knows it changed.
+            TUpdateGuard batch(module);
+            symbol->SetLiteralValue(value);
+            break;
+        } catch (const Exception& e) {
+            ShowSymbolRow(row);
+            if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+                           QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                return;
+        }
+    }
+    // The dialog offers the symbol's own file only, so the symbol stays where it is.
+    ShowSymbolRow(row);
+}
+
+void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
+{
+    TCustomResourceModule* module = Module();
+    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    if (!module || selected.isEmpty()) return;
+    if (MessageBox(QString::fromLatin1(SConfirm), QString::fromLatin1(SDeleteSymbols), QMessageBox::Question,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < ListViewSymbols->topLevelItemCount(); ++i)
+        if (ListViewSymbols->topLevelItem(i)->isSelected()) rows.push_back(ListViewSymbols->topLevelItem(i));
+    TUpdateGuard batch(module);
+    const QSignalBlocker block(ListViewSymbols);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        QTreeWidgetItem* row = *it;
+        // Freed, every identifier bound to it keeps its value and loses the name.
+        if (TResourceSymbol* symbol = RowSymbol(row)) module->Symbols()->Remove(symbol->Symbol());
+        delete row;
+    }
+    ListViewSymbolsSelectItem();
+    ShowSymbolRows();
+}
+
+void TFrameAtelierSymbols::ActionFindItemExecute()
+{
+    auto* row = dynamic_cast<TResourceListItem*>(ListViewReferences->currentItem());
+    if (!row || !row->isSelected() || !row->ResourceItem) return;
+    if (IAtelier* atelier = CurrentAtelier()) atelier->SelectResourceItem(row->ResourceItem.data());
+}
+
+void TFrameAtelierSymbols::UpdateActions()
+{
+    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
+    const bool hasModule = Module() != nullptr;
+    ActionSymbolAdd->setEnabled(hasModule);
+    ActionSymbolEdit->setEnabled(selected.size() == 1 && RowSymbol(selected.first()) && !RowSymbol(selected.first())->ReadOnly());
+    ActionSymbolRemove->setEnabled(!selected.isEmpty() && std::none_of(selected.cbegin(), selected.cend(), [this](QTreeWidgetItem* Row) {
+                                       TResourceSymbol* symbol = RowSymbol(Row);
+                                       return !symbol || symbol->ReadOnly();
+                                   }));
+    QTreeWidgetItem* reference = ListViewReferences->currentItem();
+    ActionFindItem->setEnabled(reference && reference->isSelected());
+
+    TResourceScriptSymbolFile* script = ScriptFile();
+    TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem());
+    const bool direct = file && script && file->ParentFile() == script;
+    const bool mainEnabled = direct && !file->Hidden() && !file->ReadOnly();
+    ActionFileMainInclude->setEnabled(mainEnabled);
+    ActionFileMainInclude->setChecked(mainEnabled && file->Primary());
+    ActionFileRO->setEnabled(direct && !file->Primary());
+    ActionFileRO->setChecked(file && file->ReadOnly());
+    ActionFileHidden->setEnabled(direct && !file->Primary());
+    ActionFileHidden->setChecked(file && file->Hidden());
+    ActionFileCheckDependencies->setEnabled(file && file->Generated());
+    ActionFileCheckDependencies->setChecked(file && file->CheckDependencies());
+    ActionFileGenerated->setChecked(file && file->Generated());
+    ActionFileHelp->setChecked(file && file->Help());
+    ActionFilesAdd->setEnabled(!FAddingFile && file && file->Generated() && !file->Help());
+    ActionFilesRemove->setEnabled(!FAddingFile && file && file->ParentFile() && !file->ParentFile()->ReadOnly());
+    const QList<QTreeWidgetItem*> fileSymbols = ListViewFileSymbols->selectedItems();
+    ActionFileSymbolLocate->setEnabled(fileSymbols.size() == 1);
+
+    const std::pair<QCheckBox*, QAction*> boxes[] = {{CheckBoxMainInclude, ActionFileMainInclude},
+                                                     {CheckBoxRO, ActionFileRO},
+                                                     {CheckBoxHidden, ActionFileHidden},
+                                                     {CheckBoxGenerated, ActionFileGenerated},
+                                                     {CheckBoxHelp, ActionFileHelp},
+                                                     {CheckBoxCheckDependencies, ActionFileCheckDependencies}};
+    for (const auto& [box, action] : boxes) {
+        const QSignalBlocker block(box);
+        box->setEnabled(action->isEnabled());
+        box->setChecked(action->isChecked());
+    }
+}
+
+namespace {
+
+void DrawLock(QPainter& P)
+{
+    P.setPen(QPen(QColor(90, 90, 90), 1.5));
+    P.setBrush(Qt::NoBrush);
+    P.drawArc(QRectF(4.5, 2.5, 7, 8), 0, 180 * 16);
+    P.drawLine(QPointF(4.5, 6.5), QPointF(4.5, 8));
+    P.drawLine(QPointF(11.5, 6.5), QPointF(11.5, 8));
+    P.setPen(QColor(120, 90, 10));
+    P.setBrush(QColor(235, 190, 60));
+    P.drawRect(QRectF(3.5, 7.5, 9, 7));
+}
+
+// The symbol list's: state 0 used by a resource (a tick), image 0 read-only (a lock).
+void DrawSymbolPicture(QPainter& P, int, bool State)
+{
+    if (!State) {
+        DrawLock(P);
+        return;
+    }
+    P.setPen(QPen(QColor(20, 130, 40), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath check;
+    check.moveTo(3, 8.5);
+    check.lineTo(6.5, 12);
+    check.lineTo(13, 4);
+    P.drawPath(check);
+}
+
+// The tree's: state 1 read-only, 2 hidden (a struck-out eye); image 0 the script, 1 the primary
+// include (a page with a dot), 2 another include.
+void DrawFilePicture(QPainter& P, int Index, bool State)
+{
+    if (State) {
+        if (Index == 1) {
+            DrawLock(P);
+            return;
+        }
+        P.setPen(QPen(QColor(70, 70, 70), 1.2));
+        P.setBrush(Qt::white);
+        QPainterPath eye;
+        eye.moveTo(2, 8);
+        eye.quadTo(8, 2, 14, 8);
+        eye.quadTo(8, 14, 2, 8);
+        P.drawPath(eye);
+        P.setBrush(QColor(70, 70, 70));
+        P.drawEllipse(QPointF(8, 8), 2, 2);
+        P.setPen(QPen(QColor(200, 30, 30), 1.8));
+        P.drawLine(QPointF(3, 13), QPointF(13, 3));
+        return;
+    }
+    P.setPen(QColor(90, 100, 120));
+    P.setBrush(Index == 0 ? QColor(255, 248, 220) : QColor(245, 248, 255));
+    QPainterPath page;
+    page.moveTo(3.5, 1.5);
+    page.lineTo(10, 1.5);
+    page.lineTo(12.5, 4);
+    page.lineTo(12.5, 14.5);
+    page.lineTo(3.5, 14.5);
+    page.closeSubpath();
+    P.drawPath(page);
+    QFont font = P.font();
+    font.setPixelSize(Index == 0 ? 6 : 8);
+    font.setBold(true);
+    P.setFont(font);
+    P.setPen(Index == 0 ? QColor(160, 90, 0) : QColor(30, 70, 170));
+    P.drawText(QRectF(3, 4, 10, 10), Qt::AlignCenter, Index == 0 ? QStringLiteral("rc") : QStringLiteral("h"));
+    if (Index == 1) {
+        P.setPen(Qt::NoPen);
+        P.setBrush(QColor(230, 160, 0));
+        P.drawEllipse(QPointF(12, 12.5), 3, 3);
+    }
+}
+
+} // namespace
+
+QIcon TFrameAtelierSymbols::Picture(bool FilePictures, int State, int Image)
+{
+    QPixmap pixmap(32, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto draw = FilePictures ? DrawFilePicture : DrawSymbolPicture;
+    if (State >= 0) draw(painter, State, true);
+    painter.translate(16, 0);
+    if (Image >= 0) draw(painter, Image, false);
+    return QIcon(pixmap);
+}
+
+// TSymbolsResourceItemEditorFactory
+
+bool TSymbolsResourceItemEditorFactory::Handles(TCustomResourceItem* ResourceItem)
+{
+    return dynamic_cast<TSymbolsResourceItem*>(ResourceItem) != nullptr;
+}
+
+IResourceItemEditorPtr TSymbolsResourceItemEditorFactory::CreateEditor() { return std::make_shared<TFrameAtelierSymbols>(); }
+
+void koAtelierSymbols_Initialize() { TSymbolsResourceItemEditorFactory::ClassInfo()->Register(0); }
+
+void koAtelierSymbols_Finalize() { TSymbolsResourceItemEditorFactory::ClassInfo()->Unregister(); }

@@ -1,0 +1,180 @@
+// The symbols editor: the module's symbols (listed, sorted, added, edited, removed, with the items that
+// use each), the tree of header files that define them with their properties, and the script's
+// additional directives (TEXTINCLUDE 3).
+#pragma once
+
+#include "shell/koAtelier.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTreeWidgetItem>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class TBalloonHint;
+class TCustomResourceModule;
+class TFormAtelierSymbolsEditSymbol;
+class TListView;
+class TResourceScriptSymbolFile;
+class TResourceSymbol;
+class TResourceSymbolFile;
+class TTreeView;
+
+// A row of the reference list: the item that uses the symbol.
+class TResourceListItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    // Gone (null) once the item is freed.
+    QPointer<TCustomResourceItem> ResourceItem;
+};
+
+// The symbol rows' order: Column is 1 Name, 2 Literal, 3 Value or 4 File, negative for descending.
+// Below 0 when Left goes first.
+int CompareSymbolRows(const TResourceSymbol* Left, const TResourceSymbol* Right, int Column);
+
+class TFrameAtelierSymbols : public TCustomResourceItemEditor {
+    Q_OBJECT
+
+public:
+    using TMessageBoxEvent = std::function<QMessageBox::StandardButton(
+        const QString& Caption, const QString& Text, QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons,
+        QMessageBox::StandardButton Default)>;
+
+    explicit TFrameAtelierSymbols(QWidget* Parent = nullptr);
+    ~TFrameAtelierSymbols() override;
+
+    void SetResourceItem(TCustomResourceItem* Item) override;
+    void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    QString GetCaption() override;
+
+    // The symbol dialog: the file list is Filename alone when ValueOnly or without Files. On OK the
+    // value, and unless ValueOnly the name and file, take what the dialog holds.
+    bool EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename);
+    // The compatibility warning, once per editor; true to go on.
+    bool WarnIncompatible();
+
+    // 0 unsorted, +n ascending or -n descending by column n (1 Name, 2 Literal, 3 Value, 4 File).
+    int SymbolSortColumn() const { return FSymbolSortColumn; }
+    // What a click on the header of column Column (1-based) does.
+    void ListViewSymbolsColumnClick(int Column);
+    TResourceSymbol* RowSymbol(QTreeWidgetItem* Row) const;
+    QTreeWidgetItem* FindSymbolRow(const TResourceSymbol* Symbol) const;
+    TResourceSymbolFile* NodeFile(QTreeWidgetItem* Node) const;
+    QTreeWidgetItem* FindFileNode(const TResourceSymbolFile* File) const;
+    bool AddingFile() const { return FAddingFile; }
+
+    // Refreshes the enabled and checked states of the actions from the selections.
+    void UpdateActions();
+
+    // Data of the rows and nodes: the picture indexes (-1 for none) and the symbol or file shown.
+    enum { RoleImage = Qt::UserRole + 1, RoleStateImage, RoleObject };
+    // The state picture left of the image, as the lists and the tree show them.
+    static QIcon Picture(bool FilePictures, int State, int Image);
+
+    // Message boxes and the symbol dialog; tests answer in their place. Unset, they are shown.
+    TMessageBoxEvent OnMessageBox;
+    std::function<bool(TFormAtelierSymbolsEditSymbol& Dialog)> OnExecuteEditSymbol;
+
+    QTabWidget* PageControl;
+    TListView* ListViewSymbols;
+    TListView* ListViewReferences;
+    TTreeView* TreeViewFiles;
+    TListView* ListViewFileSymbols;
+    QPlainTextEdit* MemoIncludes;
+    QCheckBox* CheckBoxMainInclude;
+    QCheckBox* CheckBoxRO;
+    QCheckBox* CheckBoxHidden;
+    QCheckBox* CheckBoxGenerated;
+    QCheckBox* CheckBoxHelp;
+    QCheckBox* CheckBoxCheckDependencies;
+
+    QAction* ActionSymbolAdd;
+    QAction* ActionSymbolEdit;
+    QAction* ActionSymbolRemove;
+    QAction* ActionSymbolMove;
+    QAction* ActionFilesAdd;
+    QAction* ActionFilesRemove;
+    QAction* ActionFileMainInclude;
+    QAction* ActionFileRO;
+    QAction* ActionFileHidden;
+    QAction* ActionFileCheckDependencies;
+    QAction* ActionFileGenerated;
+    QAction* ActionFileHelp;
+    QAction* ActionFileSymbolLocate;
+    QAction* ActionFindItem;
+    QMenu* PopupMenuSymbols;
+    QMenu* PopupMenuFiles;
+    QMenu* PopupMenuFileSymbols;
+    QMenu* PopupMenuReferences;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TCustomResourceModule* Module() const;
+    TResourceScriptSymbolFile* ScriptFile() const;
+    QMessageBox::StandardButton MessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon,
+                                           QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default);
+    void CreatePageSymbols();
+    void CreatePageFiles();
+    void CreatePageIncludes();
+    void Reload();
+
+    // The "Symbols" page.
+    void LoadSymbols();
+    QTreeWidgetItem* AddSymbolRow(TResourceSymbol* Symbol);
+    void ShowSymbolRow(QTreeWidgetItem* Row) const;
+    void ShowSymbolRows() const;
+    void SortSymbols();
+    void SelectOnly(QTreeWidgetItem* Row) const;
+    TResourceSymbolFile* ChosenFile(const QString& Filename) const;
+    void ListViewSymbolsSelectItem();
+    void ActionSymbolAddExecute();
+    void ActionSymbolEditExecute();
+    void ActionSymbolRemoveExecute();
+    void ActionFindItemExecute();
+
+    // The "Include files" and "Additional directives" pages.
+    void LoadIncludes();
+    void LoadFiles();
+    void AddFileNodes(QTreeWidgetItem* Parent, TResourceSymbolFile* File);
+    void ShowFileNode(QTreeWidgetItem* Node) const;
+    void TreeViewFilesChange();
+    void TreeViewFilesEditing(QTreeWidgetItem* Node, bool& AllowEdit);
+    void TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S);
+    void TreeViewFilesCancelEdit(QTreeWidgetItem* Node);
+    void PostEditNode(QTreeWidgetItem* Node);
+    void EndAddingFile();
+    void RemoveFileNode(QTreeWidgetItem* Node);
+    void RemoveFile(QTreeWidgetItem* Node);
+    void ActionFilesAddExecute();
+    void ActionFilesRemoveExecute();
+    void ActionFileMainIncludeExecute();
+    void ActionFileROExecute();
+    void ActionFileHiddenExecute();
+    void ActionFileCheckDependenciesExecute();
+    void ActionFileSymbolLocateExecute();
+    void MemoIncludesChange();
+
+    bool FAddingFile = false;
+    bool FLoading = false;
+    bool FWarningIncompatible = false;
+    int FSymbolSortColumn = 0;
+    QString FIncludesText;
+    TBalloonHint* BalloonHint1 = nullptr;
+};
+
+class TSymbolsResourceItemEditorFactory {
+    RESOURCE_EDITOR_FACTORY_CLASS(TSymbolsResourceItemEditorFactory, TCustomResourceItemEditorFactory)
+public:
+    static bool Handles(TCustomResourceItem* ResourceItem);
+    static IResourceItemEditorPtr CreateEditor();
+};
+
+void koAtelierSymbols_Initialize();
+void koAtelierSymbols_Finalize();

@@ -1,0 +1,47 @@
+// The "Edit resource symbol" dialog: a symbol's name, value and file.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFormAtelierSymbolsEditSymbol : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormAtelierSymbolsEditSymbol(QWidget* Owner = nullptr);
+
+    QString SymbolName() const;
+    void SetSymbolName(const QString& Value);
+    QString Value() const;
+    void SetValue(const QString& Value);
+    // The selected file; empty when none is.
+    QString Filename() const;
+    // Selects the entry of that text; an unknown text leaves nothing selected.
+    void SetFilename(const QString& Value);
+    QStringList Filenames() const;
+    void SetFilenames(const QStringList& Value);
+    // The name can't be changed and no other file chosen.
+    bool ValueOnly() const { return FValueOnly; }
+    void SetValueOnly(bool Value);
+
+    // Runs the dialog modally, the focus in the value box when only the value is edited, else in the
+    // name box; true for OK.
+    bool Execute();
+
+    QLabel* LabelName;
+    QLabel* LabelValue;
+    QLabel* LabelFile;
+    QLineEdit* EditName;
+    QLineEdit* EditValue;
+    QComboBox* ComboBoxFile;
+    QPushButton* ButtonOK;
+    QPushButton* ButtonCancel;
+
+private:
+    void UpdateButtons();
+    bool FValueOnly = false;
+};

@@ -1,0 +1,639 @@
+// The symbols editor: the symbol list (order, pictures, adding, editing, removing, references), the
+// include-file tree and its properties, and the additional directives; a script with its headers
+// edited, saved, compiled by windres and opened again.
+#include "../platform/PeerTools.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierSymbolsEditSymbol.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResourceModuleRC.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "shell/koAtelierFramework.h"
+#include "shell/koListView.h"
+#include "shell/koTreeView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+// What the user answers to the editor's boxes and dialogs, in order; a box not answered fails the test.
+struct TScript {
+    struct TDialog {
+        QString Name, Value, File;
+        bool OK = true;
+    };
+    std::deque<QMessageBox::StandardButton> Answers;
+    std::deque<TDialog> Dialogs;
+    QStringList Boxes;   // "caption|text" of every box shown
+    QStringList Shown;   // "name|value|file|files|valueonly" of every dialog shown
+};
+
+class TFakeAtelier : public IAtelier {
+public:
+    void SelectResourceItem(TCustomResourceItem* Item) override { Selected = Item; }
+    void Navigate(const IResourceMessagePtr&) override {}
+    std::shared_ptr<IResourceItemView> GetResourceItemView() override { return nullptr; }
+    std::shared_ptr<IResourceItemEditor> GetResourceItemEditor() override { return nullptr; }
+    IAtelierPropertyInspector* GetPropertyInspector() override { return nullptr; }
+    TCustomResourceItem* Selected = nullptr;
+};
+
+// Tells whether the module told its subscribers of a change: what marks the document changed.
+class TChangeCounter : public IResourceItemNotification {
+public:
+    void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+    {
+        if (Notification == rnChanged) ++Changes;
+    }
+    int Changes = 0;
+};
+
+class SymbolsEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        koResourcesKinds_Initialize();
+        koResourceItemSymbols_Initialize();
+        InitializeResourceKinds();
+        SetApplicationExceptionHandler([this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Exception& e) {
+                Errors << e.Message();
+            }
+        });
+        Module.SetDeferDefaultSymbols(true);
+        Script = Module.SymbolFile();
+        Script->SetFilename(QStringLiteral("app.rc"));
+        ResourceH = Script->Files()->Add(QStringLiteral("resource.h"));
+        ResourceH->SetPrimary(true);
+        CommonH = Script->Files()->Add(QStringLiteral("common.h"), true, false);
+        Define("IDS_HELLO", "2000", ResourceH);
+        Define("IDC_BASE", "0x3E8", ResourceH);
+        Define("IDC_NEXT", "(IDC_BASE + 1)", ResourceH);
+        Define("APP_NAME", "\"My \\\"App\\\"\"", ResourceH);
+        Define("IDC_SHARED", "500", CommonH);
+        Define("LOCAL_ONE", "1", Script);
+        Table = new TStringListResourceItem();
+        Module.Items()->Add(Table);
+        TResourceStringsString* hello = Table->Strings()->AddID(2000);
+        hello->SetValue(QStringLiteral("Hello"));
+        hello->ID()->SetSymbol(Module.Symbols()->Find(QStringLiteral("IDS_HELLO")));
+        Item = new TSymbolsResourceItem();
+        Item->SetModule(&Module);
+        Module.Subscribe(&Changes);
+        RegisterAtelier(&Atelier, PreviousAtelier);
+    }
+    void TearDown() override
+    {
+        Editor.reset();
+        UnregisterAtelier(&Atelier);
+        Module.Unsubscribe(&Changes);
+        SetApplicationExceptionHandler(nullptr);
+        FinalizeResourceKinds();
+        koResourceItemSymbols_Finalize();
+        koResourcesKinds_Finalize();
+    }
+    TResourceSymbol* Define(const char* Name, const char* Literal, TResourceSymbolFile* File)
+    {
+        TResourceSymbol* symbol = Module.Symbols()->Add(QString::fromLatin1(Name));
+        symbol->SetSourceFile(File);
+        symbol->SetLiteralValue(QString::fromLatin1(Literal));
+        return symbol;
+    }
+    TResourceSymbol* Symbol(const char* Name) { return Module.Symbols()->Find(QString::fromLatin1(Name)); }
+    void Open()
+    {
+        Editor = std::make_unique<TFrameAtelierSymbols>();
+        Editor->OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+            Answers.Boxes << Caption + QLatin1Char('|') + Text;
+            if (Answers.Answers.empty()) {
+                ADD_FAILURE() << "unexpected box: " << Text.toStdString();
+                return QMessageBox::Cancel;
+            }
+            const QMessageBox::StandardButton answer = Answers.Answers.front();
+            Answers.Answers.pop_front();
+            return answer;
+        };
+        Editor->OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
+            Answers.Shown << QStringList{Dialog.SymbolName(), Dialog.Value(), Dialog.Filename(), Dialog.Filenames().join(','),
+                                         Dialog.ValueOnly() ? QStringLiteral("value only") : QString()}
+                                 .join('|');
+            if (Answers.Dialogs.empty()) {
+                ADD_FAILURE() << "unexpected dialog";
+                return false;
+            }
+            const TScript::TDialog answer = Answers.Dialogs.front();
+            Answers.Dialogs.pop_front();
+            if (!Dialog.ValueOnly()) {
+                Dialog.SetSymbolName(answer.Name);
+                Dialog.SetFilename(answer.File);
+            }
+            Dialog.SetValue(answer.Value);
+            return answer.OK;
+        };
+        Editor->resize(700, 500);
+        Editor->SetResourceItem(Item);
+        Editor->show();
+        QApplication::processEvents();
+    }
+    TListView* List() const { return Editor->ListViewSymbols; }
+    // The rows as shown: "name|literal|value|file".
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = List()->topLevelItem(i);
+            rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join('|');
+        }
+        return rows;
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i) names << List()->topLevelItem(i)->text(0);
+        return names;
+    }
+    void Select(std::initializer_list<const char*> Names)
+    {
+        List()->clearSelection();
+        for (const char* name : Names) {
+            QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(name));
+            ASSERT_TRUE(row) << name;
+            List()->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+            row->setSelected(true);
+        }
+        Editor->UpdateActions();
+    }
+    void SelectFile(TResourceSymbolFile* File)
+    {
+        QTreeWidgetItem* node = Editor->FindFileNode(File);
+        ASSERT_TRUE(node);
+        Editor->TreeViewFiles->setCurrentItem(node);
+        Editor->UpdateActions();
+    }
+    QString NodeNames() const
+    {
+        QStringList names;
+        for (QTreeWidgetItemIterator it(Editor->TreeViewFiles); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+            names << QString(depth, QLatin1Char('>')) + (*it)->text(0);
+        }
+        return names.join(' ');
+    }
+    QLineEdit* NameEditor() const
+    {
+        return Editor->TreeViewFiles->Editor() ? qobject_cast<QLineEdit*>(Editor->TreeViewFiles->Editor()->GetControl()) : nullptr;
+    }
+    // Types the name into the running in-place editor and ends it with Key.
+    void TypeName(const QString& Text, Qt::Key Key = Qt::Key_Return)
+    {
+        QApplication::processEvents();
+        QLineEdit* edit = NameEditor();
+        ASSERT_TRUE(edit) << "no name editor";
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, Text);
+        QTest::keyClick(edit, Key);
+        QApplication::processEvents();
+    }
+
+    TResourceModule Module;
+    TResourceScriptSymbolFile* Script = nullptr;
+    TResourceSymbolFile* ResourceH = nullptr;
+    TResourceSymbolFile* CommonH = nullptr;
+    TStringListResourceItem* Table = nullptr;
+    TSymbolsResourceItem* Item = nullptr;
+    std::unique_ptr<TFrameAtelierSymbols> Editor;
+    TScript Answers;
+    TChangeCounter Changes;
+    TFakeAtelier Atelier;
+    IAtelier* PreviousAtelier = nullptr;
+    QStringList Errors;
+};
+
+} // namespace
+
+TEST(SymbolRowOrder, KeysOfEachColumnAndDirection)
+{
+    TResourceSymbols symbols;
+    TResourceSymbolFile a(QStringLiteral("a.h")), b(QStringLiteral("b.h"));
+    TResourceSymbolFile root;
+    root.Files()->Insert(std::unique_ptr<TResourceSymbolFile>(new TResourceSymbolFile(QStringLiteral("a.h"))));
+    root.Files()->Insert(std::unique_ptr<TResourceSymbolFile>(new TResourceSymbolFile(QStringLiteral("B.h"))));
+    auto define = [&](const char* Name, const char* Literal, int File) {
+        TResourceSymbol* symbol = symbols.Add(QString::fromLatin1(Name));
+        symbol->SetSourceFile(root.Files()->Items(File));
+        symbol->SetLiteralValue(QString::fromLatin1(Literal));
+        return symbol;
+    };
+    TResourceSymbol* x9 = define("x", "9", 1);
+    TResourceSymbol* y10 = define("Y", "10", 0);
+    TResourceSymbol* text = define("T", "\"abc\"", 0);
+    TResourceSymbol* z9 = define("z", "0x9", 0);
+    struct Case {
+        const char* Name;
+        const TResourceSymbol* Left;
+        const TResourceSymbol* Right;
+        int Column;
+        int Sign;
+    } cases[] = {
+        {"name, without case", x9, y10, 1, -1},
+        {"name descending", x9, y10, -1, 1},
+        {"literal column goes by the value text: \"10\" before \"9\"", y10, x9, 2, -1},
+        {"value by number: 9 before 10", x9, y10, 3, -1},
+        {"a number before a text", y10, text, 3, -1},
+        {"equal values: then the value text, then the name", x9, z9, 3, -1},
+        {"file first, a.h before B.h", y10, x9, 4, -1},
+        {"same file: by name", text, y10, 4, -1},
+        {"same file descending", text, y10, -4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int result = CompareSymbolRows(c.Left, c.Right, c.Column);
+        EXPECT_EQ(result < 0 ? -1 : (result > 0 ? 1 : 0), c.Sign);
+        const int reverse = CompareSymbolRows(c.Right, c.Left, c.Column);
+        EXPECT_EQ(reverse < 0 ? -1 : (reverse > 0 ? 1 : 0), -c.Sign);
+    }
+    EXPECT_EQ(CompareSymbolRows(x9, x9, 3), 0);
+}
+
+TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
+{
+    // A file waiting on demand stays out of the list.
+    TResourceSymbolFile* waiting = Script->Files()->Add(QStringLiteral("windows.h"), true, true);
+    waiting->SetIncludeOnDemand(true);
+    Define("IDOK", "1", waiting);
+    Open();
+    EXPECT_EQ(Editor->GetCaption(), "Identifiers");
+    EXPECT_EQ(Rows(), QStringList({"LOCAL_ONE|1|1|", "IDC_SHARED|500|500|common.h", "APP_NAME|\"My \\\"App\\\"\"|\"My \\\"App\\\"\"|resource.h",
+                                   "IDC_BASE|0x3E8|1000|resource.h", "IDC_NEXT|(IDC_BASE + 1)|1001|resource.h",
+                                   "IDS_HELLO|2000|2000|resource.h"}));
+    EXPECT_EQ(Editor->SymbolSortColumn(), 4);
+    auto pictures = [this](const char* Name) {
+        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
+        return std::make_pair(row->data(0, TFrameAtelierSymbols::RoleStateImage).toInt(),
+                              row->data(0, TFrameAtelierSymbols::RoleImage).toInt());
+    };
+    EXPECT_EQ(pictures("IDS_HELLO"), std::make_pair(0, -1)) << "used by the string";
+    EXPECT_EQ(pictures("IDC_SHARED"), std::make_pair(-1, 0)) << "read-only";
+    EXPECT_EQ(pictures("IDC_BASE"), std::make_pair(-1, -1));
+
+    // A reload of a list sorted by file reverses it; a header clicked twice restores the order.
+    const QStringList ascending = Names();
+    Editor->ResourceItemNotification(Item, rnChanged);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(Names(), descending);
+    EXPECT_EQ(Editor->SymbolSortColumn(), -4);
+    Editor->ListViewSymbolsColumnClick(3);
+    EXPECT_EQ(Names(), QStringList({"LOCAL_ONE", "IDC_SHARED", "IDC_BASE", "IDC_NEXT", "IDS_HELLO", "APP_NAME"}));
+    Editor->ListViewSymbolsColumnClick(3);
+    Editor->ListViewSymbolsColumnClick(3);
+    EXPECT_EQ(Names().first(), "LOCAL_ONE");
+    EXPECT_EQ(Editor->SymbolSortColumn(), 3);
+}
+
+TEST_F(SymbolsEditor, AddingOffersTheCounterAndAdvancesItOnlyWhenTaken)
+{
+    TResourceSymbol* counter = Define("_APS_NEXT_SYMED_VALUE", "110", ResourceH);
+    Open();
+    Answers.Dialogs = {{"IDS_NEW", "110", "resource.h"}};
+    Editor->ActionSymbolAdd->trigger();
+    EXPECT_EQ(Answers.Shown, QStringList({"|110|resource.h|resource.h,(Main RC script file)|"}));
+    ASSERT_TRUE(Symbol("IDS_NEW"));
+    EXPECT_EQ(Symbol("IDS_NEW")->SourceFile(), ResourceH);
+    EXPECT_EQ(counter->Value().toInt(), 111);
+    EXPECT_EQ(List()->selectedItems().value(0)->text(0), "IDS_NEW");
+
+    // Another value leaves the counter; the script's own file is a choice too.
+    Answers.Dialogs = {{"IDS_OTHER", "300", "(Main RC script file)"}};
+    Editor->ActionSymbolAdd->trigger();
+    EXPECT_EQ(Answers.Shown.last(), "|111|resource.h|resource.h,(Main RC script file)|");
+    ASSERT_TRUE(Symbol("IDS_OTHER"));
+    EXPECT_EQ(Symbol("IDS_OTHER")->SourceFile(), Script);
+    EXPECT_EQ(counter->Value().toInt(), 111);
+    EXPECT_GE(Changes.Changes, 2) << "each addition marks the document changed";
+
+    // Cancel changes nothing.
+    const int count = Module.Symbols()->Count();
+    Answers.Dialogs = {{"IDS_GONE", "5", "resource.h", false}};
+    Editor->ActionSymbolAdd->trigger();
+    EXPECT_EQ(Module.Symbols()->Count(), count);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+}
+
+TEST_F(SymbolsEditor, AddingAnExistingNameReplacesOrMovesAfterAsking)
+{
+    Open();
+    // Same file: No goes back to the dialog with what was typed, Yes replaces the value.
+    Answers.Dialogs = {{"IDC_BASE", "7", "resource.h"}, {"IDC_BASE", "8", "resource.h"}};
+    Answers.Answers = {QMessageBox::No, QMessageBox::Yes};
+    Editor->ActionSymbolAdd->trigger();
+    EXPECT_EQ(Answers.Boxes.value(0), "Duplicate symbol name|The resource.h file already contain a symbol named IDC_BASE.\r"
+                                      "Do you wish to replace the existing symbol?");
+    EXPECT_EQ(Answers.Shown.value(1), "IDC_BASE|7|resource.h|resource.h,(Main RC script file)|");
+    EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "8");
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE"))->text(2), "8");
+    EXPECT_EQ(List()->selectedItems().size(), 1);
+
+    // Another file: OK gives the chosen file the name, with the new value; one symbol of that name.
+    const int count = Module.Symbols()->Count();
+    Answers.Dialogs = {{"IDC_SHARED", "600", "resource.h"}};
+    Answers.Answers = {QMessageBox::Ok};
+    Editor->ActionSymbolAdd->trigger();
+    EXPECT_EQ(Answers.Boxes.last(), "Duplicate symbol name|A symbol with the specified name has already been defined in the file common.h.");
+    EXPECT_EQ(Module.Symbols()->Count(), count);
+    EXPECT_EQ(Symbol("IDC_SHARED")->SourceFile(), ResourceH);
+    EXPECT_EQ(Symbol("IDC_SHARED")->ValueText(), "600");
+    EXPECT_EQ(List()->topLevelItemCount(), count);
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_SHARED"))->text(3), "resource.h");
+}
+
+TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)
+{
+    Open();
+    // The string's ID must stay a number: the box, OK to correct, then a good value.
+    Select({"IDS_HELLO"});
+    ASSERT_TRUE(Editor->ActionSymbolEdit->isEnabled());
+    Answers.Dialogs = {{"", "abc", ""}, {"", "2001", ""}};
+    Answers.Answers = {QMessageBox::Ok};
+    Editor->ActionSymbolEdit->trigger();
+    EXPECT_EQ(Answers.Shown.value(0), "IDS_HELLO|2000|resource.h|resource.h|value only");
+    ASSERT_EQ(Answers.Boxes.size(), 1);
+    EXPECT_TRUE(Answers.Boxes[0].startsWith("Invalid value|")) << Answers.Boxes[0].toStdString();
+    EXPECT_TRUE(Answers.Boxes[0].endsWith("\r\rThe symbol value must be a valid integer or evaluate to a valid integer."));
+    EXPECT_EQ(Symbol("IDS_HELLO")->ValueText(), "2001");
+    EXPECT_EQ(Table->Strings()->Items(0)->IDValue(), 2001u);
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDS_HELLO"))->text(1), "2001");
+
+    // Cancel in the box ends it with the value as it was.
+    Answers.Dialogs = {{"", "abc", ""}};
+    Answers.Answers = {QMessageBox::Cancel};
+    Editor->ActionSymbolEdit->trigger();
+    EXPECT_EQ(Symbol("IDS_HELLO")->ValueText(), "2001");
+
+    // A symbol nothing uses keeps a text, as a header may define one.
+    Select({"APP_NAME"});
+    Answers.Dialogs = {{"", "\"C:\\\\tools\\\\app\"", ""}};
+    Editor->ActionSymbolEdit->trigger();
+    EXPECT_EQ(Symbol("APP_NAME")->LiteralValue(), "\"C:\\\\tools\\\\app\"");
+    EXPECT_EQ(Symbol("APP_NAME")->SourceFile(), ResourceH);
+
+    // Read-only symbols are not edited; removing is refused as soon as one is selected.
+    Select({"IDC_SHARED"});
+    EXPECT_FALSE(Editor->ActionSymbolEdit->isEnabled());
+    Select({"IDC_BASE", "IDC_SHARED"});
+    EXPECT_FALSE(Editor->ActionSymbolRemove->isEnabled());
+    Select({"IDC_BASE", "IDC_NEXT"});
+    EXPECT_TRUE(Editor->ActionSymbolRemove->isEnabled());
+    EXPECT_FALSE(Editor->ActionSymbolEdit->isEnabled());
+}
+
+TEST_F(SymbolsEditor, RemovingAskedSymbolsLeavesTheirUsersWithTheirNumbers)
+{
+    Open();
+    Select({"IDS_HELLO", "IDC_BASE"});
+    Answers.Answers = {QMessageBox::No};
+    Editor->ActionSymbolRemove->trigger();
+    EXPECT_EQ(Answers.Boxes.value(0), "Confirm|Are you sure you wish to delete the selected identifier(s)?");
+    ASSERT_TRUE(Symbol("IDS_HELLO"));
+    const int changes = Changes.Changes;
+    Answers.Answers = {QMessageBox::Yes};
+    Editor->ActionSymbolRemove->trigger();
+    EXPECT_FALSE(Symbol("IDS_HELLO"));
+    EXPECT_FALSE(Symbol("IDC_BASE"));
+    EXPECT_FALSE(Names().contains("IDS_HELLO"));
+    EXPECT_EQ(Changes.Changes, changes + 1) << "one change for the action";
+    TResourceStringsString* hello = Table->Strings()->Items(0);
+    EXPECT_EQ(hello->ID()->Symbol(), nullptr);
+    EXPECT_EQ(hello->ID()->ID(), "2000");
+    // IDC_NEXT was written over IDC_BASE and keeps its value.
+    EXPECT_EQ(Symbol("IDC_NEXT")->ValueText(), "1001");
+}
+
+TEST_F(SymbolsEditor, ReferencesListTheItemsAndFindItemSelectsOne)
+{
+    Open();
+    Select({"IDS_HELLO"});
+    ASSERT_EQ(Editor->ListViewReferences->topLevelItemCount(), 1);
+    auto* row = dynamic_cast<TResourceListItem*>(Editor->ListViewReferences->topLevelItem(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->ResourceItem.data(), Table);
+    EXPECT_EQ(row->text(0), ResourceTypeToFriendlyName(Table->ResourceType()));
+    EXPECT_EQ(row->text(1), Table->LocalID()->ID());
+    EXPECT_FALSE(Editor->ActionFindItem->isEnabled());
+    Editor->ListViewReferences->setCurrentItem(row);
+    EXPECT_TRUE(Editor->ActionFindItem->isEnabled());
+    Editor->ActionFindItem->trigger();
+    EXPECT_EQ(Atelier.Selected, Table);
+    Select({"IDC_BASE"});
+    EXPECT_EQ(Editor->ListViewReferences->topLevelItemCount(), 0);
+}
+
+TEST_F(SymbolsEditor, FilePropertiesFollowTheirRules)
+{
+    TResourceSymbolFile* nested = ResourceH->Files()->Add(QStringLiteral("nested.h"), true, false);
+    Open();
+    EXPECT_EQ(NodeNames(), "(Main RC script file) >resource.h >>nested.h >common.h");
+    struct Case {
+        TResourceSymbolFile* File;
+        const char* Name;
+        // Enabled and checked of main, read-only, hidden, check dependencies; add, remove.
+        const char* States;
+    } cases[] = {
+        {Script, "script", "-- -- -- +x +-"},
+        {ResourceH, "primary", "+x -- -- +x ++"},
+        {nested, "below the primary", "-- -x -- -x -+"},
+        {CommonH, "read-only include", "-- +x +- -x -+"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SelectFile(c.File);
+        auto mark = [](bool Value, char Yes) { return QString(QLatin1Char(Value ? Yes : '-')); };
+        auto state = [&](QAction* a) -> QString { return mark(a->isEnabled(), '+') + mark(a->isChecked(), 'x'); };
+        const QString states = state(Editor->ActionFileMainInclude) + ' ' + state(Editor->ActionFileRO) + ' ' +
+                               state(Editor->ActionFileHidden) + ' ' + state(Editor->ActionFileCheckDependencies) + ' ' +
+                               mark(Editor->ActionFilesAdd->isEnabled(), '+') + mark(Editor->ActionFilesRemove->isEnabled(), '+');
+        EXPECT_EQ(states, c.States);
+        EXPECT_EQ(Editor->CheckBoxRO->isChecked(), Editor->ActionFileRO->isChecked());
+        EXPECT_EQ(Editor->CheckBoxRO->isEnabled(), Editor->ActionFileRO->isEnabled());
+    }
+
+    // Hidden makes a file read-only; clearing read-only clears hidden and asks once.
+    SelectFile(CommonH);
+    Editor->CheckBoxHidden->click();
+    EXPECT_TRUE(CommonH->Hidden());
+    EXPECT_EQ(Editor->FindFileNode(CommonH)->data(0, TFrameAtelierSymbols::RoleStateImage).toInt(), 2);
+    Answers.Answers = {QMessageBox::Cancel};
+    Editor->CheckBoxRO->click();
+    EXPECT_TRUE(CommonH->ReadOnly()) << "the warning refused";
+    EXPECT_TRUE(Editor->CheckBoxRO->isChecked());
+    Editor->CheckBoxRO->click();
+    EXPECT_FALSE(CommonH->ReadOnly()) << "warned once per editor";
+    EXPECT_FALSE(CommonH->Hidden());
+    EXPECT_EQ(Answers.Boxes.size(), 1);
+    EXPECT_TRUE(Answers.Boxes[0].startsWith("Warning|The action you are about to perform")) << Answers.Boxes[0].toStdString();
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_SHARED"))->data(0, TFrameAtelierSymbols::RoleImage).toInt(), -1);
+
+    // The writable include becomes the main symbol file; the old one is a plain include again.
+    SelectFile(CommonH);
+    Editor->CheckBoxMainInclude->click();
+    EXPECT_TRUE(CommonH->Primary());
+    EXPECT_FALSE(ResourceH->Primary());
+    EXPECT_EQ(Editor->FindFileNode(CommonH)->data(0, TFrameAtelierSymbols::RoleImage).toInt(), 1);
+    EXPECT_EQ(Editor->FindFileNode(ResourceH)->data(0, TFrameAtelierSymbols::RoleImage).toInt(), 2);
+    SelectFile(CommonH);
+    Editor->CheckBoxCheckDependencies->click();
+    EXPECT_FALSE(CommonH->CheckDependencies());
+
+    // A file's own symbols, and the way back to the symbol list.
+    SelectFile(ResourceH);
+    ASSERT_EQ(Editor->ListViewFileSymbols->topLevelItemCount(), 4);
+    EXPECT_EQ(Editor->ListViewFileSymbols->topLevelItem(1)->text(0), "IDC_BASE");
+    EXPECT_EQ(Editor->ListViewFileSymbols->topLevelItem(1)->text(1), "0x3E8");
+    Editor->PageControl->setCurrentIndex(1);
+    Editor->ListViewFileSymbols->topLevelItem(1)->setSelected(true);
+    Editor->ActionFileSymbolLocate->trigger();
+    EXPECT_EQ(Editor->PageControl->currentIndex(), 0);
+    ASSERT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(List()->selectedItems()[0]->text(0), "IDC_BASE");
+}
+
+TEST_F(SymbolsEditor, AddingIncludeFilesNamesThemInPlace)
+{
+    ResourceH->SetPrimary(false);
+    Open();
+    // Without a primary include the first one added is resource.h, or the first numbered name free.
+    SelectFile(Script);
+    Editor->ActionFilesAdd->trigger();
+    EXPECT_TRUE(Editor->AddingFile());
+    EXPECT_FALSE(Editor->ActionFilesAdd->isEnabled());
+    QApplication::processEvents();
+    ASSERT_TRUE(NameEditor());
+    EXPECT_EQ(NameEditor()->text(), "resource0001.h");
+    TResourceSymbolFile* added = Script->Files()->Find(QStringLiteral("resource0001.h"), false);
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->Primary());
+    EXPECT_FALSE(added->ReadOnly());
+    TypeName(QStringLiteral("my.h"));
+    EXPECT_FALSE(Editor->AddingFile());
+    EXPECT_EQ(added->Filename(), "my.h");
+    EXPECT_EQ(Editor->FindFileNode(added)->text(0), "my.h");
+
+    // Below a header: the warning once, read-only; invalid and duplicate names are refused and the edit
+    // opens again; a cancelled empty name takes the file away.
+    SelectFile(added);
+    Answers.Answers = {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+    Editor->ActionFilesAdd->trigger();
+    ASSERT_TRUE(Editor->AddingFile());
+    ASSERT_EQ(added->Files()->Count(), 1);
+    TResourceSymbolFile* child = added->Files()->Items(0);
+    EXPECT_TRUE(child->ReadOnly());
+    TypeName(QStringLiteral("bad?.h"));
+    TypeName(QStringLiteral("COMMON.H"));
+    EXPECT_EQ(Answers.Boxes.mid(1), QStringList({"Invalid file name|The specified file name is not valid.",
+                                                  "Duplicate file name|A file with the specified name has already been included."}));
+    EXPECT_TRUE(Editor->AddingFile());
+    TypeName(QString(), Qt::Key_Escape);
+    EXPECT_FALSE(Editor->AddingFile());
+    EXPECT_EQ(added->Files()->Count(), 0);
+    EXPECT_EQ(NodeNames(), "(Main RC script file) >resource.h >common.h >my.h");
+
+    SelectFile(added);
+    Editor->ActionFilesAdd->trigger();
+    EXPECT_EQ(Answers.Boxes.size(), 3) << "no second warning";
+    TypeName(QString());
+    EXPECT_EQ(added->Files()->Count(), 0);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+}
+
+TEST_F(SymbolsEditor, NamingANewIncludeAfterADefaultFileTakesThatFileIn)
+{
+    Module.SetDeferDefaultSymbols(false);
+    ASSERT_TRUE(Module.Symbols()->Find(QStringLiteral("IDOK")));
+    Open();
+    EXPECT_FALSE(Names().contains("IDOK"));
+    SelectFile(Script);
+    Editor->ActionFilesAdd->trigger();
+    TypeName(QStringLiteral("windows.h"));
+    TResourceSymbolFile* windows = Script->Files()->Find(QStringLiteral("windows.h"), false);
+    ASSERT_TRUE(windows);
+    EXPECT_FALSE(windows->IncludeOnDemand());
+    EXPECT_EQ(Module.Symbols()->Find(QStringLiteral("IDOK"))->SourceFile(), windows);
+    EXPECT_TRUE(Names().contains("IDOK"));
+    int named = 0;
+    for (int i = 0; i < Script->Files()->Count(); ++i) named += Script->Files()->Items(i)->Filename() == "windows.h";
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(NodeNames().count("windows.h"), 1);
+}
+
+TEST_F(SymbolsEditor, RemovingAnIncludeTakesItsFilesAndSymbols)
+{
+    TResourceSymbolFile* nested = ResourceH->Files()->Add(QStringLiteral("nested.h"), true, false);
+    Define("NESTED", "3", nested);
+    Open();
+    SelectFile(ResourceH);
+    Answers.Answers = {QMessageBox::Yes};
+    Editor->ActionFilesRemove->trigger();
+    EXPECT_EQ(Answers.Boxes.value(0), "Confirm|Are you sure you wish to remove the reference to the selected include file?");
+    EXPECT_EQ(Script->Files()->Find(QStringLiteral("resource.h"), true), nullptr);
+    EXPECT_FALSE(Symbol("NESTED"));
+    EXPECT_FALSE(Symbol("IDS_HELLO"));
+    EXPECT_EQ(Names(), QStringList({"LOCAL_ONE", "IDC_SHARED"}));
+    EXPECT_EQ(NodeNames(), "(Main RC script file) >common.h");
+    EXPECT_EQ(Script->PrimaryFile(), Script);
+    EXPECT_EQ(Table->Strings()->Items(0)->ID()->ID(), "2000");
+}
+
+TEST_F(SymbolsEditor, AdditionalDirectivesAreTheThirdTextInclude)
+{
+    Open();
+    EXPECT_TRUE(Editor->MemoIncludes->toPlainText().isEmpty());
+    const TResourceIdent type(QStringLiteral("TEXTINCLUDE"));
+    EXPECT_FALSE(Module.Find(type, TResourceIdent::FromOrdinal(3)));
+    Editor->MemoIncludes->setFocus();
+    QTest::keyClicks(Editor->MemoIncludes, QStringLiteral("#include \"app.rc2\""));
+    TCustomResourceItem* item = Module.Find(type, TResourceIdent::FromOrdinal(3));
+    ASSERT_TRUE(item);
+    TMemoryStream data;
+    item->SaveToStream(data);
+    EXPECT_EQ(data.ToByteArray(), QByteArray("#include \"app.rc2\"\r\n"));
+
+    // Shown again without the line break and the terminating zero.
+    TBytesStream stored(QByteArray("#include \"a.rc2\"\r\n#include \"b.rc2\"\r\n\0", 37));
+    item->LoadFromStream(stored, stored.Size());
+    Editor->ResourceItemNotification(Item, rnChanged);
+    EXPECT_EQ(Editor->MemoIncludes->toPlainText(), "#include \"a.rc2\"\n#include \"b.rc2\"");
+
+    // What the code page cannot hold is refused, not written as question marks.
+    Editor->MemoIncludes->insertPlainText(QString(QChar(0x4E2D)));
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Editor->MemoIncludes->toPlainText(), "#include \"a.rc2\"\n#include \"b.rc2\"");
+    TMemoryStream after;
+    item->SaveToStream(after);
+    EXPECT_FALSE(after.ToByteArray().contains('?'));
+}
