@@ -637,3 +637,304 @@ TEST_F(SymbolsEditor, AdditionalDirectivesAreTheThirdTextInclude)
     item->SaveToStream(after);
     EXPECT_FALSE(after.ToByteArray().contains('?'));
 }
+
+// A script with two headers, edited in the symbols editor, saved as a script and opened again.
+namespace {
+
+const char* const ScriptResourceH =
+    "//{{NO_DEPENDENCIES}}\r\n"
+    "// Used by app.rc\r\n"
+    "//\r\n"
+    "#define IDD_MAIN                        101\r\n"
+    "#define IDR_MENU                        102\r\n"
+    "#define IDC_BASE                        0x3E8\r\n"
+    "#define IDC_NEXT                        (IDC_BASE + 1)\r\n"
+    "#define IDS_HELLO                       2000\r\n"
+    "#define IDS_BYE                         2001\r\n"
+    "#define ID_FILE_EXIT                    40001\r\n"
+    "#define APP_NAME                        \"My \\\"App\\\"\"\r\n"
+    "#define APP_PATH                        \"C:\\\\tools\\\\app\"\r\n"
+    "\r\n"
+    "#ifdef APSTUDIO_INVOKED\r\n"
+    "#ifndef APSTUDIO_READONLY_SYMBOLS\r\n"
+    "#define _APS_NEXT_RESOURCE_VALUE        103\r\n"
+    "#define _APS_NEXT_COMMAND_VALUE         40002\r\n"
+    "#define _APS_NEXT_CONTROL_VALUE         1002\r\n"
+    "#define _APS_NEXT_SYMED_VALUE           110\r\n"
+    "#endif\r\n"
+    "#endif\r\n";
+
+const char* const ScriptCommonH = "#define IDC_SHARED 500\r\n";
+
+const char* const ScriptAppRc =
+    "#include \"resource.h\"\r\n"
+    "#define APSTUDIO_READONLY_SYMBOLS\r\n"
+    "#include \"afxres.h\"\r\n"
+    "#include \"common.h\"\r\n"
+    "#undef APSTUDIO_READONLY_SYMBOLS\r\n"
+    "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+    "#ifdef APSTUDIO_INVOKED\r\n"
+    "1 TEXTINCLUDE\r\nBEGIN\r\n    \"resource.h\\0\"\r\nEND\r\n"
+    "2 TEXTINCLUDE\r\nBEGIN\r\n    \"#include \"\"afxres.h\"\"\\r\\n\"\r\n    \"#include \"\"common.h\"\"\\r\\n\"\r\n    \"\\0\"\r\nEND\r\n"
+    "3 TEXTINCLUDE\r\nBEGIN\r\n    \"\\r\\n\"\r\n    \"\\0\"\r\nEND\r\n"
+    "#endif\r\n"
+    "IDD_MAIN DIALOGEX 0, 0, 120, 60\r\n"
+    "STYLE DS_SETFONT | WS_POPUP | WS_CAPTION\r\n"
+    "CAPTION \"Main\"\r\n"
+    "FONT 8, \"MS Shell Dlg\"\r\n"
+    "BEGIN\r\n"
+    "    EDITTEXT        IDC_BASE,5,5,100,12\r\n"
+    "    EDITTEXT        IDC_NEXT,5,20,100,12\r\n"
+    "    LTEXT           \"Shared\",IDC_SHARED,5,35,100,8\r\n"
+    "END\r\n"
+    "IDR_MENU MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n        MENUITEM \"E&xit\", ID_FILE_EXIT\r\n    END\r\nEND\r\n"
+    "STRINGTABLE\r\nBEGIN\r\n    IDS_HELLO \"Hello\"\r\n    IDS_BYE \"Bye\"\r\nEND\r\n";
+
+void WriteText(const QString& Path, const QByteArray& Text)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Text);
+}
+
+QString ReadText(const QString& Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+class SymbolsScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        koResourcesKinds_Initialize();
+        koResourceItemSymbols_Initialize();
+        InitializeResourceKinds();
+        koResourceModuleRes_Initialize();
+        koResourceModuleRC_Initialize();
+        InitializeResourceKindWriters();
+        WriteText(Path("resource.h"), ScriptResourceH);
+        WriteText(Path("common.h"), ScriptCommonH);
+        WriteText(Path("app.rc"), ScriptAppRc);
+    }
+    void TearDown() override
+    {
+        Editor.reset();
+        Module.reset();
+        FinalizeResourceKindWriters();
+        koResourceModuleRC_Finalize();
+        koResourceModuleRes_Finalize();
+        FinalizeResourceKinds();
+        koResourceItemSymbols_Finalize();
+        koResourcesKinds_Finalize();
+    }
+    QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
+    // Opens the script and the symbols editor on it.
+    void Open()
+    {
+        Editor.reset();
+        Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+        ASSERT_TRUE(Module);
+        Edit();
+    }
+    // The symbols editor on the module as it is.
+    void Edit()
+    {
+        Editor.reset();
+        auto* item = new TSymbolsResourceItem();
+        item->SetModule(Module.get());
+        Editor = std::make_unique<TFrameAtelierSymbols>();
+        Editor->OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
+                                      QMessageBox::StandardButton) {
+            Boxes << Caption + QLatin1Char('|') + Text;
+            return Answer;
+        };
+        Editor->OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
+            if (!Dialog.ValueOnly()) {
+                Dialog.SetSymbolName(NewName);
+                Dialog.SetFilename(NewFile);
+            }
+            Dialog.SetValue(NewValue);
+            return true;
+        };
+        Editor->SetResourceItem(item);
+    }
+    TResourceSymbol* Symbol(const char* Name) const { return Module->Symbols()->Find(QString::fromLatin1(Name)); }
+    void SetValue(const char* Name, const QString& Value)
+    {
+        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
+        ASSERT_TRUE(row) << Name;
+        Editor->ListViewSymbols->clearSelection();
+        Editor->ListViewSymbols->setCurrentItem(row);
+        Editor->UpdateActions();
+        NewValue = Value;
+        Editor->ActionSymbolEdit->trigger();
+        EXPECT_EQ(Symbol(Name)->LiteralValue(), Value);
+    }
+    void Add(const char* Name, const QString& Value, const char* File)
+    {
+        NewName = QString::fromLatin1(Name);
+        NewValue = Value;
+        NewFile = QString::fromLatin1(File);
+        Editor->ActionSymbolAdd->trigger();
+        ASSERT_TRUE(Symbol(Name)) << Name;
+    }
+    void Remove(const char* Name)
+    {
+        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
+        ASSERT_TRUE(row) << Name;
+        Editor->ListViewSymbols->clearSelection();
+        Editor->ListViewSymbols->setCurrentItem(row);
+        Editor->UpdateActions();
+        Answer = QMessageBox::Yes;
+        Editor->ActionSymbolRemove->trigger();
+        EXPECT_FALSE(Symbol(Name)) << Name;
+    }
+    // The symbols of the script and its writable headers, "name=literal=value@file", sorted.
+    QStringList OwnSymbols() const
+    {
+        QStringList result;
+        TResourceSymbols* symbols = Module->Symbols();
+        for (int i = 0; i < symbols->Count(); ++i) {
+            TResourceSymbol* symbol = symbols->Items(i);
+            TResourceSymbolFile* file = symbol->SourceFile();
+            if (!file || file->ReadOnly() || file->IncludeOnDemand()) continue;
+            result << QStringLiteral("%1=%2=%3@%4").arg(symbol->Symbol(), symbol->LiteralValue(), symbol->ValueText(), file->Filename());
+        }
+        result.sort();
+        return result;
+    }
+    // Every item's name and its children's IDs, as bound ("type name: ids").
+    QStringList Bindings() const
+    {
+        QStringList result;
+        for (TCustomResourceItem* item : *Module->Items()) {
+            if (item->Internal() || item->Parent() || item->ResourceType() == QLatin1String("TEXTINCLUDE") ||
+                item->ResourceType() == QLatin1String("HWB"))
+                continue;
+            QString line = ResourceIdentToString(item->ResourceType()) + QLatin1Char(' ') + item->LocalID()->ID() + QLatin1Char(':');
+            if (auto* table = qobject_cast<TStringListResourceItem*>(item))
+                for (int i = 0; i < table->Strings()->Count(); ++i) line += QLatin1Char(' ') + table->Strings()->Items(i)->ID()->ID();
+            result << line;
+        }
+        result.sort();
+        return result;
+    }
+    QStringList Files() const
+    {
+        QStringList result;
+        TResourceScriptSymbolFile* script = Module->SymbolFile();
+        for (int i = 0; i < script->Files()->Count(); ++i) {
+            TResourceSymbolFile* file = script->Files()->Items(i);
+            if (file->IncludeOnDemand()) continue;
+            result << file->Filename().toLower() + (file->ReadOnly() ? " ro" : "") + (file->Primary() ? " primary" : "");
+        }
+        return result;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TCustomResourceModule> Module;
+    std::unique_ptr<TFrameAtelierSymbols> Editor;
+    QStringList Boxes;
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    QString NewName, NewValue, NewFile;
+};
+
+} // namespace
+
+TEST_F(SymbolsScript, EditsSaveAsScriptAndHeadersAndOpenAgainInterop)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Files(), QStringList({"resource.h primary", "afxres.h ro", "common.h ro"}));
+    ASSERT_TRUE(Symbol("APP_NAME"));
+    EXPECT_EQ(Symbol("APP_NAME")->LiteralValue(), "\"My \\\"App\\\"\"");
+
+    // A symbol renamed the way it is done here: the string takes a new name in its editor, and the old
+    // one goes in the symbols editor.
+    TStringListResourceItem* table = nullptr;
+    for (TCustomResourceItem* item : *Module->Items())
+        if (auto* strings = qobject_cast<TStringListResourceItem*>(item)) table = strings;
+    ASSERT_TRUE(table);
+    table->Strings()->FindID(2000)->ID()->SetIdentifier(QStringLiteral("IDS_WELCOME"));
+    Edit();
+    Remove("IDS_HELLO");
+    SetValue("IDS_BYE", QStringLiteral("(IDS_WELCOME + 5)"));
+    SetValue("APP_PATH", QStringLiteral("\"D:\\\\new \\\"dir\\\"\""));
+    Add("IDC_EXTRA", QStringLiteral("0x44C"), "resource.h");
+    Add("LOCAL_DEF", QStringLiteral("7"), "(Main RC script file)");
+    // The menu's name goes: the menu keeps its number.
+    Remove("IDR_MENU");
+    Editor->MemoIncludes->setPlainText(QStringLiteral("#include \"app.rc2\""));
+    WriteText(Path("app.rc2"), "600 RCDATA { \"extra\" }\r\n");
+    // The removals asked; nothing was refused.
+    EXPECT_EQ(Boxes.filter(QStringLiteral("Confirm|")).size(), 2);
+    EXPECT_EQ(Boxes.size(), 2) << Boxes.join('\n').toStdString();
+    const QStringList symbols = OwnSymbols();
+    const QStringList bindings = Bindings();
+    EXPECT_TRUE(bindings.contains("#4 102:")) << bindings.join('\n').toStdString();
+    EXPECT_TRUE(symbols.contains("IDC_EXTRA=0x44C=1100@resource.h")) << symbols.join('\n').toStdString();
+
+    Module->SaveToFile(Path("app.rc"));
+    const QString script = ReadText(Path("app.rc")), header = ReadText(Path("resource.h"));
+    for (const char* gone : {"IDR_MENU", "IDS_HELLO"}) {
+        EXPECT_FALSE(script.contains(QLatin1String(gone))) << gone;
+        EXPECT_FALSE(header.contains(QLatin1String(gone))) << gone;
+    }
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define IDC_EXTRA\\s+0x44C")))) << header.toStdString();
+    EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("#define LOCAL_DEF\\s+7")))) << script.toStdString();
+
+    Module.reset();
+    Open();
+    EXPECT_EQ(OwnSymbols(), symbols);
+    EXPECT_EQ(Bindings(), bindings);
+    EXPECT_EQ(Files(), QStringList({"resource.h primary", "afxres.h ro", "common.h ro"}));
+    EXPECT_EQ(Editor->MemoIncludes->toPlainText(), "#include \"app.rc2\"");
+
+    // windres takes what was written, the directives too.
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const TPeerToolResult result = RunPeerTool(
+        windres, ResourceCompilerArguments(TResourceCompiler::Windres, Path("app.rc"), Path("app.res")));
+    ASSERT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+    std::unique_ptr<TCustomResourceModule> compiled = TCustomResourceModule::LoadFromFile(Path("app.res"));
+    ASSERT_TRUE(compiled);
+    auto find = [&](uint16_t Type, uint16_t Name) {
+        return compiled->Find(TResourceIdent::FromOrdinal(Type), TResourceIdent::FromOrdinal(Name)) != nullptr;
+    };
+    EXPECT_TRUE(find(5, 101)) << "the dialog";
+    EXPECT_TRUE(find(4, 102)) << "the menu by its number";
+    EXPECT_TRUE(find(10, 600)) << "the additional directives' file";
+    QStringList strings;
+    for (TCustomResourceItem* item : *compiled->Items())
+        if (auto* table = qobject_cast<TStringListResourceItem*>(item))
+            for (int i = 0; i < table->Strings()->Count(); ++i)
+                strings << QStringLiteral("%1=%2").arg(table->Strings()->Items(i)->IDValue()).arg(table->Strings()->Items(i)->Value());
+    strings.sort();
+    EXPECT_EQ(strings, QStringList({"2000=Hello", "2005=Bye"}));
+}
+
+TEST_F(SymbolsScript, TenSavesKeepEveryValueAsLastSet)
+{
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString path = QStringLiteral("\"C:\\\\dir%1\\\\\\\"q\\\"\"").arg(cycle);
+        const QString next = QStringLiteral("(IDC_BASE + %1)").arg(cycle + 1);
+        const QString bye = QStringLiteral("0x%1").arg(2001 + cycle, 0, 16).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+        SetValue("APP_PATH", path);
+        SetValue("IDC_NEXT", next);
+        SetValue("IDS_BYE", bye);
+        Module->SaveToFile(Path("app.rc"));
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Symbol("APP_PATH")->LiteralValue(), path);
+        EXPECT_EQ(Symbol("IDC_NEXT")->LiteralValue(), next);
+        EXPECT_EQ(Symbol("IDC_NEXT")->Value().toInt(), 1000 + cycle + 1);
+        EXPECT_EQ(Symbol("IDS_BYE")->LiteralValue(), bye);
+        EXPECT_EQ(Symbol("IDS_BYE")->Value().toInt(), 2001 + cycle);
+        EXPECT_EQ(Symbol("APP_NAME")->LiteralValue(), "\"My \\\"App\\\"\"");
+    }
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
