@@ -66,9 +66,11 @@ TListView* CreateReportList(QWidget* Parent, const char* Name, const QStringList
     list->setAllColumnsShowFocus(true);
     list->setUniformRowHeights(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < Columns.size(); ++c) list->header()->resizeSection(c, 100);
+    // The last column takes the width left; the name keeps a width to be read by, the list scrolling
+    // sideways when narrow.
+    list->header()->setStretchLastSection(true);
+    list->header()->resizeSection(0, Columns.size() > 2 ? 170 : 220);
+    for (int c = 1; c < Columns.size() - 1; ++c) list->header()->resizeSection(c, 100);
     return list;
 }
 
@@ -209,16 +211,8 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     connect(ListViewSymbols, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ListViewSymbols->selectedItems().size() == 1 && ActionSymbolEdit->isEnabled()) ActionSymbolEdit->trigger();
     });
-    auto* buttons = new QVBoxLayout;
-    for (QAction* a : {ActionSymbolAdd, ActionSymbolEdit, ActionSymbolRemove}) {
-        auto* button = new QPushButton(a->text(), top);
-        button->setObjectName(QStringLiteral("Button") + a->text().remove(QLatin1String("...")));
-        connect(button, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    topLayout->addLayout(buttons);
+    topLayout->addLayout(CreateActionButtons(
+        top, {{ActionSymbolAdd, "ButtonAdd"}, {ActionSymbolEdit, "ButtonEdit"}, {ActionSymbolRemove, "ButtonRemove"}}));
 
     auto* group = new QGroupBox(QStringLiteral("References"), splitter);
     group->setMinimumHeight(100);
@@ -234,6 +228,7 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     });
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
+    splitter->setSizes({300, 120});
 
     PopupMenuSymbols = new QMenu(this);
     PopupMenuSymbols->addAction(ActionSymbolAdd);
@@ -254,6 +249,22 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     PopupMenuReferences->addAction(ActionFindItem);
     connect(ListViewReferences, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { ShowPopup(ListViewReferences->viewport(), PopupMenuReferences, Pos, this); });
+}
+
+QVBoxLayout* TFrameAtelierSymbols::CreateActionButtons(QWidget* Parent,
+                                                       std::initializer_list<std::pair<QAction*, const char*>> Actions)
+{
+    auto* buttons = new QVBoxLayout;
+    for (const auto& [action, name] : Actions) {
+        auto* button = new QPushButton(action->text(), Parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setEnabled(action->isEnabled());
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    return buttons;
 }
 
 void TFrameAtelierSymbols::SetResourceItem(TCustomResourceItem* Item)
@@ -381,7 +392,8 @@ void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
     const int state = symbol->References()->Count() > 0 ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
     Row->setData(0, RoleImage, image);
     Row->setData(0, RoleStateImage, state);
-    Row->setIcon(0, state < 0 && image < 0 ? QIcon() : Picture(false, state, image));
+    // Always a picture, blank or not, so that every name starts at the same place.
+    Row->setIcon(0, Picture(false, state, image));
 }
 
 void TFrameAtelierSymbols::ShowSymbolRows() const
@@ -446,7 +458,8 @@ void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
             row->setText(0, ResourceTypeToFriendlyName(item->ResourceType()));
             row->setText(1, item->LocalID()->ID());
             TResourceItemClass itemClass = item->ClassType();
-            const int handle = itemClass ? itemClass->GetGlyph(rgItem) : -1;
+            int handle = itemClass ? itemClass->GetGlyph(rgItem) : -1;
+            if (handle < 0 && itemClass) handle = itemClass->GetGlyph(rgType);
             QImage image;
             if (handle >= 0 && GlyphService()->GetGlyph(handle, gsSmall, image, gsNormal) && !image.isNull())
                 row->setIcon(0, QIcon(QPixmap::fromImage(image)));

@@ -16,6 +16,7 @@ class QCheckBox;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class QVBoxLayout;
 class TBalloonHint;
 class TCustomResourceModule;
 class TFormAtelierSymbolsEditSymbol;
@@ -120,6 +121,10 @@ private:
     TResourceScriptSymbolFile* ScriptFile() const;
     QMessageBox::StandardButton MessageBox(const QString& Caption, const QString& Text, QMessageBox::Icon Icon,
                                            QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default);
+    // A column of buttons, one per action, enabled as their actions are.
+    QVBoxLayout* CreateActionButtons(QWidget* Parent, std::initializer_list<std::pair<QAction*, const char*>> Actions);
+    // The selected file when Action's check state differs from the file's flag; nullptr otherwise.
+    TResourceSymbolFile* ChangedFile(QAction* Action, bool (TResourceSymbolFile::*Flag)() const) const;
     void CreatePageSymbols();
     void CreatePageFiles();
     void CreatePageIncludes();

@@ -77,6 +77,7 @@ TFormAtelierSymbolsEditSymbol::TFormAtelierSymbolsEditSymbol(QWidget* Owner) : Q
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(309, 181);
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     connect(EditName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(EditValue, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });

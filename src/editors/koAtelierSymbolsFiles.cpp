@@ -91,21 +91,15 @@ void TFrameAtelierSymbols::CreatePageFiles()
     TreeViewFiles->setMinimumWidth(150);
     TreeViewFiles->setIconSize(QSize(32, 16));
     TreeViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Names are never cut short: a deep tree scrolls sideways.
+    TreeViewFiles->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TreeViewFiles->header()->setStretchLastSection(false);
     TreeViewFiles->OnEditing = [this](QTreeWidgetItem* Node, bool& Allow) { TreeViewFilesEditing(Node, Allow); };
     TreeViewFiles->OnEdited = [this](QTreeWidgetItem* Node, QString& S) { TreeViewFilesEdited(Node, S); };
     TreeViewFiles->OnCancelEdit = [this](QTreeWidgetItem* Node) { TreeViewFilesCancelEdit(Node); };
     connect(TreeViewFiles, &QTreeWidget::currentItemChanged, this, [this] { GuardedCall([this] { TreeViewFilesChange(); }); });
     treeLayout->addWidget(TreeViewFiles, 1);
-    auto* buttons = new QVBoxLayout;
-    for (auto [a, name] : {std::pair{ActionFilesAdd, "ButtonFilesAdd"}, std::pair{ActionFilesRemove, "ButtonFilesRemove"}}) {
-        auto* button = new QPushButton(a->text(), treePanel);
-        button->setObjectName(QString::fromLatin1(name));
-        connect(button, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    treeLayout->addLayout(buttons);
+    treeLayout->addLayout(CreateActionButtons(treePanel, {{ActionFilesAdd, "ButtonFilesAdd"}, {ActionFilesRemove, "ButtonFilesRemove"}}));
 
     auto* symbolsGroup = new QGroupBox(QStringLiteral("Symbols"), left);
     symbolsGroup->setMinimumHeight(100);
@@ -132,6 +126,7 @@ void TFrameAtelierSymbols::CreatePageFiles()
 
     auto* properties = new QGroupBox(QStringLiteral(" Properties"), page);
     properties->setObjectName(QStringLiteral("GroupBoxProperties"));
+    properties->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* grid = new QGridLayout(properties);
     BalloonHint1 = new TBalloonHint(this);
     BalloonHint1->setObjectName(QStringLiteral("BalloonHint1"));
@@ -240,16 +235,21 @@ void TFrameAtelierSymbols::LoadIncludes()
 
 void TFrameAtelierSymbols::LoadFiles()
 {
-    const QSignalBlocker block(TreeViewFiles);
-    TreeViewFiles->clear();
-    ListViewFileSymbols->clear();
-    TResourceScriptSymbolFile* script = ScriptFile();
-    if (!script) return;
-    auto* root = new QTreeWidgetItem(TreeViewFiles);
-    root->setData(0, RoleObject, QVariant::fromValue<QObject*>(script));
-    ShowFileNode(root);
-    AddFileNodes(root, script);
-    TreeViewFiles->expandAll();
+    {
+        const QSignalBlocker block(TreeViewFiles);
+        TreeViewFiles->clear();
+        TResourceScriptSymbolFile* script = ScriptFile();
+        if (script) {
+            auto* root = new QTreeWidgetItem(TreeViewFiles);
+            root->setData(0, RoleObject, QVariant::fromValue<QObject*>(script));
+            ShowFileNode(root);
+            AddFileNodes(root, script);
+            TreeViewFiles->expandAll();
+            // The script's node is where a file is added first.
+            TreeViewFiles->setCurrentItem(root);
+        }
+    }
+    TreeViewFilesChange();
 }
 
 void TFrameAtelierSymbols::AddFileNodes(QTreeWidgetItem* Parent, TResourceSymbolFile* File)
@@ -288,7 +288,7 @@ void TFrameAtelierSymbols::ShowFileNode(QTreeWidgetItem* Node) const
     const int state = file->Hidden() ? 2 : (file->ReadOnly() ? 1 : -1);
     Node->setData(0, RoleImage, image);
     Node->setData(0, RoleStateImage, state);
-    Node->setIcon(0, state < 0 && image < 0 ? QIcon() : Picture(true, state, image));
+    Node->setIcon(0, Picture(true, state, image));
 }
 
 void TFrameAtelierSymbols::TreeViewFilesChange()
@@ -309,13 +309,18 @@ void TFrameAtelierSymbols::TreeViewFilesChange()
 
 // File properties
 
-void TFrameAtelierSymbols::ActionFileMainIncludeExecute()
+TResourceSymbolFile* TFrameAtelierSymbols::ChangedFile(QAction* Action, bool (TResourceSymbolFile::*Flag)() const) const
 {
     TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem());
+    return file && Module() && Action->isChecked() != (file->*Flag)() ? file : nullptr;
+}
+
+void TFrameAtelierSymbols::ActionFileMainIncludeExecute()
+{
+    TResourceSymbolFile* file = ChangedFile(ActionFileMainInclude, &TResourceSymbolFile::Primary);
+    if (!file || !WarnIncompatible()) return;
     TCustomResourceModule* module = Module();
     const bool checked = ActionFileMainInclude->isChecked();
-    if (!file || !module || checked == file->Primary()) return;
-    if (!WarnIncompatible()) return;
     TUpdateGuard batch(module);
     if (checked) {
         // The file that counts as primary now, the script itself when no include is designated.
@@ -334,12 +339,10 @@ void TFrameAtelierSymbols::ActionFileMainIncludeExecute()
 
 void TFrameAtelierSymbols::ActionFileROExecute()
 {
-    TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem());
-    TCustomResourceModule* module = Module();
+    TResourceSymbolFile* file = ChangedFile(ActionFileRO, &TResourceSymbolFile::ReadOnly);
     const bool checked = ActionFileRO->isChecked();
-    if (!file || !module || checked == file->ReadOnly()) return;
-    if (!checked && !WarnIncompatible()) return;
-    TUpdateGuard batch(module);
+    if (!file || (!checked && !WarnIncompatible())) return;
+    TUpdateGuard batch(Module());
     file->SetReadOnly(checked);
     if (!file->ReadOnly()) file->SetHidden(false);
     ShowFileNode(TreeViewFiles->currentItem());
@@ -348,11 +351,10 @@ void TFrameAtelierSymbols::ActionFileROExecute()
 
 void TFrameAtelierSymbols::ActionFileHiddenExecute()
 {
-    TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem());
-    TCustomResourceModule* module = Module();
+    TResourceSymbolFile* file = ChangedFile(ActionFileHidden, &TResourceSymbolFile::Hidden);
+    if (!file) return;
     const bool checked = ActionFileHidden->isChecked();
-    if (!file || !module || checked == file->Hidden()) return;
-    TUpdateGuard batch(module);
+    TUpdateGuard batch(Module());
     file->SetHidden(checked);
     if (file->Hidden()) file->SetReadOnly(true);
     ShowFileNode(TreeViewFiles->currentItem());
@@ -361,12 +363,10 @@ void TFrameAtelierSymbols::ActionFileHiddenExecute()
 
 void TFrameAtelierSymbols::ActionFileCheckDependenciesExecute()
 {
-    TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem());
-    TCustomResourceModule* module = Module();
-    const bool checked = ActionFileCheckDependencies->isChecked();
-    if (!file || !module || checked == file->CheckDependencies()) return;
-    TUpdateGuard batch(module);
-    file->SetCheckDependencies(checked);
+    TResourceSymbolFile* file = ChangedFile(ActionFileCheckDependencies, &TResourceSymbolFile::CheckDependencies);
+    if (!file) return;
+    TUpdateGuard batch(Module());
+    file->SetCheckDependencies(ActionFileCheckDependencies->isChecked());
     ShowFileNode(TreeViewFiles->currentItem());
 }
 

@@ -935,6 +935,7 @@ TEST_F(SymbolsScript, TenSavesKeepEveryValueAsLastSet)
         EXPECT_EQ(Symbol("IDS_BYE")->LiteralValue(), bye);
         EXPECT_EQ(Symbol("IDS_BYE")->Value().toInt(), 2001 + cycle);
         EXPECT_EQ(Symbol("APP_NAME")->LiteralValue(), "\"My \\\"App\\\"\"");
+        EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "0x3E8") << "a value nobody edited";
     }
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
