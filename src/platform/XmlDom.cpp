@@ -29,6 +29,28 @@ struct TXmlText {
 
 bool IsElement(xmlNodePtr Node) { return Node && Node->type == XML_ELEMENT_NODE; }
 
+// The node's own children. An entity reference's "children" are the declaration it names, whose
+// siblings are the other declarations (a walk would never end), and a document type's are the
+// declarations: both show none.
+xmlNodePtr FirstChild(xmlNodePtr Node)
+{
+    if (!Node || Node->type == XML_ENTITY_REF_NODE || Node->type == XML_DTD_NODE || Node->type == XML_ENTITY_DECL ||
+        Node->type == XML_ATTRIBUTE_NODE)
+        return nullptr;
+    return Node->children;
+}
+
+// The text below Node, entity references left out: following them would expand nested entities.
+void AppendText(xmlNodePtr Node, QByteArray& Text)
+{
+    for (xmlNodePtr child = FirstChild(Node); child; child = child->next) {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            Text += reinterpret_cast<const char*>(child->content);
+        else if (child->type == XML_ELEMENT_NODE)
+            AppendText(child, Text);
+    }
+}
+
 std::pair<QString, QString> SplitName(const QString& QualifiedName)
 {
     const qsizetype colon = QualifiedName.indexOf(QLatin1Char(':'));
@@ -154,7 +176,25 @@ QString TXmlNode::NamespaceURI() const
                                                                                                    : QString();
 }
 
-QString TXmlNode::Text() const { return FNode ? TakeXml(xmlNodeGetContent(Node(FNode))) : QString(); }
+QString TXmlNode::Text() const
+{
+    xmlNodePtr node = Node(FNode);
+    if (!node) return {};
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_DOCUMENT_FRAG_NODE: {
+        QByteArray text;
+        AppendText(node, text);
+        return QString::fromUtf8(text);
+    }
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return FromXml(node->content);
+    default: return {};
+    }
+}
 
 void TXmlNode::SetText(const QString& Value)
 {
@@ -179,24 +219,24 @@ QList<TXmlNode> TXmlNode::ChildNodes() const
 {
     QList<TXmlNode> result;
     if (!FNode) return result;
-    for (xmlNodePtr child = Node(FNode)->children; child; child = child->next) result << TXmlNode(child);
+    for (xmlNodePtr child = FirstChild(Node(FNode)); child; child = child->next) result << TXmlNode(child);
     return result;
 }
 
-bool TXmlNode::HasChildNodes() const { return FNode && Node(FNode)->children; }
+bool TXmlNode::HasChildNodes() const { return FirstChild(Node(FNode)) != nullptr; }
 
 int TXmlNode::ChildCount() const
 {
     int count = 0;
     if (FNode)
-        for (xmlNodePtr child = Node(FNode)->children; child; child = child->next) ++count;
+        for (xmlNodePtr child = FirstChild(Node(FNode)); child; child = child->next) ++count;
     return count;
 }
 
 TXmlNode TXmlNode::FindChild(const QString& Name) const
 {
     if (FNode)
-        for (xmlNodePtr child = Node(FNode)->children; child; child = child->next)
+        for (xmlNodePtr child = FirstChild(Node(FNode)); child; child = child->next)
             if (IsElement(child) && QualifiedName(child) == Name) return TXmlNode(child);
     return {};
 }
@@ -205,7 +245,7 @@ TXmlNode TXmlNode::FindChild(const QString& Name, const QString& NamespaceURI) c
 {
     const QString local = SplitName(Name).second;
     if (FNode)
-        for (xmlNodePtr child = Node(FNode)->children; child; child = child->next)
+        for (xmlNodePtr child = FirstChild(Node(FNode)); child; child = child->next)
             if (IsElement(child) && FromXml(child->name) == local &&
                 (child->ns ? FromXml(child->ns->href) : QString()) == NamespaceURI)
                 return TXmlNode(child);
@@ -216,7 +256,7 @@ QList<TXmlNode> TXmlNode::ChildElements(const QString& Name) const
 {
     QList<TXmlNode> result;
     if (FNode)
-        for (xmlNodePtr child = Node(FNode)->children; child; child = child->next)
+        for (xmlNodePtr child = FirstChild(Node(FNode)); child; child = child->next)
             if (IsElement(child) && QualifiedName(child) == Name) result << TXmlNode(child);
     return result;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const char* const V1 = "urn:schemas-microsoft-com:asm.v1";
@@ -172,6 +174,15 @@ TEST(XmlDom, RefusesWhatIsNoXml)
     try {
         auto document = TXmlDocument::Parse(laughs);
         EXPECT_LT(document->Save().size(), 10000);
+        // Neither the text nor a walk of the nodes follows the references.
+        EXPECT_LT(document->DocumentElement().Text().size(), 10000);
+        int nodes = 0;
+        const std::function<void(const TXmlNode&)> walk = [&](const TXmlNode& Node) {
+            ++nodes;
+            for (const TXmlNode& child : Node.ChildNodes()) walk(child);
+        };
+        walk(document->DocumentNode());
+        EXPECT_LT(nodes, 100);
     } catch (const EXmlError&) {
     }
 
