@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,17 +70,20 @@ QString LoadPackage(TDelphiPackageInfoResourceItem& Item, const QByteArray& Byte
     return Message([&] { Item.LoadFromStream(data, data.Size()); });
 }
 
-QStringList Column(QTreeWidget* List, int Index)
+// Texts of list rows and headers, as failure messages can show them.
+using TTexts = std::vector<std::string>;
+
+TTexts Column(QTreeWidget* List, int Index)
 {
-    QStringList texts;
-    for (int i = 0; i < List->topLevelItemCount(); ++i) texts.append(List->topLevelItem(i)->text(Index));
+    TTexts texts;
+    for (int i = 0; i < List->topLevelItemCount(); ++i) texts.push_back(List->topLevelItem(i)->text(Index).toStdString());
     return texts;
 }
 
-QStringList Headers(QTreeWidget* List)
+TTexts Headers(QTreeWidget* List)
 {
-    QStringList texts;
-    for (int i = 0; i < List->columnCount(); ++i) texts.append(List->headerItem()->text(i));
+    TTexts texts;
+    for (int i = 0; i < List->columnCount(); ++i) texts.push_back(List->headerItem()->text(i).toStdString());
     return texts;
 }
 
@@ -147,6 +151,10 @@ TEST_F(PackageFormViews, DescriptionIsOfferedOnlyForUtf16TextNamedDescription)
     TTestItem description(RcData(), TResourceIdent("DESCRIPTION"));
     description.Data = text;
     EXPECT_EQ(ResourceItemViewDatabase()->Find(&description), TPackageDescriptionResourceItemViewFactory::ClassInfo());
+    TDelphiPackageDescriptionResourceItem kind(TResourceIdent("DESCRIPTION"));
+    TBytesStream kindData(text);
+    kind.LoadFromStream(kindData, kindData.Size());
+    EXPECT_EQ(ResourceItemViewDatabase()->Find(&kind), TPackageDescriptionResourceItemViewFactory::ClassInfo());
     TTestItem ansi(RcData(), TResourceIdent("DESCRIPTION"));
     ansi.Data = "Package";
     EXPECT_EQ(ResourceItemViewDatabase()->Find(&ansi), TTextResourceItemViewFactory::ClassInfo());
@@ -191,7 +199,7 @@ TEST_F(PackageFormViews, PackageFlagsShowTheirFieldsAndInvalidValues)
 {
     struct Case {
         uint32_t flags;
-        QStringList values; // Build, Usage, Duplicate units, Consumer, Compiler, Module type
+        TTexts values; // Build, Usage, Duplicate units, Consumer, Compiler, Module type
     } cases[] = {
         {0x00000000, {"Implicit", "Run- & Designtime", "Checked", "Compatible", "Pre V4 compiler", "Application"}},
         {0x40000006, {"Implicit", "(Invalid)", "Checked", "Compatible", "Pre V4 compiler", "Package"}},
@@ -202,7 +210,7 @@ TEST_F(PackageFormViews, PackageFlagsShowTheirFieldsAndInvalidValues)
         // Bits of no field change nothing.
         {0x330FFFF0, {"Implicit", "Run- & Designtime", "Checked", "Compatible", "Pre V4 compiler", "Application"}},
     };
-    const QStringList rows = {"Build", "Usage", "Duplicate units", "Consumer", "Compiler", "Module type"};
+    const TTexts rows = {"Build", "Usage", "Duplicate units", "Consumer", "Compiler", "Module type"};
     for (const Case& c : cases) {
         TDelphiPackageInfoResourceItem item(TResourceIdent("PACKAGEINFO"));
         ASSERT_EQ(LoadPackage(item, PackageInfo(c.flags, {}, {})), "");
@@ -230,22 +238,22 @@ TEST_F(PackageFormViews, PackageListsShowRequiredPackagesAndUnitsWithTheirFlags)
               "");
     auto view = Show<TPackageInfoResourceItemView>(&item);
     EXPECT_EQ(view->GetCaption(), "Delphi Package Info");
-    EXPECT_EQ(Headers(view->ListViewRequires), QStringList{"Requires package"});
-    EXPECT_EQ(Headers(view->ListViewFlags), (QStringList{"Package options", "Value"}));
-    EXPECT_EQ(Headers(view->ListViewContains), (QStringList{"Contains unit", "Flags"}));
+    EXPECT_EQ(Headers(view->ListViewRequires), TTexts{"Requires package"});
+    EXPECT_EQ(Headers(view->ListViewFlags), (TTexts{"Package options", "Value"}));
+    EXPECT_EQ(Headers(view->ListViewContains), (TTexts{"Contains unit", "Flags"}));
     EXPECT_FALSE(view->ListViewContains->header()->sectionsClickable());
 
-    EXPECT_EQ(Column(view->ListViewRequires, 0), (QStringList{"rtl", "vcl", "designide"}));
+    EXPECT_EQ(Column(view->ListViewRequires, 0), (TTexts{"rtl", "vcl", "designide"}));
     EXPECT_EQ(Column(view->ListViewContains, 0),
-              (QStringList{"Main", "Strong", "Weak", "WeakWithoutPackage", "Imported", "Plain", "Everything", "HighBits"}));
+              (TTexts{"Main", "Strong", "Weak", "WeakWithoutPackage", "Imported", "Plain", "Everything", "HighBits"}));
     EXPECT_EQ(Column(view->ListViewContains, 1),
-              (QStringList{"Main", "Package", "$WEAKPACKAGEUNIT", "", "Original containment of $WEAKPACKAGEUNIT, Implicitly imported",
+              (TTexts{"Main", "Package", "$WEAKPACKAGEUNIT", "", "Original containment of $WEAKPACKAGEUNIT, Implicitly imported",
                            "", "Main, $WEAKPACKAGEUNIT, Original containment of $WEAKPACKAGEUNIT, Implicitly imported", ""}));
 
     // A reload empties the lists before it fills them.
     ASSERT_EQ(LoadPackage(item, PackageInfo(0x40000000, {"rtl"}, {{0x01, "Only"}})), "");
-    EXPECT_EQ(Column(view->ListViewRequires, 0), QStringList{"rtl"});
-    EXPECT_EQ(Column(view->ListViewContains, 0), QStringList{"Only"});
+    EXPECT_EQ(Column(view->ListViewRequires, 0), TTexts{"rtl"});
+    EXPECT_EQ(Column(view->ListViewContains, 0), TTexts{"Only"});
     EXPECT_EQ(Column(view->ListViewFlags, 1).at(5), "Package");
 
     TTestItem raw(RcData(), TResourceIdent("PACKAGEINFO"));
@@ -268,14 +276,14 @@ TEST_F(PackageFormViews, PackageCutShortShowsWhatWasReadAndTheFault)
     view->show();
     EXPECT_TRUE(view->PanelError->isVisible());
     EXPECT_EQ(view->LabelError->text(), fault);
-    EXPECT_EQ(Column(view->ListViewRequires, 0), (QStringList{"rtl", "vcl"}));
-    EXPECT_EQ(Column(view->ListViewContains, 0), QStringList{"First"});
+    EXPECT_EQ(Column(view->ListViewRequires, 0), (TTexts{"rtl", "vcl"}));
+    EXPECT_EQ(Column(view->ListViewContains, 0), TTexts{"First"});
     EXPECT_EQ(Column(view->ListViewFlags, 1).at(0), "Explicit");
 
     // Whole data again: the strip goes.
     ASSERT_EQ(LoadPackage(item, whole), "");
     EXPECT_FALSE(view->PanelError->isVisible());
-    EXPECT_EQ(Column(view->ListViewContains, 0), (QStringList{"First", "Second"}));
+    EXPECT_EQ(Column(view->ListViewContains, 0), (TTexts{"First", "Second"}));
 
     // Data too short for the flags: nothing to list, and no crash.
     TDelphiPackageInfoResourceItem tiny(TResourceIdent("PACKAGEINFO"));
@@ -367,6 +375,11 @@ TEST_F(PackageFormViews, FormStreamUnderAnyNameShowsAsFormText)
         EXPECT_EQ(view->EditText->toPlainText(), QString::fromLatin1(SampleFormText)) << name.toStdString();
         EXPECT_EQ(view->GetCaption(), "Delphi Form");
     }
+
+    TDelphiFormResourceItem kind(TResourceIdent("TFORMMAIN"));
+    TBytesStream kindData(binary);
+    kind.LoadFromStream(kindData, kindData.Size());
+    EXPECT_EQ(ResourceItemViewDatabase()->Find(&kind), TDelphiFormResourceItemViewFactory::ClassInfo());
 
     struct Case {
         const char* what;
