@@ -507,7 +507,9 @@ void TFrameAtelierManifest::SetResourceItem(TCustomResourceItem* Item)
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
     try {
-        FTextEditor->SetResourceItem(Item);
+        // Text beyond what the XML layer reads would only tie up the text control.
+        const bool tooLarge = Item && Item->Size() > MaxXmlSize;
+        FTextEditor->SetResourceItem(tooLarge ? nullptr : Item);
     } catch (const Exception&) {
         // The text editor says so in its own place; the pages may still read the XML.
     }

@@ -4,6 +4,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -95,6 +96,13 @@ protected:
             bool handled = false;
             GuardedCall([&] { handled = FGrid->HandleKey(key->key(), key->modifiers()); });
             if (handled) return true;
+            // A pick list's Up and Down move between rows, as in any cell; Alt+Down opens the list.
+            auto* combo = qobject_cast<QComboBox*>(Object);
+            if (combo && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                !(key->modifiers() & Qt::AltModifier) && !combo->view()->isVisible()) {
+                FGrid->keyPressEvent(key);
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(Object, Event);
     }
@@ -209,7 +217,9 @@ int TManifestStringGrid::DeleteRow(int ARow)
     TFinally done([this] { FDeleting = false; });
     HideEditor();
     if (RowCount() - FFixedRows == 1) {
-        for (int c = 0; c < columnCount(); ++c) SetCells(c, ARow, QString());
+        // Emptied in one step: the caller tells of the change once.
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* cell = item(ARow - FFixedRows, c)) cell->setText(QString());
         return ARow;
     }
     const bool wasCurrent = Row() == ARow;
@@ -331,12 +341,11 @@ bool TManifestStringGrid::HandleKey(int Key, Qt::KeyboardModifiers Modifiers)
         if (shift != Qt::ControlModifier) return false;
         if (row < 0) return true;
         HideEditor();
-        const int before = RowCount();
         const bool wasEmpty = IsRowEmpty(row);
         DeleteRow(row);
         setFocus();
         // A row that held something is gone from the document too.
-        if (!wasEmpty && RowCount() < before && OnChange) OnChange();
+        if (!wasEmpty && OnChange) OnChange();
         return true;
     }
     default:

@@ -487,7 +487,8 @@ TEST_F(ManifestEditor, AnEditWritesTheItemOnceAndMarksTheModule)
     EXPECT_EQ(back.Assembly().FindChild(QStringLiteral("description"), V1).Text(), QStringLiteral("A test!"));
     // Everything else as it was.
     EXPECT_EQ(back.Level().Attribute(QStringLiteral("level")), QStringLiteral("highestAvailable"));
-    EXPECT_EQ(back.SupportedOS(), QStringList({Win7.toUpper(), Vista}));
+    // A known system is written by its identifier as the table has it.
+    EXPECT_EQ(back.SupportedOS(), QStringList({Vista, Win7}));
     EXPECT_EQ(Editor->EditDescription->text(), QStringLiteral("A test!")) << "the editor's own write reloads nothing";
     EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
 }
@@ -766,7 +767,7 @@ TEST_F(ManifestEditor, BrokenXmlOpensOnTheXmlPageAndKeepsTheBytes)
         // A change on a page cannot write what does not parse.
         if (c.mustFail) {
             Page(Editor->TabSheetGeneral);
-            Editor->OnChange();
+            EXPECT_THROW(Editor->OnChange(), Exception) << c.name;
             EXPECT_EQ(Item->DataBytes(), c.bytes) << c.name;
         }
         Editor.reset();
@@ -829,7 +830,6 @@ TEST_F(ManifestEditor, InteropWineManifests)
         Editor->ButtonUACHighest->setChecked(true);
         Editor->CheckBoxDPIAware->setCheckState(Qt::Checked);
         Editor->FCompatibilityList->InsertRow(0, Win7);
-        Editor->FDependencyListFile->SetCells(0, Editor->FDependencyListFile->RowCount() - 1, QString());
         Editor->FDependencyListFile->InsertRow(1, QStringLiteral("extra.dll"));
         EXPECT_TRUE(Catcher.Errors.isEmpty()) << name << ": " << Catcher.Errors.join(u'\n').toStdString();
 
