@@ -27,6 +27,7 @@
 namespace {
 
 const char* const SManifestCaption = "Manifest";
+constexpr int MaxManifestText = 4 * 1024 * 1024;
 
 const QString NsAsmV1 = QStringLiteral("urn:schemas-microsoft-com:asm.v1");
 const QString NsAsmV2 = QStringLiteral("urn:schemas-microsoft-com:asm.v2");
@@ -507,8 +508,8 @@ void TFrameAtelierManifest::SetResourceItem(TCustomResourceItem* Item)
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
     try {
-        // Text beyond what the XML layer reads would only tie up the text control.
-        const bool tooLarge = Item && Item->Size() > MaxXmlSize;
+        // Manifests are a few kilobytes; megabytes of text would only tie up the text control.
+        const bool tooLarge = Item && Item->Size() > MaxManifestText;
         FTextEditor->SetResourceItem(tooLarge ? nullptr : Item);
     } catch (const Exception&) {
         // The text editor says so in its own place; the pages may still read the XML.

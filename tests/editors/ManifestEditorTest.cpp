@@ -747,29 +747,24 @@ TEST_F(ManifestEditor, BrokenXmlOpensOnTheXmlPageAndKeepsTheBytes)
     const struct {
         const char* name;
         QByteArray bytes;
-        bool mustFail;
     } cases[] = {
-        {"unclosed tags", "<?xml version=\"1.0\"?>\n<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n<assemblyIdentity name=\"x\">\n", true},
-        {"billion laughs", laughs, false},
-        {"100 MB text", huge, true},
+        {"unclosed tags", "<?xml version=\"1.0\"?>\n<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">\n<assemblyIdentity name=\"x\">\n"},
+        {"billion laughs", laughs},
+        {"100 MB text", huge},
     };
     for (const auto& c : cases) {
         Catcher.Errors.clear();
         Open(c.bytes);
-        if (c.mustFail) {
-            EXPECT_EQ(Editor->PageControl1->currentWidget(), Editor->TabSheetXML) << c.name;
-            EXPECT_TRUE(Editor->Editing()) << c.name;
-            EXPECT_FALSE(Editor->LoadError().isEmpty()) << c.name;
-            EXPECT_TRUE(Editor->LabelXMLError->isVisible()) << c.name;
-        }
+        EXPECT_EQ(Editor->PageControl1->currentWidget(), Editor->TabSheetXML) << c.name;
+        EXPECT_TRUE(Editor->Editing()) << c.name;
+        EXPECT_FALSE(Editor->LoadError().isEmpty()) << c.name;
+        EXPECT_TRUE(Editor->LabelXMLError->isVisible()) << c.name;
         EXPECT_EQ(Item->DataBytes(), c.bytes) << c.name;
         EXPECT_FALSE(Module.Modified()) << c.name;
         // A change on a page cannot write what does not parse.
-        if (c.mustFail) {
-            Page(Editor->TabSheetGeneral);
-            EXPECT_THROW(Editor->OnChange(), Exception) << c.name;
-            EXPECT_EQ(Item->DataBytes(), c.bytes) << c.name;
-        }
+        Page(Editor->TabSheetGeneral);
+        EXPECT_THROW(Editor->OnChange(), Exception) << c.name;
+        EXPECT_EQ(Item->DataBytes(), c.bytes) << c.name;
         Editor.reset();
     }
 }
