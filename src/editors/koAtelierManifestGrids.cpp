@@ -95,12 +95,17 @@ protected:
             auto* key = static_cast<QKeyEvent*>(Event);
             bool handled = false;
             GuardedCall([&] { handled = FGrid->HandleKey(key->key(), key->modifiers()); });
-            if (handled) return true;
+            // Accepted, or the key would go on to the grid's parents and the grid again.
+            if (handled) {
+                key->accept();
+                return true;
+            }
             // A pick list's Up and Down move between rows, as in any cell; Alt+Down opens the list.
             auto* combo = qobject_cast<QComboBox*>(Object);
             if (combo && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
                 !(key->modifiers() & Qt::AltModifier) && !combo->view()->isVisible()) {
                 FGrid->keyPressEvent(key);
+                key->accept();
                 return true;
             }
         }

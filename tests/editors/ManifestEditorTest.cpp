@@ -55,6 +55,13 @@ private:
     TApplicationExceptionHandler FFormer;
 };
 
+// Return in a cell editor: the editor hands its text over on the next turn of the event loop.
+void Return()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
 // Fills a grid's first column: "" leaves a row empty.
 void Fill(TManifestStringGrid& Grid, const QStringList& Rows)
 {
@@ -186,7 +193,7 @@ TEST(ManifestGrid, OnChangeOncePerRealChange)
     QTest::keyClick(&grid, Qt::Key_F2);
     ASSERT_TRUE(grid.EditorMode());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bc"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Return();
     EXPECT_EQ(grid.Cells(1, 1), QStringLiteral("bc"));
     EXPECT_EQ(changes, 2);
 }
@@ -266,7 +273,7 @@ TEST_F(ManifestGridKeys, CtrlUpDownAndCtrlDelete)
     ASSERT_TRUE(Grid->EditorMode());
     Key(Qt::Key_Home);
     Key(Qt::Key_Delete);
-    Key(Qt::Key_Return);
+    Return();
     EXPECT_EQ(Column(*Grid), QStringList({"", "c"}));
 }
 
@@ -618,7 +625,8 @@ TEST_F(ManifestEditor, NoInheritGoesFirstAndIdentityGetsItsDefaults)
     // Existing values are kept.
     Open(FullManifest);
     QTest::keyClicks(Editor->EditName, QStringLiteral("2"));
-    const TXmlNode kept = Read().Assembly().FindChild(QStringLiteral("assemblyIdentity"), V1);
+    const TReadBack after = Read();
+    const TXmlNode kept = after.Assembly().FindChild(QStringLiteral("assemblyIdentity"), V1);
     EXPECT_EQ(kept.Attribute(QStringLiteral("version")), QStringLiteral("2.0.0.0"));
     EXPECT_EQ(kept.Attribute(QStringLiteral("name")), QStringLiteral("Test.App2"));
 }
@@ -637,12 +645,14 @@ TEST_F(ManifestEditor, DependenciesAndFiles)
 
     // A file without hash, and the hash written with its algorithm.
     Editor->FDependencyListFile->SetCells(1, 1, QString());
-    TXmlNode file = Read().Assembly().FindChild(QStringLiteral("file"), V1);
+    back = Read();
+    TXmlNode file = back.Assembly().FindChild(QStringLiteral("file"), V1);
     EXPECT_EQ(file.Attribute(QStringLiteral("name")), QStringLiteral("app.dll"));
     EXPECT_FALSE(file.HasAttribute(QStringLiteral("hash")));
     EXPECT_FALSE(file.HasAttribute(QStringLiteral("hashalg")));
     Editor->FDependencyListFile->SetCells(1, 1, QStringLiteral("aa"));
-    file = Read().Assembly().FindChild(QStringLiteral("file"), V1);
+    back = Read();
+    file = back.Assembly().FindChild(QStringLiteral("file"), V1);
     EXPECT_EQ(file.Attribute(QStringLiteral("hash")), QStringLiteral("aa"));
     EXPECT_EQ(file.Attribute(QStringLiteral("hashalg")), QStringLiteral("SHA1"));
 
@@ -666,14 +676,14 @@ TEST_F(ManifestEditor, CompatibilityWritesBareIdentifiers)
     if (!combo) combo = Editor->FCompatibilityList->findChild<QComboBox*>();
     ASSERT_TRUE(combo);
     combo->setCurrentIndex(1);
-    QTest::keyClick(combo, Qt::Key_Return);
+    Return();
     EXPECT_EQ(Editor->FCompatibilityList->Cells(0, 0), QStringLiteral("Windows 7 (%1)").arg(Win7));
     EXPECT_EQ(Read().SupportedOS(), QStringList{Win7});
 
     // A typed identifier of a known system shows as that system; the editor edits the bare identifier.
     Editor->ActionCompatibilityAdd->trigger();
     QTest::keyClicks(QApplication::focusWidget(), Vista.toUpper());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Return();
     EXPECT_EQ(Column(*Editor->FCompatibilityList),
               QStringList({QStringLiteral("Windows Vista (%1)").arg(Vista), QStringLiteral("Windows 7 (%1)").arg(Win7)}));
     EXPECT_EQ(Read().SupportedOS(), QStringList({Win7, Vista}));
@@ -856,8 +866,9 @@ TEST_F(ManifestEditor, InteropScreenshot)
         if (resource.Module == QLatin1String("shell32.dll")) shell32 = resource.Resource.Data;
     if (shell32.isEmpty()) GTEST_SKIP() << "no shell32.dll";
     Open(shell32);
+    Editor->resize(640, 420);
     const QPixmap general = Editor->grab();
-    Page(Editor->TabSheetDependencies);
+    Page(Editor->TabSheetExecution);
     const QPixmap dependencies = Editor->grab();
     QImage both(general.width() * 2 + 8, general.height(), QImage::Format_RGB32);
     both.fill(Qt::white);
