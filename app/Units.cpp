@@ -20,6 +20,7 @@
 #include "shell/koResourceView.h"
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierDialog.h"
+#include "editors/koAtelierManifest.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
@@ -31,6 +32,9 @@
 #include "views/koResourceViewAnimatedCursor.h"
 #include "views/koResourceViewCompressedBitmap.h"
 #include "views/koResourceViewFont.h"
+#include "views/koResourceViewDelphiForm.h"
+#include "views/koResourceViewDelphiPackageDescription.h"
+#include "views/koResourceViewDelphiPackageInfo.h"
 #include "views/koResourceViewGeneric.h"
 #include "views/koResourceViewMedia.h"
 #include "views/koResourceViewGraphics.h"
@@ -78,6 +82,9 @@ void InitializeUnits()
     koResourceViewMedia_Initialize();
     koResourceViewAnimatedCursor_Initialize();
     koResourceViewMenu_Initialize();
+    koResourceViewDelphiPackageDescription_Initialize();
+    koResourceViewDelphiPackageInfo_Initialize();
+    koResourceViewDelphiForm_Initialize();
     koAtelierBinary_Initialize();
     koAtelierText_Initialize();
     koAtelierDialog_Initialize();
@@ -85,6 +92,7 @@ void InitializeUnits()
     koAtelierStrings_Initialize();
     koAtelierVersion_Initialize();
     koAtelierSymbols_Initialize();
+    koAtelierManifest_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
     SetConfigurationServiceRoot({}, ConfigurationServiceAtelierRoot);
@@ -94,6 +102,7 @@ void FinalizeUnits()
 {
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
+    koAtelierManifest_Finalize();
     koAtelierSymbols_Finalize();
     koAtelierVersion_Finalize();
     koAtelierStrings_Finalize();
@@ -101,6 +110,9 @@ void FinalizeUnits()
     koAtelierDialog_Finalize();
     koAtelierText_Finalize();
     koAtelierBinary_Finalize();
+    koResourceViewDelphiForm_Finalize();
+    koResourceViewDelphiPackageInfo_Finalize();
+    koResourceViewDelphiPackageDescription_Finalize();
     koResourceViewMenu_Finalize();
     koResourceViewAnimatedCursor_Finalize();
     koResourceViewMedia_Finalize();
