@@ -399,7 +399,7 @@ TEST_F(XmlView, DISABLED_ScreenshotInterop)
     ASSERT_FALSE(data.isEmpty());
     auto view = Show(data);
     view->resize(640, 420);
-    view->TreeViewXML->setCurrentItem(view->TreeViewXML->topLevelItem(1));
+    view->TreeViewXML->setCurrentItem(view->TreeViewXML->topLevelItem(2)->child(0));
     QTest::qWait(50);
     const QString path = qEnvironmentVariable("ATELIER_XML_VIEW_PNG", QStringLiteral("docs/xml-view.png"));
     EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
