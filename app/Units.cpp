@@ -36,6 +36,7 @@
 #include "views/koResourceViewDelphiPackageDescription.h"
 #include "views/koResourceViewDelphiPackageInfo.h"
 #include "views/koResourceViewGeneric.h"
+#include "views/koResourceViewXML.h"
 #include "views/koResourceViewMedia.h"
 #include "views/koResourceViewGraphics.h"
 #include "views/koResourceViewToolbar.h"
@@ -85,6 +86,7 @@ void InitializeUnits()
     koResourceViewDelphiPackageDescription_Initialize();
     koResourceViewDelphiPackageInfo_Initialize();
     koResourceViewDelphiForm_Initialize();
+    koResourceViewXML_Initialize();
     koAtelierBinary_Initialize();
     koAtelierText_Initialize();
     koAtelierDialog_Initialize();
@@ -110,6 +112,7 @@ void FinalizeUnits()
     koAtelierDialog_Finalize();
     koAtelierText_Finalize();
     koAtelierBinary_Finalize();
+    koResourceViewXML_Finalize();
     koResourceViewDelphiForm_Finalize();
     koResourceViewDelphiPackageInfo_Finalize();
     koResourceViewDelphiPackageDescription_Finalize();
