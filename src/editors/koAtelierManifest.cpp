@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const SManifestCaption = "Manifest";
@@ -135,6 +137,19 @@ void PruneEmptyNodes(TXmlNode Node, bool WhitespaceOnly)
     } else if (Node.NodeType() == TXmlNodeType::Text && Node.Text().trimmed().isEmpty()) {
         Node.Remove();
     }
+}
+
+// Elements without children or attributes go, from the leaves up; text stays.
+void PruneEmptyElements(TXmlNode Node)
+{
+    if (!Node || Node.NodeType() != TXmlNodeType::Element) return;
+    const QList<TXmlNode> children = Node.ChildNodes();
+    for (qsizetype i = children.size() - 1; i >= 0; --i) PruneEmptyElements(children[i]);
+    const QList<TXmlNode> left = Node.ChildNodes();
+    const bool blank = std::all_of(left.cbegin(), left.cend(), [](const TXmlNode& Child) {
+        return Child.NodeType() == TXmlNodeType::Text && Child.Text().trimmed().isEmpty();
+    });
+    if (blank && Node.Attributes().isEmpty()) Node.Remove();
 }
 
 // An item that holds nothing but blanks holds an empty document, not broken XML.
@@ -834,6 +849,10 @@ void TFrameAtelierManifest::SaveManifest()
         PruneEmptyNodes(NamedChild(found, QStringLiteral("application")), false);
         PruneEmptyNodes(found, false);
     }
+    // The trust and settings chains the lookups above made are left out while they hold nothing: an
+    // empty requestedPrivileges or windowsSettings is not what a loader expects of a manifest.
+    PruneEmptyElements(trust);
+    PruneEmptyElements(application);
     PruneEmptyNodes(assembly, true);
 
     const QByteArray bytes = document->Save(true);

@@ -521,6 +521,11 @@ TEST_F(ManifestEditor, MissingExecutionLevelIsVirtualization)
     EXPECT_EQ(Read().Level().Attribute(QStringLiteral("level")), QStringLiteral("requireAdministrator"));
     Editor->CheckBoxVirtualize->click();
     EXPECT_FALSE(Read().Level());
+    // Nothing left in them, the trust and settings chains are not written at all.
+    const TReadBack last = Read();
+    const TXmlNode assembly = last.Assembly();
+    EXPECT_FALSE(assembly.FindChild(QStringLiteral("trustInfo"), QStringLiteral("urn:schemas-microsoft-com:asm.v3")));
+    EXPECT_FALSE(assembly.FindChild(QStringLiteral("application"), QStringLiteral("urn:schemas-microsoft-com:asm.v3")));
 }
 
 TEST_F(ManifestEditor, AVersion2TrustInfoStaysVersion2)
