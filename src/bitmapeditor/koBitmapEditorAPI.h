@@ -14,6 +14,180 @@
 
 // --- Selection mask ---
 
+#include "platform/ByteMap.h"
+#include "platform/PolygonCoverage.h"
+#include "platform/Sets.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class IBitmapEditorMask;
+
+enum TSelectionOperation { soReplace, soInclude, soExclude, soIntersect };
+enum TMaskOperation { moReplace, moInclude, moExclude, moAdd, moSubtract };
+enum TMaskHitTest { mhMiss, mhHit, mhHidden };
+
+// Outline flags of one mask cell; stored one byte per cell, element e as bit 1 << e.
+enum TSelectionBorderElement : uint8_t { sbInside, sbLeft, sbRight, sbTop, sbBottom };
+class TSelectionBorder {
+public:
+    constexpr TSelectionBorder() = default;
+    constexpr TSelectionBorder(std::initializer_list<TSelectionBorderElement> values)
+    {
+        for (auto v : values) FBits |= uint8_t(1u << v);
+    }
+    static constexpr TSelectionBorder FromBits(uint8_t bits)
+    {
+        TSelectionBorder b;
+        b.FBits = bits;
+        return b;
+    }
+    constexpr bool Contains(TSelectionBorderElement value) const { return (FBits >> value) & 1u; }
+    constexpr bool IsEmpty() const { return FBits == 0; }
+    constexpr uint8_t Bits() const { return FBits; }
+    constexpr bool operator==(const TSelectionBorder&) const = default;
+
+private:
+    uint8_t FBits = 0;
+};
+static_assert(sizeof(TSelectionBorder) == 1);
+
+// The outline: one element per mask byte, row-major. Copies share the cells (the mask hands out its
+// cached outline and makes a new one after a change, so a copy a caller keeps never changes).
+class TBorderArray {
+public:
+    TBorderArray() = default;
+    explicit TBorderArray(std::shared_ptr<const std::vector<TSelectionBorder>> cells) : FCells(std::move(cells)) {}
+    int Length() const { return FCells ? int(FCells->size()) : 0; }
+    TSelectionBorder operator[](int index) const { return (*FCells)[size_t(index)]; }
+    const TSelectionBorder* Data() const { return FCells ? FCells->data() : nullptr; }
+    bool SameCells(const TBorderArray& other) const { return FCells == other.FCells; }
+
+private:
+    std::shared_ptr<const std::vector<TSelectionBorder>> FCells;
+};
+
+// Modifier keys and mouse buttons of an input event.
+enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateElement>;
+
+// Shift = include, Alt = exclude, both = intersect; Ctrl and the buttons do not count.
+TSelectionOperation ShiftStateToSelectionOperation(TShiftState Shift);
+
+// Called once per scanned cell: Pos in mask coordinates, Mask its byte, Pixel the bitmap's pixel at
+// that place (a scratch cell without a bitmap); Param is the caller's value and a change is seen by
+// the next call; setting Continue to false ends the scan. Bound to an object like a method pointer.
+struct TMaskCallback {
+    using TFunc = void (*)(void* Self, const QPoint& Pos, uint8_t Mask, TColor32& Pixel, uint8_t Tolerance,
+                           void*& Param, bool& Continue);
+    TFunc Func = nullptr;
+    void* Self = nullptr;
+
+    void operator()(const QPoint& Pos, uint8_t Mask, TColor32& Pixel, uint8_t Tolerance, void*& Param,
+                    bool& Continue) const
+    {
+        Func(Self, Pos, Mask, Pixel, Tolerance, Param, Continue);
+    }
+    // Binds a callable object that outlives the scan.
+    template <typename F>
+    static TMaskCallback Bind(F& callable)
+    {
+        return {[](void* self, const QPoint& pos, uint8_t mask, TColor32& pixel, uint8_t tolerance, void*& param,
+                   bool& cont) { (*static_cast<F*>(self))(pos, mask, pixel, tolerance, param, cont); },
+                &callable};
+    }
+};
+
+// Scans any byte mask. Rectangles are clipped to the mask as follows: a negative Left or Top becomes
+// 0, a negative or too large right or bottom edge (x() + width(), y() + height()) reaches to the
+// mask's edge. Each returns the final Continue.
+class TByteMask {
+public:
+    static bool ScanMask(const uint8_t* Mask, int Width, int Height, TMaskCallback Callback, const QRect& SourceRect,
+                         uint8_t Tolerance, void* Param);
+    // The mask has the bitmap's width and height.
+    static bool ScanMask(const uint8_t* Mask, TBitmap32& Bitmap, TMaskCallback Callback, const QRect& SourceRect,
+                         uint8_t Tolerance, void* Param);
+    static bool ScanMask(const uint8_t* Mask, TBitmap32& Bitmap, TMaskCallback Callback, uint8_t Tolerance,
+                         void* Param);
+    // The common routine: Bitmap may be null; when given it must be Width x Height ("Mask and Bitmap
+    // dimension mismatch").
+    static bool ScanMask(const uint8_t* Mask, int Width, int Height, TBitmap32* Bitmap, TMaskCallback Callback,
+                         const QRect& SourceRect, uint8_t Tolerance, void* Param);
+};
+
+// Mask notification kinds.
+enum : uint8_t {
+    mnSubscribed = 0,
+    mnUnsubscribed = 1,
+    mnBeginUpdate = 2,
+    mnChanged = 3,
+    mnEndUpdate = 4,
+};
+
+class IBitmapEditorMaskNotification {
+public:
+    virtual ~IBitmapEditorMaskNotification() = default;
+    // Mask is null for the subscribed and unsubscribed kinds (except when the mask is destroyed).
+    virtual void MaskNotification(IBitmapEditorMask* Mask, uint8_t Kind) = 0;
+};
+
+// The selection: one byte per image pixel, 0 not selected, 255 fully selected. Owned by the editor;
+// holders must not outlive it. Rectangles: right and bottom edges are x() + width() and y() + height().
+class IBitmapEditorMask {
+public:
+    virtual ~IBitmapEditorMask() = default;
+    virtual void Subscribe(IBitmapEditorMaskNotification* Subscriber) = 0;
+    virtual void Unsubscribe(IBitmapEditorMaskNotification* Subscriber) = 0;
+    // The new cell (x, y) takes the old cell (x + OffsetX, y + OffsetY).
+    virtual void Resize(int AWidth, int AHeight, int OffsetX, int OffsetY) = 0;
+    virtual void Crop(int ALeft, int ATop, int AWidth, int AHeight) = 0;
+    virtual void ApplySelection(const TArrayOfFixedPoint& Selection, TSelectionOperation Operation) = 0;
+    // Source holds GetCount() bytes.
+    virtual void ApplyMask(const uint8_t* Source, TSelectionOperation Operation) = 0;
+    virtual void Clone(IBitmapEditorMask& Source) = 0;
+    virtual void Clear(uint8_t Value) = 0;
+    // 255 stands for the mask's Tolerance. An empty selection gives an empty rectangle.
+    virtual QRect GetBounds(uint8_t ATolerance) = 0;
+    virtual bool MaskEmpty(uint8_t ATolerance) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void Changed() = 0;
+    virtual void EndUpdate() = 0;
+    virtual void LockUpdate() = 0;
+    virtual void UnlockUpdate() = 0;
+    virtual void MaskToAlpha(TBitmap32& Bitmap) = 0;
+    virtual void AlphaToMask(const TBitmap32& Bitmap, TMaskOperation Operation) = 0;
+    virtual void MoveMask(int DeltaX, int DeltaY) = 0;
+    // Source (and Target of MaskedClear) must have the mask's size.
+    virtual void MaskedCopy(const TBitmap32& Source, TBitmap32& Target) = 0;
+    virtual void MaskedMove(TBitmap32& Source, TBitmap32& Target) = 0;
+    virtual void MaskedClear(TBitmap32& Target, TColor32 Color) = 0;
+    virtual void Blur(float Radius) = 0;
+    virtual void Dilate(int Radius) = 0;
+    virtual void Erode(int Radius) = 0;
+    virtual TMaskHitTest HitTest(int X, int Y) = 0;
+    // A new, independent mask owned by the caller.
+    virtual std::unique_ptr<IBitmapEditorMask> CreateMask(int Width, int Height) = 0;
+    virtual TByteMap& GetMask() = 0;
+    virtual void SetMask(const TByteMap& Map) = 0;
+    virtual bool GetHasMask() = 0;
+    virtual int GetHeight() const = 0;
+    virtual int GetWidth() const = 0;
+    virtual TBorderArray GetBorderMask() = 0;
+    virtual uint8_t* GetBits() = 0;
+    virtual int GetCount() const = 0;
+};
+
+class IBitmapEditorMaskInternal : public IBitmapEditorMask {
+public:
+    virtual void SetSize(int AWidth, int AHeight) = 0;
+};
+
 // --- Layers ---
 
 // --- Editor ---
