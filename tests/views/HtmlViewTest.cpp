@@ -172,7 +172,7 @@ TEST_F(HtmlViews, WebArchiveShowsItsPageAndPicturesFromMemory)
 TEST_F(HtmlViews, NothingIsLoadedFromDiskOrNetwork)
 {
     TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
-    const QString here = QFileInfo(QStringLiteral(__FILE__)).absoluteFilePath();
+    const QString here = QStringLiteral(ATELIER_TESTS_DIR "/views/HtmlViewTest.cpp");
     item.Data = "<html><body><img src=\"" + QUrl::fromLocalFile(here).toEncoded() + "\"></body></html>";
     auto view = ShowHtml(item);
     EXPECT_FALSE(view->Browser->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(here)).isValid());

@@ -172,7 +172,7 @@ TEST(RtfReader, ReplacesTheDocumentsContent)
 
 TEST(RtfReader, HandWrittenSampleReads)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fixtures/rtf/sample.rtf")));
+    QFile file(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rtf/sample.rtf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QTextDocument document;
     ReadRtf(file.readAll(), document);

@@ -254,7 +254,7 @@ TEST_F(TypeLibViews, InteropWidlLibraryShowsExactlyItsTypesAndMembers)
     const QString widl = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-widl"));
     if (widl.isEmpty()) GTEST_SKIP() << "widl is not installed";
     QTemporaryDir folder;
-    const QString idl = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fixtures/typelib/shapes.idl"));
+    const QString idl = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/typelib/shapes.idl");
     const QString tlb = folder.filePath(QStringLiteral("shapes.tlb"));
     const TPeerToolResult run = RunPeerTool(widl, {QStringLiteral("-t"), QStringLiteral("-o"), tlb, idl});
     ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
