@@ -12,6 +12,75 @@
 
 // --- Blend modes ---
 
+// A layer's blend mode. Modes are immutable and shared by every layer that uses them.
+class IBitmapEditorBlender
+{
+public:
+    virtual ~IBitmapEditorBlender() = default;
+    // Stored in layer records; compared without regard to case.
+    virtual QString GetID() const = 0;
+    virtual QString GetName() const = 0;
+    // B := F blended onto B; M's low byte scales F's alpha, its second byte B's alpha.
+    virtual void Blend(TColor32 F, TColor32& B, TColor32 M) const = 0;
+    // Empty for the normal mode: the caller then merges with plain source-over.
+    virtual void GetBlendFunc(TPixelCombineEvent& Func) const = 0;
+};
+
+class IBitmapEditorBlenderItem
+{
+public:
+    virtual ~IBitmapEditorBlenderItem() = default;
+    virtual std::shared_ptr<IBitmapEditorBlender> GetBlender() const = 0;
+    virtual QString GetGroup() const = 0;
+};
+
+class IBitmapEditorBlendEnumerator
+{
+public:
+    virtual ~IBitmapEditorBlendEnumerator() = default;
+    virtual std::shared_ptr<IBitmapEditorBlenderItem> GetCurrent() const = 0;
+    virtual bool MoveNext() = 0;
+};
+
+class IBitmapEditorBlendService
+{
+public:
+    virtual ~IBitmapEditorBlendService() = default;
+    virtual void Register(const std::shared_ptr<IBitmapEditorBlender>& Blender, const QString& Group,
+                          int32_t Order) = 0;
+    // Null when no mode has the identifier.
+    virtual std::shared_ptr<IBitmapEditorBlender> BlenderByID(const QString& ID) const = 0;
+    virtual std::shared_ptr<IBitmapEditorBlendEnumerator> GetEnumerator() const = 0;
+};
+
+// Keeps the registered modes sorted by group (the empty group first) and by order within a group,
+// newest first among equal orders, in one process-wide list that lives from koBitmapEditorAPI_Initialize
+// to koBitmapEditorAPI_Finalize.
+class TBitmapEditorBlendService : public IBitmapEditorBlendService
+{
+public:
+    struct TBlenderItem
+    {
+        QString Group;
+        int32_t Order = 0;
+        std::shared_ptr<IBitmapEditorBlender> Blender;
+    };
+    class TBitmapEditorBlenderItem;
+    class TEnumerator;
+
+    void Register(const std::shared_ptr<IBitmapEditorBlender>& Blender, const QString& Group,
+                  int32_t Order) override;
+    std::shared_ptr<IBitmapEditorBlender> BlenderByID(const QString& ID) const override;
+    std::shared_ptr<IBitmapEditorBlendEnumerator> GetEnumerator() const override;
+};
+
+// Created on first use.
+std::shared_ptr<IBitmapEditorBlendService> BitmapEditorBlendService();
+
+// Creates the registry list (once); Finalize drops the service and frees the list.
+void koBitmapEditorAPI_Initialize();
+void koBitmapEditorAPI_Finalize();
+
 // --- Selection mask ---
 
 #include "platform/ByteMap.h"
