@@ -10,6 +10,8 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesMessages.h"
 #include "platform/PublishedProperties.h"
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koGraphics32Color.h"
 #include "designer/koDesignObjectControl.h"
 #include "shell/koAtelier.h"
@@ -54,6 +56,8 @@ void InitializeUnits()
     koResources_Initialize();
     koResourcesItem_Initialize();
     koGraphics32Color_Initialize();
+    koBitmapEditorAPI_Initialize();
+    koBitmapEditorBlend_Initialize();
     koGlyphService_Initialize();
     koCursorService_Initialize();
     koDesignObjectControl_Initialize();
@@ -146,5 +150,7 @@ void FinalizeUnits()
     koDesignObjectControl_Finalize();
     koCursorService_Finalize();
     koGlyphService_Finalize();
+    koBitmapEditorBlend_Finalize();
+    koBitmapEditorAPI_Finalize();
     koGraphics32Color_Finalize();
 }
