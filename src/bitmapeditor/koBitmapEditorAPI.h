@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include "platform/Graphics.h"
+
+#include <array>
 #include <memory>
 
 // --- Blend modes ---
@@ -259,4 +262,200 @@ public:
 
 // --- Layers ---
 
+#include "platform/Sets.h"
+
+#include <QPoint>
+
+class IBitmapEditor;
+class IBitmapEditorLayer;
+class IBitmapEditorLayers;
+
+struct TFloatPoint {
+    float X = 0;
+    float Y = 0;
+    bool operator==(const TFloatPoint&) const = default;
+};
+
+// Stored as bits 0..2 in layer records.
+enum TBitmapEditorLayerLock { llOpacity, llImage, llMove };
+using TBitmapEditorLayerLocks = TSet<TBitmapEditorLayerLock>;
+
+// Layer and stack notification kinds.
+enum : uint8_t {
+    lnSubscribed = 0,
+    lnUnsubscribed = 1,
+    lnBeginUpdate = 2,
+    lnEndUpdate = 3,
+    lnChanged = 4,
+    lnAdded = 5,
+    lnRemoved = 6,
+    lnMoved = 7,
+};
+
+class IBitmapEditorLayerNotification {
+public:
+    virtual ~IBitmapEditorLayerNotification() = default;
+    virtual void LayerNotification(IBitmapEditorLayer* Layer, uint8_t Kind) = 0;
+};
+
+class IBitmapEditorLayersNotification {
+public:
+    virtual ~IBitmapEditorLayersNotification() = default;
+    // Layer is null for kinds about the whole stack.
+    virtual void LayersNotification(IBitmapEditorLayers* Layers, IBitmapEditorLayer* Layer, uint8_t Kind) = 0;
+};
+
+class IBitmapEditorLayerEnumerator {
+public:
+    virtual ~IBitmapEditorLayerEnumerator() = default;
+    virtual IBitmapEditorLayer* GetCurrent() = 0;
+    virtual bool MoveNext() = 0;
+};
+
+// A list of layers that owns none of them.
+class IBitmapEditorLayerList {
+public:
+    virtual ~IBitmapEditorLayerList() = default;
+    virtual IBitmapEditorLayer* First() = 0;
+    virtual IBitmapEditorLayer* Last() = 0;
+    virtual std::unique_ptr<IBitmapEditorLayerEnumerator> GetEnumerator() = 0;
+    virtual int GetCount() = 0;
+    virtual bool Contains(IBitmapEditorLayer* Layer) = 0;
+};
+
+// Layers are owned by their stack (or by the editor); these pointers never own.
+class IBitmapEditorLayer {
+public:
+    virtual ~IBitmapEditorLayer() = default;
+    virtual TBitmapEditorLayerLocks GetLock() = 0;
+    virtual void SetLock(TBitmapEditorLayerLocks Value) = 0;
+    virtual uint8_t GetOpacity() = 0;
+    virtual void SetOpacity(uint8_t Value) = 0;
+    virtual bool GetEnabled() = 0;
+    virtual void SetEnabled(bool Value) = 0;
+    virtual bool GetSelected() = 0;
+    virtual void SetSelected(bool Value) = 0;
+    virtual bool GetInternal() = 0;
+    virtual void SetInternal(bool Value) = 0;
+    virtual QString GetName() = 0;
+    virtual void SetName(const QString& Value) = 0;
+    virtual TFloatPoint GetPosition() = 0;
+    virtual void SetPosition(const TFloatPoint& Value) = 0;
+    virtual int GetIndex() = 0;
+    virtual void SetIndex(int Value) = 0;
+    virtual bool GetLinked() = 0;
+    virtual std::unique_ptr<IBitmapEditorLayerList> GetLinks() = 0;
+    virtual QString GetBlendMode() = 0;
+    virtual void SetBlendMode(const QString& Value) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    virtual void DrawTo(TBitmap32& Buffer) = 0;
+    virtual void DrawToUnblended(TBitmap32& Buffer) = 0;
+    virtual void Subscribe(IBitmapEditorLayerNotification* Subscriber) = 0;
+    virtual void Unsubscribe(IBitmapEditorLayerNotification* Subscriber) = 0;
+    virtual void Select(bool Exclusive) = 0;
+    virtual IBitmapEditorLayer* Duplicate() = 0;
+    virtual void ApplyPosition() = 0;
+    virtual void Link(IBitmapEditorLayer* Layer) = 0;
+    virtual TBitmap32& GetBitmap() = 0;
+};
+
+// Marks layers that hold pixels.
+class IBitmapEditorImageLayer : public IBitmapEditorLayer {
+};
+
+class IBitmapEditorLayers : public IBitmapEditorLayerList {
+public:
+    virtual IBitmapEditorLayer* Add() = 0;
+    virtual void Delete(int Index) = 0;
+    virtual void Move(int OldIndex, int NewIndex) = 0;
+    virtual void Clear() = 0;
+    virtual IBitmapEditorLayer* GetLayer(int Index) = 0;
+    virtual std::unique_ptr<IBitmapEditorLayerList> GetSelected() = 0;
+    virtual std::unique_ptr<IBitmapEditorLayerList> GetEnabled() = 0;
+    virtual void Subscribe(IBitmapEditorLayersNotification* Subscriber) = 0;
+    virtual void Unsubscribe(IBitmapEditorLayersNotification* Subscriber) = 0;
+    virtual void Select(IBitmapEditorLayer* Layer, bool Exclusive) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+};
+
 // --- Editor ---
+
+// A counted object of any kind that a tool keeps in the editor between uses; holders cast it back.
+class IInterface {
+public:
+    virtual ~IInterface() = default;
+};
+
+enum TResizeAlignment {
+    raTopLeft, raTop, raTopRight, raRight, raBottomRight, raBottom, raBottomLeft, raLeft, raCenter
+};
+
+enum TBackgroundColor { bcCustom, bcNone, bcLight, bcMedium, bcDark };
+
+using TCheckerColors = std::array<TColor32, 2>;
+
+// Editor notification kinds.
+enum : uint8_t {
+    enSubscribed = 0,
+    enUnsubscribed = 1,
+    enBeginUpdate = 2,
+    enCommitted = 3,   // Bitmap already holds the new flattened image
+    enUncommitted = 4, // Bitmap was not rewritten
+    enUnchanged = 5,
+};
+
+class IBitmapEditorNotification {
+public:
+    virtual ~IBitmapEditorNotification() = default;
+    virtual void BitmapEditorNotification(IBitmapEditor* BitmapEditor, uint8_t Kind) = 0;
+};
+
+// The editor as tools, actions and panels see it. It is owned by its parent widget: holders must not
+// outlive it.
+class IBitmapEditor {
+public:
+    virtual ~IBitmapEditor() = default;
+    virtual TColor32 GetColorPrimary() = 0;
+    virtual void SetColorPrimary(TColor32 Value) = 0;
+    virtual TColor32 GetColorSecondary() = 0;
+    virtual void SetColorSecondary(TColor32 Value) = 0;
+    virtual TColor32 GetColorTransparent() = 0;
+    virtual TPixelFormat GetPixelFormat() = 0;
+    virtual void SetHotSpot(const QPoint& Value) = 0;
+    virtual QPoint GetHotSpot() = 0;
+    virtual QString GetChangeAction() = 0;
+    virtual IBitmapEditorMask* GetMask() = 0;
+    virtual TSelectionOperation GetSelectMode() = 0;
+    virtual void SetSelectMode(TSelectionOperation Value) = 0;
+    virtual IBitmapEditorLayers* GetLayers() = 0;
+    virtual QPoint GetImageSize() = 0;
+    virtual void SetImageSize(const QPoint& Value) = 0;
+    // The current layer's bitmap, or the base image when there is no current layer.
+    virtual TBitmap32& GetBuffer() = 0;
+    virtual TBitmap32& GetImageBitmap() = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void Changed(const QString& Action) = 0;
+    virtual void EndUpdate(bool Commit = true) = 0;
+    virtual void BeginBusy(const QString& Msg) = 0;
+    virtual void Progress(const QString& Msg, int AProgress, int AMaxProgress) = 0;
+    virtual void EndBusy() = 0;
+    virtual void Subscribe(IBitmapEditorNotification* Subscriber) = 0;
+    virtual void Unsubscribe(IBitmapEditorNotification* Subscriber) = 0;
+    virtual std::shared_ptr<IInterface> SetToolState(const QString& ID, std::shared_ptr<IInterface> State) = 0;
+    virtual std::shared_ptr<IInterface> GetToolState(const QString& ID) = 0;
+    virtual void SaveToBitmap32(TBitmap32& Bitmap, bool Opaque) = 0;
+    virtual void ResizeImage(int NewWidth, int NewHeight, int OffsetX, int OffsetY,
+                             TResizeAlignment Alignment) = 0;
+};
+
+// The view actions' face of the editor.
+class IBitmapEditorInternal {
+public:
+    virtual ~IBitmapEditorInternal() = default;
+    virtual void SetBackgroundColor(TBackgroundColor Value) = 0;
+    virtual TBackgroundColor GetBackgroundColor() = 0;
+    virtual void SetGrid(bool Value) = 0;
+    virtual bool GetGrid() = 0;
+};
