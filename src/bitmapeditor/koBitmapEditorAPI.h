@@ -86,6 +86,8 @@ void koBitmapEditorAPI_Finalize();
 
 // --- Selection mask ---
 
+// TShiftState: the modifier keys and mouse buttons of an input event, as the form designer has them.
+#include "designer/koDesignFormDesigner.h"
 #include "platform/ByteMap.h"
 #include "platform/PolygonCoverage.h"
 #include "platform/Sets.h"
@@ -143,10 +145,6 @@ public:
 private:
     std::shared_ptr<const std::vector<TSelectionBorder>> FCells;
 };
-
-// Modifier keys and mouse buttons of an input event.
-enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = TSet<TShiftStateElement>;
 
 // Shift = include, Alt = exclude, both = intersect; Ctrl and the buttons do not count.
 TSelectionOperation ShiftStateToSelectionOperation(TShiftState Shift);
