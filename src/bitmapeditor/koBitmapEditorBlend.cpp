@@ -104,10 +104,19 @@ inline uint32_t MixColorDodge(uint32_t f, uint32_t b)
 
 inline uint32_t MixLinearDodge(uint32_t f, uint32_t b) { return std::min<uint32_t>(255, f + b); }
 
+// Picks A when Condition holds, without a branch: the split modes take their halves unpredictably
+// on real pictures.
+inline uint32_t Select(bool Condition, uint32_t A, uint32_t B)
+{
+    const uint32_t mask = 0u - uint32_t(Condition);
+    return (A & mask) | (B & ~mask);
+}
+
 inline uint32_t MixOverlay(uint32_t f, uint32_t b)
 {
-    if (b < 128) return (b * f + 127) >> 7;
-    return 255 - (((255 - b) * (255 - f) + 127) >> 7);
+    const uint32_t low = (b * f + 127) >> 7;
+    const uint32_t high = 255 - (((255 - b) * (255 - f) + 127) >> 7);
+    return Select(b < 128, low, high);
 }
 
 inline uint32_t MixSoftLight(uint32_t f, uint32_t b)
@@ -120,8 +129,9 @@ inline uint32_t MixSoftLight(uint32_t f, uint32_t b)
 
 inline uint32_t MixHardLight(uint32_t f, uint32_t b)
 {
-    if (f < 128) return (f * b + 127) >> 7;
-    return 255 - (((255 - f) * (255 - b) + 127) >> 7);
+    const uint32_t low = (f * b + 127) >> 7;
+    const uint32_t high = 255 - (((255 - f) * (255 - b) + 127) >> 7);
+    return Select(f < 128, low, high);
 }
 
 inline uint32_t MixVividLight(uint32_t f, uint32_t b)
@@ -137,15 +147,17 @@ inline uint32_t MixVividLight(uint32_t f, uint32_t b)
 
 inline uint32_t MixLinearLight(uint32_t f, uint32_t b)
 {
-    if (f < 128) return 2 * f + b < 255 ? 0 : 2 * f + b - 255;
-    if (f == 128) return b;
-    return std::min<uint32_t>(255, 2 * (f - 128) + b);
+    // The upper half also covers f = 128, where it gives b.
+    const int low = std::max(0, int(2 * f + b) - 255);
+    const int high = std::min(255, 2 * (int(f) - 128) + int(b));
+    return Select(f < 128, uint32_t(low), uint32_t(high));
 }
 
 inline uint32_t MixPinLight(uint32_t f, uint32_t b)
 {
-    if (f < 128) return std::min(b, 2 * f);
-    return std::max(b, 2 * (f - 128));
+    const int low = std::min(int(b), 2 * int(f));
+    const int high = std::max(int(b), 2 * (int(f) - 128));
+    return Select(f < 128, uint32_t(low), uint32_t(high));
 }
 
 inline uint32_t MixHardMix(uint32_t f, uint32_t b) { return MixVividLight(f, b) < 128 ? 0 : 255; }

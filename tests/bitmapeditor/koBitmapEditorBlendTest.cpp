@@ -102,7 +102,8 @@ const ChannelCase ChannelCases[] = {
     {"VividLight", 127, 0, 0}, {"VividLight", 127, 1, 0}, {"VividLight", 127, 2, 1}, {"VividLight", 127, 128, 127},
     {"VividLight", 127, 255, 255}, {"VividLight", 128, 0, 0}, {"VividLight", 128, 127, 127},
     {"VividLight", 128, 128, 128}, {"VividLight", 128, 255, 255}, {"VividLight", 254, 0, 0},
-    {"VividLight", 254, 1, 85}, {"VividLight", 254, 2, 170}, {"VividLight", 254, 3, 255}, {"VividLight", 255, 0, 255},
+    {"VividLight", 254, 1, 85}, {"VividLight", 254, 2, 170}, {"VividLight", 254, 3, 255}, {"VividLight", 200, 100, 230},
+    {"VividLight", 255, 0, 255},
 
     {"LinearLight", 255, 255, 255}, {"LinearLight", 0, 0, 0}, {"LinearLight", 127, 0, 0}, {"LinearLight", 127, 1, 0},
     {"LinearLight", 127, 2, 1}, {"LinearLight", 127, 255, 254}, {"LinearLight", 128, 77, 77},
@@ -169,18 +170,18 @@ TEST_F(BlendModes, TransparentForegroundLeavesTheBackdrop)
     for (const char* id : ChannelModes) ids.push_back(QString::fromLatin1(id));
     for (const char* id : MixedPixelModes) ids.push_back(QString::fromLatin1(id));
     ids.push_back(QStringLiteral("Clear"));
-    for (const QString& id : ids) {
-        const auto blender = Mode(id);
-        ASSERT_TRUE(blender);
-        for (const TColor32 b : backdrops)
-            for (const auto& [f, m] : layers) {
-                SCOPED_TRACE(testing::Message() << id.toStdString() << std::hex << " f=" << f << " b=" << b << " m=" << m);
-                EXPECT_EQ(Blended(*blender, f, b, m), b);
-                TColor32 merged = b;
-                MergePixel(f, merged, m);
-                EXPECT_EQ(merged, b);
+    for (const TColor32 b : backdrops)
+        for (const auto& [f, m] : layers) {
+            SCOPED_TRACE(testing::Message() << std::hex << "f=" << f << " b=" << b << " m=" << m);
+            TColor32 merged = b;
+            MergePixel(f, merged, m);
+            EXPECT_EQ(merged, b);
+            for (const QString& id : ids) {
+                const auto blender = Mode(id);
+                ASSERT_TRUE(blender);
+                EXPECT_EQ(Blended(*blender, f, b, m), b) << id.toStdString();
             }
-    }
+        }
 }
 
 TEST_F(BlendModes, TwoTransparentPixelsGiveNothing)
