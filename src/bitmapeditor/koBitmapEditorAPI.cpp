@@ -107,3 +107,68 @@ void koBitmapEditorAPI_Finalize()
     BlendService.reset();
     BlenderList.reset();
 }
+
+// --- Selection mask ---
+
+#include "platform/Exceptions.h"
+
+TSelectionOperation ShiftStateToSelectionOperation(TShiftState Shift)
+{
+    const bool shift = Shift.Contains(ssShift);
+    const bool alt = Shift.Contains(ssAlt);
+    if (shift && alt) return soIntersect;
+    if (alt) return soExclude;
+    if (shift) return soInclude;
+    return soReplace;
+}
+
+bool TByteMask::ScanMask(const uint8_t* Mask, int Width, int Height, TBitmap32* Bitmap, TMaskCallback Callback,
+                         const QRect& SourceRect, uint8_t Tolerance, void* Param)
+{
+    if (Bitmap && (Bitmap->Width() != Width || Bitmap->Height() != Height))
+        throw Exception(QStringLiteral("Mask and Bitmap dimension mismatch"));
+    int left = SourceRect.x();
+    int top = SourceRect.y();
+    int right = SourceRect.x() + SourceRect.width();
+    int bottom = SourceRect.y() + SourceRect.height();
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right < 0 || right > Width) right = Width;
+    if (bottom < 0 || bottom > Height) bottom = Height;
+    if (left > right) left = right;
+    if (top > bottom) top = bottom;
+
+    bool Continue = true;
+    if (left == right || top == bottom) return Continue;
+    ATELIER_ASSERT(Mask != nullptr && Callback.Func != nullptr);
+    TColor32 scratch = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* m = Mask + size_t(y) * size_t(Width);
+        TColor32* pixels = Bitmap ? Bitmap->ScanLine(y) : nullptr;
+        for (int x = left; x < right; ++x) {
+            const QPoint pos(x, y);
+            Callback(pos, m[x], pixels ? pixels[x] : scratch, Tolerance, Param, Continue);
+            if (!Continue) return Continue;
+        }
+    }
+    return Continue;
+}
+
+bool TByteMask::ScanMask(const uint8_t* Mask, int Width, int Height, TMaskCallback Callback, const QRect& SourceRect,
+                         uint8_t Tolerance, void* Param)
+{
+    return ScanMask(Mask, Width, Height, nullptr, Callback, SourceRect, Tolerance, Param);
+}
+
+bool TByteMask::ScanMask(const uint8_t* Mask, TBitmap32& Bitmap, TMaskCallback Callback, const QRect& SourceRect,
+                         uint8_t Tolerance, void* Param)
+{
+    return ScanMask(Mask, Bitmap.Width(), Bitmap.Height(), &Bitmap, Callback, SourceRect, Tolerance, Param);
+}
+
+bool TByteMask::ScanMask(const uint8_t* Mask, TBitmap32& Bitmap, TMaskCallback Callback, uint8_t Tolerance,
+                         void* Param)
+{
+    return ScanMask(Mask, Bitmap.Width(), Bitmap.Height(), &Bitmap, Callback,
+                    QRect(0, 0, Bitmap.Width(), Bitmap.Height()), Tolerance, Param);
+}
