@@ -515,6 +515,9 @@ void TBitmapEditor::ResizeImage(int NewWidth, int NewHeight, int OffsetX, int Of
     };
     if (FMask->GetWidth() != FImageWidth || FMask->GetHeight() != FImageHeight) {
         const QPoint offset = offsetFor(FMask->GetWidth(), FMask->GetHeight());
+        // Locked, so the step is named after the resize and not after the selection it moves.
+        FMask->LockUpdate();
+        TFinally unlock([this] { FMask->UnlockUpdate(); });
         FMask->Resize(FImageWidth, FImageHeight, offset.x(), offset.y());
         effective = true;
     }

@@ -8,19 +8,6 @@
 #include <cstdint>
 #include <limits>
 
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0) return -1;
-    const int64_t product = int64_t(a) * int64_t(b);
-    const int64_t divisor = c < 0 ? -int64_t(c) : int64_t(c);
-    const int64_t dividend = c < 0 ? -product : product;
-    const int64_t half = divisor / 2;
-    // Odd divisors have no exact half, so adding the floor of the half rounds them the same way.
-    const int64_t result = dividend >= 0 ? (dividend + half) / divisor : -((-dividend + half) / divisor);
-    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
-    return int(result);
-}
-
 TDialogBaseUnits CalcDialogBaseUnits(const QFont& Font)
 {
     QFont font(Font);

@@ -2,15 +2,14 @@
 // dialog units and pixels, and the dialog font names mapped to fonts this system has.
 #pragma once
 
+#include "platform/Draw32.h"
+
 #include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
-// a * b / c with a 64-bit product, halves rounded away from zero; -1 when c is 0 or the result
-// does not fit an int.
-int MulDiv(int a, int b, int c);
 
 struct TDialogBaseUnits {
     int cx = 0;

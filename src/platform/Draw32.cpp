@@ -4,16 +4,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 int MulDiv(int a, int b, int c)
 {
     if (c == 0) return -1;
-    const int64_t n = int64_t(a) * b;
-    int64_t q = n / c;
-    const int64_t r = n % c;
-    if (2 * std::llabs(r) >= std::llabs(int64_t(c))) q += ((n < 0) == (c < 0)) ? 1 : -1;
-    return int(q);
+    const int64_t product = int64_t(a) * int64_t(b);
+    const int64_t divisor = c < 0 ? -int64_t(c) : int64_t(c);
+    const int64_t dividend = c < 0 ? -product : product;
+    const int64_t half = divisor / 2;
+    // Odd divisors have no exact half, so adding the floor of the half rounds them the same way.
+    const int64_t result = dividend >= 0 ? (dividend + half) / divisor : -((-dividend + half) / divisor);
+    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
+    return int(result);
 }
 
 int RoundHalfEven(double value)

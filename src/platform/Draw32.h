@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-// a * b / c rounded to the nearest integer, halves away from zero; -1 when c is 0.
+// a * b / c with a 64-bit product, halves rounded away from zero; -1 when c is 0 or the result
+// does not fit an int.
 int MulDiv(int a, int b, int c);
 
 // Round to nearest with halves to even, as image positions are rounded.

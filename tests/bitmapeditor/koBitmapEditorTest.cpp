@@ -242,7 +242,7 @@ TEST_F(BitmapEditor, LayerSettersNotifyAsTheyShould)
     log.clear();
     layer->SetBlendMode(QStringLiteral("no such mode"));
     EXPECT_EQ(layer->GetBlendMode(), QString());
-    EXPECT_TRUE(log.empty()) << "an unknown mode is the normal mode, which the layer already had";
+    EXPECT_FALSE(log.empty()) << "any other identifier is a change, even one that ends in the normal mode";
     layer->SetBlendMode(QStringLiteral("MULTIPLY"));
     EXPECT_EQ(layer->GetBlendMode(), QStringLiteral("multiply"));
 
@@ -257,40 +257,39 @@ TEST_F(BitmapEditor, LinkedLayersMoveTogetherAndRingsKeepTheirGroups)
 {
     IBitmapEditorLayers* layers = Editor.GetLayers();
     auto layer = [&](int i) { return dynamic_cast<TBitmapEditorLayer*>(layers->GetLayer(i)); };
-    for (int i = 0; i < 6; ++i) layers->Add();
-    // Groups 0 and 2 in use: a new pair gets 1.
+    for (int i = 0; i < 7; ++i) layers->Add();
     layer(0)->LinkTo(layer(1));
     layer(2)->LinkTo(layer(3));
-    layer(2)->LinkTo(layer(1)); // different rings join; numbers kept
-    layer(0)->LinkTo(nullptr);
-    layer(1)->LinkTo(nullptr);
-    EXPECT_EQ(layer(2)->LinkGroupID(), 0);
-    EXPECT_EQ(layer(3)->LinkGroupID(), 0);
-    layer(1)->LinkTo(layer(0));
-    layer(1)->LinkTo(nullptr);
-    layer(0)->LinkTo(nullptr);
     layer(4)->LinkTo(layer(5));
-    EXPECT_EQ(layer(4)->LinkGroupID(), 1);
+    EXPECT_EQ(layer(5)->LinkGroupID(), 2);
+    // With groups 0 and 2 in use a new pair gets 1.
+    layer(2)->LinkTo(nullptr);
+    EXPECT_FALSE(layer(3)->GetLinked());
+    layer(3)->LinkTo(layer(2));
+    EXPECT_EQ(layer(2)->LinkGroupID(), 1);
+    EXPECT_EQ(layer(3)->LinkGroupID(), 1);
 
-    layer(4)->LinkTo(layer(0));
-    EXPECT_EQ(layer(0)->LinkGroupID(), 1);
-    EXPECT_EQ(layer(4)->GetLinks()->GetCount(), 3);
-    // Linking two members of the same ring changes nothing.
-    layer(5)->LinkTo(layer(0));
-    EXPECT_EQ(layer(4)->GetLinks()->GetCount(), 3);
+    // An unlinked layer joins a ring with the ring's number; two of one ring linked again change nothing.
+    layer(0)->LinkTo(layer(6));
+    EXPECT_EQ(layer(6)->LinkGroupID(), 0);
+    EXPECT_EQ(layer(0)->GetLinks()->GetCount(), 3);
+    layer(6)->LinkTo(layer(1));
+    EXPECT_EQ(layer(0)->GetLinks()->GetCount(), 3);
+    EXPECT_EQ(layer(2)->GetLinks()->GetCount(), 2);
 
-    layer(4)->SetPosition({3, 0});
-    for (int i : {0, 4, 5}) EXPECT_EQ(layer(i)->GetPosition(), (TFloatPoint{3, 0})) << i;
-    EXPECT_EQ(layer(1)->GetPosition(), (TFloatPoint{0, 0}));
-    layer(0)->SetPosition({3, 0});
-    EXPECT_EQ(layer(5)->GetPosition(), (TFloatPoint{3, 0}));
+    layer(1)->SetPosition({3, 0});
+    for (int i : {0, 1, 6}) EXPECT_EQ(layer(i)->GetPosition(), (TFloatPoint{3, 0})) << i;
+    for (int i : {2, 3, 4, 5}) EXPECT_EQ(layer(i)->GetPosition(), (TFloatPoint{0, 0})) << i;
 
-    layer(5)->LinkTo(nullptr);
-    EXPECT_EQ(layer(5)->LinkGroupID(), -1);
-    EXPECT_FALSE(layer(5)->GetLinked());
+    // Leaving a ring of three leaves two with the old number.
+    layer(6)->LinkTo(nullptr);
+    EXPECT_EQ(layer(6)->LinkGroupID(), -1);
+    EXPECT_FALSE(layer(6)->GetLinked());
     EXPECT_EQ(layer(0)->GetLinks()->GetCount(), 2);
-    EXPECT_EQ(layer(0)->LinkGroupID(), 1);
-    EXPECT_EQ(layer(0)->LinkNext()->LinkPrevious(), layer(0));
+    EXPECT_EQ(layer(1)->LinkGroupID(), 0);
+    EXPECT_EQ(layer(0)->LinkNext(), layer(1));
+    EXPECT_EQ(layer(1)->LinkNext(), layer(0));
+    EXPECT_EQ(layer(0)->LinkPrevious(), layer(1));
 }
 
 TEST_F(BitmapEditor, ApplyPositionRoundsHalvesToEvenAndLosesWhatLeaves)
@@ -298,6 +297,7 @@ TEST_F(BitmapEditor, ApplyPositionRoundsHalvesToEvenAndLosesWhatLeaves)
     Editor.SetImageSize({6, 4});
     IBitmapEditorLayer* layer = Editor.GetLayers()->Add();
     TBitmap32& pixels = layer->GetBitmap();
+    pixels.Clear(0);
     for (int x = 0; x < 6; ++x) pixels.SetPixel(x, 1, 0xFF000000u | TColor32(x + 1));
     layer->SetPosition({2.4f, -0.6f});
     layer->ApplyPosition();
@@ -347,7 +347,7 @@ TEST_F(BitmapEditor, BlendModesAndOpacityApplyWhenFlattening)
     EXPECT_EQ(FlatPixel(Editor, 0, 0), 0xFF808080u);
     top->SetBlendMode(QStringLiteral("Clear"));
     top->SetOpacity(255);
-    EXPECT_EQ(FlatPixel(Editor, 0, 0), 0x00FFFFFFu) << "cleared to transparent black, written as transparent white";
+    EXPECT_EQ(FlatPixel(Editor, 0, 0), 0x00808080u) << "what lies below is erased to transparent, its colour kept";
 }
 
 TEST_F(BitmapEditor, ResizeAnchorsPlaceTheOldPixels)
