@@ -628,11 +628,13 @@ void TBitmapEditorMask::FilterRows(const uint8_t* Src, uint8_t* Dst, int Length,
         std::fill(line.begin(), line.begin() + Radius, neutral);
         std::memcpy(line.data() + Radius, src, size_t(Length));
         std::fill(line.begin() + Radius + Length, line.end(), neutral);
-        for (int i = 0; i < padded; ++i)
-            prefix[size_t(i)] = i % window == 0 ? line[size_t(i)] : better(prefix[size_t(i - 1)], line[size_t(i)]);
-        for (int i = padded - 1; i >= 0; --i)
-            suffix[size_t(i)] = (i + 1) % window == 0 || i == padded - 1 ? line[size_t(i)]
-                                                                          : better(suffix[size_t(i + 1)], line[size_t(i)]);
+        for (int start = 0; start < padded; start += window) {
+            const int end = std::min(start + window, padded);
+            prefix[size_t(start)] = line[size_t(start)];
+            for (int i = start + 1; i < end; ++i) prefix[size_t(i)] = better(prefix[size_t(i - 1)], line[size_t(i)]);
+            suffix[size_t(end - 1)] = line[size_t(end - 1)];
+            for (int i = end - 2; i >= start; --i) suffix[size_t(i)] = better(suffix[size_t(i + 1)], line[size_t(i)]);
+        }
         for (int i = 0; i < Length; ++i) dst[i] = better(suffix[size_t(i)], prefix[size_t(i + window - 1)]);
     }
 }

@@ -6,7 +6,25 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
+
+// The filter's tails decay towards zero; in denormal range every operation would cost a hundred
+// times more. Values that small are far below what any byte can show, so they are flushed to zero
+// while a blur runs.
+class TFlushDenormals {
+public:
+#if defined(__SSE__)
+    TFlushDenormals() : FSaved(_mm_getcsr()) { _mm_setcsr(FSaved | 0x8040); }
+    ~TFlushDenormals() { _mm_setcsr(FSaved); }
+
+private:
+    unsigned FSaved;
+#endif
+};
 
 // y[n] = B*x[n] + a1*y[n-1] + a2*y[n-2] + a3*y[n-3], run forwards and then backwards, with the
 // right-hand boundary values of the backward run solved from the forward run (M).
@@ -197,6 +215,7 @@ void GaussianBlurPlane8(uint8_t* Plane, int Width, int Height, float Sigma)
 {
     if (Width <= 0 || Height <= 0) return;
     const TRecursiveCoefficients C = RecursiveCoefficients(Sigma);
+    const TFlushDenormals flush;
     const size_t count = size_t(Width) * size_t(Height);
     std::vector<float> plane(count);
     for (size_t i = 0; i < count; ++i) plane[i] = float(Plane[i]);
@@ -217,6 +236,7 @@ void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma)
     if (count == 0) return;
 
     const TRecursiveCoefficients C = RecursiveCoefficients(Sigma);
+    const TFlushDenormals flush;
     std::vector<float> plane(count);
     const float inv255 = 1.0f / 255.0f;
     for (int shift = 24; shift >= 0; shift -= 8) {

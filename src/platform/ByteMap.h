@@ -2,6 +2,7 @@
 
 // A map of one byte per cell (coverage, selection, a single channel), row after row with no padding.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
