@@ -23,6 +23,18 @@ inline void ScaleAlphas(TColor32 F, TColor32 B, TColor32 M, uint32_t& FA, uint32
 template <class TMixer>
 inline TColor32 Composite(TColor32 FColor, uint32_t FA, TColor32 BColor, uint32_t BA, TMixer Mixer)
 {
+    // Exact shortcuts for an opaque backdrop, the common case when flattening: the result is opaque,
+    // the mixed value stands for itself (div255(255 * m) = m) and the foreground's share is its alpha.
+    if (BA == 255) {
+        TColor32 result = 0xFF000000u;
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const uint32_t f = (FColor >> shift) & 0xFF;
+            const uint32_t b = (BColor >> shift) & 0xFF;
+            const uint32_t m = Mixer(f, b, shift);
+            result |= (FA == 255 ? m : Div255(m * FA + (255 - FA) * b)) << shift;
+        }
+        return result;
+    }
     const uint32_t ra = FA + Div255((255 - FA) * BA);
     if (ra == 0) return 0;
     // Exact shortcut: with an opaque result the foreground's share is its alpha.
