@@ -12,6 +12,8 @@ packages=(
   icoutils wine64 fonts-dejavu-core
   # Run-time codecs of the media preview (QtMultimedia plays through GStreamer: AVI, WAVE and others).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # A foreign X clipboard owner for the drag-and-drop tests.
+  xclip
 )
 
 missing=()

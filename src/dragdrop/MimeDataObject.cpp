@@ -1,0 +1,275 @@
+#include "MimeDataObject.h"
+
+#include "TextCodePages.h"
+#include "platform/CodePages.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringDecoder>
+#include <QtEndian>
+
+namespace {
+
+const char* const MimePlainText = "text/plain";
+
+uint16_t RegisteredId(const char* name)
+{
+    return RegisterClipboardFormat(QString::fromLatin1(name));
+}
+
+QByteArray WithTerminator(QByteArray bytes, int width)
+{
+    bytes.append(QByteArray(width, '\0'));
+    return bytes;
+}
+
+QString CharsetOf(const QString& mimeType)
+{
+    const qsizetype at = mimeType.indexOf(QStringLiteral("charset="), 0, Qt::CaseInsensitive);
+    if (at < 0) return QString();
+    QString charset = mimeType.mid(at + 8).section(QLatin1Char(';'), 0, 0).trimmed();
+    if (charset.startsWith(QLatin1Char('"')) && charset.endsWith(QLatin1Char('"')) && charset.size() >= 2)
+        charset = charset.mid(1, charset.size() - 2);
+    return charset;
+}
+
+} // namespace
+
+// --- TMimeDataObject ---
+
+TMimeDataObject::TMimeDataObject(const QMimeData* Data) : FData(const_cast<QMimeData*>(Data)) {}
+
+std::optional<QString> TMimeDataObject::MimeText(const QMimeData* Data)
+{
+    if (!Data) return std::nullopt;
+    // A charset named by the type wins over Qt's guess; UTF-8 first, as Linux programs mostly send it.
+    const QStringList formats = Data->formats();
+    std::optional<QString> other;
+    for (const QString& f : formats) {
+        if (!f.startsWith(QLatin1String(MimePlainText), Qt::CaseInsensitive)) continue;
+        const QString charset = CharsetOf(f);
+        if (charset.isEmpty()) continue;
+        const QByteArray bytes = Data->data(f);
+        if (charset.compare(QStringLiteral("utf-8"), Qt::CaseInsensitive) == 0 ||
+            charset.compare(QStringLiteral("utf8"), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(bytes);
+        if (!other) {
+            QStringDecoder decoder(charset.toLatin1().constData());
+            if (decoder.isValid()) other = decoder.decode(bytes);
+        }
+    }
+    if (other) return other;
+    if (Data->hasText()) return Data->text();
+    return std::nullopt;
+}
+
+QList<uint16_t> TMimeDataObject::Offered() const
+{
+    QList<uint16_t> result;
+    if (!FData) return result;
+    const QStringList formats = FData->formats();
+    bool text = FData->hasText();
+    for (const QString& f : formats)
+        if (f.startsWith(QLatin1String(MimePlainText), Qt::CaseInsensitive)) text = true;
+    if (text) result << CF_UNICODETEXT << CF_TEXT << CF_OEMTEXT << CF_LOCALE;
+    if (formats.contains(QStringLiteral("text/rtf")) || formats.contains(QStringLiteral("application/rtf")))
+        result << RegisteredId("Rich Text Format");
+    if (formats.contains(QStringLiteral("text/html"))) result << RegisteredId("HTML Format");
+    if (formats.contains(QStringLiteral("text/csv"))) result << RegisteredId("CSV");
+    if (formats.contains(QStringLiteral("x-special/gnome-copied-files")) ||
+        formats.contains(QStringLiteral("application/x-kde-cutselection")))
+        result << RegisteredId("Preferred DropEffect");
+    for (const QString& f : formats) {
+        const QString name = ClipboardFormatNameOfMimeType(f);
+        if (!name.isEmpty()) {
+            const uint16_t id = RegisterClipboardFormat(name);
+            if (!result.contains(id)) result << id;
+        }
+    }
+    for (const auto& [cf, bytes] : FWritten)
+        if (!result.contains(cf)) result << cf;
+    return result;
+}
+
+std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf) const
+{
+    if (const auto written = FWritten.find(cf); written != FWritten.end()) return written->second;
+    if (!FData || !Offered().contains(cf)) return std::nullopt;
+    const uint32_t locale = GetThreadLocale();
+    switch (cf) {
+    case CF_UNICODETEXT: {
+        const QString text = MimeText(FData).value_or(QString());
+        return WithTerminator(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), 2);
+    }
+    case CF_TEXT:
+        return WithTerminator(UnicodeToAnsi(MimeText(FData).value_or(QString()), LocaleAnsiCodePage(locale)), 1);
+    case CF_OEMTEXT:
+        return WithTerminator(UnicodeToAnsi(MimeText(FData).value_or(QString()), CP_OEMCP), 1);
+    case CF_LOCALE: {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<uint32_t>(locale, bytes.data());
+        return bytes;
+    }
+    default:
+        break;
+    }
+    const QString name = GetClipboardFormatName(cf);
+    const QStringList formats = FData->formats();
+    const QString windowsMime = MimeTypeOfClipboardFormatName(name);
+    for (const QString& f : formats)
+        if (f.compare(windowsMime, Qt::CaseInsensitive) == 0) return FData->data(f);
+    if (name == QLatin1String("Rich Text Format"))
+        return WithTerminator(FData->data(formats.contains(QStringLiteral("text/rtf")) ? QStringLiteral("text/rtf")
+                                                                                      : QStringLiteral("application/rtf")),
+                              1);
+    if (name == QLatin1String("HTML Format"))
+        return WithTerminator(HtmlClipboardBlock(QString::fromUtf8(FData->data(QStringLiteral("text/html")))), 1);
+    if (name == QLatin1String("CSV")) return WithTerminator(FData->data(QStringLiteral("text/csv")), 1);
+    if (name == QLatin1String("Preferred DropEffect")) {
+        // GNOME: "cut" or "copy" on the first line; KDE: "1" for a cut.
+        bool cut = false;
+        if (formats.contains(QStringLiteral("x-special/gnome-copied-files")))
+            cut = FData->data(QStringLiteral("x-special/gnome-copied-files")).split('\n').value(0).trimmed() == "cut";
+        else
+            cut = FData->data(QStringLiteral("application/x-kde-cutselection")).trimmed() == "1";
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<uint32_t>(cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY, bytes.data());
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+HRESULT TMimeDataObject::QueryGetData(const TFormatEtc& format)
+{
+    if (format.HasTargetDevice || format.dwAspect != DVASPECT_CONTENT || format.lindex != -1) return DV_E_FORMATETC;
+    if (!FWritten.count(format.cfFormat) && !Offered().contains(format.cfFormat)) return DV_E_FORMATETC;
+    return (format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)) ? S_OK : DV_E_TYMED;
+}
+
+HRESULT TMimeDataObject::GetData(const TFormatEtc& format, TStgMedium& medium)
+{
+    medium = TStgMedium();
+    const HRESULT query = QueryGetData(format);
+    if (query != S_OK) return query;
+    const std::optional<QByteArray> bytes = Render(format.cfFormat);
+    if (!bytes) return DV_E_FORMATETC;
+    if (format.tymed & TYMED_HGLOBAL) {
+        medium.tymed = TYMED_HGLOBAL;
+        medium.hGlobal = TGlobalBlock::FromBytes(*bytes);
+    } else {
+        medium.tymed = TYMED_ISTREAM;
+        medium.stream = std::make_shared<TGlobalStream>(TGlobalBlock::FromBytes(*bytes));
+    }
+    return S_OK;
+}
+
+HRESULT TMimeDataObject::SetData(const TFormatEtc& format, TStgMedium& medium, bool release)
+{
+    const std::optional<QByteArray> bytes = MediumBytes(medium);
+    if (!bytes) return DV_E_TYMED;
+    FWritten[format.cfFormat] = *bytes;
+    if (release) ReleaseStgMedium(medium);
+    return S_OK;
+}
+
+QList<TFormatEtc> TMimeDataObject::EnumFormatEtc()
+{
+    QList<TFormatEtc> result;
+    for (uint16_t cf : Offered()) {
+        result.append(TFormatEtc{cf, false, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+        result.append(TFormatEtc{cf, false, DVASPECT_CONTENT, -1, TYMED_ISTREAM});
+    }
+    return result;
+}
+
+std::optional<QByteArray> TMimeDataObject::WrittenBack(uint16_t cf) const
+{
+    const auto it = FWritten.find(cf);
+    return it == FWritten.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+}
+
+// --- reading a data object's bytes ---
+
+std::optional<QByteArray> GetDataBytes(IDataObject* DataObject, uint16_t cf)
+{
+    TStgMedium medium;
+    if (DataObject->GetData(TFormatEtc{cf, false, DVASPECT_CONTENT, -1, TYMED_HGLOBAL | TYMED_ISTREAM}, medium) != S_OK)
+        return std::nullopt;
+    const std::optional<QByteArray> result = MediumBytes(medium);
+    ReleaseStgMedium(medium);
+    return result;
+}
+
+// --- TDataObjectMimeData ---
+
+TDataObjectMimeData::TDataObjectMimeData(IDataObjectPtr DataObject) : FDataObject(std::move(DataObject)) {}
+
+QStringList TDataObjectMimeData::formats() const
+{
+    QStringList result;
+    bool text = false;
+    for (const TFormatEtc& f : FDataObject->EnumFormatEtc()) {
+        QString mime;
+        if (f.cfFormat == CF_UNICODETEXT || f.cfFormat == CF_TEXT) {
+            text = true;
+            continue;
+        }
+        const QString name = GetClipboardFormatName(f.cfFormat);
+        if (name.isEmpty()) continue;
+        mime = name == QLatin1String("Rich Text Format") ? QStringLiteral("text/rtf") : MimeTypeOfClipboardFormatName(name);
+        if (!result.contains(mime)) result.append(mime);
+    }
+    if (text) result.prepend(QString::fromLatin1(MimePlainText));
+    return result;
+}
+
+bool TDataObjectMimeData::hasFormat(const QString& mimeType) const
+{
+    return formats().contains(mimeType);
+}
+
+QVariant TDataObjectMimeData::retrieveData(const QString& mimeType, QMetaType type) const
+{
+    if (mimeType == QLatin1String(MimePlainText)) {
+        if (const auto unicode = GetDataBytes(FDataObject.get(), CF_UNICODETEXT)) {
+            QString text(reinterpret_cast<const QChar*>(unicode->constData()), unicode->size() / 2);
+            const qsizetype zero = text.indexOf(QChar(0));
+            if (zero >= 0) text.truncate(zero);
+            return type.id() == QMetaType::QByteArray ? QVariant(text.toUtf8()) : QVariant(text);
+        }
+        if (auto ansi = GetDataBytes(FDataObject.get(), CF_TEXT)) {
+            const qsizetype zero = ansi->indexOf('\0');
+            if (zero >= 0) ansi->truncate(zero);
+            const QString text = AnsiToUnicode(*ansi, LocaleAnsiCodePage(GetThreadLocale()));
+            return type.id() == QMetaType::QByteArray ? QVariant(text.toUtf8()) : QVariant(text);
+        }
+        return QVariant();
+    }
+    const QString name = mimeType == QLatin1String("text/rtf") ? QStringLiteral("Rich Text Format")
+                                                                : ClipboardFormatNameOfMimeType(mimeType);
+    if (name.isEmpty()) return QVariant();
+    const auto bytes = GetDataBytes(FDataObject.get(), RegisterClipboardFormat(name));
+    return bytes ? QVariant(*bytes) : QVariant();
+}
+
+void OleSetClipboard(IDataObjectPtr DataObject)
+{
+    QGuiApplication::clipboard()->setMimeData(new TDataObjectMimeData(std::move(DataObject)), QClipboard::Clipboard);
+}
+
+QByteArray HtmlClipboardBlock(const QString& Fragment)
+{
+    const QByteArray before = "<html>\r\n<body>\r\n<!--StartFragment-->";
+    const QByteArray after = "<!--EndFragment-->\r\n</body>\r\n</html>";
+    const QByteArray fragment = Fragment.toUtf8();
+    const auto number = [](qsizetype n) { return QByteArray::number(qlonglong(n)).rightJustified(8, '0'); };
+    const qsizetype headerSize = 97; // five lines with eight-digit numbers
+    const qsizetype startFragment = headerSize + before.size();
+    const qsizetype endFragment = startFragment + fragment.size();
+    const qsizetype endHtml = endFragment + after.size();
+    QByteArray block = "Version:0.9\r\nStartHTML:" + number(headerSize) + "\r\nEndHTML:" + number(endHtml) +
+                       "\r\nStartFragment:" + number(startFragment) + "\r\nEndFragment:" + number(endFragment) +
+                       "\r\n";
+    block += before + fragment + after;
+    return block;
+}

@@ -1,0 +1,13 @@
+#include "XTesting.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    // The X tests run this program again on their own X server; everything else runs offscreen.
+    if (!IsXChild()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
