@@ -86,11 +86,10 @@ void koBitmapEditorAPI_Finalize();
 
 // --- Selection mask ---
 
-// TShiftState: the modifier keys and mouse buttons of an input event, as the form designer has them.
-#include "designer/koDesignFormDesigner.h"
 #include "platform/ByteMap.h"
 #include "platform/PolygonCoverage.h"
 #include "platform/Sets.h"
+#include "platform/ShiftState.h"
 
 #include <QPoint>
 #include <QRect>

@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Sets.h"
+#include "platform/ShiftState.h"
 #include "shell/koCursorService.h"
 
 #include <QList>
@@ -42,8 +43,6 @@ using TDesignerOptions = TSet<TDesignerOption>;
 enum TDesignerChildrenMode { cmNone, cmNormal, cmAllLevel };
 enum TDesignerDragDirectionElement { ddHorizontal, ddVertical };
 using TDesignerDragDirection = TSet<TDesignerDragDirectionElement>;
-enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = TSet<TShiftStateElement>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // Hit codes of the designer's hit test: the client area, or parts a control keeps for itself.
