@@ -97,15 +97,35 @@ int main(int argc, char* argv[])
         Report("feather 2048x2048 mask by 10", ms, double(Side) * Side * 2 + plane * 2, ceiling);
     }
     {
+        // The resize itself, inside an update, and then the end of that update, which writes the
+        // flattened 4096 x 4096 image into the editor's picture.
         TBitmapEditor editor;
+        std::vector<double> commits;
+        bool open = false;
         const double ms = MedianMs(
             [&] {
+                if (open) editor.EndUpdate(false);
                 editor.SetImageSize({Side, Side});
                 FillNoise(editor.GetImageBitmap(), 7);
+                editor.BeginUpdate();
+                open = true;
             },
             [&] { editor.ResizeImage(2 * Side, 2 * Side, 0, 0, raCenter); });
+        editor.EndUpdate(true);
+        for (int i = 0; i < Runs; ++i) {
+            editor.SetImageSize({Side, Side});
+            editor.BeginUpdate();
+            editor.ResizeImage(2 * Side, 2 * Side, 0, 0, raCenter);
+            QElapsedTimer timer;
+            timer.start();
+            editor.EndUpdate(true);
+            commits.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(commits.begin(), commits.end());
         // The old image is read once, the new one written once.
         Report("resize 2048x2048 to 4096x4096", ms, plane + 4 * plane, ceiling);
+        // Flattening reads the image and writes it twice (the flat copy and the picture).
+        Report("  then commit the 4096x4096 picture", commits[Runs / 2], 4 * plane * 3, ceiling);
     }
     return 0;
 }
