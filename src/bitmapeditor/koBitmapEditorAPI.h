@@ -456,3 +456,5 @@ public:
     virtual void SetGrid(bool Value) = 0;
     virtual bool GetGrid() = 0;
 };
+
+// --- Extensions, tools, actions and colour pickers ---
