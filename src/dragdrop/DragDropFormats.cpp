@@ -541,8 +541,8 @@ void TStreamList::Clear()
 
 void TStreamList::Assign(TStreamList& Value)
 {
-    Clear();
     if (&Value == this) return;
+    Clear();
     FStreams = std::move(Value.FStreams);
     Value.FStreams.clear();
 }

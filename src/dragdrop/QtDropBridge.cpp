@@ -95,10 +95,8 @@ TScrollBarKinds TWidgetDropControl::ScrollBars() const
 {
     TScrollBarKinds result;
     if (QAbstractScrollArea* area = ScrollArea()) {
-        if (area->horizontalScrollBar()->isVisibleTo(area) && area->horizontalScrollBar()->maximum() > area->horizontalScrollBar()->minimum())
-            result.Include(sbHorizontal);
-        if (area->verticalScrollBar()->isVisibleTo(area) && area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum())
-            result.Include(sbVertical);
+        if (area->horizontalScrollBar()->isVisibleTo(area)) result.Include(sbHorizontal);
+        if (area->verticalScrollBar()->isVisibleTo(area)) result.Include(sbVertical);
     }
     return result;
 }
