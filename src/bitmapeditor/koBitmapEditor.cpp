@@ -66,7 +66,7 @@ TBitmapEditor::TBitmapEditor(QWidget* AOwner) : QWidget(AOwner)
     FLayers = std::make_unique<TBitmapEditorLayers>(this);
     FLayers->Subscribe(this);
 
-    FFloatingSelectionLayer = std::make_unique<TBitmapEditorLayer>(this);
+    FFloatingSelectionLayer = std::make_unique<TFloatingSelectionLayer>(this);
     FFloatingSelectionLayer->SetInternal(true);
     FFloatingSelectionLayer->SetName(QStringLiteral("(Floating selection)"));
 
@@ -76,6 +76,7 @@ TBitmapEditor::TBitmapEditor(QWidget* AOwner) : QWidget(AOwner)
     SetBackgroundColor(bcMedium);
 
     FMask = std::make_shared<TBitmapEditorMask>(FImageBitmap.Width(), FImageBitmap.Height());
+    // @@view-create@@
     FMask->Subscribe(this);
 }
 
@@ -86,6 +87,7 @@ TBitmapEditor::~TBitmapEditor()
     OnChange = nullptr;
     OnChanged = nullptr;
     try {
+        // @@operation-destroy@@
         UnfloatSelection(false);
         FMask->Unsubscribe(this);
         NotifyEach(FSubscriptions, true, [this](IBitmapEditorNotification* Subscriber) {
@@ -98,6 +100,7 @@ TBitmapEditor::~TBitmapEditor()
     } catch (...) {
         HandleEventException();
     }
+    // @@view-destroy@@
     FFloatingSelectionLayer.reset();
     FLayers.reset();
     FMask.reset();

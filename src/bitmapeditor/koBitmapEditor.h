@@ -89,7 +89,7 @@ public:
     // The current layer: the lowest selected one unless set.
     IBitmapEditorLayer* Layer();
     void SetLayer(IBitmapEditorLayer* Value);
-    TBitmapEditorLayer* FloatingSelectionLayer() const { return FFloatingSelectionLayer.get(); }
+    TFloatingSelectionLayer* FloatingSelectionLayer() const { return FFloatingSelectionLayer.get(); }
 
     bool OpaqueMode() const { return FOpaque; }
     void SetOpaqueMode(bool Value) { FOpaque = Value; }
@@ -109,6 +109,9 @@ public:
     static std::vector<TColor32> CreateGridPattern(uint32_t Pattern, TColor32 ColorOn, TColor32 ColorOff);
     // The view's margin around the image, in image pixels.
     int OverSize() const { return FOverSize; }
+
+    // @@view-public@@
+    // @@operation-public@@
 
     std::function<void(TBitmapEditor*)> OnChange;
     std::function<void(TBitmapEditor*)> OnChanged;
@@ -141,7 +144,7 @@ private:
     int FOverSize = 2;
     std::unique_ptr<TBitmapEditorLayers> FLayers;
     TBitmapEditorLayer* FLayer = nullptr;
-    std::unique_ptr<TBitmapEditorLayer> FFloatingSelectionLayer;
+    std::unique_ptr<TFloatingSelectionLayer> FFloatingSelectionLayer;
     std::shared_ptr<TBitmapEditorMask> FMask;
     TSelectionOperation FSelectMode = soReplace;
     TColor32 FColorPrimary = 0xFF000000;
@@ -166,4 +169,6 @@ private:
     int FLockFloatCount = 0;
     TWeakInterfaceList<IBitmapEditorNotification> FSubscriptions;
     bool FDestroying = false;
+    // @@view-private@@
+    // @@operation-private@@
 };

@@ -391,6 +391,22 @@ enum TResizeAlignment {
 
 enum TBackgroundColor { bcCustom, bcNone, bcLight, bcMedium, bcDark };
 
+// How a floating selection was made.
+enum TFloatSelectionAction { faNone, faCutMove, faCopyMove, faMoveMask, faMoveLayer };
+
+// Pixels (or only the mask) lifted off the image while the user moves them.
+class IBitmapEditorFloatingSelection {
+public:
+    virtual ~IBitmapEditorFloatingSelection() = default;
+    // The distance moved since floating; (0, 0) when nothing floats.
+    virtual QPoint GetOffset() = 0;
+    virtual void SetOffset(const QPoint& Value) = 0;
+    // The rounded top-left corner of the floating pixels.
+    virtual QPoint GetPosition() = 0;
+    // Null when nothing floats.
+    virtual TBitmap32* GetBitmap() = 0;
+};
+
 using TCheckerColors = std::array<TColor32, 2>;
 
 // Editor notification kinds.
@@ -445,6 +461,8 @@ public:
     virtual void SaveToBitmap32(TBitmap32& Bitmap, bool Opaque) = 0;
     virtual void ResizeImage(int NewWidth, int NewHeight, int OffsetX, int OffsetY,
                              TResizeAlignment Alignment) = 0;
+    // @@view-methods@@
+    // @@operation-methods@@
 };
 
 // The view actions' face of the editor.

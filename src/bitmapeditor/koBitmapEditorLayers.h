@@ -109,6 +109,21 @@ private:
     TPixelCombineEvent FBlendFunc;
 };
 
+// The editor's floating selection: pixels lifted off a layer, kept outside the stack, with the bitmap
+// they came from and go back to.
+class TFloatingSelectionLayer : public TBitmapEditorLayer {
+public:
+    using TBitmapEditorLayer::TBitmapEditorLayer;
+    TFloatSelectionAction FloatingSelectionAction() const { return FFloatingSelectionAction; }
+    void SetFloatingSelectionAction(TFloatSelectionAction Value) { FFloatingSelectionAction = Value; }
+    TBitmap32* Source() const { return FSource; }
+    void SetSource(TBitmap32* Value) { FSource = Value; }
+
+private:
+    TFloatSelectionAction FFloatingSelectionAction = faNone;
+    TBitmap32* FSource = nullptr;
+};
+
 // A snapshot list of layers; it owns none of them.
 class TBitmapEditorLayerList : public IBitmapEditorLayerList {
 public:
