@@ -1,4 +1,4 @@
-// Shared pieces of the drag-and-drop tests: a fresh format map with the library's units registered in
+// Shared helpers of the drag-and-drop tests: a fresh format map with the library's units registered in
 // their start-up order, and a drop target that reads text.
 #pragma once
 
