@@ -476,3 +476,211 @@ public:
 };
 
 // --- Extensions, tools, actions and colour pickers ---
+
+#include "platform/ShortCuts.h"
+#include "shell/koCursorService.h"
+#include "shell/koGlyphService.h"
+
+class ISettings;
+class QWidget;
+
+// The mouse button of a press or release.
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// A tool's answer to each step of a drag.
+enum TToolActionResult : uint8_t {
+    tarContinue = 0,
+    tarCancel = 1, // the editor restores the layer from its backup and ends the operation
+    tarDone = 2,   // the drawing is kept and the operation ends
+};
+
+// What tools and actions have in common. Extensions are counted (held by std::shared_ptr) and hold
+// their editor by a plain pointer: the editor outlives them.
+class IBitmapEditorExtension {
+public:
+    virtual ~IBitmapEditorExtension() = default;
+    virtual bool GetAvailable() = 0;
+    // Asked on every update of the host's actions.
+    virtual bool GetEnabled() = 0;
+    virtual QString GetCaption() = 0;
+    // The host falls back to the caption when this is empty.
+    virtual QString GetHint() = 0;
+    virtual TShortCut GetShortCut() = 0;
+    // A handle of BitmapEditorGlyphService(), -1 for none. Tools are asked for (gsMedium, gsNormal),
+    // actions for (gsSmall, gsNormal).
+    virtual TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) = 0;
+    // Sent to every tool of an editor when the editor is destroyed.
+    virtual void Shutdown() = 0;
+    virtual void Reserved() = 0;
+};
+
+class IBitmapEditorExtensionFactory {
+public:
+    virtual ~IBitmapEditorExtensionFactory() = default;
+    // A new extension bound to the editor on every call.
+    virtual std::shared_ptr<IBitmapEditorExtension> CreateExtension(IBitmapEditor* BitmapEditor) = 0;
+};
+
+// Stays with its registration for as long as the registration lives, whatever is registered later.
+using TBitmapEditorExtensionFactoryHandle = int;
+
+// Read-only views of a registry; they read the live registry, so keep them no longer than a walk.
+class IBitmapEditorExtensionEnumerator {
+public:
+    virtual ~IBitmapEditorExtensionEnumerator() = default;
+    // The current entry's ID.
+    virtual QString GetCurrent() = 0;
+    virtual bool MoveNext() = 0;
+};
+
+class IBitmapEditorExtensions {
+public:
+    virtual ~IBitmapEditorExtensions() = default;
+    // Searches the whole registry (without regard to case), also when the view is one category's.
+    virtual bool Contains(const QString& ID) = 0;
+    virtual std::shared_ptr<IBitmapEditorExtensionEnumerator> GetEnumerator() = 0;
+};
+
+class IBitmapEditorExtensionItems;
+
+class IBitmapEditorExtensionItem {
+public:
+    virtual ~IBitmapEditorExtensionItem() = default;
+    virtual QString GetID() = 0;
+    // The entries attached to this one with SetParent, in attach order.
+    virtual std::shared_ptr<IBitmapEditorExtensionItems> GetItems() = 0;
+};
+
+class IBitmapEditorExtensionItemEnumerator {
+public:
+    virtual ~IBitmapEditorExtensionItemEnumerator() = default;
+    virtual std::shared_ptr<IBitmapEditorExtensionItem> GetCurrent() = 0;
+    virtual bool MoveNext() = 0;
+};
+
+class IBitmapEditorExtensionItems {
+public:
+    virtual ~IBitmapEditorExtensionItems() = default;
+    // Null when absent; compared without regard to case.
+    virtual std::shared_ptr<IBitmapEditorExtensionItem> FindItem(const QString& ID) = 0;
+    virtual std::shared_ptr<IBitmapEditorExtensionItemEnumerator> GetEnumerator() = 0;
+};
+
+class IBitmapEditorExtensionCategory {
+public:
+    virtual ~IBitmapEditorExtensionCategory() = default;
+    virtual QString GetCategoryID() = 0;
+    // The IDs of the category, in registry order.
+    virtual std::shared_ptr<IBitmapEditorExtensions> GetExtensions() = 0;
+    // The category's entries that have no parent.
+    virtual std::shared_ptr<IBitmapEditorExtensionItems> GetItems() = 0;
+};
+
+class IBitmapEditorExtensionCategoriesEnumerator {
+public:
+    virtual ~IBitmapEditorExtensionCategoriesEnumerator() = default;
+    virtual std::shared_ptr<IBitmapEditorExtensionCategory> GetCurrent() = 0;
+    virtual bool MoveNext() = 0;
+};
+
+class IBitmapEditorExtensionCategories {
+public:
+    virtual ~IBitmapEditorExtensionCategories() = default;
+    // Null when absent; compared without regard to case.
+    virtual std::shared_ptr<IBitmapEditorExtensionCategory> FindCategory(const QString& CategoryID) = 0;
+    virtual std::shared_ptr<IBitmapEditorExtensionCategoriesEnumerator> GetEnumerator() = 0;
+};
+
+// A registry of one extension kind. Registries are process-wide and not counted: they live until their
+// unit's finalization, and factories are owned by whoever registered them (the registry keeps plain
+// pointers; a factory unregisters itself before it dies).
+class IBitmapEditorExtensionService {
+public:
+    virtual ~IBitmapEditorExtensionService() = default;
+    // The same factory registered again gives its first handle and changes nothing.
+    virtual TBitmapEditorExtensionFactoryHandle RegisterExtension(IBitmapEditorExtensionFactory* Factory,
+                                                                  const QString& CategoryID, const QString& ID,
+                                                                  int Order, int Priority) = 0;
+    // "Invalid tool handle" for a handle the registry does not hold.
+    virtual void UnregisterExtension(TBitmapEditorExtensionFactoryHandle Handle) = 0;
+    virtual void RegisterCategory(const QString& CategoryID, int Order) = 0;
+    // Makes ID an item of ParentID; the lowest priority wins. Returns the priority in force, 0 for an
+    // unknown ID.
+    virtual int SetParent(const QString& ID, const QString& ParentID, int Priority) = 0;
+    // From the first entry whose ID matches without regard to case; null for an unknown ID.
+    virtual std::shared_ptr<IBitmapEditorExtension> CreateExtension(IBitmapEditor* BitmapEditor,
+                                                                    const QString& ID) = 0;
+    virtual std::shared_ptr<IBitmapEditorExtensions> GetExtensions() = 0;
+    virtual std::shared_ptr<IBitmapEditorExtensionCategories> GetCategories() = 0;
+};
+
+class IBitmapEditorToolOptionsPanel;
+
+// Options-panel notification kinds.
+enum : uint8_t {
+    tonSubscribed = 0,
+    tonUnsubscribed = 1, // also sent when the panel is destroyed
+    tonChanged = 2,
+};
+
+class IBitmapEditorToolOptionsPanelNotification {
+public:
+    virtual ~IBitmapEditorToolOptionsPanelNotification() = default;
+    virtual void ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind) = 0;
+};
+
+// A tool's options panel: a widget that the host parents into its options dock. The host owns it and
+// deletes it when the tool changes (before the dock goes).
+class IBitmapEditorToolOptionsPanel {
+public:
+    virtual ~IBitmapEditorToolOptionsPanel() = default;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // The option values into the controls.
+    virtual void LoadOptions(ISettings* Options) = 0;
+    // The controls into the options; the host calls it at the start of each editor update.
+    virtual void SaveOptions(ISettings* Options) = 0;
+    virtual void Subscribe(IBitmapEditorToolOptionsPanelNotification* Subscriber) = 0;
+    virtual void Unsubscribe(IBitmapEditorToolOptionsPanelNotification* Subscriber) = 0;
+    virtual QWidget* GetControl() = 0;
+};
+
+// A drawing or selection tool as the editor drives it. Positions are in bitmap coordinates; Key is a
+// virtual-key code.
+class IBitmapEditorTool : public IBitmapEditorExtension {
+public:
+    // On a tool change: Deactivate to the old tool, then Activate to the new one.
+    virtual void Activate(bool& Continue) = 0;
+    virtual void Deactivate() = 0;
+    // The first call of an operation; Continue = false ends it at once.
+    virtual void BeginOperation(bool& Continue) = 0;
+    // The last call, after completion, cancellation or an exception.
+    virtual void EndOperation() = 0;
+    // Press, each move of the drag, release. Buffer is the layer bitmap or the floating selection's,
+    // Pos relative to it; EndAction gets State as done or cancel and may change it.
+    virtual void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) = 0;
+    virtual void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) = 0;
+    virtual void EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) = 0;
+    // Every event, with or without an operation.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, const QPoint& Pos) = 0;
+    virtual void MouseMove(TShiftState Shift, const QPoint& Pos) = 0;
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, const QPoint& Pos) = 0;
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift) = 0;
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift) = 0;
+    // False: the editor uses its own cursor.
+    virtual bool GetCursor(TCursor& Cursor) = 0;
+    // Null for a tool without a panel; the caller owns the panel.
+    virtual std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() = 0;
+    // True: the editor adds half a screen pixel to mouse positions so that they round to pixel corners.
+    virtual bool GetSnapToGrid() = 0;
+    // True: the editor floats the selection (cut and move) before an operation and gives the tool the
+    // floating bitmap.
+    virtual bool GetAutoFloat() = 0;
+};
+
+// The tool registry.
+class IBitmapEditorToolService : public virtual IBitmapEditorExtensionService {
+public:
+    // CreateExtension as a tool; null for an unknown ID.
+    virtual std::shared_ptr<IBitmapEditorTool> CreateTool(IBitmapEditor* BitmapEditor, const QString& ID) = 0;
+};
