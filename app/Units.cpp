@@ -13,6 +13,9 @@
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koGraphics32Color.h"
+#include "dragdrop/DragDrop.h"
+#include "dragdrop/DragDropFormats.h"
+#include "dragdrop/DragDropText.h"
 #include "designer/koDesignObjectControl.h"
 #include "shell/koAtelier.h"
 #include "shell/koAtelierFramework.h"
@@ -58,6 +61,9 @@ void InitializeUnits()
     koGraphics32Color_Initialize();
     koBitmapEditorAPI_Initialize();
     koBitmapEditorBlend_Initialize();
+    DragDrop_Initialize();
+    DragDropText_Initialize();
+    DragDropFormats_Initialize();
     koGlyphService_Initialize();
     koCursorService_Initialize();
     koDesignObjectControl_Initialize();
@@ -150,6 +156,9 @@ void FinalizeUnits()
     koDesignObjectControl_Finalize();
     koCursorService_Finalize();
     koGlyphService_Finalize();
+    DragDropFormats_Finalize();
+    DragDropText_Finalize();
+    DragDrop_Finalize();
     koBitmapEditorBlend_Finalize();
     koBitmapEditorAPI_Finalize();
     koGraphics32Color_Finalize();

@@ -43,7 +43,6 @@ using TDesignerOptions = TSet<TDesignerOption>;
 enum TDesignerChildrenMode { cmNone, cmNormal, cmAllLevel };
 enum TDesignerDragDirectionElement { ddHorizontal, ddVertical };
 using TDesignerDragDirection = TSet<TDesignerDragDirectionElement>;
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // Hit codes of the designer's hit test: the client area, or parts a control keeps for itself.
 enum : int { HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6, HTVSCROLL = 7, HTBORDER = 18 };

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "DragDrop.h"
-#include "bitmapeditor/koBitmapEditorAPI.h"          // TShiftState, shared with the bitmap editor that drops here
-#include "designer/koDesignFormDesignerGeometry.h" // TRect
+#include "platform/ShiftState.h"
+#include "platform/Rect.h"
 
 #include <QPoint>
 #include <QSize>

@@ -6,3 +6,4 @@
 
 enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateElement>;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
