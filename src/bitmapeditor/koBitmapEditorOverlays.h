@@ -156,6 +156,8 @@ public:
     void UnfloatMask();
     bool Floating() const { return FFloating; }
     QPoint Offset() { return GetOffset(); }
+    // Puts back a saved offset without moving the location (an undo state holds both).
+    void RestoreOffset(const QPoint& Value) { FDelta = Value; }
     // The floating offset in view pixels.
     QPoint ScaledOffset() const;
 
