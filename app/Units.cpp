@@ -14,7 +14,11 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koGraphics32Color.h"
 #include "dragdrop/DragDrop.h"
+#include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
+#include "dragdrop/DragDropGraphics.h"
+#include "dragdrop/DragDropInternet.h"
+#include "dragdrop/DragDropPIDL.h"
 #include "dragdrop/DragDropText.h"
 #include "designer/koDesignObjectControl.h"
 #include "shell/koAtelier.h"
@@ -64,6 +68,10 @@ void InitializeUnits()
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
+    DragDropPIDL_Initialize();
+    DragDropFile_Initialize();
+    DragDropInternet_Initialize();
+    DragDropGraphics_Initialize();
     koGlyphService_Initialize();
     koCursorService_Initialize();
     koDesignObjectControl_Initialize();
@@ -156,6 +164,10 @@ void FinalizeUnits()
     koDesignObjectControl_Finalize();
     koCursorService_Finalize();
     koGlyphService_Finalize();
+    DragDropGraphics_Finalize();
+    DragDropInternet_Finalize();
+    DragDropFile_Finalize();
+    DragDropPIDL_Finalize();
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();

@@ -126,6 +126,7 @@ TCustomDropTarget::TCustomDropTarget(QObject* AOwner) : TDragDropComponent(AOwne
 
 TCustomDropTarget::~TCustomDropTarget()
 {
+    WaitForTransfer();
     FDataObject.reset();
     Unregister(nullptr);
 }
@@ -148,6 +149,11 @@ void TCustomDropTarget::StopScrollTimer()
 
 HRESULT TCustomDropTarget::DragEnter(IDataObjectPtr DataObj, uint32_t KeyState, QPoint Pt, uint32_t& Effect)
 {
+    // A transfer's worker reads the data object and the formats: a new drag touches neither.
+    if (FIsAsync) {
+        Effect = DROPEFFECT_NONE;
+        return E_UNEXPECTED;
+    }
     try {
         if (FEnabled) {
             ClearData();
@@ -188,6 +194,10 @@ HRESULT TCustomDropTarget::DragEnter(IDataObjectPtr DataObj, uint32_t KeyState, 
 
 HRESULT TCustomDropTarget::DragOver(uint32_t KeyState, QPoint Pt, uint32_t& Effect)
 {
+    if (FIsAsync) {
+        Effect = DROPEFFECT_NONE;
+        return E_UNEXPECTED;
+    }
     try {
         if (!FTarget) {
             Effect = DROPEFFECT_NONE;
@@ -241,7 +251,7 @@ HRESULT TCustomDropTarget::DragLeave()
         FTarget = nullptr;
         return S_OK;
     } catch (...) {
-        FDataObject.reset();
+        if (!FIsAsync) FDataObject.reset();
         return E_UNEXPECTED;
     }
 }
@@ -250,6 +260,10 @@ HRESULT TCustomDropTarget::Drop(IDataObjectPtr DataObj, uint32_t KeyState, QPoin
 {
     HRESULT result = S_OK;
     StopScrollTimer();
+    if (FIsAsync) {
+        Effect = DROPEFFECT_NONE;
+        return E_UNEXPECTED;
+    }
     if (!FEnabled || !FDataObject) {
         Effect = DROPEFFECT_NONE;
         result = E_UNEXPECTED;
@@ -332,11 +346,138 @@ void TCustomDropTarget::DoScroll(QPoint Point, TScrollDirections& Scroll, int& I
     if (OnScroll) OnScroll(this, Point, Scroll, Interval);
 }
 
-bool TCustomDropTarget::GetData(uint32_t)
+bool TCustomDropTarget::GetData(uint32_t Effect)
 {
     ClearData();
-    // Our data objects offer no asynchronous mode, so the transfer always runs here.
+    auto* async = FAllowAsync ? dynamic_cast<IAsyncOperation*>(FDataObject.get()) : nullptr;
+    bool isAsync = false;
+    if (async && Succeeded(async->GetAsyncMode(isAsync)) && isAsync && Succeeded(async->StartOperation())) {
+        try {
+            if (OnStartAsyncTransfer) OnStartAsyncTransfer(this);
+            FIsAsync = true;
+            auto* thread = new TDropTargetTransferThread(this, Effect, FDataObject);
+            FTransferThread = thread;
+            thread->Start();
+            return true;
+        } catch (...) {
+            async->EndOperation(E_UNEXPECTED, DROPEFFECT_NONE);
+            // No worker runs, so nothing may keep refusing drags.
+            if (FIsAsync) {
+                FIsAsync = false;
+                GuardedCall([this] {
+                    if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+                });
+            }
+            return false;
+        }
+    }
     return DoGetData();
+}
+
+void TCustomDropTarget::TransferThreadTerminated()
+{
+    FDataObject.reset();
+    FTarget = nullptr;
+    FIsAsync = false;
+    ClearData();
+    if (OnEndAsyncTransfer) OnEndAsyncTransfer(this);
+}
+
+void TCustomDropTarget::WaitForTransfer()
+{
+    if (FTransferThread) FTransferThread->wait();
+}
+
+// --- TDropTargetTransferThread ---
+
+TDropTargetTransferThread::TDropTargetTransferThread(TCustomDropTarget* ADropTarget, uint32_t AEffect,
+                                                     IDataObjectPtr ADataObject)
+    : FDropTarget(ADropTarget), FDataObject(std::move(ADataObject)), FEffect(AEffect)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, ADropTarget, [ADropTarget] { GuardedCall([ADropTarget] { ADropTarget->TransferThreadTerminated(); }); },
+            Qt::QueuedConnection);
+}
+
+void TDropTargetTransferThread::run()
+{
+    IDataObjectPtr data = FDataObject;
+    auto* async = dynamic_cast<IAsyncOperation*>(data.get());
+    HRESULT result = S_OK;
+    try {
+        FDropTarget->SetDataObject(data);
+        FDropTarget->DoGetData();
+        uint32_t effect = FEffect;
+        FDropTarget->DoDrop(TShiftState(), QPoint(0, 0), effect);
+        FEffect = effect;
+    } catch (const EOleSysError& e) {
+        result = e.ErrorCode;
+    } catch (...) {
+        result = E_UNEXPECTED;
+    }
+    try {
+        if (async) async->EndOperation(result, FEffect);
+    } catch (...) {
+    }
+    FDropTarget->SetDataObject(nullptr);
+}
+
+// --- TCustomDropMultiTarget ---
+
+TCustomDropMultiTarget::TCustomDropMultiTarget(QObject* AOwner) : TCustomDropTarget(AOwner)
+{
+    CreateDataFormats();
+    SetDragTypes({dtCopy, dtLink});
+    SetGetDataOnEnter(false);
+}
+
+TCustomDropMultiTarget::~TCustomDropMultiTarget()
+{
+    WaitForTransfer();
+    // Each data format leaves the list as it goes.
+    while (DataFormats()->Count() > 0) delete DataFormats()->Formats(DataFormats()->Count() - 1);
+}
+
+void TCustomDropMultiTarget::DoAcceptFormat(TCustomDataFormat* DataFormat, bool& Accept)
+{
+    if (OnAcceptFormat) OnAcceptFormat(this, DataFormat, Accept);
+}
+
+bool TCustomDropMultiTarget::HasValidFormats(IDataObject* DataObject)
+{
+    if (!DataObject) return false;
+    const QList<TFormatEtc> offered = DataObject->EnumFormatEtc();
+    for (const TFormatEtc& format : offered) {
+        for (int i = 0; i < DataFormats()->Count(); ++i) {
+            TCustomDataFormat* dataFormat = DataFormats()->Formats(i);
+            if (!dataFormat->AcceptFormat(format) || !dataFormat->HasValidFormats(DataObject)) continue;
+            bool accept = true;
+            DoAcceptFormat(dataFormat, accept);
+            if (accept) return true;
+        }
+    }
+    return false;
+}
+
+bool TCustomDropMultiTarget::DoGetData()
+{
+    bool result = false;
+    IDataObject* data = DataObject();
+    if (!data) return false;
+    for (int i = 0; i < DataFormats()->Count(); ++i) {
+        TCustomDataFormat* dataFormat = DataFormats()->Formats(i);
+        if (!dataFormat->HasValidFormats(data)) continue;
+        bool accept = true;
+        DoAcceptFormat(dataFormat, accept);
+        if (accept && dataFormat->GetData(data)) result = true;
+    }
+    return result;
+}
+
+void TCustomDropMultiTarget::ClearData()
+{
+    if (AsyncTransfer()) throw Exception(QStringLiteral("Can't clear data while async data transfer is in progress"));
+    for (int i = 0; i < DataFormats()->Count(); ++i) DataFormats()->Formats(i)->Clear();
 }
 
 uint32_t TCustomDropTarget::GetPreferredDropEffect()

@@ -10,12 +10,33 @@
 #include "platform/Rect.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <vector>
 
 class TCustomDropTarget;
+class TDropTargetTransferThread;
+
+// The source's side of an asynchronous transfer; a data object that offers one implements this too.
+class IAsyncOperation {
+public:
+    virtual ~IAsyncOperation() = default;
+    virtual HRESULT GetAsyncMode(bool& IsOpAsync) = 0;
+    virtual HRESULT StartOperation() = 0;
+    virtual HRESULT InOperation(bool& InAsyncOp) = 0;
+    virtual HRESULT EndOperation(HRESULT Result, uint32_t Effects) = 0;
+};
+
+// A failure of the data-transfer layer that carries its answer code.
+class EOleSysError : public EOSError {
+public:
+    EOleSysError(const QString& Message, HRESULT Code) : EOSError(Message), ErrorCode(Code) {}
+    const char* ClassName() const override { return "EOleSysError"; }
+    HRESULT ErrorCode;
+};
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
 using TScrollBarKinds = TSet<TScrollBarKind>;
@@ -157,6 +178,8 @@ public:
 
     // Called by the scroll timer.
     void ScrollTimerTick();
+    // Run on this target's thread when the transfer's worker has ended.
+    void TransferThreadTerminated();
 
 protected:
     virtual void DoEnter(TShiftState ShiftState, QPoint APoint, uint32_t& Effect);
@@ -176,7 +199,10 @@ protected:
     virtual bool HasValidFormats(IDataObject* DataObject) = 0;
 
     void SetDataObject(IDataObjectPtr Value) { FDataObject = std::move(Value); }
+    // Waits for a running transfer's worker; destructors call it before freeing what the worker reads.
+    void WaitForTransfer();
     friend class TDropTargetControl;
+    friend class TDropTargetTransferThread;
 
 private:
     void Attach(TDropTargetControl* Control);
@@ -204,8 +230,48 @@ private:
     bool FHasNextSample = false;
     bool FIsAsync = false;
     bool FAllowAsync = false;
+    QPointer<TDropTargetTransferThread> FTransferThread;
     bool FAutoRegister = true;
     bool FEnabled = true;
+};
+
+// Reads a drop and fires the drop event on a worker thread, so that a slow source does not hold the
+// program; the source hears the outcome through its asynchronous operation. Frees itself when done.
+class TDropTargetTransferThread : public QThread {
+public:
+    TDropTargetTransferThread(TCustomDropTarget* ADropTarget, uint32_t AEffect, IDataObjectPtr ADataObject);
+    void Start() { start(); }
+    TCustomDropTarget* DropTarget() const { return FDropTarget; }
+    IDataObject* DataObject() const { return FDataObject.get(); }
+    uint32_t Effect() const { return FEffect; }
+
+protected:
+    void run() override;
+
+private:
+    TCustomDropTarget* FDropTarget;
+    IDataObjectPtr FDataObject;
+    uint32_t FEffect;
+};
+
+using TAcceptFormatEvent = std::function<void(QObject* Sender, TCustomDataFormat* DataFormat, bool& Accept)>;
+
+// A drop target with a list of data formats: a drag is accepted when one of them can read one of the
+// source's representations, and at the drop every acceptable one reads. It owns the data formats
+// created with it as their owner and frees them, last first.
+class TCustomDropMultiTarget : public TCustomDropTarget {
+public:
+    explicit TCustomDropMultiTarget(QObject* AOwner = nullptr);
+    ~TCustomDropMultiTarget() override;
+
+    TAcceptFormatEvent OnAcceptFormat;
+
+protected:
+    virtual void DoAcceptFormat(TCustomDataFormat* DataFormat, bool& Accept);
+    bool DoGetData() override;
+    // "Can't clear data while async data transfer is in progress"
+    void ClearData() override;
+    bool HasValidFormats(IDataObject* DataObject) override;
 };
 
 uint32_t DropEffectOfDragTypes(TDragTypes DragTypes);

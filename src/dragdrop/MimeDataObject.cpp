@@ -1,7 +1,13 @@
 #include "MimeDataObject.h"
 
+#include "DragDropFile.h"
+#include "DragDropInternet.h"
 #include "TextCodePages.h"
+#include "platform/Bitmap.h"
 #include "platform/CodePages.h"
+
+#include <QImage>
+#include <QUrl>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -63,11 +69,57 @@ std::optional<QString> TMimeDataObject::MimeText(const QMimeData* Data)
     return std::nullopt;
 }
 
+TMimeDataObject::TLinks TMimeDataObject::Links() const
+{
+    TLinks links;
+    if (!FData) return links;
+    const QStringList formats = FData->formats();
+    QList<QUrl> urls = FData->hasUrls() ? FData->urls() : QList<QUrl>();
+    // A file manager's copy names its files after the cut or copy line.
+    if (urls.isEmpty() && formats.contains(QStringLiteral("x-special/gnome-copied-files"))) {
+        const QList<QByteArray> lines = FData->data(QStringLiteral("x-special/gnome-copied-files")).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!lines[i].trimmed().isEmpty()) urls.append(QUrl::fromEncoded(lines[i].trimmed()));
+    }
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            links.Files.append(url.toLocalFile());
+        else if (links.URL.isEmpty() && url.isValid())
+            links.URL = url.toEncoded();
+    }
+    // Browsers: the link and its title on two lines (UTF-16 for the Mozilla type, UTF-8 for the other).
+    for (const char* type : {"text/x-moz-url", "_NETSCAPE_URL"}) {
+        if (!links.URL.isEmpty() || !formats.contains(QLatin1String(type))) continue;
+        const QByteArray bytes = FData->data(QLatin1String(type));
+        const QString text = type[0] == 't' ? QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)
+                                            : QString::fromUtf8(bytes);
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        links.URL = UnicodeToAnsi(parts.value(0).trimmed().remove(QChar(0)), 0);
+        links.Title = parts.value(1).trimmed().remove(QChar(0));
+    }
+    return links;
+}
+
+bool TMimeDataObject::HasPicture() const
+{
+    if (!FData) return false;
+    const QStringList formats = FData->formats();
+    return formats.contains(QStringLiteral("image/bmp")) || formats.contains(QStringLiteral("image/png")) ||
+           FData->hasImage();
+}
+
 QList<uint16_t> TMimeDataObject::Offered() const
 {
     QList<uint16_t> result;
     if (!FData) return result;
     const QStringList formats = FData->formats();
+    const TLinks links = Links();
+    if (!links.Files.isEmpty()) result << CF_HDROP << RegisteredId("FileNameW") << RegisteredId("FileName");
+    if (!links.URL.isEmpty()) {
+        result << RegisteredId("UniformResourceLocator");
+        if (!links.Title.isEmpty()) result << RegisteredId("FileGroupDescriptorW") << RegisteredId("FileContents");
+    }
+    if (HasPicture()) result << CF_DIB;
     bool text = FData->hasText();
     for (const QString& f : formats)
         if (f.startsWith(QLatin1String(MimePlainText), Qt::CaseInsensitive)) text = true;
@@ -91,11 +143,40 @@ QList<uint16_t> TMimeDataObject::Offered() const
     return result;
 }
 
-std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf) const
+std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf, int32_t lindex) const
 {
     if (const auto written = FWritten.find(cf); written != FWritten.end()) return written->second;
     if (!FData || !Offered().contains(cf)) return std::nullopt;
     const uint32_t locale = GetThreadLocale();
+    if (cf == FileContentsClipboardFormatId()) {
+        if (lindex > 0) return std::nullopt;
+        return "[InternetShortcut]\r\nURL=" + Links().URL + "\r\n";
+    }
+    switch (cf) {
+    case CF_HDROP: {
+        TFileClipboardFormat hdrop;
+        hdrop.Files().Assign(Links().Files);
+        QByteArray block(hdrop.GetSize(), '\0');
+        hdrop.WriteData(block.data(), int32_t(block.size()));
+        return block;
+    }
+    case CF_DIB: {
+        const QStringList formats = FData->formats();
+        if (formats.contains(QStringLiteral("image/bmp"))) {
+            const QByteArray file = FData->data(QStringLiteral("image/bmp"));
+            // A BMP file is a DIB behind its 14-byte file header.
+            if (file.size() > 14 && file.startsWith("BM")) return file.mid(14);
+        }
+        QImage image;
+        if (formats.contains(QStringLiteral("image/png")))
+            image = QImage::fromData(FData->data(QStringLiteral("image/png")), "PNG");
+        if (image.isNull() && FData->hasImage()) image = qvariant_cast<QImage>(FData->imageData());
+        if (image.isNull()) return std::nullopt;
+        return TBitmap::FromQImage(image).SaveToDIB();
+    }
+    default:
+        break;
+    }
     switch (cf) {
     case CF_UNICODETEXT: {
         const QString text = MimeText(FData).value_or(QString());
@@ -125,6 +206,21 @@ std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf) const
     if (name == QLatin1String("HTML Format"))
         return WithTerminator(HtmlClipboardBlock(QString::fromUtf8(FData->data(QStringLiteral("text/html")))), 1);
     if (name == QLatin1String("CSV")) return WithTerminator(FData->data(QStringLiteral("text/csv")), 1);
+    if (name == QLatin1String("FileNameW")) {
+        const QString file = Links().Files.value(0);
+        return WithTerminator(QByteArray(reinterpret_cast<const char*>(file.utf16()), file.size() * 2), 2);
+    }
+    if (name == QLatin1String("FileName")) return WithTerminator(UnicodeToAnsi(Links().Files.value(0), 0), 1);
+    if (name == QLatin1String("UniformResourceLocator")) return WithTerminator(Links().URL, 1);
+    if (name == QLatin1String("FileGroupDescriptorW")) {
+        const TLinks links = Links();
+        TURLDataFormat link(dfdProvider);
+        link.SetURL(links.URL);
+        link.SetTitle(links.Title);
+        TUnicodeFileGroupDescriptorClipboardFormat descriptor;
+        link.AssignTo(&descriptor);
+        return descriptor.FileGroupDescriptor();
+    }
     if (name == QLatin1String("Preferred DropEffect")) {
         // GNOME: "cut" or "copy" on the first line; KDE: "1" for a cut.
         bool cut = false;
@@ -141,7 +237,9 @@ std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf) const
 
 HRESULT TMimeDataObject::QueryGetData(const TFormatEtc& format)
 {
-    if (format.HasTargetDevice || format.dwAspect != DVASPECT_CONTENT || format.lindex != -1) return DV_E_FORMATETC;
+    // The one virtual file, a link's shortcut, is file 0.
+    const bool lindexOk = format.lindex == -1 || (format.lindex == 0 && format.cfFormat == FileContentsClipboardFormatId());
+    if (format.HasTargetDevice || format.dwAspect != DVASPECT_CONTENT || !lindexOk) return DV_E_FORMATETC;
     if (!FWritten.count(format.cfFormat) && !Offered().contains(format.cfFormat)) return DV_E_FORMATETC;
     return (format.tymed & (TYMED_HGLOBAL | TYMED_ISTREAM)) ? S_OK : DV_E_TYMED;
 }
@@ -151,7 +249,7 @@ HRESULT TMimeDataObject::GetData(const TFormatEtc& format, TStgMedium& medium)
     medium = TStgMedium();
     const HRESULT query = QueryGetData(format);
     if (query != S_OK) return query;
-    const std::optional<QByteArray> bytes = Render(format.cfFormat);
+    const std::optional<QByteArray> bytes = Render(format.cfFormat, format.lindex);
     if (!bytes) return DV_E_FORMATETC;
     if (format.tymed & TYMED_HGLOBAL) {
         medium.tymed = TYMED_HGLOBAL;

@@ -1,7 +1,8 @@
 // Qt's MIME data seen as a data object and the reverse. Text from other programs arrives as text/plain
 // in a charset; the data object offers it in the forms the text formats read (Unicode, ANSI and OEM in
 // code pages, the locale), and rich text, HTML, CSV, the cut marker of file managers and any format
-// carried under its own name.
+// carried under its own name. File URLs become the file drop list and single file names, other URLs and
+// titled links the link formats with a one-file shortcut, and BMP, PNG and Qt's own images a DIB.
 #pragma once
 
 #include "DataTransfer.h"
@@ -30,8 +31,15 @@ public:
     static std::optional<QString> MimeText(const QMimeData* Data);
 
 private:
+    struct TLinks {
+        QStringList Files;
+        QByteArray URL;
+        QString Title;
+    };
+    TLinks Links() const;
+    bool HasPicture() const;
     QList<uint16_t> Offered() const;
-    std::optional<QByteArray> Render(uint16_t cf) const;
+    std::optional<QByteArray> Render(uint16_t cf, int32_t lindex = -1) const;
     QPointer<QMimeData> FData;
     std::map<uint16_t, QByteArray> FWritten;
 };
