@@ -947,6 +947,88 @@ QImage DesignMove()
     return image;
 }
 
+// The bitmap editor's fallback pictures for tools and actions that bring none of their own, in the
+// sizes the editor asks for: a pencil over a pixel grid for tools (22), a spark for actions (16).
+struct EditorGlyph
+{
+    QString Name;
+    int Side;
+    std::function<void(QPainter&)> Draw; // in pixels of a 16-pixel glyph, scaled to the side
+};
+
+std::vector<EditorGlyph> EditorGlyphs()
+{
+    return {
+        {QStringLiteral("TOOL_DEFAULT22"), 22,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 4; ++x)
+                     p.fillRect(QRectF(1 + x * 2, 9 + y * 1.5, 1.5, 1.2), (x + y) % 2 ? QColor(150, 190, 240)
+                                                                                        : QColor(70, 120, 200));
+             QPainterPath pencil;
+             pencil.moveTo(4.5, 11.5);
+             pencil.lineTo(12, 4);
+             pencil.lineTo(14, 6);
+             pencil.lineTo(6.5, 13.5);
+             pencil.lineTo(4, 14);
+             pencil.closeSubpath();
+             p.setPen(Pen(QColor(90, 60, 20), 0.8));
+             p.setBrush(QColor(245, 190, 60));
+             p.drawPath(pencil);
+             p.setBrush(QColor(60, 60, 60));
+             p.setPen(Qt::NoPen);
+             QPainterPath tip;
+             tip.moveTo(4.4, 12.1);
+             tip.lineTo(5.9, 13.6);
+             tip.lineTo(4, 14);
+             tip.closeSubpath();
+             p.drawPath(tip);
+             p.setBrush(QColor(230, 120, 140));
+             QPainterPath rubber;
+             rubber.moveTo(12, 4);
+             rubber.lineTo(13, 3);
+             rubber.lineTo(15, 5);
+             rubber.lineTo(14, 6);
+             rubber.closeSubpath();
+             p.drawPath(rubber);
+         }},
+        {QStringLiteral("ACTION_DEFAULT16"), 16,
+         [](QPainter& p) {
+             QPainterPath spark;
+             const QPointF c(8, 8);
+             for (int i = 0; i < 8; ++i) {
+                 const double a = i * M_PI / 4 - M_PI / 2;
+                 const double r = i % 2 ? 2.6 : 7.0;
+                 const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+                 if (i == 0)
+                     spark.moveTo(pt);
+                 else
+                     spark.lineTo(pt);
+             }
+             spark.closeSubpath();
+             p.setPen(Pen(QColor(150, 90, 0), 0.8));
+             p.setBrush(QColor(255, 200, 40));
+             p.drawPath(spark);
+         }},
+    };
+}
+
+// The bitmap editor's default tool cursor: a rimmed crosshair whose open centre is the hot spot, so the
+// pixel a tool works on stays visible.
+const QPoint ToolDefaultHotSpot(15, 15);
+
+QImage ToolDefault()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    const int x = ToolDefaultHotSpot.x();
+    const int y = ToolDefaultHotSpot.y();
+    Rimmed(p, {QRect(x, y - 10, 1, 8), QRect(x, y + 3, 1, 8), QRect(x - 10, y, 8, 1), QRect(x + 3, y, 8, 1)});
+    return image;
+}
+
 // The splash picture: a rounded card with a soft shadow (real alpha), an easel with a picture on it and
 // the product name. Light enough for the credits, drawn in black, to read over every part of it.
 QImage Splash()
@@ -1136,6 +1218,23 @@ int main(int argc, char* argv[])
         qrc += QStringLiteral("        <file alias=\"%1\">%2</file>\n").arg(g.Name, file);
         loaded.emplace_back(g.Name, image);
     }
+    for (const EditorGlyph& g : EditorGlyphs()) {
+        QImage image(g.Side, g.Side, QImage::Format_ARGB32);
+        image.fill(0);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(g.Side / 16.0, g.Side / 16.0);
+            g.Draw(p);
+        }
+        const QString file = QStringLiteral("glyphs/") + g.Name + QStringLiteral(".png");
+        if (!image.save(root.filePath(QStringLiteral("resources/") + file)))
+            return 1;
+        qrc += QStringLiteral("        <file alias=\"%1\">%2</file>\n").arg(g.Name, file);
+        loaded.emplace_back(g.Name, g.Side == 16 ? image
+                                                 : image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                                       .convertToFormat(QImage::Format_ARGB32));
+    }
     qrc += QStringLiteral("    </qresource>\n    <qresource prefix=\"/res/CURSOR\">\n");
     struct Cursor
     {
@@ -1150,6 +1249,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("DLG_DESIGN_MOVE"), DesignMove(), DesignMoveHotSpot},
         {QStringLiteral("MENU_DRAG"), MenuDrag(false), QPoint(0, 0)},
         {QStringLiteral("MENU_DRAG_REJECT"), MenuDrag(true), QPoint(0, 0)},
+        {QStringLiteral("TOOL_DEFAULT"), ToolDefault(), ToolDefaultHotSpot},
     };
     for (const Cursor& c : cursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
@@ -1171,7 +1271,7 @@ int main(int argc, char* argv[])
     const int cell = 40;
     const int label = 220;
     const int header = 40;
-    QImage sheet(label + 9 * cell + 4 * cell, header + int(loaded.size() + 3) * cell, QImage::Format_ARGB32);
+    QImage sheet(label + 9 * cell + 4 * cell, header + int(loaded.size() + 4) * cell, QImage::Format_ARGB32);
     sheet.fill(QColor(236, 236, 236));
     QPainter p(&sheet);
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -1225,6 +1325,11 @@ int main(int argc, char* argv[])
     p.drawText(QRect(4, y, label - 8, cell), Qt::AlignVCenter, QStringLiteral("MENU_DRAG, _REJECT"));
     p.drawImage(label, y + 4, MenuDrag(false));
     p.drawImage(label + cell, y + 4, MenuDrag(true));
+    y += cell;
+    p.drawText(QRect(4, y, label - 8, cell), Qt::AlignVCenter, QStringLiteral("TOOL_DEFAULT"));
+    p.fillRect(QRect(label + cell, y, cell, cell), QColor(50, 50, 60));
+    for (const int dx : {0, cell})
+        p.drawImage(label + dx + 4, y + 4, ToolDefault());
     p.end();
     if (!sheet.save(root.filePath(QStringLiteral("docs/glyphs.png"))))
         return 1;
