@@ -484,9 +484,6 @@ public:
 class ISettings;
 class QWidget;
 
-// The mouse button of a press or release.
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
 // A tool's answer to each step of a drag.
 enum TToolActionResult : uint8_t {
     tarContinue = 0,
