@@ -76,7 +76,32 @@ TBitmapEditor::TBitmapEditor(QWidget* AOwner) : QWidget(AOwner)
     SetBackgroundColor(bcMedium);
 
     FMask = std::make_shared<TBitmapEditorMask>(FImageBitmap.Width(), FImageBitmap.Height());
-    // @@view-create@@
+    FImage = new TImgView32Ex(this);
+    FImage->setGeometry(rect());
+    FImage->SetBitmap(&FImageBitmap);
+    FImage->SetImageSize(FImageWidth, FImageHeight);
+    FImage->SetOverSize(FOverSize);
+    FImage->SetScale(1);
+    FImage->OnPaintStage = [this](TBitmap32& Buffer, const QRect& Clip, int StageNum) {
+        ImagePaintStage(Buffer, Clip, StageNum);
+    };
+    FImage->OnMouseDown = [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
+        ImageMouseDown(Button, Shift, X, Y);
+    };
+    FImage->OnMouseMove = [this](TShiftState Shift, int X, int Y) { ImageMouseMove(Shift, X, Y); };
+    FImage->OnMouseUp = [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
+        ImageMouseUp(Button, Shift, X, Y);
+    };
+    FImage->OnKeyDown = [this](QKeyEvent* Event) { ImageKeyDown(Event); };
+    FImage->OnKeyUp = [this](QKeyEvent* Event) { ImageKeyUp(Event); };
+    FImage->OnMouseWheel = [this](const QPoint& Pos, int Delta) { ImageMouseWheel(Pos, Delta); };
+    FGridLayer = FImage->AddLayer(std::make_unique<TGridLayer>(this));
+    FMaskLayer = FImage->AddLayer(std::make_unique<TMaskLayer>(this));
+    FMaskLayer->SetFloatingSelectionLayer(FFloatingSelectionLayer.get());
+    FSelectionLayer = FImage->AddLayer(std::make_unique<TSelectionLayer>(this));
+    FHotSpotLayer = FImage->AddLayer(std::make_unique<THotSpotLayer>(this));
+    FSelectionUndoProvider = std::make_shared<TBitmapEditorSelectionUndoProvider>(FMaskLayer);
+    CreateUndoProviders();
     FMask->Subscribe(this);
 }
 
@@ -87,12 +112,14 @@ TBitmapEditor::~TBitmapEditor()
     OnChange = nullptr;
     OnChanged = nullptr;
     try {
-        // @@operation-destroy@@
+        ChangeCurrentTool(nullptr, true);
         UnfloatSelection(false);
         FMask->Unsubscribe(this);
         NotifyEach(FSubscriptions, true, [this](IBitmapEditorNotification* Subscriber) {
             Subscriber->BitmapEditorNotification(this, enUnsubscribed);
         });
+        for (const auto& entry : FTools) entry.first->Shutdown();
+        FToolStack.reset();
         SetLayer(nullptr);
         FLayers->Clear();
         FLayers->Unsubscribe(this);
@@ -100,10 +127,21 @@ TBitmapEditor::~TBitmapEditor()
     } catch (...) {
         HandleEventException();
     }
-    // @@view-destroy@@
+    if (FResizeTimer) FResizeTimer->stop();
+    FDebugForm.reset();
+    FSelectionUndoProvider.reset();
+    FCursorLayer = nullptr;
+    FHotSpotLayer = nullptr;
+    FSelectionLayer = nullptr;
+    FMaskLayer = nullptr;
+    FGridLayer = nullptr;
+    FImage->ClearLayers();
+    delete FImage;
+    FImage = nullptr;
     FFloatingSelectionLayer.reset();
     FLayers.reset();
     FMask.reset();
+    FTools.clear();
     FToolStateList.clear();
 }
 
@@ -133,7 +171,7 @@ void TBitmapEditor::BeginUpdate()
     if (++FUpdateCount == 1) Notify(enBeginUpdate);
     if (FUpdateCount == 1 && FLockFloatCount == 0) {
         if (FLayer) FLayer->ApplyPosition();
-        if (SelectionFloats()) UnfloatSelection(true);
+        if (GetIsFloating()) UnfloatSelection(true);
     }
 }
 
@@ -175,7 +213,7 @@ void TBitmapEditor::EndUpdate(bool Commit)
         FBusyCount = 1;
         EndBusy();
     }
-    update();
+    Invalidate();
 }
 
 void TBitmapEditor::UnlockUpdate()
@@ -229,7 +267,7 @@ void TBitmapEditor::SetLayer(IBitmapEditorLayer* Value)
     auto* layer = dynamic_cast<TBitmapEditorLayer*>(Value);
     if (layer == FLayer) return;
     if (FLayer) FLayer->ApplyPosition();
-    if (SelectionFloats()) UnfloatSelection(true);
+    if (GetIsFloating()) UnfloatSelection(true);
     if (FLayer) FLayer->Unsubscribe(this);
     FLayer = layer;
     if (FLayer) FLayer->Subscribe(this);
@@ -254,7 +292,7 @@ void TBitmapEditor::LayersNotification(IBitmapEditorLayers*, IBitmapEditorLayer*
         }
         break;
     case lnChanged:
-        if (SelectionFloats()) UnfloatSelection(true);
+        if (GetIsFloating()) UnfloatSelection(true);
         if (Layer) {
             if (Layer->GetSelected() && (!FLayer || FLayers->IndexOf(Layer) < FLayers->IndexOf(FLayer)))
                 SetLayer(Layer);
@@ -305,14 +343,15 @@ void TBitmapEditor::SetHotSpot(const QPoint& Value)
 {
     if (Value == FHotSpot) return;
     FHotSpot = Value;
-    update();
+    if (FHotSpotLayer) FHotSpotLayer->SetVisible(true);
+    Invalidate();
 }
 
 void TBitmapEditor::SetColorHotSpot(TColor32 Value)
 {
     if (Value == FColorHotSpot) return;
     FColorHotSpot = Value;
-    update();
+    Invalidate();
 }
 
 void TBitmapEditor::SetBackgroundColor(TBackgroundColor Value)
@@ -321,7 +360,7 @@ void TBitmapEditor::SetBackgroundColor(TBackgroundColor Value)
     FBackgroundColor = Value;
     if (Value != bcCustom) {
         FCheckerColors = BackgroundCheckerColors(Value);
-        update();
+        Invalidate();
     }
 }
 
@@ -329,14 +368,15 @@ void TBitmapEditor::SetCheckerColors(const TCheckerColors& Value)
 {
     FCheckerColors = Value;
     FBackgroundColor = bcCustom;
-    update();
+    Invalidate();
 }
 
 void TBitmapEditor::SetGrid(bool Value)
 {
     if (Value == FGrid) return;
     FGrid = Value;
-    update();
+    if (FGridLayer) FGridLayer->SetVisible(Value);
+    Invalidate();
 }
 
 std::vector<TColor32> TBitmapEditor::CreateGridPattern(uint32_t Pattern, TColor32 ColorOn, TColor32 ColorOff)
@@ -349,13 +389,13 @@ std::vector<TColor32> TBitmapEditor::CreateGridPattern(uint32_t Pattern, TColor3
 void TBitmapEditor::SetGridPatternMajor(const std::vector<TColor32>& Value)
 {
     FGridStippleMajor = Value;
-    if (FGrid) update();
+    if (FGrid) Invalidate();
 }
 
 void TBitmapEditor::SetGridPatternMinor(const std::vector<TColor32>& Value)
 {
     FGridStippleMinor = Value;
-    if (FGrid) update();
+    if (FGrid) Invalidate();
 }
 
 void TBitmapEditor::CreateGridPatternMajor(uint32_t Pattern, TColor32 ColorOn, TColor32 ColorOff)
@@ -466,6 +506,11 @@ bool TBitmapEditor::DoSetImageSize(int Width, int Height)
     FImageWidth = Width;
     FImageHeight = Height;
     FOverSize = std::max(2, std::max(Width, Height) / 10);
+    if (FImage) {
+        FImage->SetImageSize(Width, Height);
+        FImage->SetOverSize(FOverSize);
+        if (FAutoScale) ZoomTo(false, 0);
+    }
     return true;
 }
 
@@ -547,7 +592,7 @@ void TBitmapEditor::ResizeImage(int NewWidth, int NewHeight, int OffsetX, int Of
 void TBitmapEditor::SaveToBitmap32(TBitmap32& Bitmap, bool Opaque)
 {
     Bitmap.Assign(FImageBitmap);
-    const bool floats = SelectionFloats();
+    const bool floats = GetIsFloating();
     bool floatDrawn = false;
     for (int i = 0; i < FLayers->GetCount(); ++i) {
         TBitmapEditorLayer* layer = FLayers->LayerAt(i);
@@ -610,4 +655,368 @@ bool TBitmapEditor::ReplaceColor(TColor32 OldColor, TColor32 NewColor)
         }
     }
     return changed;
+}
+
+// --- Tools ---
+
+void TBitmapEditor::AddTool(std::shared_ptr<IBitmapEditorTool> NewTool, const QString& Ident)
+{
+    FTools.emplace_back(std::move(NewTool), Ident);
+}
+
+std::shared_ptr<IBitmapEditorTool> TBitmapEditor::ToolByIdent(const QString& Ident) const
+{
+    for (const auto& entry : FTools)
+        if (entry.second.compare(Ident, Qt::CaseInsensitive) == 0) return entry.first;
+    return nullptr;
+}
+
+QString TBitmapEditor::IdentByTool(const IBitmapEditorTool* Tool) const
+{
+    for (const auto& entry : FTools)
+        if (entry.first.get() == Tool) return entry.second;
+    return {};
+}
+
+void TBitmapEditor::SetTool(std::shared_ptr<IBitmapEditorTool> Value)
+{
+    if (Value != FTool) ChangeCurrentTool(std::move(Value), false);
+}
+
+bool TBitmapEditor::ChangeCurrentTool(std::shared_ptr<IBitmapEditorTool> NewTool, bool ForceChange)
+{
+    bool result = true;
+    if (NewTool == FTool) return result;
+    if (OnToolChange) {
+        OnToolChange(this, FTool.get(), NewTool.get(), result);
+        if (!result && !ForceChange) return false;
+    }
+    EndOperation(true);
+    SetCursorActive(false);
+    std::shared_ptr<IBitmapEditorTool> old = FTool;
+    if (old) old->Deactivate();
+    if (NewTool) NewTool->Activate(result);
+    FTool = std::move(NewTool);
+    if (OnToolChanged) OnToolChanged(this, old.get(), FTool.get());
+    UpdateToolCursor();
+    return result;
+}
+
+std::shared_ptr<IBitmapEditorTool> TBitmapEditor::PushTool(std::shared_ptr<IBitmapEditorTool> NewTool)
+{
+    std::shared_ptr<IBitmapEditorTool> previous = FTool;
+    ChangeCurrentTool(std::move(NewTool), false);
+    FToolStack = previous;
+    return previous;
+}
+
+std::shared_ptr<IBitmapEditorTool> TBitmapEditor::PopTool()
+{
+    std::shared_ptr<IBitmapEditorTool> pushed = std::move(FToolStack);
+    FToolStack.reset();
+    std::shared_ptr<IBitmapEditorTool> current = FTool;
+    ChangeCurrentTool(std::move(pushed), false);
+    return current;
+}
+
+void TBitmapEditor::SetActiveTool(std::shared_ptr<IBitmapEditorTool> Tool)
+{
+    if (Tool == FActiveTool) return;
+    FActiveTool = std::move(Tool);
+    if (!FActiveTool && FToolStack) PopTool();
+}
+
+// --- Backup of the operation buffer ---
+
+void TBitmapEditor::BeginBackup(TBitmap32& Buffer)
+{
+    ATELIER_ASSERT(!FBackupPending);
+    FBackup.Assign(Buffer);
+    FBackupSource = &Buffer;
+    FBackupPending = true;
+}
+
+void TBitmapEditor::RestoreBackup()
+{
+    ATELIER_ASSERT(FBackupPending && FBackupSource);
+    FBackupSource->Assign(FBackup);
+}
+
+void TBitmapEditor::CancelBackup()
+{
+    RestoreBackup();
+    CommitBackup();
+}
+
+void TBitmapEditor::CommitBackup()
+{
+    ATELIER_ASSERT(FBackupPending);
+    FBackupPending = false;
+    FBackupSource = nullptr;
+    FBackup.SetSize(0, 0);
+}
+
+// --- Operations ---
+
+void TBitmapEditor::FinishOperation(TToolActionResult State)
+{
+    if (FBackupPending) {
+        if (State == tarCancel)
+            CancelBackup();
+        else
+            CommitBackup();
+    }
+    std::shared_ptr<IBitmapEditorTool> tool = FActiveTool ? FActiveTool : FTool;
+    if (FToolFloatLocked) {
+        FToolFloatLocked = false;
+        UnlockFloat();
+    }
+    EndUpdate(true);
+    if (tool) tool->EndOperation();
+    FToolBuffer = nullptr;
+    FToolOffset = {};
+    SetActiveTool(nullptr);
+    FMouseShift = {};
+}
+
+void TBitmapEditor::BeginOperation(TBitmap32& Buffer, TShiftState Shift, const QPoint& Pos)
+{
+    std::shared_ptr<IBitmapEditorTool> tool = FTool;
+    if (!tool) return;
+    bool proceed = true;
+    tool->BeginOperation(proceed);
+    if (!proceed) {
+        tool->EndOperation();
+        FToolBuffer = nullptr;
+        FMouseShift = {};
+        return;
+    }
+    FToolBuffer = &Buffer;
+    FToolOffset = {};
+    if (tool->GetAutoFloat()) {
+        LockFloat();
+        FToolFloatLocked = true;
+        IBitmapEditorFloatingSelection* floating = GetFloatingSelection();
+        if (!floating) floating = FloatSelection(faCutMove);
+        if (floating) {
+            FToolBuffer = floating->GetBitmap();
+            FToolOffset = floating->GetPosition();
+        }
+    }
+    const bool running = FActiveTool != nullptr;
+    if (!running) {
+        BeginUpdate();
+        BeginBackup(*FToolBuffer);
+    }
+    TToolActionResult state = tarContinue;
+    try {
+        tool->BeginAction(FToolBuffer, Shift, Pos - FToolOffset, state);
+    } catch (...) {
+        // A failing tool ends its operation as a cancellation that keeps what it drew.
+        FinishOperation(tarDone);
+        throw;
+    }
+    if (state == tarContinue) {
+        FLastToolPos = Pos;
+        FLastToolShift = Shift;
+        // The update stays open until the operation ends. Set directly: an operation that ends
+        // inside this call never ran and must not pop a pushed tool.
+        FActiveTool = tool;
+    } else {
+        FinishOperation(state);
+    }
+    Invalidate();
+}
+
+void TBitmapEditor::ContinueOperation(TShiftState Shift, const QPoint& Pos)
+{
+    if (!FActiveTool) throw EInvalidOperation(QStringLiteral("Operation is not in progress"));
+    std::shared_ptr<IBitmapEditorTool> tool = FActiveTool;
+    TToolActionResult state = tarContinue;
+    try {
+        tool->ContinueAction(FMouseShift + Shift, Pos - FToolOffset, state);
+    } catch (...) {
+        if (FActiveTool == tool) FinishOperation(tarDone);
+        throw;
+    }
+    // The tool may have ended the operation itself during the call.
+    if (FActiveTool != tool) return;
+    FLastToolPos = Pos;
+    FLastToolShift = Shift;
+    if (state != tarContinue) FinishOperation(state);
+    Invalidate();
+}
+
+void TBitmapEditor::EndOperation(bool Complete)
+{
+    if (!FActiveTool) return;
+    std::shared_ptr<IBitmapEditorTool> tool = FActiveTool;
+    TToolActionResult state = Complete ? tarDone : tarCancel;
+    try {
+        tool->EndAction(FMouseShift + FLastToolShift, FLastToolPos - FToolOffset, state);
+    } catch (...) {
+        if (FActiveTool == tool) FinishOperation(tarDone);
+        throw;
+    }
+    if (FActiveTool != tool) return;
+    if (state != tarContinue) FinishOperation(state);
+    Invalidate();
+}
+
+// --- Selection polygon ---
+
+void TBitmapEditor::BeginSelection()
+{
+    if (FSelectionLayer->BeginSelection() == 1) {
+        UnfloatSelection(true);
+        FSelection.clear();
+        FSelectionLayer->UpdateSelection();
+    }
+}
+
+void TBitmapEditor::EndSelection(TSelectionOperation Operation)
+{
+    if (FSelectionLayer->EndSelection() != 0) return;
+    if (!FSelection.empty()) {
+        TArrayOfFixedPoint polygon;
+        polygon.swap(FSelection);
+        FMask->ApplySelection(polygon, Operation);
+    }
+    FSelectionLayer->UpdateSelection();
+}
+
+void TBitmapEditor::SetSelection(const TArrayOfFixedPoint& Value)
+{
+    BeginSelection();
+    FSelection = Value;
+    EndSelection(soReplace);
+}
+
+void TBitmapEditor::ApplySelection(TSelectionOperation Operation)
+{
+    BeginSelection();
+    TArrayOfFixedPoint polygon;
+    polygon.swap(FSelection);
+    FMask->ApplySelection(polygon, Operation);
+    EndSelection(soReplace);
+}
+
+void TBitmapEditor::ClearSelection()
+{
+    BeginSelection();
+    FSelection.clear();
+    FMask->Clear(0);
+    EndSelection(soReplace);
+}
+
+bool TBitmapEditor::GetSelectionCopy(TArrayOfFixedPoint& Selection)
+{
+    Selection = FSelection;
+    return !Selection.empty();
+}
+
+// --- Floating selection ---
+
+bool TBitmapEditor::GetIsFloating() const
+{
+    return FMaskLayer && FMaskLayer->Floating();
+}
+
+IBitmapEditorFloatingSelection* TBitmapEditor::GetFloatingSelection()
+{
+    return GetIsFloating() ? FMaskLayer : nullptr;
+}
+
+IBitmapEditorFloatingSelection* TBitmapEditor::FloatSelection(TFloatSelectionAction Action)
+{
+    if (GetIsFloating()) {
+        const TFloatSelectionAction floating = FFloatingSelectionLayer->FloatingSelectionAction();
+        auto movesMask = [](TFloatSelectionAction a) { return a == faMoveMask || a == faMoveLayer; };
+        const bool drop = Action != faNone &&
+                          (Action == faCopyMove || movesMask(Action) != movesMask(floating) ||
+                           (movesMask(Action) && movesMask(floating) && Action != floating));
+        if (!drop) return GetFloatingSelection();
+        UnfloatSelection(true);
+    }
+    if (!FMask->GetHasMask()) return nullptr;
+    TEditorUpdate update(this);
+    Changed(QStringLiteral("Move selection"));
+    TBitmap32& buffer = GetBuffer();
+    TBitmap32& floating = FloatingBitmap();
+    switch (Action) {
+    case faCutMove: FMask->MaskedMove(buffer, floating); break;
+    case faCopyMove: FMask->MaskedCopy(buffer, floating); break;
+    case faMoveMask:
+    case faMoveLayer: floating.SetSize(0, 0); break;
+    case faNone: break;
+    }
+    const QRect bounds = FMask->GetBounds(255);
+    FFloatingSelectionLayer->SetPosition({float(bounds.left()), float(bounds.top())});
+    FMaskLayer->FloatMask();
+    FFloatingSelectionLayer->SetFloatingSelectionAction(Action == faNone ? faCutMove : Action);
+    FFloatingSelectionLayer->SetSource(&buffer);
+    return GetFloatingSelection();
+}
+
+void TBitmapEditor::UnfloatSelection(bool Apply)
+{
+    // Held so that this update does not drop the selection it is dropping.
+    LockFloat();
+    TFinally unlock([this] { UnlockFloat(); });
+    TEditorUpdate update(this);
+    TBitmapEditorLayer* layer = FLayer;
+    if (layer) layer->BeginUpdate();
+    TFinally endLayer([layer] {
+        if (layer) layer->EndUpdate();
+    });
+    if (layer) {
+        if (Apply)
+            layer->ApplyPosition();
+        else
+            layer->SetPosition({0, 0});
+    }
+    if (!GetIsFloating()) return;
+    TUpdateGuard<IBitmapEditorMask> maskUpdate(FMask.get());
+    if (Apply) {
+        const QPoint offset = FMaskLayer->GetOffset();
+        if (!offset.isNull()) {
+            Changed(QStringLiteral("Move selection"));
+            FMask->MoveMask(offset.x(), offset.y());
+        }
+        TBitmap32* source = FFloatingSelectionLayer->Source();
+        ATELIER_ASSERT(source == &GetBuffer());
+        const TBitmap32& pixels = FloatingBitmap();
+        const TFloatPoint at = FFloatingSelectionLayer->GetPosition();
+        const QRect target(RoundHalfEven(at.X), RoundHalfEven(at.Y), pixels.Width(), pixels.Height());
+        StretchNearest(*source, target, QRect(0, 0, source->Width(), source->Height()), pixels,
+                       TColor32(FFloatingSelectionLayer->GetOpacity()) | 0xFF00u, {});
+        source->Changed();
+    }
+    FMaskLayer->UnfloatMask();
+}
+
+void TBitmapEditor::FloatBitmap(int X, int Y, const TBitmap32& Bitmap, bool ClearMask)
+{
+    TEditorUpdate update(this);
+    Changed(QStringLiteral("Change selection"));
+    if (ClearMask || !FMask->GetHasMask()) {
+        TUpdateGuard<IBitmapEditorMask> maskUpdate(FMask.get());
+        FMask->Clear(0);
+        TBitmap32 shape(FImageWidth, FImageHeight);
+        const int w = std::min(Bitmap.Width(), FImageWidth), h = std::min(Bitmap.Height(), FImageHeight);
+        for (int y = 0; y < h; ++y) std::fill_n(shape.ScanLine(y), w, 0xFFFFFFFFu);
+        FMask->AlphaToMask(shape, moReplace);
+    } else {
+        X = 0;
+        Y = 0;
+    }
+    ATELIER_ASSERT(FMask->GetWidth() == FImageWidth && FMask->GetHeight() == FImageHeight);
+    if (FMask->MaskEmpty(255)) return;
+    // Checked before anything floats: a failed paste must leave no stale pixels to drop later.
+    const QRect bounds = FMask->GetBounds(255);
+    if (bounds.width() != Bitmap.Width() || bounds.height() != Bitmap.Height())
+        throw EInvalidOperation(QStringLiteral("Floating bitmap size must equal mask rect"));
+    FloatingBitmap().Assign(Bitmap);
+    FloatSelection(faNone);
+    if (X != 0 || Y != 0) FMaskLayer->SetOffset({X, Y});
 }

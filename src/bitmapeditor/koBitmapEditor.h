@@ -7,9 +7,12 @@
 #include "koBitmapEditorAPI.h"
 #include "koBitmapEditorLayers.h"
 #include "koBitmapEditorMask.h"
+#include "koBitmapEditorOverlays.h"
+#include "koBitmapEditorView.h"
 #include "model/koGenerics.h"
 #include "platform/Bitmap.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -67,8 +70,6 @@ public:
 
     void LockUpdate() { ++FLockUpdateCount; }
     void UnlockUpdate();
-    void LockFloat() { ++FLockFloatCount; }
-    void UnlockFloat();
     bool Modified() const { return FChanged; }
 
     // The resource-facing image. Assigning it reloads the editor; every committed update writes the
@@ -110,8 +111,90 @@ public:
     // The view's margin around the image, in image pixels.
     int OverSize() const { return FOverSize; }
 
-    // @@view-public@@
-    // @@operation-public@@
+    // --- The view: zoom, input and cursors ---
+    // Repaints the control and its view.
+    void Invalidate();
+    TImgView32Ex* Image() const { return FImage; }
+    float GetMagnification() override;
+    void SetMagnification(float Value) override;
+    TCursor RegisterCursor(const QString& Name) override;
+    void SetToolCursor(TCursor NewCursor) override;
+    void SetToolVectorCursor(const TArrayOfFixedPoint& Polygon, int HotspotX, int HotspotY, TColor32 Color,
+                             const std::vector<TColor32>& OutlinePattern) override;
+    void Zoom(float Magnification, const QPoint& Pivot) override;
+    void Zoom(int Steps) override;
+    void Zoom(const TFloatPoint& Pivot, int Steps);
+    // The magnification Steps entries along the zoom-step table from the current one; 0 for fit mode.
+    float StepsToMaginification(int Steps);
+    void UpdateToolCursor();
+    void SetCursorActive(bool Value);
+    bool AnimateZoom() const { return FAnimateZoom; }
+    void SetAnimateZoom(bool Value) { FAnimateZoom = Value; }
+    // Shows the renderer's statistics in a tool window.
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool Value);
+    // The editor control's own cursor, shown when the tool has none.
+    TCursor ControlCursor() const { return FControlCursor; }
+    void SetControlCursor(TCursor Value);
+    bool AutoScale() const { return FAutoScale; }
+    // Paints the view pixels inside Clip into Buffer (the viewport's size), as the view does.
+    void RenderView(TBitmap32& Buffer, const QRect& Clip);
+    void ResizeTimerTimer();
+    // The clock of the zoom animation, in milliseconds, and its wait between frames.
+    struct TZoomClock {
+        std::function<uint32_t()> Now;
+        std::function<void(uint32_t Ms)> Sleep;
+    };
+    void SetZoomClock(TZoomClock Value) { FZoomClock = std::move(Value); }
+    TMaskLayer* MaskLayer() const { return FMaskLayer; }
+    TSelectionLayer* SelectionLayer() const { return FSelectionLayer; }
+    TGridLayer* GridLayer() const { return FGridLayer; }
+    THotSpotLayer* HotSpotLayer() const { return FHotSpotLayer; }
+    // Null until the first vector cursor.
+    TCursorLayer* CursorLayer() const { return FCursorLayer; }
+    std::shared_ptr<IUndoProvider> SelectionUndoProvider() const { return FSelectionUndoProvider; }
+    // Tools, operations and the floating selection.
+    std::shared_ptr<IBitmapEditorTool> PushTool(std::shared_ptr<IBitmapEditorTool> NewTool) override;
+    std::shared_ptr<IBitmapEditorTool> PopTool() override;
+    void RestoreBackup() override;
+    void BeginOperation(TBitmap32& Buffer, TShiftState Shift, const QPoint& Pos) override;
+    void ContinueOperation(TShiftState Shift, const QPoint& Pos) override;
+    void EndOperation(bool Complete) override;
+    const TArrayOfFixedPoint& GetSelection() override { return FSelection; }
+    void SetSelection(const TArrayOfFixedPoint& Value) override;
+    bool GetSelectionCopy(TArrayOfFixedPoint& Selection) override;
+    void BeginSelection() override;
+    void EndSelection(TSelectionOperation Operation) override;
+    void ApplySelection(TSelectionOperation Operation) override;
+    IBitmapEditorFloatingSelection* FloatSelection(TFloatSelectionAction Action) override;
+    void UnfloatSelection(bool Apply) override;
+    IBitmapEditorFloatingSelection* GetFloatingSelection() override;
+    void LockFloat() override { ++FLockFloatCount; }
+    void UnlockFloat() override;
+    void FloatBitmap(int X, int Y, const TBitmap32& Bitmap, bool ClearMask) override;
+
+    void AddTool(std::shared_ptr<IBitmapEditorTool> NewTool, const QString& Ident);
+    std::shared_ptr<IBitmapEditorTool> ToolByIdent(const QString& Ident) const;
+    QString IdentByTool(const IBitmapEditorTool* Tool) const;
+    // False when OnToolChange refused (and ForceChange was not given) or the new tool's Activate did.
+    bool ChangeCurrentTool(std::shared_ptr<IBitmapEditorTool> NewTool, bool ForceChange);
+    const std::shared_ptr<IBitmapEditorTool>& Tool() const { return FTool; }
+    void SetTool(std::shared_ptr<IBitmapEditorTool> Value);
+    // The tool whose operation is running; null when none runs.
+    const std::shared_ptr<IBitmapEditorTool>& ActiveTool() const { return FActiveTool; }
+    bool HasSelection() const { return !FSelection.empty(); }
+    void ClearSelection();
+    bool GetIsFloating() const;
+
+    // Undo participants and the layer file.
+    std::shared_ptr<IUndoProviders> UndoProviders() override { return FUndoProviders; }
+    void SaveToStream(TStream& Stream) override;
+    void LoadFromStream(TStream& Stream) override;
+
+    // AllowChange starts true; setting it false refuses the change.
+    std::function<void(TBitmapEditor*, IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool, bool& AllowChange)>
+        OnToolChange;
+    std::function<void(TBitmapEditor*, IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool)> OnToolChanged;
 
     std::function<void(TBitmapEditor*)> OnChange;
     std::function<void(TBitmapEditor*)> OnChanged;
@@ -132,9 +215,6 @@ private:
     bool ResizeBitmap(TBitmap32& Bitmap, const QPoint& Offset);
     void Notify(uint8_t Kind);
     IBitmapEditorLayer* FirstSelectedLayer();
-    // No selection can float until the view's mask layer carries one.
-    bool SelectionFloats() const { return false; }
-    void UnfloatSelection(bool) {}
 
     TBitmap FBitmap;
     TPixelFormat FPixelFormat = pfDevice;
@@ -169,6 +249,82 @@ private:
     int FLockFloatCount = 0;
     TWeakInterfaceList<IBitmapEditorNotification> FSubscriptions;
     bool FDestroying = false;
-    // @@view-private@@
-    // @@operation-private@@
+    // Input reaching the control itself (the view hands its own on).
+    void resizeEvent(QResizeEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void enterEvent(QEnterEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    // The view's stages, zoom and input.
+    void DoZoom(TFloatPoint Pivot, bool UsePivot, float Magnification, bool Animate);
+    void ZoomTo(bool Animate, float Magnification);
+    void ApplyScale(float Scale);
+    void AnimateScale(uint32_t Duration, uint32_t Step, bool EaseIn, bool EaseOut, float Target, float Start);
+    void ImagePaintStage(TBitmap32& Buffer, const QRect& Clip, int StageNum);
+    void PaintBackdrop(TBitmap32& Buffer, const QRect& Clip);
+    void PaintLayers(TBitmap32& Buffer, const QRect& Clip);
+    void ImageMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageMouseMove(TShiftState Shift, int X, int Y);
+    void ImageMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageKeyDown(QKeyEvent* Event);
+    void ImageKeyUp(QKeyEvent* Event);
+    void RefreshToolMouse(TShiftState Shift);
+    // Wheel movement at a view pixel.
+    void ImageMouseWheel(const QPoint& ViewPos, int Delta);
+    // The image pixel (or, for a snapping tool, the nearest pixel corner) under a view pixel.
+    QPoint ToolPos(int X, int Y);
+    void UpdateCursorLayer();
+    void UpdateDebugForm(uint32_t Paints, int64_t Ticks);
+
+    TImgView32Ex* FImage = nullptr;
+    TMaskLayer* FMaskLayer = nullptr;
+    TSelectionLayer* FSelectionLayer = nullptr;
+    TGridLayer* FGridLayer = nullptr;
+    THotSpotLayer* FHotSpotLayer = nullptr;
+    TCursorLayer* FCursorLayer = nullptr;
+    std::shared_ptr<IUndoProvider> FSelectionUndoProvider;
+    std::unique_ptr<TBitmap32> FLayerBuffer;
+    std::unique_ptr<TBitmap32> FDropShadow;
+    bool FAutoScale = false;
+    bool FHasZoomed = false;
+    bool FAnimateZoom = false;
+    std::unique_ptr<QTimer> FResizeTimer;
+    bool FCursorActive = false;
+    bool FCursorVisible = false;
+    TCursor FControlCursor = crDefault;
+    bool FDebug = false;
+    std::unique_ptr<QWidget> FDebugForm;
+    // Wheel movement not yet worth a whole zoom step.
+    int FWheelDelta = 0;
+    // The zoom under way: its pivot in image pixels and the magnification asked for.
+    TFloatPoint FZoomPivot;
+    bool FZoomUsePivot = false;
+    float FZoomRequest = 0;
+    TZoomClock FZoomClock;
+    void SetActiveTool(std::shared_ptr<IBitmapEditorTool> Tool);
+    void BeginBackup(TBitmap32& Buffer);
+    void CancelBackup();
+    void CommitBackup();
+    // Closes a running operation after the tool answered cancel or done (or raised).
+    void FinishOperation(TToolActionResult State);
+    TBitmap32& FloatingBitmap() { return FFloatingSelectionLayer->GetBitmap(); }
+
+    std::vector<std::pair<std::shared_ptr<IBitmapEditorTool>, QString>> FTools;
+    std::shared_ptr<IBitmapEditorTool> FTool;
+    std::shared_ptr<IBitmapEditorTool> FActiveTool;
+    std::shared_ptr<IBitmapEditorTool> FToolStack;
+    TBitmap32* FToolBuffer = nullptr;
+    QPoint FToolOffset;
+    QPoint FLastToolPos;
+    TShiftState FLastToolShift;
+    TShiftState FMouseShift;
+    bool FToolFloatLocked = false;
+    TBitmap32 FBackup;
+    TBitmap32* FBackupSource = nullptr;
+    bool FBackupPending = false;
+    TArrayOfFixedPoint FSelection;
+    // Registered in a fixed order: the order is each provider's record index in the snapshots.
+    void CreateUndoProviders();
+    std::shared_ptr<IUndoProviders> FUndoProviders;
 };

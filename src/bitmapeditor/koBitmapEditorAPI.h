@@ -352,6 +352,9 @@ public:
     virtual void Unsubscribe(IBitmapEditorLayerNotification* Subscriber) = 0;
     virtual void Select(bool Exclusive) = 0;
     virtual IBitmapEditorLayer* Duplicate() = 0;
+    // One layer record at the stream's position; reading leaves the stream after the record.
+    virtual void SaveToStream(TStream& Stream) = 0;
+    virtual void LoadFromStream(TStream& Stream) = 0;
     virtual void ApplyPosition() = 0;
     virtual void Link(IBitmapEditorLayer* Layer) = 0;
     virtual TBitmap32& GetBitmap() = 0;
@@ -375,6 +378,10 @@ public:
     virtual void Select(IBitmapEditorLayer* Layer, bool Exclusive) = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
+    // Every layer with its pixels and settings; loading replaces the whole stack and rebuilds the link
+    // rings, or, when the state is damaged, raises and leaves the stack as it was.
+    virtual void SaveState(TStream& State) = 0;
+    virtual void LoadState(TStream& State) = 0;
 };
 
 // --- Editor ---
@@ -419,6 +426,8 @@ enum : uint8_t {
     enUnchanged = 5,
 };
 
+class IBitmapEditorTool;
+
 class IBitmapEditorNotification {
 public:
     virtual ~IBitmapEditorNotification() = default;
@@ -461,8 +470,47 @@ public:
     virtual void SaveToBitmap32(TBitmap32& Bitmap, bool Opaque) = 0;
     virtual void ResizeImage(int NewWidth, int NewHeight, int OffsetX, int OffsetY,
                              TResizeAlignment Alignment) = 0;
-    // @@view-methods@@
-    // @@operation-methods@@
+    // The view's scale, negated while the view fits the image; 0 or below selects fit mode.
+    virtual float GetMagnification() = 0;
+    virtual void SetMagnification(float Value) = 0;
+    // The screen cursor index (a TCursor) of a named cursor resource; the cross when there is none.
+    virtual int RegisterCursor(const QString& Name) = 0;
+    virtual void SetToolCursor(int NewCursor) = 0;
+    // The brush outline drawn at the mouse: Polygon in image pixels around (HotspotX, HotspotY), filled
+    // in Color unless it is transparent, outlined in OutlinePattern (one colour: solid, more: stippled).
+    virtual void SetToolVectorCursor(const TArrayOfFixedPoint& Polygon, int HotspotX, int HotspotY, TColor32 Color,
+                                     const std::vector<TColor32>& OutlinePattern) = 0;
+    // Zooms keeping the image point Pivot where it is on screen.
+    virtual void Zoom(float Magnification, const QPoint& Pivot) = 0;
+    // The one-level tool stack: the pushed tool is current until its first real operation ends.
+    virtual std::shared_ptr<IBitmapEditorTool> PushTool(std::shared_ptr<IBitmapEditorTool> NewTool) = 0;
+    virtual std::shared_ptr<IBitmapEditorTool> PopTool() = 0;
+    // Puts the operation buffer back as it was when the operation began (rubber-band drawing).
+    virtual void RestoreBackup() = 0;
+    // Press, drag and release of the current tool: one editor update from the press to the end.
+    virtual void BeginOperation(TBitmap32& Buffer, TShiftState Shift, const QPoint& Pos) = 0;
+    virtual void ContinueOperation(TShiftState Shift, const QPoint& Pos) = 0;
+    virtual void EndOperation(bool Complete) = 0;
+    // The selection polygon a selection tool is drawing.
+    virtual const TArrayOfFixedPoint& GetSelection() = 0;
+    virtual void SetSelection(const TArrayOfFixedPoint& Value) = 0;
+    virtual bool GetSelectionCopy(TArrayOfFixedPoint& Selection) = 0;
+    virtual void BeginSelection() = 0;
+    virtual void EndSelection(TSelectionOperation Operation) = 0;
+    virtual void ApplySelection(TSelectionOperation Operation) = 0;
+    virtual IBitmapEditorFloatingSelection* FloatSelection(TFloatSelectionAction Action) = 0;
+    virtual void UnfloatSelection(bool Apply) = 0;
+    // Null when nothing floats.
+    virtual IBitmapEditorFloatingSelection* GetFloatingSelection() = 0;
+    virtual void LockFloat() = 0;
+    virtual void UnlockFloat() = 0;
+    // Pastes Bitmap as a floating selection moved by (X, Y).
+    virtual void FloatBitmap(int X, int Y, const TBitmap32& Bitmap, bool ClearMask) = 0;
+    // The editor's undo participants; the undo and redo actions save and restore their snapshots.
+    virtual std::shared_ptr<class IUndoProviders> UndoProviders() = 0;
+    // The layer file: the flattened picture as a BMP file, then the layers. Loading is all or nothing.
+    virtual void SaveToStream(TStream& Stream) = 0;
+    virtual void LoadFromStream(TStream& Stream) = 0;
 };
 
 // The view actions' face of the editor.
@@ -473,6 +521,8 @@ public:
     virtual TBackgroundColor GetBackgroundColor() = 0;
     virtual void SetGrid(bool Value) = 0;
     virtual bool GetGrid() = 0;
+    // Steps along the zoom-step table; 0 fits the image to the view.
+    virtual void Zoom(int Steps) = 0;
 };
 
 // --- Extensions, tools, actions and colour pickers ---
