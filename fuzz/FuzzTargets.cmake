@@ -33,6 +33,7 @@ set(ATELIER_FUZZ_TARGETS
   gif:atelier_core
   formstream:atelier_platform
   dialogclipboard:atelier_gui
+  dragdrop:atelier_gui
   xml:atelier_platform
 )
 set(ATELIER_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
