@@ -11,7 +11,12 @@
 #include "model/koResourcesMessages.h"
 #include "platform/PublishedProperties.h"
 #include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorColorPicker.h"
+#include "bitmapeditor/koBitmapEditorExtension.h"
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmapeditor/koBitmapEditorTool.h"
 #include "bitmapeditor/koGraphics32Color.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
@@ -28,6 +33,7 @@
 #include "shell/koGlyphService.h"
 #include "shell/koResourceView.h"
 #include "editors/koAtelierBinary.h"
+#include "editors/koAtelierBitmap.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierManifest.h"
 #include "editors/koAtelierMenu.h"
@@ -65,6 +71,7 @@ void InitializeUnits()
     koGraphics32Color_Initialize();
     koBitmapEditorAPI_Initialize();
     koBitmapEditorBlend_Initialize();
+    koBitmapEditorAction_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -113,6 +120,7 @@ void InitializeUnits()
     koAtelierVersion_Initialize();
     koAtelierSymbols_Initialize();
     koAtelierManifest_Initialize();
+    koAtelierBitmap_Initialize();
     AtelierFrameObjectInspector_Initialize();
     // Last: the settings of every unit live below the program's own key.
     SetConfigurationServiceRoot({}, ConfigurationServiceAtelierRoot);
@@ -122,6 +130,7 @@ void FinalizeUnits()
 {
     // The reverse of the start-up order.
     AtelierFrameObjectInspector_Finalize();
+    koAtelierBitmap_Finalize();
     koAtelierManifest_Finalize();
     koAtelierSymbols_Finalize();
     koAtelierVersion_Finalize();
@@ -171,6 +180,11 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorColorPicker_Finalize();
+    koBitmapEditorAction_Finalize();
+    koBitmapEditorTool_Finalize();
+    koBitmapEditorExtension_Finalize();
+    koBitmapEditorGlyphs_Finalize();
     koBitmapEditorBlend_Finalize();
     koBitmapEditorAPI_Finalize();
     koGraphics32Color_Finalize();

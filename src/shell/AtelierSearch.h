@@ -21,7 +21,12 @@ class QVBoxLayout;
 class TCustomResourceItem;
 class TCustomResourceModule;
 
+// In a namespace of their own: the bitmap editor's selection operations use some of the same names,
+// and a file that sees both must say which it means.
+namespace SearchOptions {
 enum TSearchOption { soReplace, soCaseSensitive, soWholeWords, soRegularExpression, soPrompt };
+}
+using namespace SearchOptions;
 using TSearchOptions = TSet<TSearchOption>;
 
 // Shows a modal dialog and gives its result as QDialog::exec does. The main window routes it through its

@@ -1,0 +1,265 @@
+// The bitmap editor frame: an item's image (colour, mask, inverse mask, palette, hot spot) goes into the
+// editor as 32 bits with alpha and comes back in the item's own depth, palette and masks.
+#include "editors/koAtelierBitmap.h"
+
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
+#include "platform/Streams.h"
+#include "platform/WineModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+bool Bit(const TBitmap& Mask, int X, int Y) { return (Mask.ScanLine(Y)[X >> 3] >> (7 - (X & 7))) & 1; }
+
+void SetBit(TBitmap& Mask, int X, int Y)
+{
+    Mask.ScanLine(Y)[X >> 3] |= uint8_t(0x80 >> (X & 7));
+}
+
+TBitmap Mask(int Width, int Height)
+{
+    TBitmap mask(Width, Height, pf1bit);
+    for (int y = 0; y < Height; ++y) std::memset(mask.ScanLine(y), 0, size_t(mask.RowSize()));
+    return mask;
+}
+
+struct TImage {
+    std::unique_ptr<TBitmap> Colour, Visible, Inverse;
+};
+
+TImage ImageOf(TCustomResourceItem* Item)
+{
+    TImage image;
+    dynamic_cast<IGraphicTransparentResourceItem&>(*Item).GetBitmaps(image.Colour, image.Visible, image.Inverse);
+    return image;
+}
+
+class BitmapEditorFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeResourceKinds();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koAtelierBitmap_Initialize();
+    }
+    void TearDown() override
+    {
+        Frame.reset();
+        koAtelierBitmap_Finalize();
+        FinalizeResourceKinds();
+    }
+    template <typename T>
+    T* Add(const QByteArray& Data = {})
+    {
+        auto* item = new T(TResourceIdent::FromOrdinal(uint16_t(++Names)));
+        Module.Items()->Add(item);
+        if (!Data.isEmpty()) {
+            TBytesStream data(Data);
+            item->LoadFromStream(data, data.Size());
+        }
+        return item;
+    }
+    TBitmapEditor* Open(TCustomResourceItem* Item)
+    {
+        Frame = std::make_unique<TFrameAtelierBitmap>();
+        Frame->resize(300, 300);
+        Frame->show();
+        Frame->SetResourceItem(Item);
+        return Frame->Editor();
+    }
+    // A committed edit of one pixel, as a tool would make it.
+    static void Paint(TBitmapEditor* Editor, int X, int Y, TColor32 Color)
+    {
+        Editor->BeginUpdate();
+        Editor->GetBuffer().SetPixel(X, Y, Color);
+        Editor->Changed(QStringLiteral("Paint"));
+        Editor->EndUpdate(true);
+    }
+
+    TResourceModule Module;
+    std::unique_ptr<TFrameAtelierBitmap> Frame;
+    int Names = 0;
+};
+
+} // namespace
+
+TEST_F(BitmapEditorFrame, FourBitIconsKeepPaletteAndMaskAndBlackUnderTransparency)
+{
+    auto* icon = Add<TIconResourceItem>();
+    TBitmap colour(16, 16, pf4bit); // the 16 VGA colours
+    TBitmap visible = Mask(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            colour.SetPixelIndex(x, y, (x + y) % 16);
+            if (x < 8) SetBit(visible, x, y);
+        }
+    icon->SetBitmaps(colour, &visible, nullptr);
+    const TColorArray palette = ImageOf(icon).Colour->Palette();
+
+    TBitmapEditor* editor = Open(icon);
+    EXPECT_EQ(Frame->Transparency(), rtmMask);
+    EXPECT_EQ(editor->GetImageBitmap().Pixel(3, 3) >> 24, 0xFFu);
+    EXPECT_EQ(editor->GetImageBitmap().Pixel(12, 3) >> 24, 0u);
+    // Opaque red (a palette colour) on a transparent pixel; the editor's pixel (1, 1) cleared to transparent.
+    Paint(editor, 12, 3, 0xFFFF0000);
+    Paint(editor, 1, 1, 0x00000000);
+
+    const TImage saved = ImageOf(icon);
+    ASSERT_TRUE(saved.Colour && saved.Visible);
+    EXPECT_EQ(saved.Colour->BitCount(), 4);
+    EXPECT_EQ(saved.Colour->Palette(), palette);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool opaque = (x < 8 && !(x == 1 && y == 1)) || (x == 12 && y == 3);
+            EXPECT_EQ(Bit(*saved.Visible, x, y), opaque) << x << "," << y;
+            if (!opaque) EXPECT_EQ(saved.Colour->Pixel(x, y), clBlack) << x << "," << y;
+            else if (!(x == 12 && y == 3)) EXPECT_EQ(saved.Colour->PixelIndex(x, y), (x + y) % 16) << x << "," << y;
+        }
+    EXPECT_EQ(saved.Colour->Pixel(12, 3), RGBColor(255, 0, 0));
+}
+
+TEST_F(BitmapEditorFrame, CursorInversePixelsShowInTheirColourAndGoBackOnlyWhileThey)
+{
+    auto* cursor = Add<TCursorResourceItem>();
+    TBitmap colour(8, 8, pf4bit);
+    TBitmap visible = Mask(8, 8), inverse = Mask(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) SetBit(visible, x, y);
+    SetBit(inverse, 2, 2);
+    SetBit(inverse, 5, 5);
+    cursor->SetBitmaps(colour, &visible, &inverse);
+    if (!ImageOf(cursor).Inverse) GTEST_SKIP() << "the cursor kind keeps no inverse mask here";
+
+    TBitmapEditor* editor = Open(cursor);
+    EXPECT_EQ(editor->GetImageBitmap().Pixel(2, 2), 0xFFD2FFD2u);
+    Paint(editor, 5, 5, 0xFF000000);
+    const TImage saved = ImageOf(cursor);
+    ASSERT_TRUE(saved.Inverse);
+    EXPECT_TRUE(Bit(*saved.Inverse, 2, 2));
+    EXPECT_FALSE(Bit(*saved.Inverse, 5, 5));
+    EXPECT_FALSE(Bit(*saved.Inverse, 0, 0));
+}
+
+TEST_F(BitmapEditorFrame, ThirtyTwoBitImagesSaveTransparentPixelsAsZero)
+{
+    auto* icon = Add<TIconResourceItem>();
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(0xFF204060);
+    image.setPixel(0, 0, 0x00ABCDEF);
+    icon->SetBitmaps(TBitmap::FromQImage(image), nullptr, nullptr);
+    TBitmapEditor* editor = Open(icon);
+    EXPECT_EQ(Frame->Transparency(), rtmAlpha);
+    Paint(editor, 3, 3, 0x80112233);
+    const TImage saved = ImageOf(icon);
+    EXPECT_EQ(saved.Colour->BitCount(), 32);
+    EXPECT_EQ(saved.Visible, nullptr);
+    const QImage back = saved.Colour->ToQImage();
+    EXPECT_EQ(back.pixel(0, 0), 0u);
+    EXPECT_EQ(back.pixel(3, 3), 0x80112233u);
+    EXPECT_EQ(back.pixel(1, 1), 0xFF204060u);
+}
+
+TEST_F(BitmapEditorFrame, RawBitmapDataIsWrittenWithoutTheFileHeader)
+{
+    TBitmap source(3, 2, pf24bit);
+    source.Fill(RGBColor(10, 20, 30));
+    const QByteArray dib = source.SaveToDIB();
+    auto* raw = Add<TResourceItemGeneric>(dib);
+    raw->SetResourceType(TResourceIdent::FromOrdinal(RT_BITMAP));
+    ASSERT_TRUE(TBitmapResourceItemEditorFactory::ClassInfo()->Handles(raw->ResourceType(), TResourceIdent(), nullptr));
+    TBitmapEditor* editor = Open(raw);
+    EXPECT_EQ(editor->GetImageBitmap().Pixel(2, 1), 0xFF0A141Eu);
+    Paint(editor, 0, 0, 0xFF0000FF);
+    const QByteArray saved = raw->DataBytes();
+    ASSERT_GE(saved.size(), 40);
+    EXPECT_EQ(uint8_t(saved[0]), 40) << "a DIB header, not \"BM\"";
+    const auto back = TCustomBitmapResourceItem::ItemToBitmap(raw);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Pixel(0, 0), RGBColor(0, 0, 255));
+    EXPECT_EQ(back->Pixel(2, 1), RGBColor(10, 20, 30));
+}
+
+TEST_F(BitmapEditorFrame, ChangesMadeElsewhereReloadWithoutRefittingTheZoom)
+{
+    auto* bitmap = Add<TBitmapResourceItem>();
+    TBitmap picture(8, 8, pf24bit);
+    picture.Fill(clWhite);
+    bitmap->SetBitmaps(picture, nullptr, nullptr);
+    TBitmapEditor* editor = Open(bitmap);
+    editor->SetMagnification(4);
+    picture.SetPixel(1, 1, clBlack);
+    bitmap->SetBitmaps(picture, nullptr, nullptr);
+    EXPECT_EQ(editor->GetImageBitmap().Pixel(1, 1), 0xFF000000u);
+    EXPECT_EQ(editor->GetMagnification(), 4.0f);
+    // The frame's own write is not read back into the editor.
+    Paint(editor, 2, 2, 0xFF00FF00);
+    EXPECT_EQ(editor->GetImageBitmap().Pixel(2, 2), 0xFF00FF00u);
+    EXPECT_EQ(editor->GetMagnification(), 4.0f);
+}
+
+TEST_F(BitmapEditorFrame, OnlyImagesWithPixelsAreOffered)
+{
+    auto* empty = Add<TBitmapResourceItem>();
+    EXPECT_FALSE(TBitmapResourceItemEditorFactory::ClassInfo()->Handles(empty));
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(1, 1, pf24bit), nullptr, nullptr);
+    EXPECT_TRUE(TBitmapResourceItemEditorFactory::ClassInfo()->Handles(bitmap));
+}
+
+// Every bitmap, icon and cursor image of wine's modules goes through the frame and back: a committed
+// change that alters no pixel leaves the item's depth, palette colours, masks and visible pixels as they were.
+TEST_F(BitmapEditorFrame, WineImagesComeBackThroughTheFrameInterop)
+{
+    if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
+    const QStringList modules{"shell32.dll", "user32.dll", "comctl32.dll"};
+    int images = 0;
+    for (const auto& [module, r] : WineResources({RT_BITMAP, RT_ICON, RT_CURSOR})) {
+        if (!modules.contains(module)) continue;
+        TCustomResourceItem* item;
+        const uint16_t type = r.Type[1].unicode();
+        if (type == RT_BITMAP)
+            item = Add<TBitmapResourceItem>(r.Data);
+        else if (type == RT_ICON)
+            item = Add<TIconResourceItem>(r.Data);
+        else
+            item = Add<TCursorResourceItem>(r.Data);
+        const TImage before = ImageOf(item);
+        if (!before.Colour || before.Colour->Empty()) continue;
+        ++images;
+        TBitmapEditor* editor = Open(item);
+        editor->Changed(QStringLiteral("Touch"));
+        const TImage after = ImageOf(item);
+        const std::string where = module.toStdString() + " " + QString(r.Name).toStdString();
+        ASSERT_TRUE(after.Colour) << where;
+        EXPECT_EQ(after.Colour->BitCount(), before.Colour->BitCount()) << where;
+        const QImage beforePixels = before.Colour->ToQImage(), afterPixels = after.Colour->ToQImage();
+        int wrong = 0;
+        for (int y = 0; y < before.Colour->Height(); ++y)
+            for (int x = 0; x < before.Colour->Width(); ++x) {
+                const bool visible = !before.Visible || Bit(*before.Visible, x, y);
+                if (before.Visible && after.Visible && Bit(*after.Visible, x, y) != visible) ++wrong;
+                if (before.Inverse && after.Inverse && Bit(*before.Inverse, x, y) != Bit(*after.Inverse, x, y)) ++wrong;
+                if (!visible) continue;
+                if (before.Colour->BitCount() == 32) {
+                    const QRgb a = beforePixels.pixel(x, y), b = afterPixels.pixel(x, y);
+                    if (qAlpha(a) != 0 && a != b) ++wrong;
+                } else if (before.Colour->Pixel(x, y) != after.Colour->Pixel(x, y)) {
+                    ++wrong;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << where << " at " << before.Colour->BitCount() << " bits";
+        Frame.reset();
+    }
+    std::cout << images << " images\n";
+    EXPECT_GT(images, 50);
+}
