@@ -1,5 +1,6 @@
 #include "DragDropInternet.h"
 
+#include "DropTarget.h"
 #include "TextCodePages.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -575,7 +576,7 @@ void TMessages::BeginSession()
     void* session = nullptr;
     const HRESULT result = FLibrary->OpenSession(malloc, 0, session);
     if (!Succeeded(result))
-        throw EOSError(Format(QStringLiteral("OLE error %.8X"), {uint32_t(result)}));
+        throw EOleSysError(QStringLiteral("OLE error %1").arg(QString::number(uint32_t(result), 16).rightJustified(8, QLatin1Char('0')).toUpper()), result);
     FSession = session;
     FSessionCount = 1;
 }

@@ -23,7 +23,7 @@ QString URLToFilename(const QString& S);
 bool IsHTML(const QString& Text);
 // HTML clipboard text of a fragment (UTF-8, byte offsets); text that is HTML already goes as it is.
 QByteArray MakeCFHTML(const QString& Text);
-// The fragment (Part 0) or the document (Part 1) of HTML clipboard text; the whole text when its keys
+// The fragment (Part = 0) or the document (Part = 1) of HTML clipboard text; the whole text when its keys
 // are missing.
 QByteArray ExtractCFHTMLPart(const QByteArray& Data, int Part);
 

@@ -1,6 +1,7 @@
 // Links, HTML and mail messages: shortcut names and text, HTML clipboard text by its byte offsets, the
 // link gathered from a drop's forms, storages named by their descriptor, and the message session.
 #include "DropFilesTesting.h"
+#include "dragdrop/DropTarget.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -193,6 +194,7 @@ public:
     HRESULT OpenSession(void* M, uint32_t, void*& Session) override
     {
         EXPECT_EQ(M, &Malloc);
+        if (!Succeeded(OpenResult)) return OpenResult;
         ++Open;
         Session = &Open;
         return S_OK;
@@ -203,6 +205,7 @@ public:
         ++Closed;
     }
     int Loads = 0, Open = 0, Closed = 0, Malloc = 0;
+    HRESULT OpenResult = S_OK;
 };
 
 TEST_F(InternetFormats, MessageSessionClosesWhenUnlocked)
@@ -220,6 +223,19 @@ TEST_F(InternetFormats, MessageSessionClosesWhenUnlocked)
     EXPECT_EQ(library.Closed, 1);
     EXPECT_EQ(messages.Session(), nullptr);
     messages.BeginSession();
+    messages.EndSession();
+    EXPECT_EQ(library.Closed, 2);
+
+    // A session the library refuses raises its code and leaves none open.
+    library.OpenResult = E_FAIL;
+    try {
+        messages.BeginSession();
+        ADD_FAILURE();
+    } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.ErrorCode, E_FAIL);
+        EXPECT_EQ(e.Message(), QStringLiteral("OLE error 80004005"));
+    }
+    EXPECT_EQ(messages.Session(), nullptr);
     messages.EndSession();
     EXPECT_EQ(library.Closed, 2);
 }
