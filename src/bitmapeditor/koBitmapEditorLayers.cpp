@@ -2,10 +2,13 @@
 
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -257,6 +260,57 @@ IBitmapEditorLayer* TBitmapEditorLayer::Duplicate()
     }
     loose.release(); // a layer without a stack belongs to whoever asked for it
     return copy;
+}
+
+void TBitmapEditorLayer::SaveToStream(TStream& Stream)
+{
+    const int width = FBitmap.Width();
+    const int height = FBitmap.Height();
+    Stream.WriteWord(LayerRecordVersion);
+    Stream.WriteDWord(uint32_t(width * height));
+    Stream.WriteDWord(uint32_t(width));
+    Stream.WriteDWord(uint32_t(height));
+    if (width * height > 0) WritePixelBlock(Stream, FBitmap);
+    WriteLayerString(Stream, FName);
+    Stream.WriteDWord(std::bit_cast<uint32_t>(FPosition.X));
+    Stream.WriteDWord(std::bit_cast<uint32_t>(FPosition.Y));
+    Stream.WriteByte(FInternal);
+    Stream.WriteByte(FEnabled);
+    Stream.WriteByte(FSelected);
+    Stream.WriteByte(uint8_t(FLocks.Bits() & 0x07u));
+    Stream.WriteByte(FChanged);
+    Stream.WriteDWord(uint32_t(FNameIndex));
+    Stream.WriteDWord(uint32_t(FLinkGroupID));
+    Stream.WriteDWord(FOpacity);
+    WriteLayerString(Stream, GetBlendMode());
+}
+
+void TBitmapEditorLayer::LoadFromStream(TStream& Stream)
+{
+    TStreamReader reader(Stream);
+    int64_t pixels = 0;
+    TBitmapEditorLayerRecord record = ReadLayerRecord(reader.Reader(), std::max(GetIndex(), 0), pixels);
+    reader.Finish();
+    AssignRecord(std::move(record));
+}
+
+void TBitmapEditorLayer::AssignRecord(TBitmapEditorLayerRecord&& Record)
+{
+    TUpdateGuard<TBitmapEditorLayer> update(this);
+    FBitmap = std::move(Record.Bitmap); // the layer's change handlers stay
+    SetName(Record.Name);
+    SetPosition(Record.Position);
+    SetInternal(Record.Internal);
+    SetEnabled(Record.Enabled);
+    SetSelected(Record.Selected);
+    FLocks = Record.Locks;
+    FChanged = Record.Changed;
+    FNameIndex = Record.NameIndex;
+    if (Record.Version >= 2) FLinkGroupID = Record.LinkGroupID;
+    SetOpacity(Record.Opacity);
+    if (Record.Version >= 3) SetBlendMode(Record.BlendMode);
+    FVisible = FEnabled && !FInternal;
+    Change();
 }
 
 QRect TBitmapEditorLayer::LayerRect() const
@@ -606,4 +660,49 @@ int TBitmapEditorLayers::NextLinkGroupID() const
         if (layer->GetLinked() && layer->FLinkGroupID >= 0 && size_t(layer->FLinkGroupID) < used.size())
             used[size_t(layer->FLinkGroupID)] = true;
     return int(std::find(used.begin(), used.end(), false) - used.begin());
+}
+
+void TBitmapEditorLayers::SaveState(TStream& State)
+{
+    State.WriteWord(LayerStateVersion);
+    State.WriteDWord(uint32_t(FLayers.size()));
+    for (const auto& layer : FLayers) layer->SaveToStream(State);
+}
+
+void TBitmapEditorLayers::LoadState(TStream& State)
+{
+    TStreamReader reader(State);
+    std::vector<TBitmapEditorLayerRecord> records = ReadLayerState(reader.Reader());
+    reader.Finish();
+    LoadRecords(std::move(records));
+}
+
+void TBitmapEditorLayers::LoadRecords(std::vector<TBitmapEditorLayerRecord>&& Records)
+{
+    TUpdateGuard<IBitmapEditor> editorUpdate(FBitmapEditor);
+    TUpdateGuard<TBitmapEditorLayers> update(this);
+    // Floating pixels would go back into a layer that is about to go.
+    if (FBitmapEditor->GetFloatingSelection()) FBitmapEditor->UnfloatSelection(false);
+    while (!FLayers.empty()) DestroyLayer(int(FLayers.size()) - 1);
+    for (TBitmapEditorLayerRecord& record : Records) {
+        auto* layer = static_cast<TBitmapEditorLayer*>(Add());
+        layer->AssignRecord(std::move(record));
+    }
+
+    // Layers that shared a stored number share a ring again, under a fresh number.
+    // Rings are made in the order of their lowest layer, which decides their numbers.
+    std::map<int, size_t> groupOf;
+    std::vector<std::vector<TBitmapEditorLayer*>> groups;
+    for (const auto& layer : FLayers) {
+        if (layer->FLinkGroupID == -1) continue;
+        const auto [found, added] = groupOf.emplace(layer->FLinkGroupID, groups.size());
+        if (added) groups.emplace_back();
+        groups[found->second].push_back(layer.get());
+    }
+    for (auto& members : groups) {
+        for (TBitmapEditorLayer* member : members) member->FLinkGroupID = -1;
+        // The first member, once linked, hands its number on to the others.
+        for (size_t j = 1; j < members.size(); ++j) members.front()->LinkTo(members[j]);
+    }
+    Change();
 }

@@ -5,6 +5,7 @@
 // batching and notifications; and light lists of layers for subsets.
 
 #include "koBitmapEditorAPI.h"
+#include "koBitmapEditorLayerFile.h"
 #include "model/koGenerics.h"
 
 #include <QRect>
@@ -50,11 +51,17 @@ public:
     void Unsubscribe(IBitmapEditorLayerNotification* Subscriber) override;
     void Select(bool Exclusive) override;
     IBitmapEditorLayer* Duplicate() override;
+    // Record version 4 with the compact pixel block.
+    void SaveToStream(TStream& Stream) override;
+    // Raises on a damaged record before the layer changes.
+    void LoadFromStream(TStream& Stream) override;
     void ApplyPosition() override;
     void Link(IBitmapEditorLayer* Layer) override;
     TBitmap32& GetBitmap() override { return FBitmap; }
 
     void Change();
+    // Takes a record's pixels and settings; the link group is stored but no ring is built.
+    void AssignRecord(TBitmapEditorLayerRecord&& Record);
     // Joins Node's ring (null: leaves the own ring).
     void LinkTo(TBitmapEditorLayer* Node);
     // Draws the layer unscaled at its rounded position into the image-sized screen buffer, within Clip.
@@ -163,6 +170,11 @@ public:
     void Select(IBitmapEditorLayer* Layer, bool Exclusive) override;
     void BeginUpdate() override;
     void EndUpdate() override;
+    void SaveState(TStream& State) override;
+    void LoadState(TStream& State) override;
+    // Replaces every layer by one made from each record, bottom first, and links the layers that share
+    // a stored group number into fresh rings.
+    void LoadRecords(std::vector<TBitmapEditorLayerRecord>&& Records);
 
     TBitmapEditorLayer* LayerAt(int Index) const { return FLayers.at(size_t(Index)).get(); }
     int IndexOf(const IBitmapEditorLayer* Layer) const;

@@ -1,0 +1,356 @@
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorUndo.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TBitmap Image(int Width, int Height, TColor32 Fill)
+{
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(Fill));
+    return TBitmap::FromQImage(image);
+}
+
+QByteArray Int32s(std::initializer_list<int32_t> Values)
+{
+    QByteArray bytes;
+    for (int32_t v : Values)
+        for (int i = 0; i < 4; ++i) bytes.append(char((uint32_t(v) >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+QByteArray Bytes(std::initializer_list<int> Values)
+{
+    QByteArray bytes;
+    for (int v : Values) bytes.append(char(v));
+    return bytes;
+}
+
+// One record of a snapshot: where it starts, its provider index and its data.
+struct TRecord {
+    int Offset;
+    int Index;
+    QByteArray Data;
+};
+
+std::vector<TRecord> Records(const QByteArray& Snapshot)
+{
+    std::vector<TRecord> records;
+    int at = 0;
+    for (;;) {
+        int32_t index;
+        std::memcpy(&index, Snapshot.constData() + at, 4);
+        if (index < 0) break;
+        int64_t size;
+        std::memcpy(&size, Snapshot.constData() + at + 4, 8);
+        records.push_back({at, index, Snapshot.mid(at + 12, int(size))});
+        at += 12 + int(size);
+    }
+    EXPECT_EQ(at + 4, Snapshot.size());
+    return records;
+}
+
+QByteArray Record(const QByteArray& Snapshot, int Index)
+{
+    for (const TRecord& record : Records(Snapshot))
+        if (record.Index == Index) return record.Data;
+    return {};
+}
+
+std::vector<int> Indexes(const QByteArray& Snapshot)
+{
+    std::vector<int> indexes;
+    for (const TRecord& record : Records(Snapshot)) indexes.push_back(record.Index);
+    return indexes;
+}
+
+TArrayOfFixedPoint Rectangle(int Left, int Top, int Right, int Bottom)
+{
+    return {FixedPoint(Left, Top), FixedPoint(Right, Top), FixedPoint(Right, Bottom), FixedPoint(Left, Bottom)};
+}
+
+struct TEditorEvents : IBitmapEditorNotification {
+    std::vector<int> Kinds;
+    void BitmapEditorNotification(IBitmapEditor*, uint8_t Kind) override { Kinds.push_back(Kind); }
+};
+
+std::vector<TColor32> Pixels(const TBitmap32& Bitmap)
+{
+    return std::vector<TColor32>(Bitmap.Bits(), Bitmap.Bits() + size_t(Bitmap.Width()) * Bitmap.Height());
+}
+
+// What a layer shows and carries, to compare layers across a restore.
+struct TLayerFace {
+    QString Name;
+    QString BlendMode;
+    int Opacity;
+    bool Enabled;
+    bool Selected;
+    uint64_t Locks;
+    int NameIndex;
+    std::vector<TColor32> Pixels;
+    bool operator==(const TLayerFace&) const = default;
+};
+
+void PrintTo(const TLayerFace& Face, std::ostream* Out)
+{
+    *Out << '"' << Face.Name.toStdString() << "\" blend \"" << Face.BlendMode.toStdString() << "\" opacity "
+         << Face.Opacity << (Face.Enabled ? " enabled" : "") << (Face.Selected ? " selected" : "") << " locks "
+         << Face.Locks << " index " << Face.NameIndex << ", " << Face.Pixels.size() << " pixels";
+    for (size_t i = 0; i < Face.Pixels.size(); ++i)
+        if (Face.Pixels[i]) *Out << " " << i << ":" << std::hex << Face.Pixels[i] << std::dec;
+}
+
+TLayerFace Face(IBitmapEditorLayer* Layer)
+{
+    auto* layer = static_cast<TBitmapEditorLayer*>(Layer);
+    std::vector<TColor32> pixels = Pixels(layer->GetBitmap());
+    // Outside the bounds of the pixels with alpha the stored colour is not kept.
+    for (TColor32& pixel : pixels)
+        if ((pixel >> 24) == 0) pixel = 0;
+    return {layer->GetName(),
+            layer->GetBlendMode(),
+            layer->GetOpacity(),
+            layer->GetEnabled(),
+            layer->GetSelected(),
+            layer->GetLock().Bits(),
+            layer->NameIndex(),
+            pixels};
+}
+
+class TCountingProvider : public IUndoProvider {
+public:
+    int Saves = 0;
+    void SaveState(TStream& Stream) override
+    {
+        ++Saves;
+        Stream.WriteByte(7);
+    }
+    void RestoreState(TStream&) override {}
+};
+
+class BitmapEditorUndo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+    }
+    QByteArray Snapshot()
+    {
+        TBytesStream stream;
+        Editor.UndoProviders()->SaveState(stream);
+        return stream.Bytes();
+    }
+    void Restore(const QByteArray& State)
+    {
+        TBytesStream stream(State);
+        Editor.UndoProviders()->RestoreState(stream);
+    }
+    std::vector<TColor32> Flat()
+    {
+        TBitmap32 flat;
+        Editor.SaveToBitmap32(flat, false);
+        return Pixels(flat);
+    }
+
+    TBitmapEditor Editor;
+};
+
+} // namespace
+
+TEST_F(BitmapEditorUndo, AFreshEditorWritesMaskBufferLayersAndSelectionInThatOrder)
+{
+    Editor.SetBitmap(Image(16, 16, 0));
+    const QByteArray snapshot = Snapshot();
+    EXPECT_EQ(Indexes(snapshot), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Record(snapshot, 0), Int32s({0, 16, 16}));
+    // Layer state version 1 and no layers; a selection that does not float is one zero byte.
+    EXPECT_EQ(Record(snapshot, 2), Bytes({1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Record(snapshot, 3), Bytes({0}));
+}
+
+TEST_F(BitmapEditorUndo, BufferStoresTheBoundsOfThePixelsWithAlpha)
+{
+    struct TCase {
+        bool Pixel;
+        QByteArray State;
+    } cases[] = {
+        {true, Int32s({256, 16, 16, 3, 5, 4, 6}) + Bytes({0x33, 0x22, 0x11, 0xFF})},
+        {false, Int32s({256, 16, 16, 15, 15, 0, 0})},
+    };
+    for (const TCase& c : cases) {
+        Editor.SetBitmap(Image(16, 16, 0));
+        if (c.Pixel) Editor.GetImageBitmap().SetPixel(3, 5, 0xFF112233);
+        const QByteArray snapshot = Snapshot();
+        EXPECT_EQ(Record(snapshot, 1).toHex(' '), c.State.toHex(' '));
+
+        Editor.GetImageBitmap().Clear(0xFF00FF00);
+        Restore(snapshot);
+        const TBitmap32& buffer = Editor.GetImageBitmap();
+        ASSERT_EQ(buffer.Width(), 16);
+        ASSERT_EQ(buffer.Height(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(buffer.Pixel(x, y), c.Pixel && x == 3 && y == 5 ? 0xFF112233u : 0x00FFFFFFu) << x << "," << y;
+    }
+}
+
+TEST_F(BitmapEditorUndo, HotSpotIsStoredOnlyWhenThereIsOne)
+{
+    Editor.SetBitmap(Image(8, 8, 0xFF000000));
+    const QByteArray none = Snapshot();
+    EXPECT_EQ(Indexes(none), (std::vector<int>{0, 1, 2, 3}));
+
+    Editor.SetHotSpot({2, 3});
+    const QByteArray spot = Snapshot();
+    EXPECT_EQ(Record(spot, 4), Int32s({2, 3}));
+    Editor.SetHotSpot({7, 1});
+    Restore(spot);
+    EXPECT_EQ(Editor.GetHotSpot(), QPoint(2, 3));
+    // A snapshot without a hot spot leaves the current one.
+    Restore(none);
+    EXPECT_EQ(Editor.GetHotSpot(), QPoint(2, 3));
+}
+
+TEST_F(BitmapEditorUndo, OnlyTheEndMarkerRestoresNothingInOneUpdate)
+{
+    Editor.SetBitmap(Image(4, 4, 0xFF102030));
+    TEditorEvents events;
+    Editor.Subscribe(&events);
+    events.Kinds.clear();
+    Restore(Int32s({-1}));
+    EXPECT_EQ(events.Kinds, (std::vector<int>{enBeginUpdate, enUnchanged}));
+    EXPECT_EQ(Editor.GetImageBitmap().Pixel(1, 1), 0xFF102030u);
+    Editor.Unsubscribe(&events);
+}
+
+TEST_F(BitmapEditorUndo, ATruncatedSnapshotAppliesTheRecordsBeforeTheCut)
+{
+    Editor.SetBitmap(Image(8, 8, 0xFF0000FF));
+    Editor.SetHotSpot({1, 1});
+    const QByteArray snapshot = Snapshot();
+    const std::vector<TRecord> records = Records(snapshot);
+    ASSERT_EQ(records.back().Index, 4);
+
+    Editor.GetImageBitmap().Clear(0xFFFF0000);
+    Editor.SetHotSpot({6, 6});
+    // Cut inside the size of the hot spot's record.
+    Restore(snapshot.left(records.back().Offset + 7));
+    EXPECT_EQ(Editor.GetImageBitmap().Pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Editor.GetHotSpot(), QPoint(6, 6));
+}
+
+TEST_F(BitmapEditorUndo, AnUnknownProviderRaisesAfterTheUpdateAndTheFloatLockEnd)
+{
+    Editor.SetBitmap(Image(4, 4, 0xFF0000FF));
+    TEditorEvents events;
+    Editor.Subscribe(&events);
+    events.Kinds.clear();
+    EXPECT_THROW(Restore(Int32s({9, 1, 0}) + Bytes({1}) + Int32s({-1})), EListError);
+    EXPECT_EQ(events.Kinds, (std::vector<int>{enBeginUpdate, enUnchanged}));
+    EXPECT_THROW(Editor.UnlockFloat(), EAssertionFailed);
+    EXPECT_THROW(Editor.EndUpdate(true), EAssertionFailed);
+    Editor.Unsubscribe(&events);
+}
+
+TEST_F(BitmapEditorUndo, AProviderRegisteredTwiceKeepsItsIndexAndWritesOnce)
+{
+    auto provider = std::make_shared<TCountingProvider>();
+    const int first = Editor.UndoProviders()->RegisterProvider(provider);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(Editor.UndoProviders()->RegisterProvider(provider), first);
+    Snapshot();
+    EXPECT_EQ(provider->Saves, 1);
+    Editor.UndoProviders()->UnregisterProvider(provider);
+    Snapshot();
+    EXPECT_EQ(provider->Saves, 1);
+}
+
+TEST_F(BitmapEditorUndo, ASnapshotRestoresLayersRingsMaskFloatingSelectionAndHotSpot)
+{
+    Editor.SetBitmap(Image(16, 16, 0xFF808080));
+    Editor.SetHotSpot({4, 5});
+    IBitmapEditorLayers* layers = Editor.GetLayers();
+    IBitmapEditorLayer* base = layers->Add(); // takes the picture's pixels
+    base->SetEnabled(true);
+    base->Select(true);
+    IBitmapEditorLayer* shade = layers->Add();
+    shade->SetEnabled(true);
+    shade->SetName(QStringLiteral("Shade \u0416"));
+    shade->SetBlendMode(QStringLiteral("multiply"));
+    shade->SetOpacity(128);
+    shade->SetLock({llMove, llOpacity});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 2; x < 14; ++x) shade->GetBitmap().SetPixel(x, y, 0xFF3366CC);
+    IBitmapEditorLayer* glow = layers->Add();
+    glow->SetEnabled(true);
+    glow->SetBlendMode(QStringLiteral("screen"));
+    glow->GetBitmap().SetPixel(9, 12, 0x80FFEE00);
+    base->Link(glow);
+    Editor.GetMask()->ApplySelection(Rectangle(2, 2, 6, 6), soReplace);
+    Editor.LockFloat();
+    ASSERT_NE(Editor.FloatSelection(faCutMove), nullptr);
+    Editor.GetFloatingSelection()->SetOffset({3, 1});
+    Editor.UnlockFloat();
+
+    std::vector<TLayerFace> faces;
+    for (int i = 0; i < layers->GetCount(); ++i) faces.push_back(Face(layers->GetLayer(i)));
+    const std::vector<TColor32> flat = Flat();
+    const std::vector<uint8_t> mask(Editor.GetMask()->GetBits(), Editor.GetMask()->GetBits() + 256);
+    const std::vector<TColor32> floating = Pixels(*Editor.GetFloatingSelection()->GetBitmap());
+    const QByteArray snapshot = Snapshot();
+
+    // Change every part.
+    Editor.UnfloatSelection(true);
+    layers->Delete(1);
+    layers->GetLayer(0)->Link(nullptr);
+    layers->GetLayer(0)->SetOpacity(3);
+    layers->Add()->SetEnabled(true);
+    layers->Move(0, 2);
+    Editor.GetMask()->Clear(0);
+    Editor.SetHotSpot({0, 0});
+
+    Restore(snapshot);
+    ASSERT_EQ(layers->GetCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Face(layers->GetLayer(i)), faces[size_t(i)]) << "layer " << i;
+    EXPECT_TRUE(layers->GetLayer(0)->GetLinks()->Contains(layers->GetLayer(2)));
+    EXPECT_FALSE(layers->GetLayer(1)->GetLinked());
+    EXPECT_EQ(Editor.Layer(), layers->GetLayer(0));
+    EXPECT_EQ(std::vector<uint8_t>(Editor.GetMask()->GetBits(), Editor.GetMask()->GetBits() + 256), mask);
+    EXPECT_EQ(Editor.GetHotSpot(), QPoint(4, 5));
+    ASSERT_NE(Editor.GetFloatingSelection(), nullptr);
+    EXPECT_EQ(Editor.GetFloatingSelection()->GetOffset(), QPoint(3, 1));
+    EXPECT_EQ(Editor.FloatingSelectionLayer()->Source(), &layers->GetLayer(0)->GetBitmap());
+    EXPECT_EQ(Pixels(*Editor.GetFloatingSelection()->GetBitmap()), floating);
+    EXPECT_EQ(Flat(), flat);
+    // The restored selection drops into the restored current layer.
+    Editor.UnfloatSelection(true);
+    EXPECT_EQ(Editor.GetFloatingSelection(), nullptr);
+    EXPECT_EQ(Flat(), flat);
+}
+
+TEST_F(BitmapEditorUndo, ASnapshotWithoutLayersTakesTheLayersAway)
+{
+    Editor.SetBitmap(Image(6, 5, 0xFFAA0000));
+    const QByteArray plain = Snapshot();
+    const std::vector<TColor32> flat = Flat();
+    Editor.GetLayers()->Add()->SetEnabled(true);
+    Editor.GetLayers()->GetLayer(0)->GetBitmap().Clear(0xFF00AA00);
+    Editor.GetLayers()->Add();
+    ASSERT_NE(Flat(), flat);
+
+    Restore(plain);
+    EXPECT_EQ(Editor.GetLayers()->GetCount(), 0);
+    EXPECT_EQ(Editor.Layer(), nullptr);
+    EXPECT_EQ(Editor.GetImageSize(), QPoint(6, 5));
+    EXPECT_EQ(Flat(), flat);
+}
