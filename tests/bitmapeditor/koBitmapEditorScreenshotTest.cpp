@@ -13,12 +13,15 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-// The first 32 x 32 icon image of shell32.dll, preferring one with an alpha channel.
+// The most colourful 32 x 32 icon image of shell32.dll with an alpha channel.
 std::unique_ptr<TBitmap> Shell32Icon()
 {
-    std::unique_ptr<TBitmap> found;
+    std::unique_ptr<TBitmap> best;
+    int64_t bestScore = -1;
     for (const auto& [module, r] : WineResources({RT_ICON})) {
         if (module.compare(QStringLiteral("shell32.dll"), Qt::CaseInsensitive) != 0) continue;
         TIconResourceItem item{TResourceIdent(r.Name)};
@@ -26,11 +29,21 @@ std::unique_ptr<TBitmap> Shell32Icon()
         item.LoadFromStream(data, r.Data.size());
         std::unique_ptr<TBitmap> bitmap, mask, inverse;
         dynamic_cast<IGraphicTransparentResourceItem&>(item).GetBitmaps(bitmap, mask, inverse);
-        if (!bitmap || bitmap->Width() != 32 || bitmap->Height() != 32) continue;
-        if (bitmap->PixelFormat() == pf32bit) return bitmap;
-        if (!found) found = std::move(bitmap);
+        if (!bitmap || bitmap->Width() != 32 || bitmap->Height() != 32 || bitmap->PixelFormat() != pf32bit) continue;
+        int64_t score = 0;
+        for (int y = 0; y < 32; ++y) {
+            const auto* row = reinterpret_cast<const TColor32*>(bitmap->ScanLine(y));
+            for (int x = 0; x < 32; ++x) {
+                const int r8 = RedComponent(row[x]), g8 = GreenComponent(row[x]), b8 = BlueComponent(row[x]);
+                score += int64_t(AlphaComponent(row[x])) * (std::max({r8, g8, b8}) - std::min({r8, g8, b8}));
+            }
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = std::move(bitmap);
+        }
     }
-    return found;
+    return best;
 }
 
 TEST(BitmapEditorScreenshot, Shell32IconAtEightHundredPercentInterop)
