@@ -92,6 +92,7 @@ TFrameAtelierBitmap::TFrameAtelierBitmap(QWidget* Parent) : TCustomResourceItemE
 
 TFrameAtelierBitmap::~TFrameAtelierBitmap()
 {
+    // @@colors-destroy@@
     if (FEditor) {
         FEditor->OnChanged = nullptr;
         FEditor->Unsubscribe(this);
@@ -112,6 +113,7 @@ void TFrameAtelierBitmap::SetResourceItem(TCustomResourceItem* Item)
         FEditor = new TBitmapEditor(this);
         layout()->addWidget(FEditor);
         FEditor->OnChanged = [this](TBitmapEditor*) { EditorChanged(); };
+        // @@colors-init@@
     }
     LoadFromItem(true);
     FEditor->Subscribe(this);
@@ -284,7 +286,8 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     }
 
     const bool paletteChanged = Reset || usedPalette != FUsesPalette || (FUsesPalette && previousPalette != FPalette);
-    Q_UNUSED(paletteChanged) // the colour pads start their choice anew on it once they exist
+    // @@colors-load@@
+    Q_UNUSED(paletteChanged)
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 }
 

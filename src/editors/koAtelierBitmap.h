@@ -34,6 +34,8 @@ public:
     // Writes the editor's picture into the item in the item's own format.
     void SaveToItem();
 
+    // @@colors-public@@
+
     static TColor32 ColorToColor32(TColor Color, int Alpha = 0xFF);
     static TColor Color32ToColor(TColor32 Color);
 
@@ -50,6 +52,7 @@ private:
     // The picture in Format, every colour mapped to that format and (up to 8 bits) to the palette.
     TBitmap DeviceConversion(const TBitmap& Source, TPixelFormat Format) const;
 
+    // @@colors-private@@
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
     TResourceItemTransparencyMethod FTransparency = rtmAlpha;
