@@ -1,12 +1,27 @@
 #include "koAtelierBitmap.h"
 
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmapeditor/koBitmapEditorExtension.h"
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmapeditor/koBitmapEditorTool.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
+#include "shell/koAtelierFrameDock.h"
+#include "shell/koDockForm.h"
 
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -88,13 +103,25 @@ TFrameAtelierBitmap::TFrameAtelierBitmap(QWidget* Parent) : TCustomResourceItemE
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 }
 
 TFrameAtelierBitmap::~TFrameAtelierBitmap()
 {
+    if (FToolOptionsPanel) {
+        FToolOptionsPanel->Unsubscribe(this);
+        FToolOptionsPanel.reset();
+    }
+    ReleaseToolSettings();
+    FToolDropper.reset();
     // @@colors-destroy@@
+    for (TToolAction* action : FToolActions) action->SetTool(nullptr);
+    for (TActionAction* action : FActionActions) action->SetAction(nullptr);
+    FActions.clear();
     if (FEditor) {
         FEditor->OnChanged = nullptr;
+        FEditor->OnToolChanged = nullptr;
+        FEditor->ChangeCurrentTool(nullptr, true);
         FEditor->Unsubscribe(this);
         delete FEditor;
         FEditor = nullptr;
@@ -109,16 +136,537 @@ QString TFrameAtelierBitmap::GetCaption()
 void TFrameAtelierBitmap::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemEditor::SetResourceItem(Item);
-    if (!FEditor) {
-        FEditor = new TBitmapEditor(this);
-        layout()->addWidget(FEditor);
-        FEditor->OnChanged = [this](TBitmapEditor*) { EditorChanged(); };
-        // @@colors-init@@
-    }
+    InitializeExpensiveStuff();
     LoadFromItem(true);
     FEditor->Subscribe(this);
     FEditor->show();
     FEditor->SetAnimateZoom(true);
+    ResetDockZoneLimits(PanelDockHost);
+}
+
+void TFrameAtelierBitmap::InitializeExpensiveStuff()
+{
+    if (FExpensiveStuffInitialized) return;
+    FExpensiveStuffInitialized = true;
+
+    // Tool and action settings live below the editors' section.
+    SetBitmapEditorExtensionSettings(EditorsConfigurationService()->OpenSection(
+        QString::fromLatin1(BitmapEditorExtensionSettingsSection)));
+
+    ActionToolBarActions = new QToolBar(tr("Actions"), this);
+    ActionToolBarActions->setObjectName(QStringLiteral("ActionToolBarActions"));
+    ActionToolBarActions->setIconSize(QSize(16, 16));
+    layout()->addWidget(ActionToolBarActions);
+
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    ToolBarTools = new QToolBar(tr("Tools"), body);
+    ToolBarTools->setObjectName(QStringLiteral("ToolBarTools"));
+    ToolBarTools->setOrientation(Qt::Vertical);
+    ToolBarTools->setIconSize(QSize(22, 22));
+    bodyLayout->addWidget(ToolBarTools);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, body);
+    PanelEditor = new QWidget(Splitter1);
+    PanelEditor->setObjectName(QStringLiteral("PanelEditor"));
+    PanelEditor->setAutoFillBackground(true);
+    QPalette white = PanelEditor->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    PanelEditor->setPalette(white);
+    auto* editorLayout = new QVBoxLayout(PanelEditor);
+    editorLayout->setContentsMargins(2, 2, 2, 2);
+    PanelDockHost = new QMainWindow(Splitter1);
+    PanelDockHost->setObjectName(QStringLiteral("PanelDockHost"));
+    PanelDockHost->setWindowFlags(Qt::Widget);
+    PanelDockHost->setMinimumWidth(180);
+    PanelDockHost->setMaximumWidth(300);
+    Splitter1->addWidget(PanelEditor);
+    Splitter1->addWidget(PanelDockHost);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setSizes({400, 225});
+    bodyLayout->addWidget(Splitter1, 1);
+    layout()->addWidget(body);
+
+    FEditor = new TBitmapEditor(PanelEditor);
+    FEditor->hide();
+    FEditor->resize(160, 160);
+    editorLayout->addWidget(FEditor);
+    FEditor->SetBackgroundColor(bcLight);
+    FEditor->OnChanged = [this](TBitmapEditor*) { EditorChanged(); };
+    FEditor->OnToolChanged = [this](TBitmapEditor*, IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool) {
+        EditorToolChanged(OldTool, NewTool);
+    };
+    FEditor->installEventFilter(this);
+    FTransparency = rtmAlpha;
+
+    ActionToolReset = new QAction(tr("Reset to default"), this);
+    ActionToolReset->setToolTip(tr("Reset the tool setting to their default values"));
+    connect(ActionToolReset, &QAction::triggered, this, [this] { GuardedCall([this] { ResetToolSettings(); }); });
+
+    BuildToolBar();
+    BuildActionBar();
+
+    auto makePanel = [this](const char* Name, const QString& Caption) {
+        auto* panel = new QWidget;
+        panel->setObjectName(QString::fromLatin1(Name));
+        panel->setWindowTitle(Caption);
+        panel->setMinimumWidth(180);
+        auto* panelLayout = new QVBoxLayout(panel);
+        panelLayout->setContentsMargins(4, 4, 4, 4);
+        return panel;
+    };
+    PanelOptions = makePanel("PanelOptions", tr("Options"));
+    PanelOptions->setContextMenuPolicy(Qt::ActionsContextMenu);
+    PanelOptions->addAction(ActionToolReset);
+    PanelColors = makePanel("PanelColors", tr("Color"));
+    PanelSwatches = makePanel("PanelSwatches", tr("Swatches"));
+    PanelSwatches->setMinimumHeight(100);
+    // @@colors-init@@
+    FDockFormOptions = DockControl(PanelDockHost, PanelOptions, alBottom);
+    FDockFormColors = DockControl(PanelDockHost, PanelColors, alBottom);
+    FDockFormSwatches = DockControl(PanelDockHost, PanelSwatches, alBottom);
+    // @@layers-init@@
+    ResetDockZoneLimits(PanelDockHost);
+    if (!FToolOptionsPanel) FDockFormOptions->hide();
+}
+
+// --- Tool bar ---
+
+TToolAction* TFrameAtelierBitmap::CreateToolAction(const QString& ID)
+{
+    std::shared_ptr<IBitmapEditorTool> tool = BitmapEditorToolService()->CreateTool(FEditor, ID);
+    auto* action = new TToolAction(this);
+    action->setObjectName(ID);
+    action->setCheckable(true);
+    if (tool) {
+        action->setText(tool->GetCaption());
+        action->setToolTip(tool->GetHint().isEmpty() ? tool->GetCaption() : tool->GetHint());
+        TGlyphHandle glyph = tool->GetGlyph(gsMedium, gsNormal);
+        if (glyph < 0) glyph = BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_DEFAULT22"), QStringLiteral("default"), gsMedium, gsNormal);
+        QImage image;
+        if (glyph >= 0 && BitmapEditorGlyphService()->GetGlyph(glyph, gsMedium, image, gsNormal))
+            action->setIcon(QIcon(QPixmap::fromImage(image)));
+        FEditor->AddTool(tool, ID);
+        if (ID.compare(QStringLiteral("dropper"), Qt::CaseInsensitive) == 0) FToolDropper = tool;
+        if (ID.compare(QStringLiteral("hotspot"), Qt::CaseInsensitive) == 0) ActionToolHotspot = action;
+    }
+    action->SetTool(std::move(tool));
+    connect(action, &QAction::triggered, this, [this, action] { GuardedCall([this, action] { ToolActionExecute(action); }); });
+    FToolActions.push_back(action);
+    return action;
+}
+
+void TFrameAtelierBitmap::AddToolButton(TToolAction* Action, QMenu* Menu)
+{
+    auto* button = new TToolGroupButton(ToolBarTools);
+    button->setDefaultAction(Action);
+    button->setFixedSize(29, 28);
+    button->setAutoRaise(true);
+    if (Menu) button->setMenu(Menu);
+    ToolBarTools->addWidget(button);
+}
+
+void TFrameAtelierBitmap::BuildToolBar()
+{
+    IBitmapEditorToolService* registry = BitmapEditorToolService();
+    auto categories = registry->GetCategories()->GetEnumerator();
+    std::vector<QString> loose;
+    while (categories->MoveNext()) {
+        auto category = categories->GetCurrent();
+        std::vector<QString> ids;
+        auto tools = category->GetExtensions()->GetEnumerator();
+        while (tools->MoveNext()) ids.push_back(tools->GetCurrent());
+        if (category->GetCategoryID().isEmpty()) {
+            loose.insert(loose.end(), ids.begin(), ids.end());
+            continue;
+        }
+        if (ids.empty()) continue;
+        auto* group = new TToolAction(this);
+        group->setObjectName(category->GetCategoryID());
+        group->setToolTip(category->GetCategoryID());
+        group->setCheckable(true);
+        connect(group, &QAction::triggered, this, [this, group] { GuardedCall([this, group] { ToolActionExecute(group); }); });
+        auto* menu = new QMenu(this);
+        auto* radio = new QActionGroup(menu);
+        for (const QString& id : ids) {
+            TToolAction* action = CreateToolAction(id);
+            action->SetGroup(group);
+            radio->addAction(action);
+            menu->addAction(action);
+            if (id == ids.front()) {
+                group->setText(action->text());
+                group->setToolTip(action->toolTip());
+                group->setIcon(action->icon());
+                group->SetTool(action->Tool());
+            }
+        }
+        FToolActions.push_back(group);
+        AddToolButton(group, menu);
+    }
+    for (const QString& id : loose) AddToolButton(CreateToolAction(id), nullptr);
+    for (TToolAction* action : FToolActions)
+        if (!action->Group() && action->objectName().compare(QStringLiteral("pen"), Qt::CaseInsensitive) == 0 &&
+            action->Tool()) {
+            action->trigger();
+            break;
+        }
+}
+
+void TFrameAtelierBitmap::ToolActionExecute(TToolAction* Action)
+{
+    if (auto* group = static_cast<TToolAction*>(Action->Group())) {
+        group->setText(Action->text());
+        group->setToolTip(Action->toolTip());
+        group->setIcon(Action->icon());
+        group->SetTool(Action->Tool());
+        group->setChecked(true);
+        Action->setChecked(true);
+    } else {
+        Action->setChecked(true);
+    }
+    // One checked button: the group or loose action that now stands for the current tool.
+    TToolAction* shown = Action->Group() ? static_cast<TToolAction*>(Action->Group()) : Action;
+    for (TToolAction* other : FToolActions)
+        if (!other->Group() && other != shown) other->setChecked(false);
+    if (Action->Tool() && FEditor->Tool() != Action->Tool()) FEditor->SetTool(Action->Tool());
+}
+
+// --- Action bar ---
+
+void TFrameAtelierBitmap::BuildActionBar()
+{
+    ActionToolBarActions->clear();
+    for (TActionAction* action : FActionActions) delete action;
+    FActionActions.clear();
+    FActions.clear();
+    IBitmapEditorActionService* registry = BitmapEditorActionService();
+    auto categories = registry->GetCategories()->GetEnumerator();
+    bool separate = false;
+    std::function<TActionAction*(const QString&)> create = [this, registry](const QString& ID) {
+        auto* action = new TActionAction(this);
+        action->setObjectName(ID);
+        std::shared_ptr<IBitmapEditorAction> extension = registry->CreateAction(FEditor, ID);
+        if (extension) {
+            FActions.push_back(extension);
+            action->setText(extension->GetCaption());
+            action->setToolTip(extension->GetHint().isEmpty() ? extension->GetCaption() : extension->GetHint());
+            const TGlyphHandle glyph = extension->GetGlyph(gsSmall, gsNormal);
+            QImage image;
+            if (glyph >= 0 && BitmapEditorGlyphService()->GetGlyph(glyph, gsSmall, image, gsNormal))
+                action->setIcon(QIcon(QPixmap::fromImage(image)));
+        }
+        action->SetAction(std::move(extension));
+        connect(action, &QAction::triggered, this, [this, action] { GuardedCall([this, action] { ActionActionExecute(action); }); });
+        FActionActions.push_back(action);
+        return action;
+    };
+    std::function<void(QMenu*, const std::shared_ptr<IBitmapEditorExtensionItems>&)> addChildren =
+        [&](QMenu* Menu, const std::shared_ptr<IBitmapEditorExtensionItems>& Items) {
+            auto items = Items->GetEnumerator();
+            while (items->MoveNext()) {
+                auto item = items->GetCurrent();
+                TActionAction* action = create(item->GetID());
+                auto children = item->GetItems();
+                auto probe = children->GetEnumerator();
+                if (probe->MoveNext()) {
+                    auto* sub = Menu->addMenu(action->icon(), action->text());
+                    addChildren(sub, children);
+                } else {
+                    Menu->addAction(action);
+                }
+            }
+        };
+    while (categories->MoveNext()) {
+        auto category = categories->GetCurrent();
+        auto items = category->GetItems()->GetEnumerator();
+        int added = 0;
+        while (items->MoveNext()) {
+            auto item = items->GetCurrent();
+            if (added == 0 && separate) ActionToolBarActions->addSeparator();
+            TActionAction* action = create(item->GetID());
+            auto children = item->GetItems();
+            auto probe = children->GetEnumerator();
+            if (probe->MoveNext()) {
+                auto* button = new QToolButton(ActionToolBarActions);
+                button->setDefaultAction(action);
+                auto* menu = new QMenu(button);
+                addChildren(menu, children);
+                button->setMenu(menu);
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+                ActionToolBarActions->addWidget(button);
+            } else {
+                ActionToolBarActions->addAction(action);
+            }
+            ++added;
+        }
+        if (added > 0) separate = true;
+    }
+    // Enabled states and hints follow the actions whenever the editor changes.
+    for (TActionAction* action : FActionActions) ActionActionUpdate(action);
+}
+
+void TFrameAtelierBitmap::ActionActionExecute(TActionAction* Action)
+{
+    const std::shared_ptr<IBitmapEditorAction> action = Action->Action();
+    if (!action) return;
+    LoadExtensionSettings(action.get());
+    action->Execute(FEditor->GetBuffer());
+    SaveExtensionSettings(action.get());
+}
+
+void TFrameAtelierBitmap::ActionActionUpdate(TActionAction* Action)
+{
+    const std::shared_ptr<IBitmapEditorAction> action = Action->Action();
+    Action->setEnabled(action && action->GetEnabled());
+    if (!action) return;
+    const QString hint = action->GetHint().isEmpty() ? action->GetCaption() : action->GetHint();
+    if (!hint.isEmpty()) Action->setToolTip(hint);
+}
+
+// --- Tools, their options and settings ---
+
+void TFrameAtelierBitmap::EditorToolChanged(IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool)
+{
+    if (OldTool) {
+        SaveExtensionSettings(OldTool);
+        if (FToolOptionsPanel) {
+            FToolOptionsPanel->Unsubscribe(this);
+            FToolOptionsPanel->Hide();
+            FToolOptionsPanel.reset();
+        }
+        ReleaseToolSettings();
+    }
+    if (NewTool) {
+        FToolOptionsPanel = NewTool->CreateOptionsPanel();
+        LoadExtensionSettings(NewTool);
+        if (FToolOptionsPanel) {
+            FToolOptionsPanel->Subscribe(this);
+            QWidget* control = FToolOptionsPanel->GetControl();
+            control->setParent(PanelOptions);
+            PanelOptions->layout()->addWidget(control);
+            if (FDockFormOptions) FDockFormOptions->show();
+            FToolOptionsPanel->Show();
+            if (PanelDockHost) ResetDockZoneLimits(PanelDockHost);
+        }
+        for (TToolAction* action : FToolActions)
+            if (action->Tool().get() == NewTool && action->Group() != nullptr) {
+                if (!action->isChecked() || !static_cast<TToolAction*>(action->Group())->isChecked()) ToolActionExecute(action);
+                break;
+            } else if (action->Tool().get() == NewTool && !action->Group()) {
+                if (!action->isChecked()) ToolActionExecute(action);
+                break;
+            }
+    }
+    if (!FToolOptionsPanel && FDockFormOptions) FDockFormOptions->hide();
+}
+
+void TFrameAtelierBitmap::LoadExtensionSettings(IBitmapEditorExtension* Extension)
+{
+    auto* provider = dynamic_cast<ISettingsProvider*>(Extension);
+    ISettings* settings = nullptr;
+    QString key;
+    if (!provider || !provider->GetSettings(settings, key) || !settings) return;
+    BitmapEditorExtensionSettings()->LoadSettings(key, settings);
+    if (!dynamic_cast<IBitmapEditorTool*>(Extension)) return;
+    if (FToolOptionsPanel) FToolOptionsPanel->LoadOptions(settings);
+    if (settings != FToolSettings) {
+        ReleaseToolSettings();
+        FToolSettings = settings;
+        FToolSettings->Subscribe(this);
+    }
+}
+
+void TFrameAtelierBitmap::SaveExtensionSettings(IBitmapEditorExtension* Extension)
+{
+    auto* provider = dynamic_cast<ISettingsProvider*>(Extension);
+    ISettings* settings = nullptr;
+    QString key;
+    if (!provider || !provider->GetSettings(settings, key) || !settings) return;
+    if (dynamic_cast<IBitmapEditorTool*>(Extension) && FToolOptionsPanel) FToolOptionsPanel->SaveOptions(settings);
+    BitmapEditorExtensionSettings()->SaveSettings(key, settings);
+}
+
+void TFrameAtelierBitmap::ReleaseToolSettings()
+{
+    if (!FToolSettings) return;
+    ISettings* settings = FToolSettings;
+    FToolSettings = nullptr;
+    settings->Unsubscribe(this);
+}
+
+void TFrameAtelierBitmap::ResetToolSettings()
+{
+    if (!FToolSettings) return;
+    FToolSettings->ResetDefaults();
+    if (FToolOptionsPanel) FToolOptionsPanel->LoadOptions(FToolSettings);
+}
+
+void TFrameAtelierBitmap::BitmapEditorNotification(IBitmapEditor*, uint8_t Kind)
+{
+    if (Kind == enBeginUpdate && FEditor && FEditor->Tool() && FToolOptionsPanel && FToolSettings) {
+        FToolOptionsPanel->SaveOptions(FToolSettings);
+        FToolSettings->ApplySettings();
+    }
+    if (Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged)
+        for (TActionAction* action : FActionActions) ActionActionUpdate(action);
+}
+
+void TFrameAtelierBitmap::ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind)
+{
+    if (Kind == tonChanged && Panel == FToolOptionsPanel.get() && FToolSettings) Panel->SaveOptions(FToolSettings);
+}
+
+void TFrameAtelierBitmap::SettingsNotification(ISettings* Settings, TSettingsNotificationKind Kind)
+{
+    if (Kind == snkUnsubscribed && Settings == FToolSettings) FToolSettings = nullptr;
+}
+
+bool TFrameAtelierBitmap::GetSettings(ISettings*& Settings, QString& Key)
+{
+    if (!FSettings) FSettings = std::make_unique<TBitmapEditorSettings>(this);
+    Settings = FSettings.get();
+    Key = QString::fromLatin1(BitmapEditorExtensionSettingsSection);
+    return true;
+}
+
+QString TFrameAtelierBitmap::DockLayout() const
+{
+    return PanelDockHost ? QString::fromLatin1(PanelDockHost->saveState().toHex().toUpper()) : QString();
+}
+
+void TFrameAtelierBitmap::SetDockLayout(const QString& Value)
+{
+    if (!PanelDockHost || Value.isEmpty()) return;
+    if (const std::optional<QByteArray> layout = DockLayoutFromHex(Value)) PanelDockHost->restoreState(*layout);
+    ResetDockZoneLimits(PanelDockHost);
+}
+
+void TFrameAtelierBitmap::EditorKeyDown(QKeyEvent* Event)
+{
+    if (Event->key() != Qt::Key_0) return;
+    const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (mods == Qt::ControlModifier) {
+        FEditor->SetMagnification(0);
+        Event->accept();
+    } else if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        FEditor->SetMagnification(1);
+        Event->accept();
+    }
+}
+
+bool TFrameAtelierBitmap::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FEditor && Event->type() == QEvent::KeyPress) {
+        GuardedCall([this, Event] { EditorKeyDown(static_cast<QKeyEvent*>(Event)); });
+        if (Event->isAccepted() && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_0) return true;
+    }
+    return TCustomResourceItemEditor::eventFilter(Watched, Event);
+}
+
+// --- Settings ---
+
+TBitmapEditorSettings::TBitmapEditorSettings(TFrameAtelierBitmap* Owner) : TCustomSettings(nullptr), FOwner(Owner) {}
+
+bool TBitmapEditorSettings::UpdateSettings()
+{
+    TBitmapEditor* editor = FOwner->FEditor;
+    if (!editor) return false;
+    FValid = true;
+    FTool = editor->Tool() ? editor->IdentByTool(editor->Tool().get()) : QString();
+    if (!FOwner->FUsesPalette) {
+        FColorPrimary = editor->GetColorPrimary();
+        FColorSecondary = editor->GetColorSecondary();
+    }
+    FGrid = editor->GetGrid();
+    FBackdrop = editor->GetBackgroundColor();
+    FLayout = FOwner->DockLayout();
+    return true;
+}
+
+bool TBitmapEditorSettings::ApplySettings()
+{
+    TBitmapEditor* editor = FOwner->FEditor;
+    if (!FValid || !editor) return FValid;
+    if (std::shared_ptr<IBitmapEditorTool> tool = editor->ToolByIdent(FTool); tool && tool != editor->Tool())
+        editor->SetTool(tool);
+    if (!FOwner->FUsesPalette) {
+        editor->SetColorPrimary(FColorPrimary);
+        editor->SetColorSecondary(FColorSecondary);
+    }
+    editor->SetGrid(FGrid);
+    editor->SetBackgroundColor(TBackgroundColor(FBackdrop));
+    FOwner->SetDockLayout(FLayout);
+    return true;
+}
+
+// --- Tool buttons ---
+
+TToolGroupButton::TToolGroupButton(QWidget* Parent) : QToolButton(Parent), FHoldTimer(new QTimer(this))
+{
+    FHoldTimer->setSingleShot(true);
+    FHoldTimer->setInterval(HoldMilliseconds);
+    connect(FHoldTimer, &QTimer::timeout, this, [this] {
+        if (menu()) showMenu();
+    });
+    setPopupMode(QToolButton::DelayedPopup);
+    setMouseTracking(true);
+}
+
+bool TToolGroupButton::InMenuCorner(const QPoint& Pos) const
+{
+    return menu() && Pos.x() >= width() - 8 && Pos.y() >= height() - 8;
+}
+
+void TToolGroupButton::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() == Qt::LeftButton && InMenuCorner(Event->position().toPoint())) {
+        showMenu();
+        return;
+    }
+    if (Event->button() == Qt::LeftButton && menu()) FHoldTimer->start();
+    // Our own timer decides when the menu opens; the button's built-in delay is not used.
+    QMenu* own = menu();
+    setMenu(nullptr);
+    QToolButton::mousePressEvent(Event);
+    setMenu(own);
+}
+
+void TToolGroupButton::mouseReleaseEvent(QMouseEvent* Event)
+{
+    FHoldTimer->stop();
+    QToolButton::mouseReleaseEvent(Event);
+}
+
+void TToolGroupButton::mouseMoveEvent(QMouseEvent* Event)
+{
+    setCursor(InMenuCorner(Event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QToolButton::mouseMoveEvent(Event);
+}
+
+void TToolGroupButton::leaveEvent(QEvent* Event)
+{
+    unsetCursor();
+    QToolButton::leaveEvent(Event);
+}
+
+void TToolGroupButton::paintEvent(QPaintEvent* Event)
+{
+    // Drawn without the style's own menu arrow, which would narrow the glyph's room.
+    QMenu* own = menu();
+    if (own) setMenu(nullptr);
+    QToolButton::paintEvent(Event);
+    if (own) setMenu(own);
+    if (!own) return;
+    QPainter painter(this);
+    const QPoint corner(width() - 1, height() - 1);
+    const QPolygon triangle({corner, corner - QPoint(8, 0), corner - QPoint(0, 8)});
+    QColor fill = palette().color(QPalette::Highlight);
+    if (underMouse()) fill = fill.darker(133);
+    painter.setBrush(fill);
+    painter.setPen(fill.darker(200));
+    painter.drawPolygon(triangle);
 }
 
 void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)

@@ -6,10 +6,136 @@
 #include "bitmapeditor/koBitmapEditor.h"
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"
+#include "shell/koConfigurationService.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QToolButton>
 
 #include <memory>
+#include <vector>
 
-class TFrameAtelierBitmap : public TCustomResourceItemEditor, public IBitmapEditorNotification {
+class IBitmapEditorAction;
+class QMainWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class TFrameAtelierBitmap;
+
+// A tool button of the frame's tool bar: a group's button opens its menu at once when pressed within
+// 8 pixels of its bottom-right corner (marked by a small triangle), else after the press is held.
+class TToolGroupButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit TToolGroupButton(QWidget* Parent = nullptr);
+    // How long a press is held before the menu opens.
+    static constexpr int HoldMilliseconds = 800;
+    bool InMenuCorner(const QPoint& Pos) const;
+    QTimer* HoldTimer() const { return FHoldTimer; }
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QTimer* FHoldTimer;
+};
+
+// Tool actions remember the group whose button shows them; the group's own action takes the
+// caption, hint, tool and image of the tool last chosen from its menu.
+class TCustomToolAction : public QAction {
+    Q_OBJECT
+
+public:
+    using QAction::QAction;
+    TCustomToolAction* Group() const { return FGroup; }
+    void SetGroup(TCustomToolAction* Value) { FGroup = Value; }
+
+private:
+    TCustomToolAction* FGroup = nullptr;
+};
+
+class TToolAction : public TCustomToolAction {
+    Q_OBJECT
+
+public:
+    using TCustomToolAction::TCustomToolAction;
+    const std::shared_ptr<IBitmapEditorTool>& Tool() const { return FTool; }
+    void SetTool(std::shared_ptr<IBitmapEditorTool> Value) { FTool = std::move(Value); }
+
+private:
+    std::shared_ptr<IBitmapEditorTool> FTool;
+};
+
+class TActionAction : public TCustomToolAction {
+    Q_OBJECT
+
+public:
+    using TCustomToolAction::TCustomToolAction;
+    const std::shared_ptr<IBitmapEditorAction>& Action() const { return FAction; }
+    void SetAction(std::shared_ptr<IBitmapEditorAction> Value) { FAction = std::move(Value); }
+
+private:
+    std::shared_ptr<IBitmapEditorAction> FAction;
+};
+
+// The frame's settings, kept under "Bitmap" in the editors' section.
+class TBitmapEditorSettings : public TCustomSettings {
+    Q_OBJECT
+    Q_PROPERTY(bool Valid READ Valid WRITE SetValid)
+    Q_PROPERTY(QString Tool READ Tool WRITE SetTool)
+    Q_PROPERTY(uint ColorPrimary READ ColorPrimary WRITE SetColorPrimary)
+    Q_PROPERTY(uint ColorSecondary READ ColorSecondary WRITE SetColorSecondary)
+    Q_PROPERTY(bool Grid READ Grid WRITE SetGrid)
+    Q_PROPERTY(int Backdrop READ Backdrop WRITE SetBackdrop)
+    Q_PROPERTY(QString Layout READ Layout WRITE SetLayout)
+    Q_CLASSINFO("default:Valid", "false")
+    Q_CLASSINFO("default:ColorPrimary", "4278190080")
+    Q_CLASSINFO("default:ColorSecondary", "4294967295")
+    Q_CLASSINFO("default:Grid", "true")
+    Q_CLASSINFO("default:Backdrop", "2")
+
+public:
+    explicit TBitmapEditorSettings(TFrameAtelierBitmap* Owner);
+    bool ApplySettings() override;
+    bool UpdateSettings() override;
+
+    bool Valid() const { return FValid; }
+    void SetValid(bool Value) { FValid = Value; }
+    QString Tool() const { return FTool; }
+    void SetTool(const QString& Value) { FTool = Value; }
+    uint ColorPrimary() const { return FColorPrimary; }
+    void SetColorPrimary(uint Value) { FColorPrimary = Value; }
+    uint ColorSecondary() const { return FColorSecondary; }
+    void SetColorSecondary(uint Value) { FColorSecondary = Value; }
+    bool Grid() const { return FGrid; }
+    void SetGrid(bool Value) { FGrid = Value; }
+    int Backdrop() const { return FBackdrop; }
+    void SetBackdrop(int Value) { FBackdrop = Value; }
+    QString Layout() const { return FLayout; }
+    void SetLayout(const QString& Value) { FLayout = Value; }
+
+private:
+    TFrameAtelierBitmap* FOwner;
+    bool FValid = false;
+    QString FTool;
+    uint FColorPrimary = 0xFF000000;
+    uint FColorSecondary = 0xFFFFFFFF;
+    bool FGrid = true;
+    int FBackdrop = bcLight;
+    QString FLayout;
+};
+
+class TFrameAtelierBitmap : public TCustomResourceItemEditor,
+                            public IBitmapEditorNotification,
+                            public IBitmapEditorToolOptionsPanelNotification,
+                            public ISettingsNotification,
+                            public ISettingsProvider {
     Q_OBJECT
 
 public:
@@ -22,6 +148,26 @@ public:
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
 
     TBitmapEditor* Editor() const { return FEditor; }
+    bool GetSettings(ISettings*& Settings, QString& Key) override;
+
+    QToolBar* ActionToolBarActions = nullptr;
+    QToolBar* ToolBarTools = nullptr;
+    QWidget* PanelEditor = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QMainWindow* PanelDockHost = nullptr;
+    QWidget* PanelOptions = nullptr;
+    QWidget* PanelColors = nullptr;
+    QWidget* PanelSwatches = nullptr;
+    QWidget* PanelLayers = nullptr;
+    QAction* ActionToolReset = nullptr;
+    // The tool actions and the group actions, in the order they were made.
+    const std::vector<TToolAction*>& ToolActions() const { return FToolActions; }
+    const std::vector<TActionAction*>& ActionActions() const { return FActionActions; }
+    // The current tool's options panel, or null.
+    IBitmapEditorToolOptionsPanel* ToolOptionsPanel() const { return FToolOptionsPanel.get(); }
+    // The dock layout of the panel host as hexadecimal text, and back.
+    QString DockLayout() const;
+    void SetDockLayout(const QString& Value);
     TResourceItemTransparencyMethod Transparency() const { return FTransparency; }
     TColor32 ColorTransparent() const { return FColorTransparent; }
     TColor32 ColorInverse() const { return FColorInverse; }
@@ -40,9 +186,28 @@ public:
     static TColor Color32ToColor(TColor32 Color);
 
 protected:
-    void BitmapEditorNotification(IBitmapEditor*, uint8_t) override {}
+    void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override;
+    void ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind) override;
+    void SettingsNotification(ISettings* Settings, TSettingsNotificationKind Kind) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    friend class TBitmapEditorSettings;
+    // The one-time work of the first SetResourceItem: the editor, its bars and panels.
+    void InitializeExpensiveStuff();
+    void BuildToolBar();
+    void BuildActionBar();
+    TToolAction* CreateToolAction(const QString& ID);
+    void AddToolButton(TToolAction* Action, QMenu* Menu);
+    void ToolActionExecute(TToolAction* Action);
+    void ActionActionExecute(TActionAction* Action);
+    void ActionActionUpdate(TActionAction* Action);
+    void EditorToolChanged(IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool);
+    void LoadExtensionSettings(IBitmapEditorExtension* Extension);
+    void SaveExtensionSettings(IBitmapEditorExtension* Extension);
+    void ReleaseToolSettings();
+    void ResetToolSettings();
+    void EditorKeyDown(QKeyEvent* Event);
     void EditorChanged();
     // Colour image below 32 bits plus its masks into one 32-bit image with alpha.
     void MergeMasks(TBitmap& Bitmap, const TBitmap& Mask, const TBitmap* InverseMask) const;
@@ -53,6 +218,18 @@ private:
     TBitmap DeviceConversion(const TBitmap& Source, TPixelFormat Format) const;
 
     // @@colors-private@@
+    bool FExpensiveStuffInitialized = false;
+    std::unique_ptr<TBitmapEditorSettings> FSettings;
+    std::unique_ptr<IBitmapEditorToolOptionsPanel> FToolOptionsPanel;
+    ISettings* FToolSettings = nullptr;
+    std::shared_ptr<IBitmapEditorTool> FToolDropper;
+    TToolAction* ActionToolHotspot = nullptr;
+    std::vector<TToolAction*> FToolActions;
+    std::vector<TActionAction*> FActionActions;
+    std::vector<std::shared_ptr<IBitmapEditorAction>> FActions;
+    QWidget* FDockFormOptions = nullptr;
+    QWidget* FDockFormColors = nullptr;
+    QWidget* FDockFormSwatches = nullptr;
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
     TResourceItemTransparencyMethod FTransparency = rtmAlpha;

@@ -3,6 +3,8 @@
 #include "editors/koAtelierBitmap.h"
 
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorExtension.h"
+#include "bitmapeditor/koBitmapEditorTool.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -11,6 +13,9 @@
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,11 +56,15 @@ protected:
         koBitmapEditorAPI_Initialize();
         koBitmapEditorBlend_Initialize();
         koAtelierBitmap_Initialize();
+        FPreviousConfiguration = SetConfigurationServiceFactory(TDummyConfigurationServiceFactory::ClassInfo());
     }
     void TearDown() override
     {
         Frame.reset();
         koAtelierBitmap_Finalize();
+        SetBitmapEditorExtensionSettings(nullptr);
+        koAtelier_Finalize();
+        SetConfigurationServiceFactory(FPreviousConfiguration);
         FinalizeResourceKinds();
     }
     template <typename T>
@@ -89,6 +98,7 @@ protected:
     TResourceModule Module;
     std::unique_ptr<TFrameAtelierBitmap> Frame;
     int Names = 0;
+    TConfigurationServiceFactoryClass FPreviousConfiguration = nullptr;
 };
 
 } // namespace
@@ -262,4 +272,97 @@ TEST_F(BitmapEditorFrame, WineImagesComeBackThroughTheFrameInterop)
     }
     std::cout << images << " images\n";
     EXPECT_GT(images, 50);
+}
+
+namespace {
+
+class TFrameTool : public TCustomBitmapEditorTool {
+    BITMAP_EDITOR_TOOL_CLASS(TFrameTool, TCustomBitmapEditorTool)
+public:
+    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    QString GetCaption() override { return QStringLiteral("Frame tool"); }
+};
+
+class TOtherFrameTool : public TCustomBitmapEditorTool {
+    BITMAP_EDITOR_TOOL_CLASS(TOtherFrameTool, TCustomBitmapEditorTool)
+public:
+    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    QString GetCaption() override { return QStringLiteral("Other tool"); }
+};
+
+} // namespace
+
+// The tool bar is made from the registry: a group button per category with its tools in a menu (the
+// first shown), loose tools after the groups; choosing from a menu or from the editor checks the button.
+TEST_F(BitmapEditorFrame, TheToolBarFollowsTheRegistryAndTheEditor)
+{
+    TBitmapEditorToolFactory pen(TFrameTool::ClassInfo(), QStringLiteral("pen"), QStringLiteral("paint"), 0);
+    TBitmapEditorToolFactory line(TOtherFrameTool::ClassInfo(), QStringLiteral("line"), QStringLiteral("paint"), 1);
+    TBitmapEditorToolFactory loose(TOtherFrameTool::ClassInfo(), QStringLiteral("loose"), QString(), 0);
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(4, 4, pf24bit), nullptr, nullptr);
+    TBitmapEditor* editor = Open(bitmap);
+
+    const auto buttons = Frame->ToolBarTools->findChildren<TToolGroupButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    TToolAction* group = static_cast<TToolAction*>(buttons[0]->defaultAction());
+    ASSERT_TRUE(buttons[0]->menu());
+    EXPECT_EQ(buttons[0]->menu()->actions().size(), 2);
+    EXPECT_EQ(group->text(), QStringLiteral("Frame tool"));
+    EXPECT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen")) << "the pen is the first tool";
+    EXPECT_TRUE(group->isChecked());
+
+    buttons[0]->menu()->actions()[1]->trigger();
+    EXPECT_EQ(group->text(), QStringLiteral("Other tool"));
+    EXPECT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("line"));
+
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("loose")));
+    EXPECT_TRUE(buttons[1]->defaultAction()->isChecked());
+    EXPECT_FALSE(group->isChecked());
+    group->trigger();
+    EXPECT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("line")) << "the group keeps the tool last chosen";
+}
+
+TEST_F(BitmapEditorFrame, SettingsKeepToolGridBackdropAndColoursButNotAPalettesColours)
+{
+    TBitmapEditorToolFactory pen(TFrameTool::ClassInfo(), QStringLiteral("pen"), QStringLiteral("paint"), 0);
+    TBitmapEditorToolFactory line(TOtherFrameTool::ClassInfo(), QStringLiteral("line"), QStringLiteral("paint"), 1);
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(4, 4, pf24bit), nullptr, nullptr);
+    TBitmapEditor* editor = Open(bitmap);
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("line")));
+    editor->SetGrid(false);
+    editor->SetBackgroundColor(bcDark);
+    editor->SetColorPrimary(0xFF123456);
+    ISettings* settings = nullptr;
+    QString key;
+    ASSERT_TRUE(Frame->GetSettings(settings, key));
+    EXPECT_EQ(key, QStringLiteral("Bitmap"));
+    ASSERT_TRUE(settings->UpdateSettings());
+
+    auto* other = Add<TBitmapResourceItem>();
+    other->SetBitmaps(TBitmap(4, 4, pf24bit), nullptr, nullptr);
+    TFrameAtelierBitmap second;
+    second.SetResourceItem(other);
+    ISettings* target = nullptr;
+    second.GetSettings(target, key);
+    for (const char* name : {"Valid", "Tool", "ColorPrimary", "ColorSecondary", "Grid", "Backdrop"})
+        target->SetValue(QString::fromLatin1(name), settings->GetValue(QString::fromLatin1(name)));
+    ASSERT_TRUE(target->ApplySettings());
+    EXPECT_EQ(second.Editor()->IdentByTool(second.Editor()->Tool().get()), QStringLiteral("line"));
+    EXPECT_FALSE(second.Editor()->GetGrid());
+    EXPECT_EQ(second.Editor()->GetBackgroundColor(), bcDark);
+    EXPECT_EQ(second.Editor()->GetColorPrimary(), 0xFF123456u);
+}
+
+TEST_F(BitmapEditorFrame, CtrlZeroFitsAndCtrlAltZeroShowsActualSize)
+{
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(8, 8, pf24bit), nullptr, nullptr);
+    TBitmapEditor* editor = Open(bitmap);
+    editor->SetMagnification(4);
+    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(editor->GetMagnification(), 1.0f);
+    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_LT(editor->GetMagnification(), 0.0f) << "fit mode";
 }
