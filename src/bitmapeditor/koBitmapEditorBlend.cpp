@@ -1,6 +1,7 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 
 #include "bitmapeditor/koGraphics32Color.h"
+#include "platform/PixelCombine.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -116,13 +117,8 @@ inline uint32_t MixColorDodge(uint32_t f, uint32_t b)
 
 inline uint32_t MixLinearDodge(uint32_t f, uint32_t b) { return std::min<uint32_t>(255, f + b); }
 
-// Picks A when Condition holds, without a branch: the split modes take their halves unpredictably
-// on real pictures.
-inline uint32_t Select(bool Condition, uint32_t A, uint32_t B)
-{
-    const uint32_t mask = 0u - uint32_t(Condition);
-    return (A & mask) | (B & ~mask);
-}
+// Picks without a branch: the split modes take their halves unpredictably on real pictures.
+using PixelRow::Select;
 
 inline uint32_t MixOverlay(uint32_t f, uint32_t b)
 {
@@ -245,6 +241,182 @@ TColor32 PixelAlpha(TColor32 FColor, uint32_t FA, TColor32 BColor, uint32_t BA)
     return g << 24 | BColor;
 }
 
+// --- rows ---
+
+// Composite for a whole row, block by block: Mixer(Block, Src, Dst, N) fills the block's Mix planes
+// with the mode's mixed colour. Over an opaque backdrop this gives the same values as Composite's
+// shortcuts.
+template <class TMixer>
+inline void CompositeRow(const TColor32* Src, TColor32* Dst, int Count, TColor32 M, TMixer Mixer)
+{
+    using namespace PixelRow;
+    TBlock block;
+    for (int start = 0; start < Count; start += BlockSize) {
+        const int n = std::min(BlockSize, Count - start);
+        LoadBlock(block, Src + start, Dst + start, n, M);
+        Mixer(block, Src + start, Dst + start, n);
+        for (int c = 0; c < 3; ++c) {
+            uint16_t* f = block.F[c];
+            const uint16_t* b = block.B[c];
+            const uint16_t* m = block.Mix[c];
+            for (int i = 0; i < n; ++i) {
+                const uint16_t ba = block.BA[i], w = block.W[i];
+                const uint16_t t = Div255(uint16_t((255 - ba) * f[i] + ba * m[i]));
+                f[i] = Div255(uint16_t(t * w + (255 - w) * b[i]));
+            }
+        }
+        StoreBlock(block, Dst + start, n);
+    }
+}
+
+template <TChannelMix Mix>
+void CombineChannelsRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositeRow(Src, Dst, Count, M, [](PixelRow::TBlock& K, const TColor32*, const TColor32*, int N) {
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < N; ++i) K.Mix[c][i] = uint16_t(Mix(K.F[c][i], K.B[c][i]));
+    });
+}
+
+// For the modes that mix whole pixels: the mixed colour of each pair, split into the Mix planes.
+template <class TPixelMixer>
+inline void CompositePixelRow(const TColor32* Src, TColor32* Dst, int Count, TColor32 M, TPixelMixer Mixer)
+{
+    CompositeRow(Src, Dst, Count, M, [Mixer](PixelRow::TBlock& K, const TColor32* F, const TColor32* B, int N) {
+        for (int i = 0; i < N; ++i) {
+            const TColor32 mix = Mixer(F[i], B[i]);
+            for (int c = 0; c < 3; ++c) K.Mix[c][i] = uint16_t((mix >> (8 * c)) & 0xFF);
+        }
+    });
+}
+
+// The pieces of RGBtoHSL and HSLtoRGB the HSL modes need, without branches or integer division and
+// with the same results: a mode takes some of its pieces from each pixel.
+struct TRgb
+{
+    int r, g, b, mx, mn;
+};
+
+inline TRgb SplitRgb(TColor32 C)
+{
+    TRgb p;
+    p.r = int((C >> 16) & 0xFF);
+    p.g = int((C >> 8) & 0xFF);
+    p.b = int(C & 0xFF);
+    p.mx = std::max(p.r, std::max(p.g, p.b));
+    p.mn = std::min(p.r, std::min(p.g, p.b));
+    return p;
+}
+
+inline int SelectInt(bool Condition, int A, int B)
+{
+    return int(Select(Condition, uint32_t(A), uint32_t(B)));
+}
+
+// N / D truncated toward zero for |N| below 2^16 and D positive (see PixelRow::Quotient).
+inline int SignedQuotient(int N, int D)
+{
+    return int(float(N) / float(D));
+}
+
+inline int HslHue(const TRgb& p)
+{
+    // RGBtoHSL divides by (mx - mn) * 255 * 6 after multiplying by 255 * 255; one 255 cancels and the
+    // truncated quotient stays the same.
+    const bool redMax = p.r == p.mx, greenMax = !redMax & (p.g == p.mx);
+    const int num = SelectInt(redMax, p.g - p.b, SelectInt(greenMax, p.b - p.r, p.r - p.g));
+    const int base = SelectInt(redMax, 0, SelectInt(greenMax, 85, 170));
+    const int range = p.mx - p.mn;
+    int hue = SignedQuotient(num * 255, 6 * range + (range == 0)) + base;
+    hue += SelectInt(hue < 0, 510, 0);
+    return SelectInt(range == 0, 0, hue & 255);
+}
+
+inline int HslLightness(const TRgb& p)
+{
+    return (p.mx + p.mn) >> 1;
+}
+
+inline int HslSaturation(const TRgb& p)
+{
+    const int sum = p.mx + p.mn;
+    const int divisor = SelectInt(HslLightness(p) <= 127, sum, 510 - sum);
+    // A grey has no spread, so its saturation is 0 whatever the divisor.
+    return int(PixelRow::Quotient(uint32_t((p.mx - p.mn) * 255), uint32_t(divisor + (divisor == 0))));
+}
+
+inline TColor32 HslColor(int h, int s, int l)
+{
+    // Black needs no case of its own: v = 0 gives m = x = 0 and so a black pixel.
+    const int v = SelectInt(l <= 127, (l * (s + 256)) >> 8, l + s - int(Div255(uint16_t(l * s))));
+    const int m = 2 * l - v;
+    const int h6 = h * 6;
+    const int sextant = h6 >> 8;
+    const int x = ((h6 & 255) * (v - m)) >> 8;
+    const int up = (m + x) & 0xFF, down = (v - x) & 0xFF;
+    const int vb = v & 0xFF, mb = m & 0xFF;
+    const int r = SelectInt((sextant == 0) | (sextant >= 5), vb,
+                            SelectInt(sextant == 1, down, SelectInt(sextant == 4, up, mb)));
+    const int g = SelectInt(sextant == 0, up, SelectInt(sextant <= 2, vb, SelectInt(sextant == 3, down, mb)));
+    const int b = SelectInt(sextant <= 1, mb, SelectInt(sextant == 2, up, SelectInt(sextant <= 4, vb, down)));
+    return TColor32(r << 16 | g << 8 | b);
+}
+
+void HueRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
+        const TRgb f = SplitRgb(F), b = SplitRgb(B);
+        return HslColor(HslHue(f), HslSaturation(b), HslLightness(b));
+    });
+}
+
+void SaturationRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
+        const TRgb f = SplitRgb(F), b = SplitRgb(B);
+        return HslColor(HslHue(b), HslSaturation(f), HslLightness(b));
+    });
+}
+
+void ColorRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
+        const TRgb f = SplitRgb(F), b = SplitRgb(B);
+        return HslColor(HslHue(f), HslSaturation(f), HslLightness(b));
+    });
+}
+
+void LuminosityRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
+        const TRgb f = SplitRgb(F), b = SplitRgb(B);
+        return HslColor(HslHue(b), HslSaturation(b), HslLightness(f));
+    });
+}
+
+void DarkerColorRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
+        const TColor32 f = F & 0xFFFFFF, b = B & 0xFFFFFF;
+        return HslLightness(SplitRgb(b)) < HslLightness(SplitRgb(f)) ? b : f;
+    });
+}
+
+void LighterColorRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
+        const TColor32 f = F & 0xFFFFFF, b = B & 0xFFFFFF;
+        return HslLightness(SplitRgb(b)) > HslLightness(SplitRgb(f)) ? b : f;
+    });
+}
+
+// The alpha-only modes are cheap per pixel; their rows only save the call.
+template <TPixelMix Pixel>
+void CombinePixelsRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+{
+    for (int i = 0; i < Count; ++i) Dst[i] = BlendPixels<Pixel>(Src[i], Dst[i], M);
+}
+
 bool Registered = false;
 
 } // namespace
@@ -322,13 +494,16 @@ uint8_t TBitmapEditorBlenderNormal::BlendChannel(uint8_t f, uint8_t) const
 #define KO_DEFINE_CHANNEL_BLENDER(Class, Mix, ID, Name)                                                 \
     KO_DEFINE_NAMES(Class, ID, Name)                                                                    \
     void Class::Blend(TColor32 F, TColor32& B, TColor32 M) const { B = BlendChannels<Mix>(F, B, M); }   \
-    void Class::GetBlendFunc(TPixelCombineEvent& Func) const { Func = {&CombineChannels<Mix>, this}; }  \
+    void Class::GetBlendFunc(TPixelCombineEvent& Func) const                                            \
+    {                                                                                                   \
+        Func = {&CombineChannels<Mix>, this, &CombineChannelsRow<Mix>};                                 \
+    }                                                                                                   \
     uint8_t Class::BlendChannel(uint8_t f, uint8_t b) const { return uint8_t(Mix(f, b)); }
 
-#define KO_DEFINE_PIXEL_BLENDER(Class, Pixel, ID, Name)                                                 \
+#define KO_DEFINE_PIXEL_BLENDER(Class, Pixel, Row, ID, Name)                                            \
     KO_DEFINE_NAMES(Class, ID, Name)                                                                    \
     void Class::Blend(TColor32 F, TColor32& B, TColor32 M) const { B = BlendPixels<Pixel>(F, B, M); }   \
-    void Class::GetBlendFunc(TPixelCombineEvent& Func) const { Func = {&CombinePixels<Pixel>, this}; }  \
+    void Class::GetBlendFunc(TPixelCombineEvent& Func) const { Func = {&CombinePixels<Pixel>, this, Row}; } \
     TColor32 Class::BlendPixel(TColor32 FColor, uint8_t FA, TColor32 BColor, uint8_t BA) const          \
     {                                                                                                   \
         return Pixel(FColor, FA, BColor, BA);                                                           \
@@ -339,12 +514,12 @@ KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderDarken, MixDarken, "Darken", "Dark
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderMultiply, MixMultiply, "multiply", "Multiply")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderColorBurn, MixColorBurn, "ColorBurn", "Color Burn")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderLinearBurn, MixLinearBurn, "LinearBurn", "Linear Burn")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderDarkerColor, PixelDarkerColor, "Darker", "Darker color")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderDarkerColor, PixelDarkerColor, &DarkerColorRow, "Darker", "Darker color")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderLighten, MixLighten, "Lighten", "Lighten")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderScreen, MixScreen, "screen", "Screen")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderColorDodge, MixColorDodge, "ColorDodge", "Color Dodge")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderLinearDodge, MixLinearDodge, "Add", "Linear Dodge (Add)")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderLighterColor, PixelLighterColor, "Lighter", "Lighter color")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderLighterColor, PixelLighterColor, &LighterColorRow, "Lighter", "Lighter color")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderOverlay, MixOverlay, "Overlay", "Overlay")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderSoftLight, MixSoftLight, "SoftLight", "Soft Light")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderHardLight, MixHardLight, "HardLight", "Hard Light")
@@ -355,13 +530,13 @@ KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderHardMix, MixHardMix, "HardMix", "H
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderDifference, MixDifference, "Difference", "Difference")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderExclusion, MixExclusion, "Exclusion", "Exclusion")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderNegation, MixNegation, "Negation", "Negation")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderHue, PixelHue, "Hue", "Hue")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderSaturation, PixelSaturation, "Saturation", "Saturation")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderColor, PixelColor, "Color", "Color")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderLuminance, PixelLuminosity, "Luminosity", "Luminosity")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderClear, PixelClear, "Clear", "Clear")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderMask, PixelMask, "mask", "Mask")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderAlpha, PixelAlpha, "alpha", "Alpha")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderHue, PixelHue, &HueRow, "Hue", "Hue")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderSaturation, PixelSaturation, &SaturationRow, "Saturation", "Saturation")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderColor, PixelColor, &ColorRow, "Color", "Color")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderLuminance, PixelLuminosity, &LuminosityRow, "Luminosity", "Luminosity")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderClear, PixelClear, &CombinePixelsRow<PixelClear>, "Clear", "Clear")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderMask, PixelMask, &CombinePixelsRow<PixelMask>, "mask", "Mask")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderAlpha, PixelAlpha, &CombinePixelsRow<PixelAlpha>, "alpha", "Alpha")
 
 #undef KO_DEFINE_NAMES
 #undef KO_DEFINE_CHANNEL_BLENDER
