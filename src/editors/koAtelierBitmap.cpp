@@ -4,6 +4,9 @@
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
+#include "dragdrop/DropComboTarget.h"
+#include "dragdrop/QtDropBridge.h"
+#include "dragdrop/UnicodeStrings.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "platform/Exceptions.h"
@@ -114,7 +117,7 @@ TFrameAtelierBitmap::~TFrameAtelierBitmap()
     }
     ReleaseToolSettings();
     FToolDropper.reset();
-    // @@colors-destroy@@
+    DestroyColors();
     for (TToolAction* action : FToolActions) action->SetTool(nullptr);
     for (TActionAction* action : FActionActions) action->SetAction(nullptr);
     FActions.clear();
@@ -201,6 +204,12 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FEditor->installEventFilter(this);
     FTransparency = rtmAlpha;
 
+    DropComboTarget1 = new TDropComboTarget(this);
+    DropComboTarget1->SetDragTypes({dtCopy, dtLink});
+    DropComboTarget1->SetFormats({mfFile, mfBitmap});
+    DropComboTarget1->SetTarget(TWidgetDropControl::Of(PanelEditor));
+    DropComboTarget1->OnDrop = [this](QObject*, TShiftState, QPoint&, uint32_t&) { DropComboTarget1Drop(); };
+
     ActionToolReset = new QAction(tr("Reset to default"), this);
     ActionToolReset->setToolTip(tr("Reset the tool setting to their default values"));
     connect(ActionToolReset, &QAction::triggered, this, [this] { GuardedCall([this] { ResetToolSettings(); }); });
@@ -223,13 +232,46 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     PanelColors = makePanel("PanelColors", tr("Color"));
     PanelSwatches = makePanel("PanelSwatches", tr("Swatches"));
     PanelSwatches->setMinimumHeight(100);
-    // @@colors-init@@
+    InitializeColors();
     FDockFormOptions = DockControl(PanelDockHost, PanelOptions, alBottom);
     FDockFormColors = DockControl(PanelDockHost, PanelColors, alBottom);
     FDockFormSwatches = DockControl(PanelDockHost, PanelSwatches, alBottom);
     // @@layers-init@@
     ResetDockZoneLimits(PanelDockHost);
     if (!FToolOptionsPanel) FDockFormOptions->hide();
+}
+
+void TFrameAtelierBitmap::Deactivate()
+{
+    TCustomResourceItemEditor::Deactivate();
+    if (DropComboTarget1) DropComboTarget1->Unregister();
+}
+
+void TFrameAtelierBitmap::DropComboTarget1Drop()
+{
+    if (!FEditor) return;
+    const QString undoText = tr("Load dragged image");
+    if (!DropComboTarget1->Bitmap().Empty()) {
+        const TBitmap32 dropped(DropComboTarget1->Bitmap().ToQImage());
+        FEditor->BeginUpdate();
+        TFinally end([this] { FEditor->EndUpdate(true); });
+        FEditor->Changed(undoText);
+        TBitmap32& buffer = FEditor->GetBuffer();
+        buffer.Assign(dropped);
+        // The base image's change makes the editor take the picture's size; a layer is fitted to the
+        // image at the end of the update.
+        buffer.Changed();
+        return;
+    }
+    TUnicodeStrings& files = DropComboTarget1->Files();
+    if (files.GetCount() == 0) return;
+    std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(FEditor, QStringLiteral("file.open"));
+    auto* open = dynamic_cast<IBitmapEditorFileOpenAction*>(action.get());
+    if (!open) return;
+    FEditor->BeginUpdate();
+    TFinally end([this] { FEditor->EndUpdate(true); });
+    FEditor->Changed(undoText);
+    open->OpenFile(files.Strings(0));
 }
 
 // --- Tool bar ---
@@ -307,8 +349,7 @@ void TFrameAtelierBitmap::BuildToolBar()
     }
     for (const QString& id : loose) AddToolButton(CreateToolAction(id), nullptr);
     for (TToolAction* action : FToolActions)
-        if (!action->Group() && action->objectName().compare(QStringLiteral("pen"), Qt::CaseInsensitive) == 0 &&
-            action->Tool()) {
+        if (action->Tool() && action->objectName().compare(QStringLiteral("pen"), Qt::CaseInsensitive) == 0) {
             action->trigger();
             break;
         }
@@ -834,7 +875,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     }
 
     const bool paletteChanged = Reset || usedPalette != FUsesPalette || (FUsesPalette && previousPalette != FPalette);
-    // @@colors-load@@
+    LoadColors(Reset, usedPalette, paletteChanged);
     Q_UNUSED(paletteChanged)
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 }

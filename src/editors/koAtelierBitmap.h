@@ -16,6 +16,7 @@
 #include <vector>
 
 class IBitmapEditorAction;
+class TDropComboTarget;
 class QMainWindow;
 class QMenu;
 class QSplitter;
@@ -160,6 +161,11 @@ public:
     QWidget* PanelSwatches = nullptr;
     QWidget* PanelLayers = nullptr;
     QAction* ActionToolReset = nullptr;
+    // Files and pictures dropped on the editor panel.
+    TDropComboTarget* DropComboTarget1 = nullptr;
+    void Deactivate() override;
+    // A dropped picture replaces the current buffer; of dropped files the first is opened.
+    void DropComboTarget1Drop();
     // The tool actions and the group actions, in the order they were made.
     const std::vector<TToolAction*>& ToolActions() const { return FToolActions; }
     const std::vector<TActionAction*>& ActionActions() const { return FActionActions; }
@@ -180,7 +186,48 @@ public:
     // Writes the editor's picture into the item in the item's own format.
     void SaveToItem();
 
-    // @@colors-public@@
+    // Colour state: a primary and a secondary colour, each a plain colour, the transparent or the
+    // inverse colour, and for palette images an index into the palette (koAtelierBitmapColors.cpp).
+    enum TColorKind { ckColor, ckTransparent, ckXor };
+    TColor32 ColorPrimary() const { return FColorPrimary; }
+    void SetColorPrimary(TColor32 Value);
+    TColor32 ColorSecondary() const { return FColorSecondary; }
+    void SetColorSecondary(TColor32 Value);
+    int ColorPrimaryIndex() const { return FColorPrimaryIndex; }
+    void SetColorPrimaryIndex(int Value);
+    int ColorSecondaryIndex() const { return FColorSecondaryIndex; }
+    void SetColorSecondaryIndex(int Value);
+    TColorKind ColorPrimaryKind() const { return FColorPrimaryKind; }
+    TColorKind ColorSecondaryKind() const { return FColorSecondaryKind; }
+    uint8_t ColorAlpha() const { return FColorAlpha; }
+    void SetColorAlpha(uint8_t Value);
+    // The image of ImageListColor shown over a pad (0 transparent, 1 inverse, 2 not in the palette), -1 none.
+    int ColorPadImage(bool Primary) const;
+    int ColorPickerCount() const;
+    class IBitmapEditorColorPicker* ColorPicker(int Index) const;
+    class TFrameBitmapEditorColorEdit* ColorEditFrame() const { return FColorEditFrame; }
+    bool ColorEyeDropper() const { return FColorEyeDropper; }
+    // The screen eyedropper, from a press at a screen point on a pad, its moves and its release.
+    void ColorEyeDropperStart(QWidget* Pad, const QPoint& ScreenPos);
+    void ColorEyeDropperMove(const QPoint& ScreenPos);
+    void ColorEyeDropperStop();
+    QWidget* PanelColorPads = nullptr;
+    QWidget* ShapeColorPrimary = nullptr;
+    QWidget* ShapeColorSecondary = nullptr;
+    QWidget* PanelColorEdit = nullptr;
+    class TFrameColorAlpha* FrameColorAlpha = nullptr;
+    class QTabBar* TabSetColors = nullptr;
+    class QStackedWidget* PageControlColors = nullptr;
+    QMenu* PopupMenuColor = nullptr;
+    QAction* ActionColorTransparent = nullptr;
+    QAction* ActionColorXor = nullptr;
+    QAction* ActionColorSwap = nullptr;
+    QAction* ActionColorDefault = nullptr;
+    QAction* ActionColorRGB = nullptr;
+    QAction* ActionColorHSL = nullptr;
+    // Seams: the colour dialog (True when a colour was confirmed) and the colour of a screen pixel.
+    std::function<bool(TColor& Color)> ColorDialogExecute;
+    std::function<TColor(const QPoint& ScreenPos)> ColorScreenPixel;
 
     static TColor32 ColorToColor32(TColor Color, int Alpha = 0xFF);
     static TColor Color32ToColor(TColor32 Color);
@@ -217,7 +264,54 @@ private:
     // The picture in Format, every colour mapped to that format and (up to 8 bits) to the palette.
     TBitmap DeviceConversion(const TBitmap& Source, TPixelFormat Format) const;
 
-    // @@colors-private@@
+    // Colour state (koAtelierBitmapColors.cpp).
+    class TColorPad;
+    struct TColorPickers;
+    void InitializeColors();
+    // After a load: pickers for the image's kind, and the colour choice anew when the palette changed.
+    void LoadColors(bool Reset, bool UsedPalette, bool PaletteChanged);
+    void DestroyColors();
+    TColor32 WithAlpha(TColor32 Color) const { return (TColor32(FColorAlpha) << 24) | (Color & 0x00FFFFFFu); }
+    void UpdatePrimary();
+    void UpdateSecondary();
+    void ShowColorPad(bool Primary);
+    TColorKind Classify(TColor32 Color, int& Index) const;
+    void AlterPalette(int Index, TColor32 Color);
+    void RebuildColorPickers();
+    void ClearColorPickers();
+    void ResetColors();
+    void ColorPickerNotification(class IBitmapEditorColorPicker* Picker, uint8_t Kind);
+    void ColorTabChange(int Index);
+    void EditorColorChanged();
+    void InstallColorEdit(bool HSL);
+    void ColorEditChange();
+    void ColorDialog(bool Primary);
+    void ActionColorTransparentExecute();
+    void ActionColorXorExecute();
+    void ActionColorSwapExecute();
+    void ActionColorDefaultExecute();
+    TColor32 FColorPrimary = 0xFF000000;
+    TColor32 FColorSecondary = 0xFFFFFFFF;
+    int FColorPrimaryIndex = -1;
+    int FColorSecondaryIndex = -1;
+    TColorKind FColorPrimaryKind = ckColor;
+    TColorKind FColorSecondaryKind = ckColor;
+    TColor32 FColorPrimaryDefault = 0xFF000000;
+    TColor32 FColorSecondaryDefault = 0xFFFFFFFF;
+    int FColorPrimaryIndexDefault = -1;
+    int FColorSecondaryIndexDefault = -1;
+    uint8_t FColorAlpha = 0xFF;
+    std::unique_ptr<TColorPickers, void (*)(TColorPickers*)> FColorPickers{nullptr, nullptr};
+    bool FColorPickersBusy = false;
+    bool FColorChanging = false;
+    bool FColorEyeDropper = false;
+    QPointer<QWidget> FColorEyeDropperControl;
+    TColor FColorEyeDropperColor;
+    TColor32 FColorEyeDropperSaveColor = 0;
+    int FColorEyeDropperCursor = 0;
+    int FColorEyeDropperSaveCursor = 0;
+    QWidget* FColorEyeDropperMagnifier = nullptr;
+    class TFrameBitmapEditorColorEdit* FColorEditFrame = nullptr;
     bool FExpensiveStuffInitialized = false;
     std::unique_ptr<TBitmapEditorSettings> FSettings;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> FToolOptionsPanel;

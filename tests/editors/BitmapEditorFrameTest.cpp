@@ -5,6 +5,10 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
+#include "dragdrop/DragDrop.h"
+#include "dragdrop/DragDropFormats.h"
+#include "dragdrop/DragDropGraphics.h"
+#include "dragdrop/DragDropText.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -13,7 +17,9 @@
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -347,7 +353,7 @@ TEST_F(BitmapEditorFrame, SettingsKeepToolGridBackdropAndColoursButNotAPalettesC
     ISettings* target = nullptr;
     second.GetSettings(target, key);
     for (const char* name : {"Valid", "Tool", "ColorPrimary", "ColorSecondary", "Grid", "Backdrop"})
-        target->SetValue(QString::fromLatin1(name), settings->GetValue(QString::fromLatin1(name)));
+        target->GetSettingsObject()->setProperty(name, settings->GetSettingsObject()->property(name));
     ASSERT_TRUE(target->ApplySettings());
     EXPECT_EQ(second.Editor()->IdentByTool(second.Editor()->Tool().get()), QStringLiteral("line"));
     EXPECT_FALSE(second.Editor()->GetGrid());
@@ -365,4 +371,43 @@ TEST_F(BitmapEditorFrame, CtrlZeroFitsAndCtrlAltZeroShowsActualSize)
     EXPECT_EQ(editor->GetMagnification(), 1.0f);
     QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
     EXPECT_LT(editor->GetMagnification(), 0.0f) << "fit mode";
+}
+
+// A picture dropped on the editor panel replaces the buffer in one named step and brings its size; text is
+// refused.
+TEST_F(BitmapEditorFrame, ADroppedPictureReplacesTheImage)
+{
+    DragDrop_Initialize();
+    DragDropText_Initialize();
+    DragDropFormats_Initialize();
+    DragDropGraphics_Initialize();
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(4, 4, pf24bit), nullptr, nullptr);
+    TBitmapEditor* editor = Open(bitmap);
+    auto drop = [&](QMimeData& Data) {
+        QWidget* panel = Frame->PanelEditor;
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &enter);
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &event);
+        return event.isAccepted();
+    };
+    QMimeData text;
+    text.setText(QStringLiteral("no picture"));
+    EXPECT_FALSE(drop(text));
+
+    QImage picture(6, 5, QImage::Format_RGB32);
+    picture.fill(0xFF3366CC);
+    QMimeData image;
+    image.setImageData(picture);
+    EXPECT_TRUE(drop(image));
+    EXPECT_EQ(editor->GetImageSize(), QPoint(6, 5));
+    EXPECT_EQ(editor->GetChangeAction(), QStringLiteral("Load dragged image"));
+    const TImage saved = ImageOf(bitmap);
+    EXPECT_EQ(saved.Colour->Width(), 6);
+    EXPECT_EQ(saved.Colour->Pixel(5, 4), RGBColor(0x33, 0x66, 0xCC));
+    DragDropGraphics_Finalize();
+    DragDropFormats_Finalize();
+    DragDropText_Finalize();
+    DragDrop_Finalize();
 }
