@@ -425,6 +425,7 @@ void TMaskLayer::FloatMask()
     FFloating = true;
     FStartOffset = FDelta;
     if (FFloatingSelectionLayer) FFloatingSelectionLayer->SetVisible(true);
+    FBitmapEditor->LayersChanged();
     Changed();
 }
 
@@ -437,6 +438,7 @@ void TMaskLayer::UnfloatMask()
         FFloatingSelectionLayer->SetFloatingSelectionAction(faNone);
     }
     FDelta = QPoint();
+    FBitmapEditor->LayersChanged();
     Changed();
 }
 
@@ -450,6 +452,7 @@ void TMaskLayer::DoSetLocation(const TFloatRect& Value)
 {
     TBitmapEditorPositionedLayer::DoSetLocation(Value);
     if (FFloatingSelectionLayer) FFloatingSelectionLayer->SetPosition(TFloatPoint{Value.Left, Value.Top});
+    if (FFloating) FBitmapEditor->LayersChanged();
     if (!FFloating) FDelta = QPoint();
     FCacheValid = false;
 }
@@ -702,4 +705,5 @@ void TBitmapEditorSelectionUndoProvider::RestoreState(TStream& Stream)
     layer->SetFloatingSelectionAction(TFloatSelectionAction(action));
     layer->GetBitmap().Assign(pixels);
     layer->GetBitmap().Changed();
+    FMaskLayer->BitmapEditor()->LayersChanged();
 }

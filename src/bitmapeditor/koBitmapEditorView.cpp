@@ -514,8 +514,10 @@ void TBitmapEditor::PaintLayers(TBitmap32& Buffer, const QRect& Clip)
     uint32_t paints = 0;
     if (prepared) {
         if (!FLayerBuffer) FLayerBuffer = std::make_unique<TBitmap32>();
-        if (FLayerBuffer->Width() != FImageWidth || FLayerBuffer->Height() != FImageHeight)
+        if (FLayerBuffer->Width() != FImageWidth || FLayerBuffer->Height() != FImageHeight) {
             FLayerBuffer->SetSize(FImageWidth, FImageHeight);
+            LayersChanged();
+        }
         // Only the image pixels that show inside Clip are composed.
         const QRect visible = image & Clip;
         QRect part;
@@ -524,7 +526,9 @@ void TBitmapEditor::PaintLayers(TBitmap32& Buffer, const QRect& Clip)
             const QPoint last = FImage->ControlToBitmap(visible.bottomRight());
             part = QRect(first, last) & QRect(0, 0, FImageWidth, FImageHeight);
         }
-        if (!part.isEmpty()) {
+        // Overlays, scrolling and zooming change nothing of the composed layers: they are composed
+        // again only after a change.
+        if (!part.isEmpty() && !FLayerBufferValid.contains(part)) {
             for (int y = part.top(); y < part.top() + part.height(); ++y)
                 std::fill_n(FLayerBuffer->ScanLine(y) + part.left(), part.width(), TColor32(0));
             bool blend = false;
@@ -547,8 +551,9 @@ void TBitmapEditor::PaintLayers(TBitmap32& Buffer, const QRect& Clip)
                 floating->PaintTo(*FLayerBuffer, part, false);
                 ++paints;
             }
-            FImage->DrawScaled(Buffer, Clip, *FLayerBuffer);
+            FLayerBufferValid = part;
         }
+        if (!part.isEmpty()) FImage->DrawScaled(Buffer, Clip, *FLayerBuffer);
     }
     const int64_t ticks = FDebug ? watch.nsecsElapsed() / 100 : 0;
     for (const auto& layer : FImage->Layers())
@@ -908,6 +913,7 @@ void TBitmapEditor::leaveEvent(QEvent* Event)
 
 void TBitmapEditor::Invalidate()
 {
+    LayersChanged();
     update();
     if (FImage) FImage->Changed();
 }

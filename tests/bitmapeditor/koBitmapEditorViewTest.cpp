@@ -3,6 +3,7 @@
 #include "bitmaptools/koGraphics32DropShadow.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -134,6 +135,30 @@ TEST_F(BitmapEditorView, RenderingAPartDrawsTheSamePixelsAsAWholeRender)
             else
                 ASSERT_EQ(part.Pixel(x, y), 0xFF00FF00u) << x << "," << y;
         }
+}
+
+// The composed layers are kept between paints; every change of a layer shows at the next paint.
+TEST_F(BitmapEditorView, LayerChangesShowAtTheNextPaint)
+{
+    Show(200, 200, OpaqueImage(16, 16));
+    Editor().SetMagnification(4);
+    IBitmapEditorLayer* layer = Editor().GetLayers()->Add();
+    layer->SetEnabled(true);
+    const QPoint at = View().BitmapToControl(QPoint(3, 3));
+    EXPECT_EQ(Shown->Render().Pixel(at.x(), at.y()), PixelColor(3, 3));
+    // Drawn inside an editor update.
+    Editor().BeginUpdate();
+    layer->GetBitmap().SetPixel(3, 3, 0xFF0000FF);
+    Editor().Changed(QStringLiteral("Draw"));
+    Editor().EndUpdate();
+    EXPECT_EQ(Shown->Render().Pixel(at.x(), at.y()), 0xFF0000FFu);
+    // A layer shown or hidden on its own.
+    layer->SetEnabled(false);
+    EXPECT_NE(Shown->Render().Pixel(at.x(), at.y()), 0xFF0000FFu);
+    layer->SetEnabled(true);
+    EXPECT_EQ(Shown->Render().Pixel(at.x(), at.y()), 0xFF0000FFu);
+    layer->SetOpacity(0);
+    EXPECT_NE(Shown->Render().Pixel(at.x(), at.y()), 0xFF0000FFu);
 }
 
 // --- Mouse mapping ---
@@ -351,10 +376,12 @@ TEST_F(BitmapEditorZoomAnimation, ZoomFromTwoToFourShowsIntermediateScales)
     for (size_t i = 0; i < Frames.size(); ++i) {
         EXPECT_GT(Frames[i], 2.0f);
         EXPECT_LT(Frames[i], 4.0f);
-        if (i > 0) EXPECT_GT(Frames[i], Frames[i - 1]);
+        if (i > 0) {
+            EXPECT_GT(Frames[i], Frames[i - 1]);
+        }
     }
-    // The first frame already moves: one 5 ms step of ease-out over 300 ms.
-    EXPECT_NEAR(Frames.front(), 2 + 2 * (5.0 / 300) * (2 - 5.0 / 300), 1e-4);
+    // The first frame already moves: 5 ms of a 300 ms ease-out from 2 to 4.
+    EXPECT_NEAR(Frames.front(), 2.06611, 1e-4);
     EXPECT_FLOAT_EQ(Editor().GetMagnification(), 4);
 }
 
@@ -423,6 +450,27 @@ TEST_F(BitmapEditorView, VectorCursorShowsOnlyWhileActiveAndTheMouseIsOver)
     EXPECT_TRUE(cursor->Visible());
     QCoreApplication::sendEvent(&Editor(), &leave);
     EXPECT_FALSE(cursor->Visible());
+}
+
+TEST_F(BitmapEditorView, DebugShowsRendererFiguresInAToolWindow)
+{
+    Show(200, 200, OpaqueImage(16, 16));
+    const auto debugWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == QStringLiteral("Layer renderer")) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    Editor().SetDebug(true);
+    Shown->Render();
+    QWidget* window = debugWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    const QLabel* label = window->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Frames: 1\nTicks: "))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral(" FPS")));
+    Editor().SetDebug(false);
+    EXPECT_EQ(debugWindow(), nullptr);
 }
 
 TEST(BitmapEditorDropShadow, SmallRectanglesGetAPlainStrip)
