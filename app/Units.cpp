@@ -18,6 +18,10 @@
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
 #include "bitmapeditor/koGraphics32Color.h"
+#include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "bitmaptools/koBitmapEditorActionView.h"
+#include "bitmaptools/koBitmapEditorToolEraser.h"
+#include "bitmaptools/koBitmapEditorToolPen.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -72,6 +76,11 @@ void InitializeUnits()
     koBitmapEditorAPI_Initialize();
     koBitmapEditorBlend_Initialize();
     koBitmapEditorAction_Initialize();
+    // Tools and actions, in the order of their units.
+    koBitmapEditorActionView_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    koBitmapEditorToolEraser_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -180,6 +189,10 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorToolEraser_Finalize();
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorActionView_Finalize();
     koBitmapEditorColorPicker_Finalize();
     koBitmapEditorAction_Finalize();
     koBitmapEditorTool_Finalize();

@@ -1011,6 +1011,92 @@ std::vector<EditorGlyph> EditorGlyphs()
              p.setBrush(QColor(255, 200, 40));
              p.drawPath(spark);
          }},
+        // The pencil and the eraser, each leaving its mark on the ground.
+        {QStringLiteral("TOOL_PEN22"), 22,
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(40, 40, 40), 1.2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(1.5, 14.5), QPointF(3.5, 12.5));
+             QPainterPath body;
+             body.moveTo(3, 13);
+             body.lineTo(12.5, 3.5);
+             body.lineTo(14.5, 5.5);
+             body.lineTo(5, 15);
+             body.lineTo(2.4, 15.6);
+             body.closeSubpath();
+             p.setPen(Pen(QColor(80, 50, 15), 0.8));
+             p.setBrush(QColor(250, 200, 50));
+             p.drawPath(body);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(235, 205, 160));
+             QPainterPath wood;
+             wood.moveTo(3, 13);
+             wood.lineTo(4.2, 11.8);
+             wood.lineTo(6.2, 13.8);
+             wood.lineTo(5, 15);
+             wood.lineTo(2.4, 15.6);
+             wood.closeSubpath();
+             p.drawPath(wood);
+             p.setBrush(QColor(30, 30, 30));
+             QPainterPath lead;
+             lead.moveTo(2.9, 14.1);
+             lead.lineTo(3.9, 15.1);
+             lead.lineTo(2.4, 15.6);
+             lead.closeSubpath();
+             p.drawPath(lead);
+             p.setBrush(QColor(170, 170, 180));
+             QPainterPath ferrule;
+             ferrule.moveTo(11.3, 4.7);
+             ferrule.lineTo(12.5, 3.5);
+             ferrule.lineTo(14.5, 5.5);
+             ferrule.lineTo(13.3, 6.7);
+             ferrule.closeSubpath();
+             p.drawPath(ferrule);
+         }},
+        {QStringLiteral("TOOL_ERASER22"), 22,
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(150, 150, 160), 1, Qt::DotLine, Qt::RoundCap));
+             p.drawLine(QPointF(1, 14.5), QPointF(7, 14.5));
+             p.rotate(-35);
+             p.translate(-6, 6.5);
+             p.setPen(Pen(QColor(110, 40, 60), 0.8));
+             p.setBrush(QColor(240, 130, 150));
+             p.drawRoundedRect(QRectF(4, 4, 7, 5), 1, 1);
+             p.setBrush(QColor(90, 130, 210));
+             p.drawRoundedRect(QRectF(11, 4, 4, 5), 1, 1);
+         }},
+        // The view actions: the pixel grid, and a checker that darkens from one side to the other.
+        {QStringLiteral("ACTION_VIEW_GRID16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(255, 255, 255));
+             p.drawRect(QRectF(1.5, 1.5, 13, 13));
+             p.setPen(QPen(QColor(70, 110, 180), 1));
+             for (qreal v = 1.5; v < 15; v += 3.25) {
+                 p.drawLine(QPointF(v, 1.5), QPointF(v, 14.5));
+                 p.drawLine(QPointF(1.5, v), QPointF(14.5, v));
+             }
+         }},
+        {QStringLiteral("ACTION_VIEW_CHECKER16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 4; ++x) {
+                     const int shade = (x + y) % 2 ? 250 - x * 30 : 200 - x * 45;
+                     p.setBrush(QColor(shade, shade, shade));
+                     p.drawRect(QRectF(1 + x * 3.5, 1 + y * 3.5, 3.5, 3.5));
+                 }
+             p.setPen(Pen(QColor(90, 90, 90), 1));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(QRectF(1, 1, 14, 14));
+         }},
+        // Undo and redo: a turning arrow and its mirror image.
+        {QStringLiteral("ACTION_UNDO16"), 16, [](QPainter& p) { TurnArrow(p, QColor(40, 120, 70)); }},
+        {QStringLiteral("ACTION_REDO16"), 16,
+         [](QPainter& p) {
+             p.translate(16, 0);
+             p.scale(-1, 1);
+             TurnArrow(p, QColor(40, 120, 70));
+         }},
     };
 }
 
@@ -1026,6 +1112,57 @@ QImage ToolDefault()
     const int x = ToolDefaultHotSpot.x();
     const int y = ToolDefaultHotSpot.y();
     Rimmed(p, {QRect(x, y - 10, 1, 8), QRect(x, y + 3, 1, 8), QRect(x - 10, y, 8, 1), QRect(x + 3, y, 8, 1)});
+    return image;
+}
+
+// The pencil's cursor: a rimmed pencil whose lead is the hot spot.
+const QPoint ToolPenHotSpot(2, 29);
+
+QImage ToolPen()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.moveTo(2.5, 29.5);
+    body.lineTo(4, 23);
+    body.lineTo(22, 5);
+    body.lineTo(27, 10);
+    body.lineTo(9, 28);
+    body.closeSubpath();
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(body);
+    p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    p.drawPath(body);
+    p.drawLine(QPointF(4, 23), QPointF(9, 28));
+    p.drawLine(QPointF(19, 8), QPointF(24, 13));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygonF({QPointF(2.5, 29.5), QPointF(3.2, 26.3), QPointF(5.7, 28.8)}));
+    return image;
+}
+
+// The eraser's cursor: a rimmed square around the hot spot, the pixel it clears, with a small eraser.
+const QPoint ToolEraserHotSpot(15, 15);
+
+QImage ToolEraser()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    const int x = ToolEraserHotSpot.x();
+    const int y = ToolEraserHotSpot.y();
+    Rimmed(p, {QRect(x - 3, y - 3, 7, 1), QRect(x - 3, y + 3, 7, 1), QRect(x - 3, y - 2, 1, 5), QRect(x + 3, y - 2, 1, 5)});
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(24, 6);
+    p.rotate(-35);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(-5, -3, 6, 6));
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(1, -3, 4, 6));
     return image;
 }
 
@@ -1250,6 +1387,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("MENU_DRAG"), MenuDrag(false), QPoint(0, 0)},
         {QStringLiteral("MENU_DRAG_REJECT"), MenuDrag(true), QPoint(0, 0)},
         {QStringLiteral("TOOL_DEFAULT"), ToolDefault(), ToolDefaultHotSpot},
+        {QStringLiteral("TOOL_PEN"), ToolPen(), ToolPenHotSpot},
+        {QStringLiteral("TOOL_ERASER"), ToolEraser(), ToolEraserHotSpot},
     };
     for (const Cursor& c : cursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),

@@ -1,0 +1,232 @@
+#include "koBitmapEditorActionUndo.h"
+
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/UpdateGuard.h"
+
+#include <vector>
+
+namespace {
+
+const char* const SUndo = "Undo %s";
+const char* const SUndoHint = "Undo the last modification (%s)";
+const char* const SRedo = "Redo %s";
+const char* const SRedoHint = "Redo the last undone modification (%s)";
+
+const char* const UndoStateID = "undo";
+constexpr int UndoLimit = 32;
+
+// The history as the editor keeps it among its tool states.
+class TToolStateUndoStack : public TUndoStack, public IInterface {
+public:
+    using TUndoStack::TUndoStack;
+};
+
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+
+QString UndoText(IUndoStack* Stack)
+{
+    return Stack && Stack->GetCanUndo() ? Stack->PeekUndo() : QString();
+}
+
+QString RedoText(IUndoStack* Stack)
+{
+    return Stack && Stack->GetCanRedo() ? Stack->PeekRedo() : QString();
+}
+
+} // namespace
+
+// --- TCustomBitmapEditorActionUndo ---
+
+TCustomBitmapEditorActionUndo::TCustomBitmapEditorActionUndo(IBitmapEditor* ABitmapEditor)
+    : TCustomBitmapEditorAction(ABitmapEditor)
+{
+    ATELIER_ASSERT(ABitmapEditor != nullptr);
+    FSubscribed = true;
+    ABitmapEditor->Subscribe(this);
+}
+
+TCustomBitmapEditorActionUndo::~TCustomBitmapEditorActionUndo()
+{
+    if (FSubscribed) {
+        try {
+            BitmapEditor()->Unsubscribe(this);
+        } catch (...) {
+            // A destructor must not throw; the history is let go below either way.
+        }
+    }
+    FState.reset();
+    FStack.reset();
+}
+
+TMemoryStream& TCustomBitmapEditorActionUndo::State()
+{
+    if (!FState) FState = std::make_unique<TMemoryStream>();
+    return *FState;
+}
+
+void TCustomBitmapEditorActionUndo::ClearState()
+{
+    if (FState) FState->Clear();
+}
+
+void TCustomBitmapEditorActionUndo::BitmapEditorNotification(IBitmapEditor* BitmapEditor, uint8_t Kind)
+{
+    switch (Kind) {
+    case enSubscribed: {
+        FStack = std::dynamic_pointer_cast<IUndoStack>(BitmapEditor->GetToolState(QString::fromLatin1(UndoStateID)));
+        if (!FStack) {
+            auto stack = std::make_shared<TToolStateUndoStack>(UndoLimit);
+            BitmapEditor->SetToolState(QString::fromLatin1(UndoStateID), stack);
+            FStack = stack;
+        }
+        break;
+    }
+    case enUnsubscribed:
+        // Also sent when the editor is destroyed: there is nothing left to unsubscribe from then.
+        FSubscribed = false;
+        FStack.reset();
+        BitmapEditor->SetToolState(QString::fromLatin1(UndoStateID), nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomBitmapEditorActionUndo::Execute(TBitmap32&)
+{
+    ATELIER_ASSERT(FStack != nullptr);
+    IBitmapEditor* editor = BitmapEditor();
+    ClearState();
+    Step();
+    State().SetPosition(0);
+    FStack->BeginChange();
+    TFinally endChange([this] { FStack->EndChange(); });
+    editor->LockFloat();
+    TFinally unlockFloat([editor] { editor->UnlockFloat(); });
+    editor->BeginUpdate();
+    TFinally endUpdate([editor] { editor->EndUpdate(true); });
+    editor->UndoProviders()->RestoreState(State());
+    ClearState();
+    editor->Changed(GetCaption());
+}
+
+// --- TBitmapEditorActionUndo ---
+
+QString TBitmapEditorActionUndo::GetCaption()
+{
+    return Format(QString::fromLatin1(SUndo), {UndoText(FStack.get())});
+}
+
+QString TBitmapEditorActionUndo::GetHint()
+{
+    return Format(QString::fromLatin1(SUndoHint), {UndoText(FStack.get())});
+}
+
+TShortCut TBitmapEditorActionUndo::GetShortCut()
+{
+    return TShortCut(uint16_t(scCtrl | 'Z'));
+}
+
+TGlyphHandle TBitmapEditorActionUndo::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_UNDO16"), QStringLiteral("undo"), gsSmall,
+                                                  gsNormal);
+}
+
+bool TBitmapEditorActionUndo::GetEnabled()
+{
+    return FStack && FStack->GetCanUndo();
+}
+
+void TBitmapEditorActionUndo::BitmapEditorNotification(IBitmapEditor* BitmapEditor, uint8_t Kind)
+{
+    inherited::BitmapEditorNotification(BitmapEditor, Kind);
+    if (!FStack) return;
+    switch (Kind) {
+    case enBeginUpdate:
+        if (!FStack->GetChanging()) {
+            ClearState();
+            BitmapEditor->UndoProviders()->SaveState(State());
+        }
+        break;
+    case enCommitted:
+        // Without a state saved at the start of the update there is nothing a step could restore.
+        if (!FStack->GetChanging() && FState && FState->Size() > 0) {
+            FStack->Push(*FState, BitmapEditor->GetChangeAction());
+            ClearState();
+        }
+        break;
+    case enUncommitted:
+    case enUnchanged:
+        ClearState();
+        break;
+    default:
+        break;
+    }
+}
+
+void TBitmapEditorActionUndo::Step()
+{
+    FStack->Undo(State());
+}
+
+void TBitmapEditorActionUndo::Execute(TBitmap32& Buffer)
+{
+    ATELIER_ASSERT(FStack != nullptr);
+    // Only when there is a step to undo: otherwise the stored state would be a stray entry.
+    if (FStack->GetCanUndo() && !FStack->GetCanRedo()) {
+        TMemoryStream current;
+        BitmapEditor()->UndoProviders()->SaveState(current);
+        FStack->Store(current, FStack->PeekUndo());
+    }
+    inherited::Execute(Buffer);
+}
+
+// --- TBitmapEditorActionRedo ---
+
+QString TBitmapEditorActionRedo::GetCaption()
+{
+    return Format(QString::fromLatin1(SRedo), {RedoText(FStack.get())});
+}
+
+QString TBitmapEditorActionRedo::GetHint()
+{
+    return Format(QString::fromLatin1(SRedoHint), {RedoText(FStack.get())});
+}
+
+TShortCut TBitmapEditorActionRedo::GetShortCut()
+{
+    return TShortCut(uint16_t(scCtrl | scShift | 'Z'));
+}
+
+TGlyphHandle TBitmapEditorActionRedo::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_REDO16"), QStringLiteral("redo"), gsSmall,
+                                                  gsNormal);
+}
+
+bool TBitmapEditorActionRedo::GetEnabled()
+{
+    return FStack && FStack->GetCanRedo();
+}
+
+void TBitmapEditorActionRedo::Step()
+{
+    FStack->Redo(State());
+}
+
+void koBitmapEditorActionUndo_Initialize()
+{
+    if (!Factories.empty()) return;
+    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        TBitmapEditorActionUndo::ClassInfo(), QStringLiteral("edit"), QStringLiteral("undo"), 0, 0));
+    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        TBitmapEditorActionRedo::ClassInfo(), QStringLiteral("edit"), QStringLiteral("redo"), 1, 0));
+}
+
+void koBitmapEditorActionUndo_Finalize()
+{
+    while (!Factories.empty()) Factories.pop_back();
+}

@@ -1,0 +1,146 @@
+#include "koBitmapEditorToolPen.h"
+
+#include "koBitmapEditorToolPenOptions.h"
+
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "platform/PixelCombine.h"
+#include "shell/koCursorService.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const char* const SPencil = "Pencil";
+
+std::unique_ptr<TBitmapEditorToolFactory> PenFactory;
+
+// Offset along an axis of Delta at step I of N: I * |Delta| / N rounded, halves away from the start.
+int StepOffset(int64_t I, int Delta, int64_t N)
+{
+    const int64_t magnitude = (2 * I * std::abs(int64_t(Delta)) + N) / (2 * N);
+    return int(Delta < 0 ? -magnitude : magnitude);
+}
+
+} // namespace
+
+void PutPixel32(TBitmap32& Bitmap, const QPoint& Pos, TColor32 Color, bool Blend)
+{
+    if (Pos.x() < 0 || Pos.y() < 0 || Pos.x() >= Bitmap.Width() || Pos.y() >= Bitmap.Height()) return;
+    TColor32& pixel = Bitmap.ScanLine(Pos.y())[Pos.x()];
+    if (Blend)
+        MergePixel(Color, pixel);
+    else
+        pixel = Color;
+}
+
+void DrawLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To, TColor32 Color, bool Blend,
+                bool IncludeLast)
+{
+    const int dx = To.x() - From.x();
+    const int dy = To.y() - From.y();
+    const int64_t n = std::max(std::abs(int64_t(dx)), std::abs(int64_t(dy)));
+    if (n == 0) {
+        if (IncludeLast) PutPixel32(Bitmap, From, Color, Blend);
+        return;
+    }
+    // Only the steps whose coordinate on the longer axis lies inside the bitmap can hit it, so a line
+    // reaching far outside costs no more than its visible part.
+    const bool horizontal = std::abs(int64_t(dx)) >= std::abs(int64_t(dy));
+    const int start = horizontal ? From.x() : From.y();
+    const int sign = (horizontal ? dx : dy) < 0 ? -1 : 1;
+    const int64_t size = horizontal ? Bitmap.Width() : Bitmap.Height();
+    int64_t first = 0;
+    int64_t last = IncludeLast ? n : n - 1;
+    if (sign > 0) {
+        first = std::max<int64_t>(first, -int64_t(start));
+        last = std::min<int64_t>(last, size - 1 - start);
+    } else {
+        first = std::max<int64_t>(first, int64_t(start) - (size - 1));
+        last = std::min<int64_t>(last, int64_t(start));
+    }
+    for (int64_t i = first; i <= last; ++i)
+        PutPixel32(Bitmap, QPoint(From.x() + StepOffset(i, dx, n), From.y() + StepOffset(i, dy, n)), Color, Blend);
+}
+
+// --- TCustomBitmapEditorToolPen ---
+
+void TCustomBitmapEditorToolPen::BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos,
+                                             TToolActionResult& State)
+{
+    inherited::BeginAction(Buffer, Shift, Pos, State);
+    if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) {
+        State = tarCancel;
+        return;
+    }
+    PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), GetTransparent());
+    FLastPos = Pos;
+    BitmapEditor()->Changed(GetCaption());
+}
+
+void TCustomBitmapEditorToolPen::ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult&)
+{
+    if (Shift.Contains(ssLeft) || Shift.Contains(ssRight)) DrawSegment(Shift, Pos);
+}
+
+void TCustomBitmapEditorToolPen::EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult&)
+{
+    DrawSegment(Shift, Pos);
+}
+
+void TCustomBitmapEditorToolPen::DrawSegment(TShiftState Shift, const QPoint& Pos)
+{
+    if (!Buffer()) return;
+    DrawLine32(*Buffer(), Pos, FLastPos, ActiveColor(Shift, false), GetTransparent(), false);
+    FLastPos = Pos;
+    BitmapEditor()->Changed(GetCaption());
+}
+
+// --- TBitmapEditorToolPen ---
+
+QString TBitmapEditorToolPen::GetCaption()
+{
+    return QString::fromLatin1(SPencil);
+}
+
+TGlyphHandle TBitmapEditorToolPen::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_PEN22"), QStringLiteral("pen"), gsMedium,
+                                                  gsNormal);
+}
+
+bool TBitmapEditorToolPen::GetCursor(TCursor& Cursor)
+{
+    Cursor = CursorService()->GetCursor(QStringLiteral("TOOL_PEN"), crDefault);
+    return true;
+}
+
+void TBitmapEditorToolPen::CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options)
+{
+    Options = std::make_shared<TBitmapEditorToolPenOptions>();
+    Name = QStringLiteral("Pen");
+}
+
+std::unique_ptr<IBitmapEditorToolOptionsPanel> TBitmapEditorToolPen::CreateOptionsPanel()
+{
+    return std::make_unique<TFrameBitmapEditorToolPenOptions>(this);
+}
+
+bool TBitmapEditorToolPen::GetTransparent()
+{
+    ISettingValues* values = OptionValues();
+    return values && values->GetValue(QStringLiteral("Transparent")).toBool();
+}
+
+void koBitmapEditorToolPen_Initialize()
+{
+    if (PenFactory) return;
+    PenFactory = std::make_unique<TBitmapEditorToolFactory>(TBitmapEditorToolPen::ClassInfo(), QStringLiteral("pen"),
+                                                            QStringLiteral("pen"), -255);
+}
+
+void koBitmapEditorToolPen_Finalize()
+{
+    PenFactory.reset();
+}
