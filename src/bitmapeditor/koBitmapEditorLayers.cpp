@@ -684,8 +684,11 @@ void TBitmapEditorLayers::LoadRecords(std::vector<TBitmapEditorLayerRecord>&& Re
     // Floating pixels would go back into a layer that is about to go.
     if (FBitmapEditor->GetFloatingSelection()) FBitmapEditor->UnfloatSelection(false);
     while (!FLayers.empty()) DestroyLayer(int(FLayers.size()) - 1);
+    // Appended as Add appends, without the default name the record replaces at once (finding one
+    // walks every layer, which would make loading quadratic).
     for (TBitmapEditorLayerRecord& record : Records) {
-        auto* layer = static_cast<TBitmapEditorLayer*>(Add());
+        auto* layer = new TBitmapEditorLayer(this);
+        AddLayer(layer);
         layer->AssignRecord(std::move(record));
     }
 
