@@ -279,3 +279,20 @@ TEST_F(UndoRedo, RegistrationShortcutsAndGlyphs)
     }
     EXPECT_NE(Undo->GetGlyph(gsSmall, gsNormal), Redo->GetGlyph(gsSmall, gsNormal));
 }
+
+TEST_F(UndoRedo, UndoingAStrokeIntoASelectionBringsBackTheImageAndTheSelection)
+{
+    const QImage before = Pixels(*Editor);
+    Editor->SetSelection({FixedPoint(2, 2), FixedPoint(6, 2), FixedPoint(6, 6), FixedPoint(2, 6)});
+    const int selected = Stack()->Count();
+    Stroke("pen", {{0, 3}, {7, 3}});
+    Editor->UnfloatSelection(true);
+    ASSERT_NE(Pixels(*Editor), before);
+    while (Undo->GetEnabled() && Stack()->StackPointer() > selected) Run(Undo);
+    EXPECT_EQ(Pixels(*Editor), before);
+    EXPECT_TRUE(Editor->GetMask()->GetHasMask()) << "the selection made before the stroke stays";
+    while (Redo->GetEnabled()) Run(Redo);
+    Editor->UnfloatSelection(true);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(Editor->GetBuffer().Pixel(x, 3), x >= 2 && x < 6 ? Ink : White) << x;
+}
