@@ -1,6 +1,7 @@
 // The bitmap editor's view on a large image: repainting a 1600 x 1000 view of a 2048 x 2048 image of 8
-// layers at 100%, 800% and fit, and one mouse move of a pencil stroke (the move, the operation step and
-// the repaint it causes). Each figure is the median of 100 runs.
+// layers at 100%, 800% and fit (with the composed layers still good, and after a change), and one mouse
+// move of a pencil stroke (the move, the operation step and the repaint it causes). Each figure is the
+// median of 100 runs.
 // Usage: BitmapEditorViewWidgetFigures
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
@@ -134,9 +135,15 @@ int main(int argc, char* argv[])
     for (const TZoom& zoom : {TZoom{"100%", 1}, TZoom{"800%", 8}, TZoom{"fit", 0}}) {
         editor.SetMagnification(zoom.Magnification);
         QApplication::processEvents();
+        // As after scrolling or an overlay's tick: the composed layers are still good.
         const double ms = MedianMs([&](int) { viewport->repaint(); });
-        std::printf("full repaint at %-5s (scale %.3f)   %8.2f ms median of %d\n", zoom.Name,
-                    double(editor.Image()->Scale()), ms, Runs);
+        // As after a change of the picture: the visible part of the 8 layers is composed again.
+        const double changed = MedianMs([&](int) {
+            editor.Invalidate();
+            viewport->repaint();
+        });
+        std::printf("full repaint at %-5s (scale %.3f)   %8.2f ms, after a change %8.2f ms, medians of %d\n",
+                    zoom.Name, double(editor.Image()->Scale()), ms, changed, Runs);
     }
 
     // One stroke at 100%: a press, then moves of one image pixel each, every one repainted at once.
