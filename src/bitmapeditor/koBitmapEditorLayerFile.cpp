@@ -275,7 +275,7 @@ std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int6
     return ReadRecords(Reader, PixelBudget);
 }
 
-TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader)
+TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget)
 {
     TBitmapEditorLayerFile file;
     file.Picture = ReadBitmapFile(Reader, QStringLiteral("Layer file picture"));
@@ -284,7 +284,7 @@ TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader)
         Fail(QStringLiteral("Invalid file signature"));
     file.Version = Reader.ReadU16("Layer file version");
     if (file.Version < 3) file.Picture = ReadBitmapFile(Reader, QStringLiteral("Layer file base image"));
-    file.Records = file.Version < 2 ? ReadRecords(Reader, MaxLayerFilePixels) : ReadLayerState(Reader);
+    file.Records = file.Version < 2 ? ReadRecords(Reader, PixelBudget) : ReadLayerState(Reader, PixelBudget);
     return file;
 }
 

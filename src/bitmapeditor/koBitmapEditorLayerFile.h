@@ -100,4 +100,4 @@ TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64
                                          int64_t PixelBudget = MaxLayerFilePixels);
 // State version, count, records.
 std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels);
-TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader);
+TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels);

@@ -327,6 +327,27 @@ TEST_F(LayerFile, APendingMoveIsSavedAsShiftedPixels)
     EXPECT_EQ(record.mid(34 + 4 + 14, 8), F32(0) + F32(0));
 }
 
+TEST_F(LayerFile, AFloatingSelectionIsSavedInItsLayer)
+{
+    Editor.SetBitmap(Image(8, 8, 0xFF0000FF));
+    IBitmapEditorLayer* layer = Editor.GetLayers()->Add();
+    layer->SetEnabled(true);
+    layer->Select(true);
+    for (int x = 0; x < 8; ++x) layer->GetBitmap().SetPixel(x, 2, 0xFFFFFF00);
+    Editor.GetMask()->ApplySelection(Rectangle(0, 0, 4, 4), soReplace);
+    Editor.LockFloat();
+    ASSERT_NE(Editor.FloatSelection(faCutMove), nullptr);
+    Editor.GetFloatingSelection()->SetOffset({3, 3});
+    Editor.UnlockFloat();
+    const std::vector<TColor32> flat = Flat(Editor);
+
+    TBitmapEditor other;
+    Load(other, Save(Editor));
+    // The cut pixels are in the layer, where the selection was dropped.
+    EXPECT_EQ(Flat(other), flat);
+    EXPECT_EQ(other.GetLayers()->GetLayer(0)->GetBitmap().Pixel(3, 5), 0xFFFFFF00u);
+}
+
 TEST_F(LayerFile, OlderVersionsLoad)
 {
     const std::vector<TColor32> lead{0xFF0000FF};
