@@ -435,12 +435,23 @@ TEST_F(LayerFile, LoadingStopsAfterTheFile)
     Editor.SetBitmap(Image(2, 2, 0xFF112233));
     Editor.GetLayers()->Add()->SetEnabled(true);
     const QByteArray file = Save(Editor);
-    TBytesStream stream(QByteArray("pre") + file + QByteArray("post"));
-    stream.SetPosition(3);
-    TBitmapEditor other;
-    other.LoadFromStream(stream);
-    EXPECT_EQ(stream.Position(), 3 + file.size());
-    EXPECT_EQ(other.GetLayers()->GetCount(), 1);
+    const QByteArray framed = QByteArray("pre") + file + QByteArray("post");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("framed.lay"));
+    {
+        TFileStream out(path, fmCreate);
+        out.WriteBytes(framed);
+    }
+    TBytesStream memory(framed);
+    TFileStream disk(path, fmOpenRead);
+    for (TStream* stream : std::initializer_list<TStream*>{&memory, &disk}) {
+        stream->SetPosition(3);
+        TBitmapEditor other;
+        other.LoadFromStream(*stream);
+        EXPECT_EQ(stream->Position(), 3 + file.size());
+        EXPECT_EQ(other.GetLayers()->GetCount(), 1);
+        EXPECT_EQ(Flat(other), Flat(Editor));
+    }
 }
 
 // The editor as a file, with its mask and hot spot: what a failed load must leave alone.
