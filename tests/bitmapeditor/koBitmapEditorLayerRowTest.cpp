@@ -5,6 +5,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
+#include "shell/koCursorService.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -110,6 +111,7 @@ protected:
 
 TEST_F(LayerRow, EyeTogglesVisibilityAndWithAltShowsOnlyThatLayer)
 {
+    EXPECT_FALSE(RowOf(1)->ActionEnabled->icon().isNull());
     RowOf(1)->ActionEnabled->trigger();
     EXPECT_EQ(Undo.Steps, (Names{"Hide layer"}));
     EXPECT_FALSE(Layer(1)->GetEnabled());
@@ -165,6 +167,8 @@ TEST_F(LayerRow, HoldingStillStartsADragAndAQuickClickOnlySelects)
     row->DragHoldTimeout();
     ASSERT_NE(row->DragObject(), nullptr);
     EXPECT_EQ(row->DragObject()->Control(), row);
+    for (const char* name : {"DRAG_LAYER_MOVE", "DRAG_LAYER_COPY", "DRAG_LAYER_REJECT"})
+        EXPECT_NE(LoadProgramCursor(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_FALSE(row->DragObject()->GetDragImage().isNull());
     // Esc ends the drag without a drop.
     QTest::keyClick(row, Qt::Key_Escape);

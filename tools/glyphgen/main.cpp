@@ -993,6 +993,14 @@ std::vector<EditorGlyph> EditorGlyphs()
              rubber.closeSubpath();
              p.drawPath(rubber);
          }},
+        // The checker pattern that transparency is shown over: 8-pixel squares, white and light grey.
+        {QStringLiteral("EDITOR_BITMAP_CHECKERS"), 16,
+         [](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing, false);
+             p.fillRect(QRect(0, 0, 16, 16), QColor(255, 255, 255));
+             p.fillRect(QRect(8, 0, 8, 8), QColor(204, 204, 204));
+             p.fillRect(QRect(0, 8, 8, 8), QColor(204, 204, 204));
+         }},
         {QStringLiteral("ACTION_DEFAULT16"), 16,
          [](QPainter& p) {
              QPainterPath spark;
@@ -1100,6 +1108,139 @@ std::vector<EditorGlyph> EditorGlyphs()
     };
 }
 
+// The layers panel: the eye of a visible layer, the link mark, and its tool bar's commands, drawn over
+// a small stack of sheets where they act on layers.
+void Sheet(QPainter& p, const QRectF& r, const QColor& fill)
+{
+    QPainterPath sheet;
+    sheet.moveTo(r.left() + r.width() * 0.3, r.top());
+    sheet.lineTo(r.right(), r.top());
+    sheet.lineTo(r.right() - r.width() * 0.3, r.bottom());
+    sheet.lineTo(r.left(), r.bottom());
+    sheet.closeSubpath();
+    p.setPen(Pen(QColor(40, 60, 100), 0.8));
+    p.setBrush(fill);
+    p.drawPath(sheet);
+}
+
+void Sheets(QPainter& p)
+{
+    Sheet(p, QRectF(1, 8, 11, 5), QColor(150, 180, 225));
+    Sheet(p, QRectF(1, 4.5, 11, 5), QColor(200, 220, 250));
+}
+
+void ChainLink(QPainter& p, QPointF c, qreal angle, const QColor& color)
+{
+    p.save();
+    p.translate(c);
+    p.rotate(angle);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Pen(color, 1.6));
+    p.drawRoundedRect(QRectF(-4.2, -1.9, 6, 3.8), 1.9, 1.9);
+    p.restore();
+}
+
+std::vector<EditorGlyph> LayerGlyphs()
+{
+    const QColor linkColor(70, 80, 95);
+    return {
+        {QStringLiteral("LAYER_EYE"), 16,
+         [](QPainter& p) {
+             QPainterPath lid;
+             lid.moveTo(1, 8);
+             lid.quadTo(8, 1.5, 15, 8);
+             lid.quadTo(8, 14.5, 1, 8);
+             p.setPen(Pen(QColor(30, 30, 30), 1));
+             p.setBrush(Qt::white);
+             p.drawPath(lid);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 110, 190));
+             p.drawEllipse(QPointF(8, 8), 3, 3);
+             p.setBrush(QColor(15, 15, 15));
+             p.drawEllipse(QPointF(8, 8), 1.4, 1.4);
+         }},
+        {QStringLiteral("LAYER_LINK"), 16,
+         [linkColor](QPainter& p) {
+             ChainLink(p, QPointF(6.2, 9.8), -45, linkColor);
+             ChainLink(p, QPointF(10.6, 5.4), -45, linkColor);
+         }},
+        {QStringLiteral("LAYER_UNLINK"), 16,
+         [linkColor](QPainter& p) {
+             ChainLink(p, QPointF(5, 11), -45, linkColor);
+             ChainLink(p, QPointF(12, 4), -45, linkColor);
+             p.setPen(Pen(QColor(200, 40, 30), 1.2));
+             p.drawLine(QPointF(7.5, 5), QPointF(9, 7));
+             p.drawLine(QPointF(7, 9), QPointF(9, 11));
+         }},
+        {QStringLiteral("LAYER_ADD"), 16,
+         [](QPainter& p) {
+             Sheets(p);
+             p.setPen(Pen(QColor(20, 120, 40), 2.2));
+             p.drawLine(QPointF(12.5, 1.5), QPointF(12.5, 8.5));
+             p.drawLine(QPointF(9, 5), QPointF(16, 5));
+         }},
+        {QStringLiteral("LAYER_DELETE"), 16,
+         [](QPainter& p) {
+             Sheets(p);
+             p.setPen(Pen(QColor(200, 40, 30), 2));
+             p.drawLine(QPointF(10, 1.5), QPointF(15, 6.5));
+             p.drawLine(QPointF(15, 1.5), QPointF(10, 6.5));
+         }},
+        {QStringLiteral("LAYER_UP"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(30, 80, 160), 0.8));
+             p.setBrush(QColor(90, 150, 230));
+             p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(14, 8), QPointF(10.5, 8), QPointF(10.5, 14.5),
+                                      QPointF(5.5, 14.5), QPointF(5.5, 8), QPointF(2, 8)}));
+         }},
+        {QStringLiteral("LAYER_DOWN"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(30, 80, 160), 0.8));
+             p.setBrush(QColor(90, 150, 230));
+             p.drawPolygon(QPolygonF({QPointF(8, 14.5), QPointF(14, 8), QPointF(10.5, 8), QPointF(10.5, 1.5),
+                                      QPointF(5.5, 1.5), QPointF(5.5, 8), QPointF(2, 8)}));
+         }},
+    };
+}
+
+// The cursors of a layer row being dragged: an arrow carrying a sheet, with a plus sign for a copy; a
+// barred circle where the row cannot go.
+enum class LayerDrag { Move, Copy, Reject };
+
+QImage DragLayer(LayerDrag kind)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    Arrow(p, QPointF(1, 1), 17);
+    if (kind == LayerDrag::Reject) {
+        p.setPen(QPen(Qt::white, 4.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(22, 22), 6.5, 6.5);
+        p.drawLine(QPointF(17.5, 26.5), QPointF(26.5, 17.5));
+        p.setPen(QPen(QColor(200, 30, 30), 2.2));
+        p.drawEllipse(QPointF(22, 22), 6.5, 6.5);
+        p.drawLine(QPointF(17.5, 26.5), QPointF(26.5, 17.5));
+        return image;
+    }
+    p.scale(1.2, 1.2);
+    p.translate(8, 12);
+    p.setPen(QPen(Qt::white, 2.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(0.5, 3.5, 12, 6));
+    Sheet(p, QRectF(1, 4.5, 11, 5), QColor(200, 220, 250));
+    if (kind == LayerDrag::Copy) {
+        p.setPen(QPen(Qt::white, 4.2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(12, 6.5), QPointF(12, 13.5));
+        p.drawLine(QPointF(8.5, 10), QPointF(15.5, 10));
+        p.setPen(QPen(QColor(20, 120, 40), 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 12.5));
+        p.drawLine(QPointF(9.5, 10), QPointF(14.5, 10));
+    }
+    return image;
+}
+
 // The bitmap editor's default tool cursor: a rimmed crosshair whose open centre is the hot spot, so the
 // pixel a tool works on stays visible.
 const QPoint ToolDefaultHotSpot(15, 15);
@@ -1163,6 +1304,56 @@ QImage ToolEraser()
     p.drawRect(QRectF(-5, -3, 6, 6));
     p.setBrush(Qt::black);
     p.drawRect(QRectF(1, -3, 4, 6));
+    return image;
+}
+
+// The cursor of labels that change a value when dragged sideways: a rimmed double arrow across a bar.
+const QPoint ValueTrackerHorHotSpot(15, 15);
+
+QImage ValueTrackerHor()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    const int x = ValueTrackerHorHotSpot.x();
+    const int y = ValueTrackerHorHotSpot.y();
+    std::vector<QRect> cells{QRect(x, y - 6, 1, 13), QRect(x - 9, y, 7, 1), QRect(x + 3, y, 7, 1)};
+    // Each end a three-row arrowhead pointing outward.
+    for (int i = 1; i <= 3; ++i) {
+        cells.push_back(QRect(x - 10 + i, y - i, 1, 2 * i + 1));
+        cells.push_back(QRect(x + 10 - i, y - i, 1, 2 * i + 1));
+    }
+    Rimmed(p, cells);
+    return image;
+}
+
+// The screen eyedropper's cursor: a rimmed pipette whose tip, at the bottom left, is the hot spot.
+const QPoint EyeDropperHotSpot(1, 30);
+
+QImage EyeDropper()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tube;
+    tube.moveTo(1.5, 30.5);
+    tube.lineTo(2.5, 26);
+    tube.lineTo(17, 11.5);
+    tube.lineTo(20.5, 15);
+    tube.lineTo(6, 29.5);
+    tube.closeSubpath();
+    QPainterPath bulb;
+    bulb.addEllipse(QPointF(24.5, 7.5), 5.2, 5.2);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tube);
+    p.drawPath(bulb);
+    p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    p.drawPath(tube);
+    p.setBrush(Qt::black);
+    p.drawPath(bulb);
+    p.drawPolygon(QPolygonF({QPointF(15, 10), QPointF(22, 17), QPointF(20, 19), QPointF(13, 12)}));
     return image;
 }
 
@@ -1355,7 +1546,10 @@ int main(int argc, char* argv[])
         qrc += QStringLiteral("        <file alias=\"%1\">%2</file>\n").arg(g.Name, file);
         loaded.emplace_back(g.Name, image);
     }
-    for (const EditorGlyph& g : EditorGlyphs()) {
+    std::vector<EditorGlyph> editorGlyphs = EditorGlyphs();
+    for (EditorGlyph& g : LayerGlyphs())
+        editorGlyphs.push_back(std::move(g));
+    for (const EditorGlyph& g : editorGlyphs) {
         QImage image(g.Side, g.Side, QImage::Format_ARGB32);
         image.fill(0);
         {
@@ -1387,8 +1581,13 @@ int main(int argc, char* argv[])
         {QStringLiteral("MENU_DRAG"), MenuDrag(false), QPoint(0, 0)},
         {QStringLiteral("MENU_DRAG_REJECT"), MenuDrag(true), QPoint(0, 0)},
         {QStringLiteral("TOOL_DEFAULT"), ToolDefault(), ToolDefaultHotSpot},
+        {QStringLiteral("VALUE_TRACKER_HOR"), ValueTrackerHor(), ValueTrackerHorHotSpot},
+        {QStringLiteral("EDITOR_BITMAP_EYEDROPPER"), EyeDropper(), EyeDropperHotSpot},
         {QStringLiteral("TOOL_PEN"), ToolPen(), ToolPenHotSpot},
         {QStringLiteral("TOOL_ERASER"), ToolEraser(), ToolEraserHotSpot},
+        {QStringLiteral("DRAG_LAYER_MOVE"), DragLayer(LayerDrag::Move), QPoint(1, 1)},
+        {QStringLiteral("DRAG_LAYER_COPY"), DragLayer(LayerDrag::Copy), QPoint(1, 1)},
+        {QStringLiteral("DRAG_LAYER_REJECT"), DragLayer(LayerDrag::Reject), QPoint(1, 1)},
     };
     for (const Cursor& c : cursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
