@@ -214,9 +214,7 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     ActionToolReset->setToolTip(tr("Reset the tool setting to their default values"));
     connect(ActionToolReset, &QAction::triggered, this, [this] { GuardedCall([this] { ResetToolSettings(); }); });
 
-    BuildToolBar();
-    BuildActionBar();
-
+    // The panels exist before the tools: the first tool's options panel goes into PanelOptions.
     auto makePanel = [this](const char* Name, const QString& Caption) {
         auto* panel = new QWidget;
         panel->setObjectName(QString::fromLatin1(Name));
@@ -232,6 +230,9 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     PanelColors = makePanel("PanelColors", tr("Color"));
     PanelSwatches = makePanel("PanelSwatches", tr("Swatches"));
     PanelSwatches->setMinimumHeight(100);
+    BuildToolBar();
+    BuildActionBar();
+
     InitializeColors();
     FDockFormOptions = DockControl(PanelDockHost, PanelOptions, alBottom);
     FDockFormColors = DockControl(PanelDockHost, PanelColors, alBottom);
@@ -276,6 +277,15 @@ void TFrameAtelierBitmap::DropComboTarget1Drop()
 
 // --- Tool bar ---
 
+void TFrameAtelierBitmap::SetActionShortCut(QAction* Action, TShortCut ShortCut)
+{
+    if (ShortCut.Value == 0) return;
+    Action->setShortcut(QKeySequence::fromString(ShortCutToText(ShortCut), QKeySequence::PortableText));
+    // Keys work wherever the focus is inside this frame, and nowhere else.
+    Action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(Action);
+}
+
 TToolAction* TFrameAtelierBitmap::CreateToolAction(const QString& ID)
 {
     std::shared_ptr<IBitmapEditorTool> tool = BitmapEditorToolService()->CreateTool(FEditor, ID);
@@ -285,6 +295,7 @@ TToolAction* TFrameAtelierBitmap::CreateToolAction(const QString& ID)
     if (tool) {
         action->setText(tool->GetCaption());
         action->setToolTip(tool->GetHint().isEmpty() ? tool->GetCaption() : tool->GetHint());
+        SetActionShortCut(action, tool->GetShortCut());
         TGlyphHandle glyph = tool->GetGlyph(gsMedium, gsNormal);
         if (glyph < 0) glyph = BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_DEFAULT22"), QStringLiteral("default"), gsMedium, gsNormal);
         QImage image;
@@ -393,6 +404,7 @@ void TFrameAtelierBitmap::BuildActionBar()
             FActions.push_back(extension);
             action->setText(extension->GetCaption());
             action->setToolTip(extension->GetHint().isEmpty() ? extension->GetCaption() : extension->GetHint());
+            SetActionShortCut(action, extension->GetShortCut());
             const TGlyphHandle glyph = extension->GetGlyph(gsSmall, gsNormal);
             QImage image;
             if (glyph >= 0 && BitmapEditorGlyphService()->GetGlyph(glyph, gsSmall, image, gsNormal))
@@ -550,8 +562,18 @@ void TFrameAtelierBitmap::BitmapEditorNotification(IBitmapEditor*, uint8_t Kind)
         FToolOptionsPanel->SaveOptions(FToolSettings);
         FToolSettings->ApplySettings();
     }
-    if (Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged)
-        for (TActionAction* action : FActionActions) ActionActionUpdate(action);
+    // Like the idle update of actions: after every subscriber (the undo history among them) has heard
+    // of the update.
+    if ((Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged) && !FActionUpdatePending) {
+        FActionUpdatePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FActionUpdatePending = false;
+                for (TActionAction* action : FActionActions) ActionActionUpdate(action);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TFrameAtelierBitmap::ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind)

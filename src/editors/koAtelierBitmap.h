@@ -245,6 +245,7 @@ private:
     void BuildToolBar();
     void BuildActionBar();
     TToolAction* CreateToolAction(const QString& ID);
+    void SetActionShortCut(QAction* Action, TShortCut ShortCut);
     void AddToolButton(TToolAction* Action, QMenu* Menu);
     void ToolActionExecute(TToolAction* Action);
     void ActionActionExecute(TActionAction* Action);
@@ -313,6 +314,7 @@ private:
     QWidget* FColorEyeDropperMagnifier = nullptr;
     class TFrameBitmapEditorColorEdit* FColorEditFrame = nullptr;
     bool FExpensiveStuffInitialized = false;
+    bool FActionUpdatePending = false;
     std::unique_ptr<TBitmapEditorSettings> FSettings;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> FToolOptionsPanel;
     ISettings* FToolSettings = nullptr;
