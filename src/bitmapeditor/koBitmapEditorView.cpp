@@ -529,6 +529,8 @@ void TBitmapEditor::PaintLayers(TBitmap32& Buffer, const QRect& Clip)
         // Overlays, scrolling and zooming change nothing of the composed layers: they are composed
         // again only after a change.
         if (!part.isEmpty() && !FLayerBufferValid.contains(part)) {
+            // Nothing counts as composed until the whole part is (a layer may fail half way).
+            FLayerBufferValid = QRect();
             for (int y = part.top(); y < part.top() + part.height(); ++y)
                 std::fill_n(FLayerBuffer->ScanLine(y) + part.left(), part.width(), TColor32(0));
             bool blend = false;
