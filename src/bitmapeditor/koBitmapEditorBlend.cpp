@@ -56,7 +56,7 @@ inline TColor32 Mixed(TColor32 FColor, uint32_t FA, TColor32 BColor, uint32_t BA
     return Composite(FColor, FA, BColor, BA, [Mix](uint32_t, uint32_t, int shift) { return (Mix >> shift) & 0xFF; });
 }
 
-using TChannelMix = uint32_t (*)(uint32_t f, uint32_t b);
+using TChannelMix = uint16_t (*)(uint16_t f, uint16_t b);
 using TPixelMix = TColor32 (*)(TColor32 FColor, uint32_t FA, TColor32 BColor, uint32_t BA);
 
 template <TChannelMix Mix>
@@ -64,7 +64,8 @@ inline TColor32 BlendChannels(TColor32 F, TColor32 B, TColor32 M)
 {
     uint32_t fa, ba;
     ScaleAlphas(F, B, M, fa, ba);
-    return Composite(F & 0xFFFFFF, fa, B & 0xFFFFFF, ba, [](uint32_t f, uint32_t b, int) { return Mix(f, b); });
+    return Composite(F & 0xFFFFFF, fa, B & 0xFFFFFF, ba,
+                     [](uint32_t f, uint32_t b, int) { return uint32_t(Mix(uint16_t(f), uint16_t(b))); });
 }
 
 template <TChannelMix Mix>
@@ -94,84 +95,98 @@ void CombineVirtual(const void* Self, TColor32 F, TColor32& B, TColor32 M)
 
 // --- channel formulas (f foreground, b backdrop, both 0..255) ---
 
-inline uint32_t MixUnder(uint32_t, uint32_t b) { return b; }
-inline uint32_t MixDarken(uint32_t f, uint32_t b) { return std::min(f, b); }
-inline uint32_t MixMultiply(uint32_t f, uint32_t b) { return Div255(f * b); }
+// Channel values, their products and sums of two products all fit 16 bits; the formulas keep every
+// step there so that the compiler mixes eight channels at a time.
+using T16 = uint16_t;
 
-inline uint32_t MixColorBurn(uint32_t f, uint32_t b)
+inline T16 Div255S(T16 x)
 {
-    if (f == 0) return 0;
-    const uint32_t v = (255 - b) * 255 / f;
-    return v > 255 ? 0 : 255 - v;
+    return T16(Div255(x));
 }
-
-inline uint32_t MixLinearBurn(uint32_t f, uint32_t b) { return f + b < 255 ? 0 : f + b - 255; }
-inline uint32_t MixLighten(uint32_t f, uint32_t b) { return std::max(f, b); }
-inline uint32_t MixScreen(uint32_t f, uint32_t b) { return 255 - Div255((255 - f) * (255 - b)); }
-
-inline uint32_t MixColorDodge(uint32_t f, uint32_t b)
-{
-    if (f == 255) return 255;
-    return std::min<uint32_t>(255, b * 255 / (255 - f));
-}
-
-inline uint32_t MixLinearDodge(uint32_t f, uint32_t b) { return std::min<uint32_t>(255, f + b); }
 
 // Picks without a branch: the split modes take their halves unpredictably on real pictures.
 using PixelRow::Select;
 
-inline uint32_t MixOverlay(uint32_t f, uint32_t b)
+inline T16 MixUnder(T16, T16 b) { return b; }
+inline T16 MixDarken(T16 f, T16 b) { return std::min(f, b); }
+inline T16 MixMultiply(T16 f, T16 b) { return Div255S(T16(f * b)); }
+
+inline T16 MixColorBurn(T16 f, T16 b)
 {
-    const uint32_t low = (b * f + 127) >> 7;
-    const uint32_t high = 255 - (((255 - b) * (255 - f) + 127) >> 7);
-    return Select(b < 128, low, high);
+    if (f == 0) return 0;
+    const uint32_t v = (255u - b) * 255u / f;
+    return T16(v > 255 ? 0 : 255 - v);
 }
 
-inline uint32_t MixSoftLight(uint32_t f, uint32_t b)
+inline T16 MixLinearBurn(T16 f, T16 b)
 {
-    const uint32_t p = Div255(f * b);
-    const uint32_t s = 255 - Div255((255 - f) * (255 - b));
+    const T16 sum = T16(f + b);
+    return sum < 255 ? T16(0) : T16(sum - 255);
+}
+
+inline T16 MixLighten(T16 f, T16 b) { return std::max(f, b); }
+inline T16 MixScreen(T16 f, T16 b) { return T16(255 - Div255S(T16((255 - f) * (255 - b)))); }
+
+inline T16 MixColorDodge(T16 f, T16 b)
+{
+    if (f == 255) return 255;
+    return T16(std::min<uint32_t>(255, b * 255u / (255u - f)));
+}
+
+inline T16 MixLinearDodge(T16 f, T16 b) { return std::min(T16(255), T16(f + b)); }
+
+inline T16 MixOverlay(T16 f, T16 b)
+{
+    const T16 low = T16(T16(b * f + 127) >> 7);
+    const T16 high = T16(255 - (T16((255 - b) * (255 - f) + 127) >> 7));
+    return b < 128 ? low : high;
+}
+
+inline T16 MixSoftLight(T16 f, T16 b)
+{
+    const T16 p = Div255S(T16(f * b));
+    const T16 s = T16(255 - Div255S(T16((255 - f) * (255 - b))));
     // s >= p for all bytes, so the difference is never negative.
-    return p + Div255(b * (s - p));
+    return T16(p + Div255S(T16(b * T16(s - p))));
 }
 
-inline uint32_t MixHardLight(uint32_t f, uint32_t b)
+inline T16 MixHardLight(T16 f, T16 b)
 {
-    const uint32_t low = (f * b + 127) >> 7;
-    const uint32_t high = 255 - (((255 - f) * (255 - b) + 127) >> 7);
-    return Select(f < 128, low, high);
+    const T16 low = T16(T16(f * b + 127) >> 7);
+    const T16 high = T16(255 - (T16((255 - f) * (255 - b) + 127) >> 7));
+    return f < 128 ? low : high;
 }
 
-inline uint32_t MixVividLight(uint32_t f, uint32_t b)
+inline T16 MixVividLight(T16 f, T16 b)
 {
     if (f == 0) return 0;
     if (f == 255) return 255;
     if (f < 128) {
-        const uint32_t v = (255 - b) * 256 / (2 * f);
-        return v > 255 ? 0 : 255 - v;
+        const uint32_t v = (255u - b) * 256u / (2u * f);
+        return T16(v > 255 ? 0 : 255 - v);
     }
-    return std::min<uint32_t>(255, b * 256 / (255 - 2 * (f - 128)));
+    return T16(std::min<uint32_t>(255, b * 256u / (255u - 2u * (f - 128u))));
 }
 
-inline uint32_t MixLinearLight(uint32_t f, uint32_t b)
+inline T16 MixLinearLight(T16 f, T16 b)
 {
     // The upper half also covers f = 128, where it gives b.
-    const int low = std::max(0, int(2 * f + b) - 255);
-    const int high = std::min(255, 2 * (int(f) - 128) + int(b));
-    return Select(f < 128, uint32_t(low), uint32_t(high));
+    const int low = std::max(0, 2 * f + b - 255);
+    const int high = std::min(255, 2 * (f - 128) + b);
+    return T16(Select(f < 128, uint32_t(low), uint32_t(high)));
 }
 
-inline uint32_t MixPinLight(uint32_t f, uint32_t b)
+inline T16 MixPinLight(T16 f, T16 b)
 {
-    const int low = std::min(int(b), 2 * int(f));
-    const int high = std::max(int(b), 2 * (int(f) - 128));
-    return Select(f < 128, uint32_t(low), uint32_t(high));
+    const int low = std::min(int(b), 2 * f);
+    const int high = std::max(int(b), 2 * (f - 128));
+    return T16(Select(f < 128, uint32_t(low), uint32_t(high)));
 }
 
-inline uint32_t MixHardMix(uint32_t f, uint32_t b) { return MixVividLight(f, b) < 128 ? 0 : 255; }
-inline uint32_t MixDifference(uint32_t f, uint32_t b) { return f > b ? f - b : b - f; }
-inline uint32_t MixExclusion(uint32_t f, uint32_t b) { return f + b - ((f * b + 127) >> 7); }
-inline uint32_t MixNegation(uint32_t f, uint32_t b) { return 255 - MixDifference(f, b); }
+inline T16 MixHardMix(T16 f, T16 b) { return MixVividLight(f, b) < 128 ? 0 : 255; }
+inline T16 MixDifference(T16 f, T16 b) { return f > b ? T16(f - b) : T16(b - f); }
+inline T16 MixExclusion(T16 f, T16 b) { return T16(f + b - (T16(f * b + 127) >> 7)); }
+inline T16 MixNegation(T16 f, T16 b) { return T16(255 - MixDifference(f, b)); }
 
 // --- whole-pixel formulas ---
 
@@ -243,28 +258,25 @@ TColor32 PixelAlpha(TColor32 FColor, uint32_t FA, TColor32 BColor, uint32_t BA)
 
 // --- rows ---
 
-// Composite for a whole row, block by block: Mixer(Block, Src, Dst, N) fills the block's Mix planes
-// with the mode's mixed colour. Over an opaque backdrop this gives the same values as Composite's
-// shortcuts.
-template <class TMixer>
-inline void CompositeRow(const TColor32* Src, TColor32* Dst, int Count, TColor32 M, TMixer Mixer)
+// Composite for a whole row, block by block: Prepare(Block, Src, Dst, N) readies what MixAt(Block, c,
+// i) needs to give the mixed value of channel c of pixel i. Over an opaque backdrop this gives the
+// same values as Composite's shortcuts.
+template <class TPrepare, class TMixAt>
+inline void CompositeRow(const TColor32* Src, TColor32* Dst, int Count, TColor32 M, TPrepare Prepare, TMixAt MixAt)
 {
     using namespace PixelRow;
     TBlock block;
     for (int start = 0; start < Count; start += BlockSize) {
         const int n = std::min(BlockSize, Count - start);
         LoadBlock(block, Src + start, Dst + start, n, M);
-        Mixer(block, Src + start, Dst + start, n);
-        for (int c = 0; c < 3; ++c) {
-            uint16_t* f = block.F[c];
-            const uint16_t* b = block.B[c];
-            const uint16_t* m = block.Mix[c];
+        Prepare(block, Src + start, Dst + start, n);
+        for (int c = 0; c < 3; ++c)
             for (int i = 0; i < n; ++i) {
+                const uint16_t m = MixAt(block, c, i);
                 const uint16_t ba = block.BA[i], w = block.W[i];
-                const uint16_t t = Div255(uint16_t((255 - ba) * f[i] + ba * m[i]));
-                f[i] = Div255(uint16_t(t * w + (255 - w) * b[i]));
+                const uint16_t t = Div255(uint16_t((255 - ba) * block.F[c][i] + ba * m));
+                block.F[c][i] = Div255(uint16_t(t * w + (255 - w) * block.B[c][i]));
             }
-        }
         StoreBlock(block, Dst + start, n);
     }
 }
@@ -272,133 +284,150 @@ inline void CompositeRow(const TColor32* Src, TColor32* Dst, int Count, TColor32
 template <TChannelMix Mix>
 void CombineChannelsRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
-    CompositeRow(Src, Dst, Count, M, [](PixelRow::TBlock& K, const TColor32*, const TColor32*, int N) {
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < N; ++i) K.Mix[c][i] = uint16_t(Mix(K.F[c][i], K.B[c][i]));
-    });
+    CompositeRow(
+        Src, Dst, Count, M, [](PixelRow::TBlock&, const TColor32*, const TColor32*, int) {},
+        [](const PixelRow::TBlock& K, int c, int i) { return uint16_t(Mix(K.F[c][i], K.B[c][i])); });
 }
 
 // For the modes that mix whole pixels: the mixed colour of each pair, split into the Mix planes.
 template <class TPixelMixer>
 inline void CompositePixelRow(const TColor32* Src, TColor32* Dst, int Count, TColor32 M, TPixelMixer Mixer)
 {
-    CompositeRow(Src, Dst, Count, M, [Mixer](PixelRow::TBlock& K, const TColor32* F, const TColor32* B, int N) {
-        for (int i = 0; i < N; ++i) {
-            const TColor32 mix = Mixer(F[i], B[i]);
-            for (int c = 0; c < 3; ++c) K.Mix[c][i] = uint16_t((mix >> (8 * c)) & 0xFF);
-        }
-    });
+    CompositeRow(
+        Src, Dst, Count, M,
+        [Mixer](PixelRow::TBlock& K, const TColor32* F, const TColor32* B, int N) {
+            for (int i = 0; i < N; ++i) {
+                const TColor32 mix = Mixer(F[i], B[i]);
+                K.Mix[0][i] = uint16_t(mix & 0xFF);
+                K.Mix[1][i] = uint16_t((mix >> 8) & 0xFF);
+                K.Mix[2][i] = uint16_t((mix >> 16) & 0xFF);
+            }
+        },
+        [](const PixelRow::TBlock& K, int c, int i) { return K.Mix[c][i]; });
 }
 
-// The pieces of RGBtoHSL and HSLtoRGB the HSL modes need, without branches or integer division and
-// with the same results: a mode takes some of its pieces from each pixel.
-struct TRgb
-{
-    int r, g, b, mx, mn;
-};
+// The pieces of RGBtoHSL and HSLtoRGB the HSL modes need, plane by plane, without branches or integer
+// division and with the same results: a mode takes some of its pieces from each pixel. Channel planes
+// come red, green, blue.
+using TPlane = T16[PixelRow::BlockSize];
 
-inline TRgb SplitRgb(TColor32 C)
+void HuePlane(const T16* R, const T16* G, const T16* B, T16* H, int N)
 {
-    TRgb p;
-    p.r = int((C >> 16) & 0xFF);
-    p.g = int((C >> 8) & 0xFF);
-    p.b = int(C & 0xFF);
-    p.mx = std::max(p.r, std::max(p.g, p.b));
-    p.mn = std::min(p.r, std::min(p.g, p.b));
-    return p;
+    for (int i = 0; i < N; ++i) {
+        const T16 r = R[i], g = G[i], b = B[i];
+        const T16 mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+        const bool redMax = r == mx, greenMax = !redMax & (g == mx);
+        const int16_t num = int16_t(redMax ? g - b : greenMax ? b - r : r - g);
+        const int16_t base = int16_t(redMax ? 0 : greenMax ? 85 : 170);
+        const T16 range = T16(mx - mn);
+        // RGBtoHSL divides by (mx - mn) * 255 * 6 after multiplying by 255 * 255; one 255 cancels and
+        // the truncated quotient stays the same (see PixelRow::Quotient, here with a sign).
+        const int16_t quotient = int16_t(float(num * 255) / float(6 * range + (range == 0)));
+        int16_t hue = int16_t(quotient + base);
+        hue = int16_t(hue < 0 ? hue + 510 : hue);
+        H[i] = range == 0 ? T16(0) : T16(hue & 255);
+    }
 }
 
-inline int SelectInt(bool Condition, int A, int B)
+void SaturationPlane(const T16* R, const T16* G, const T16* B, T16* S, int N)
 {
-    return int(Select(Condition, uint32_t(A), uint32_t(B)));
+    for (int i = 0; i < N; ++i) {
+        const T16 r = R[i], g = G[i], b = B[i];
+        const T16 mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+        const T16 sum = T16(mx + mn);
+        const T16 divisor = (sum >> 1) <= 127 ? sum : T16(510 - sum);
+        // A grey has no spread, so its saturation is 0 whatever the divisor.
+        S[i] = T16(PixelRow::Quotient(uint32_t((mx - mn) * 255), uint32_t(divisor + (divisor == 0))));
+    }
 }
 
-// N / D truncated toward zero for |N| below 2^16 and D positive (see PixelRow::Quotient).
-inline int SignedQuotient(int N, int D)
+void LightnessPlane(const T16* R, const T16* G, const T16* B, T16* L, int N)
 {
-    return int(float(N) / float(D));
+    for (int i = 0; i < N; ++i) {
+        const T16 r = R[i], g = G[i], b = B[i];
+        L[i] = T16((std::max(r, std::max(g, b)) + std::min(r, std::min(g, b))) >> 1);
+    }
 }
 
-inline int HslHue(const TRgb& p)
+// Select for 16-bit values: nested choices stay free of branches.
+inline T16 Pick(bool Condition, T16 A, T16 B)
 {
-    // RGBtoHSL divides by (mx - mn) * 255 * 6 after multiplying by 255 * 255; one 255 cancels and the
-    // truncated quotient stays the same.
-    const bool redMax = p.r == p.mx, greenMax = !redMax & (p.g == p.mx);
-    const int num = SelectInt(redMax, p.g - p.b, SelectInt(greenMax, p.b - p.r, p.r - p.g));
-    const int base = SelectInt(redMax, 0, SelectInt(greenMax, 85, 170));
-    const int range = p.mx - p.mn;
-    int hue = SignedQuotient(num * 255, 6 * range + (range == 0)) + base;
-    hue += SelectInt(hue < 0, 510, 0);
-    return SelectInt(range == 0, 0, hue & 255);
+    const T16 mask = T16(0 - T16(Condition));
+    return T16((A & mask) | (B & ~mask));
 }
 
-inline int HslLightness(const TRgb& p)
+// HSLtoRGB into the Mix planes. Black needs no case of its own: v = 0 gives m = x = 0 and so a black
+// pixel. v - m is at most 254, so x's product fits 16 bits.
+void ColorPlanes(const T16* H, const T16* S, const T16* L, PixelRow::TBlock& K, int N)
 {
-    return (p.mx + p.mn) >> 1;
+    for (int i = 0; i < N; ++i) {
+        const T16 h = H[i], s = S[i], l = L[i];
+        const T16 v = l <= 127 ? T16(T16(l * (s + 256)) >> 8) : T16(l + s - Div255S(T16(l * s)));
+        const T16 m = T16(2 * l - v);
+        const T16 h6 = T16(h * 6);
+        const T16 sextant = T16(h6 >> 8);
+        const T16 x = T16(T16((h6 & 255) * T16(v - m)) >> 8);
+        const T16 up = T16((m + x) & 0xFF), down = T16((v - x) & 0xFF);
+        const T16 vb = T16(v & 0xFF), mb = T16(m & 0xFF);
+        K.Mix[2][i] = Pick((sextant == 0) | (sextant >= 5), vb, Pick(sextant == 1, down, Pick(sextant == 4, up, mb)));
+        K.Mix[1][i] = Pick(sextant == 0, up, Pick(sextant <= 2, vb, Pick(sextant == 3, down, mb)));
+        K.Mix[0][i] = Pick(sextant <= 1, mb, Pick(sextant == 2, up, Pick(sextant <= 4, vb, down)));
+    }
 }
 
-inline int HslSaturation(const TRgb& p)
+// The HSL modes: which pixel gives the hue, the saturation and the lightness.
+enum THslSource { hsForeground, hsBackdrop };
+
+template <THslSource Hue, THslSource Saturation, THslSource Lightness>
+void HslRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
-    const int sum = p.mx + p.mn;
-    const int divisor = SelectInt(HslLightness(p) <= 127, sum, 510 - sum);
-    // A grey has no spread, so its saturation is 0 whatever the divisor.
-    return int(PixelRow::Quotient(uint32_t((p.mx - p.mn) * 255), uint32_t(divisor + (divisor == 0))));
+    CompositeRow(
+        Src, Dst, Count, M,
+        [](PixelRow::TBlock& K, const TColor32*, const TColor32*, int N) {
+            const auto planes = [&K](THslSource Source) { return Source == hsForeground ? K.F : K.B; };
+            alignas(16) TPlane h, s, l;
+            const auto* hue = planes(Hue);
+            const auto* saturation = planes(Saturation);
+            const auto* lightness = planes(Lightness);
+            HuePlane(hue[2], hue[1], hue[0], h, N);
+            SaturationPlane(saturation[2], saturation[1], saturation[0], s, N);
+            LightnessPlane(lightness[2], lightness[1], lightness[0], l, N);
+            ColorPlanes(h, s, l, K, N);
+        },
+        [](const PixelRow::TBlock& K, int c, int i) { return K.Mix[c][i]; });
 }
 
-inline TColor32 HslColor(int h, int s, int l)
+void HueRow(const void* Self, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
-    // Black needs no case of its own: v = 0 gives m = x = 0 and so a black pixel.
-    const int v = SelectInt(l <= 127, (l * (s + 256)) >> 8, l + s - int(Div255(uint16_t(l * s))));
-    const int m = 2 * l - v;
-    const int h6 = h * 6;
-    const int sextant = h6 >> 8;
-    const int x = ((h6 & 255) * (v - m)) >> 8;
-    const int up = (m + x) & 0xFF, down = (v - x) & 0xFF;
-    const int vb = v & 0xFF, mb = m & 0xFF;
-    const int r = SelectInt((sextant == 0) | (sextant >= 5), vb,
-                            SelectInt(sextant == 1, down, SelectInt(sextant == 4, up, mb)));
-    const int g = SelectInt(sextant == 0, up, SelectInt(sextant <= 2, vb, SelectInt(sextant == 3, down, mb)));
-    const int b = SelectInt(sextant <= 1, mb, SelectInt(sextant == 2, up, SelectInt(sextant <= 4, vb, down)));
-    return TColor32(r << 16 | g << 8 | b);
+    HslRow<hsForeground, hsBackdrop, hsBackdrop>(Self, Src, Dst, Count, M);
 }
 
-void HueRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+void SaturationRow(const void* Self, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
-    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
-        const TRgb f = SplitRgb(F), b = SplitRgb(B);
-        return HslColor(HslHue(f), HslSaturation(b), HslLightness(b));
-    });
+    HslRow<hsBackdrop, hsForeground, hsBackdrop>(Self, Src, Dst, Count, M);
 }
 
-void SaturationRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+void ColorRow(const void* Self, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
-    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
-        const TRgb f = SplitRgb(F), b = SplitRgb(B);
-        return HslColor(HslHue(b), HslSaturation(f), HslLightness(b));
-    });
+    HslRow<hsForeground, hsForeground, hsBackdrop>(Self, Src, Dst, Count, M);
 }
 
-void ColorRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+void LuminosityRow(const void* Self, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
-    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
-        const TRgb f = SplitRgb(F), b = SplitRgb(B);
-        return HslColor(HslHue(f), HslSaturation(f), HslLightness(b));
-    });
+    HslRow<hsBackdrop, hsBackdrop, hsForeground>(Self, Src, Dst, Count, M);
 }
 
-void LuminosityRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
+inline int HslLightness(TColor32 C)
 {
-    CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
-        const TRgb f = SplitRgb(F), b = SplitRgb(B);
-        return HslColor(HslHue(b), HslSaturation(b), HslLightness(f));
-    });
+    const int r = int((C >> 16) & 0xFF), g = int((C >> 8) & 0xFF), b = int(C & 0xFF);
+    return (std::max(r, std::max(g, b)) + std::min(r, std::min(g, b))) >> 1;
 }
 
 void DarkerColorRow(const void*, const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
 {
     CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
         const TColor32 f = F & 0xFFFFFF, b = B & 0xFFFFFF;
-        return HslLightness(SplitRgb(b)) < HslLightness(SplitRgb(f)) ? b : f;
+        return HslLightness(b) < HslLightness(f) ? b : f;
     });
 }
 
@@ -406,7 +435,7 @@ void LighterColorRow(const void*, const TColor32* Src, TColor32* Dst, int Count,
 {
     CompositePixelRow(Src, Dst, Count, M, [](TColor32 F, TColor32 B) {
         const TColor32 f = F & 0xFFFFFF, b = B & 0xFFFFFF;
-        return HslLightness(SplitRgb(b)) > HslLightness(SplitRgb(f)) ? b : f;
+        return HslLightness(b) > HslLightness(f) ? b : f;
     });
 }
 
@@ -503,7 +532,7 @@ uint8_t TBitmapEditorBlenderNormal::BlendChannel(uint8_t f, uint8_t) const
 #define KO_DEFINE_PIXEL_BLENDER(Class, Pixel, Row, ID, Name)                                            \
     KO_DEFINE_NAMES(Class, ID, Name)                                                                    \
     void Class::Blend(TColor32 F, TColor32& B, TColor32 M) const { B = BlendPixels<Pixel>(F, B, M); }   \
-    void Class::GetBlendFunc(TPixelCombineEvent& Func) const { Func = {&CombinePixels<Pixel>, this, Row}; } \
+    void Class::GetBlendFunc(TPixelCombineEvent& Func) const { Func = {&CombinePixels<Pixel>, this, Row}; }  \
     TColor32 Class::BlendPixel(TColor32 FColor, uint8_t FA, TColor32 BColor, uint8_t BA) const          \
     {                                                                                                   \
         return Pixel(FColor, FA, BColor, BA);                                                           \
@@ -519,7 +548,8 @@ KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderLighten, MixLighten, "Lighten", "L
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderScreen, MixScreen, "screen", "Screen")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderColorDodge, MixColorDodge, "ColorDodge", "Color Dodge")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderLinearDodge, MixLinearDodge, "Add", "Linear Dodge (Add)")
-KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderLighterColor, PixelLighterColor, &LighterColorRow, "Lighter", "Lighter color")
+KO_DEFINE_PIXEL_BLENDER(TBitmapEditorBlenderLighterColor, PixelLighterColor, &LighterColorRow, "Lighter",
+                        "Lighter color")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderOverlay, MixOverlay, "Overlay", "Overlay")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderSoftLight, MixSoftLight, "SoftLight", "Soft Light")
 KO_DEFINE_CHANNEL_BLENDER(TBitmapEditorBlenderHardLight, MixHardLight, "HardLight", "Hard Light")
