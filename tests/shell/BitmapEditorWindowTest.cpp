@@ -1,0 +1,148 @@
+// The bitmap editor in the real docked main window, on a 16-colour icon image of shell32: a pencil stroke
+// drawn with the mouse, part of it erased, the erasing undone with Ctrl+Z where the focus is; saved, read
+// back and compared with the pixels those edits make.
+#include "../platform/WineModules.h"
+#include "MainWindowTesting.h"
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "bitmaptools/koBitmapEditorToolEraser.h"
+#include "bitmaptools/koBitmapEditorToolPen.h"
+#include "editors/koAtelierBitmap.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "shell/koAtelierFrame.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BitmapEditorWindow : public ::testing::Test {
+protected:
+    using TImageBits = std::vector<TColor>;
+    void SetUp() override
+    {
+        if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorToolPen_Initialize();
+        koBitmapEditorToolEraser_Initialize();
+        koBitmapEditorActionUndo_Initialize();
+        koAtelierBitmap_Initialize();
+        ModuleFile = Dir.filePath(QStringLiteral("shell32.dll"));
+        ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/shell32.dll"), ModuleFile));
+        Form = ShowMainWindow(Prompts);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        if (!HasWineModules()) return;
+        koAtelierBitmap_Finalize();
+        koBitmapEditorActionUndo_Finalize();
+        koBitmapEditorToolEraser_Finalize();
+        koBitmapEditorToolPen_Finalize();
+        FinalizeResourceKinds();
+    }
+    TFrameAtelier* Frame() const { return Form->FrameAtelier(); }
+    // The first 4-bit icon image of the module open in the window.
+    TIconResourceItem* Icon() const
+    {
+        TResourceItemList* items = Frame()->ResourceModule()->Items();
+        for (int i = 0; i < items->Count(); ++i)
+            if (auto* icon = qobject_cast<TIconResourceItem*>(items->Items(i)); icon && icon->ColorDepth() == 4)
+                return icon;
+        return nullptr;
+    }
+    // The colour of every pixel, or clNone where the mask leaves it transparent.
+    static TImageBits Pixels(TIconResourceItem* Icon)
+    {
+        std::unique_ptr<TBitmap> colour, mask, inverse;
+        Icon->GetBitmaps(colour, mask, inverse);
+        TImageBits bits;
+        for (int y = 0; y < colour->Height(); ++y)
+            for (int x = 0; x < colour->Width(); ++x) {
+                const bool visible = !mask || ((mask->ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1);
+                bits.push_back(visible ? colour->Pixel(x, y) : clNone);
+            }
+        return bits;
+    }
+    // Where the centre of an image pixel shows, in the window's coordinates.
+    QPoint At(TBitmapEditor* Editor, int X, int Y) const
+    {
+        QAbstractScrollArea* view = Editor->Image();
+        // The middle of the pixel's square: its corner and the next one's, halved.
+        const QPoint corner = Editor->Image()->BitmapToControl(QPoint(X, Y));
+        const QPoint next = Editor->Image()->BitmapToControl(QPoint(X + 1, Y + 1));
+        const QPoint local = (corner + next) / 2;
+        return Form->mapFromGlobal(view->viewport()->mapToGlobal(local));
+    }
+    void Stroke(TBitmapEditor* Editor, QPoint From, QPoint To, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Button, {}, At(Editor, From.x(), From.y()));
+        QTest::mouseMove(window, At(Editor, To.x(), To.y()));
+        QTest::mouseRelease(window, Button, {}, At(Editor, To.x(), To.y()));
+        Settle();
+    }
+
+    QTemporaryDir Dir;
+    QString ModuleFile;
+    TMainWindowUnits Units;
+    std::unique_ptr<TFormMain> Form;
+    TScriptedPrompts* Prompts = nullptr;
+};
+
+} // namespace
+
+TEST_F(BitmapEditorWindow, DrawEraseUndoSaveAndReadBackInterop)
+{
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TIconResourceItem* icon = Icon();
+    ASSERT_NE(icon, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, icon);
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    TBitmapEditor* editor = frame->Editor();
+    ASSERT_TRUE(editor->isVisible());
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+    editor->SetMagnification(4);
+    Settle();
+
+    // What the edits make: a black row from (2, 2) to (9, 2) over the picture; the erasing is undone.
+    TImageBits expected = Pixels(icon);
+    const int width = icon->Width();
+    for (int x = 2; x <= 9; ++x) expected[size_t(2 * width + x)] = clBlack;
+
+    Stroke(editor, {2, 2}, {9, 2});
+    EXPECT_EQ(Pixels(icon), expected);
+    EXPECT_EQ(editor->GetChangeAction(), QStringLiteral("Pencil"));
+
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("erase")));
+    Stroke(editor, {4, 2}, {6, 2});
+    EXPECT_NE(Pixels(icon), expected);
+
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(frame->isAncestorOf(focus)) << "the focus is in the editor after the mouse";
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Pixels(icon), expected);
+
+    Prompts->SaveName = ModuleFile;
+    ASSERT_TRUE(Form->SaveFile(false));
+    Settle();
+    Form->LoadFile(ModuleFile);
+    Settle();
+    ASSERT_NE(Icon(), nullptr);
+    EXPECT_EQ(Pixels(Icon()), expected);
+}
