@@ -28,6 +28,7 @@ set(ATELIER_FUZZ_TARGETS
   rcpp:atelier_core
   hwb:atelier_core
   memmodule:atelier_core
+  layerfile:atelier_gui
   riff:atelier_gui
   package:atelier_core
   gif:atelier_core
