@@ -11,6 +11,7 @@
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koCursorService.h"
+#include "shell/koDockForm.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -257,6 +258,7 @@ void TFrameAtelierBitmap::InitializeColors()
     if (auto* box = qobject_cast<QBoxLayout*>(colors->layout())) {
         box->addWidget(row);
         box->addWidget(FrameColorAlpha);
+        box->addStretch();
     }
 
     QWidget* swatches = PanelSwatches ? PanelSwatches : this;
@@ -569,6 +571,7 @@ void TFrameAtelierBitmap::RebuildColorPickers()
         FColorPickers->List.push_back(std::move(picker));
         shown->Subscribe(FColorPickers.get());
     }
+    if (PanelDockHost) ResetDockZoneLimits(PanelDockHost);
     {
         const QSignalBlocker quiet(TabSetColors);
         TabSetColors->setCurrentIndex(-1);
@@ -632,6 +635,7 @@ void TFrameAtelierBitmap::ResetColors()
 {
     if (FUsesPalette && !FPalette.empty()) {
         for (const auto& picker : FColorPickers->List) picker->SetPalette(FPalette);
+        if (PanelDockHost) ResetDockZoneLimits(PanelDockHost);
         // The indexes are set anew even where they stay, as the palette behind them changed.
         FColorPrimaryIndex = -1;
         FColorSecondaryIndex = -1;
