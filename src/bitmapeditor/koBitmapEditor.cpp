@@ -101,6 +101,8 @@ TBitmapEditor::TBitmapEditor(QWidget* AOwner) : QWidget(AOwner)
     FSelectionLayer = FImage->AddLayer(std::make_unique<TSelectionLayer>(this));
     FHotSpotLayer = FImage->AddLayer(std::make_unique<THotSpotLayer>(this));
     FSelectionUndoProvider = std::make_shared<TBitmapEditorSelectionUndoProvider>(FMaskLayer);
+    FLayersWatcher.Editor = this;
+    FLayers->Subscribe(&FLayersWatcher);
     CreateUndoProviders();
     FMask->Subscribe(this);
 }
@@ -128,6 +130,7 @@ TBitmapEditor::~TBitmapEditor()
         HandleEventException();
     }
     if (FResizeTimer) FResizeTimer->stop();
+    FLayers->Unsubscribe(&FLayersWatcher);
     FDebugForm.reset();
     FSelectionUndoProvider.reset();
     FCursorLayer = nullptr;

@@ -114,6 +114,8 @@ public:
     // --- The view: zoom, input and cursors ---
     // Repaints the control and its view.
     void Invalidate();
+    // The composed layers must be composed again at the next paint.
+    void LayersChanged() { FLayerBufferValid = QRect(); }
     TImgView32Ex* Image() const { return FImage; }
     float GetMagnification() override;
     void SetMagnification(float Value) override;
@@ -285,6 +287,17 @@ private:
     TCursorLayer* FCursorLayer = nullptr;
     std::shared_ptr<IUndoProvider> FSelectionUndoProvider;
     std::unique_ptr<TBitmap32> FLayerBuffer;
+    // The part of the layer buffer (image pixels) that holds the layers as they are now.
+    QRect FLayerBufferValid;
+    // Any news of the stack or its layers makes the composed layers stale.
+    struct TLayersWatcher : IBitmapEditorLayersNotification {
+        TBitmapEditor* Editor = nullptr;
+        void LayersNotification(IBitmapEditorLayers*, IBitmapEditorLayer*, uint8_t) override
+        {
+            if (Editor) Editor->LayersChanged();
+        }
+    };
+    TLayersWatcher FLayersWatcher;
     std::unique_ptr<TBitmap32> FDropShadow;
     bool FAutoScale = false;
     bool FHasZoomed = false;
