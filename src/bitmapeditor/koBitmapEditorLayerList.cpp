@@ -304,6 +304,7 @@ void TFrameLayerList::SetBitmapEditorLayers(IBitmapEditorLayers* Value)
         setUpdatesEnabled(false);
         TFinally redraw([this] { setUpdatesEnabled(true); });
         for (int i = 0; i < FBitmapEditorLayers->GetCount(); ++i) AddLayerRow(FBitmapEditorLayers->GetLayer(i));
+        SortRows();
         LayoutRows();
         UpdateGridHeight();
     }
@@ -349,12 +350,11 @@ void TFrameLayerList::LayersNotification(IBitmapEditorLayers* Layers, IBitmapEdi
         if (Layer) {
             std::erase(FPendingAdd, Layer);
             std::erase(FPendingMove, Layer);
-            for (TFrameLayerItem* row : FRows)
-                if (row->BitmapEditorLayer() == Layer) {
-                    FPendingRemove.push_back(row);
-                    FPendingUpdate = true;
-                    break;
-                }
+            if (const auto found = FRowOfLayer.find(Layer); found != FRowOfLayer.end()) {
+                FPendingRemove.push_back(found->second);
+                FRowOfLayer.erase(found);
+                FPendingUpdate = true;
+            }
         }
         break;
     case lnMoved:
@@ -394,8 +394,9 @@ void TFrameLayerList::AddLayerRow(IBitmapEditorLayer* Layer)
     auto* row = new TFrameLayerItem(GridPanelLayers);
     row->hide();
     row->SetBitmapEditor(FBitmapEditor);
-    const int at = std::clamp(RowCount() - Layer->GetIndex(), 0, RowCount());
-    FRows.insert(FRows.begin() + at, row);
+    // Its place among the rows comes from SortRows.
+    FRows.push_back(row);
+    FRowOfLayer[Layer] = row;
     row->SetBitmapEditorLayer(Layer);
     row->OnClick = [this](TFrameLayerItem* Sender, Qt::KeyboardModifiers Keys) { LayerItemClick(Sender, Keys); };
     row->PopupMenu = PopupMenuLayers;
@@ -405,27 +406,33 @@ void TFrameLayerList::AddLayerRow(IBitmapEditorLayer* Layer)
     FLastSelectedLayerIndex = -1;
 }
 
-void TFrameLayerList::DeleteRow(int Row)
-{
-    TFrameLayerItem* row = FRows.at(size_t(Row));
-    FRows.erase(FRows.begin() + Row);
-    FGridLayout->removeWidget(row);
-    row->hide();
-    row->SetBitmapEditorLayer(nullptr);
-    // The row may be the one whose event started this change.
-    row->deleteLater();
-    FLastSelectedLayerIndex = -1;
-}
-
 void TFrameLayerList::RemoveAllRows()
 {
-    while (!FRows.empty()) DeleteRow(RowCount() - 1);
+    for (TFrameLayerItem* row : FRows) {
+        row->hide();
+        row->SetBitmapEditorLayer(nullptr);
+        row->deleteLater();
+    }
+    FRows.clear();
+    FRowOfLayer.clear();
+    FLastSelectedLayerIndex = -1;
+    LayoutRows();
     UpdateGridHeight();
+}
+
+void TFrameLayerList::SortRows()
+{
+    std::unordered_map<IBitmapEditorLayer*, int> index;
+    if (FBitmapEditorLayers)
+        for (int i = 0; i < FBitmapEditorLayers->GetCount(); ++i) index[FBitmapEditorLayers->GetLayer(i)] = i;
+    std::stable_sort(FRows.begin(), FRows.end(), [&index](TFrameLayerItem* a, TFrameLayerItem* b) {
+        return index[a->BitmapEditorLayer()] > index[b->BitmapEditorLayer()];
+    });
 }
 
 void TFrameLayerList::LayoutRows()
 {
-    while (QLayoutItem* item = FGridLayout->takeAt(0)) delete item;
+    for (int i = FGridLayout->count() - 1; i >= 0; --i) delete FGridLayout->takeAt(i);
     for (TFrameLayerItem* row : FRows) {
         FGridLayout->addWidget(row);
         row->show();
@@ -452,8 +459,13 @@ void TFrameLayerList::ApplyPendingChanges()
     if (!FPendingRemove.empty()) {
         const std::unordered_set<TFrameLayerItem*> gone(FPendingRemove.begin(), FPendingRemove.end());
         FPendingRemove.clear();
-        for (int r = RowCount() - 1; r >= 0; --r)
-            if (gone.count(FRows[size_t(r)])) DeleteRow(r);
+        for (TFrameLayerItem* row : gone) {
+            row->hide();
+            row->SetBitmapEditorLayer(nullptr);
+            row->deleteLater();
+        }
+        std::erase_if(FRows, [&gone](TFrameLayerItem* row) { return gone.count(row) > 0; });
+        FLastSelectedLayerIndex = -1;
     }
     const std::vector<IBitmapEditorLayer*> added = std::move(FPendingAdd);
     FPendingAdd.clear();
@@ -463,11 +475,7 @@ void TFrameLayerList::ApplyPendingChanges()
     if (moved) FLastSelectedLayerIndex = -1;
 
     // Rows stand in stack order, topmost first, however the queued moves and additions combined.
-    std::unordered_map<IBitmapEditorLayer*, int> index;
-    for (int i = 0; i < FBitmapEditorLayers->GetCount(); ++i) index[FBitmapEditorLayers->GetLayer(i)] = i;
-    std::stable_sort(FRows.begin(), FRows.end(), [&index](TFrameLayerItem* a, TFrameLayerItem* b) {
-        return index[a->BitmapEditorLayer()] > index[b->BitmapEditorLayer()];
-    });
+    SortRows();
     LayoutRows();
     UpdateGridHeight();
     if (ActionThumbnailAuto->isChecked()) ThumbnailAuto();
@@ -583,7 +591,25 @@ void TFrameLayerList::UpdateActions()
     for (QAction* action : FBlendGroup->actions())
         if (auto* blend = dynamic_cast<TBlendAction*>(action))
             blend->setChecked(blend->Blender && blend->Blender->GetID() == FBlendMode);
-    for (TFrameLayerItem* row : FRows) row->UpdateLinkMark();
+    UpdateLinkMarks();
+}
+
+void TFrameLayerList::UpdateLinkMarks()
+{
+    // One walk per ring: a ring shows its marks when any member is selected.
+    std::unordered_set<IBitmapEditorLayer*> seen;
+    std::unordered_set<IBitmapEditorLayer*> marked;
+    for (int i = 0; i < FBitmapEditorLayers->GetCount(); ++i) {
+        IBitmapEditorLayer* layer = FBitmapEditorLayers->GetLayer(i);
+        if (!layer->GetLinked() || seen.count(layer)) continue;
+        const std::vector<IBitmapEditorLayer*> ring = ListOf(*layer->GetLinks());
+        const bool selected = std::any_of(ring.begin(), ring.end(), [](IBitmapEditorLayer* m) { return m->GetSelected(); });
+        for (IBitmapEditorLayer* member : ring) {
+            seen.insert(member);
+            if (selected) marked.insert(member);
+        }
+    }
+    for (TFrameLayerItem* row : FRows) row->ImageLink->setVisible(marked.count(row->BitmapEditorLayer()) > 0);
 }
 
 void TFrameLayerList::FillBlendMenu()

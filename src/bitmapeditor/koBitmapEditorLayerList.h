@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -130,8 +131,9 @@ private:
 
     void ApplyPendingChanges();
     void AddLayerRow(IBitmapEditorLayer* Layer);
-    void DeleteRow(int Row);
     void RemoveAllRows();
+    void SortRows();
+    void UpdateLinkMarks();
     void LayoutRows();
     void UpdateGridHeight();
     void SetThumbnailSize(int Value, bool Force = false);
@@ -152,6 +154,7 @@ private:
     QString FBlendMode = QStringLiteral("*");
 
     std::vector<TFrameLayerItem*> FRows;
+    std::unordered_map<IBitmapEditorLayer*, TFrameLayerItem*> FRowOfLayer;
     QVBoxLayout* FGridLayout = nullptr;
     QActionGroup* FThumbnailGroup = nullptr;
     QActionGroup* FBlendGroup = nullptr;

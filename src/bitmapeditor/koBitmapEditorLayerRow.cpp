@@ -258,6 +258,8 @@ TFrameLayerItem::TFrameLayerItem(QWidget* AOwner) : QFrame(AOwner)
     LabelName = new TEllipsisLabel(PanelName);
     LabelName->setMargin(8);
     LabelName->setTextFormat(Qt::PlainText);
+    // A long name is cut, never widens the row.
+    LabelName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->addWidget(LabelName, 1);
     ImageLink = new QLabel(PanelName);
     ImageLink->setFixedSize(16, 16);
@@ -383,18 +385,7 @@ void TFrameLayerItem::UpdateItem()
         thumbnail = QPixmap::fromImage(picture.ToQImage().copy());
     }
     ImageThumbnail->setPixmap(thumbnail);
-    UpdateLinkMark();
-}
-
-void TFrameLayerItem::UpdateLinkMark()
-{
-    bool show = false;
-    if (FBitmapEditorLayer && FBitmapEditorLayer->GetLinked()) {
-        auto links = FBitmapEditorLayer->GetLinks();
-        auto member = links->GetEnumerator();
-        while (!show && member->MoveNext()) show = member->GetCurrent()->GetSelected();
-    }
-    ImageLink->setVisible(show);
+    if (!layer || !layer->GetLinked()) ImageLink->hide();
 }
 
 void TFrameLayerItem::ActionEnabledExecute()

@@ -107,9 +107,9 @@ public:
     void SaveLayerPNG(const QString& FileName);
     void SaveLayerBitmap(const QString& FileName);
 
+    // The link mark (ImageLink) shows while the layer is linked and a member of its ring is selected;
+    // the panel sets it at idle, since selecting another member does not tell this row.
     void UpdateItem();
-    // Shows the link mark when the layer is linked and it or another member of its ring is selected.
-    void UpdateLinkMark();
 
     void StartRename();
     void ApplyRename();
