@@ -56,6 +56,16 @@ TEST(AlphaPanelText, TwoHundredFiftyFiveCountsAsAWhole)
     for (const auto& [value, text] : table) EXPECT_EQ(TFrameColorAlpha::AlphaText(value), QString::fromLatin1(text));
 }
 
+TEST(AlphaPanelPattern, TheCarriedCheckerTileIsTwoByTwoSquares)
+{
+    const QImage pattern = AlphaCheckerPattern();
+    ASSERT_EQ(pattern.size(), QSize(16, 16));
+    EXPECT_EQ(pattern.pixel(0, 0), pattern.pixel(15, 15));
+    EXPECT_EQ(pattern.pixel(8, 0), pattern.pixel(0, 8));
+    EXPECT_NE(pattern.pixel(0, 0), pattern.pixel(8, 0));
+    EXPECT_EQ(pattern.pixel(7, 7), pattern.pixel(0, 0));
+}
+
 TEST_F(AlphaPanel, CodeSetsValueAndColourWithoutReportingBack)
 {
     EXPECT_EQ(Frame->Value(), 0);

@@ -154,6 +154,8 @@ TEST(ValueTracker, AttachesOnlyToUnhandledLabelsOfSpinEditsAtAnyDepth)
         TrackValue(Label, qobject_cast<TBMDSpinEdit*>(Label->buddy()), qRound(Event->globalPosition().x()));
     });
     EXPECT_FALSE(TLabelMouseHandlers::Of(plain, false));
+    // The program's own cursor, not a system shape.
+    EXPECT_EQ(tracked->cursor().shape(), Qt::BitmapCursor);
 
     Drag(tracked, 0, {5});
     EXPECT_EQ(presses, 1);
