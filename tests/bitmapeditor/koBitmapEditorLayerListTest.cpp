@@ -584,3 +584,21 @@ TEST_F(LayerPanel, APanelOutlivingItsEditorLetsGoOfIt)
     panel->UpdateActions();
     panel.reset();
 }
+
+TEST_F(LayerPanel, ShortcutsAddAndStampFromTheKeyboard)
+{
+    MakeLayers(2);
+    Attach();
+    Panel.show();
+    Panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Panel));
+    QTest::keyClick(&Panel, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Undo.Steps, (Names{"Add layer"}));
+
+    Undo.Reset();
+    Select({0, 1});
+    Refresh();
+    Keys = Qt::ControlModifier | Qt::AltModifier;
+    QTest::keyClick(&Panel, Qt::Key_E, Keys);
+    EXPECT_EQ(Undo.Steps, (Names{"Stamp layers"}));
+}

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,4 +384,34 @@ TEST_F(LayerRow, SavingWritesPngWithAlphaForAnyCaseOfPngElseA32BitBmp)
         EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0) << c.Name;
     }
     EXPECT_TRUE(Undo.Steps.empty());
+}
+
+TEST_F(LayerRow, SaveAndLoadFromTheLayersMenuActOnTheRowItOpenedFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("layer.png"));
+    int dialogs = 0;
+    Panel.ExecuteDialog = [&](QDialog& Dialog) {
+        ++dialogs;
+        static_cast<QFileDialog&>(Dialog).selectFile(path);
+        return int(QDialog::Accepted);
+    };
+    // Opened on the list below the rows: no row, no dialog.
+    Panel.PopupMenuLayers->setProperty("PopupComponent", QVariant::fromValue<QObject*>(Panel.GridPanelLayers));
+    Panel.ActionLayerSave->trigger();
+    EXPECT_EQ(dialogs, 0);
+
+    Panel.PopupMenuLayers->setProperty("PopupComponent", QVariant::fromValue<QObject*>(RowOf(3)));
+    Panel.ActionLayerSave->trigger();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_ARGB32).pixel(3, 0), Color32(120, 100, 200));
+
+    Panel.PopupMenuLayers->setProperty("PopupComponent", QVariant::fromValue<QObject*>(RowOf(0)));
+    Panel.ActionLayerLoad->trigger();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(Undo.Steps, (Names{"Load layer from file"}));
+    EXPECT_EQ(Layer(0)->GetBitmap().Pixel(3, 0), Color32(120, 100, 200));
+    EXPECT_EQ(AlphaComponent(Layer(0)->GetBitmap().Pixel(0, 0)), 0);
 }
