@@ -142,14 +142,31 @@ inline void MergeLine(const TColor32* Src, TColor32* Dst, int Count, TColor32 M)
     TBlock block;
     for (int start = 0; start < Count; start += BlockSize) {
         const int n = Count - start < BlockSize ? Count - start : BlockSize;
-        LoadBlock(block, Src + start, Dst + start, n, M);
+        const TColor32* src = Src + start;
+        TColor32* dst = Dst + start;
+        // Whole blocks of an opaque or empty layer are common and have exact shortcuts: an opaque
+        // pixel replaces the backdrop, an empty one leaves it (a backdrop without alpha becomes 0).
+        TColor32 all = 0xFFFFFFFFu, any = 0;
+        for (int i = 0; i < n; ++i) {
+            all &= src[i];
+            any |= src[i];
+        }
+        if ((M & 0xFF) == 0xFF && all >> 24 == 255) {
+            for (int i = 0; i < n; ++i) dst[i] = src[i];
+            continue;
+        }
+        if ((M & 0xFF00) == 0xFF00 && (any >> 24 == 0 || (M & 0xFF) == 0)) {
+            for (int i = 0; i < n; ++i) dst[i] = dst[i] >> 24 == 0 ? 0 : dst[i];
+            continue;
+        }
+        LoadBlock(block, src, dst, n, M);
         for (int i = 0; i < n; ++i) {
             const uint16_t w = block.W[i], rest = uint16_t(255 - w);
             block.F[0][i] = Div255(uint16_t(block.F[0][i] * w + rest * block.B[0][i]));
             block.F[1][i] = Div255(uint16_t(block.F[1][i] * w + rest * block.B[1][i]));
             block.F[2][i] = Div255(uint16_t(block.F[2][i] * w + rest * block.B[2][i]));
         }
-        StoreBlock(block, Dst + start, n);
+        StoreBlock(block, dst, n);
     }
 }
 

@@ -149,6 +149,29 @@ TEST_F(BlendRows, NormalRowKeepsTheMergeShortcuts)
     EXPECT_EQ(dst[4], 0xBFA6A6A6u);
 }
 
+TEST_F(BlendRows, OpaqueAndEmptyLayersMergeLikeTheirPixels)
+{
+    // Rows longer than a block and not a multiple of it, whose layer is wholly opaque, wholly empty or
+    // empty but for its last pixel, under masters that keep or change each alpha; some backdrop pixels
+    // have colour bits under an alpha of 0.
+    const auto normal = BitmapEditorBlendService()->BlenderByID(QString());
+    ASSERT_TRUE(normal);
+    TWords words;
+    std::vector<TColor32> dst(300);
+    for (TColor32& pixel : dst) pixel = words.Next();
+    for (size_t i = 0; i < dst.size(); i += 7) dst[i] &= 0x00FFFFFF;
+    for (const uint32_t alpha : {255u, 0u}) {
+        std::vector<TColor32> src(dst.size());
+        for (TColor32& pixel : src) pixel = (words.Next() & 0xFFFFFF) | alpha << 24;
+        for (const TColor32 m : {0xFFFFu, 0xFF00u, 0x80FFu, 0xFFA0u, 0x0000u}) {
+            EXPECT_TRUE(SameAsPixels(*normal, src, dst, m));
+            std::vector<TColor32> lastSet = src;
+            lastSet.back() |= 0xFF000000u;
+            EXPECT_TRUE(SameAsPixels(*normal, lastSet, dst, m));
+        }
+    }
+}
+
 TEST_F(BlendRows, StretchedLayersDrawLikeTheirPixels)
 {
     // Through the drawing code, unscaled and at twice the size (each layer pixel then covers a 2 x 2
