@@ -3,7 +3,9 @@
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
+#include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "dragdrop/DropComboTarget.h"
 #include "dragdrop/QtDropBridge.h"
 #include "dragdrop/UnicodeStrings.h"
@@ -118,6 +120,10 @@ TFrameAtelierBitmap::~TFrameAtelierBitmap()
     ReleaseToolSettings();
     FToolDropper.reset();
     DestroyColors();
+    if (FLayerList) {
+        FLayerList->SetBitmapEditorLayers(nullptr);
+        FLayerList->SetBitmapEditor(nullptr);
+    }
     for (TToolAction* action : FToolActions) action->SetTool(nullptr);
     for (TActionAction* action : FActionActions) action->SetAction(nullptr);
     FActions.clear();
@@ -237,9 +243,18 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FDockFormOptions = DockControl(PanelDockHost, PanelOptions, alBottom);
     FDockFormColors = DockControl(PanelDockHost, PanelColors, alBottom);
     FDockFormSwatches = DockControl(PanelDockHost, PanelSwatches, alBottom);
-    // @@layers-init@@
+    auto* layers = new TFrameLayerList(this);
+    layers->setObjectName(QStringLiteral("PanelLayers"));
+    layers->setWindowTitle(tr("Layers"));
+    DockControl(PanelDockHost, layers, alBottom);
+    layers->SetBitmapEditorLayers(FEditor->GetLayers());
+    layers->SetBitmapEditor(FEditor);
+    FLayerList = layers;
+    PanelLayers = layers;
     ResetDockZoneLimits(PanelDockHost);
     if (!FToolOptionsPanel) FDockFormOptions->hide();
+    // Dragging the label of a number edit changes its value.
+    AttachValueTrackers(this);
 }
 
 void TFrameAtelierBitmap::Deactivate()
@@ -498,6 +513,7 @@ void TFrameAtelierBitmap::EditorToolChanged(IBitmapEditorTool* OldTool, IBitmapE
             FToolOptionsPanel->Subscribe(this);
             QWidget* control = FToolOptionsPanel->GetControl();
             control->setParent(PanelOptions);
+            AttachValueTrackers(control);
             PanelOptions->layout()->addWidget(control);
             if (FDockFormOptions) FDockFormOptions->show();
             FToolOptionsPanel->Show();
@@ -639,8 +655,8 @@ bool TBitmapEditorSettings::UpdateSettings()
     FValid = true;
     FTool = editor->Tool() ? editor->IdentByTool(editor->Tool().get()) : QString();
     if (!FOwner->FUsesPalette) {
-        FColorPrimary = editor->GetColorPrimary();
-        FColorSecondary = editor->GetColorSecondary();
+        FColorPrimary = FOwner->ColorPrimary();
+        FColorSecondary = FOwner->ColorSecondary();
     }
     FGrid = editor->GetGrid();
     FBackdrop = editor->GetBackgroundColor();
@@ -655,8 +671,8 @@ bool TBitmapEditorSettings::ApplySettings()
     if (std::shared_ptr<IBitmapEditorTool> tool = editor->ToolByIdent(FTool); tool && tool != editor->Tool())
         editor->SetTool(tool);
     if (!FOwner->FUsesPalette) {
-        editor->SetColorPrimary(FColorPrimary);
-        editor->SetColorSecondary(FColorSecondary);
+        FOwner->SetColorPrimary(FColorPrimary);
+        FOwner->SetColorSecondary(FColorSecondary);
     }
     editor->SetGrid(FGrid);
     editor->SetBackgroundColor(TBackgroundColor(FBackdrop));

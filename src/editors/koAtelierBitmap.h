@@ -17,6 +17,7 @@
 
 class IBitmapEditorAction;
 class TDropComboTarget;
+class TFrameLayerList;
 class QMainWindow;
 class QMenu;
 class QSplitter;
@@ -323,6 +324,7 @@ private:
     std::vector<TToolAction*> FToolActions;
     std::vector<TActionAction*> FActionActions;
     std::vector<std::shared_ptr<IBitmapEditorAction>> FActions;
+    TFrameLayerList* FLayerList = nullptr;
     QWidget* FDockFormOptions = nullptr;
     QWidget* FDockFormColors = nullptr;
     QWidget* FDockFormSwatches = nullptr;

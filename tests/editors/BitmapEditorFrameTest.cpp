@@ -339,7 +339,7 @@ TEST_F(BitmapEditorFrame, SettingsKeepToolGridBackdropAndColoursButNotAPalettesC
     editor->SetTool(editor->ToolByIdent(QStringLiteral("line")));
     editor->SetGrid(false);
     editor->SetBackgroundColor(bcDark);
-    editor->SetColorPrimary(0xFF123456);
+    Frame->SetColorPrimary(0xFF123456);
     ISettings* settings = nullptr;
     QString key;
     ASSERT_TRUE(Frame->GetSettings(settings, key));
@@ -358,6 +358,7 @@ TEST_F(BitmapEditorFrame, SettingsKeepToolGridBackdropAndColoursButNotAPalettesC
     EXPECT_EQ(second.Editor()->IdentByTool(second.Editor()->Tool().get()), QStringLiteral("line"));
     EXPECT_FALSE(second.Editor()->GetGrid());
     EXPECT_EQ(second.Editor()->GetBackgroundColor(), bcDark);
+    EXPECT_EQ(second.ColorPrimary(), 0xFF123456u);
     EXPECT_EQ(second.Editor()->GetColorPrimary(), 0xFF123456u);
 }
 
