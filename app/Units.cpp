@@ -21,6 +21,7 @@
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorActionView.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
+#include "bitmaptools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/koBitmapEditorToolPen.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
@@ -81,6 +82,7 @@ void InitializeUnits()
     koBitmapEditorActionUndo_Initialize();
     koBitmapEditorToolPen_Initialize();
     koBitmapEditorToolEraser_Initialize();
+    koBitmapEditorToolFloodFill_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -189,6 +191,7 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionUndo_Finalize();
