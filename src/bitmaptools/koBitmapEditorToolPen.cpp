@@ -76,6 +76,8 @@ void TCustomBitmapEditorToolPen::BeginAction(TBitmap32* Buffer, TShiftState Shif
     }
     PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), GetTransparent());
     FLastPos = Pos;
+    // The bitmap tells its layer (and so the layer panel's thumbnail) that its pixels changed.
+    Buffer->Changed();
     BitmapEditor()->Changed(GetCaption());
 }
 
@@ -94,6 +96,7 @@ void TCustomBitmapEditorToolPen::DrawSegment(TShiftState Shift, const QPoint& Po
     if (!Buffer()) return;
     DrawLine32(*Buffer(), Pos, FLastPos, ActiveColor(Shift, false), GetTransparent(), false);
     FLastPos = Pos;
+    Buffer()->Changed();
     BitmapEditor()->Changed(GetCaption());
 }
 
