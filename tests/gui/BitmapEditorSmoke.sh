@@ -11,7 +11,7 @@ for p in Xvfb openbox xdotool; do command -v "$p" >/dev/null || { echo "skipped:
 T=$(mktemp -d); D=:$((100 + RANDOM % 50))
 Xvfb "$D" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 sleep 1; DISPLAY=$D openbox >/dev/null 2>&1 & wpid=$!
-export DISPLAY=$D HOME=$T/home XDG_CONFIG_HOME=$T/home/config XDG_CACHE_HOME=$T/home/cache XDG_RUNTIME_DIR=$T/rt
+export QT_QPA_PLATFORM=xcb DISPLAY=$D HOME=$T/home XDG_CONFIG_HOME=$T/home/config XDG_CACHE_HOME=$T/home/cache XDG_RUNTIME_DIR=$T/rt
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$W" "$T/s.dll"
 failed=0
