@@ -23,6 +23,7 @@
 #include "bitmaptools/koBitmapEditorToolEraser.h"
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/koBitmapEditorToolPen.h"
+#include "bitmaptools/koBitmapEditorToolSelect.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -83,6 +84,7 @@ void InitializeUnits()
     koBitmapEditorToolPen_Initialize();
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
+    koBitmapEditorToolSelect_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -191,6 +193,7 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
     koBitmapEditorToolPen_Finalize();
