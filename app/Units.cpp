@@ -24,6 +24,7 @@
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/koBitmapEditorToolPen.h"
 #include "bitmaptools/koBitmapEditorToolSelect.h"
+#include "bitmaptools/koBitmapEditorToolLine.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -82,6 +83,7 @@ void InitializeUnits()
     koBitmapEditorActionView_Initialize();
     koBitmapEditorActionUndo_Initialize();
     koBitmapEditorToolPen_Initialize();
+    koBitmapEditorToolLine_Initialize();
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
@@ -196,6 +198,7 @@ void FinalizeUnits()
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
+    koBitmapEditorToolLine_Finalize();
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorActionView_Finalize();
