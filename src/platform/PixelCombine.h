@@ -118,8 +118,8 @@ inline void LoadBlock(TBlock& K, const TColor32* Src, const TColor32* Dst, int N
         K.RA[i] = uint16_t(fa + Div255(uint16_t((255 - fa) * ba)));
     }
     for (int i = 0; i < N; ++i) {
-        const int32_t ra = K.RA[i];
-        K.W[i] = uint16_t(int32_t(float(int32_t(K.FA[i]) * 255) / float(ra | (ra == 0))));
+        const uint32_t ra = K.RA[i];
+        K.W[i] = uint16_t(Quotient(K.FA[i] * 255u, ra | (ra == 0)));
     }
 }
 
