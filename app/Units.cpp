@@ -25,6 +25,7 @@
 #include "bitmaptools/koBitmapEditorToolPen.h"
 #include "bitmaptools/koBitmapEditorToolSelect.h"
 #include "bitmaptools/koBitmapEditorToolLine.h"
+#include "bitmaptools/koBitmapEditorToolRect.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -84,6 +85,7 @@ void InitializeUnits()
     koBitmapEditorActionUndo_Initialize();
     koBitmapEditorToolPen_Initialize();
     koBitmapEditorToolLine_Initialize();
+    koBitmapEditorToolRect_Initialize();
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
@@ -198,6 +200,7 @@ void FinalizeUnits()
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
+    koBitmapEditorToolRect_Finalize();
     koBitmapEditorToolLine_Finalize();
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionUndo_Finalize();
