@@ -24,6 +24,7 @@
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/koBitmapEditorToolPen.h"
 #include "bitmaptools/koBitmapEditorToolSelect.h"
+#include "bitmaptools/koBitmapEditorToolSelectWand.h"
 #include "bitmaptools/koBitmapEditorToolLine.h"
 #include "bitmaptools/koBitmapEditorToolRect.h"
 #include "dragdrop/DragDrop.h"
@@ -89,6 +90,7 @@ void InitializeUnits()
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
+    koBitmapEditorToolSelectWand_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -197,6 +199,7 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorToolSelectWand_Finalize();
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
