@@ -27,6 +27,7 @@
 #include "bitmaptools/koBitmapEditorToolSelectWand.h"
 #include "bitmaptools/koBitmapEditorToolLine.h"
 #include "bitmaptools/koBitmapEditorToolRect.h"
+#include "bitmaptools/koBitmapEditorToolCircle.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -87,6 +88,7 @@ void InitializeUnits()
     koBitmapEditorToolPen_Initialize();
     koBitmapEditorToolLine_Initialize();
     koBitmapEditorToolRect_Initialize();
+    koBitmapEditorToolCircle_Initialize();
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
@@ -203,6 +205,7 @@ void FinalizeUnits()
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
+    koBitmapEditorToolCircle_Finalize();
     koBitmapEditorToolRect_Finalize();
     koBitmapEditorToolLine_Finalize();
     koBitmapEditorToolPen_Finalize();
