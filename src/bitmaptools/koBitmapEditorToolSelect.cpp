@@ -6,7 +6,11 @@
 #include "platform/Exceptions.h"
 #include "shell/koCursorService.h"
 
+#include <QApplication>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -14,6 +18,7 @@ namespace {
 const char* const SSelectRectangle = "Select rectangle";
 const char* const SSelectFreehand = "Select freehand";
 const char* const SSelectPolygon = "Select polygon";
+const char* const SMove = "Move";
 
 std::vector<std::unique_ptr<TBitmapEditorToolFactory>> SelectFactories;
 
@@ -472,6 +477,187 @@ void TBitmapEditorToolSelectPoly::KeyDown(uint16_t& Key, TShiftState Shift)
     BitmapEditor()->EndOperation(true);
 }
 
+// --- TBitmapEditorToolSelectMove ---
+
+QString TBitmapEditorToolSelectMove::GetCaption()
+{
+    return QString::fromLatin1(SMove);
+}
+
+TGlyphHandle TBitmapEditorToolSelectMove::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return ToolGlyph("TOOL_SELECT_MOVE22", "sel.move");
+}
+
+void TBitmapEditorToolSelectMove::Activate(bool& Continue)
+{
+    inherited::Activate(Continue);
+    if (!Continue) return;
+    FCursorMoveLayer = LoadCursor("TOOL_MOVE_LAYER");
+    FCursorMoveSelect = LoadCursor("TOOL_MOVE_SELECT");
+    FCursorCopyMove = LoadCursor("TOOL_MOVE_COPY");
+    FCursorCutMove = LoadCursor("TOOL_MOVE_CUT");
+}
+
+bool TBitmapEditorToolSelectMove::GetEnabled()
+{
+    return BitmapEditor()->GetMask()->GetHasMask();
+}
+
+bool TBitmapEditorToolSelectMove::GetCursor(TCursor& Cursor)
+{
+    Cursor = FCursorMoveLayer;
+    return true;
+}
+
+void TBitmapEditorToolSelectMove::BeginOperation(bool& Continue)
+{
+    inherited::BeginOperation(Continue);
+    if (!FFloatLocked) {
+        BitmapEditor()->LockFloat();
+        FFloatLocked = true;
+    }
+}
+
+void TBitmapEditorToolSelectMove::EndOperation()
+{
+    inherited::EndOperation();
+    FCurrentAction = faNone;
+    FPending = false;
+    if (FFloatLocked) {
+        FFloatLocked = false;
+        BitmapEditor()->UnlockFloat();
+    }
+}
+
+void TBitmapEditorToolSelectMove::MouseMove(TShiftState Shift, const QPoint& Pos)
+{
+    FLastPos = Pos;
+    if (!Active()) UpdateCursor(Shift, Pos);
+}
+
+void TBitmapEditorToolSelectMove::KeyDown(uint16_t&, TShiftState Shift)
+{
+    if (!Active()) UpdateCursor(Shift, FLastPos);
+}
+
+void TBitmapEditorToolSelectMove::KeyUp(uint16_t&, TShiftState Shift)
+{
+    if (!Active()) UpdateCursor(Shift, FLastPos);
+}
+
+TFloatSelectionAction TBitmapEditorToolSelectMove::GetFloatAction(TShiftState Shift, const QPoint& Pos)
+{
+    IBitmapEditorMask* mask = BitmapEditor()->GetMask();
+    if (!mask->GetHasMask()) return faMoveLayer;
+    if (Shift.Contains(ssAlt)) return faCopyMove;
+    QPoint p = Pos;
+    if (IBitmapEditorFloatingSelection* floating = BitmapEditor()->GetFloatingSelection()) p -= floating->GetOffset();
+    if (mask->HitTest(p.x(), p.y()) == mhHit) return Shift.Contains(ssShift) ? faMoveMask : faCutMove;
+    return faMoveLayer;
+}
+
+void TBitmapEditorToolSelectMove::UpdateCursor(TShiftState Shift, const QPoint& Pos)
+{
+    const TFloatSelectionAction action =
+        FCurrentAction != faNone && (FLayer || FFloatingSelection) ? FCurrentAction : GetFloatAction(Shift, Pos);
+    switch (action) {
+    case faCutMove: BitmapEditor()->SetToolCursor(FCursorCutMove); break;
+    case faCopyMove: BitmapEditor()->SetToolCursor(FCursorCopyMove); break;
+    case faMoveMask: BitmapEditor()->SetToolCursor(FCursorMoveSelect); break;
+    case faMoveLayer:
+    case faNone: BitmapEditor()->SetToolCursor(FCursorMoveLayer); break;
+    }
+}
+
+void TBitmapEditorToolSelectMove::BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos,
+                                              TToolActionResult& State)
+{
+    inherited::BeginAction(Buffer, Shift, Pos, State);
+    State = tarCancel;
+    FCurrentAction = faNone;
+    FLayer = nullptr;
+    FFloatingSelection = nullptr;
+    FPending = false;
+    if (!Shift.Contains(ssLeft)) return;
+    // Nothing is decided until the pointer leaves the drag distance: a release before that is a click.
+    FPending = true;
+    FPressPos = Pos;
+    FPressShift = Shift;
+    State = tarContinue;
+}
+
+void TBitmapEditorToolSelectMove::StartMove(TToolActionResult& State)
+{
+    FPending = false;
+    State = tarCancel;
+    IBitmapEditor* editor = BitmapEditor();
+    const TFloatSelectionAction action = GetFloatAction(FPressShift, FPressPos);
+    if (action == faNone) return;
+    QPoint origin;
+    if (action == faMoveLayer) {
+        std::unique_ptr<IBitmapEditorLayerList> selected = editor->GetLayers()->GetSelected();
+        FLayer = selected ? selected->First() : nullptr;
+        if (!FLayer) return;
+        const TFloatPoint position = FLayer->GetPosition();
+        origin = QPoint(int(std::nearbyint(position.X)), int(std::nearbyint(position.Y)));
+        FFloatingSelection = editor->FloatSelection(faMoveLayer);
+    } else {
+        FFloatingSelection = editor->FloatSelection(action);
+        if (!FFloatingSelection) return;
+        origin = FFloatingSelection->GetOffset();
+    }
+    FCurrentAction = action;
+    editor->Changed(GetCaption());
+    FStartPos = FPressPos - origin;
+    State = tarContinue;
+}
+
+void TBitmapEditorToolSelectMove::Move(const QPoint& Pos, TToolActionResult& State)
+{
+    const QPoint delta = Pos - FStartPos;
+    if (FLayer) {
+        FLayer->SetPosition({float(delta.x()), float(delta.y())});
+        State = tarContinue;
+    } else if (FFloatingSelection) {
+        FFloatingSelection->SetOffset(delta);
+        State = tarContinue;
+    } else {
+        FCurrentAction = faNone;
+        State = tarCancel;
+    }
+}
+
+void TBitmapEditorToolSelectMove::ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State)
+{
+    if (FPending) {
+        // The system's drag distance is in screen pixels.
+        const float scale = std::abs(BitmapEditor()->GetMagnification());
+        const double reach = std::max(std::abs(Pos.x() - FPressPos.x()), std::abs(Pos.y() - FPressPos.y())) *
+                             double(scale > 0 ? scale : 1.0f);
+        if (reach < QApplication::startDragDistance()) return;
+        StartMove(State);
+        if (State != tarContinue) return;
+    }
+    Move(Pos, State);
+}
+
+void TBitmapEditorToolSelectMove::EndAction(TShiftState, const QPoint& Pos, TToolActionResult& State)
+{
+    if (FPending) {
+        // Released within the drag distance: a click moves nothing.
+        FPending = false;
+        State = tarCancel;
+        return;
+    }
+    Move(Pos, State);
+    if (State != tarCancel) {
+        State = tarDone;
+        BitmapEditor()->Changed(GetCaption());
+    }
+    FCurrentAction = faNone;
+}
+
 void koBitmapEditorToolSelect_Initialize()
 {
     if (!SelectFactories.empty()) return;
@@ -482,6 +668,8 @@ void koBitmapEditorToolSelect_Initialize()
                                                                          QStringLiteral("sel.free"), select, 0));
     SelectFactories.push_back(std::make_unique<TBitmapEditorToolFactory>(TBitmapEditorToolSelectPoly::ClassInfo(),
                                                                          QStringLiteral("sel.poly"), select, 0));
+    SelectFactories.push_back(std::make_unique<TBitmapEditorToolFactory>(TBitmapEditorToolSelectMove::ClassInfo(),
+                                                                         QStringLiteral("sel.move"), QString(), -255));
 }
 
 void koBitmapEditorToolSelect_Finalize()

@@ -181,5 +181,58 @@ private:
     bool FLastAdded = false;
 };
 
+// Drags the selected pixels (Alt: a copy of them; Shift: the outline only) or, pressed outside the
+// selection, the current layer with the outline. What moves is decided at the press; the move starts
+// once the pointer leaves the system's drag distance, so a plain click changes nothing.
+class TBitmapEditorToolSelectMove : public TCustomBitmapEditorTool {
+    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolSelectMove, TCustomBitmapEditorTool)
+
+public:
+    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+
+    QString GetCaption() override;
+    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    void Activate(bool& Continue) override;
+    // Only with a selection; the tool keeps working while it is current all the same.
+    bool GetEnabled() override;
+    bool GetCursor(TCursor& Cursor) override;
+    bool GetAutoFloat() override { return false; }
+    bool GetSnapToGrid() override { return false; }
+    // The floating selection stays afloat across the updates of the drag.
+    void BeginOperation(bool& Continue) override;
+    void EndOperation() override;
+    void MouseMove(TShiftState Shift, const QPoint& Pos) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
+    void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
+    void EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
+
+    // What a drag pressed at Pos with Shift would move.
+    TFloatSelectionAction GetFloatAction(TShiftState Shift, const QPoint& Pos);
+    void UpdateCursor(TShiftState Shift, const QPoint& Pos);
+    TFloatSelectionAction CurrentAction() const { return FCurrentAction; }
+
+private:
+    // The drag threshold passed: steps that fix what moves.
+    void StartMove(TToolActionResult& State);
+    void Move(const QPoint& Pos, TToolActionResult& State);
+
+    QPoint FStartPos;
+    QPoint FLastPos;
+    TFloatSelectionAction FCurrentAction = faNone;
+    IBitmapEditorFloatingSelection* FFloatingSelection = nullptr;
+    IBitmapEditorLayer* FLayer = nullptr;
+    TCursor FCursorMoveLayer = crDefault;
+    TCursor FCursorMoveSelect = crDefault;
+    TCursor FCursorCopyMove = crDefault;
+    TCursor FCursorCutMove = crDefault;
+    // A press waiting for the pointer to leave the drag distance.
+    bool FPending = false;
+    QPoint FPressPos;
+    TShiftState FPressShift;
+    bool FFloatLocked = false;
+};
+
 void koBitmapEditorToolSelect_Initialize();
 void koBitmapEditorToolSelect_Finalize();
