@@ -2,90 +2,14 @@
 
 // The bucket fill: fills the 4-connected region around the clicked pixel whose colours lie within a
 // tolerance of the clicked colour, with a strength that falls off towards the tolerance when
-// anti-aliased. The seed fill engine, the colour distances and the options base are shared with the
-// magic wand, which turns the same strength map into a selection.
+// anti-aliased. Its options base is shared with the magic wand, which turns the same strength map into
+// a selection.
+
+#include "koGraphics32SeedFill.h"
 
 #include "bitmapeditor/koBitmapEditorTool.h"
-#include "platform/ByteMap.h"
-
-#include <QPoint>
-
-#include <cstdint>
-#include <vector>
 
 enum TColorDistanceMethod { dmRGB, dmHue, dmSaturation, dmBrightness };
-
-// The distance of a pixel colour P from the seed colour S, 0 .. 255.
-using TColorDistanceProc = int (*)(TColor32 S, TColor32 P);
-
-// A weighted distance of the colours premultiplied by their own alphas, plus the alpha difference.
-int ColorDistanceRGB(TColor32 S, TColor32 P);
-// As ColorDistanceRGB, but any two colours that are both not fully opaque count as equal.
-int ColorDistanceRGBAlpha(TColor32 S, TColor32 P);
-// Differences of the byte hue, saturation and lightness; the hue does not wrap around.
-int ColorDistanceHue(TColor32 S, TColor32 P);
-int ColorDistanceSaturation(TColor32 S, TColor32 P);
-int ColorDistanceBrightness(TColor32 S, TColor32 P);
-
-// The strength of a pixel at distance D: 255 at Lower and below, falling linearly to 0 at Upper; 0
-// beyond Upper.
-class TToleranceRamp {
-public:
-    TToleranceRamp(int Upper, int Lower)
-        : FUpper(Upper), FLower(Lower), FFactor(Upper == Lower ? 0xFFFFFF : 0xFFFFFF / (Upper - Lower))
-    {
-    }
-    uint8_t Strength(int D) const
-    {
-        if (D > FUpper) return 0;
-        const int over = D > FLower ? D - FLower : 0;
-        return uint8_t(255 - ((uint32_t(FFactor) * uint32_t(over)) >> 16));
-    }
-    bool Inside(int D) const { return D <= FUpper; }
-
-private:
-    int FUpper;
-    int FLower;
-    int FFactor;
-};
-
-// The seed fill engine: a scanline fill with an explicit span stack, so its cost follows the filled
-// area and deep regions cannot overflow the call stack. The bitmap must outlive the engine.
-class TSeedFill {
-public:
-    explicit TSeedFill(TBitmap32& Bitmap);
-
-    // Kept for callers that show the fill as it runs; the engine never animates.
-    bool Animate() const { return FAnimate; }
-    void SetAnimate(bool Value) { FAnimate = Value; }
-    // Records the seed pixel's colour; a point outside the bitmap raises EInvalidOperation.
-    void SetFillPoint(const QPoint& Pos);
-    QPoint FillPoint() const { return FFillPoint; }
-    TColor32 SeedColor() const { return FSeedColor; }
-    int UpperLimit() const { return FUpper; }
-    void SetUpperLimit(int Value) { FUpper = Value; }
-    int LowerLimit() const { return FLower; }
-    void SetLowerLimit(int Value) { FLower = Value; }
-
-    // The strength of every pixel of the 4-connected region around the fill point whose distance is at
-    // most the upper limit; 0 elsewhere.
-    void ComputeToleranceMap(TColorDistanceProc DistanceProc);
-    // The map of the last computation: one byte per pixel, rows top to bottom.
-    TByteMap& ToleranceMap() { return FToleranceMap; }
-    TBitmap32& Bitmap() { return FBitmap; }
-
-private:
-    template <typename TDistance>
-    void Fill(TDistance Distance);
-
-    TBitmap32& FBitmap;
-    bool FAnimate = true;
-    QPoint FFillPoint;
-    TColor32 FSeedColor = 0;
-    int FUpper = 0;
-    int FLower = 0;
-    TByteMap FToleranceMap;
-};
 
 // The fill options, shared with the magic wand.
 class TCustomBitmapEditorToolFloodFillOptions : public TBitmapEditorToolOptions {
@@ -135,10 +59,6 @@ private:
 // falls over the whole tolerance) and picks the distance of the options' mode; Alt picks the RGB
 // variant that ignores differences between colours that are not fully opaque.
 void SetupSeedFill(ISettings* Options, TShiftState Shift, TSeedFill& Fill, TColorDistanceProc& DistanceProc);
-
-// Paints Color through the strength map: merged with the strength as its opacity when Transparent,
-// otherwise replacing every pixel of non-zero strength. Map has the bitmap's size.
-void FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool Transparent);
 
 class TBitmapEditorToolFloodFill : public TCustomBitmapEditorTool {
     BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolFloodFill, TCustomBitmapEditorTool)

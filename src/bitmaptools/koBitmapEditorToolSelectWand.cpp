@@ -16,19 +16,6 @@ const char* const SSelectFuzzy = "Select fuzzy";
 
 std::unique_ptr<TBitmapEditorToolFactory> WandFactory;
 
-template <typename TDistance>
-void BuildMap(const TBitmap32& Bitmap, TColor32 Seed, TDistance Distance, const TToleranceRamp& Ramp, TByteMap& Map)
-{
-    for (int y = 0; y < Bitmap.Height(); ++y) {
-        const TColor32* pixel = Bitmap.ScanLine(y);
-        uint8_t* out = Map.ScanLine(y);
-        for (int x = 0; x < Bitmap.Width(); ++x) {
-            const TColor32 p = pixel[x];
-            out[x] = Ramp.Strength(p == Seed ? 0 : Distance(Seed, p));
-        }
-    }
-}
-
 // The map laid on a mask of another size: what lies outside it is not selected.
 const uint8_t* FitToMask(const TByteMap& Map, IBitmapEditorMask* Mask, TByteMap& Fitted)
 {
@@ -45,19 +32,16 @@ const uint8_t* FitToMask(const TByteMap& Map, IBitmapEditorMask* Mask, TByteMap&
 void BuildToleranceMap(const TBitmap32& Bitmap, const QPoint& Seed, TColorDistanceProc DistanceProc, int Upper,
                        int Lower, TByteMap& Map)
 {
-    ATELIER_ASSERT(DistanceProc);
-    Map.SetSize(Bitmap.Width(), Bitmap.Height());
-    if (Bitmap.Empty()) return;
-    if (Seed.x() < 0 || Seed.y() < 0 || Seed.x() >= Bitmap.Width() || Seed.y() >= Bitmap.Height())
-        throw EInvalidOperation(QStringLiteral("Fill point outside the bitmap"));
-    const TColor32 seed = Bitmap.Pixel(Seed.x(), Seed.y());
-    const TToleranceRamp ramp(Upper, Lower);
-    if (DistanceProc == &ColorDistanceRGB)
-        BuildMap(Bitmap, seed, [](TColor32 S, TColor32 P) { return ColorDistanceRGB(S, P); }, ramp, Map);
-    else if (DistanceProc == &ColorDistanceRGBAlpha)
-        BuildMap(Bitmap, seed, [](TColor32 S, TColor32 P) { return ColorDistanceRGBAlpha(S, P); }, ramp, Map);
-    else
-        BuildMap(Bitmap, seed, DistanceProc, ramp, Map);
+    TSeedFill fill(Bitmap);
+    if (Bitmap.Empty()) {
+        Map.SetSize(Bitmap.Width(), Bitmap.Height());
+        return;
+    }
+    fill.SetFillPoint(Seed);
+    fill.SetUpperLimit(Upper);
+    fill.SetLowerLimit(Lower);
+    fill.ComputeGlobalMap(DistanceProc);
+    Map.Swap(fill.ToleranceMap());
 }
 
 QString TBitmapEditorToolSelectWand::GetCaption()
@@ -106,7 +90,7 @@ void TBitmapEditorToolSelectWand::BeginAction(TBitmap32* Buffer, TShiftState Shi
     if (values->GetValue(QStringLiteral("Contiguous")).toBool())
         fill.ComputeToleranceMap(distance);
     else
-        BuildToleranceMap(*Buffer, seed, distance, fill.UpperLimit(), fill.LowerLimit(), fill.ToleranceMap());
+        fill.ComputeGlobalMap(distance);
 
     IBitmapEditor* editor = BitmapEditor();
     editor->BeginSelection();
