@@ -28,6 +28,9 @@
 #include "bitmaptools/koBitmapEditorToolLine.h"
 #include "bitmaptools/koBitmapEditorToolRect.h"
 #include "bitmaptools/koBitmapEditorToolCircle.h"
+#include "bitmaptools/koBitmapEditorToolDropper.h"
+#include "bitmaptools/koBitmapEditorToolZoom.h"
+#include "bitmaptools/koBitmapEditorToolHotSpot.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -89,6 +92,9 @@ void InitializeUnits()
     koBitmapEditorToolLine_Initialize();
     koBitmapEditorToolRect_Initialize();
     koBitmapEditorToolCircle_Initialize();
+    koBitmapEditorToolDropper_Initialize();
+    koBitmapEditorToolZoom_Initialize();
+    koBitmapEditorToolHotSpot_Initialize();
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
@@ -205,6 +211,9 @@ void FinalizeUnits()
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
+    koBitmapEditorToolHotSpot_Finalize();
+    koBitmapEditorToolZoom_Finalize();
+    koBitmapEditorToolDropper_Finalize();
     koBitmapEditorToolCircle_Finalize();
     koBitmapEditorToolRect_Finalize();
     koBitmapEditorToolLine_Finalize();

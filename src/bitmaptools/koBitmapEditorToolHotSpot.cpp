@@ -1,0 +1,58 @@
+#include "koBitmapEditorToolHotSpot.h"
+
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "shell/koCursorService.h"
+
+namespace {
+
+const char* const SHotSpot = "HotSpot";
+
+std::unique_ptr<TBitmapEditorToolFactory> HotSpotFactory;
+
+} // namespace
+
+QString TBitmapEditorToolHotSpot::GetCaption()
+{
+    return QString::fromLatin1(SHotSpot);
+}
+
+TGlyphHandle TBitmapEditorToolHotSpot::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_HOTSPOT22"), QStringLiteral("hotspot"), gsMedium,
+                                                  gsNormal);
+}
+
+bool TBitmapEditorToolHotSpot::GetCursor(TCursor& Cursor)
+{
+    Cursor = CursorService()->GetCursor(QStringLiteral("TOOL_HOTSPOT"), crDefault);
+    return true;
+}
+
+void TBitmapEditorToolHotSpot::BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos,
+                                           TToolActionResult& State)
+{
+    inherited::BeginAction(Buffer, Shift, Pos, State);
+    ContinueAction(Shift, Pos, State);
+}
+
+void TBitmapEditorToolHotSpot::ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State)
+{
+    if (!Shift.Contains(ssLeft)) {
+        State = tarCancel;
+        return;
+    }
+    BitmapEditor()->SetHotSpot(Pos);
+    BitmapEditor()->Changed(GetCaption());
+}
+
+void koBitmapEditorToolHotSpot_Initialize()
+{
+    if (HotSpotFactory) return;
+    HotSpotFactory = std::make_unique<TBitmapEditorToolFactory>(TBitmapEditorToolHotSpot::ClassInfo(), QStringLiteral("hotspot"),
+                                                             QString(), 0);
+}
+
+void koBitmapEditorToolHotSpot_Finalize()
+{
+    HotSpotFactory.reset();
+}

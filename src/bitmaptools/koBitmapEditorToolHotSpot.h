@@ -1,0 +1,26 @@
+#pragma once
+
+// The hot-spot tool: the left button sets the hot spot of a cursor image, following the pointer while held.
+
+#include "bitmapeditor/koBitmapEditorTool.h"
+
+class TBitmapEditorToolHotSpot : public TCustomBitmapEditorTool {
+    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolHotSpot, TCustomBitmapEditorTool)
+
+public:
+    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+
+    QString GetCaption() override;
+    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    bool GetCursor(TCursor& Cursor) override;
+    // The tool touches no pixels: a selection stays where it is and positions are the image's.
+    bool GetAutoFloat() override { return false; }
+
+    void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
+    // Cancels without the left button; otherwise sets the hot spot at Pos.
+    void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
+};
+
+// Registers the hot-spot tool.
+void koBitmapEditorToolHotSpot_Initialize();
+void koBitmapEditorToolHotSpot_Finalize();
