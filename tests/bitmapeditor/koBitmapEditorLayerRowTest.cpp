@@ -17,33 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "EditorTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-TBitmap Image(int Width, int Height, TColor32 Fill)
-{
-    QImage image(Width, Height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(Fill));
-    return TBitmap::FromQImage(image);
-}
-
-struct TUndoSteps : IBitmapEditorNotification {
-    std::vector<QString> Steps;
-    int Begins = 0;
-    void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
-    {
-        if (Kind == enBeginUpdate) ++Begins;
-        if (Kind == enCommitted) Steps.push_back(Editor->GetChangeAction());
-    }
-    void Reset()
-    {
-        Steps.clear();
-        Begins = 0;
-    }
-};
 
 using Names = std::vector<QString>;
 
