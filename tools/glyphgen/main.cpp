@@ -1455,6 +1455,254 @@ QByteArray Chime()
     return Chunk("RIFF", QByteArray("WAVE") + Chunk("fmt ", fmt) + Chunk("data", pcm));
 }
 
+// The bucket fill, the selection tools, the magic wand and the move tool: their tool-bar glyphs and
+// cursors. Selection cursors are a rimmed crosshair with the tool's sign and the mode's badge beside it.
+void Marquee(QPainter& p, const QPainterPath& path)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1.4));
+    p.drawPath(path);
+    QPen dashes(QColor(30, 30, 30), 1.4, Qt::CustomDashLine);
+    dashes.setDashPattern({1.5, 1.5});
+    p.setPen(dashes);
+    p.drawPath(path);
+}
+
+QPainterPath LassoPath()
+{
+    QPainterPath loop;
+    loop.addEllipse(QRectF(2, 2, 12, 8));
+    loop.moveTo(5, 9.5);
+    loop.cubicTo(3, 12, 6, 13, 4.5, 15);
+    return loop;
+}
+
+QPainterPath PolyPath()
+{
+    QPainterPath poly;
+    poly.moveTo(2, 13);
+    poly.lineTo(4, 3);
+    poly.lineTo(10, 6);
+    poly.lineTo(14, 2);
+    poly.lineTo(13, 14);
+    poly.closeSubpath();
+    return poly;
+}
+
+void Bucket(QPainter& p)
+{
+    QPainterPath body;
+    body.moveTo(3, 6);
+    body.lineTo(9, 2);
+    body.lineTo(14, 9);
+    body.lineTo(8, 13);
+    body.closeSubpath();
+    p.setPen(Pen(QColor(50, 50, 50), 0.9));
+    p.setBrush(QColor(200, 200, 210));
+    p.drawPath(body);
+    p.setBrush(QColor(40, 110, 220));
+    p.drawEllipse(QRectF(2, 4.5, 4, 3));
+    p.setPen(Qt::NoPen);
+    p.drawPath([] {
+        QPainterPath drop;
+        drop.moveTo(3.2, 7);
+        drop.cubicTo(1.5, 10, 1, 12, 2.5, 13.5);
+        drop.cubicTo(4, 12, 4, 10, 3.2, 7);
+        return drop;
+    }());
+}
+
+void Wand(QPainter& p)
+{
+    p.setPen(QPen(QColor(40, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2.5, 13.5), QPointF(9.5, 6.5));
+    p.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(9.5, 6.5));
+    QPainterPath star;
+    const QPointF c(11.5, 4.5);
+    for (int i = 0; i < 10; ++i) {
+        const double a = i * M_PI / 5 - M_PI / 2;
+        const double r = i % 2 ? 1.4 : 3.6;
+        const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.setPen(Pen(QColor(170, 110, 0), 0.7));
+    p.setBrush(QColor(255, 210, 40));
+    p.drawPath(star);
+}
+
+void FourWayArrow(QPainter& p, const QColor& fill, const QColor& line, qreal width)
+{
+    QPainterPath arrow;
+    const QPointF c(8, 8);
+    for (int i = 0; i < 4; ++i) {
+        QTransform t;
+        t.translate(c.x(), c.y());
+        t.rotate(90 * i);
+        QPolygonF head({QPointF(0, -7), QPointF(-2.8, -4), QPointF(-1, -4), QPointF(-1, -1), QPointF(1, -1),
+                        QPointF(1, -4), QPointF(2.8, -4)});
+        arrow.addPolygon(t.map(head));
+        arrow.closeSubpath();
+    }
+    arrow.addRect(QRectF(6.9, 6.9, 2.2, 2.2));
+    arrow.setFillRule(Qt::WindingFill);
+    p.setPen(QPen(line, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPath(arrow.simplified());
+}
+
+std::vector<EditorGlyph> FillAndSelectGlyphs()
+{
+    return {
+        {QStringLiteral("TOOL_BUCKET22"), 22, [](QPainter& p) { Bucket(p); }},
+        {QStringLiteral("TOOL_SELECT22"), 22,
+         [](QPainter& p) {
+             QPainterPath r;
+             r.addRect(QRectF(2.5, 3.5, 11, 9));
+             Marquee(p, r);
+         }},
+        {QStringLiteral("TOOL_LASSO22"), 22, [](QPainter& p) { Marquee(p, LassoPath()); }},
+        {QStringLiteral("TOOL_SELECT_POLY22"), 22, [](QPainter& p) { Marquee(p, PolyPath()); }},
+        {QStringLiteral("TOOL_WAND22"), 22, [](QPainter& p) { Wand(p); }},
+        {QStringLiteral("TOOL_SELECT_MOVE22"), 22,
+         [](QPainter& p) { FourWayArrow(p, QColor(60, 60, 60), QColor(20, 20, 20), 0.6); }},
+    };
+}
+
+enum class SelectBadge { None, Add, Subtract, Intersect };
+
+// A rimmed crosshair around the hot spot, the tool's sign at the lower right and the mode's badge
+// above it.
+const QPoint SelectCursorHotSpot(9, 9);
+
+QImage SelectCursor(const std::function<void(QPainter&)>& sign, SelectBadge badge)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    const int x = SelectCursorHotSpot.x();
+    const int y = SelectCursorHotSpot.y();
+    Rimmed(p, {QRect(x, y - 8, 1, 6), QRect(x, y + 3, 1, 6), QRect(x - 8, y, 6, 1), QRect(x + 3, y, 6, 1)});
+    p.setRenderHint(QPainter::Antialiasing);
+    p.save();
+    p.translate(16, 16);
+    p.scale(15 / 16.0, 15 / 16.0);
+    sign(p);
+    p.restore();
+    if (badge == SelectBadge::None) return image;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect box(22, 2, 8, 8);
+    p.fillRect(box.adjusted(-1, -1, 1, 1), Qt::white);
+    p.fillRect(box, Qt::black);
+    p.setPen(Qt::white);
+    switch (badge) {
+    case SelectBadge::Add:
+        p.drawLine(24, 6, 27, 6);
+        p.drawLine(25, 4, 25, 7);
+        p.drawLine(26, 4, 26, 7);
+        p.drawLine(24, 5, 27, 5);
+        break;
+    case SelectBadge::Subtract:
+        p.drawLine(24, 5, 27, 5);
+        p.drawLine(24, 6, 27, 6);
+        break;
+    case SelectBadge::Intersect:
+        p.drawLine(24, 4, 27, 7);
+        p.drawLine(24, 7, 27, 4);
+        break;
+    case SelectBadge::None: break;
+    }
+    return image;
+}
+
+// The move cursors: a rimmed four-way arrow whose centre is the hot spot, with what moves beside it.
+const QPoint MoveCursorHotSpot(10, 10);
+
+QImage MoveCursor(const std::function<void(QPainter&)>& sign)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.save();
+    p.translate(MoveCursorHotSpot.x() - 10.0, MoveCursorHotSpot.y() - 10.0);
+    p.scale(20 / 16.0, 20 / 16.0);
+    FourWayArrow(p, Qt::white, Qt::black, 0.9);
+    p.restore();
+    p.translate(18, 18);
+    p.scale(13 / 16.0, 13 / 16.0);
+    sign(p);
+    return image;
+}
+
+struct NamedCursor
+{
+    QString Name;
+    QImage Image;
+    QPoint HotSpot;
+};
+
+std::vector<NamedCursor> FillAndSelectCursors()
+{
+    std::vector<NamedCursor> cursors;
+    cursors.push_back({QStringLiteral("TOOL_BUCKET"), SelectCursor([](QPainter& p) { Bucket(p); }, SelectBadge::None),
+                       SelectCursorHotSpot});
+    const std::pair<const char*, std::function<void(QPainter&)>> kinds[] = {
+        {"TOOL_SELECT_RECT",
+         [](QPainter& p) {
+             QPainterPath r;
+             r.addRect(QRectF(2.5, 3.5, 11, 9));
+             Marquee(p, r);
+         }},
+        {"TOOL_SELECT_LASSO", [](QPainter& p) { Marquee(p, LassoPath()); }},
+        {"TOOL_SELECT_POLY", [](QPainter& p) { Marquee(p, PolyPath()); }},
+        {"TOOL_SELECT_WAND", [](QPainter& p) { Wand(p); }},
+    };
+    const std::pair<const char*, SelectBadge> badges[] = {
+        {"", SelectBadge::None}, {"_ADD", SelectBadge::Add}, {"_SUB", SelectBadge::Subtract},
+        {"_AND", SelectBadge::Intersect}};
+    for (const auto& [name, sign] : kinds)
+        for (const auto& [suffix, badge] : badges)
+            cursors.push_back({QString::fromLatin1(name) + QString::fromLatin1(suffix), SelectCursor(sign, badge),
+                               SelectCursorHotSpot});
+    cursors.push_back({QStringLiteral("TOOL_MOVE_LAYER"), MoveCursor([](QPainter& p) {
+                           p.setPen(Pen(QColor(30, 30, 30), 1));
+                           p.setBrush(QColor(200, 220, 250));
+                           p.drawRect(QRectF(4, 1, 10, 8));
+                           p.drawRect(QRectF(2, 5, 10, 8));
+                       }),
+                       MoveCursorHotSpot});
+    cursors.push_back({QStringLiteral("TOOL_MOVE_SELECT"), MoveCursor([](QPainter& p) {
+                           QPainterPath r;
+                           r.addRect(QRectF(2, 2, 12, 11));
+                           Marquee(p, r);
+                       }),
+                       MoveCursorHotSpot});
+    cursors.push_back({QStringLiteral("TOOL_MOVE_COPY"), MoveCursor([](QPainter& p) {
+                           p.setPen(Pen(QColor(30, 30, 30), 1));
+                           p.setBrush(Qt::white);
+                           p.drawRect(QRectF(2, 2, 12, 12));
+                           p.setPen(QPen(Qt::black, 2));
+                           p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
+                           p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+                       }),
+                       MoveCursorHotSpot});
+    cursors.push_back({QStringLiteral("TOOL_MOVE_CUT"), MoveCursor([](QPainter& p) {
+                           p.setPen(Pen(QColor(30, 30, 30), 1.4));
+                           p.setBrush(Qt::white);
+                           p.drawEllipse(QRectF(1.5, 9.5, 5, 5));
+                           p.drawEllipse(QRectF(9.5, 9.5, 5, 5));
+                           p.drawLine(QPointF(5.5, 10), QPointF(12, 1.5));
+                           p.drawLine(QPointF(10.5, 10), QPointF(4, 1.5));
+                       }),
+                       MoveCursorHotSpot});
+    return cursors;
+}
+
 // The credits the about box scrolls over the splash picture, UTF-16LE; "<version>" is filled in there.
 QByteArray Credits()
 {
@@ -1549,6 +1797,8 @@ int main(int argc, char* argv[])
     std::vector<EditorGlyph> editorGlyphs = EditorGlyphs();
     for (EditorGlyph& g : LayerGlyphs())
         editorGlyphs.push_back(std::move(g));
+    for (EditorGlyph& g : FillAndSelectGlyphs())
+        editorGlyphs.push_back(std::move(g));
     for (const EditorGlyph& g : editorGlyphs) {
         QImage image(g.Side, g.Side, QImage::Format_ARGB32);
         image.fill(0);
@@ -1590,6 +1840,12 @@ int main(int argc, char* argv[])
         {QStringLiteral("DRAG_LAYER_REJECT"), DragLayer(LayerDrag::Reject), QPoint(1, 1)},
     };
     for (const Cursor& c : cursors) {
+        if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
+                   CursorFile(c.Image, c.HotSpot.x(), c.HotSpot.y())))
+            return 1;
+        qrc += QStringLiteral("        <file alias=\"%1\">cursors/%1.cur</file>\n").arg(c.Name);
+    }
+    for (const NamedCursor& c : FillAndSelectCursors()) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
                    CursorFile(c.Image, c.HotSpot.x(), c.HotSpot.y())))
             return 1;
