@@ -31,6 +31,7 @@
 #include "bitmaptools/koBitmapEditorToolDropper.h"
 #include "bitmaptools/koBitmapEditorToolZoom.h"
 #include "bitmaptools/koBitmapEditorToolHotSpot.h"
+#include "bitmaptools/koBitmapEditorToolGradient.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -95,6 +96,7 @@ void InitializeUnits()
     koBitmapEditorToolDropper_Initialize();
     koBitmapEditorToolZoom_Initialize();
     koBitmapEditorToolHotSpot_Initialize();
+    koBitmapEditorToolGradient_Initialize();
     koBitmapEditorToolEraser_Initialize();
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
@@ -211,6 +213,7 @@ void FinalizeUnits()
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();
     koBitmapEditorToolEraser_Finalize();
+    koBitmapEditorToolGradient_Finalize();
     koBitmapEditorToolHotSpot_Finalize();
     koBitmapEditorToolZoom_Finalize();
     koBitmapEditorToolDropper_Finalize();
