@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -140,41 +141,53 @@ void TSeedFill::Fill(TDistance Distance)
     const TToleranceRamp ramp(FUpper, FLower);
     const TColor32 seed = FSeedColor;
 
-    auto inside = [&](int x, int y) -> bool {
-        const size_t i = size_t(y) * size_t(width) + size_t(x);
-        const uint8_t s = state[i];
+    const TColor32* pixels = FBitmap.Bits();
+    uint8_t* map = FToleranceMap.Bits();
+    uint8_t* states = state.data();
+    auto inside = [&](size_t i) -> bool {
+        const uint8_t s = states[i];
         if (s != stUnknown) return s == stInside;
-        const TColor32 p = FBitmap.ScanLine(y)[x];
+        const TColor32 p = pixels[i];
         const int d = p == seed ? 0 : Distance(seed, p);
         if (!ramp.Inside(d)) {
-            state[i] = stOutside;
+            states[i] = stOutside;
             return false;
         }
-        state[i] = stInside;
-        FToleranceMap.ScanLine(y)[x] = ramp.Strength(d);
+        states[i] = stInside;
+        map[i] = ramp.Strength(d);
         return true;
     };
 
     std::vector<QPoint> stack;
-    if (inside(FFillPoint.x(), FFillPoint.y())) stack.push_back(FFillPoint);
+    if (inside(size_t(FFillPoint.y()) * size_t(width) + size_t(FFillPoint.x()))) stack.push_back(FFillPoint);
     while (!stack.empty()) {
         const QPoint p = stack.back();
         stack.pop_back();
         const int y = p.y();
-        uint8_t* row = state.data() + size_t(y) * size_t(width);
-        if (row[p.x()] == stDone) continue;
+        const size_t row = size_t(y) * size_t(width);
+        if (states[row + size_t(p.x())] == stDone) continue;
         int left = p.x(), right = p.x();
-        while (left > 0 && inside(left - 1, y)) --left;
-        while (right < width - 1 && inside(right + 1, y)) ++right;
-        std::fill(row + left, row + right + 1, uint8_t(stDone));
+        while (left > 0 && inside(row + size_t(left - 1))) --left;
+        while (right < width - 1 && inside(row + size_t(right + 1))) ++right;
+        std::fill(states + row + size_t(left), states + row + size_t(right) + 1, uint8_t(stDone));
         for (int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= height) continue;
+            const size_t next = size_t(ny) * size_t(width);
             int x = left;
             while (x <= right) {
-                if (inside(x, ny)) {
+                // Rows already spread from are skipped eight cells at a time.
+                constexpr uint64_t doneWord = 0x0101010101010101ull * stDone;
+                while (x + 8 <= right + 1) {
+                    uint64_t word;
+                    std::memcpy(&word, states + next + size_t(x), sizeof word);
+                    if (word != doneWord) break;
+                    x += 8;
+                }
+                if (x > right) break;
+                if (inside(next + size_t(x))) {
                     stack.push_back(QPoint(x, ny));
                     // One seed per run: the run is spread from when the seed is taken.
-                    while (x <= right && inside(x, ny)) ++x;
+                    while (x <= right && inside(next + size_t(x))) ++x;
                 } else {
                     ++x;
                 }
@@ -192,7 +205,8 @@ void FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool
         for (int x = 0; x < Bitmap.Width(); ++x) {
             const uint8_t v = strength[x];
             if (v == 0) continue;
-            if (Transparent)
+            // Full strength of an opaque colour merges to the colour itself.
+            if (Transparent && !(v == 255 && AlphaComponent(Color) == 255))
                 MergePixel(Color, pixel[x], TColor32(v) | 0xFF00u);
             else
                 pixel[x] = Color;
