@@ -1703,6 +1703,126 @@ std::vector<NamedCursor> FillAndSelectCursors()
     return cursors;
 }
 
+// The shape, pick and gradient tools: each glyph shows what the tool leaves on the image.
+std::vector<EditorGlyph> ShapeToolGlyphs()
+{
+    const QColor ink(30, 70, 150);
+    return {
+        {QStringLiteral("TOOL_LINE22"), 22,
+         [ink](QPainter& p) {
+             p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+         }},
+        {QStringLiteral("TOOL_RECT22"), 22,
+         [ink](QPainter& p) {
+             p.setPen(Pen(ink, 1.4));
+             p.setBrush(QColor(170, 200, 240));
+             p.drawRect(QRectF(2, 3.5, 12, 9));
+         }},
+        {QStringLiteral("TOOL_CIRCLE22"), 22,
+         [ink](QPainter& p) {
+             p.setPen(Pen(ink, 1.4));
+             p.setBrush(QColor(170, 200, 240));
+             p.drawEllipse(QRectF(1.5, 3, 13, 10));
+         }},
+        {QStringLiteral("TOOL_DROPPER22"), 22,
+         [](QPainter& p) {
+             p.translate(8, 8);
+             p.rotate(45);
+             p.setPen(Pen(QColor(40, 40, 40), 0.8));
+             p.setBrush(QColor(60, 60, 70));
+             p.drawRoundedRect(QRectF(-2.2, -7.5, 4.4, 4), 1.2, 1.2);
+             p.setBrush(QColor(200, 225, 245));
+             p.drawRect(QRectF(-1.4, -3.5, 2.8, 7));
+             p.setBrush(QColor(200, 40, 40));
+             p.drawPolygon(QPolygonF({QPointF(-1.4, 3.5), QPointF(1.4, 3.5), QPointF(0, 7.5)}));
+         }},
+        {QStringLiteral("TOOL_ZOOM22"), 22,
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(90, 60, 30), 2.4, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+             p.setPen(Pen(QColor(50, 50, 60), 1.3));
+             p.setBrush(QColor(210, 235, 255));
+             p.drawEllipse(QPointF(6.5, 6.5), 4.8, 4.8);
+         }},
+        {QStringLiteral("TOOL_HOTSPOT22"), 22,
+         [](QPainter& p) {
+             p.setPen(Pen(Qt::black, 0.8));
+             p.setBrush(Qt::white);
+             p.drawPolygon(QPolygonF({QPointF(4, 4), QPointF(4, 15), QPointF(6.8, 12.2), QPointF(8.6, 15.5),
+                                      QPointF(10, 14.8), QPointF(8.3, 11.6), QPointF(12, 11.6)}));
+             p.setPen(Pen(QColor(210, 30, 30), 1.2));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(4, 4), 2.6, 2.6);
+         }},
+        {QStringLiteral("TOOL_GRADIENT22"), 22,
+         [](QPainter& p) {
+             QLinearGradient ramp(QPointF(2, 0), QPointF(14, 0));
+             ramp.setColorAt(0, QColor(20, 40, 120));
+             ramp.setColorAt(1, QColor(250, 250, 255));
+             p.setPen(Pen(QColor(60, 60, 70), 0.8));
+             p.setBrush(ramp);
+             p.drawRect(QRectF(1.5, 3.5, 13, 9));
+         }},
+    };
+}
+
+// The shape tools' cursors: a rimmed crosshair whose open centre is the hot spot, with the tool's sign
+// beside it; the dropper's tip and the magnifier's lens are their own hot spots.
+const QPoint ShapeCursorHotSpot(10, 10);
+
+QImage ShapeCursor(const std::function<void(QPainter&)>& sign)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    const int x = ShapeCursorHotSpot.x();
+    const int y = ShapeCursorHotSpot.y();
+    Rimmed(p, {QRect(x, y - 8, 1, 6), QRect(x, y + 3, 1, 6), QRect(x - 8, y, 6, 1), QRect(x + 3, y, 6, 1)});
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(17, 17);
+    p.scale(13 / 16.0, 13 / 16.0);
+    sign(p);
+    return image;
+}
+
+const QPoint ZoomCursorHotSpot(11, 11);
+
+QImage ZoomCursor()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(17, 17), QPointF(27, 27));
+    p.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(17, 17), QPointF(27, 27));
+    p.setPen(QPen(Qt::white, 4));
+    p.drawEllipse(QPointF(11, 11), 8, 8);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawEllipse(QPointF(11, 11), 8, 8);
+    p.drawLine(QPointF(8, 11), QPointF(14, 11));
+    p.drawLine(QPointF(11, 8), QPointF(11, 14));
+    return image;
+}
+
+std::vector<NamedCursor> ShapeToolCursors()
+{
+    std::vector<NamedCursor> cursors;
+    for (const EditorGlyph& g : ShapeToolGlyphs()) {
+        const QString name = g.Name.left(g.Name.size() - 2);
+        if (name == QStringLiteral("TOOL_DROPPER"))
+            cursors.push_back({name, EyeDropper(), EyeDropperHotSpot});
+        else if (name == QStringLiteral("TOOL_ZOOM"))
+            cursors.push_back({name, ZoomCursor(), ZoomCursorHotSpot});
+        else
+            cursors.push_back({name, ShapeCursor(g.Draw), ShapeCursorHotSpot});
+    }
+    return cursors;
+}
+
 // The credits the about box scrolls over the splash picture, UTF-16LE; "<version>" is filled in there.
 QByteArray Credits()
 {
@@ -1799,6 +1919,8 @@ int main(int argc, char* argv[])
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : FillAndSelectGlyphs())
         editorGlyphs.push_back(std::move(g));
+    for (EditorGlyph& g : ShapeToolGlyphs())
+        editorGlyphs.push_back(std::move(g));
     for (const EditorGlyph& g : editorGlyphs) {
         QImage image(g.Side, g.Side, QImage::Format_ARGB32);
         image.fill(0);
@@ -1845,7 +1967,10 @@ int main(int argc, char* argv[])
             return 1;
         qrc += QStringLiteral("        <file alias=\"%1\">cursors/%1.cur</file>\n").arg(c.Name);
     }
-    for (const NamedCursor& c : FillAndSelectCursors()) {
+    std::vector<NamedCursor> toolCursors = FillAndSelectCursors();
+    for (NamedCursor& c : ShapeToolCursors())
+        toolCursors.push_back(std::move(c));
+    for (const NamedCursor& c : toolCursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
                    CursorFile(c.Image, c.HotSpot.x(), c.HotSpot.y())))
             return 1;
