@@ -3,6 +3,7 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "shell/koCursorService.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "platform/PixelCombine.h"
 
@@ -347,6 +348,15 @@ TEST_F(BucketFill, WithASelectionTheFillStaysInsideIt)
     Editor.UnfloatSelection(true);
     const std::map<TColor32, char> letters{{White, 'A'}, {Black, 'B'}, {Red, 'R'}};
     EXPECT_EQ(Colours(letters), (std::vector<std::string>{"AAABAA", "RRABAA", "RRABAA", "AAABAA"}));
+}
+
+TEST_F(BucketFill, CaptionGlyphAndCursor)
+{
+    EXPECT_EQ(Tool->GetCaption(), QStringLiteral("Bucket fill"));
+    EXPECT_NE(Tool->GetGlyph(gsSmall, gsDisabled), -1);
+    TCursor cursor = crDefault;
+    EXPECT_TRUE(Tool->GetCursor(cursor));
+    EXPECT_NE(cursor, crDefault);
 }
 
 TEST_F(BucketFill, OptionsDefaultsAndThePanel)

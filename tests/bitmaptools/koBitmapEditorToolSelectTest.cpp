@@ -4,9 +4,12 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
+#include "shell/koCursorService.h"
 
 #include <QAction>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -343,6 +346,43 @@ TEST_F(SelectionTools, CancellingAPolygonFromOutsideGivesItUp)
     EXPECT_FALSE(Editor.GetMask()->GetHasMask());
     SelectSquare({1, 1}, {2, 2});
     EXPECT_EQ(Mask()[1], ".#........");
+}
+
+// --- Catalogue ---
+
+TEST_F(SelectionTools, EveryToolHasItsCaptionMediumGlyphAndCursors)
+{
+    const struct {
+        const char* ID;
+        const char* Caption;
+    } cases[] = {{"sel.rect", "Select rectangle"}, {"sel.free", "Select freehand"}, {"sel.poly", "Select polygon"},
+                 {"sel.move", "Move"}};
+    QSet<TGlyphHandle> glyphs;
+    for (const auto& c : cases) {
+        auto tool = Use(QString::fromLatin1(c.ID));
+        EXPECT_EQ(tool->GetCaption(), QString::fromLatin1(c.Caption));
+        const TGlyphHandle glyph = tool->GetGlyph(gsLarge, gsHot);
+        EXPECT_NE(glyph, -1) << c.ID;
+        EXPECT_EQ(tool->GetGlyph(gsMedium, gsNormal), glyph);
+        glyphs.insert(glyph);
+        QImage image;
+        ASSERT_TRUE(BitmapEditorGlyphService()->GetGlyph(glyph, gsMedium, image, gsNormal));
+        EXPECT_EQ(image.size(), QSize(22, 22));
+        // Activation loaded the cursors: none falls back to the default.
+        TCursor cursor = crDefault;
+        EXPECT_TRUE(tool->GetCursor(cursor));
+        EXPECT_NE(cursor, crDefault) << c.ID;
+    }
+    EXPECT_EQ(glyphs.size(), 4);
+    for (const char* name : {"TOOL_SELECT_RECT_ADD", "TOOL_SELECT_LASSO_SUB", "TOOL_SELECT_POLY_AND", "TOOL_MOVE_CUT",
+                             "TOOL_MOVE_COPY", "TOOL_MOVE_SELECT"})
+        EXPECT_NE(CursorService()->GetCursor(QString::fromLatin1(name), crDefault), crDefault) << name;
+    const auto select = BitmapEditorToolService()->GetCategories()->FindCategory(QStringLiteral("select"));
+    ASSERT_TRUE(select);
+    // The rectangle comes first in its category.
+    const auto ids = select->GetExtensions()->GetEnumerator();
+    ASSERT_TRUE(ids->MoveNext());
+    EXPECT_EQ(ids->GetCurrent(), QStringLiteral("sel.rect"));
 }
 
 // --- Options and panels ---

@@ -4,6 +4,7 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "shell/koCursorService.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 
 #include <QAction>
@@ -164,6 +165,16 @@ TEST_F(MagicWand, AFeatheredSelectionIsSoft)
     EXPECT_GT(At(8, 12), At(6, 12));
     EXPECT_EQ(At(8, 12), At(15, 12));
     EXPECT_TRUE(Editor.GetSelection().empty());
+}
+
+TEST_F(MagicWand, CaptionGlyphAndCursor)
+{
+    EXPECT_EQ(Tool->GetCaption(), QStringLiteral("Select fuzzy"));
+    EXPECT_NE(Tool->GetGlyph(gsSmall, gsDisabled), -1);
+    TCursor cursor = crDefault;
+    EXPECT_TRUE(Tool->GetCursor(cursor));
+    EXPECT_NE(cursor, crDefault);
+    EXPECT_NE(CursorService()->GetCursor(QStringLiteral("TOOL_SELECT_WAND_AND"), crDefault), crDefault);
 }
 
 TEST_F(MagicWand, OptionsAndThePanel)
