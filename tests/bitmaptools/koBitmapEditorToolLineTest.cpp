@@ -35,7 +35,7 @@ TEST(SnapLine45, TheNearestOfTheAxesAndDiagonalsWithTiesToTheDiagonal)
     const Case cases[] = {
         {{10, 3}, {10, 0}}, {{10, 8}, {9, 9}},     {{-10, 8}, {-9, 9}},  {{10, -8}, {9, -9}},
         {{-10, -8}, {-9, -9}}, {{3, 10}, {0, 10}}, {{-3, -10}, {0, -10}}, {{0, 0}, {0, 0}},
-        // Four away along x and two across: the diagonal's distance is 2 * sqrt(2) / 2 * ... lies nearer.
+        // (5, 2) lies 2 from the axis and 2.12 from the diagonal; (5, 3) lies 3 from the axis and 1.41 from it.
         {{5, 2}, {5, 0}},   {{5, 3}, {4, 4}},      {{7, 7}, {7, 7}},     {{-6, 6}, {-6, 6}},
         // Odd sums round the projection half to even.
         {{4, 3}, {4, 4}},   {{6, 5}, {6, 6}},      {{-4, 3}, {-4, 4}},
