@@ -180,6 +180,42 @@ TEST(SeedFill, ACheckerOfTwoColoursFillsOnlyTheSeedPixel)
     EXPECT_EQ(filled, 1);
 }
 
+TEST(SeedFill, OnAMazeTheRegionIsClosedUnderFourNeighboursAndHoldsOnlyTheSeedColour)
+{
+    // Rows wider than a machine word, with walls at irregular places: runs start and end mid-word.
+    constexpr int W = 101, H = 67;
+    TBitmap32 bitmap(W, H);
+    uint32_t random = 2463534242u;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            random ^= random << 13;
+            random ^= random >> 17;
+            random ^= random << 5;
+            bitmap.SetPixel(x, y, random % 100 < 35 ? Black : White);
+        }
+    bitmap.SetPixel(50, 33, White);
+    const TByteMap map = ToleranceMapOf(bitmap, {50, 33}, 0, 0);
+    ASSERT_EQ(map.Value(50, 33), 255);
+    int filled = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool in = map.Value(x, y) != 0;
+            filled += in;
+            if (in) {
+                EXPECT_EQ(bitmap.Pixel(x, y), White) << x << "," << y;
+                continue;
+            }
+            if (bitmap.Pixel(x, y) != White) continue;
+            // A pixel of the seed's colour left out has no filled neighbour.
+            const QPoint around[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const QPoint& n : around)
+                if (n.x() >= 0 && n.y() >= 0 && n.x() < W && n.y() < H)
+                    EXPECT_EQ(map.Value(n.x(), n.y()), 0) << x << "," << y << " next to " << n.x() << "," << n.y();
+        }
+    // The open share of the maze percolates: the region is large, not a pocket.
+    EXPECT_GT(filled, W * H / 3);
+}
+
 TEST(SeedFill, AFillPointOutsideTheBitmapIsRefused)
 {
     TBitmap32 bitmap(3, 3);
