@@ -9,7 +9,12 @@
 #include "bitmapeditor/koBitmapEditorView.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
+#include "bitmaptools/koBitmapEditorToolCircle.h"
+#include "bitmaptools/koBitmapEditorToolFloodFill.h"
+#include "bitmaptools/koBitmapEditorToolLine.h"
 #include "bitmaptools/koBitmapEditorToolPen.h"
+#include "bitmaptools/koBitmapEditorToolSelect.h"
+#include "bitmaptools/koBitmapEditorToolSelectWand.h"
 #include "editors/koAtelierBitmap.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -37,6 +42,11 @@ protected:
         koBitmapEditorToolPen_Initialize();
         koBitmapEditorToolEraser_Initialize();
         koBitmapEditorActionUndo_Initialize();
+        koBitmapEditorToolLine_Initialize();
+        koBitmapEditorToolCircle_Initialize();
+        koBitmapEditorToolFloodFill_Initialize();
+        koBitmapEditorToolSelect_Initialize();
+        koBitmapEditorToolSelectWand_Initialize();
         koAtelierBitmap_Initialize();
         ModuleFile = Dir.filePath(QStringLiteral("shell32.dll"));
         ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/shell32.dll"), ModuleFile));
@@ -47,20 +57,40 @@ protected:
         CloseMainWindow(Form, Prompts);
         if (!HasWineModules()) return;
         koAtelierBitmap_Finalize();
+        koBitmapEditorToolSelectWand_Finalize();
+        koBitmapEditorToolSelect_Finalize();
+        koBitmapEditorToolFloodFill_Finalize();
+        koBitmapEditorToolCircle_Finalize();
+        koBitmapEditorToolLine_Finalize();
         koBitmapEditorActionUndo_Finalize();
         koBitmapEditorToolEraser_Finalize();
         koBitmapEditorToolPen_Finalize();
         FinalizeResourceKinds();
     }
     TFrameAtelier* Frame() const { return Form->FrameAtelier(); }
-    // The first 4-bit icon image of the module open in the window.
-    TIconResourceItem* Icon() const
+    // The first icon image of the given depth, at least MinWidth wide, of the module open in the window.
+    TIconResourceItem* Icon(int Depth = 4, int MinWidth = 1) const
     {
         TResourceItemList* items = Frame()->ResourceModule()->Items();
         for (int i = 0; i < items->Count(); ++i)
-            if (auto* icon = qobject_cast<TIconResourceItem*>(items->Items(i)); icon && icon->ColorDepth() == 4)
+            if (auto* icon = qobject_cast<TIconResourceItem*>(items->Items(i));
+                icon && icon->ColorDepth() == Depth && icon->Width() >= MinWidth)
                 return icon;
         return nullptr;
+    }
+    TBitmapEditor* Open(TIconResourceItem* Icon)
+    {
+        IResourceItemEditorPtr opened = EditInWindow(*Form, Icon);
+        auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        return frame ? frame->Editor() : nullptr;
+    }
+    void Click(TBitmapEditor* Editor, QPoint At)
+    {
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, this->At(Editor, At.x(), At.y()));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, this->At(Editor, At.x(), At.y()));
+        Settle();
     }
     // The colour of every pixel, or clNone where the mask leaves it transparent.
     static TImageBits Pixels(TIconResourceItem* Icon)
@@ -145,4 +175,69 @@ TEST_F(BitmapEditorWindow, DrawEraseUndoSaveAndReadBackInterop)
     Settle();
     ASSERT_NE(Icon(), nullptr);
     EXPECT_EQ(Pixels(Icon()), expected);
+}
+
+// Line, ellipse, fill, wand and move with the mouse on a 32-bit icon image: each leaves its mark and one
+// undo step, and the saved module gives back exactly the pixels the editor wrote into the item.
+TEST_F(BitmapEditorWindow, ShapesFillWandAndMoveSaveAndReadBackInterop)
+{
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TIconResourceItem* icon = Icon(32, 32);
+    ASSERT_NE(icon, nullptr);
+    TBitmapEditor* editor = Open(icon);
+    ASSERT_NE(editor, nullptr);
+    // Small enough that the whole image shows beside the panels.
+    editor->SetMagnification(4);
+    Settle();
+    TBitmap32& image = editor->GetBuffer();
+    auto use = [&](const char* ID) {
+        editor->SetTool(editor->ToolByIdent(QString::fromLatin1(ID)));
+        ASSERT_NE(editor->Tool(), nullptr) << ID;
+    };
+    std::vector<QString> steps;
+    auto record = [&] { steps.push_back(editor->GetChangeAction()); };
+
+    use("line");
+    Stroke(editor, {1, 1}, {20, 1});
+    record();
+    EXPECT_EQ(image.Pixel(10, 1), 0xFF000000u) << "the line in the primary colour";
+
+    use("circle");
+    const TImageBits beforeEllipse = Pixels(icon);
+    Stroke(editor, {4, 6}, {14, 16});
+    record();
+    EXPECT_NE(Pixels(icon), beforeEllipse);
+
+    use("fill");
+    const QPoint seed(24, 24);
+    editor->SetColorPrimary(0xFFFF0000);
+    Click(editor, seed);
+    record();
+    EXPECT_EQ(image.Pixel(seed.x(), seed.y()), 0xFFFF0000u);
+
+    use("sel.wand");
+    Click(editor, seed);
+    record();
+    EXPECT_TRUE(editor->GetMask()->GetHasMask());
+    const QRect selected = editor->GetMask()->GetBounds(255);
+    EXPECT_TRUE(selected.contains(seed));
+
+    use("sel.move");
+    Stroke(editor, seed, seed + QPoint(-3, -2));
+    record();
+    editor->UnfloatSelection(true);
+    Settle();
+    EXPECT_EQ(editor->GetMask()->GetBounds(255), selected.translated(-3, -2));
+    EXPECT_EQ(steps.size(), 5u);
+    for (const QString& step : steps) EXPECT_FALSE(step.isEmpty());
+
+    const TImageBits written = Pixels(icon);
+    Prompts->SaveName = ModuleFile;
+    ASSERT_TRUE(Form->SaveFile(false));
+    Settle();
+    Form->LoadFile(ModuleFile);
+    Settle();
+    ASSERT_NE(Icon(32, 32), nullptr);
+    EXPECT_EQ(Pixels(Icon(32, 32)), written);
 }
