@@ -779,9 +779,11 @@ QPoint TBitmapEditor::ToolPos(int X, int Y)
 
 void TBitmapEditor::ImageMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (FActiveTool) return;
+    // A press during an open operation goes to it too: the polygon selection adds a corner with each
+    // click and ends on a double click while its operation stays open between the clicks.
     FMouseShift = Shift * TShiftState{ssDouble};
     if (Button == mbMiddle) {
+        if (FActiveTool) return;
         if (GetMagnification() > 0) SetMagnification(0);
         return;
     }

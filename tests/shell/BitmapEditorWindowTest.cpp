@@ -241,3 +241,32 @@ TEST_F(BitmapEditorWindow, ShapesFillWandAndMoveSaveAndReadBackInterop)
     ASSERT_NE(Icon(32, 32), nullptr);
     EXPECT_EQ(Pixels(Icon(32, 32)), written);
 }
+
+// The polygon selection takes a corner per click while its operation stays open and closes on a double
+// click.
+TEST_F(BitmapEditorWindow, PolygonSelectionByClicksInterop)
+{
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TIconResourceItem* icon = Icon(32, 32);
+    ASSERT_NE(icon, nullptr);
+    TBitmapEditor* editor = Open(icon);
+    ASSERT_NE(editor, nullptr);
+    editor->SetMagnification(4);
+    Settle();
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.poly")));
+    ASSERT_NE(editor->Tool(), nullptr);
+    Click(editor, {2, 2});
+    Click(editor, {20, 2});
+    EXPECT_NE(editor->ActiveTool(), nullptr) << "the polygon is still open";
+    QWindow* window = Form->windowHandle();
+    const QPoint last = At(editor, 2, 20);
+    QTest::mouseClick(window, Qt::LeftButton, {}, last);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, last);
+    Settle();
+    EXPECT_EQ(editor->ActiveTool(), nullptr);
+    ASSERT_TRUE(editor->GetMask()->GetHasMask());
+    const QRect bounds = editor->GetMask()->GetBounds(255);
+    EXPECT_TRUE(bounds.contains(QPoint(4, 4)));
+    EXPECT_FALSE(bounds.contains(QPoint(25, 25)));
+}
