@@ -3,7 +3,7 @@
 // The ellipse tool: an ellipse inscribed in the dragged box, or with Shift a circle, with an outline of
 // adjustable width, an optional feathered edge and an optional fill in the other colour.
 
-#include "bitmapeditor/koBitmapEditorTool.h"
+#include "koBitmapEditorToolShape.h"
 
 #include <QPoint>
 
@@ -31,11 +31,11 @@ private:
     float FFeather = 0;
 };
 
-class TBitmapEditorToolCircle : public TCustomBitmapEditorTool {
-    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolCircle, TCustomBitmapEditorTool)
+class TBitmapEditorToolCircle : public TCustomBitmapEditorToolShape {
+    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolCircle, TCustomBitmapEditorToolShape)
 
 public:
-    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    using TCustomBitmapEditorToolShape::TCustomBitmapEditorToolShape;
 
     QString GetCaption() override;
     TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
@@ -43,15 +43,8 @@ public:
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
 
-    // Cancels when neither mouse button is held; otherwise a dot at the press.
-    void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-    void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
     // Puts back the bitmap of the press and draws the shape to Pos.
     void EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-
-private:
-    QPoint FStartPos;
-    TShiftState FLastShift;
 };
 
 // Registers the ellipse tool.

@@ -16,11 +16,6 @@ const char* const SLine = "Line";
 
 std::unique_ptr<TBitmapEditorToolFactory> LineFactory;
 
-bool HasButton(TShiftState Shift)
-{
-    return Shift.Contains(ssLeft) || Shift.Contains(ssRight);
-}
-
 } // namespace
 
 void SnapLine45(const QPoint& Start, QPoint& Stop)
@@ -81,28 +76,6 @@ std::unique_ptr<IBitmapEditorToolOptionsPanel> TBitmapEditorToolLine::CreateOpti
     return std::make_unique<TFrameBitmapEditorToolLineOptions>(this);
 }
 
-void TBitmapEditorToolLine::BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos,
-                                        TToolActionResult& State)
-{
-    inherited::BeginAction(Buffer, Shift, Pos, State);
-    if (!HasButton(Shift)) {
-        State = tarCancel;
-        return;
-    }
-    FStartPos = Pos;
-    FLastPos = Pos;
-    FLastShift = Shift;
-    PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), OptionValues()->GetValue(QStringLiteral("Transparent")).toBool());
-    BitmapEditor()->Changed(GetCaption());
-}
-
-void TBitmapEditorToolLine::ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State)
-{
-    if (!HasButton(Shift)) return;
-    FLastShift = Shift;
-    EndAction(Shift, Pos, State);
-}
-
 void TBitmapEditorToolLine::EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult&)
 {
     if (!Buffer()) return;
@@ -123,7 +96,6 @@ void TBitmapEditorToolLine::EndAction(TShiftState Shift, const QPoint& Pos, TToo
                        options->GetValue(QStringLiteral("Width")).toFloat(), colour, transparent, antiAlias, true);
     }
     BitmapEditor()->Changed(GetCaption());
-    FLastPos = Pos;
 }
 
 void koBitmapEditorToolLine_Initialize()

@@ -2,7 +2,7 @@
 
 // The line tool: a straight line from the press point to the pointer, a rubber band until the release.
 
-#include "bitmapeditor/koBitmapEditorTool.h"
+#include "koBitmapEditorToolShape.h"
 
 #include <QPoint>
 
@@ -29,11 +29,11 @@ private:
     float FWidth = 0;
 };
 
-class TBitmapEditorToolLine : public TCustomBitmapEditorTool {
-    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolLine, TCustomBitmapEditorTool)
+class TBitmapEditorToolLine : public TCustomBitmapEditorToolShape {
+    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolLine, TCustomBitmapEditorToolShape)
 
 public:
-    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    using TCustomBitmapEditorToolShape::TCustomBitmapEditorToolShape;
 
     QString GetCaption() override;
     TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
@@ -41,16 +41,8 @@ public:
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
 
-    // Cancels when neither mouse button is held; otherwise a dot at the press.
-    void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-    void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
     // Puts back the bitmap of the press and draws the line to Pos.
     void EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-
-private:
-    QPoint FStartPos;
-    QPoint FLastPos;
-    TShiftState FLastShift;
 };
 
 // Registers the line tool.

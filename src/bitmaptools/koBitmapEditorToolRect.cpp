@@ -85,27 +85,6 @@ std::unique_ptr<IBitmapEditorToolOptionsPanel> TBitmapEditorToolRect::CreateOpti
     return std::make_unique<TFrameBitmapEditorToolRectOptions>(this);
 }
 
-void TBitmapEditorToolRect::BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos,
-                                        TToolActionResult& State)
-{
-    inherited::BeginAction(Buffer, Shift, Pos, State);
-    if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) {
-        State = tarCancel;
-        return;
-    }
-    FStartPos = Pos;
-    FLastShift = Shift;
-    PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), OptionValues()->GetValue(QStringLiteral("Transparent")).toBool());
-    BitmapEditor()->Changed(GetCaption());
-}
-
-void TBitmapEditorToolRect::ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State)
-{
-    if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) return;
-    FLastShift = Shift;
-    EndAction(Shift, Pos, State);
-}
-
 void TBitmapEditorToolRect::EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult&)
 {
     if (!Buffer()) return;

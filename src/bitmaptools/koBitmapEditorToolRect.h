@@ -3,7 +3,7 @@
 // The rectangle tool: an axis-aligned frame between the press point and the pointer, optionally filled
 // with the other colour; Shift makes a square, Alt makes the press point the centre.
 
-#include "bitmapeditor/koBitmapEditorTool.h"
+#include "koBitmapEditorToolShape.h"
 
 #include <QPoint>
 #include <QRect>
@@ -28,11 +28,11 @@ private:
     bool FFilled = false;
 };
 
-class TBitmapEditorToolRect : public TCustomBitmapEditorTool {
-    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolRect, TCustomBitmapEditorTool)
+class TBitmapEditorToolRect : public TCustomBitmapEditorToolShape {
+    BITMAP_EDITOR_TOOL_CLASS(TBitmapEditorToolRect, TCustomBitmapEditorToolShape)
 
 public:
-    using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    using TCustomBitmapEditorToolShape::TCustomBitmapEditorToolShape;
 
     QString GetCaption() override;
     TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
@@ -40,15 +40,8 @@ public:
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
 
-    // Cancels when neither mouse button is held; otherwise a dot at the press.
-    void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-    void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
     // Puts back the bitmap of the press and draws the rectangle to Pos.
     void EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-
-private:
-    QPoint FStartPos;
-    TShiftState FLastShift;
 };
 
 // Registers the rectangle tool.
