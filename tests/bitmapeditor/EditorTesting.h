@@ -2,11 +2,13 @@
 #pragma once
 
 #include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorLayers.h"
 #include "platform/Bitmap.h"
 
 #include <QColor>
 #include <QImage>
 
+#include <ostream>
 #include <vector>
 
 // A 32-bit picture of one colour, as a host hands the editor.
@@ -32,3 +34,47 @@ struct TUndoSteps : IBitmapEditorNotification {
         Begins = 0;
     }
 };
+
+inline std::vector<TColor32> Pixels(const TBitmap32& Bitmap)
+{
+    return std::vector<TColor32>(Bitmap.Bits(), Bitmap.Bits() + size_t(Bitmap.Width()) * Bitmap.Height());
+}
+
+// What a layer shows and carries, to compare layers across a restore.
+struct TLayerFace {
+    QString Name;
+    QString BlendMode;
+    int Opacity;
+    bool Enabled;
+    bool Selected;
+    uint64_t Locks;
+    int NameIndex;
+    std::vector<TColor32> Pixels;
+    bool operator==(const TLayerFace&) const = default;
+};
+
+inline void PrintTo(const TLayerFace& Face, std::ostream* Out)
+{
+    *Out << '"' << Face.Name.toStdString() << "\" blend \"" << Face.BlendMode.toStdString() << "\" opacity "
+         << Face.Opacity << (Face.Enabled ? " enabled" : "") << (Face.Selected ? " selected" : "") << " locks "
+         << Face.Locks << " index " << Face.NameIndex << ", " << Face.Pixels.size() << " pixels";
+    for (size_t i = 0; i < Face.Pixels.size(); ++i)
+        if (Face.Pixels[i]) *Out << " " << i << ":" << std::hex << Face.Pixels[i] << std::dec;
+}
+
+inline TLayerFace Face(IBitmapEditorLayer* Layer)
+{
+    auto* layer = static_cast<TBitmapEditorLayer*>(Layer);
+    std::vector<TColor32> pixels = Pixels(layer->GetBitmap());
+    // Outside the bounds of the pixels with alpha the stored colour is not kept.
+    for (TColor32& pixel : pixels)
+        if ((pixel >> 24) == 0) pixel = 0;
+    return {layer->GetName(),
+            layer->GetBlendMode(),
+            layer->GetOpacity(),
+            layer->GetEnabled(),
+            layer->GetSelected(),
+            layer->GetLock().Bits(),
+            layer->NameIndex(),
+            pixels};
+}

@@ -9,19 +9,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "EditorTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <vector>
 
 namespace {
-
-TBitmap Image(int Width, int Height, TColor32 Fill)
-{
-    QImage image(Width, Height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(Fill));
-    return TBitmap::FromQImage(image);
-}
 
 QByteArray Le16(int Value)
 {
@@ -85,41 +80,6 @@ QByteArray Settings(bool Enabled, bool Selected, uint8_t Locks, int NameIndex)
 TArrayOfFixedPoint Rectangle(int Left, int Top, int Right, int Bottom)
 {
     return {FixedPoint(Left, Top), FixedPoint(Right, Top), FixedPoint(Right, Bottom), FixedPoint(Left, Bottom)};
-}
-
-std::vector<TColor32> Pixels(const TBitmap32& Bitmap)
-{
-    return std::vector<TColor32>(Bitmap.Bits(), Bitmap.Bits() + size_t(Bitmap.Width()) * Bitmap.Height());
-}
-
-// What a layer shows and carries.
-struct TLayerFace {
-    QString Name;
-    QString BlendMode;
-    int Opacity;
-    bool Enabled;
-    bool Selected;
-    uint64_t Locks;
-    int NameIndex;
-    std::vector<TColor32> Pixels;
-    bool operator==(const TLayerFace&) const = default;
-};
-
-void PrintTo(const TLayerFace& Face, std::ostream* Out)
-{
-    *Out << '"' << Face.Name.toStdString() << "\" blend \"" << Face.BlendMode.toStdString() << "\" opacity "
-         << Face.Opacity << (Face.Enabled ? " enabled" : "") << (Face.Selected ? " selected" : "") << " locks "
-         << Face.Locks << " index " << Face.NameIndex << ", " << Face.Pixels.size() << " pixels";
-}
-
-TLayerFace Face(IBitmapEditorLayer* Layer)
-{
-    auto* layer = static_cast<TBitmapEditorLayer*>(Layer);
-    std::vector<TColor32> pixels = Pixels(layer->GetBitmap());
-    for (TColor32& pixel : pixels)
-        if ((pixel >> 24) == 0) pixel = 0; // the colour of invisible pixels is not kept
-    return {layer->GetName(), layer->GetBlendMode(), layer->GetOpacity(), layer->GetEnabled(),
-            layer->GetSelected(), layer->GetLock().Bits(), layer->NameIndex(), pixels};
 }
 
 template <typename E, typename F>

@@ -6,18 +6,13 @@
 #include "platform/Streams.h"
 
 #include <QImage>
+#include "EditorTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-TBitmap Image(int Width, int Height, TColor32 Fill)
-{
-    QImage image(Width, Height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(Fill));
-    return TBitmap::FromQImage(image);
-}
 
 QByteArray Int32s(std::initializer_list<int32_t> Values)
 {
@@ -81,50 +76,6 @@ struct TEditorEvents : IBitmapEditorNotification {
     std::vector<int> Kinds;
     void BitmapEditorNotification(IBitmapEditor*, uint8_t Kind) override { Kinds.push_back(Kind); }
 };
-
-std::vector<TColor32> Pixels(const TBitmap32& Bitmap)
-{
-    return std::vector<TColor32>(Bitmap.Bits(), Bitmap.Bits() + size_t(Bitmap.Width()) * Bitmap.Height());
-}
-
-// What a layer shows and carries, to compare layers across a restore.
-struct TLayerFace {
-    QString Name;
-    QString BlendMode;
-    int Opacity;
-    bool Enabled;
-    bool Selected;
-    uint64_t Locks;
-    int NameIndex;
-    std::vector<TColor32> Pixels;
-    bool operator==(const TLayerFace&) const = default;
-};
-
-void PrintTo(const TLayerFace& Face, std::ostream* Out)
-{
-    *Out << '"' << Face.Name.toStdString() << "\" blend \"" << Face.BlendMode.toStdString() << "\" opacity "
-         << Face.Opacity << (Face.Enabled ? " enabled" : "") << (Face.Selected ? " selected" : "") << " locks "
-         << Face.Locks << " index " << Face.NameIndex << ", " << Face.Pixels.size() << " pixels";
-    for (size_t i = 0; i < Face.Pixels.size(); ++i)
-        if (Face.Pixels[i]) *Out << " " << i << ":" << std::hex << Face.Pixels[i] << std::dec;
-}
-
-TLayerFace Face(IBitmapEditorLayer* Layer)
-{
-    auto* layer = static_cast<TBitmapEditorLayer*>(Layer);
-    std::vector<TColor32> pixels = Pixels(layer->GetBitmap());
-    // Outside the bounds of the pixels with alpha the stored colour is not kept.
-    for (TColor32& pixel : pixels)
-        if ((pixel >> 24) == 0) pixel = 0;
-    return {layer->GetName(),
-            layer->GetBlendMode(),
-            layer->GetOpacity(),
-            layer->GetEnabled(),
-            layer->GetSelected(),
-            layer->GetLock().Bits(),
-            layer->NameIndex(),
-            pixels};
-}
 
 class TCountingProvider : public IUndoProvider {
 public:
