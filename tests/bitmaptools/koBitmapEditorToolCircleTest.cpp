@@ -89,7 +89,9 @@ TEST(DrawCircle32, AFillInTheOutlinesColourIsASolidDiscWithOnlyAnOuterEdge)
     DrawCircle32(bitmap, Red, Red, 5, 5, 3, 1, 0, true, false);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x)
-            if ((x - 5) * (x - 5) + (y - 5) * (y - 5) <= 9) EXPECT_EQ(bitmap.Pixel(x, y), Red) << x << "," << y;
+            if ((x - 5) * (x - 5) + (y - 5) * (y - 5) <= 9) {
+                EXPECT_EQ(bitmap.Pixel(x, y), Red) << x << "," << y;
+            }
     EXPECT_EQ(Alpha(bitmap, 8, 6), 200);
     // With another fill the inner ramp lies over the fill colour.
     DrawCircle32(bitmap, Red, Blue, 5, 5, 3, 1, 0, true, false);

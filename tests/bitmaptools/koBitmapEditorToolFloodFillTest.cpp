@@ -209,8 +209,9 @@ TEST(SeedFill, OnAMazeTheRegionIsClosedUnderFourNeighboursAndHoldsOnlyTheSeedCol
             // A pixel of the seed's colour left out has no filled neighbour.
             const QPoint around[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
             for (const QPoint& n : around)
-                if (n.x() >= 0 && n.y() >= 0 && n.x() < W && n.y() < H)
+                if (n.x() >= 0 && n.y() >= 0 && n.x() < W && n.y() < H) {
                     EXPECT_EQ(map.Value(n.x(), n.y()), 0) << x << "," << y << " next to " << n.x() << "," << n.y();
+                }
         }
     // The open share of the maze percolates: the region is large, not a pocket.
     EXPECT_GT(filled, W * H / 3);

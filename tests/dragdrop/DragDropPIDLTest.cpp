@@ -118,7 +118,9 @@ TEST_F(ShellItems, ParentFolderOfFiles)
     for (const auto& c : cases) {
         const QByteArray parent = GetParentPIDL(c.Files);
         EXPECT_EQ(PIDLToPath(parent), c.Parent) << c.Files.join(QLatin1Char(' ')).toStdString();
-        if (c.Parent.isEmpty()) EXPECT_EQ(parent, Le16(0));
+        if (c.Parent.isEmpty()) {
+            EXPECT_EQ(parent, Le16(0));
+        }
     }
     EXPECT_TRUE(GetParentPIDL({}).isEmpty());
     try {

@@ -138,8 +138,11 @@ TEST_F(BitmapEditorFrame, FourBitIconsKeepPaletteAndMaskAndBlackUnderTransparenc
         for (int x = 0; x < 16; ++x) {
             const bool opaque = (x < 8 && !(x == 1 && y == 1)) || (x == 12 && y == 3);
             EXPECT_EQ(Bit(*saved.Visible, x, y), opaque) << x << "," << y;
-            if (!opaque) EXPECT_EQ(saved.Colour->Pixel(x, y), clBlack) << x << "," << y;
-            else if (!(x == 12 && y == 3)) EXPECT_EQ(saved.Colour->PixelIndex(x, y), (x + y) % 16) << x << "," << y;
+            if (!opaque) {
+                EXPECT_EQ(saved.Colour->Pixel(x, y), clBlack) << x << "," << y;
+            } else if (!(x == 12 && y == 3)) {
+                EXPECT_EQ(saved.Colour->PixelIndex(x, y), (x + y) % 16) << x << "," << y;
+            }
         }
     EXPECT_EQ(saved.Colour->Pixel(12, 3), RGBColor(255, 0, 0));
 }
