@@ -255,7 +255,9 @@ TEST_F(BitmapEditorFrame, WineImagesComeBackThroughTheFrameInterop)
         const TImage before = ImageOf(item);
         if (!before.Colour || before.Colour->Empty()) continue;
         ++images;
+        const QByteArray read = item->DataBytes();
         TBitmapEditor* editor = Open(item);
+        EXPECT_EQ(item->DataBytes(), read) << "opening alone writes nothing back";
         editor->Changed(QStringLiteral("Touch"));
         const TImage after = ImageOf(item);
         const std::string where = module.toStdString() + " " + QString(r.Name).toStdString();
