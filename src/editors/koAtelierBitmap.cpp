@@ -33,6 +33,35 @@
 
 namespace {
 
+// The frame's palette in the editor's undo snapshots: without it an undone "Alter palette" would give
+// back the pixels but keep the new entry, and the next save would map the old colours onto it.
+class TPaletteUndoProvider : public IUndoProvider {
+public:
+    TPaletteUndoProvider(TColorArray* Palette, std::function<void()> Restored)
+        : FPalette(Palette), FRestored(std::move(Restored))
+    {
+    }
+    void SaveState(TStream& Stream) override
+    {
+        Stream.WriteDWord(uint32_t(FPalette->size()));
+        for (TColor color : *FPalette) Stream.WriteDWord(color.Value);
+    }
+    void RestoreState(TStream& Stream) override
+    {
+        const uint32_t count = Stream.ReadDWord();
+        if (count > 256) throw EReadError(QStringLiteral("Palette state with %1 entries").arg(count));
+        TColorArray palette(count);
+        for (TColor& color : palette) color = TColor(Stream.ReadDWord());
+        if (palette == *FPalette) return;
+        *FPalette = std::move(palette);
+        if (FRestored) FRestored();
+    }
+
+private:
+    TColorArray* FPalette;
+    std::function<void()> FRestored;
+};
+
 TPixelFormat FormatOfBitCount(int BitCount)
 {
     switch (BitCount) {
@@ -128,6 +157,7 @@ TFrameAtelierBitmap::~TFrameAtelierBitmap()
     for (TActionAction* action : FActionActions) action->SetAction(nullptr);
     FActions.clear();
     if (FEditor) {
+        if (FPaletteUndoProvider) FEditor->UndoProviders()->UnregisterProvider(FPaletteUndoProvider);
         FEditor->OnChanged = nullptr;
         FEditor->OnToolChanged = nullptr;
         FEditor->ChangeCurrentTool(nullptr, true);
@@ -209,6 +239,8 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     };
     FEditor->installEventFilter(this);
     FTransparency = rtmAlpha;
+    FPaletteUndoProvider = std::make_shared<TPaletteUndoProvider>(&FPalette, [this] { PaletteRestored(); });
+    FEditor->UndoProviders()->RegisterProvider(FPaletteUndoProvider);
 
     DropComboTarget1 = new TDropComboTarget(this);
     DropComboTarget1->SetDragTypes({dtCopy, dtLink});

@@ -7,6 +7,7 @@
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
+#include "shell/koUndoService.h"
 
 #include <QAction>
 #include <QPointer>
@@ -256,6 +257,8 @@ private:
     void SaveExtensionSettings(IBitmapEditorExtension* Extension);
     void ReleaseToolSettings();
     void ResetToolSettings();
+    // An undo brought back another palette: the pickers show it.
+    void PaletteRestored();
     void EditorKeyDown(QKeyEvent* Event);
     void EditorChanged();
     // Colour image below 32 bits plus its masks into one 32-bit image with alpha.
@@ -325,6 +328,8 @@ private:
     std::vector<TActionAction*> FActionActions;
     std::vector<std::shared_ptr<IBitmapEditorAction>> FActions;
     TFrameLayerList* FLayerList = nullptr;
+    // The palette of a palette image lives in the frame; undo snapshots take it along.
+    std::shared_ptr<IUndoProvider> FPaletteUndoProvider;
     QWidget* FDockFormOptions = nullptr;
     QWidget* FDockFormColors = nullptr;
     QWidget* FDockFormSwatches = nullptr;

@@ -524,6 +524,12 @@ void TFrameAtelierBitmap::AlterPalette(int Index, TColor32 Color)
         for (const auto& picker : FColorPickers->List) picker->SetPalette(FPalette);
 }
 
+void TFrameAtelierBitmap::PaletteRestored()
+{
+    if (FColorPickers)
+        for (const auto& picker : FColorPickers->List) picker->SetPalette(FPalette);
+}
+
 // --- Pickers ---
 
 void TFrameAtelierBitmap::ClearColorPickers()

@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include "platform/Streams.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -269,6 +271,8 @@ TEST_F(BitmapEditorColors, PaletteEditsRecolourTheImageAndSaveInItsOwnDepth)
     editor->Subscribe(&steps);
     const int given = picker->PalettesGiven;
     const TColor recoloured = RGBColor(1, 2, 3);
+    TMemoryStream before; // what an undo step keeps of the editor
+    editor->UndoProviders()->SaveState(before);
     picker->Edit(3, recoloured);
     editor->Unsubscribe(&steps);
 
@@ -290,6 +294,15 @@ TEST_F(BitmapEditorColors, PaletteEditsRecolourTheImageAndSaveInItsOwnDepth)
     EXPECT_EQ(colour->Palette(), expected);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(colour->PixelIndex(x, y), (x + y) % 16) << x << "," << y;
+
+    // Undoing the step gives back the entry with the pixels, so the saved image keeps its colours.
+    before.SetPosition(0);
+    editor->UndoProviders()->RestoreState(before);
+    EXPECT_EQ(Frame->Palette(), palette);
+    EXPECT_EQ(picker->Colors, palette);
+    icon->GetBitmaps(colour, mask, inverse);
+    EXPECT_EQ(colour->Palette(), palette);
+    EXPECT_EQ(colour->PixelIndex(1, 2), 3);
 }
 
 TEST_F(BitmapEditorColors, EqualFirstAndLastEntriesWalkTheSecondaryDownButNotBelowOne)

@@ -417,3 +417,4 @@ TEST_F(BitmapEditorFrame, ADroppedPictureReplacesTheImage)
     DragDropText_Finalize();
     DragDrop_Finalize();
 }
+
