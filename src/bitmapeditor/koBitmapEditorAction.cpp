@@ -203,13 +203,7 @@ std::shared_ptr<IBitmapEditorExtension> TBitmapEditorActionFactory::CreateExtens
 std::shared_ptr<IBitmapEditorAction> TBitmapEditorActionService::CreateAction(IBitmapEditor* BitmapEditor,
                                                                               const QString& ID)
 {
-    std::shared_ptr<IBitmapEditorExtension> extension = CreateExtension(BitmapEditor, ID);
-    if (!extension)
-        return nullptr;
-    auto action = std::dynamic_pointer_cast<IBitmapEditorAction>(extension);
-    if (!action)
-        throw EInvalidCast(QStringLiteral("Interface not supported"));
-    return action;
+    return CreateTyped(BitmapEditor, ID);
 }
 
 IBitmapEditorActionService* BitmapEditorActionService()

@@ -6,6 +6,7 @@
 // the counted options base of extensions and the configuration section their settings live in.
 
 #include "koBitmapEditorAPI.h"
+#include "platform/Exceptions.h"
 #include "shell/koConfigurationService.h"
 
 #include <QString>
@@ -164,6 +165,17 @@ public:
     static TInstanceClass* Assigned() { return FInstance.get(); }
 
 protected:
+    // CreateExtension as this registry's kind; null for an unknown ID, "Interface not supported" when the
+    // extension of that ID is of another kind.
+    std::shared_ptr<T> CreateTyped(IBitmapEditor* BitmapEditor, const QString& ID)
+    {
+        std::shared_ptr<IBitmapEditorExtension> extension = CreateExtension(BitmapEditor, ID);
+        if (!extension) return nullptr;
+        auto typed = std::dynamic_pointer_cast<T>(extension);
+        if (!typed) throw EInvalidCast(QStringLiteral("Interface not supported"));
+        return typed;
+    }
+
     static TInstanceClass* CreateInstance() { return new TInstanceClass(); }
 
 private:

@@ -143,13 +143,7 @@ std::shared_ptr<IBitmapEditorExtension> TBitmapEditorToolFactory::CreateExtensio
 
 std::shared_ptr<IBitmapEditorTool> TBitmapEditorToolService::CreateTool(IBitmapEditor* BitmapEditor, const QString& ID)
 {
-    std::shared_ptr<IBitmapEditorExtension> extension = CreateExtension(BitmapEditor, ID);
-    if (!extension)
-        return nullptr;
-    auto tool = std::dynamic_pointer_cast<IBitmapEditorTool>(extension);
-    if (!tool)
-        throw EInvalidCast(QStringLiteral("Interface not supported"));
-    return tool;
+    return CreateTyped(BitmapEditor, ID);
 }
 
 IBitmapEditorToolService* BitmapEditorToolService()
