@@ -296,6 +296,18 @@ void Page(QPainter& p, const QRectF& r)
 }
 
 // A curved arrow turning back to the left, the undo sign; the redo sign is its mirror image.
+// A selection outline: white under black dashes, readable on any background.
+void Ants(QPainter& p, const QRectF& r)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(r);
+    QPen dashes(QColor(30, 30, 30), 1, Qt::CustomDashLine);
+    dashes.setDashPattern({2, 2});
+    p.setPen(dashes);
+    p.drawRect(r);
+}
+
 void TurnArrow(QPainter& p, const QColor& c)
 {
     QPainterPath bend;
@@ -1104,6 +1116,51 @@ std::vector<EditorGlyph> EditorGlyphs()
              p.translate(16, 0);
              p.scale(-1, 1);
              TurnArrow(p, QColor(40, 120, 70));
+         }},
+        // The Selection menu: a marching-ants rectangle, with what each action does inside it.
+        {QStringLiteral("ACTION_SELECT16"), 16, [](QPainter& p) { Ants(p, QRectF(1.5, 2.5, 13, 11)); }},
+        {QStringLiteral("ACTION_SELECT_ALL16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(150, 190, 240));
+             p.drawRect(QRectF(2, 3, 12, 10));
+             Ants(p, QRectF(1.5, 2.5, 13, 11));
+         }},
+        {QStringLiteral("ACTION_SELECT_CLEAR16"), 16,
+         [](QPainter& p) {
+             Ants(p, QRectF(1.5, 2.5, 13, 11));
+             p.setPen(Pen(QColor(200, 40, 40), 2));
+             p.drawLine(QPointF(5, 5.5), QPointF(11, 10.5));
+             p.drawLine(QPointF(11, 5.5), QPointF(5, 10.5));
+         }},
+        {QStringLiteral("ACTION_SELECT_NONE16"), 16,
+         [](QPainter& p) {
+             Ants(p, QRectF(1.5, 2.5, 13, 11));
+             p.setPen(Pen(QColor(120, 120, 120), 1.6));
+             p.drawLine(QPointF(1, 15), QPointF(15, 1));
+         }},
+        {QStringLiteral("ACTION_SELECT_CROP16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(50, 50, 60), 1.6));
+             p.drawPolyline(QPolygonF({QPointF(4, 1), QPointF(4, 12), QPointF(15, 12)}));
+             p.drawPolyline(QPolygonF({QPointF(1, 4), QPointF(12, 4), QPointF(12, 15)}));
+         }},
+        {QStringLiteral("ACTION_SELECT_TRIM16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(40, 90, 40), 0.8));
+             p.setBrush(QColor(110, 190, 100));
+             p.drawEllipse(QRectF(4.5, 5.5, 7, 5));
+             Ants(p, QRectF(3.5, 4.5, 9, 7));
+         }},
+        {QStringLiteral("ACTION_SELECT_FEATHER16"), 16,
+         [](QPainter& p) {
+             QRadialGradient soft(QPointF(8, 8), 6.5);
+             soft.setColorAt(0.4, QColor(70, 120, 210));
+             soft.setColorAt(1.0, QColor(70, 120, 210, 0));
+             p.setPen(Qt::NoPen);
+             p.setBrush(soft);
+             p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+             Ants(p, QRectF(2.5, 2.5, 11, 11));
          }},
     };
 }
