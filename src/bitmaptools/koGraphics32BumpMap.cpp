@@ -1,0 +1,103 @@
+#include "koGraphics32BumpMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TIntegerMap::SetSize(int Width, int Height)
+{
+    Width = std::max(Width, 0);
+    Height = std::max(Height, 0);
+    if (Width == FWidth && Height == FHeight) return;
+    FWidth = Width;
+    FHeight = Height;
+    FBits.assign(size_t(Width) * size_t(Height), 0);
+}
+
+void TIntegerMap::Clear(int32_t Value)
+{
+    std::fill(FBits.begin(), FBits.end(), Value);
+}
+
+namespace {
+
+int Max3(int a, int b, int c) { return std::max(a, std::max(b, c)); }
+int Min3(int a, int b, int c) { return std::min(a, std::min(b, c)); }
+
+} // namespace
+
+void HeightMapFromBitmap(const TBitmap32& Bitmap, TIntegerMap& Map, THeightMap Channel, int Scale)
+{
+    switch (Channel) {
+    case hmAlpha:
+        BuildHeightMap(Bitmap, Map, [](TColor32 c) { return AlphaComponent(c) * 255; }, Scale);
+        break;
+    case hmRed:
+        BuildHeightMap(Bitmap, Map, [](TColor32 c) { return AlphaComponent(c) * RedComponent(c); }, Scale);
+        break;
+    case hmGreen:
+        BuildHeightMap(Bitmap, Map, [](TColor32 c) { return AlphaComponent(c) * GreenComponent(c); }, Scale);
+        break;
+    case hmBlue:
+        BuildHeightMap(Bitmap, Map, [](TColor32 c) { return AlphaComponent(c) * BlueComponent(c); }, Scale);
+        break;
+    case hmAverage:
+        BuildHeightMap(
+            Bitmap, Map,
+            [](TColor32 c) { return (RedComponent(c) + GreenComponent(c) + BlueComponent(c)) * AlphaComponent(c) / 3; },
+            Scale);
+        break;
+    case hmLightness:
+        BuildHeightMap(
+            Bitmap, Map,
+            [](TColor32 c) {
+                const int r = RedComponent(c), g = GreenComponent(c), b = BlueComponent(c);
+                return ((Max3(r, g, b) + Min3(r, g, b)) / 2) * AlphaComponent(c);
+            },
+            Scale);
+        break;
+    }
+}
+
+void HeightMapToBitmap(const TIntegerMap& Map, TBitmap32& Bitmap, float Scale)
+{
+    Bitmap.SetSize(Map.Width(), Map.Height());
+    // The product v x 255 is taken in 64 bits: large heights saturate to white instead of wrapping.
+    const double scale = double(Scale);
+    for (int y = 0; y < Map.Height(); ++y) {
+        const int32_t* src = Map.ScanLine(y);
+        TColor32* dst = Bitmap.ScanLine(y);
+        for (int x = 0; x < Map.Width(); ++x) {
+            const int32_t v = src[x];
+            if (v == 0) {
+                dst[x] = 0xFF000000;
+                continue;
+            }
+            const double g = std::nearbyint(double(int64_t(v) * 255) * scale);
+            const int grey = g <= 0 ? 0 : g >= 255 ? 255 : int(g);
+            dst[x] = Color32(grey, grey, grey, 255);
+        }
+    }
+}
+
+void BoxBlurIntegerLine(int32_t* Line, int Count, int Stride, int Radius)
+{
+    if (Count <= 0 || Radius <= 0) return;
+    // Prefix sums in 64 bits: a window of full-scale heights passes 2^31 long before a radius of 100.
+    std::vector<int64_t> sums(size_t(Count) + 1);
+    for (int i = 0; i < Count; ++i) sums[size_t(i) + 1] = sums[size_t(i)] + Line[size_t(i) * size_t(Stride)];
+    const int64_t divisor = 2 * int64_t(Radius) + 1;
+    for (int i = 0; i < Count; ++i) {
+        const int lo = std::max(i - Radius, 0);
+        const int hi = std::min(i + Radius, Count - 1);
+        Line[size_t(i) * size_t(Stride)] = int32_t((sums[size_t(hi) + 1] - sums[size_t(lo)]) / divisor);
+    }
+}
+
+void BlurIntegerMap(TIntegerMap& Map, int Radius, int Passes)
+{
+    if (Map.Empty() || Radius <= 0) return;
+    for (int pass = 0; pass < Passes; ++pass) {
+        for (int y = 0; y < Map.Height(); ++y) BoxBlurIntegerLine(Map.ScanLine(y), Map.Width(), 1, Radius);
+        for (int x = 0; x < Map.Width(); ++x) BoxBlurIntegerLine(Map.Bits() + x, Map.Height(), Map.Width(), Radius);
+    }
+}
