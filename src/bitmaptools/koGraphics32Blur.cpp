@@ -1,5 +1,7 @@
 #include "koGraphics32Blur.h"
 
+#include "platform/Exceptions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -112,8 +114,7 @@ void CalcBoundaryMatrix(TRecursiveCoefficients& C)
 
 TRecursiveCoefficients RecursiveCoefficients(float Sigma)
 {
-    // Not a number or no width: the smallest filter; no finite sigma needs more than this.
-    if (!(Sigma > 0.0f)) Sigma = 0.0f;
+    // No finite sigma needs more than this.
     Sigma = std::min(Sigma, 1.0e6f);
     TRecursiveCoefficients C;
     if (Sigma > 2.0f)
@@ -213,7 +214,8 @@ inline uint8_t RoundByte(float v)
 
 void GaussianBlurPlane8(uint8_t* Plane, int Width, int Height, float Sigma)
 {
-    if (Width <= 0 || Height <= 0) return;
+    // No width (or not a number): no blur at all, rather than the filter's smallest spread.
+    if (Width <= 0 || Height <= 0 || !(Sigma > 0.0f)) return;
     const TRecursiveCoefficients C = RecursiveCoefficients(Sigma);
     const TFlushDenormals flush;
     const size_t count = size_t(Width) * size_t(Height);
@@ -232,6 +234,10 @@ void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma)
     // rewritten before the colours are read.
     std::vector<uint8_t> sourceAlpha(count);
     for (size_t i = 0; i < count; ++i) sourceAlpha[i] = uint8_t(Source.Bits()[i] >> 24);
+    if (!(Sigma > 0.0f)) {
+        if (&Dest != &Source) Dest.Assign(Source);
+        return;
+    }
     Dest.SetSize(width, height);
     if (count == 0) return;
 
@@ -262,6 +268,155 @@ void GaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, float Sigma)
                                       : a == 255 ? RoundByte(plane[i])
                                                  : RoundByte(plane[i] * 255.0f / float(a));
                 dst[i] = (dst[i] & keep) | (TColor32(value) << shift);
+            }
+        }
+    }
+}
+
+// --- Box blurs ---
+
+namespace {
+
+// Boxes along Count lines of Length pixels: pixel n of line k is at Data[n * Step + k * LineStep].
+// Rows are one line each (Step 1); for columns the lines are the image's columns, walked a row at a time
+// with one running sum per column, so that memory is read in order.
+template <bool Premultiplied>
+void BoxBlurLines(TColor32* Data, int Length, int Count, size_t Step, size_t LineStep, int Radius, int Passes)
+{
+    const uint32_t divisor = 2 * uint32_t(Radius) + 1;
+    // Sums of one window per line: blue, green, red, alpha.
+    std::vector<uint32_t> sums(size_t(Count) * 4);
+    std::vector<TColor32> copy(size_t(Length) * size_t(Count));
+    auto in = [&](int n, int k) -> TColor32 {
+        n = std::clamp(n, 0, Length - 1);
+        return copy[size_t(n) * size_t(Count) + size_t(k)];
+    };
+    auto add = [&](uint32_t* sum, TColor32 c, int sign) {
+        const uint32_t a = c >> 24;
+        uint32_t b = c & 0xFF, g = (c >> 8) & 0xFF, r = (c >> 16) & 0xFF;
+        if constexpr (Premultiplied) {
+            b = a * b / 255;
+            g = a * g / 255;
+            r = a * r / 255;
+        }
+        if (sign > 0) {
+            sum[0] += b, sum[1] += g, sum[2] += r, sum[3] += a;
+        } else {
+            sum[0] -= b, sum[1] -= g, sum[2] -= r, sum[3] -= a;
+        }
+    };
+    for (int pass = 0; pass < Passes; ++pass) {
+        for (int n = 0; n < Length; ++n)
+            for (int k = 0; k < Count; ++k)
+                copy[size_t(n) * size_t(Count) + size_t(k)] = Data[size_t(n) * Step + size_t(k) * LineStep];
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int k = 0; k < Count; ++k)
+            for (int n = -Radius; n <= Radius; ++n) add(&sums[size_t(k) * 4], in(n, k), 1);
+        for (int n = 0; n < Length; ++n) {
+            TColor32* out = Data + size_t(n) * Step;
+            for (int k = 0; k < Count; ++k) {
+                uint32_t* sum = &sums[size_t(k) * 4];
+                TColor32 value;
+                if constexpr (Premultiplied) {
+                    if (sum[3] == 0) {
+                        value = 0;
+                    } else {
+                        value = (sum[3] / divisor) << 24 | (sum[2] * 255 / sum[3]) << 16 | (sum[1] * 255 / sum[3]) << 8 |
+                                sum[0] * 255 / sum[3];
+                    }
+                } else {
+                    value = (sum[3] / divisor) << 24 | (sum[2] / divisor) << 16 | (sum[1] / divisor) << 8 | sum[0] / divisor;
+                }
+                out[size_t(k) * LineStep] = value;
+                add(sum, in(n - Radius, k), -1);
+                add(sum, in(n + Radius + 1, k), 1);
+            }
+        }
+    }
+}
+
+template <bool Premultiplied>
+void BoxBlur(TBitmap32& Bitmap, int Radius, int Passes)
+{
+    if (Radius <= 0 || Passes <= 0 || Bitmap.Empty()) return;
+    // Keeps the weighted sums of a window (2 x Radius + 1) x 255 x 255 within 32 bits.
+    Radius = std::min(Radius, 30000);
+    const int width = Bitmap.Width(), height = Bitmap.Height();
+    for (int y = 0; y < height; ++y) BoxBlurLines<Premultiplied>(Bitmap.ScanLine(y), width, 1, 1, 0, Radius, Passes);
+    BoxBlurLines<Premultiplied>(Bitmap.Bits(), height, width, size_t(width), 1, Radius, Passes);
+}
+
+} // namespace
+
+void BoxBlur32(TBitmap32& Bitmap, int Radius, int Passes)
+{
+    BoxBlur<false>(Bitmap, Radius, Passes);
+}
+
+void BoxBlurPremultiplied32(TBitmap32& Bitmap, int Radius, int Passes)
+{
+    BoxBlur<true>(Bitmap, Radius, Passes);
+}
+
+// --- Selective Gaussian ---
+
+void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta, float Radius)
+{
+    ATELIER_ASSERT(&Source != &Dest);
+    const int width = Source.Width(), height = Source.Height();
+    Dest.SetSize(width, height);
+    if (Source.Empty()) return;
+    if (!(Radius > 0.0f)) {
+        Dest.Assign(Source);
+        return;
+    }
+    // With no neighbour in range not even the centre would count and the weights would sum to 0.
+    Delta = std::max(Delta, 1);
+    const int r = int(std::ceil(std::min(Radius, 1000.0f)));
+    const double s = double(Radius) / double(GaussianKernelRadiusFactor);
+    std::vector<int64_t> kernel(size_t(2 * r + 1));
+    for (int i = -r; i <= r; ++i) kernel[size_t(i + r)] = int64_t(std::nearbyint(255.0 * std::exp(-double(i) * i / (2 * s * s))));
+    const int64_t* k = kernel.data() + r;
+
+    std::vector<uint8_t> plane(size_t(width) * size_t(height));
+    // Per image row and centre value: the row's weighted sum and weight sum, valid for one column.
+    struct TRowTerm {
+        int64_t E, F;
+    };
+    std::vector<TRowTerm> cache(size_t(height) * 256);
+    int lastRow[256];
+    for (int shift = 0; shift < 32; shift += 8) {
+        for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(Source.Bits()[i] >> shift);
+        for (int x = 0; x < width; ++x) {
+            const int lo = std::max(-r, -x), hi = std::min(r, width - 1 - x);
+            std::fill(std::begin(lastRow), std::end(lastRow), -1);
+            for (int y = 0; y < height; ++y) {
+                const int v = plane[size_t(y) * size_t(width) + size_t(x)];
+                const int low = v - Delta, high = v + Delta;
+                const int top = std::max(y - r, 0), bottom = std::min(y + r, height - 1);
+                int64_t E = 0, F = 0;
+                for (int yy = top; yy <= bottom; ++yy) {
+                    TRowTerm& term = cache[size_t(yy) * 256 + size_t(v)];
+                    if (yy > lastRow[v]) {
+                        const uint8_t* row = plane.data() + size_t(yy) * size_t(width) + size_t(x);
+                        int64_t e = 0, f = 0;
+                        for (int i = lo; i <= hi; ++i) {
+                            const int value = row[i];
+                            if (low < value && value < high) {
+                                e += (value * k[i]) >> 8;
+                                f += k[i];
+                            }
+                        }
+                        term = {e, f};
+                    }
+                    E += k[yy - y] * term.E;
+                    F += k[yy - y] * term.F;
+                }
+                lastRow[v] = std::max(lastRow[v], bottom);
+                const int64_t divisor = F >> 8;
+                const int64_t result = divisor > 0 ? std::min<int64_t>(E / divisor, 255) : v;
+                TColor32& out = Dest.Bits()[size_t(y) * size_t(width) + size_t(x)];
+                out = (out & ~(TColor32(0xFF) << shift)) | (TColor32(result) << shift);
             }
         }
     }

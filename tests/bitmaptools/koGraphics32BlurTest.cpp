@@ -1,5 +1,7 @@
 #include "bitmaptools/koGraphics32Blur.h"
 
+#include "platform/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,4 +180,190 @@ TEST(GaussianBlur32, EmptySourceEmptiesDest)
 TEST(GaussianBlur32, RadiusToSigma)
 {
     EXPECT_FLOAT_EQ(GaussianFWHMToSigma, float(1.0 / (2.0 * std::sqrt(2.0 * std::log(2.0)))));
+}
+
+TEST(GaussianBlur32, SingleWhitePixelSpreadsSymmetricallyAndKeepsItsSum)
+{
+    const int size = 41, c = 20;
+    TBitmap32 bitmap(size, size);
+    bitmap.Clear(0);
+    bitmap.SetPixel(c, c, 0xFFFFFFFF);
+    TBitmap32 out;
+    GaussianBlur32(bitmap, out, 3 * GaussianFWHMToSigma);
+    long total = 0;
+    int touched = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const TColor32 p = out.Pixel(x, y);
+            const int a = AlphaComponent(p);
+            total += a;
+            touched += a > 0;
+            ASSERT_NEAR(a, AlphaComponent(out.Pixel(size - 1 - x, y)), 1) << x << "," << y;
+            ASSERT_NEAR(a, AlphaComponent(out.Pixel(x, size - 1 - y)), 1) << x << "," << y;
+            ASSERT_NEAR(a, AlphaComponent(out.Pixel(y, x)), 1) << x << "," << y;
+            if (a >= 2) {
+                ASSERT_GE(RedComponent(p), 170) << x << "," << y;
+            }
+        }
+    // Each pixel that got some of it rounds by at most half a level.
+    EXPECT_LE(std::abs(total - 255), touched / 2) << touched;
+    EXPECT_LT(AlphaComponent(out.Pixel(c, c)), 255);
+    EXPECT_GT(AlphaComponent(out.Pixel(c + 2, c)), 0);
+}
+
+TEST(GaussianBlur32, RadiusZeroChangesNothing)
+{
+    const TBitmap32 source = Pattern(13, 9);
+    const float sigmas[] = {0.0f, -1.0f, NAN};
+    for (float sigma : sigmas) {
+        TBitmap32 out(3, 3);
+        GaussianBlur32(source, out, sigma);
+        ASSERT_EQ(out.Width(), 13);
+        ASSERT_EQ(out.Height(), 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 13; ++x) ASSERT_EQ(out.Pixel(x, y), source.Pixel(x, y)) << sigma;
+        std::vector<uint8_t> plane = StepPlane(8, 2);
+        const std::vector<uint8_t> before = plane;
+        GaussianBlurPlane8(plane.data(), 8, 2, sigma);
+        EXPECT_EQ(plane, before);
+    }
+}
+
+TEST(GaussianBlur32, EdgesRepeatTheBorderPixel)
+{
+    // A bright first and last column: beyond the border the image goes on as the border pixel, so the
+    // edge sees bright on half of the kernel and keeps more than half its value; the middle gets little.
+    std::vector<uint8_t> plane(size_t(60) * 3);
+    for (int y = 0; y < 3; ++y) plane[size_t(y) * 60] = plane[size_t(y) * 60 + 59] = 255;
+    GaussianBlurPlane8(plane.data(), 60, 3, 3.0f);
+    for (int y = 0; y < 3; ++y) {
+        // 255 x P(X < 0.5 sigma-units of 3) = 144.
+        EXPECT_NEAR(plane[size_t(y) * 60], 144, 4);
+        EXPECT_NEAR(plane[size_t(y) * 60 + 59], 144, 4);
+        EXPECT_EQ(plane[size_t(y) * 60 + 30], 0);
+    }
+}
+
+namespace {
+
+TColor32 Bytes(int v) { return TColor32(v) * 0x01010101u; }
+
+} // namespace
+
+TEST(BoxBlur32, RowsThenColumnsWithTheEdgePixelRepeated)
+{
+    const int values[] = {0, 30, 60, 90, 255};
+    const struct {
+        int passes;
+        int expected[5];
+    } cases[] = {{1, {10, 30, 60, 135, 200}}, {2, {16, 33, 75, 131, 178}}};
+    for (const auto& c : cases) {
+        TBitmap32 row(5, 1), column(1, 5);
+        for (int i = 0; i < 5; ++i) {
+            row.SetPixel(i, 0, Bytes(values[i]));
+            column.SetPixel(0, i, Bytes(values[i]));
+        }
+        BoxBlur32(row, 1, c.passes);
+        BoxBlur32(column, 1, c.passes);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(row.Pixel(i, 0), Bytes(c.expected[i])) << c.passes << " passes, " << i;
+            EXPECT_EQ(column.Pixel(0, i), Bytes(c.expected[i])) << c.passes << " passes, " << i;
+        }
+    }
+    TBitmap32 spot(3, 3);
+    spot.Clear(0);
+    spot.SetPixel(1, 1, Bytes(90));
+    BoxBlur32(spot, 1, 1);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(spot.Pixel(x, y), Bytes(10)) << x << "," << y;
+}
+
+TEST(BoxBlur32, RadiusZeroAndUniformImagesStay)
+{
+    const TBitmap32 source = Pattern(9, 7);
+    TBitmap32 bitmap = source;
+    BoxBlur32(bitmap, 0, 3);
+    BoxBlurPremultiplied32(bitmap, -2, 3);
+    for (int i = 0; i < 9 * 7; ++i) ASSERT_EQ(bitmap.Bits()[i], source.Bits()[i]);
+    TBitmap32 uniform(9, 7);
+    uniform.Clear(Color32(10, 200, 33, 255));
+    BoxBlur32(uniform, 4, 3);
+    BoxBlurPremultiplied32(uniform, 3, 2);
+    for (int i = 0; i < 9 * 7; ++i) ASSERT_EQ(uniform.Bits()[i], Color32(10, 200, 33, 255));
+}
+
+TEST(BoxBlur32, PremultipliedKeepsColourUnderTransparencyOut)
+{
+    auto make = [] {
+        TBitmap32 bitmap(3, 1);
+        bitmap.SetPixel(0, 0, Color32(255, 0, 0, 255));
+        bitmap.SetPixel(1, 0, Color32(0, 255, 0, 0));
+        bitmap.SetPixel(2, 0, Color32(0, 255, 0, 0));
+        return bitmap;
+    };
+    TBitmap32 weighted = make();
+    BoxBlurPremultiplied32(weighted, 1, 1);
+    EXPECT_EQ(weighted.Pixel(0, 0), Color32(255, 0, 0, 170));
+    EXPECT_EQ(weighted.Pixel(1, 0), Color32(255, 0, 0, 85));
+    EXPECT_EQ(weighted.Pixel(2, 0), 0u);
+    // Every byte alike: the green under the transparent pixels bleeds in.
+    TBitmap32 plain = make();
+    BoxBlur32(plain, 1, 1);
+    EXPECT_EQ(plain.Pixel(0, 0), Color32(170, 85, 0, 170));
+    EXPECT_EQ(plain.Pixel(2, 0), Color32(0, 255, 0, 0));
+}
+
+TEST(SelectiveGaussianBlur32, AveragesOnlyNeighboursWithinDelta)
+{
+    // Radius 1: weights 1, 255, 1. By hand, with a strict range test and truncating integer sums:
+    // 10 keeps 20 (weight 1, (20 x 1) shr 8 = 0) and gives 9; 20 gives 19; 200 has no neighbour in range
+    // and gives 255 x 199 div (65025 shr 8) = 199.
+    TBitmap32 source(3, 1);
+    const int values[] = {10, 20, 200};
+    for (int x = 0; x < 3; ++x) source.SetPixel(x, 0, Bytes(values[x]));
+    TBitmap32 dest;
+    SelectiveGaussianBlur32(source, dest, 15, 1.0f);
+    ASSERT_EQ(dest.Width(), 3);
+    EXPECT_EQ(dest.Pixel(0, 0), Bytes(9));
+    EXPECT_EQ(dest.Pixel(1, 0), Bytes(19));
+    EXPECT_EQ(dest.Pixel(2, 0), Bytes(199));
+    // The source stays as it was.
+    EXPECT_EQ(source.Pixel(2, 0), Bytes(200));
+    // Delta 0 would leave even the centre out; it is taken as 1.
+    TBitmap32 zero, one;
+    SelectiveGaussianBlur32(source, zero, 0, 1.0f);
+    SelectiveGaussianBlur32(source, one, 1, 1.0f);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(zero.Pixel(x, 0), one.Pixel(x, 0));
+}
+
+TEST(SelectiveGaussianBlur32, UniformImageLosesTwoLevelsAtRadiusTen)
+{
+    TBitmap32 source(25, 23);
+    source.Clear(0xFFFFFFFF);
+    TBitmap32 dest;
+    SelectiveGaussianBlur32(source, dest, 5, 10.0f);
+    for (int i = 0; i < 25 * 23; ++i) ASSERT_EQ(dest.Bits()[i], Bytes(253)) << i;
+}
+
+TEST(SelectiveGaussianBlur32, EdgesStaySharpAndTheSameBitmapIsRefused)
+{
+    TBitmap32 source(12, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x) source.SetPixel(x, y, x < 6 ? Color32(0, 0, 0, 255) : Color32(200, 200, 200, 255));
+    TBitmap32 dest;
+    SelectiveGaussianBlur32(source, dest, 30, 3.0f);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const TColor32 p = dest.Pixel(x, y);
+            if (x < 6) {
+                ASSERT_EQ(RedComponent(p), 0) << x << "," << y;
+            } else {
+                ASSERT_NEAR(RedComponent(p), 200, 3) << x << "," << y;
+            }
+        }
+    // With every value in range it is an ordinary blur: the step spreads.
+    SelectiveGaussianBlur32(source, dest, 256, 3.0f);
+    EXPECT_GT(RedComponent(dest.Pixel(5, 2)), 0);
+    EXPECT_LT(RedComponent(dest.Pixel(6, 2)), 195);
+    EXPECT_THROW(SelectiveGaussianBlur32(source, source, 5, 2.0f), EAssertionFailed);
 }
