@@ -32,6 +32,7 @@
 #include "bitmaptools/koBitmapEditorToolZoom.h"
 #include "bitmaptools/koBitmapEditorToolHotSpot.h"
 #include "bitmaptools/koBitmapEditorToolGradient.h"
+#include "bitmaptools/koBitmapEditorColorPickerGrid.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -101,6 +102,7 @@ void InitializeUnits()
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
     koBitmapEditorToolSelectWand_Initialize();
+    koBitmapEditorColorPickerGrid_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -209,6 +211,7 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorColorPickerGrid_Finalize();
     koBitmapEditorToolSelectWand_Finalize();
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();

@@ -36,6 +36,7 @@ set(ATELIER_FUZZ_TARGETS
   dialogclipboard:atelier_gui
   dragdrop:atelier_gui
   xml:atelier_platform
+  swatch:atelier_gui
 )
 set(ATELIER_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

@@ -28,6 +28,7 @@ python3 "$here/seeds/make-seeds.py" "$work/seeds.res" "$corpus"
 python3 "$here/seeds/make-bitmap-seeds.py" "$corpus/bitmap"
 python3 "$here/seeds/make-menu-seeds.py" "$corpus/menu"
 python3 "$here/seeds/make-msgtable-seeds.py" "$corpus/msgtable"
+python3 "$here/seeds/make-swatch-seeds.py" "$corpus/swatch"
 
 # A type library compiled from the view tests' IDL fixture (fuzz/corpus/mht/ is written by hand).
 mkdir -p "$corpus/typelib"

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStringDecoder>
 #include <QToolTip>
@@ -629,10 +630,10 @@ void TColorGrid::resizeEvent(QResizeEvent* Event)
     if (FCellSize != before) updateGeometry();
 }
 
-void TColorGrid::paintEvent(QPaintEvent*)
+void TColorGrid::paintEvent(QPaintEvent* Event)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(backgroundRole()));
+    p.fillRect(Event->rect(), palette().color(backgroundRole()));
     const int count = FColors.Count();
     if (count == 0) return;
     const int step = FCellSize + FGridSize;
@@ -643,7 +644,10 @@ void TColorGrid::paintEvent(QPaintEvent*)
     const int fullWidth = ColCount * step + FGridSize;
     const int partialWidth = lastRowCells * step + FGridSize;
     auto qcolor = [](TColor Color) { return QColor::fromRgb(ColorToQRgb(ColorToRGB(Color))); };
-    for (int row = 0; row < rows; ++row) {
+    // Only the rows in view: a swatch made from a photograph can have a great many.
+    const int firstRow = std::max(0, Event->rect().top() / step - 1);
+    const int lastRow = std::min(rows - 1, Event->rect().bottom() / step + 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
         const int y = row * step;
         const int cells = row == rows - 1 ? lastRowCells : ColCount;
         if (lines) {
