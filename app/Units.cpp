@@ -18,6 +18,10 @@
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
 #include "bitmapeditor/koGraphics32Color.h"
+#include "bitmaptools/koBitmapEditorActionColor.h"
+#include "bitmaptools/koBitmapEditorActionColorInvert.h"
+#include "bitmaptools/koBitmapEditorActionPremultiply.h"
+#include "bitmaptools/koBitmapEditorActionZonePlate.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorActionView.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
@@ -90,6 +94,11 @@ void InitializeUnits()
     // Tools and actions, in the order of their units.
     koBitmapEditorActionView_Initialize();
     koBitmapEditorActionUndo_Initialize();
+    // After the filter menu's groups: these attach to them by ID.
+    koBitmapEditorActionColor_Initialize();
+    koBitmapEditorActionColorInvert_Initialize();
+    koBitmapEditorActionPremultiply_Initialize();
+    koBitmapEditorActionZonePlate_Initialize();
     koBitmapEditorToolPen_Initialize();
     koBitmapEditorToolLine_Initialize();
     koBitmapEditorToolRect_Initialize();
@@ -224,6 +233,10 @@ void FinalizeUnits()
     koBitmapEditorToolRect_Finalize();
     koBitmapEditorToolLine_Finalize();
     koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionZonePlate_Finalize();
+    koBitmapEditorActionPremultiply_Finalize();
+    koBitmapEditorActionColorInvert_Finalize();
+    koBitmapEditorActionColor_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorActionView_Finalize();
     koBitmapEditorColorPicker_Finalize();

@@ -255,6 +255,24 @@ void BuildLevelsTable(TLevelsTable& table, int8_t brightness, int8_t contrast, i
     }
 }
 
+namespace {
+
+void ColorTableLine(TColor32* line, int count, const TLevelsTable& table)
+{
+    for (int i = 0; i < count; ++i) {
+        const TColor32 c = line[i];
+        line[i] = (c & 0xFF000000u) | (TColor32(table[(c >> 16) & 0xFF]) << 16) |
+                  (TColor32(table[(c >> 8) & 0xFF]) << 8) | TColor32(table[c & 0xFF]);
+    }
+}
+
+} // namespace
+
+void ApplyColorTable(TBitmap32& bitmap, const TLevelsTable& table)
+{
+    for (int y = 0; y < bitmap.Height(); ++y) ColorTableLine(bitmap.ScanLine(y), bitmap.Width(), table);
+}
+
 void TColorBindings::RebindAll()
 {
     XorLine = XorLineImplementations.empty() ? nullptr : XorLineImplementations.back();

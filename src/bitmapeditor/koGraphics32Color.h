@@ -21,6 +21,13 @@ int HueValue(TColor32 color);
 int SaturationValue(TColor32 color);
 TColor32 ColorToGray(TColor32 color);
 
+// The same measures under the names the filters use.
+inline int Lightness32(TColor32 color) { return Lightness(color); }
+inline int Luminance32(TColor32 color) { return Luminance(color); }
+inline int Average32(TColor32 color) { return Average(color); }
+inline int Hue32(TColor32 color) { return HueValue(color); }
+inline int Saturation32(TColor32 color) { return SaturationValue(color); }
+
 void RGBtoHSL(TColor32 color, uint8_t& h, uint8_t& s, uint8_t& l);
 // Alpha of the result is 0.
 TColor32 HSLtoRGB(int h, int s, int l);
@@ -67,6 +74,13 @@ void RegisterColorBindings();
 
 void XorLine(TColor32* dst, int count, TColor32 value);
 void XorCopyLine(const TColor32* src, TColor32* dst, int count, TColor32 value);
+inline void XorLineCopy(const TColor32* src, TColor32* dst, int count, TColor32 value)
+{
+    XorCopyLine(src, dst, count, value);
+}
+
+// Blue, green and red of every pixel through Table; alpha kept. The bitmap is not told of the change.
+void ApplyColorTable(TBitmap32& bitmap, const TLevelsTable& table);
 
 void koGraphics32Color_Initialize();
 void koGraphics32Color_Finalize();

@@ -142,6 +142,17 @@ QWidget* TBitmapEditorPreview::ImageView() const
     return FImage;
 }
 
+// The image view's size from the control's, valid before a hidden control gets its resize event.
+int TBitmapEditorPreview::ViewWidth() const
+{
+    return width();
+}
+
+int TBitmapEditorPreview::ViewHeight() const
+{
+    return std::max(0, height() - ZoomBarHeight);
+}
+
 void TBitmapEditorPreview::BeginUpdate()
 {
     ++FUpdateCount;
@@ -178,7 +189,7 @@ void TBitmapEditorPreview::Changed()
 QPointF TBitmapEditorPreview::Origin() const
 {
     const double w = FBuffer.Width() * FScale, h = FBuffer.Height() * FScale;
-    const double vw = FImage->width(), vh = FImage->height();
+    const double vw = ViewWidth(), vh = ViewHeight();
     const double x = w + OverSize <= vw ? (vw - w) / 2 : OverSize / 2 - FScroll.x();
     const double y = h + OverSize <= vh ? (vh - h) / 2 : OverSize / 2 - FScroll.y();
     // Whole pixels, so the checkerboard and the bitmap stay on the grid.
@@ -188,8 +199,8 @@ QPointF TBitmapEditorPreview::Origin() const
 void TBitmapEditorPreview::ClampScroll()
 {
     const double cw = FBuffer.Width() * FScale + OverSize, ch = FBuffer.Height() * FScale + OverSize;
-    FScroll.setX(std::clamp(FScroll.x(), 0.0, std::max(0.0, cw - FImage->width())));
-    FScroll.setY(std::clamp(FScroll.y(), 0.0, std::max(0.0, ch - FImage->height())));
+    FScroll.setX(std::clamp(FScroll.x(), 0.0, std::max(0.0, cw - ViewWidth())));
+    FScroll.setY(std::clamp(FScroll.y(), 0.0, std::max(0.0, ch - ViewHeight())));
 }
 
 QPointF TBitmapEditorPreview::ViewToBitmap(const QPointF& P) const
@@ -204,7 +215,7 @@ TPreviewGeometry TBitmapEditorPreview::Geometry() const
     g.Scale = FScale;
     g.Origin = Origin();
     const QRectF bitmap(g.Origin, QSizeF(FBuffer.Width() * FScale, FBuffer.Height() * FScale));
-    const QRectF visible = bitmap & QRectF(0, 0, FImage->width(), FImage->height());
+    const QRectF visible = bitmap & QRectF(0, 0, ViewWidth(), ViewHeight());
     g.TileRect = visible.isEmpty() ? QRect() : visible.toAlignedRect();
     g.ViewPort = g.TileRect.isEmpty()
                      ? QRect()
@@ -240,7 +251,7 @@ void TBitmapEditorPreview::SetScale(double Value)
         return;
     TPreviewUpdate update(*this);
     // Zoom about the centre of the view.
-    const QPointF centre(FImage->width() / 2.0, FImage->height() / 2.0);
+    const QPointF centre(ViewWidth() / 2.0, ViewHeight() / 2.0);
     const QPointF pivot = ViewToBitmap(centre);
     FScale = x;
     FScroll = pivot * FScale + QPointF(OverSize / 2, OverSize / 2) - centre;
@@ -284,13 +295,13 @@ void TBitmapEditorPreview::Fit()
         ~TUnlock() { --Count; }
     } unlock{FLockUpdateCount};
     const int bw = FBuffer.Width(), bh = FBuffer.Height();
-    float fit = std::min(float(FImage->width() - OverSize) / bw, float(FImage->height() - OverSize) / bh);
+    float fit = std::min(float(ViewWidth() - OverSize) / bw, float(ViewHeight() - OverSize) / bh);
     // A view too small to show anything still zooms out only so far.
     fit = std::max(fit, 1.0f / std::max(bw, bh));
     FMinScale = fit <= 1 ? fit : 1.0f;
     SetScale(std::min(std::max(float(FScale), FMinScale), FMaxScale));
     const double cw = bw * FScale + OverSize, ch = bh * FScale + OverSize;
-    FScroll = {(cw - FImage->width()) / 2, (ch - FImage->height()) / 2};
+    FScroll = {(cw - ViewWidth()) / 2, (ch - ViewHeight()) / 2};
     ClampScroll();
     FTileLocation = QRectF(0, 0, bw, bh);
     FFittedSize = QSize(bw, bh);

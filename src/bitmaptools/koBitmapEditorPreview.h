@@ -94,6 +94,8 @@ private:
     void ViewWheel(QWheelEvent* Event);
     QPointF ViewToBitmap(const QPointF& P) const;
     QPointF Origin() const;
+    int ViewWidth() const;
+    int ViewHeight() const;
 
     TPreviewImageView* FImage = nullptr;
     QWidget* FPanelZoomBar = nullptr;

@@ -1,0 +1,307 @@
+// The colour actions inside an editor: what they register, one undo step per run, Cancel, and the
+// selection.
+
+#include "bitmaptools/koBitmapEditorActionColor.h"
+#include "bitmaptools/koBitmapEditorActionColorInvert.h"
+#include "bitmaptools/koBitmapEditorActionPremultiply.h"
+#include "bitmaptools/koBitmapEditorActionZonePlate.h"
+
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "platform/PolygonCoverage.h"
+
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace color_actions_test {
+
+constexpr TColor32 Orange = 0xFFC86428; // lightness 120
+
+TBitmap SolidBitmap(int Width, int Height, TColor32 Color)
+{
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(Color));
+    return TBitmap::FromQImage(image);
+}
+
+struct TCommits : IBitmapEditorNotification {
+    QStringList Committed;
+    void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
+    {
+        if (Kind == enCommitted) Committed << Editor->GetChangeAction();
+    }
+};
+
+// A prompting action whose prompt is answered by the test: Answer gets the open dialog, may set rows,
+// and says OK (true) or Cancel.
+template <class TAction>
+class TAnswered : public TAction {
+public:
+    using TAction::TAction;
+    std::function<bool(TAnswered*)> Answer;
+    bool ShowPrompt(TBitmap32&) override
+    {
+        const bool ok = Answer(this);
+        this->ReadValues();
+        return ok;
+    }
+    void SetRow(int Index, const QVariant& Value) { this->Dialog()->TrackBars()->Items(Index)->Value = Value; }
+};
+
+class ColorActions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionColor_Initialize();
+        koBitmapEditorActionColorInvert_Initialize();
+        koBitmapEditorActionPremultiply_Initialize();
+        koBitmapEditorActionZonePlate_Initialize();
+    }
+    static void TearDownTestSuite()
+    {
+        koBitmapEditorActionZonePlate_Finalize();
+        koBitmapEditorActionPremultiply_Finalize();
+        koBitmapEditorActionColorInvert_Finalize();
+        koBitmapEditorActionColor_Finalize();
+        koBitmapEditorAction_Finalize();
+    }
+    void SetUp() override
+    {
+        Editor = std::make_unique<TBitmapEditor>();
+        Editor->SetBitmap(SolidBitmap(4, 4, Orange));
+        Editor->SetColorPrimary(0xFFFFFFFF);
+        Editor->Subscribe(&Commits);
+    }
+    void TearDown() override
+    {
+        Editor->Unsubscribe(&Commits);
+        Editor.reset();
+    }
+
+    template <class TAction>
+    std::shared_ptr<TAnswered<TAction>> Prompting(std::function<bool(TAnswered<TAction>*)> Answer)
+    {
+        auto action = std::make_shared<TAnswered<TAction>>(Editor.get());
+        action->Answer = std::move(Answer);
+        return action;
+    }
+    // The image as shown, floating selection included.
+    TBitmap32 Shown()
+    {
+        TBitmap32 result;
+        Editor->SaveToBitmap32(result, false);
+        return result;
+    }
+    void Select(const QRect& Rect)
+    {
+        Editor->SetSelection({FixedPoint(Rect.left(), Rect.top()), FixedPoint(Rect.right() + 1, Rect.top()),
+                              FixedPoint(Rect.right() + 1, Rect.bottom() + 1),
+                              FixedPoint(Rect.left(), Rect.bottom() + 1)});
+        Commits.Committed.clear();
+    }
+
+    std::unique_ptr<TBitmapEditor> Editor;
+    TCommits Commits;
+};
+
+TEST_F(ColorActions, RegisteredUnderTheirIDsAndParents)
+{
+    struct TEntry {
+        const char* ID;
+        TBitmapEditorActionClass Class;
+    };
+    const std::vector<TEntry> entries{
+        {"filter.color", TBitmapEditorActionGroupColor::ClassInfo()},
+        {"pixelize", TBitmapEditorActionColorPixelize::ClassInfo()},
+        {"color.desaturate", TBitmapEditorActionColorDesaturate::ClassInfo()},
+        {"color.grayscale", TBitmapEditorActionColorMonochrome::ClassInfo()},
+        {"color.serpia", TBitmapEditorActionColorSepia::ClassInfo()},
+        {"color.posterize", TBitmapEditorActionColorPosterize::ClassInfo()},
+        {"invert", TBitmapEditorActionColorInvert::ClassInfo()},
+        {"color.brightness", TBitmapEditorActionColorAdjustBC::ClassInfo()},
+        {"color.hsl", TBitmapEditorActionColorAdjustHSL::ClassInfo()},
+        {"color.alpha", TBitmapEditorActionAdjustAlpha::ClassInfo()},
+        {"premultiply", TBitmapEditorActionPremultiply::ClassInfo()},
+        {"unpremultiply", TBitmapEditorActionUnpremultiply::ClassInfo()},
+        {"filter.zoneplate", TBitmapEditorActionZonePlate::ClassInfo()},
+    };
+    for (const TEntry& e : entries) {
+        auto action = std::dynamic_pointer_cast<TCustomBitmapEditorAction>(
+            BitmapEditorActionService()->CreateAction(Editor.get(), QString::fromLatin1(e.ID)));
+        ASSERT_TRUE(action) << e.ID;
+        EXPECT_EQ(action->ClassType(), e.Class) << e.ID;
+    }
+
+    // The colour submenu, in menu order, wherever its group hangs.
+    std::function<std::shared_ptr<IBitmapEditorExtensionItem>(IBitmapEditorExtensionItems*)> find =
+        [&](IBitmapEditorExtensionItems* Items) -> std::shared_ptr<IBitmapEditorExtensionItem> {
+        if (auto item = Items->FindItem(QStringLiteral("filter.color"))) return item;
+        auto it = Items->GetEnumerator();
+        while (it->MoveNext())
+            if (auto found = find(it->GetCurrent()->GetItems().get())) return found;
+        return nullptr;
+    };
+    std::shared_ptr<IBitmapEditorExtensionItem> group;
+    auto categories = BitmapEditorActionService()->GetCategories()->GetEnumerator();
+    while (!group && categories->MoveNext()) group = find(categories->GetCurrent()->GetItems().get());
+    ASSERT_TRUE(group);
+    QStringList children;
+    auto it = group->GetItems()->GetEnumerator();
+    while (it->MoveNext()) children << it->GetCurrent()->GetID();
+    EXPECT_EQ(children, (QStringList{"color.desaturate", "color.grayscale", "color.posterize", "color.serpia", "invert"}));
+}
+
+TEST_F(ColorActions, ImmediateActionsChangeTheWholeLayerInOneStep)
+{
+    Select(QRect(0, 0, 2, 2));
+    auto desaturate = BitmapEditorActionService()->CreateAction(Editor.get(), QStringLiteral("color.desaturate"));
+    desaturate->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Commits.Committed, QStringList{"Desaturate"});
+    // (200, 100, 40) by the weights 54, 184, 18: 29920 shr 8 = 116.
+    const TBitmap32 grey = Shown();
+    EXPECT_EQ(grey.Pixel(0, 0), 0xFF747474u);
+    EXPECT_EQ(grey.Pixel(3, 3), 0xFF747474u);
+
+    Editor->SetColorPrimary(0xFF0000FF);
+    auto monochrome = BitmapEditorActionService()->CreateAction(Editor.get(), QStringLiteral("color.grayscale"));
+    monochrome->Execute(Editor->GetBuffer());
+    // Blue 255 scaled by the lightness 116.
+    EXPECT_EQ(Shown().Pixel(3, 0), 0xFF000074u);
+    EXPECT_EQ(Commits.Committed, (QStringList{"Desaturate", "Monochrome"}));
+
+    for (const char* id : {"premultiply", "unpremultiply"}) {
+        Editor->GetBuffer().SetPixel(1, 1, Color32(200, 100, 0, 128));
+        Commits.Committed.clear();
+        BitmapEditorActionService()->CreateAction(Editor.get(), QString::fromLatin1(id))->Execute(Editor->GetBuffer());
+        EXPECT_EQ(Commits.Committed.size(), 1) << id;
+    }
+}
+
+TEST_F(ColorActions, PromptedValuesApplyOnOkOnly)
+{
+    const TBitmap32 before = Shown();
+    auto sepia = Prompting<TBitmapEditorActionColorSepia>([](auto* Action) {
+        EXPECT_EQ(Action->Dialog()->TrackBars()->Count(), 1);
+        EXPECT_EQ(Action->Dialog()->TrackBars()->Items(0)->Value.toInt(), 30);
+        Action->SetRow(0, 100);
+        return false;
+    });
+    sepia->Execute(Editor->GetBuffer());
+    EXPECT_TRUE(Commits.Committed.isEmpty());
+    EXPECT_EQ(Shown().ToQImage(), before.ToQImage());
+
+    sepia->Answer = [](auto* Action) {
+        Action->SetRow(0, 0);
+        return true;
+    };
+    sepia->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Commits.Committed, QStringList{"Sepia"});
+    EXPECT_EQ(sepia->Density(), 0);
+    EXPECT_EQ(Shown().Pixel(2, 2), 0xFF787878u);
+}
+
+TEST_F(ColorActions, PromptingFiltersChangeOnlyTheSelection)
+{
+    Select(QRect(1, 1, 2, 2));
+    auto posterize = Prompting<TBitmapEditorActionColorPosterize>([](auto* Action) {
+        Action->SetRow(0, 2);
+        return true;
+    });
+    posterize->Execute(Editor->GetBuffer());
+    ASSERT_FALSE(Commits.Committed.isEmpty());
+    EXPECT_EQ(Commits.Committed.back(), QStringLiteral("Posterize"));
+    EXPECT_EQ(Commits.Committed.count(QStringLiteral("Posterize")), 1);
+    const TBitmap32 shown = Shown();
+    // (200, 100, 40) with two levels: (255, 0, 0).
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool inside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+            EXPECT_EQ(shown.Pixel(x, y), inside ? 0xFFFF0000u : Orange) << x << "," << y;
+        }
+}
+
+TEST_F(ColorActions, InvertReadsItsCheckBoxes)
+{
+    auto invert = Prompting<TBitmapEditorActionColorInvert>([](auto* Action) {
+        EXPECT_TRUE(Action->CheckBoxRed()->isChecked());
+        EXPECT_FALSE(Action->CheckBoxAlpha()->isChecked());
+        Action->CheckBoxRed()->setChecked(false);
+        Action->CheckBoxGreen()->setChecked(false);
+        Action->CheckBoxBlue()->setChecked(false);
+        Action->CheckBoxAlpha()->setChecked(true);
+        return true;
+    });
+    invert->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0), 0x00C86428u);
+    EXPECT_EQ(Commits.Committed, QStringList{"Invert"});
+
+    // Each run starts from red, green and blue; with nothing checked nothing changes.
+    invert->Answer = [](auto* Action) {
+        EXPECT_TRUE(Action->CheckBoxBlue()->isChecked());
+        EXPECT_FALSE(Action->CheckBoxAlpha()->isChecked());
+        for (QCheckBox* box : {Action->CheckBoxRed(), Action->CheckBoxGreen(), Action->CheckBoxBlue()})
+            box->setChecked(false);
+        return true;
+    };
+    invert->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0), 0x00C86428u);
+
+    invert->Answer = [](auto*) { return true; };
+    invert->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Editor->GetBuffer().Pixel(3, 3), 0x00379BD7u);
+}
+
+TEST_F(ColorActions, AdjustmentsClampTheirRowsAndAlphaZeroStillRecords)
+{
+    auto alpha = Prompting<TBitmapEditorActionAdjustAlpha>([](auto* Action) {
+        Action->SetRow(0, 0);
+        return true;
+    });
+    alpha->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Commits.Committed, QStringList{"Adjust alpha"});
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0), Orange);
+
+    alpha->Answer = [](auto* Action) {
+        Action->SetRow(0, -250);
+        return true;
+    };
+    alpha->Execute(Editor->GetBuffer());
+    EXPECT_EQ(alpha->Level(), -100);
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0), 0x00C86428u);
+
+    auto hsl = Prompting<TBitmapEditorActionColorAdjustHSL>([](auto* Action) {
+        EXPECT_EQ(Action->Dialog()->TrackBars()->Count(), 3);
+        Action->SetRow(0, 500);
+        Action->SetRow(1, -100);
+        Action->SetRow(2, 0);
+        return true;
+    });
+    hsl->Execute(Editor->GetBuffer());
+    EXPECT_EQ(hsl->HueLevel(), 180);
+    EXPECT_EQ(hsl->SaturationLevel(), -100);
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0), 0x00787878u);
+}
+
+TEST_F(ColorActions, ZonePlateReplacesTheTarget)
+{
+    auto plate = Prompting<TBitmapEditorActionZonePlate>([](auto* Action) {
+        TTrackBarItem* row = Action->Dialog()->TrackBars()->Items(0);
+        EXPECT_DOUBLE_EQ(row->Value.toDouble(), 1.0);
+        EXPECT_DOUBLE_EQ(row->Step.toDouble(), 0.1);
+        Action->SetRow(0, 0.0);
+        return true;
+    });
+    plate->Execute(Editor->GetBuffer());
+    EXPECT_FLOAT_EQ(plate->Scale(), 0.1f);
+    EXPECT_EQ(Commits.Committed, QStringList{"Zone plate"});
+    EXPECT_EQ(Editor->GetBuffer().Pixel(2, 2), 0xFF7F7F7Fu);
+}
+
+} // namespace color_actions_test
