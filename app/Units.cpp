@@ -23,6 +23,8 @@
 #include "bitmaptools/koBitmapEditorActionPremultiply.h"
 #include "bitmaptools/koBitmapEditorActionZonePlate.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "bitmaptools/koBitmapEditorActionBlur.h"
+#include "bitmaptools/koBitmapEditorActionEmboss.h"
 #include "bitmaptools/koBitmapEditorActionView.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
@@ -111,6 +113,8 @@ void InitializeUnits()
     koBitmapEditorToolFloodFill_Initialize();
     koBitmapEditorToolSelect_Initialize();
     koBitmapEditorToolSelectWand_Initialize();
+    koBitmapEditorActionBlur_Initialize();
+    koBitmapEditorActionEmboss_Initialize();
     koBitmapEditorColorPickerGrid_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
@@ -221,6 +225,8 @@ void FinalizeUnits()
     DragDropText_Finalize();
     DragDrop_Finalize();
     koBitmapEditorColorPickerGrid_Finalize();
+    koBitmapEditorActionEmboss_Finalize();
+    koBitmapEditorActionBlur_Finalize();
     koBitmapEditorToolSelectWand_Finalize();
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolFloodFill_Finalize();

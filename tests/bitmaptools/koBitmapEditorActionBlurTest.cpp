@@ -1,0 +1,322 @@
+#include "bitmaptools/koBitmapEditorActionBlur.h"
+#include "bitmaptools/koBitmapEditorActionEmboss.h"
+#include "bitmaptools/koGraphics32Blur.h"
+
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace blur_action_test {
+
+TBitmap SolidBitmap(int Width, int Height, TColor32 Color)
+{
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(Color));
+    return TBitmap::FromQImage(image);
+}
+
+struct TKinds : IBitmapEditorNotification {
+    std::vector<int> Kinds;
+    void BitmapEditorNotification(IBitmapEditor*, uint8_t Kind) override { Kinds.push_back(Kind); }
+};
+
+// Answers the prompt without showing it: the given rows get their values, then OK or Cancel.
+template <class TAction>
+class TAnswered : public TAction {
+public:
+    using TAction::TAction;
+    std::map<int, QVariant> Rows;
+    bool Accept = true;
+    std::function<void(TAnswered&)> BeforeRead;
+    bool ShowPrompt(TBitmap32&) override
+    {
+        for (const auto& [index, value] : Rows) this->Dialog()->TrackBars()->Items(index)->Value = value;
+        if (BeforeRead) BeforeRead(*this);
+        this->ReadValues();
+        return Accept;
+    }
+};
+
+class BlurActions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionBlur_Initialize();
+        koBitmapEditorActionEmboss_Initialize();
+    }
+    static void TearDownTestSuite()
+    {
+        koBitmapEditorActionEmboss_Finalize();
+        koBitmapEditorActionBlur_Finalize();
+        koBitmapEditorAction_Finalize();
+    }
+    void SetUp() override
+    {
+        Editor = std::make_unique<TBitmapEditor>();
+        Editor->SetBitmap(SolidBitmap(16, 12, 0));
+        TBitmap32& buffer = Editor->GetBuffer();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                buffer.SetPixel(x, y, x >= 5 && x < 10 && y >= 4 && y < 8 ? Color32(250, 240, 10, 255)
+                                                                          : Color32(20, 90, 200, x * 16));
+        Before = buffer;
+        Editor->Subscribe(&Kinds);
+        Kinds.Kinds.clear();
+    }
+    void TearDown() override
+    {
+        Editor->Unsubscribe(&Kinds);
+        Editor.reset();
+    }
+    int Commits() const { return int(std::count(Kinds.Kinds.begin(), Kinds.Kinds.end(), 3)); }
+
+    std::unique_ptr<TBitmapEditor> Editor;
+    TBitmap32 Before;
+    TKinds Kinds;
+};
+
+void ExpectSame(const TBitmap32& A, const TBitmap32& B)
+{
+    ASSERT_EQ(A.Width(), B.Width());
+    ASSERT_EQ(A.Height(), B.Height());
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x) ASSERT_EQ(A.Pixel(x, y), B.Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(BlurActions, RegisteredUnderFilterWithCaptions)
+{
+    const struct {
+        const char* id;
+        const char* caption;
+    } cases[] = {{"blur.gaussian", "Gaussian blur"},
+                 {"blur.selective", "Selective blur"},
+                 {"blur.box", "Box blur"},
+                 {"blur.dropshadow", "Drop shadow"},
+                 {"filter.emboss", "Emboss"}};
+    for (const auto& c : cases) {
+        auto action = BitmapEditorActionService()->CreateAction(Editor.get(), QString::fromLatin1(c.id));
+        ASSERT_TRUE(action) << c.id;
+        EXPECT_EQ(action->GetCaption(), QString::fromLatin1(c.caption));
+    }
+}
+
+TEST_F(BlurActions, GaussianOkWithoutChangesBlursWithTheStoredRadius)
+{
+    TAnswered<TBitmapEditorActionGaussianBlur> action(Editor.get());
+    action.SetRadius(0);
+    action.Execute(Editor->GetBuffer());
+    // A radius of 0 stands for the default 2.
+    EXPECT_FLOAT_EQ(action.Radius(), 2.0f);
+    EXPECT_FLOAT_EQ(action.Sigma, 2.0f * GaussianFWHMToSigma);
+    TBitmap32 expected;
+    GaussianBlur32(Before, expected, 2.0f * GaussianFWHMToSigma);
+    ExpectSame(Editor->GetBuffer(), expected);
+    EXPECT_EQ(Commits(), 1);
+}
+
+TEST_F(BlurActions, GaussianRadiusAndSigmaRowsFollowEachOther)
+{
+    TAnswered<TBitmapEditorActionGaussianBlur> bySigma(Editor.get());
+    bySigma.Rows = {{1, 4.0 * GaussianFWHMToSigma}};
+    bySigma.Accept = false;
+    bySigma.Execute(Editor->GetBuffer());
+    EXPECT_NEAR(bySigma.Radius(), 4.0f, 1e-4);
+
+    TAnswered<TBitmapEditorActionGaussianBlur> byRadius(Editor.get());
+    byRadius.Rows = {{0, 7.5}};
+    byRadius.Accept = false;
+    byRadius.BeforeRead = [](auto& Action) {
+        Action.ReadValues();
+        EXPECT_NEAR(Action.Dialog()->TrackBars()->Items(1)->Value.toDouble(), 7.5 * GaussianFWHMToSigma, 1e-4);
+    };
+    byRadius.Execute(Editor->GetBuffer());
+    EXPECT_FLOAT_EQ(byRadius.Radius(), 7.5f);
+    // Cancel leaves the pixels and records nothing.
+    ExpectSame(Editor->GetBuffer(), Before);
+    EXPECT_EQ(Commits(), 0);
+}
+
+TEST_F(BlurActions, BoxSplitsTheRadiusOverTheIterations)
+{
+    // Radius 10 in 3 iterations: two passes of 4 and one of 2, alpha-weighted.
+    TAnswered<TBitmapEditorActionBoxBlur> action(Editor.get());
+    action.Rows = {{0, 10}, {1, 3}};
+    action.Execute(Editor->GetBuffer());
+    TBitmap32 expected = Before;
+    BoxBlurPremultiplied32(expected, 4, 2);
+    BoxBlurPremultiplied32(expected, 2, 1);
+    ExpectSame(Editor->GetBuffer(), expected);
+
+    // The radius is never below the iterations; the radius row's lower end follows.
+    TAnswered<TBitmapEditorActionBoxBlur> clamped(Editor.get());
+    clamped.Rows = {{0, 3}, {1, 5}};
+    clamped.Accept = false;
+    clamped.BeforeRead = [](auto& Action) {
+        Action.ReadValues();
+        EXPECT_EQ(Action.Dialog()->TrackBars()->Items(0)->MinValue.toInt(), 5);
+        EXPECT_EQ(Action.Dialog()->TrackBars()->Items(0)->LabelMin, QStringLiteral("5"));
+    };
+    clamped.Execute(Editor->GetBuffer());
+    EXPECT_EQ(clamped.Radius(), 5);
+    EXPECT_EQ(clamped.Iterations(), 5);
+}
+
+TEST_F(BlurActions, BoxPreviewIsNotAlphaWeighted)
+{
+    // Radius 3, 3 iterations: three passes of 1; the preview runs the plain box blur.
+    TBitmapEditorActionBoxBlur action(Editor.get());
+    TBitmap32 preview;
+    action.PreviewTo(Before, preview);
+    TBitmap32 expected = Before;
+    BoxBlur32(expected, 1, 3);
+    ExpectSame(preview, expected);
+}
+
+TEST(RollAndTint, MoveRightAndDownAndRecolour)
+{
+    TBitmap32 bitmap(4, 3);
+    bitmap.Clear(0);
+    bitmap.SetPixel(0, 0, 0xFF112233);
+    bitmap.SetPixel(3, 2, 0x80445566);
+    RollBitmap(bitmap, 2, 1, 0x01020304);
+    EXPECT_EQ(bitmap.Pixel(2, 1), 0xFF112233u);
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0x01020304u);
+    EXPECT_EQ(bitmap.Pixel(1, 2), 0x01020304u);
+    EXPECT_EQ(bitmap.Pixel(3, 2), 0u);
+    RollBitmap(bitmap, -2, -1, 0);
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF112233u);
+
+    TBitmap32 tinted;
+    TintBitmap(bitmap, tinted, 0x40FF0000, 255);
+    EXPECT_EQ(tinted.Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(tinted.Pixel(3, 2), 0x00FF0000u);
+    TintBitmap(bitmap, tinted, 0x40FF0000, 128);
+    EXPECT_EQ(tinted.Pixel(0, 0), 0x80FF0000u);
+    TintBitmap(bitmap, tinted, 0x40FF0000, 0);
+    EXPECT_EQ(tinted.Pixel(0, 0), 0u);
+}
+
+TEST_F(BlurActions, DropShadowHardShadowOffsetAndOpacity)
+{
+    TBitmap32 source(6, 5);
+    source.Clear(0x00FFFFFF);
+    source.SetPixel(1, 1, 0xFFFFFFFF);
+    TBitmapEditorActionDropShadow action(Editor.get());
+    action.SetRadius(0);
+    action.SetShiftX(2);
+    action.SetShiftY(1);
+    action.SetColor(0xFFFF0000);
+    TBitmap32 dest;
+    action.DoApplyTo(source, dest, false);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const TColor32 expected = x == 1 && y == 1 ? 0xFFFFFFFF : x == 3 && y == 2 ? 0xFFFF0000 : 0;
+            EXPECT_EQ(dest.Pixel(x, y), expected) << x << "," << y;
+        }
+    // Opacity 0: the image over nothing, as it was.
+    action.SetOpacity(0);
+    action.SetRadius(3);
+    action.DoApplyTo(Before, dest, false);
+    for (int y = 0; y < Before.Height(); ++y)
+        for (int x = 0; x < Before.Width(); ++x)
+            if (AlphaComponent(Before.Pixel(x, y)) != 0) EXPECT_EQ(dest.Pixel(x, y), Before.Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(BlurActions, DropShadowBlursUnderTheImageAndAPreviewOfATinyBlurIsHard)
+{
+    TBitmap32 source(15, 15);
+    source.Clear(0);
+    source.SetPixel(5, 5, 0xFFFFFFFF);
+    TBitmapEditorActionDropShadow action(Editor.get());
+    action.SetRadius(4);
+    action.SetShiftX(3);
+    action.SetShiftY(3);
+    TBitmap32 dest;
+    action.DoApplyTo(source, dest, false);
+    EXPECT_EQ(dest.Pixel(5, 5), 0xFFFFFFFFu);
+    // Black, soft, around the shifted spot, symmetric about it.
+    EXPECT_GT(AlphaComponent(dest.Pixel(8, 8)), 0);
+    EXPECT_LT(AlphaComponent(dest.Pixel(8, 8)), 255);
+    EXPECT_EQ(dest.Pixel(8, 8) & 0xFFFFFF, 0u);
+    EXPECT_NEAR(AlphaComponent(dest.Pixel(7, 8)), AlphaComponent(dest.Pixel(9, 8)), 1);
+    EXPECT_GT(AlphaComponent(dest.Pixel(7, 8)), 0);
+
+    action.SetRadius(0.1f);
+    action.DoApplyTo(source, dest, true);
+    EXPECT_EQ(dest.Pixel(8, 8), 0xFF000000u);
+    EXPECT_EQ(dest.Pixel(7, 8), 0u);
+}
+
+TEST_F(BlurActions, DropShadowThroughThePromptIsOneStep)
+{
+    TAnswered<TBitmapEditorActionDropShadow> action(Editor.get());
+    action.Rows = {{0, 0.0}, {1, -1}, {2, 0}, {3, 255}};
+    action.Execute(Editor->GetBuffer());
+    EXPECT_EQ(action.ShiftX(), -1);
+    EXPECT_EQ(Commits(), 1);
+    // The block's black shadow, one pixel to the left, lies under the partly transparent pixel there.
+    EXPECT_EQ(Editor->GetBuffer().Pixel(5, 5), Color32(250, 240, 10, 255));
+    EXPECT_EQ(AlphaComponent(Editor->GetBuffer().Pixel(4, 5)), 255);
+}
+
+TEST_F(BlurActions, EmbossWarnsEveryRunAndBumpsAFlatImageWhite)
+{
+    TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
+    int warnings = 0;
+    action.OnWarning = [&](const QString& Caption, const QString& Text) {
+        ++warnings;
+        EXPECT_EQ(Caption, QStringLiteral("Warning"));
+        EXPECT_EQ(Text, QStringLiteral("Experimental feature - Under development"));
+    };
+    action.Accept = false;
+    action.Execute(Editor->GetBuffer());
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(Commits(), 0);
+
+    Editor->GetBuffer().Clear(Color32(90, 90, 90, 255));
+    action.Accept = true;
+    // No blur of the heights: its windows keep their full divisor at the image's edges, which lowers them.
+    action.Rows = {{2, 90}, {3, 0}};
+    action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
+    action.Execute(Editor->GetBuffer());
+    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(action.Mode(), emBump);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(Editor->GetBuffer().Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
+TEST_F(BlurActions, EmbossFollowsTheSelectionInsteadOfTheImage)
+{
+    TByteMap mask(16, 12);
+    for (int y = 3; y < 9; ++y)
+        for (int x = 4; x < 12; ++x) mask.SetValue(x, y, 255);
+    Editor->GetMask()->SetMask(mask);
+    Editor->GetBuffer().Clear(Color32(90, 90, 90, 255));
+    TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
+    action.OnWarning = [](const QString&, const QString&) {};
+    // Light from the left (azimuth 180), no blur, bump map.
+    action.Rows = {{1, 180}, {2, 45}, {3, 0}, {4, 3}};
+    action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
+    action.Execute(Editor->GetBuffer());
+    const TBitmap32& out = Editor->GetBuffer();
+    const int flat = BlueComponent(out.Pixel(0, 0));
+    EXPECT_NEAR(flat, 180, 1);
+    // Plateau top flat, its left side facing the light brighter, its right side darker.
+    EXPECT_EQ(BlueComponent(out.Pixel(7, 5)), flat);
+    EXPECT_GT(BlueComponent(out.Pixel(4, 5)), flat);
+    EXPECT_LT(BlueComponent(out.Pixel(11, 5)), flat);
+}
+
+} // namespace blur_action_test
