@@ -1,5 +1,7 @@
 #include "bitmaptools/koBitmapEditorPreview.h"
 
+#include "shell/koCursorService.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -91,6 +93,12 @@ TEST(PreviewZoom, ALargeBitmapKeepsItsScaleAndMayShrinkToTheFit)
         f.Preview.ButtonZoomOut()->click();
     EXPECT_FLOAT_EQ(float(f.Preview.Scale()), f.Preview.MinScale());
     EXPECT_FALSE(f.Preview.ButtonZoomOut()->isEnabled());
+
+    // The buttons carry the program's glyphs.
+    EXPECT_FALSE(f.Preview.ButtonZoomIn()->icon().isNull());
+    EXPECT_FALSE(f.Preview.ButtonZoomOut()->icon().isNull());
+    EXPECT_TRUE(LoadProgramCursor(QStringLiteral("PREVIEW_HOVER")));
+    EXPECT_TRUE(LoadProgramCursor(QStringLiteral("PREVIEW_MOVE")));
 
     // A small bitmap is fitted up only as far as 1.
     TPreviewFixture small(10, 10);
