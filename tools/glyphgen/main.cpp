@@ -1865,6 +1865,162 @@ QImage ZoomCursor()
     return image;
 }
 
+// The colour filters and adjustments: what each does to a swatch or a picture.
+void AlphaChecker(QPainter& p, const QRectF& r)
+{
+    p.setPen(Qt::NoPen);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            p.setBrush((x + y) % 2 ? QColor(255, 255, 255) : QColor(190, 190, 190));
+            p.drawRect(QRectF(r.left() + x * r.width() / 4, r.top() + y * r.height() / 4, r.width() / 4,
+                              r.height() / 4));
+        }
+}
+
+std::vector<EditorGlyph> ColorFilterGlyphs()
+{
+    return {
+        {QStringLiteral("ACTION_COLOR16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setCompositionMode(QPainter::CompositionMode_Multiply);
+             p.setBrush(QColor(250, 90, 90));
+             p.drawEllipse(QPointF(5.5, 6), 4.5, 4.5);
+             p.setBrush(QColor(90, 220, 90));
+             p.drawEllipse(QPointF(10.5, 6), 4.5, 4.5);
+             p.setBrush(QColor(90, 120, 250));
+             p.drawEllipse(QPointF(8, 10.5), 4.5, 4.5);
+         }},
+        {QStringLiteral("ACTION_COLOR_PIXELIZE16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             const QColor cells[4][4] = {
+                 {{60, 120, 200}, {80, 150, 220}, {120, 180, 230}, {160, 200, 240}},
+                 {{70, 160, 90}, {90, 140, 200}, {150, 190, 230}, {240, 220, 120}},
+                 {{60, 140, 70}, {100, 170, 90}, {230, 200, 90}, {240, 180, 70}},
+                 {{50, 110, 60}, {80, 150, 70}, {200, 150, 60}, {220, 130, 50}}};
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 4; ++x) {
+                     p.setBrush(cells[y][x]);
+                     p.drawRect(QRectF(1 + x * 3.5, 1 + y * 3.5, 3.5, 3.5));
+                 }
+         }},
+        {QStringLiteral("ACTION_COLOR_DESATURATE16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(70, 70, 70), 1));
+             p.setBrush(QColor(230, 80, 60));
+             p.drawPie(QRectF(1.5, 1.5, 13, 13), 90 * 16, 180 * 16);
+             p.setBrush(QColor(140, 140, 140));
+             p.drawPie(QRectF(1.5, 1.5, 13, 13), -90 * 16, 180 * 16);
+         }},
+        {QStringLiteral("ACTION_COLOR_MONOCHROME16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             for (int i = 0; i < 4; ++i) {
+                 p.setBrush(QColor(30 + i * 60, 60 + i * 55, 120 + i * 40));
+                 p.drawRect(QRectF(1 + i * 3.5, 2, 3.5, 12));
+             }
+             p.setPen(Pen(QColor(40, 50, 80), 1));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(QRectF(1, 2, 14, 12));
+         }},
+        {QStringLiteral("ACTION_COLOR_SEPIA16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(90, 60, 30), 1));
+             p.setBrush(QColor(235, 215, 175));
+             p.drawRect(QRectF(1.5, 2.5, 13, 11));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(175, 130, 80));
+             QPainterPath hill;
+             hill.moveTo(2, 13);
+             hill.lineTo(6, 7);
+             hill.lineTo(9, 10);
+             hill.lineTo(11, 8);
+             hill.lineTo(14, 13);
+             hill.closeSubpath();
+             p.drawPath(hill);
+             p.setBrush(QColor(200, 160, 100));
+             p.drawEllipse(QPointF(11, 5.5), 1.5, 1.5);
+         }},
+        {QStringLiteral("ACTION_COLOR_POSTERIZE16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             for (int i = 0; i < 4; ++i) {
+                 p.setBrush(QColor(60 + i * 55, 40 + i * 40, 140 - i * 25));
+                 p.drawRect(QRectF(1 + i * 3.5, 14 - (i + 1) * 3, 3.5, (i + 1) * 3));
+             }
+         }},
+        {QStringLiteral("ACTION_COLOR_INVERT16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(30, 30, 30));
+             p.drawPolygon(QPolygonF({QPointF(1.5, 1.5), QPointF(14.5, 1.5), QPointF(1.5, 14.5)}));
+             p.setBrush(QColor(250, 250, 250));
+             p.drawPolygon(QPolygonF({QPointF(14.5, 1.5), QPointF(14.5, 14.5), QPointF(1.5, 14.5)}));
+             p.setPen(Pen(QColor(60, 60, 60), 1));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(QRectF(1.5, 1.5, 13, 13));
+         }},
+        {QStringLiteral("ACTION_COLOR_BRIGHTNESS16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(200, 140, 20), 1.2));
+             for (int i = 0; i < 8; ++i) {
+                 const qreal a = i * 3.14159265 / 4;
+                 p.drawLine(QPointF(8 + 5 * std::cos(a), 8 + 5 * std::sin(a)),
+                            QPointF(8 + 7 * std::cos(a), 8 + 7 * std::sin(a)));
+             }
+             p.setPen(Pen(QColor(120, 90, 20), 1));
+             p.setBrush(QColor(250, 210, 60));
+             p.drawPie(QRectF(4, 4, 8, 8), 90 * 16, 180 * 16);
+             p.setBrush(QColor(110, 90, 40));
+             p.drawPie(QRectF(4, 4, 8, 8), -90 * 16, 180 * 16);
+         }},
+        {QStringLiteral("ACTION_COLOR_HSL16"), 16,
+         [](QPainter& p) {
+             QConicalGradient wheel(QPointF(8, 8), 0);
+             for (int i = 0; i <= 6; ++i) wheel.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 230, 240));
+             p.setPen(Pen(QColor(70, 70, 70), 1));
+             p.setBrush(wheel);
+             p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+             p.setBrush(QColor(245, 245, 245));
+             p.drawEllipse(QPointF(8, 8), 2.5, 2.5);
+         }},
+        {QStringLiteral("ACTION_COLOR_ALPHA16"), 16,
+         [](QPainter& p) {
+             AlphaChecker(p, QRectF(1, 1, 14, 14));
+             p.setPen(Pen(QColor(30, 70, 160), 1));
+             p.setBrush(QColor(50, 110, 220, 130));
+             p.drawRect(QRectF(4.5, 4.5, 7, 7));
+         }},
+        {QStringLiteral("ACTION_PREMULTIPLY16"), 16,
+         [](QPainter& p) {
+             AlphaChecker(p, QRectF(1, 1, 14, 14));
+             p.setPen(Pen(QColor(160, 40, 40), 2));
+             p.drawLine(QPointF(5, 5), QPointF(11, 11));
+             p.drawLine(QPointF(11, 5), QPointF(5, 11));
+         }},
+        {QStringLiteral("ACTION_UNPREMULTIPLY16"), 16,
+         [](QPainter& p) {
+             AlphaChecker(p, QRectF(1, 1, 14, 14));
+             p.setPen(Pen(QColor(40, 110, 60), 2));
+             p.drawLine(QPointF(4, 8), QPointF(12, 8));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(40, 110, 60));
+             p.drawEllipse(QPointF(8, 4.5), 1.3, 1.3);
+             p.drawEllipse(QPointF(8, 11.5), 1.3, 1.3);
+         }},
+        {QStringLiteral("ACTION_FILTER_ZONEPLATE16"), 16,
+         [](QPainter& p) {
+             p.setBrush(Qt::NoBrush);
+             const qreal radii[] = {1.5, 3.5, 5.0, 6.2, 7.2};
+             for (size_t i = 0; i < std::size(radii); ++i) {
+                 p.setPen(Pen(i % 2 ? QColor(60, 60, 60) : QColor(20, 20, 20), i < 2 ? 1.4 : 0.8));
+                 p.drawEllipse(QPointF(8, 8), radii[i], radii[i]);
+             }
+         }},
+    };
+}
+
 std::vector<NamedCursor> ShapeToolCursors()
 {
     std::vector<NamedCursor> cursors;
@@ -1878,50 +2034,6 @@ std::vector<NamedCursor> ShapeToolCursors()
             cursors.push_back({name, ShapeCursor(g.Draw), ShapeCursorHotSpot});
     }
     return cursors;
-}
-
-// The value prompt's preview: the plus and minus of its zoom buttons, and the hand that pans it, open
-// while it hovers and closed while it drags.
-std::vector<EditorGlyph> PreviewGlyphs()
-{
-    auto sign = [](bool plus) {
-        return [plus](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(40, 40, 40));
-            p.drawRect(QRectF(2, 6.5, 12, 3));
-            if (plus)
-                p.drawRect(QRectF(6.5, 2, 3, 12));
-        };
-    };
-    return {{QStringLiteral("PREVIEW_ZOOMIN"), 10, sign(true)}, {QStringLiteral("PREVIEW_ZOOMOUT"), 10, sign(false)}};
-}
-
-const QPoint PreviewHandHotSpot(15, 15);
-
-QImage PreviewHand(bool Closed)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(0);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath hand;
-    hand.addRoundedRect(QRectF(9, 14, 15, 12), 4, 4);
-    const qreal reach = Closed ? 2 : 8;
-    for (int i = 0; i < 4; ++i)
-        hand.addRoundedRect(QRectF(9.5 + i * 3.6, 15 - reach - (i == 1 || i == 2 ? 1 : 0), 3.6, reach + 5), 1.8, 1.8);
-    if (!Closed)
-        hand.addPolygon(QPolygonF({QPointF(10, 18), QPointF(5, 14), QPointF(4, 16), QPointF(9, 23)}));
-    hand.setFillRule(Qt::WindingFill);
-    p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::white);
-    p.drawPath(hand.simplified());
-    return image;
-}
-
-std::vector<NamedCursor> PreviewCursors()
-{
-    return {{QStringLiteral("PREVIEW_HOVER"), PreviewHand(false), PreviewHandHotSpot},
-            {QStringLiteral("PREVIEW_MOVE"), PreviewHand(true), PreviewHandHotSpot}};
 }
 
 // The credits the about box scrolls over the splash picture, UTF-16LE; "<version>" is filled in there.
@@ -2022,7 +2134,7 @@ int main(int argc, char* argv[])
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : ShapeToolGlyphs())
         editorGlyphs.push_back(std::move(g));
-    for (EditorGlyph& g : PreviewGlyphs())
+    for (EditorGlyph& g : ColorFilterGlyphs())
         editorGlyphs.push_back(std::move(g));
     for (const EditorGlyph& g : editorGlyphs) {
         QImage image(g.Side, g.Side, QImage::Format_ARGB32);
@@ -2072,8 +2184,6 @@ int main(int argc, char* argv[])
     }
     std::vector<NamedCursor> toolCursors = FillAndSelectCursors();
     for (NamedCursor& c : ShapeToolCursors())
-        toolCursors.push_back(std::move(c));
-    for (NamedCursor& c : PreviewCursors())
         toolCursors.push_back(std::move(c));
     for (const NamedCursor& c : toolCursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
