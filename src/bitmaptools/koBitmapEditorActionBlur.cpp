@@ -63,11 +63,17 @@ void Busy(IBitmapEditor* Editor, const QString& Message, TRun Run)
 }
 
 // The visible part of the preview plus Margin, filtered by Filter(tile, result) and drawn back; the
-// margin gives the kernel the pixels it reaches beyond the view.
+// margin gives the kernel the pixels it reaches beyond the view. It stops at the image's edges, so the
+// filter treats them as it does on the whole image.
 template <class TFilter>
 void PreviewTile(TFormPromptValueTrackbar* Dialog, int Margin, TFilter Filter)
 {
-    const QMargins margins(Margin, Margin, Margin, Margin);
+    const QRect view = Dialog->PreviewViewPort();
+    const TBitmap32* source = Dialog->SourceBuffer();
+    const int width = source ? source->Width() : 0, height = source ? source->Height() : 0;
+    const QMargins margins(std::clamp(view.left(), 0, Margin), std::clamp(view.top(), 0, Margin),
+                           std::clamp(width - 1 - view.right(), 0, Margin),
+                           std::clamp(height - 1 - view.bottom(), 0, Margin));
     TBitmap32 tile;
     Dialog->CreatePreviewTile(tile, margins);
     TBitmap32 result;

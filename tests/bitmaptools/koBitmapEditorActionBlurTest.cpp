@@ -4,6 +4,7 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmaptools/koBitmapEditorPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,48 @@ TEST_F(BlurActions, GaussianRadiusAndSigmaRowsFollowEachOther)
     // Cancel leaves the pixels and records nothing.
     ExpectSame(Editor->GetBuffer(), Before);
     EXPECT_EQ(Commits(), 0);
+}
+
+TEST_F(BlurActions, GaussianPreviewComputesTheViewWithItsReachAndNothingElse)
+{
+    TBitmap32 source(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) source.SetPixel(x, y, Color32(x * 6, y * 8, (x * y) & 255, (x + y) % 3 ? 255 : 90));
+    TBitmap32 full;
+    GaussianBlur32(source, full, 3.0f * GaussianFWHMToSigma);
+    TAnswered<TBitmapEditorActionGaussianBlur> action(Editor.get());
+    action.Rows = {{0, 3.0}};
+    action.Accept = false;
+    action.BeforeRead = [&](auto& Action) {
+        Action.ReadValues();
+        TFormPromptValueTrackbar* dialog = Action.Dialog();
+        dialog->SetSourceBuffer(&source);
+        TBitmapEditorPreview* preview = dialog->Preview();
+        preview->resize(100, 80 + 14);
+        preview->Buffer().Assign(source);
+        preview->BufferChanged();
+        // The whole image in view: the tile is the image, and the preview is the final result.
+        preview->SetScale(1);
+        Action.PreviewTo(source, preview->Buffer());
+        ExpectSame(preview->Buffer(), full);
+        // Zoomed in on columns 7..32, rows 5..24: only those are computed, from their neighbours too.
+        preview->Buffer().Assign(source);
+        preview->SetScale(4);
+        ASSERT_EQ(dialog->PreviewViewPort(), QRect(QPoint(7, 5), QPoint(32, 24)));
+        Action.PreviewTo(source, preview->Buffer());
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const TColor32 p = preview->Buffer().Pixel(x, y);
+                if (!dialog->PreviewViewPort().contains(x, y)) {
+                    ASSERT_EQ(p, source.Pixel(x, y)) << x << "," << y;
+                    continue;
+                }
+                const TColor32 q = full.Pixel(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    ASSERT_NEAR(int((p >> shift) & 255), int((q >> shift) & 255), 1) << x << "," << y;
+            }
+    };
+    action.Execute(Editor->GetBuffer());
 }
 
 TEST_F(BlurActions, BoxSplitsTheRadiusOverTheIterations)
