@@ -2036,6 +2036,50 @@ std::vector<NamedCursor> ShapeToolCursors()
     return cursors;
 }
 
+// The value prompt's preview: the plus and minus of its zoom buttons, and the hand that pans it, open
+// while it hovers and closed while it drags.
+std::vector<EditorGlyph> PreviewGlyphs()
+{
+    auto sign = [](bool plus) {
+        return [plus](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(40, 40, 40));
+            p.drawRect(QRectF(2, 6.5, 12, 3));
+            if (plus)
+                p.drawRect(QRectF(6.5, 2, 3, 12));
+        };
+    };
+    return {{QStringLiteral("PREVIEW_ZOOMIN"), 10, sign(true)}, {QStringLiteral("PREVIEW_ZOOMOUT"), 10, sign(false)}};
+}
+
+const QPoint PreviewHandHotSpot(15, 15);
+
+QImage PreviewHand(bool Closed)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath hand;
+    hand.addRoundedRect(QRectF(9, 14, 15, 12), 4, 4);
+    const qreal reach = Closed ? 2 : 8;
+    for (int i = 0; i < 4; ++i)
+        hand.addRoundedRect(QRectF(9.5 + i * 3.6, 15 - reach - (i == 1 || i == 2 ? 1 : 0), 3.6, reach + 5), 1.8, 1.8);
+    if (!Closed)
+        hand.addPolygon(QPolygonF({QPointF(10, 18), QPointF(5, 14), QPointF(4, 16), QPointF(9, 23)}));
+    hand.setFillRule(Qt::WindingFill);
+    p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    p.drawPath(hand.simplified());
+    return image;
+}
+
+std::vector<NamedCursor> PreviewCursors()
+{
+    return {{QStringLiteral("PREVIEW_HOVER"), PreviewHand(false), PreviewHandHotSpot},
+            {QStringLiteral("PREVIEW_MOVE"), PreviewHand(true), PreviewHandHotSpot}};
+}
+
 // The credits the about box scrolls over the splash picture, UTF-16LE; "<version>" is filled in there.
 QByteArray Credits()
 {
@@ -2136,6 +2180,8 @@ int main(int argc, char* argv[])
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : ColorFilterGlyphs())
         editorGlyphs.push_back(std::move(g));
+    for (EditorGlyph& g : PreviewGlyphs())
+        editorGlyphs.push_back(std::move(g));
     for (const EditorGlyph& g : editorGlyphs) {
         QImage image(g.Side, g.Side, QImage::Format_ARGB32);
         image.fill(0);
@@ -2184,6 +2230,8 @@ int main(int argc, char* argv[])
     }
     std::vector<NamedCursor> toolCursors = FillAndSelectCursors();
     for (NamedCursor& c : ShapeToolCursors())
+        toolCursors.push_back(std::move(c));
+    for (NamedCursor& c : PreviewCursors())
         toolCursors.push_back(std::move(c));
     for (const NamedCursor& c : toolCursors) {
         if (!Write(root.filePath(QStringLiteral("resources/cursors/") + c.Name + QStringLiteral(".cur")),
