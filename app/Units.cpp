@@ -29,6 +29,8 @@
 #include "bitmaptools/koBitmapEditorToolEraser.h"
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/koBitmapEditorToolPen.h"
+#include "bitmaptools/koBitmapEditorToolBrush.h"
+#include "bitmaptools/koBitmapEditorToolMappedBrush.h"
 #include "bitmaptools/koBitmapEditorToolSelect.h"
 #include "bitmaptools/koBitmapEditorToolSelectWand.h"
 #include "bitmaptools/koBitmapEditorToolLine.h"
@@ -102,6 +104,8 @@ void InitializeUnits()
     koBitmapEditorActionPremultiply_Initialize();
     koBitmapEditorActionZonePlate_Initialize();
     koBitmapEditorToolPen_Initialize();
+    koBitmapEditorToolBrush_Initialize();
+    koBitmapEditorToolMappedBrush_Initialize();
     koBitmapEditorToolLine_Initialize();
     koBitmapEditorToolRect_Initialize();
     koBitmapEditorToolCircle_Initialize();
@@ -238,6 +242,8 @@ void FinalizeUnits()
     koBitmapEditorToolCircle_Finalize();
     koBitmapEditorToolRect_Finalize();
     koBitmapEditorToolLine_Finalize();
+    koBitmapEditorToolMappedBrush_Finalize();
+    koBitmapEditorToolBrush_Finalize();
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionZonePlate_Finalize();
     koBitmapEditorActionPremultiply_Finalize();

@@ -1,0 +1,20 @@
+#pragma once
+
+// The smudge brush's options panel: the base's size and anti-aliasing, hardness and pressure.
+
+#include "koBitmapEditorToolCustomBrushOptions.h"
+
+class TFrameBitmapEditorToolBrushSmudgeOptions : public TFrameBitmapEditorToolCustomBrushOptions {
+    Q_OBJECT
+
+public:
+    explicit TFrameBitmapEditorToolBrushSmudgeOptions(TCustomBitmapEditorTool* ATool);
+
+    void LoadOptions(ISettings* Options) override;
+    void SaveOptions(ISettings* Options) override;
+
+    QLabel* LabelHardness = nullptr;
+    TBMDSpinEdit* EditHardness = nullptr;
+    QLabel* LabelPressure = nullptr;
+    TBMDSpinEdit* EditPressure = nullptr;
+};
