@@ -23,6 +23,7 @@
 #include "bitmaptools/koBitmapEditorActionPremultiply.h"
 #include "bitmaptools/koBitmapEditorActionZonePlate.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "bitmaptools/koBitmapEditorActionSelect.h"
 #include "bitmaptools/koBitmapEditorActionBlur.h"
 #include "bitmaptools/koBitmapEditorActionEmboss.h"
 #include "bitmaptools/koBitmapEditorActionView.h"
@@ -98,6 +99,7 @@ void InitializeUnits()
     // Tools and actions, in the order of their units.
     koBitmapEditorActionView_Initialize();
     koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorActionSelect_Initialize();
     // After the filter menu's groups: these attach to them by ID.
     koBitmapEditorActionColor_Initialize();
     koBitmapEditorActionColorInvert_Initialize();
@@ -249,6 +251,7 @@ void FinalizeUnits()
     koBitmapEditorActionPremultiply_Finalize();
     koBitmapEditorActionColorInvert_Finalize();
     koBitmapEditorActionColor_Finalize();
+    koBitmapEditorActionSelect_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorActionView_Finalize();
     koBitmapEditorColorPicker_Finalize();
