@@ -4,6 +4,7 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmaptools/koBitmapEditorPreview.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +99,21 @@ void ExpectSame(const TBitmap32& A, const TBitmap32& B)
 
 TEST_F(BlurActions, RegisteredUnderFilterWithCaptions)
 {
+    // The selective blur has no picture of its own.
     const struct {
         const char* id;
         const char* caption;
-    } cases[] = {{"blur.gaussian", "Gaussian blur"},
-                 {"blur.selective", "Selective blur"},
-                 {"blur.box", "Box blur"},
-                 {"blur.dropshadow", "Drop shadow"},
-                 {"filter.emboss", "Emboss"}};
+        bool glyph;
+    } cases[] = {{"blur.gaussian", "Gaussian blur", true},
+                 {"blur.selective", "Selective blur", false},
+                 {"blur.box", "Box blur", true},
+                 {"blur.dropshadow", "Drop shadow", true},
+                 {"filter.emboss", "Emboss", true}};
     for (const auto& c : cases) {
         auto action = BitmapEditorActionService()->CreateAction(Editor.get(), QString::fromLatin1(c.id));
         ASSERT_TRUE(action) << c.id;
         EXPECT_EQ(action->GetCaption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(action->GetGlyph(gsLarge, gsHot) >= 0, c.glyph) << c.id;
     }
 }
 

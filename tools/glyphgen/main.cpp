@@ -2036,6 +2036,53 @@ std::vector<NamedCursor> ShapeToolCursors()
     return cursors;
 }
 
+// The blurs, the drop shadow and the emboss: a soft spot, a soft square, a square over its shadow, and
+// a plate lit from the upper left.
+std::vector<EditorGlyph> BlurGlyphs()
+{
+    return {
+        {QStringLiteral("ACTION_FILTER_BLURGAUSS16"), 16,
+         [](QPainter& p) {
+             QRadialGradient soft(QPointF(8, 8), 7.5);
+             soft.setColorAt(0.0, QColor(40, 90, 190));
+             soft.setColorAt(0.35, QColor(60, 120, 210, 220));
+             soft.setColorAt(1.0, QColor(90, 150, 230, 0));
+             p.setPen(Qt::NoPen);
+             p.setBrush(soft);
+             p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+         }},
+        {QStringLiteral("ACTION_FILTER_BLURBOX16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             for (int i = 0; i < 5; ++i) {
+                 p.setBrush(QColor(60, 120, 210, 50 + i * 40));
+                 p.drawRect(QRectF(1 + i * 1.2, 1 + i * 1.2, 14 - i * 2.4, 14 - i * 2.4));
+             }
+         }},
+        {QStringLiteral("ACTION_FILTER_DROPSHADOW16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             for (int i = 0; i < 4; ++i) {
+                 p.setBrush(QColor(0, 0, 0, 30 + i * 25));
+                 p.drawRoundedRect(QRectF(4 + i * 0.5, 4 + i * 0.5, 11 - i, 11 - i), 1.5, 1.5);
+             }
+             p.setPen(Pen(QColor(150, 100, 20), 0.8));
+             p.setBrush(QColor(250, 210, 90));
+             p.drawRect(QRectF(1.5, 1.5, 10, 10));
+         }},
+        {QStringLiteral("ACTION_FILTER_EMBOSS16"), 16,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(160, 160, 160));
+             p.drawRect(QRectF(1, 1, 14, 14));
+             p.setPen(Pen(QColor(245, 245, 245), 1.6));
+             p.drawPolyline(QPolygonF({QPointF(4, 12), QPointF(4, 4), QPointF(12, 4)}));
+             p.setPen(Pen(QColor(70, 70, 70), 1.6));
+             p.drawPolyline(QPolygonF({QPointF(4.8, 12), QPointF(12, 12), QPointF(12, 4.8)}));
+         }},
+    };
+}
+
 // The value prompt's preview: the plus and minus of its zoom buttons, and the hand that pans it, open
 // while it hovers and closed while it drags.
 std::vector<EditorGlyph> PreviewGlyphs()
@@ -2179,6 +2226,8 @@ int main(int argc, char* argv[])
     for (EditorGlyph& g : ShapeToolGlyphs())
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : ColorFilterGlyphs())
+        editorGlyphs.push_back(std::move(g));
+    for (EditorGlyph& g : BlurGlyphs())
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : PreviewGlyphs())
         editorGlyphs.push_back(std::move(g));
