@@ -304,4 +304,35 @@ TEST_F(ColorActions, ZonePlateReplacesTheTarget)
     EXPECT_EQ(Editor->GetBuffer().Pixel(2, 2), 0xFF7F7F7Fu);
 }
 
+TEST_F(ColorActions, PreviewsWorkOnTheirOwnBufferAndLeaveTheSource)
+{
+    TBitmap32 source(3, 2);
+    source.Clear(Orange);
+    const std::vector<std::pair<const char*, TColor32>> cases{
+        {"color.serpia", 0xFFAD9678}, // lightness 120, density 30: red 173, green 150
+        {"invert", 0xFF379BD7},
+        {"color.posterize", 0xFFAA5500}, // four levels: 200, 100, 40 give 170, 85, 0
+        {"filter.zoneplate", 0},
+    };
+    for (const auto& [id, expected] : cases) {
+        auto action = std::dynamic_pointer_cast<TCustomBitmapEditorAction>(
+            BitmapEditorActionService()->CreateAction(Editor.get(), QString::fromLatin1(id)));
+        ASSERT_TRUE(action) << id;
+        TBitmap32 preview;
+        action->PreviewTo(source, preview);
+        ASSERT_EQ(preview.Width(), 3) << id;
+        ASSERT_EQ(preview.Height(), 2) << id;
+        EXPECT_EQ(source.Pixel(0, 0), Orange) << id;
+        if (expected) EXPECT_EQ(preview.Pixel(2, 1), expected) << id;
+    }
+    // The zone plate ignores the source: its centre pixel is grey 127 whatever was there.
+    auto plate = BitmapEditorActionService()->CreateAction(Editor.get(), QStringLiteral("filter.zoneplate"));
+    auto* zone = dynamic_cast<TBitmapEditorActionZonePlate*>(plate.get());
+    ASSERT_NE(zone, nullptr);
+    zone->SetScale(1);
+    TBitmap32 preview;
+    zone->PreviewTo(source, preview);
+    EXPECT_EQ(preview.Pixel(1, 1), 0xFF7F7F7Fu);
+}
+
 } // namespace color_actions_test
