@@ -26,6 +26,9 @@
 #include "bitmaptools/koBitmapEditorActionSelect.h"
 #include "bitmaptools/koBitmapEditorActionBlur.h"
 #include "bitmaptools/koBitmapEditorActionEmboss.h"
+#include "bitmaptools/koBitmapEditorActionMorphology.h"
+#include "bitmaptools/koBitmapEditorActionDistanceTransform.h"
+#include "bitmaptools/koBitmapEditorActionColorThreshold.h"
 #include "bitmaptools/koBitmapEditorActionView.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
@@ -121,6 +124,9 @@ void InitializeUnits()
     koBitmapEditorToolSelectWand_Initialize();
     koBitmapEditorActionBlur_Initialize();
     koBitmapEditorActionEmboss_Initialize();
+    koBitmapEditorActionMorphology_Initialize();
+    koBitmapEditorActionDistanceTransform_Initialize();
+    koBitmapEditorActionColorThreshold_Initialize();
     koBitmapEditorColorPickerGrid_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
@@ -231,6 +237,9 @@ void FinalizeUnits()
     DragDropText_Finalize();
     DragDrop_Finalize();
     koBitmapEditorColorPickerGrid_Finalize();
+    koBitmapEditorActionColorThreshold_Finalize();
+    koBitmapEditorActionDistanceTransform_Finalize();
+    koBitmapEditorActionMorphology_Finalize();
     koBitmapEditorActionEmboss_Finalize();
     koBitmapEditorActionBlur_Finalize();
     koBitmapEditorToolSelectWand_Finalize();

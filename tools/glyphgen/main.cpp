@@ -2080,6 +2080,39 @@ std::vector<EditorGlyph> BlurGlyphs()
              p.setPen(Pen(QColor(70, 70, 70), 1.6));
              p.drawPolyline(QPolygonF({QPointF(4.8, 12), QPointF(12, 12), QPointF(12, 4.8)}));
          }},
+        // Morphology: a blot and the outline it grows to; threshold: a ramp cut into black and white.
+        {QStringLiteral("ACTION_FILTER_MORPHOLOGY16"), 16,
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(60, 120, 210), 1, Qt::DotLine));
+             p.setBrush(Qt::NoBrush);
+             p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+             p.setPen(Pen(QColor(20, 50, 110), 0.8));
+             p.setBrush(QColor(60, 120, 210));
+             QPainterPath blot;
+             blot.moveTo(5, 4.5);
+             blot.lineTo(11, 5);
+             blot.lineTo(10, 8);
+             blot.lineTo(11.5, 11.5);
+             blot.lineTo(4.5, 11);
+             blot.closeSubpath();
+             p.drawPath(blot);
+         }},
+        {QStringLiteral("ACTION_COLOR_THRESHOLD16"), 16,
+         [](QPainter& p) {
+             QLinearGradient ramp(QPointF(1, 0), QPointF(15, 0));
+             ramp.setColorAt(0, QColor(20, 20, 20));
+             ramp.setColorAt(1, QColor(240, 240, 240));
+             p.setPen(Qt::NoPen);
+             p.setBrush(ramp);
+             p.drawRect(QRectF(1, 1, 14, 6.5));
+             p.setBrush(QColor(15, 15, 15));
+             p.drawRect(QRectF(1, 8.5, 7, 6.5));
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(8, 8.5, 7, 6.5));
+             p.setPen(Pen(QColor(90, 90, 90), 0.8));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(QRectF(1, 1, 14, 14));
+         }},
     };
 }
 

@@ -1,0 +1,100 @@
+// Transforms of the bitmap editor on a 2048 x 2048 picture beside ImageMagick doing the same work in the
+// same run: our time, ImageMagick's and their ratio, each the median of five runs on one thread.
+//
+// Times are processor time, so other work on the machine does not count (MagickBench.h says how each
+// side is timed).
+//
+// Rows: resize to 1000 x 1000 with a Lanczos filter of three lobes; free rotation by 30 degrees with the
+// same kernel into a result that holds the whole turned picture (ImageMagick's resampling distortion,
+// which is the same work; its three-shear rotation, which only interpolates, is shown for reference).
+// Target: every ratio at most 1.
+
+#include "MagickBench.h"
+
+#include "platform/AffineTransform.h"
+#include "platform/Resampler.h"
+#include "platform/Transformer.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace MagickBench;
+
+constexpr int Side = 2048;
+
+// One row of the table: what we run on the picture and what ImageMagick runs on the same picture.
+struct TBenchRow {
+    std::string Name;
+    std::function<void(const TBitmap32& Source, TBitmap32& Dest)> Ours;
+    std::string MagickOptions; // between the input and the null: output
+    bool Target = true;        // false: shown for reference, not held to the target
+};
+
+void Resize(const TBitmap32& Source, TBitmap32& Dest)
+{
+    Dest.SetSize(1000, 1000);
+    ResampleBitmap(Dest, Source, TLanczosKernel(3));
+}
+
+// As the rotate action turns a picture: about the origin, into the smallest whole size, centred.
+void Rotate(const TBitmap32& Source, TBitmap32& Dest, double Angle, int Quality)
+{
+    TAffineTransformation t;
+    t.SetSrcRect(QRectF(0, 0, Source.Width(), Source.Height()));
+    t.Rotate(Angle);
+    const QRectF bounds = t.GetTransformedBounds();
+    const int w = int(std::ceil(bounds.width() - 0.00001)), h = int(std::ceil(bounds.height() - 0.00001));
+    t.Translate((w - bounds.width()) / 2 - bounds.left(), (h - bounds.height()) / 2 - bounds.top());
+    Dest.SetSize(w, h);
+    const TKernelTable table(TLanczosKernel(Quality), 256);
+    TransformBitmap(Dest, Source, t, &table, 1);
+}
+
+std::vector<TBenchRow> Rows()
+{
+    std::vector<TBenchRow> rows;
+    rows.push_back({"resize to 1000 x 1000 Lanczos", Resize, "-filter Lanczos -resize 1000x1000!"});
+    rows.push_back({"rotate 30 Lanczos",
+                    [](const TBitmap32& Source, TBitmap32& Dest) { Rotate(Source, Dest, 30, 3); },
+                    "-virtual-pixel transparent -filter Lanczos +distort SRT 30"});
+    rows.push_back({"rotate 30 (ImageMagick shears)",
+                    [](const TBitmap32& Source, TBitmap32& Dest) { Rotate(Source, Dest, 30, 3); },
+                    "-background none -rotate 30", false});
+    // Further rows (the colour adjustments) go here, one push_back each.
+    return rows;
+}
+
+} // namespace
+
+int main()
+{
+    setenv("MAGICK_THREAD_LIMIT", "1", 1);
+    QTemporaryDir folder;
+    const TBitmap32 picture = Picture(Side);
+    const std::string input = SaveForMagick(picture, folder, QStringLiteral("picture"));
+
+    std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
+    std::printf("| %-32s | %9s | %11s | %7s |\n", "operation", "ours", "ImageMagick", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(9, '-').c_str());
+    const double baseline = MagickSeconds(input, "");
+    bool met = true;
+    for (const TBenchRow& row : Rows()) {
+        TBitmap32 dest;
+        const double mine = OurSeconds([&] { row.Ours(picture, dest); });
+        const double magick = MagickSeconds(input, row.MagickOptions) - baseline;
+        if (row.Target && !(mine <= magick)) met = false;
+        std::printf("| %-32s | %9.4f | %11.4f | %7.3f |\n", row.Name.c_str(), mine, magick, mine / magick);
+        std::fflush(stdout);
+    }
+    std::printf("\nTarget: every ratio at most 1 (the reference row excepted): %s\n", met ? "met" : "not met");
+    return 0;
+}
