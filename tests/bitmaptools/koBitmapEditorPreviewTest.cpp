@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -77,6 +78,17 @@ TEST(PreviewZoom, LabelTruncatesAndMiddleClickGoesBackToOne)
         f.Preview.SetScale(scale);
         EXPECT_EQ(f.Preview.LabelZoom()->text(), QString::fromLatin1(text));
     }
+    // The wheel zooms the view under it.
+    QWheelEvent up(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.Preview.ImageView(), &up);
+    EXPECT_FLOAT_EQ(float(f.Preview.Scale()), 2);
+    EXPECT_TRUE(up.isAccepted());
+    QWheelEvent down(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.Preview.ImageView(), &down);
+    EXPECT_FLOAT_EQ(float(f.Preview.Scale()), 1);
+
     f.Preview.SetScale(4);
     SendMouse(f.Preview.ImageView(), QEvent::MouseButtonPress, {50, 50}, Qt::MiddleButton, Qt::MiddleButton);
     EXPECT_FLOAT_EQ(float(f.Preview.Scale()), 1);
