@@ -24,6 +24,8 @@
 #include "bitmaptools/koBitmapEditorActionZonePlate.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorActionSelect.h"
+#include "bitmaptools/koBitmapEditorActionFilter.h"
+#include "bitmaptools/koBitmapEditorActionTransform.h"
 #include "bitmaptools/koBitmapEditorActionBlur.h"
 #include "bitmaptools/koBitmapEditorActionEmboss.h"
 #include "bitmaptools/koBitmapEditorActionMorphology.h"
@@ -103,6 +105,8 @@ void InitializeUnits()
     koBitmapEditorActionView_Initialize();
     koBitmapEditorActionUndo_Initialize();
     koBitmapEditorActionSelect_Initialize();
+    koBitmapEditorActionFilter_Initialize();
+    koBitmapEditorActionTransform_Initialize();
     // After the filter menu's groups: these attach to them by ID.
     koBitmapEditorActionColor_Initialize();
     koBitmapEditorActionColorInvert_Initialize();
@@ -260,6 +264,8 @@ void FinalizeUnits()
     koBitmapEditorActionPremultiply_Finalize();
     koBitmapEditorActionColorInvert_Finalize();
     koBitmapEditorActionColor_Finalize();
+    koBitmapEditorActionTransform_Finalize();
+    koBitmapEditorActionFilter_Finalize();
     koBitmapEditorActionSelect_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorActionView_Finalize();
