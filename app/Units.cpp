@@ -47,6 +47,9 @@
 #include "bitmaptools/koBitmapEditorToolHotSpot.h"
 #include "bitmaptools/koBitmapEditorToolGradient.h"
 #include "bitmaptools/koBitmapEditorColorPickerGrid.h"
+#include "bitmaptools/koBitmapEditorColorPickerHexagon.h"
+#include "bitmaptools/koBitmapEditorColorPickerHSL.h"
+#include "bitmaptools/koBitmapEditorColorPickerHSV.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"
@@ -132,6 +135,9 @@ void InitializeUnits()
     koBitmapEditorActionDistanceTransform_Initialize();
     koBitmapEditorActionColorThreshold_Initialize();
     koBitmapEditorColorPickerGrid_Initialize();
+    koBitmapEditorColorPickerHexagon_Initialize();
+    koBitmapEditorColorPickerHSL_Initialize();
+    koBitmapEditorColorPickerHSV_Initialize();
     DragDrop_Initialize();
     DragDropText_Initialize();
     DragDropFormats_Initialize();
@@ -240,6 +246,9 @@ void FinalizeUnits()
     DragDropFormats_Finalize();
     DragDropText_Finalize();
     DragDrop_Finalize();
+    koBitmapEditorColorPickerHSV_Finalize();
+    koBitmapEditorColorPickerHSL_Finalize();
+    koBitmapEditorColorPickerHexagon_Finalize();
     koBitmapEditorColorPickerGrid_Finalize();
     koBitmapEditorActionColorThreshold_Finalize();
     koBitmapEditorActionDistanceTransform_Finalize();

@@ -1,5 +1,6 @@
 #include "koBitmapEditorColorPickerGrid.h"
 
+#include "ColorPickerControls.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "platform/PixelCombine.h"
 #include "platform/UpdateGuard.h"
@@ -519,7 +520,7 @@ TBitmapEditorColorPickerPaletteFactory::CreateColorPicker(IBitmapEditor* BitmapE
 {
     std::unique_ptr<IBitmapEditorColorPicker> picker = TBitmapEditorColorPickerFactory::CreateColorPicker(BitmapEditor);
     if (auto* grid = dynamic_cast<TCustomFrameBitmapEditorColorPickerGrid*>(picker.get()))
-        grid->SetColorPickerCursor(CursorService()->GetCursor(QStringLiteral("TOOL_COLOR_PICKER"), crDefault));
+        grid->SetColorPickerCursor(ToolColorPickerCursor());
     return picker;
 }
 

@@ -171,26 +171,63 @@ TColor LabToColor(float L, float A, float B)
     return RGBColor(channel[0], channel[1], channel[2]);
 }
 
-TColor HSBToColor(int Hue, int Saturation, int Brightness)
+TColor HSVToColor(double Hue, double Saturation, double Value)
 {
-    const double h = double(((Hue % 360) + 360) % 360) / 60.0;
-    const double s = std::clamp(Saturation, 0, 100) / 100.0;
-    const double v = std::clamp(Brightness, 0, 100) / 100.0;
-    const int sector = int(h);
+    const double h = std::fmod(std::fmod(Hue, 360.0) + 360.0, 360.0) / 60.0;
+    const double s = std::clamp(Saturation, 0.0, 1.0);
+    const double v = std::clamp(Value, 0.0, 1.0);
+    const int sector = std::min(int(h), 5);
     const double f = h - sector;
     const double p = v * (1 - s);
     const double q = v * (1 - s * f);
     const double t = v * (1 - s * (1 - f));
-    double r = v, g = t, b = p;
-    switch (sector) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    return RGBColor(ToByte(rgb[sector][0]), ToByte(rgb[sector][1]), ToByte(rgb[sector][2]));
+}
+
+TColor HSLToColor(double Hue, double Saturation, double Lightness)
+{
+    const double l = std::clamp(Lightness, 0.0, 1.0);
+    const double s = std::clamp(Saturation, 0.0, 1.0);
+    // The same colour as value and saturation of the HSV model.
+    const double v = l + s * std::min(l, 1 - l);
+    return HSVToColor(Hue, v > 0 ? 2 * (1 - l / v) : 0.0, v);
+}
+
+void ColorToHSV(TColor Color, double& Hue, double& Saturation, double& Value)
+{
+    const TColor rgb = ColorToRGB(Color);
+    const double r = GetRValue(rgb) / 255.0, g = GetGValue(rgb) / 255.0, b = GetBValue(rgb) / 255.0;
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    const double span = high - low;
+    Value = high;
+    Saturation = high > 0 ? span / high : 0.0;
+    if (span <= 0) {
+        Hue = 0;
+        return;
     }
-    return RGBColor(ToByte(r), ToByte(g), ToByte(b));
+    if (high == r)
+        Hue = 60.0 * std::fmod((g - b) / span + 6.0, 6.0);
+    else if (high == g)
+        Hue = 60.0 * ((b - r) / span + 2.0);
+    else
+        Hue = 60.0 * ((r - g) / span + 4.0);
+    if (Hue >= 360.0) Hue -= 360.0;
+}
+
+void ColorToHSL(TColor Color, double& Hue, double& Saturation, double& Lightness)
+{
+    double value = 0, saturation = 0;
+    ColorToHSV(Color, Hue, saturation, value);
+    Lightness = value * (1 - saturation / 2);
+    const double rest = std::min(Lightness, 1 - Lightness);
+    Saturation = rest > 0 ? (value - Lightness) / rest : 0.0;
+}
+
+TColor HSBToColor(int Hue, int Saturation, int Brightness)
+{
+    return HSVToColor(Hue, std::clamp(Saturation, 0, 100) / 100.0, std::clamp(Brightness, 0, 100) / 100.0);
 }
 
 TColor CMYKToColor(int Cyan, int Magenta, int Yellow, int Black)

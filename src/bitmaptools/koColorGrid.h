@@ -79,6 +79,12 @@ void LoadPaintShopProPalette(TColorList& List, const QByteArray& Data);
 TColor LabToColor(float L, float A, float B);
 // Hue in degrees, saturation and brightness in percent.
 TColor HSBToColor(int Hue, int Saturation, int Brightness);
+// Hue in degrees (any turn), the others 0 to 1; channels rounded to the nearest level.
+TColor HSVToColor(double Hue, double Saturation, double Value);
+TColor HSLToColor(double Hue, double Saturation, double Lightness);
+// Hue 0 up to 360 (0 for greys), the others 0 to 1.
+void ColorToHSV(TColor Color, double& Hue, double& Saturation, double& Value);
+void ColorToHSL(TColor Color, double& Hue, double& Saturation, double& Lightness);
 // Ink coverages in percent.
 TColor CMYKToColor(int Cyan, int Magenta, int Yellow, int Black);
 

@@ -4,25 +4,18 @@
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmaptools/koBitmapEditorColorPickerGrid.h"
+#include "ColorPickerTestSupport.h"
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace {
+using namespace color_picker_test;
 
-struct TKinds : IBitmapEditorColorPickerNotification {
-    std::vector<int> Kinds;
-    void ColorPickerNotification(IBitmapEditorColorPicker*, uint8_t Kind) override
-    {
-        if (Kind != cpnSubscribed && Kind != cpnUnsubscribed) Kinds.push_back(Kind);
-    }
-};
+namespace {
 
 std::vector<uint32_t> Values(TCustomFrameBitmapEditorColorPickerGrid& Picker)
 {
@@ -47,25 +40,6 @@ QPoint CellCentre(const TColorGrid& Grid, int Index)
     Grid.ColorIndexToMouse(Index, x, y);
     const int half = Grid.GridSize() + Grid.CellSize() / 2;
     return {x + half, y + half};
-}
-
-// Mouse events as the window system delivers them (press and release, or a double click after a press).
-void Send(QWidget* Widget, QEvent::Type Type, Qt::MouseButton Button, QPoint Pos)
-{
-    const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Button);
-    QMouseEvent event(Type, QPointF(Pos), QPointF(Widget->mapToGlobal(Pos)), Button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(Widget, &event);
-}
-void Click(QWidget* Widget, Qt::MouseButton Button, QPoint Pos)
-{
-    Send(Widget, QEvent::MouseButtonPress, Button, Pos);
-    Send(Widget, QEvent::MouseButtonRelease, Button, Pos);
-}
-void DoubleClick(QWidget* Widget, Qt::MouseButton Button, QPoint Pos)
-{
-    Click(Widget, Button, Pos);
-    Send(Widget, QEvent::MouseButtonDblClick, Button, Pos);
-    Send(Widget, QEvent::MouseButtonRelease, Button, Pos);
 }
 
 TBitmap Image(int Width, int Height, const std::vector<QRgb>& Pixels)

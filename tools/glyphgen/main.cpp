@@ -2298,6 +2298,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("TOOL_DEFAULT"), ToolDefault(), ToolDefaultHotSpot},
         {QStringLiteral("VALUE_TRACKER_HOR"), ValueTrackerHor(), ValueTrackerHorHotSpot},
         {QStringLiteral("EDITOR_BITMAP_EYEDROPPER"), EyeDropper(), EyeDropperHotSpot},
+        {QStringLiteral("TOOL_COLOR_PICKER"), EyeDropper(), EyeDropperHotSpot},
         {QStringLiteral("TOOL_PEN"), ToolPen(), ToolPenHotSpot},
         {QStringLiteral("TOOL_ERASER"), ToolEraser(), ToolEraserHotSpot},
         {QStringLiteral("DRAG_LAYER_MOVE"), DragLayer(LayerDrag::Move), QPoint(1, 1)},
