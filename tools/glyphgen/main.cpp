@@ -2036,6 +2036,128 @@ std::vector<NamedCursor> ShapeToolCursors()
     return cursors;
 }
 
+// The brushes: a round brush with a wet tip, a fingertip in a smear, and a grid bent by the liquify
+// brush; the liquify kinds show their effect on a dot of four arrows.
+std::vector<EditorGlyph> BrushToolGlyphs()
+{
+    const QColor ink(30, 70, 150);
+    return {
+        {QStringLiteral("TOOL_BRUSH22"), 22,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(150, 100, 50));
+             p.drawPolygon(QPolygonF({QPointF(14.5, 1), QPointF(15.5, 2), QPointF(8.5, 9.5), QPointF(7, 8)}));
+             p.setBrush(QColor(180, 180, 190));
+             p.drawPolygon(QPolygonF({QPointF(7, 8), QPointF(8.5, 9.5), QPointF(7, 11), QPointF(5.5, 9.5)}));
+             QRadialGradient wet(QPointF(4, 12.5), 4);
+             wet.setColorAt(0, QColor(40, 90, 200));
+             wet.setColorAt(1, QColor(40, 90, 200, 0));
+             p.setBrush(wet);
+             p.drawEllipse(QPointF(4, 12.5), 4, 3.2);
+             p.setBrush(QColor(30, 70, 160));
+             p.drawPolygon(QPolygonF({QPointF(5.5, 9.5), QPointF(7, 11), QPointF(3.5, 14.5), QPointF(2, 13)}));
+         }},
+        {QStringLiteral("TOOL_SMUDGE22"), 22,
+         [](QPainter& p) {
+             QLinearGradient smear(QPointF(1, 12), QPointF(12, 12));
+             smear.setColorAt(0, QColor(200, 60, 60, 0));
+             smear.setColorAt(1, QColor(200, 60, 60));
+             p.setPen(Qt::NoPen);
+             p.setBrush(smear);
+             p.drawRoundedRect(QRectF(1, 10, 12, 4.5), 2, 2);
+             p.setPen(Pen(QColor(120, 80, 60), 0.9));
+             p.setBrush(QColor(240, 200, 170));
+             QPainterPath finger;
+             finger.moveTo(9, 12.5);
+             finger.cubicTo(QPointF(8, 10), QPointF(10, 2), QPointF(12.5, 1.5));
+             finger.cubicTo(QPointF(15, 1.5), QPointF(15, 4), QPointF(14.5, 6));
+             finger.cubicTo(QPointF(14, 9), QPointF(13, 13), QPointF(9, 12.5));
+             p.drawPath(finger);
+         }},
+        {QStringLiteral("TOOL_LIQUIFY22"), 22,
+         [ink](QPainter& p) {
+             p.setPen(Pen(ink, 0.9));
+             p.setBrush(Qt::NoBrush);
+             for (int i = 0; i < 4; ++i) {
+                 const qreal at = 2.5 + i * 3.7;
+                 QPainterPath row, column;
+                 row.moveTo(1.5, at);
+                 row.cubicTo(QPointF(6, at + (i - 1.5) * 1.6), QPointF(10, at + (i - 1.5) * 1.6), QPointF(14.5, at));
+                 column.moveTo(at, 1.5);
+                 column.cubicTo(QPointF(at + (i - 1.5) * 1.6, 6), QPointF(at + (i - 1.5) * 1.6, 10), QPointF(at, 14.5));
+                 p.drawPath(row);
+                 p.drawPath(column);
+             }
+         }},
+        {QStringLiteral("LIQUIFY_WARP16"), 16,
+         [ink](QPainter& p) {
+             p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+             QPainterPath push;
+             push.moveTo(2, 11);
+             push.cubicTo(QPointF(5, 11), QPointF(7, 5), QPointF(12, 5));
+             p.drawPath(push);
+             p.setPen(Qt::NoPen);
+             p.setBrush(ink);
+             p.drawPolygon(QPolygonF({QPointF(15, 5), QPointF(11, 2), QPointF(11, 8)}));
+         }},
+        {QStringLiteral("LIQUIFY_BLOAT16"), 16,
+         [ink](QPainter& p) {
+             p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(8, 8), 2, 2);
+             for (int k = 0; k < 4; ++k) {
+                 p.save();
+                 p.translate(8, 8);
+                 p.rotate(45 + 90 * k);
+                 p.drawLine(QPointF(3.5, 0), QPointF(6.5, 0));
+                 p.drawLine(QPointF(6.5, 0), QPointF(5, -1.5));
+                 p.drawLine(QPointF(6.5, 0), QPointF(5, 1.5));
+                 p.restore();
+             }
+         }},
+        {QStringLiteral("LIQUIFY_PUCKER16"), 16,
+         [ink](QPainter& p) {
+             p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(8, 8), 1, 1);
+             for (int k = 0; k < 4; ++k) {
+                 p.save();
+                 p.translate(8, 8);
+                 p.rotate(45 + 90 * k);
+                 p.drawLine(QPointF(3, 0), QPointF(6.5, 0));
+                 p.drawLine(QPointF(3, 0), QPointF(4.5, -1.5));
+                 p.drawLine(QPointF(3, 0), QPointF(4.5, 1.5));
+                 p.restore();
+             }
+         }},
+        {QStringLiteral("LIQUIFY_TWIRL16"), 16,
+         [ink](QPainter& p) {
+             p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+             QPainterPath spiral;
+             for (int i = 0; i <= 40; ++i) {
+                 const qreal a = i * 0.3, r = 0.5 + i * 0.16;
+                 const QPointF at(8 + r * std::cos(a), 8 + r * std::sin(a));
+                 if (i == 0)
+                     spiral.moveTo(at);
+                 else
+                     spiral.lineTo(at);
+             }
+             p.drawPath(spiral);
+         }},
+    };
+}
+
+// The round and smudge brushes' cursors: the shape tools' crosshair with the tool's sign, the hot spot
+// in the open centre where the brush outline is drawn around.
+std::vector<NamedCursor> BrushToolCursors()
+{
+    std::vector<NamedCursor> cursors;
+    for (const EditorGlyph& g : BrushToolGlyphs())
+        if (g.Name == QStringLiteral("TOOL_BRUSH22") || g.Name == QStringLiteral("TOOL_SMUDGE22"))
+            cursors.push_back({g.Name.left(g.Name.size() - 2), ShapeCursor(g.Draw), ShapeCursorHotSpot});
+    return cursors;
+}
+
 // The blurs, the drop shadow and the emboss: a soft spot, a soft square, a square over its shadow, and
 // a plate lit from the upper left.
 std::vector<EditorGlyph> BlurGlyphs()
@@ -2258,6 +2380,8 @@ int main(int argc, char* argv[])
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : ShapeToolGlyphs())
         editorGlyphs.push_back(std::move(g));
+    for (EditorGlyph& g : BrushToolGlyphs())
+        editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : ColorFilterGlyphs())
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : BlurGlyphs())
@@ -2313,6 +2437,8 @@ int main(int argc, char* argv[])
     }
     std::vector<NamedCursor> toolCursors = FillAndSelectCursors();
     for (NamedCursor& c : ShapeToolCursors())
+        toolCursors.push_back(std::move(c));
+    for (NamedCursor& c : BrushToolCursors())
         toolCursors.push_back(std::move(c));
     for (NamedCursor& c : PreviewCursors())
         toolCursors.push_back(std::move(c));
