@@ -4,6 +4,7 @@
 #include "bitmaptools/koBitmapEditorActionColor.h"
 #include "bitmaptools/koBitmapEditorActionColorInvert.h"
 #include "bitmaptools/koBitmapEditorActionPremultiply.h"
+#include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorActionZonePlate.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
@@ -63,9 +64,11 @@ protected:
         koBitmapEditorActionColorInvert_Initialize();
         koBitmapEditorActionPremultiply_Initialize();
         koBitmapEditorActionZonePlate_Initialize();
+        koBitmapEditorActionUndo_Initialize();
     }
     static void TearDownTestSuite()
     {
+        koBitmapEditorActionUndo_Finalize();
         koBitmapEditorActionZonePlate_Finalize();
         koBitmapEditorActionPremultiply_Finalize();
         koBitmapEditorActionColorInvert_Finalize();
@@ -333,6 +336,46 @@ TEST_F(ColorActions, PreviewsWorkOnTheirOwnBufferAndLeaveTheSource)
     TBitmap32 preview;
     zone->PreviewTo(source, preview);
     EXPECT_EQ(preview.Pixel(1, 1), 0xFF7F7F7Fu);
+}
+
+TEST_F(ColorActions, EveryActionIsOneUndoStep)
+{
+    // Mixed pixels, so every filter changes something.
+    TBitmap32& buffer = Editor->GetBuffer();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) buffer.SetPixel(x, y, Color32(x * 70, y * 80, 200 - x * 40, 100 + x * 50));
+    const QImage original = buffer.ToQImage().copy();
+    auto answered = [this](auto Action, QVariant Value) {
+        Action->Answer = [Value](auto* A) {
+            if (A->Dialog()->TrackBars()->Count() > 0) A->SetRow(0, Value);
+            return true;
+        };
+        return std::static_pointer_cast<TCustomBitmapEditorAction>(Action);
+    };
+    const std::vector<std::shared_ptr<TCustomBitmapEditorAction>> actions{
+        answered(std::make_shared<TAnswered<TBitmapEditorActionColorSepia>>(Editor.get()), 50),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionColorPosterize>>(Editor.get()), 3),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionColorPixelize>>(Editor.get()), 3),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionColorInvert>>(Editor.get()), 0),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionColorAdjustBC>>(Editor.get()), 40),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionColorAdjustHSL>>(Editor.get()), 90),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionAdjustAlpha>>(Editor.get()), -30),
+        answered(std::make_shared<TAnswered<TBitmapEditorActionZonePlate>>(Editor.get()), 2.0),
+        std::make_shared<TBitmapEditorActionColorDesaturate>(Editor.get()),
+        std::make_shared<TBitmapEditorActionColorMonochrome>(Editor.get()),
+        std::make_shared<TBitmapEditorActionPremultiply>(Editor.get()),
+        std::make_shared<TBitmapEditorActionUnpremultiply>(Editor.get()),
+    };
+    auto undo = BitmapEditorActionService()->CreateAction(Editor.get(), QStringLiteral("undo"));
+    ASSERT_TRUE(undo);
+    for (const auto& action : actions) {
+        Commits.Committed.clear();
+        action->Execute(Editor->GetBuffer());
+        EXPECT_EQ(Commits.Committed, QStringList{action->GetCaption()});
+        EXPECT_NE(Editor->GetBuffer().ToQImage(), original) << action->GetCaption().toStdString();
+        undo->Execute(Editor->GetBuffer());
+        EXPECT_EQ(Editor->GetBuffer().ToQImage(), original) << action->GetCaption().toStdString();
+    }
 }
 
 } // namespace color_actions_test
