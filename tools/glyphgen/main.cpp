@@ -2240,6 +2240,126 @@ std::vector<EditorGlyph> BlurGlyphs()
 
 // The value prompt's preview: the plus and minus of its zoom buttons, and the hand that pans it, open
 // while it hovers and closed while it drags.
+// The transform group and its actions, and the filter and adjust groups: a small picture (a sky over a
+// hill) turned, mirrored or resized.
+void SmallPicture(QPainter& p, const QRectF& r)
+{
+    p.setPen(Pen(QColor(60, 60, 60), 0.8));
+    p.setBrush(QColor(150, 200, 240));
+    p.drawRect(r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(80, 160, 80));
+    QPainterPath hill;
+    hill.moveTo(r.left(), r.bottom());
+    hill.lineTo(r.left(), r.top() + r.height() * 0.7);
+    hill.quadTo(r.center().x(), r.top() + r.height() * 0.3, r.right(), r.top() + r.height() * 0.75);
+    hill.lineTo(r.right(), r.bottom());
+    hill.closeSubpath();
+    p.drawPath(hill);
+}
+
+std::vector<EditorGlyph> TransformGlyphs()
+{
+    const QColor arrow(200, 90, 30);
+    const auto mirror = [=](bool vertical) {
+        return [=](QPainter& p) {
+            // Two halves of a triangle mirrored about the dashed axis.
+            p.setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+            if (vertical)
+                p.drawLine(QPointF(1, 8), QPointF(15, 8));
+            else
+                p.drawLine(QPointF(8, 1), QPointF(8, 15));
+            if (vertical) {
+                p.translate(16, 0);
+                p.rotate(90);
+            }
+            p.setPen(Pen(QColor(30, 70, 150), 0.8));
+            p.setBrush(QColor(70, 130, 220));
+            p.drawPolygon(QPolygonF({QPointF(6.5, 3), QPointF(6.5, 13), QPointF(1.5, 13)}));
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF({QPointF(9.5, 3), QPointF(9.5, 13), QPointF(14.5, 13)}));
+        };
+    };
+    const auto quarter = [=](bool clockwise) {
+        return [=](QPainter& p) {
+            SmallPicture(p, QRectF(1.5, 7.5, 8, 7));
+            if (clockwise) {
+                p.translate(16, 0);
+                p.scale(-1, 1);
+            }
+            p.translate(1, 0);
+            p.scale(0.9, 0.9);
+            TurnArrow(p, arrow);
+        };
+    };
+    return {
+        {QStringLiteral("ACTION_TRANSFORM16"), 16,
+         [](QPainter& p) {
+             SmallPicture(p, QRectF(1.5, 1.5, 9, 8));
+             p.setPen(QPen(QColor(90, 90, 90), 0.8, Qt::DashLine));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(QRectF(5.5, 5.5, 9, 9));
+             p.setPen(Pen(QColor(30, 70, 150), 0.8));
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(13, 13, 2.5, 2.5));
+         }},
+        {QStringLiteral("ACTION_FLIP_VER16"), 16, mirror(true)},
+        {QStringLiteral("ACTION_FLIP_HOR16"), 16, mirror(false)},
+        {QStringLiteral("ACTION_ROTATE_90CW16"), 16, quarter(true)},
+        {QStringLiteral("ACTION_ROTATE_90CCW16"), 16, quarter(false)},
+        {QStringLiteral("ACTION_ROTATE16"), 16,
+         [=](QPainter& p) {
+             p.save();
+             p.translate(8, 8);
+             p.rotate(-20);
+             SmallPicture(p, QRectF(-5, -4, 10, 8));
+             p.restore();
+             p.setPen(QPen(arrow, 1.6, Qt::SolidLine, Qt::FlatCap));
+             p.setBrush(Qt::NoBrush);
+             p.drawArc(QRectF(1, 1, 14, 14), 30 * 16, 120 * 16);
+             p.setPen(Pen(arrow, 0.8));
+             p.setBrush(arrow);
+             p.drawPolygon(QPolygonF({QPointF(1, 5), QPointF(5, 4.5), QPointF(2, 8.5)}));
+         }},
+        {QStringLiteral("ACTION_RESIZE16"), 16,
+         [=](QPainter& p) {
+             SmallPicture(p, QRectF(1.5, 6.5, 8, 8));
+             p.setPen(QPen(arrow, 1.4, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(8, 8), QPointF(14, 2));
+             p.setPen(Pen(arrow, 0.8));
+             p.setBrush(arrow);
+             p.drawPolygon(QPolygonF({QPointF(15, 1), QPointF(14.5, 6), QPointF(10, 1.5)}));
+         }},
+        {QStringLiteral("ACTION_RESIZE_CANVAS16"), 16,
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(90, 90, 90), 0.8, Qt::DashLine));
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(1.5, 1.5, 13, 13));
+             SmallPicture(p, QRectF(4.5, 4.5, 7, 7));
+         }},
+        {QStringLiteral("ACTION_FILTER16"), 16,
+         [](QPainter& p) {
+             // A funnel over a picture.
+             SmallPicture(p, QRectF(1.5, 8.5, 13, 6));
+             p.setPen(Pen(QColor(80, 60, 30), 0.8));
+             p.setBrush(QColor(230, 190, 90));
+             p.drawPolygon(QPolygonF({QPointF(3, 1.5), QPointF(13, 1.5), QPointF(9, 6), QPointF(9, 9),
+                                      QPointF(7, 10), QPointF(7, 6)}));
+         }},
+        {QStringLiteral("ACTION_ADJUST16"), 16,
+         [](QPainter& p) {
+             // Two sliders.
+             p.setPen(Pen(QColor(90, 90, 90), 1.2));
+             p.drawLine(QPointF(2, 5), QPointF(14, 5));
+             p.drawLine(QPointF(2, 11), QPointF(14, 11));
+             p.setPen(Pen(QColor(30, 70, 150), 0.8));
+             p.setBrush(QColor(70, 130, 220));
+             p.drawRoundedRect(QRectF(9, 2.5, 3, 5), 1, 1);
+             p.drawRoundedRect(QRectF(4, 8.5, 3, 5), 1, 1);
+         }},
+    };
+}
+
 std::vector<EditorGlyph> PreviewGlyphs()
 {
     auto sign = [](bool plus) {
@@ -2387,6 +2507,8 @@ int main(int argc, char* argv[])
     for (EditorGlyph& g : BlurGlyphs())
         editorGlyphs.push_back(std::move(g));
     for (EditorGlyph& g : PreviewGlyphs())
+        editorGlyphs.push_back(std::move(g));
+    for (EditorGlyph& g : TransformGlyphs())
         editorGlyphs.push_back(std::move(g));
     for (const EditorGlyph& g : editorGlyphs) {
         QImage image(g.Side, g.Side, QImage::Format_ARGB32);
