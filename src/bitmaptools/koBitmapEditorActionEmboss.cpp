@@ -66,6 +66,7 @@ void TBitmapEditorActionEmboss::Execute(TBitmap32& Buffer)
         FMask.Assign(mask->GetMask());
     else
         FMask.SetSize(0, 0);
+    FMaskOffset = LayerOffset(Buffer);
     try {
         inherited::Execute(Buffer);
     } catch (...) {
@@ -73,6 +74,24 @@ void TBitmapEditorActionEmboss::Execute(TBitmap32& Buffer)
         throw;
     }
     FMask.SetSize(0, 0);
+}
+
+QPoint TBitmapEditorActionEmboss::LayerOffset(TBitmap32& Buffer)
+{
+    if (IBitmapEditorLayers* layers = BitmapEditor()->GetLayers())
+        for (int i = 0; i < layers->GetCount(); ++i)
+            if (IBitmapEditorLayer* layer = layers->GetLayer(i); layer && &layer->GetBitmap() == &Buffer) {
+                const TFloatPoint position = layer->GetPosition();
+                return QPoint(int(std::lround(position.X)), int(std::lround(position.Y)));
+            }
+    return {};
+}
+
+void TBitmapEditorActionEmboss::Apply(TBitmap32& Buffer)
+{
+    // The editor's update has just baked the layer's position into its pixels.
+    FMaskOffset = LayerOffset(Buffer);
+    inherited::Apply(Buffer);
 }
 
 void TBitmapEditorActionEmboss::SetupPrompt(TBitmap32& Buffer)
@@ -119,14 +138,16 @@ void TBitmapEditorActionEmboss::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bo
     try {
         TIntegerMap map;
         if (FHasMask) {
-            // The heights in the buffer's own pixels: a layer smaller than the image takes the part of
-            // the selection over it, and what lies beyond the selection is flat.
+            // The heights in the buffer's own pixels: a layer that is smaller than the image or moved
+            // takes the part of the selection under it, and what lies beyond the mask is flat.
             map.SetSize(Source.Width(), Source.Height());
-            const int width = std::min(Source.Width(), FMask.Width());
-            for (int y = 0; y < std::min(Source.Height(), FMask.Height()); ++y) {
-                const uint8_t* src = FMask.ScanLine(y);
+            const int ox = FMaskOffset.x(), oy = FMaskOffset.y();
+            const int left = std::clamp(-ox, 0, Source.Width());
+            const int right = std::clamp(FMask.Width() - ox, left, Source.Width());
+            for (int y = std::max(-oy, 0); y < std::min(Source.Height(), FMask.Height() - oy); ++y) {
+                const uint8_t* src = FMask.ScanLine(y + oy);
                 int32_t* dst = map.ScanLine(y);
-                for (int x = 0; x < width; ++x) dst[x] = src[x];
+                for (int x = left; x < right; ++x) dst[x] = src[x + ox];
             }
         } else {
             BuildHeightMap(Source, map, &LightnessHeight, 1);

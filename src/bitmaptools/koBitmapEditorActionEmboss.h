@@ -6,6 +6,8 @@
 #include "bitmaptools/koBitmapEditorPromptValue.h"
 #include "platform/ByteMap.h"
 
+#include <QPoint>
+
 #include <functional>
 
 class QButtonGroup;
@@ -37,6 +39,7 @@ public:
     void Execute(TBitmap32& Buffer) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
+    void Apply(TBitmap32& Buffer) override;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
 
     int Mode() const { return FMode; }
@@ -53,6 +56,8 @@ public:
     std::function<void(const QString& Caption, const QString& Text)> OnWarning;
 
 private:
+    QPoint LayerOffset(TBitmap32& Buffer);
+
     int FMode = emEmboss;
     // A light from the upper left, well above the surface, until the prompt stores other values: a flat
     // elevation of 0 would leave no shade to compare with.
@@ -65,6 +70,8 @@ private:
     // The selection as it was when the prompt opened; previews must not read the editor.
     bool FHasMask = false;
     TByteMap FMask;
+    // Where the buffer's top left lies in the mask: a layer's position in the image.
+    QPoint FMaskOffset;
 };
 
 void koBitmapEditorActionEmboss_Initialize();

@@ -366,4 +366,34 @@ TEST_F(BlurActions, EmbossFollowsTheSelectionInsteadOfTheImage)
     EXPECT_LT(BlueComponent(out.Pixel(11, 5)), flat);
 }
 
+TEST_F(BlurActions, EmbossOfAMovedLayerTakesTheSelectionUnderIt)
+{
+    IBitmapEditorLayer* layer = Editor->GetLayers()->Add();
+    layer->Select(true);
+    layer->SetPosition({4, 2});
+    TBitmap32& buffer = Editor->GetBuffer();
+    ASSERT_EQ(&buffer, &layer->GetBitmap());
+    buffer.Clear(Color32(90, 90, 90, 255));
+    TByteMap mask(16, 12);
+    for (int y = 3; y < 9; ++y)
+        for (int x = 8; x < 14; ++x) mask.SetValue(x, y, 255);
+    Editor->GetMask()->SetMask(mask);
+    TAnswered<TBitmapEditorActionEmboss> action(Editor.get());
+    action.OnWarning = [](const QString&, const QString&) {};
+    action.Rows = {{1, 180}, {2, 45}, {3, 0}, {4, 3}};
+    action.BeforeRead = [](auto& Action) { Action.ModeButtons()->button(emBump)->setChecked(true); };
+    action.Execute(buffer);
+    // Applying bakes the layer's position into its pixels first, so the relief lines up with the
+    // selection in the image: bright on its left side at column 8, dark on its right at 13, and flat
+    // beyond it.
+    ASSERT_EQ(layer->GetPosition(), (TFloatPoint{0, 0}));
+    const TBitmap32& out = layer->GetBitmap();
+    const int flat = BlueComponent(out.Pixel(3, 5));
+    EXPECT_NEAR(flat, 180, 1);
+    EXPECT_GT(BlueComponent(out.Pixel(8, 5)), flat);
+    EXPECT_EQ(BlueComponent(out.Pixel(10, 5)), flat);
+    EXPECT_LT(BlueComponent(out.Pixel(13, 5)), flat);
+    EXPECT_EQ(BlueComponent(out.Pixel(5, 5)), flat);
+}
+
 } // namespace blur_action_test
