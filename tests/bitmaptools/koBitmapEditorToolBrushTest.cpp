@@ -6,9 +6,11 @@
 #include "bitmaptools/koBitmapEditorToolMappedBrush.h"
 #include "bitmaptools/koBitmapEditorToolMappedBrushOptions.h"
 
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorOverlays.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "platform/Exceptions.h"
+#include "shell/koCursorService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,6 +62,39 @@ protected:
         Editor.SetBitmap(TBitmap::FromQImage(image));
     }
 };
+
+TEST_F(BrushTools, EachToolHasItsCategoryCaptionGlyphAndCursor)
+{
+    struct Case {
+        const char *ID, *Caption;
+        bool OwnCursor;
+    };
+    const Case cases[] = {{"brush", "Brush", true}, {"brush.smudge", "Smudge", true}, {"brush.transform", "Liquify brush", false}};
+    const TGlyphHandle fallback = BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_DEFAULT22"),
+                                                                       QStringLiteral("default"), gsMedium, gsNormal);
+    for (const Case& c : cases) {
+        auto tool = ToolFixture::Use(QString::fromLatin1(c.ID));
+        EXPECT_EQ(tool->GetCaption(), QString::fromLatin1(c.Caption));
+        const auto category = BitmapEditorToolService()->GetCategories()->FindCategory(QStringLiteral("pen"));
+        ASSERT_TRUE(category);
+        EXPECT_TRUE(category->GetExtensions()->Contains(QString::fromLatin1(c.ID)));
+        const TGlyphHandle glyph = tool->GetGlyph(gsLarge, gsDisabled);
+        EXPECT_NE(glyph, -1) << c.ID;
+        EXPECT_NE(glyph, fallback) << c.ID;
+        TCursor cursor = crDefault;
+        EXPECT_TRUE(tool->GetCursor(cursor));
+        if (c.OwnCursor) {
+            EXPECT_NE(cursor, crCross) << c.ID << ": the cross stands for a missing cursor";
+            EXPECT_NE(cursor, crDefault) << c.ID;
+        }
+    }
+    // The liquify kinds have their pictures in the kind list.
+    auto liquify = ToolFixture::Use(QStringLiteral("brush.transform"));
+    auto panel = liquify->CreateOptionsPanel();
+    auto* frame = dynamic_cast<TFrameBitmapEditorToolMappedBrushOptions*>(panel.get());
+    ASSERT_TRUE(frame);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(frame->ComboBoxKind->itemIcon(i).isNull()) << i;
+}
 
 TEST_F(BrushTools, OptionsStartAtTheirDefaultsUnderTheirKeys)
 {
