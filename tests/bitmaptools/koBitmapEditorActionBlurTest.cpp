@@ -1,5 +1,6 @@
 #include "bitmaptools/koBitmapEditorActionBlur.h"
 #include "bitmaptools/koBitmapEditorActionEmboss.h"
+#include "bitmaptools/koBitmapEditorPromptColor.h"
 #include "bitmaptools/koGraphics32Blur.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
@@ -316,6 +317,19 @@ TEST_F(BlurActions, DropShadowThroughThePromptIsOneStep)
     // The block's black shadow, one pixel to the left, lies under the partly transparent pixel there.
     EXPECT_EQ(Editor->GetBuffer().Pixel(5, 5), Color32(250, 240, 10, 255));
     EXPECT_EQ(AlphaComponent(Editor->GetBuffer().Pixel(4, 5)), 255);
+
+    // The colour row gives the shadow its colour, here where the image is fully transparent.
+    Editor->GetBuffer().Assign(Before);
+    TAnswered<TBitmapEditorActionDropShadow> blue(Editor.get());
+    blue.Rows = {{0, 0.0}, {1, -5}, {2, 0}, {3, 255}};
+    blue.BeforeRead = [](auto& Action) {
+        ASSERT_TRUE(Action.ColorPrompt());
+        Action.ColorPrompt()->SetColor(RGBColor(0, 0, 255));
+    };
+    blue.Execute(Editor->GetBuffer());
+    EXPECT_EQ(blue.Color() & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 5), 0xFF0000FFu);
+    EXPECT_EQ(blue.ColorPrompt(), nullptr);
 }
 
 TEST_F(BlurActions, EmbossWarnsEveryRunAndBumpsAFlatImageWhite)
