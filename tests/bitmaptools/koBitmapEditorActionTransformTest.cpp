@@ -229,3 +229,29 @@ TEST_F(ActionTransform, GroupsAndChildrenAreRegisteredInTheirPlaces)
     EXPECT_EQ(Action("adjust")->GetCaption(), QStringLiteral("Adjust"));
     EXPECT_EQ(Action("filter")->GetHint(), QStringLiteral("Applies a filter to the bitmap"));
 }
+
+TEST_F(ActionTransform, ThePreviewSamplesTheNearestPixelAndOutlinesTheTurnedPicture)
+{
+    TAnsweredRotate rotate(nullptr); // a preview must not need the editor
+    TBitmap32 source(9, 9);
+    source.Clear(Color32(0, 160, 0));
+    rotate.SetAngle(90);
+    TBitmap32 preview;
+    rotate.DoApplyTo(source, preview, true);
+    ASSERT_EQ(preview.Width(), 9);
+    // Inside, a quarter turn of a uniform picture is the picture; its edge carries the white and black
+    // marching outline.
+    EXPECT_EQ(preview.Pixel(4, 4), Color32(0, 160, 0));
+    int outlined = 0;
+    for (int i = 0; i < 9; ++i)
+        for (const TColor32 c : {preview.Pixel(i, 0), preview.Pixel(0, i), preview.Pixel(i, 8), preview.Pixel(8, i)})
+            if (c != Color32(0, 160, 0)) ++outlined;
+    EXPECT_GT(outlined, 20);
+    bool light = false, dark = false;
+    for (int i = 0; i < 9; ++i) {
+        const TColor32 c = preview.Pixel(i, 0);
+        light |= RedComponent(c) > 60;
+        dark |= GreenComponent(c) < 100;
+    }
+    EXPECT_TRUE(light && dark) << "the outline alternates white and black";
+}

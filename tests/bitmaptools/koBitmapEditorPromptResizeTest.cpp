@@ -1,9 +1,12 @@
 #include "bitmaptools/koBitmapEditorPromptResize.h"
 #include "bitmaptools/koBitmapEditorPromptResizeCanvas.h"
+#include "bitmapeditor/koBitmapEditorValueEdits.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -91,4 +94,38 @@ TEST(PromptResizeCanvas, AnchorImagesPointAwayFromTheAnchor)
     frame.Button(1, 2)->trigger();
     EXPECT_EQ(frame.ResizeAlignment(), raRight);
     EXPECT_EQ(images(), (std::vector<std::vector<int>>{{-1, raTopLeft, raTop}, {-1, raLeft, 8}, {-1, raBottomLeft, raBottom}}));
+}
+
+namespace {
+
+void Key(QWidget* Target, int Key, const QString& Text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+    QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &press);
+    QApplication::sendEvent(Target, &release);
+}
+
+} // namespace
+
+TEST(PromptResize, AnEntryBeingTypedIsLeftAloneUntilItIsANumber)
+{
+    TFrameResizePrompt frame;
+    frame.SetOriginalImageWidth(200);
+    frame.SetOriginalImageHeight(100);
+    frame.SetImageWidth(200);
+    frame.SetImageHeight(100);
+    frame.SetLockAspect(true);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    frame.EditWidth()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.EditWidth()->hasFocus());
+    frame.EditWidth()->selectAll();
+    Key(frame.EditWidth(), Qt::Key_Backspace);
+    EXPECT_EQ(frame.ImageHeight(), 100) << "an empty entry changes nothing";
+    Key(frame.EditWidth(), Qt::Key_5, QStringLiteral("5"));
+    Key(frame.EditWidth(), Qt::Key_0, QStringLiteral("0"));
+    EXPECT_EQ(frame.ImageWidth(), 50);
+    EXPECT_EQ(frame.ImageHeight(), 25);
 }
