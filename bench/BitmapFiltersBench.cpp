@@ -9,7 +9,9 @@
 // Targets: ours at most half of ImageMagick's time on every row; the Gaussian blur's time the same for
 // radius 10 and 50 within 20 %.
 
+#include "bitmaptools/LightnessSamplers.h"
 #include "bitmaptools/koGraphics32Blur.h"
+#include "bitmaptools/koGraphics32DistanceTransform.h"
 
 #include <QDir>
 #include <QImage>
@@ -31,6 +33,9 @@
 // The units live in the widget library and this program links the core only, so it builds the units it
 // needs itself.
 #include "../src/bitmaptools/koGraphics32Blur.cpp"
+#include "../src/bitmaptools/LightnessSamplers.cpp"
+#include "../src/bitmaptools/koGraphics32BumpMap.cpp"
+#include "../src/bitmaptools/koGraphics32DistanceTransform.cpp"
 
 namespace {
 
@@ -83,6 +88,22 @@ std::vector<TBenchRow> Rows()
         GaussianRow(10),
         GaussianRow(50),
         // @@morphology rows@@
+        {"dilate by 5",
+         [](const TBitmap32& Source, TBitmap32& Dest) {
+             TLightnessDilater dilater;
+             dilater.SetRadius(5);
+             dilater.Rasterize(Source, Dest);
+         },
+         "-morphology Dilate Square:5"},
+        // Ours measures the distance of the transparent third from the shapes, ImageMagick its own
+        // distance of the picture's channels.
+        {"distance transform",
+         [](const TBitmap32& Source, TBitmap32& Dest) {
+             Dest = Source;
+             TDistanceMapBuilder builder;
+             builder.Execute(Dest);
+         },
+         "-morphology Distance Euclidean"},
     };
 }
 
