@@ -164,6 +164,7 @@ TEST_F(ActionTransform, FreeRotationByAQuarterTurnMatchesTheExactTurn)
 TEST_F(ActionTransform, RotateAsksFirstAndACancelChangesNothingButKeepsTheAngleShown)
 {
     Open(10, 6);
+    Select({"..........", ".####.....", ".####....."});
     auto rotate = std::make_shared<TAnsweredRotate>(Editor.get());
     rotate->AngleAnswer = 30.5;
     rotate->QualityAnswer = 40;
@@ -174,7 +175,9 @@ TEST_F(ActionTransform, RotateAsksFirstAndACancelChangesNothingButKeepsTheAngleS
     EXPECT_FLOAT_EQ(rotate->Angle(), 30.5f);
     EXPECT_EQ(rotate->Quality(), 16) << "read back within its limit";
     EXPECT_TRUE(Steps.Committed.isEmpty());
+    EXPECT_EQ(Editor->GetFloatingSelection(), nullptr) << "nothing is lifted before the answer";
     EXPECT_EQ(Numbers(Buffer()), Numbers(TBitmap32(NumberedImage(10, 6))));
+    Editor->GetMask()->Clear(0);
 
     rotate->AngleAnswer = 90;
     rotate->Answer = true;
@@ -237,8 +240,12 @@ TEST_F(ActionTransform, ThePreviewSamplesTheNearestPixelAndOutlinesTheTurnedPict
     source.Clear(Color32(0, 160, 0));
     rotate.SetAngle(90);
     TBitmap32 preview;
+    int changes = 0;
+    preview.OnChange = [&](TBitmap32&) { ++changes; };
     rotate.DoApplyTo(source, preview, true);
     ASSERT_EQ(preview.Width(), 9);
+    preview.Changed();
+    EXPECT_EQ(changes, 1) << "the destination keeps its change handler";
     // Inside, a quarter turn of a uniform picture is the picture; its edge carries the white and black
     // marching outline.
     EXPECT_EQ(preview.Pixel(4, 4), Color32(0, 160, 0));
