@@ -10,9 +10,6 @@ class TFrameBitmapEditorToolBrushOptions : public TFrameBitmapEditorToolCustomBr
 public:
     explicit TFrameBitmapEditorToolBrushOptions(TCustomBitmapEditorTool* ATool);
 
-    void LoadOptions(ISettings* Options) override;
-    void SaveOptions(ISettings* Options) override;
-
     QLabel* LabelHardness = nullptr;
     TBMDSpinEdit* EditHardness = nullptr;
     QLabel* LabelStep = nullptr;

@@ -10,9 +10,6 @@ class TFrameBitmapEditorToolBrushSmudgeOptions : public TFrameBitmapEditorToolCu
 public:
     explicit TFrameBitmapEditorToolBrushSmudgeOptions(TCustomBitmapEditorTool* ATool);
 
-    void LoadOptions(ISettings* Options) override;
-    void SaveOptions(ISettings* Options) override;
-
     QLabel* LabelHardness = nullptr;
     TBMDSpinEdit* EditHardness = nullptr;
     QLabel* LabelPressure = nullptr;

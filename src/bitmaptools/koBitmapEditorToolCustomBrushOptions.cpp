@@ -86,6 +86,15 @@ TBMDSpinEdit* TFrameBitmapEditorToolCustomBrushOptions::AddEdit(const char* Name
     return edit;
 }
 
+TBMDSpinEdit* TFrameBitmapEditorToolCustomBrushOptions::AddOptionEdit(const char* Name, const QString& Caption,
+                                                                      const char* Option, double Min, double Max,
+                                                                      double Scale, QLabel** Label)
+{
+    TBMDSpinEdit* edit = AddEdit(Name, Caption, Min, Max, 1, 0, Label);
+    FBoundEdits.push_back({edit, QString::fromLatin1(Option), Scale});
+    return edit;
+}
+
 void TFrameBitmapEditorToolCustomBrushOptions::LoadOptions(ISettings* Options)
 {
     BeginUpdate();
@@ -95,6 +104,9 @@ void TFrameBitmapEditorToolCustomBrushOptions::LoadOptions(ISettings* Options)
             EditWidth->SetValue(values->GetValue(QStringLiteral("Size")).toDouble());
             if (!CheckBoxAntiAlias->isHidden())
                 CheckBoxAntiAlias->setChecked(values->GetValue(QStringLiteral("AntiAlias")).toBool());
+            for (const TBoundEdit& bound : FBoundEdits)
+                bound.Edit->SetValue(values->GetValue(bound.Option).toDouble() * bound.Scale);
+            LoadValues(values);
         }
         // The preview follows whatever was loaded.
         Change();
@@ -111,8 +123,17 @@ void TFrameBitmapEditorToolCustomBrushOptions::SaveOptions(ISettings* Options)
     auto* values = dynamic_cast<ISettingValues*>(Options);
     if (!values) return;
     const TOptionsBatch batch(Options);
-    values->SetValue(QStringLiteral("Size"), EditWidth->Value());
+    // Each value keeps the type of its option: a real number, or an integer truncated.
+    const auto save = [values](const QString& Option, double Value) {
+        if (values->GetValue(Option).typeId() == QMetaType::Int)
+            values->SetValue(Option, int(Value));
+        else
+            values->SetValue(Option, float(Value));
+    };
+    save(QStringLiteral("Size"), EditWidth->Value());
     if (!CheckBoxAntiAlias->isHidden()) values->SetValue(QStringLiteral("AntiAlias"), CheckBoxAntiAlias->isChecked());
+    for (const TBoundEdit& bound : FBoundEdits) save(bound.Option, bound.Edit->Value() / bound.Scale);
+    SaveValues(values);
     Options->Changed();
 }
 

@@ -5,6 +5,8 @@
 #include "bitmapeditor/koBitmapEditorTool.h"
 #include "platform/Bitmap32.h"
 
+#include <vector>
+
 class QCheckBox;
 class QFrame;
 class QGridLayout;
@@ -37,6 +39,13 @@ protected:
     // A labelled spin edit in the next row of the grid, its changes reported.
     TBMDSpinEdit* AddEdit(const char* Name, const QString& Caption, double Min, double Max, double Increment,
                           int Decimals, QLabel** Label);
+    // The same, loaded from and saved to the numeric option Option, shown times Scale; integer options
+    // are saved truncated.
+    TBMDSpinEdit* AddOptionEdit(const char* Name, const QString& Caption, const char* Option, double Min, double Max,
+                                double Scale, QLabel** Label);
+    // Options of a descendant that no bound spin edit shows, read and written inside the base's batches.
+    virtual void LoadValues(ISettingValues* Values) {}
+    virtual void SaveValues(ISettingValues* Values) {}
     // Tells the subscribers, then draws the preview again.
     void Changed() override;
     void UpdatePreview();
@@ -44,5 +53,12 @@ protected:
     QGridLayout* Grid = nullptr;
 
 private:
+    struct TBoundEdit {
+        TBMDSpinEdit* Edit;
+        QString Option;
+        double Scale;
+    };
+
+    std::vector<TBoundEdit> FBoundEdits;
     TBitmap32 FPreview;
 };

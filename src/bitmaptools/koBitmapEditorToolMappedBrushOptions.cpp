@@ -1,6 +1,5 @@
 #include "koBitmapEditorToolMappedBrushOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "shell/koConfigurationService.h"
 
@@ -10,6 +9,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+
+#include <algorithm>
 
 TFrameBitmapEditorToolMappedBrushOptions::TFrameBitmapEditorToolMappedBrushOptions(TCustomBitmapEditorTool* ATool)
     : TFrameBitmapEditorToolCustomBrushOptions(ATool, false)
@@ -21,10 +22,10 @@ TFrameBitmapEditorToolMappedBrushOptions::TFrameBitmapEditorToolMappedBrushOptio
     EditWidth->SetMaxValue(500);
     EditWidth->SetIncrement(1);
     EditWidth->SetPrecision(0);
-    EditPressure = AddEdit("EditPressure", QStringLiteral("Pressure:"), 0, 100, 1, 0, &LabelPressure);
-    EditPinch = AddEdit("EditPinch", QStringLiteral("Pinch:"), -100, 100, 1, 0, &LabelPinch);
+    EditPressure = AddOptionEdit("EditPressure", QStringLiteral("Pressure:"), "Pressure", 0, 100, 100, &LabelPressure);
+    EditPinch = AddOptionEdit("EditPinch", QStringLiteral("Pinch:"), "Pinch", -100, 100, 100, &LabelPinch);
     // A new spacing takes effect on the next stroke, so it is reported like the others.
-    EditStep = AddEdit("EditStep", QStringLiteral("Step:"), 1, 100, 1, 0, &LabelStep);
+    EditStep = AddOptionEdit("EditStep", QStringLiteral("Step:"), "Step", 1, 100, 1, &LabelStep);
     const int row = Grid->rowCount();
     LabelKind = new QLabel(QStringLiteral("Kind:"), this);
     ComboBoxKind = new QComboBox(this);
@@ -43,40 +44,12 @@ TFrameBitmapEditorToolMappedBrushOptions::TFrameBitmapEditorToolMappedBrushOptio
     EndUpdate();
 }
 
-void TFrameBitmapEditorToolMappedBrushOptions::LoadOptions(ISettings* Options)
+void TFrameBitmapEditorToolMappedBrushOptions::LoadValues(ISettingValues* Values)
 {
-    BeginUpdate();
-    try {
-        TFrameBitmapEditorToolCustomBrushOptions::LoadOptions(Options);
-        if (auto* values = dynamic_cast<ISettingValues*>(Options)) {
-            EditPressure->SetValue(values->GetValue(QStringLiteral("Pressure")).toDouble() * 100);
-            EditPinch->SetValue(values->GetValue(QStringLiteral("Pinch")).toDouble() * 100);
-            ComboBoxKind->setCurrentIndex(values->GetValue(QStringLiteral("Transformation")).toInt());
-            EditStep->SetValue(values->GetValue(QStringLiteral("Step")).toDouble());
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    ComboBoxKind->setCurrentIndex(Values->GetValue(QStringLiteral("Transformation")).toInt());
 }
 
-void TFrameBitmapEditorToolMappedBrushOptions::SaveOptions(ISettings* Options)
+void TFrameBitmapEditorToolMappedBrushOptions::SaveValues(ISettingValues* Values)
 {
-    auto* values = dynamic_cast<ISettingValues*>(Options);
-    if (!values) return;
-    Options->BeginUpdate();
-    try {
-        TFrameBitmapEditorToolCustomBrushOptions::SaveOptions(Options);
-        values->SetValue(QStringLiteral("Size"), int(EditWidth->Value()));
-        values->SetValue(QStringLiteral("Pressure"), float(EditPressure->Value() / 100));
-        values->SetValue(QStringLiteral("Pinch"), float(EditPinch->Value() / 100));
-        values->SetValue(QStringLiteral("Transformation"), std::max(ComboBoxKind->currentIndex(), 0));
-        values->SetValue(QStringLiteral("Step"), int(EditStep->Value()));
-        Options->Changed();
-    } catch (...) {
-        Options->EndUpdate();
-        throw;
-    }
-    Options->EndUpdate();
+    Values->SetValue(QStringLiteral("Transformation"), std::max(ComboBoxKind->currentIndex(), 0));
 }

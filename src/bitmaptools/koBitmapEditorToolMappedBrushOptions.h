@@ -1,7 +1,7 @@
 #pragma once
 
-// The liquify brush's options panel: size, pressure, pinch, step and kind, with the profile preview;
-// the base's anti-alias box is hidden.
+// The liquify brush's options panel: size, pressure and pinch (as percentages), step and kind, with the
+// profile preview; the base's anti-alias box is hidden.
 
 #include "koBitmapEditorToolCustomBrushOptions.h"
 
@@ -13,10 +13,6 @@ class TFrameBitmapEditorToolMappedBrushOptions : public TFrameBitmapEditorToolCu
 public:
     explicit TFrameBitmapEditorToolMappedBrushOptions(TCustomBitmapEditorTool* ATool);
 
-    // Pressure and pinch show as percentages.
-    void LoadOptions(ISettings* Options) override;
-    void SaveOptions(ISettings* Options) override;
-
     QLabel* LabelPressure = nullptr;
     TBMDSpinEdit* EditPressure = nullptr;
     QLabel* LabelPinch = nullptr;
@@ -25,4 +21,9 @@ public:
     TBMDSpinEdit* EditStep = nullptr;
     QLabel* LabelKind = nullptr;
     QComboBox* ComboBoxKind = nullptr;
+
+protected:
+    // The kind.
+    void LoadValues(ISettingValues* Values) override;
+    void SaveValues(ISettingValues* Values) override;
 };
