@@ -1,6 +1,7 @@
 #include "koBitmapEditorActionDistanceTransform.h"
 
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmaptools/koBitmapEditorActionMorphology.h"
 #include "bitmaptools/koGraphics32DistanceTransform.h"
 
 #include <memory>
@@ -13,7 +14,6 @@ const char* const SDistanceTransformHint = "Perform distance transformation on t
 const char* const SDistanceTransformChamfer = "Distance transform (5-7-11 chamfer)";
 const char* const SDistanceTransformChamferHint =
     "Approximated Euclidean Distance Transform using a two pass 5-7-11 chamfer mask";
-const char* const SApplyingFilter = "Applying filter...";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
@@ -68,18 +68,12 @@ QString TBitmapEditorActionDistanceTransform5x5Chamfer::GetHint()
 
 void TBitmapEditorActionDistanceTransform5x5Chamfer::DoApply(TBitmap32& Buffer, bool Preview)
 {
-    // The preview runs off the user-interface thread, where the editor is not ours to touch.
-    IBitmapEditor* editor = Preview ? nullptr : BitmapEditor();
-    if (editor) editor->BeginBusy(QString::fromLatin1(SApplyingFilter));
-    try {
+    {
+        TFilterBusy busy(BitmapEditor(), Preview);
         TDistanceMapBuilder builder;
         builder.SetFactor(Factor());
         builder.Execute(Buffer);
-    } catch (...) {
-        if (editor) editor->EndBusy();
-        throw;
     }
-    if (editor) editor->EndBusy();
     Buffer.Changed();
 }
 

@@ -25,6 +25,18 @@ TGlyphHandle MorphologyGlyph()
 
 } // namespace
 
+// --- TFilterBusy ---
+
+TFilterBusy::TFilterBusy(IBitmapEditor* Editor, bool Preview) : FEditor(Preview ? nullptr : Editor)
+{
+    if (FEditor) FEditor->BeginBusy(QString::fromLatin1(SApplyingFilter));
+}
+
+TFilterBusy::~TFilterBusy()
+{
+    if (FEditor) FEditor->EndBusy();
+}
+
 // --- TCustomBitmapEditorActionMorphology ---
 
 QString TCustomBitmapEditorActionMorphology::GetCaption()
@@ -65,18 +77,12 @@ void TCustomBitmapEditorActionMorphology::ReadValues()
 
 void TCustomBitmapEditorActionMorphology::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview)
 {
-    // The preview runs off the user-interface thread, where the editor is not ours to touch.
-    IBitmapEditor* editor = Preview ? nullptr : BitmapEditor();
-    if (editor) editor->BeginBusy(QString::fromLatin1(SApplyingFilter));
-    try {
+    {
+        TFilterBusy busy(BitmapEditor(), Preview);
         std::unique_ptr<TLightnessMorphologySampler> sampler = SamplerClass()();
         sampler->SetRadius(FRadius);
         sampler->Rasterize(Source, Dest);
-    } catch (...) {
-        if (editor) editor->EndBusy();
-        throw;
     }
-    if (editor) editor->EndBusy();
     Dest.Changed();
 }
 

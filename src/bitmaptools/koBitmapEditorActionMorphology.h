@@ -9,6 +9,19 @@
 
 #include <memory>
 
+// "Applying filter..." on the editor while a filter runs, also when it raises. None for a preview: that
+// runs off the user-interface thread, where the editor is not ours to touch.
+class TFilterBusy {
+public:
+    TFilterBusy(IBitmapEditor* Editor, bool Preview);
+    ~TFilterBusy();
+    TFilterBusy(const TFilterBusy&) = delete;
+    TFilterBusy& operator=(const TFilterBusy&) = delete;
+
+private:
+    IBitmapEditor* FEditor;
+};
+
 class TCustomBitmapEditorActionMorphology : public TBitmapEditorPromptingAction {
     Q_OBJECT
     BITMAP_EDITOR_ACTION_CLASS(TCustomBitmapEditorActionMorphology, TBitmapEditorPromptingAction)
