@@ -224,6 +224,8 @@ TGlyphHandle TBitmapEditorActionRotate::GetGlyph(TGlyphSize, TGlyphState)
 
 bool TBitmapEditorActionRotate::WholeTurn(float Angle)
 {
+    // A damaged stored angle turns nothing rather than asking for a picture of no size.
+    if (!std::isfinite(Angle)) return true;
     const double turns = double(Angle) / 360.0;
     return std::abs(turns - std::trunc(turns)) < 1.0 / 3600;
 }

@@ -105,7 +105,8 @@ public:
     // The open rotate prompt, null otherwise.
     TFormPromptValueTrackbar* Dialog() const { return FDialog; }
 
-    // Whether the angle is within a tenth of a degree of a whole turn, which leaves the picture as it is.
+    // Whether the angle is within a tenth of a degree of a whole turn (or no number at all), which leaves
+    // the picture as it is.
     static bool WholeTurn(float Angle);
 
 protected:

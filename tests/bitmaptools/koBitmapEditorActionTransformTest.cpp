@@ -3,6 +3,7 @@
 #include "bitmaptools/koBitmapEditorPromptValue.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace transform_test;
@@ -126,7 +127,7 @@ TEST_F(ActionTransform, FreeRotationNearAWholeTurnCopiesAndAtFortyFiveDegreesLea
     Open(10, 10);
     auto rotate = std::make_shared<TAnsweredRotate>(Editor.get());
     const TNumbers original = Numbers(Buffer());
-    for (float angle : {360.0f, -360.0f, 0.05f, 720.0f}) {
+    for (float angle : {360.0f, -360.0f, 0.05f, 720.0f, std::numeric_limits<float>::quiet_NaN()}) {
         TBitmap32 dest;
         rotate->SetAngle(angle);
         rotate->DoApplyTo(Buffer(), dest, false);
