@@ -383,12 +383,52 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
     struct TRowTerm {
         int64_t E, F;
     };
-    std::vector<TRowTerm> cache(size_t(height) * 256);
+    // Wide windows over busy images would compute most rows anew for every centre value, a cost of
+    // the square of the radius per pixel. There each row's window is summed once per column by value,
+    // as running totals over the values, so that any centre value's range takes two look-ups.
+    const bool byValue = r >= 8;
+    std::vector<TRowTerm> cache(byValue ? 0 : size_t(height) * 256);
     int lastRow[256];
+    std::vector<int32_t> totalE(byValue ? size_t(height) * 257 : 0), totalF(totalE.size());
     for (int shift = 0; shift < 32; shift += 8) {
         for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(Source.Bits()[i] >> shift);
         for (int x = 0; x < width; ++x) {
             const int lo = std::max(-r, -x), hi = std::min(r, width - 1 - x);
+            if (byValue) {
+                for (int yy = 0; yy < height; ++yy) {
+                    int32_t e[256] = {}, f[256] = {};
+                    const uint8_t* row = plane.data() + size_t(yy) * size_t(width) + size_t(x);
+                    for (int i = lo; i <= hi; ++i) {
+                        const int value = row[i];
+                        e[value] += int32_t((value * k[i]) >> 8);
+                        f[value] += int32_t(k[i]);
+                    }
+                    int32_t* te = totalE.data() + size_t(yy) * 257;
+                    int32_t* tf = totalF.data() + size_t(yy) * 257;
+                    te[0] = tf[0] = 0;
+                    for (int value = 0; value < 256; ++value) {
+                        te[value + 1] = te[value] + e[value];
+                        tf[value + 1] = tf[value] + f[value];
+                    }
+                }
+                for (int y = 0; y < height; ++y) {
+                    const int v = plane[size_t(y) * size_t(width) + size_t(x)];
+                    const int first = std::max(v - Delta + 1, 0), last = std::min(v + Delta - 1, 255) + 1;
+                    const int top = std::max(y - r, 0), bottom = std::min(y + r, height - 1);
+                    int64_t E = 0, F = 0;
+                    for (int yy = top; yy <= bottom; ++yy) {
+                        const int32_t* te = totalE.data() + size_t(yy) * 257;
+                        const int32_t* tf = totalF.data() + size_t(yy) * 257;
+                        E += k[yy - y] * (te[last] - te[first]);
+                        F += k[yy - y] * (tf[last] - tf[first]);
+                    }
+                    const int64_t divisor = F >> 8;
+                    const int64_t result = divisor > 0 ? std::min<int64_t>(E / divisor, 255) : v;
+                    TColor32& out = Dest.Bits()[size_t(y) * size_t(width) + size_t(x)];
+                    out = (out & ~(TColor32(0xFF) << shift)) | (TColor32(result) << shift);
+                }
+                continue;
+            }
             std::fill(std::begin(lastRow), std::end(lastRow), -1);
             for (int y = 0; y < height; ++y) {
                 const int v = plane[size_t(y) * size_t(width) + size_t(x)];

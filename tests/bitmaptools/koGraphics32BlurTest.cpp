@@ -336,6 +336,53 @@ TEST(SelectiveGaussianBlur32, AveragesOnlyNeighboursWithinDelta)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(zero.Pixel(x, 0), one.Pixel(x, 0));
 }
 
+TEST(SelectiveGaussianBlur32, NarrowAndWideWindowsFollowTheDefinition)
+{
+    // The definition written plainly: integer weights Round(255 exp(-i^2 / 2s^2)), neighbours strictly
+    // within Delta of the unfiltered centre, each product truncated by 256, E div (F shr 8).
+    auto reference = [](const TBitmap32& Source, int Delta, float Radius) {
+        const int w = Source.Width(), h = Source.Height(), r = int(std::ceil(Radius));
+        const double s = Radius / 3.329042969;
+        TBitmap32 out(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const int v = int((Source.Pixel(x, y) >> shift) & 255);
+                    long long E = 0, F = 0;
+                    for (int yy = std::max(y - r, 0); yy <= std::min(y + r, h - 1); ++yy) {
+                        const long long ky = std::llrint(255 * std::exp(-double(yy - y) * (yy - y) / (2 * s * s)));
+                        long long e = 0, f = 0;
+                        for (int xx = std::max(x - r, 0); xx <= std::min(x + r, w - 1); ++xx) {
+                            const long long kx = std::llrint(255 * std::exp(-double(xx - x) * (xx - x) / (2 * s * s)));
+                            const int value = int((Source.Pixel(xx, yy) >> shift) & 255);
+                            if (v - Delta < value && value < v + Delta) {
+                                e += (value * kx) >> 8;
+                                f += kx;
+                            }
+                        }
+                        E += ky * e;
+                        F += ky * f;
+                    }
+                    out.SetPixel(x, y, out.Pixel(x, y) | TColor32(E / (F >> 8)) << shift);
+                }
+        return out;
+    };
+    TBitmap32 source(23, 17);
+    unsigned seed = 12345;
+    for (int i = 0; i < 23 * 17; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Clusters of near values, so that some neighbours count and others do not.
+        source.Bits()[i] = (seed >> 8) & 0x3F3F3F3Fu | ((i / 5) % 3 == 0 ? 0x80808080u : 0);
+    }
+    for (float radius : {3.0f, 7.5f, 12.0f}) {
+        TBitmap32 dest;
+        SelectiveGaussianBlur32(source, dest, 40, radius);
+        const TBitmap32 expected = reference(source, 40, radius);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 23; ++x) ASSERT_EQ(dest.Pixel(x, y), expected.Pixel(x, y)) << radius << " at " << x << "," << y;
+    }
+}
+
 TEST(SelectiveGaussianBlur32, UniformImageLosesTwoLevelsAtRadiusTen)
 {
     TBitmap32 source(25, 23);
