@@ -4,6 +4,7 @@
 #include "bitmaptools/koBitmapEditorPromptColorAlpha.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorAlphaPanel.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 
 #include <QAbstractButton>
@@ -119,6 +120,22 @@ TEST(ColorThreshold, AnUnknownChannelLeavesTheImageAndResetsTheChannel)
     EXPECT_EQ(action.Channel(), 0);
     EXPECT_EQ(dest.Pixel(0, 0), Color32(1, 2, 3));
     EXPECT_EQ(dest.Pixel(1, 0), Color32(240, 230, 220, 9));
+}
+
+TEST(ColorAlphaPrompt, OnlyTheUsersAlphaChangesNotifyAndTheBarShowsTheColour)
+{
+    TFrameColorAlphaPrompt prompt;
+    int changes = 0;
+    prompt.OnChange = [&](TFrameColorPrompt*) { ++changes; };
+    prompt.SetAlpha(100);
+    EXPECT_EQ(prompt.Alpha(), 100);
+    EXPECT_EQ(changes, 0);
+    prompt.FrameColorAlpha->TrackBarAlpha->SetPosition(50);
+    EXPECT_EQ(prompt.Alpha(), 50);
+    EXPECT_EQ(changes, 1);
+    prompt.SetColor(RGBColor(10, 20, 30));
+    EXPECT_EQ(prompt.FrameColorAlpha->Color(), RGBColor(10, 20, 30));
+    EXPECT_EQ(prompt.Alpha(), 50);
 }
 
 class ThresholdAction : public ::testing::Test {
