@@ -58,8 +58,23 @@ std::unique_ptr<IBitmapEditorToolOptionsPanel> TBitmapEditorToolBrush::CreateOpt
 void TBitmapEditorToolBrush::SettingsNotification(ISettings* Settings, TSettingsNotificationKind Kind)
 {
     inherited::SettingsNotification(Settings, Kind);
-    if (Kind == snkChanged && FHasVectorCursor && OptionSize() != FCursorSize)
+    // Growing from a size without outline must show one, so the current tool rebuilds either way.
+    if (Kind == snkChanged && (FHasVectorCursor || FCurrent) && OptionSize() != FCursorSize)
         FHasVectorCursor = UpdateVectorCursor();
+}
+
+void TBitmapEditorToolBrush::Activate(bool& Continue)
+{
+    inherited::Activate(Continue);
+    FCurrent = true;
+}
+
+void TBitmapEditorToolBrush::Deactivate()
+{
+    FCurrent = false;
+    // The editor takes the outline away with the tool.
+    FHasVectorCursor = false;
+    inherited::Deactivate();
 }
 
 std::unique_ptr<TCustomBrush> TBitmapEditorToolBrush::CreateBrush(TColor32)

@@ -77,8 +77,10 @@ public:
     QString GetCaption() override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
-    // A new size rebuilds a shown outline.
+    // A new size rebuilds the outline of the current tool, also when none was shown for the old size.
     void SettingsNotification(ISettings* Settings, TSettingsNotificationKind Kind) override;
+    void Activate(bool& Continue) override;
+    void Deactivate() override;
 
     // Cancels without a button or on a bitmap less than 2 pixels wide or high; otherwise makes the
     // stroke's brush and draws the first dab.
@@ -112,6 +114,8 @@ protected:
     std::unique_ptr<TBrushLine> FBrushLine;
     bool FHasVectorCursor = false;
     float FCursorSize = 0;
+    // The editor's current tool, between Activate and Deactivate.
+    bool FCurrent = false;
 };
 
 // The round brush with a soft edge.

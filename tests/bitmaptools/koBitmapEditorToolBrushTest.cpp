@@ -12,9 +12,11 @@
 #include "platform/Exceptions.h"
 #include "shell/koCursorService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <cmath>
 
@@ -331,6 +333,12 @@ TEST_F(BrushTools, TheOutlineCursorFollowsSizeAndMagnification)
     EXPECT_TRUE(liquify->GetCursor(cursor));
     EXPECT_EQ(cursor, crCross);
     EXPECT_TRUE(liquify->HasVectorCursor());
+    // A brush that is not the current tool leaves the outline to the one that is.
+    const size_t shownPoints = Editor.CursorLayer()->Polygon().size();
+    auto idle = std::dynamic_pointer_cast<TCustomBitmapEditorTool>(
+        BitmapEditorToolService()->CreateTool(&Editor, QStringLiteral("brush")));
+    idle->OptionValues()->SetValue(QStringLiteral("Size"), 30.0f);
+    EXPECT_EQ(Editor.CursorLayer()->Polygon().size(), shownPoints);
 }
 
 TEST_F(BrushTools, TheBrushPanelPreviewsTheDabInBlackOnWhite)
@@ -400,6 +408,43 @@ TEST_F(BrushTools, TheLiquifyPanelShowsPercentagesAndTheProfile)
     EXPECT_EQ(tool->OptionValues()->GetValue(QStringLiteral("Pinch")).toFloat(), -1.0f);
     EXPECT_FLOAT_EQ(tool->OptionValues()->GetValue(QStringLiteral("Pressure")).toFloat(), 0.6f);
     EXPECT_EQ(tool->OptionValues()->GetValue(QStringLiteral("Transformation")).toInt(), int(btBloat));
+}
+
+} // namespace brush_tool_test
+
+namespace brush_tool_test {
+
+// Through the real view: the outline follows the pointer and a drag paints.
+TEST_F(BrushTools, AMouseDragOnTheShownEditorPaintsAndShowsTheOutline)
+{
+    TBitmapEditor shown;
+    shown.resize(300, 300);
+    shown.show();
+    shown.SetBitmap(SolidBitmap(16, 16, White));
+    shown.SetColorPrimary(Primary);
+    QApplication::processEvents();
+    auto brush = BitmapEditorToolService()->CreateTool(&shown, QStringLiteral("brush"));
+    auto& tool = dynamic_cast<TCustomBitmapEditorTool&>(*brush);
+    tool.OptionValues()->SetValue(QStringLiteral("Size"), 1.0f);
+    tool.OptionValues()->SetValue(QStringLiteral("AntiAlias"), false);
+    shown.AddTool(brush, QStringLiteral("brush"));
+    shown.SetMagnification(8);
+    shown.SetTool(brush);
+    QWidget* viewport = shown.Image()->viewport();
+    const auto at = [&](int X, int Y) { return shown.Image()->BitmapToControl(QPoint(X, Y)) + QPoint(4, 4); };
+    const auto send = [&](QEvent::Type Type, QPoint Pos, Qt::MouseButtons Buttons) {
+        QMouseEvent event(Type, Pos, viewport->mapToGlobal(Pos), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          Buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, at(2, 2), Qt::LeftButton);
+    send(QEvent::MouseMove, at(5, 2), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(5, 2), Qt::NoButton);
+    EXPECT_EQ(Painted(shown.GetBuffer(), White), (TPixels{{2, 2}, {3, 2}, {4, 2}, {5, 2}}));
+    // Size 1 has no outline; growing to size 10 at magnification 8 shows one of 44 points.
+    tool.OptionValues()->SetValue(QStringLiteral("Size"), 10.0f);
+    ASSERT_TRUE(shown.CursorLayer());
+    EXPECT_EQ(shown.CursorLayer()->Polygon().size(), 44u);
 }
 
 } // namespace brush_tool_test
