@@ -12,6 +12,9 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 #include <map>
@@ -46,6 +49,29 @@ public:
         if (BeforeRead) BeforeRead(*this);
         this->ReadValues();
         return Accept;
+    }
+};
+
+// Runs the real prompt: once it shows, the preview is switched on and computed, then OK is pressed.
+template <class TAction>
+class TDriven : public TAction {
+public:
+    using TAction::TAction;
+    bool PreviewChanged = false;
+    bool ShowPrompt(TBitmap32& Buffer) override
+    {
+        TFormPromptValueTrackbar* dialog = this->Dialog();
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            dialog->CheckBoxPreview()->click();
+            dialog->FlushChange();
+            while (dialog->PreviewComputing()) dialog->WaitForPreview();
+            const TBitmap32* source = dialog->SourceBuffer();
+            const TBitmap32& preview = dialog->Preview()->Buffer();
+            for (int i = 0; source && i < source->Width() * source->Height(); ++i)
+                PreviewChanged = PreviewChanged || preview.Bits()[i] != source->Bits()[i];
+            dialog->ButtonOK()->click();
+        });
+        return TBitmapEditorPromptingAction::ShowPrompt(Buffer);
     }
 };
 
@@ -408,6 +434,33 @@ TEST_F(BlurActions, EmbossOfAMovedLayerTakesTheSelectionUnderIt)
     EXPECT_EQ(BlueComponent(out.Pixel(10, 5)), flat);
     EXPECT_LT(BlueComponent(out.Pixel(13, 5)), flat);
     EXPECT_EQ(BlueComponent(out.Pixel(5, 5)), flat);
+}
+
+TEST_F(BlurActions, ThePromptPreviewsAndOkApplies)
+{
+    auto run = [&](auto& Action, const char* Name) {
+        Editor->GetBuffer().Assign(Before);
+        Kinds.Kinds.clear();
+        Action.Execute(Editor->GetBuffer());
+        EXPECT_TRUE(Action.PreviewChanged) << Name;
+        EXPECT_EQ(Commits(), 1) << Name;
+        bool changed = false;
+        for (int i = 0; i < Before.Width() * Before.Height(); ++i)
+            changed = changed || Editor->GetBuffer().Bits()[i] != Before.Bits()[i];
+        EXPECT_TRUE(changed) << Name;
+    };
+    TDriven<TBitmapEditorActionGaussianBlur> gaussian(Editor.get());
+    run(gaussian, "gaussian");
+    TDriven<TBitmapEditorActionSelectiveBlur> selective(Editor.get());
+    selective.SetDelta(256);
+    run(selective, "selective");
+    TDriven<TBitmapEditorActionBoxBlur> box(Editor.get());
+    run(box, "box");
+    TDriven<TBitmapEditorActionDropShadow> shadow(Editor.get());
+    run(shadow, "drop shadow");
+    TDriven<TBitmapEditorActionEmboss> emboss(Editor.get());
+    emboss.OnWarning = [](const QString&, const QString&) {};
+    run(emboss, "emboss");
 }
 
 } // namespace blur_action_test
