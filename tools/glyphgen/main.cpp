@@ -1117,6 +1117,60 @@ std::vector<EditorGlyph> EditorGlyphs()
              p.scale(-1, 1);
              TurnArrow(p, QColor(40, 120, 70));
          }},
+        // The file actions: an opening folder and a disk.
+        {QStringLiteral("ACTION_FILEOPEN16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(140, 100, 20), 0.8));
+             p.setBrush(QColor(230, 190, 90));
+             p.drawRect(QRectF(1.5, 3.5, 11, 10));
+             p.drawRect(QRectF(1.5, 2.5, 5, 1.5));
+             p.setBrush(QColor(250, 220, 130));
+             QPainterPath flap;
+             flap.moveTo(1.5, 13.5);
+             flap.lineTo(4.5, 6.5);
+             flap.lineTo(15, 6.5);
+             flap.lineTo(12.5, 13.5);
+             flap.closeSubpath();
+             p.drawPath(flap);
+         }},
+        {QStringLiteral("ACTION_FILESAVE16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(30, 50, 100), 0.8));
+             p.setBrush(QColor(70, 110, 190));
+             p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1, 1);
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(4, 1.5, 8, 5));
+             p.setBrush(QColor(200, 200, 210));
+             p.drawRect(QRectF(4, 9.5, 8, 5));
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(70, 110, 190));
+             p.drawRect(QRectF(9, 2.5, 2, 3));
+         }},
+        // The clipboard actions: scissors, two pages, and a page on a clipboard.
+        {QStringLiteral("ACTION_CUT16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(90, 90, 100), 1.3));
+             p.drawLine(QPointF(5, 1.5), QPointF(10.5, 10));
+             p.drawLine(QPointF(11, 1.5), QPointF(5.5, 10));
+             p.setPen(Pen(QColor(170, 30, 30), 1.4));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QPointF(4.5, 12.2), 2.4, 2.4);
+             p.drawEllipse(QPointF(11.5, 12.2), 2.4, 2.4);
+         }},
+        {QStringLiteral("ACTION_COPY16"), 16,
+         [](QPainter& p) {
+             Page(p, QRectF(1.5, 1.5, 8.5, 10));
+             Page(p, QRectF(6, 5, 8.5, 10));
+         }},
+        {QStringLiteral("ACTION_PASTE16"), 16,
+         [](QPainter& p) {
+             p.setPen(Pen(QColor(110, 70, 30), 0.8));
+             p.setBrush(QColor(190, 140, 80));
+             p.drawRoundedRect(QRectF(1.5, 2.5, 10, 12.5), 1, 1);
+             p.setBrush(QColor(170, 170, 180));
+             p.drawRect(QRectF(4, 1, 5, 3));
+             Page(p, QRectF(6.5, 6, 8, 9));
+         }},
         // The Selection menu: a marching-ants rectangle, with what each action does inside it.
         {QStringLiteral("ACTION_SELECT16"), 16, [](QPainter& p) { Ants(p, QRectF(1.5, 2.5, 13, 11)); }},
         {QStringLiteral("ACTION_SELECT_ALL16"), 16,
