@@ -7,11 +7,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-TPegtopRangeBar::TPegtopRangeBar(QWidget* Parent) : TPegtopTrackBar(Parent)
+namespace {
+
+// As the prompt's track bars lay themselves out.
+constexpr int CaptionHeight = 16;
+constexpr int LabelHeight = 12;
+
+} // namespace
+
+TPegtopRangeBar::TPegtopRangeBar(QWidget* Parent) : TPromptTrackBar(Parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    resize(width(), 44);
+    SetCaptionVisible(true);
 }
 
 TPegtopRangeBar::~TPegtopRangeBar() = default;
@@ -59,18 +67,6 @@ void TPegtopRangeBar::MoveThumb(TThumb Thumb, int Value)
     }
 }
 
-void TPegtopRangeBar::SetLabelMin(const QString& Value)
-{
-    FLabelMin = Value;
-    update();
-}
-
-void TPegtopRangeBar::SetLabelMax(const QString& Value)
-{
-    FLabelMax = Value;
-    update();
-}
-
 QString TPegtopRangeBar::CaptionText() const
 {
     QString text = LabelCaption();
@@ -84,35 +80,31 @@ void TPegtopRangeBar::ResetPositions()
     Change(FDefaultPositionMin, FDefaultPositionMax);
 }
 
-QSize TPegtopRangeBar::sizeHint() const
-{
-    return {200, 44};
-}
-
 void TPegtopRangeBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int textHeight = fontMetrics().height();
-    if (LabelOptions().Contains(ploVisible))
-        p.drawText(QRect(0, 0, width(), textHeight), Qt::AlignCenter, CaptionText());
-    const QRect track = TrackRect();
+    const int top = CaptionVisible() ? CaptionHeight : 0;
+    if (CaptionVisible())
+        p.drawText(QRect(0, 0, width(), CaptionHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   CaptionText());
+    const QRect track(0, top, width(), std::max(0, height() - top - LabelHeight));
     PaintTrack(p, track);
     const int x0 = PositionX(FPositionMin), x1 = PositionX(FPositionMax);
-    p.fillRect(QRect(x0, track.center().y() - 2, std::max(x1 - x0, 1), 5), palette().color(QPalette::Highlight));
-    for (int x : {x0, x1}) {
-        p.fillRect(QRect(x - 1, track.top(), 1, track.height()), QColor(96, 96, 96));
-        p.fillRect(QRect(x, track.top(), 1, track.height()), Qt::white);
-        p.fillRect(QRect(x + 1, track.top(), 1, track.height()), QColor(96, 96, 96));
-        const QRect thumb(x - ThumbLength / 2, track.center().y() - ThumbWidth / 2, ThumbLength, ThumbWidth);
+    p.fillRect(QRect(x0, track.center().y() - 2, std::max(x1 - x0, 1), 4), palette().color(QPalette::Highlight));
+    for (TThumb thumb : {thMin, thMax}) {
+        const int x = thumb == thMin ? x0 : x1;
+        const QRect face(x - ThumbLength / 4, track.top() + 1, ThumbLength / 2, std::max(4, track.height() - 2));
         p.setPen(palette().color(QPalette::Shadow));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(thumb.adjusted(0, 0, -1, -1));
-        if (isEnabled()) p.fillRect(thumb.adjusted(4, 4, -4, -4), ThumbFace());
+        p.setBrush(palette().color(hasFocus() && thumb == FFocusThumb ? QPalette::Highlight : QPalette::Button));
+        p.drawRect(face.adjusted(0, 0, -1, -1));
     }
-    const QRect labels(0, height() - textHeight, width(), textHeight);
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    p.setFont(small);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, FLabelMin);
-    p.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, FLabelMax);
+    const QRect labels(0, height() - LabelHeight, width(), LabelHeight);
+    p.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, LabelMin());
+    p.drawText(labels, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, LabelMax());
 }
 
 void TPegtopRangeBar::mousePressEvent(QMouseEvent* Event)
@@ -124,6 +116,7 @@ void TPegtopRangeBar::mousePressEvent(QMouseEvent* Event)
     FDragging = d0 < d1 || (d0 == d1 && x < PositionX(FPositionMin)) ? thMin : thMax;
     FFocusThumb = FDragging;
     MoveThumb(FDragging, PositionAt(x));
+    update();
 }
 
 void TPegtopRangeBar::mouseMoveEvent(QMouseEvent* Event)

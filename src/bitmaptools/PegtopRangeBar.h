@@ -3,13 +3,13 @@
 // A track bar with two thumbs that pick a range Min..Max: the thumbs stay ordered, the band between
 // them is highlighted, and the caption above the track may hold "<min>" and "<max>", replaced by the
 // two positions. With Constrained on, moving one thumb carries the other along, so the range keeps its
-// width.
+// width. It looks like the value prompt's track bars and shares their end labels and heights.
 
-#include "bitmapeditor/koBitmapEditorAlphaPanel.h" // TPegtopTrackBar
+#include "bitmaptools/PegtopTrackBar.h"
 
 #include <QString>
 
-class TPegtopRangeBar : public TPegtopTrackBar {
+class TPegtopRangeBar : public TPromptTrackBar {
     Q_OBJECT
 
 public:
@@ -30,17 +30,11 @@ public:
     bool Constrained() const { return FConstrained; }
     void SetConstrained(bool Value) { FConstrained = Value; }
 
-    QString LabelMin() const { return FLabelMin; }
-    void SetLabelMin(const QString& Value);
-    QString LabelMax() const { return FLabelMax; }
-    void SetLabelMax(const QString& Value);
     // The caption with "<min>" and "<max>" replaced.
     QString CaptionText() const;
 
     // Both thumbs back to their default positions.
     void ResetPositions();
-
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -60,8 +54,6 @@ private:
     int FDefaultPositionMin = 0;
     int FDefaultPositionMax = 100;
     bool FConstrained = false;
-    QString FLabelMin;
-    QString FLabelMax;
     TThumb FDragging = thNone;
     // The thumb the keys move: the one last pressed.
     TThumb FFocusThumb = thMin;
