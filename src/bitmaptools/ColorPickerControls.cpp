@@ -132,6 +132,69 @@ bool TCustomColorPickerControl::event(QEvent* Event)
     return QWidget::event(Event);
 }
 
+void TCustomColorPickerControl::mousePressEvent(QMouseEvent* Event)
+{
+    // The right button never picks here.
+    if (Event->button() != Qt::LeftButton) return;
+    const QPoint pos = Event->position().toPoint();
+    GuardedCall([&] {
+        FTracking = BeginTrack(pos);
+        if (FTracking) Track(pos);
+    });
+}
+
+void TCustomColorPickerControl::mouseMoveEvent(QMouseEvent* Event)
+{
+    const QPoint pos = Event->position().toPoint();
+    if (FTracking && (Event->buttons() & Qt::LeftButton))
+        GuardedCall([&] { Track(pos); });
+    else
+        Hover(pos);
+}
+
+void TCustomColorPickerControl::mouseReleaseEvent(QMouseEvent*)
+{
+    FTracking = false;
+}
+
+// ---- TCustomHSVColorPicker ----
+
+TColor TCustomHSVColorPicker::RawColor() const
+{
+    return HSVToColor(FHue, FSaturation / 255.0, FValue / 255.0);
+}
+
+void TCustomHSVColorPicker::SetSelectedColor(TColor Value)
+{
+    double hue = 0, saturation = 0, value = 0;
+    ColorToHSV(Value, hue, saturation, value);
+    if (saturation > 0) FHue = RoundTo(hue) % 360;
+    FSaturation = RoundTo(saturation * 255);
+    SetValue(RoundTo(value * 255));
+    update();
+}
+
+void TCustomHSVColorPicker::SetHue(int Value)
+{
+    FHue = ((Value % 360) + 360) % 360;
+    update();
+}
+
+void TCustomHSVColorPicker::SetSaturation(int Value)
+{
+    FSaturation = std::clamp(Value, 0, 255);
+    update();
+}
+
+void TCustomHSVColorPicker::SetValue(int Value)
+{
+    Value = std::clamp(Value, 0, 255);
+    if (Value == FValue) return;
+    FValue = Value;
+    ValueChanged();
+    update();
+}
+
 // ---- THexaColorPicker ----
 
 THexaColorPicker::THexaColorPicker(QWidget* AOwner) : TCustomColorPickerControl(AOwner)
@@ -233,9 +296,15 @@ QString THexaColorPicker::HintAt(const QPoint& Pos) const
     return ExpandColorHint(FHintFormat, CellColor(cell));
 }
 
+bool THexaColorPicker::BeginTrack(const QPoint& Pos)
+{
+    FSliding = SliderRect().adjusted(-4, -2, 4, 2).contains(Pos);
+    return FSliding || CellAt(Pos) >= 0;
+}
+
 void THexaColorPicker::Track(const QPoint& Pos)
 {
-    if (FDragging == dSlider) {
+    if (FSliding) {
         const QRect slider = SliderRect();
         FIntensity = std::clamp(RoundTo(double(Pos.x() - slider.left()) * 255 / std::max(1, slider.width() - 1)), 0, 255);
     } else {
@@ -247,33 +316,10 @@ void THexaColorPicker::Track(const QPoint& Pos)
     Change();
 }
 
-void THexaColorPicker::mousePressEvent(QMouseEvent* Event)
+void THexaColorPicker::Hover(const QPoint& Pos)
 {
-    if (Event->button() != Qt::LeftButton) return;
-    const QPoint pos = Event->position().toPoint();
-    if (SliderRect().adjusted(-4, -2, 4, 2).contains(pos))
-        FDragging = dSlider;
-    else if (CellAt(pos) >= 0)
-        FDragging = dComb;
-    else
-        return;
-    GuardedCall([&] { Track(pos); });
-}
-
-void THexaColorPicker::mouseMoveEvent(QMouseEvent* Event)
-{
-    const QPoint pos = Event->position().toPoint();
-    if (FDragging != dNone && (Event->buttons() & Qt::LeftButton)) {
-        GuardedCall([&] { Track(pos); });
-        return;
-    }
-    setCursor(SliderRect().adjusted(-4, -2, 4, 2).contains(pos) ? CursorOf(FSliderCursor, Qt::PointingHandCursor)
+    setCursor(SliderRect().adjusted(-4, -2, 4, 2).contains(Pos) ? CursorOf(FSliderCursor, Qt::PointingHandCursor)
                                                                : CursorOf(FPickCursor, Qt::ArrowCursor));
-}
-
-void THexaColorPicker::mouseReleaseEvent(QMouseEvent*)
-{
-    FDragging = dNone;
 }
 
 void THexaColorPicker::paintEvent(QPaintEvent*)
@@ -426,50 +472,33 @@ void THSLColorPicker::paintEvent(QPaintEvent*)
     p.drawRect(bar.left(), y - 1, bar.width() - 1, 2);
 }
 
+bool THSLColorPicker::BeginTrack(const QPoint& Pos)
+{
+    FOnBar = LRect().contains(Pos);
+    return FOnBar || HSRect().contains(Pos);
+}
+
 void THSLColorPicker::Track(const QPoint& Pos)
 {
-    if (FDragging == dField) {
+    if (FOnBar) {
+        FLuminance = LuminanceAt(std::clamp(Pos.y(), 0, LRect().height() - 1));
+    } else {
         const QRect field = HSRect();
         FHue = HueAt(std::clamp(Pos.x(), 0, field.width() - 1));
         FSaturation = SaturationAt(std::clamp(Pos.y(), 0, field.height() - 1));
-    } else {
-        FLuminance = LuminanceAt(std::clamp(Pos.y(), 0, LRect().height() - 1));
     }
     Change();
 }
 
-void THSLColorPicker::mousePressEvent(QMouseEvent* Event)
+void THSLColorPicker::Hover(const QPoint& Pos)
 {
-    if (Event->button() != Qt::LeftButton) return;
-    const QPoint pos = Event->position().toPoint();
-    if (HSRect().contains(pos))
-        FDragging = dField;
-    else if (LRect().contains(pos))
-        FDragging = dBar;
-    else
-        return;
-    GuardedCall([&] { Track(pos); });
-}
-
-void THSLColorPicker::mouseMoveEvent(QMouseEvent* Event)
-{
-    const QPoint pos = Event->position().toPoint();
-    if (FDragging != dNone && (Event->buttons() & Qt::LeftButton)) {
-        GuardedCall([&] { Track(pos); });
-        return;
-    }
-    setCursor(LRect().contains(pos) ? CursorOf(FLPickerCursor, Qt::PointingHandCursor)
+    setCursor(LRect().contains(Pos) ? CursorOf(FLPickerCursor, Qt::PointingHandCursor)
                                     : CursorOf(FHSPickerCursor, Qt::CrossCursor));
-}
-
-void THSLColorPicker::mouseReleaseEvent(QMouseEvent*)
-{
-    FDragging = dNone;
 }
 
 // ---- THSVColorPicker ----
 
-THSVColorPicker::THSVColorPicker(QWidget* AOwner) : TCustomColorPickerControl(AOwner)
+THSVColorPicker::THSVColorPicker(QWidget* AOwner) : TCustomHSVColorPicker(AOwner)
 {
 }
 
@@ -481,34 +510,6 @@ QPointF THSVColorPicker::WheelCentre() const
 double THSVColorPicker::WheelRadius() const
 {
     return std::max(1.0, std::min(width(), height()) / 2.0 - 2);
-}
-
-TColor THSVColorPicker::RawColor() const
-{
-    return HSVToColor(FHue, FSaturation / 255.0, FValue / 255.0);
-}
-
-void THSVColorPicker::SetSelectedColor(TColor Value)
-{
-    double hue = 0, saturation = 0, value = 0;
-    ColorToHSV(Value, hue, saturation, value);
-    if (saturation > 0) FHue = RoundTo(hue) % 360;
-    FSaturation = RoundTo(saturation * 255);
-    const int newValue = RoundTo(value * 255);
-    if (newValue != FValue) {
-        FValue = newValue;
-        Rebuild();
-    }
-    update();
-}
-
-void THSVColorPicker::SetValue(int Value)
-{
-    Value = std::clamp(Value, 0, 255);
-    if (Value == FValue) return;
-    FValue = Value;
-    Rebuild();
-    update();
 }
 
 QString THSVColorPicker::HintAt(const QPoint& Pos) const
@@ -563,6 +564,12 @@ void THSVColorPicker::paintEvent(QPaintEvent*)
     p.drawEllipse(mark, 4, 4);
 }
 
+bool THSVColorPicker::BeginTrack(const QPoint& Pos)
+{
+    const QPointF d = QPointF(Pos) - WheelCentre();
+    return std::hypot(d.x(), d.y()) <= WheelRadius() + 1;
+}
+
 void THSVColorPicker::Track(const QPoint& Pos)
 {
     const QPointF d = QPointF(Pos) - WheelCentre();
@@ -572,29 +579,9 @@ void THSVColorPicker::Track(const QPoint& Pos)
     Change();
 }
 
-void THSVColorPicker::mousePressEvent(QMouseEvent* Event)
-{
-    if (Event->button() != Qt::LeftButton) return;
-    const QPoint pos = Event->position().toPoint();
-    const QPointF d = QPointF(pos) - WheelCentre();
-    if (std::hypot(d.x(), d.y()) > WheelRadius() + 1) return;
-    FDragging = true;
-    GuardedCall([&] { Track(pos); });
-}
-
-void THSVColorPicker::mouseMoveEvent(QMouseEvent* Event)
-{
-    if (FDragging && (Event->buttons() & Qt::LeftButton)) GuardedCall([&] { Track(Event->position().toPoint()); });
-}
-
-void THSVColorPicker::mouseReleaseEvent(QMouseEvent*)
-{
-    FDragging = false;
-}
-
 // ---- TVColorPicker ----
 
-TVColorPicker::TVColorPicker(QWidget* AOwner) : TCustomColorPickerControl(AOwner)
+TVColorPicker::TVColorPicker(QWidget* AOwner) : TCustomHSVColorPicker(AOwner)
 {
     setFixedWidth(24);
 }
@@ -607,39 +594,6 @@ QRect TVColorPicker::BarRect() const
 int TVColorPicker::ValueAt(int Y) const
 {
     return FromTop(Y, BarRect().height(), 255);
-}
-
-TColor TVColorPicker::RawColor() const
-{
-    return HSVToColor(FHue, FSaturation / 255.0, FValue / 255.0);
-}
-
-void TVColorPicker::SetSelectedColor(TColor Value)
-{
-    double hue = 0, saturation = 0, value = 0;
-    ColorToHSV(Value, hue, saturation, value);
-    if (saturation > 0) FHue = RoundTo(hue) % 360;
-    FSaturation = RoundTo(saturation * 255);
-    FValue = RoundTo(value * 255);
-    update();
-}
-
-void TVColorPicker::SetHue(int Value)
-{
-    FHue = ((Value % 360) + 360) % 360;
-    update();
-}
-
-void TVColorPicker::SetSaturation(int Value)
-{
-    FSaturation = std::clamp(Value, 0, 255);
-    update();
-}
-
-void TVColorPicker::SetValue(int Value)
-{
-    FValue = std::clamp(Value, 0, 255);
-    update();
 }
 
 void TVColorPicker::SetNewArrowStyle(bool Value)
@@ -680,23 +634,6 @@ void TVColorPicker::paintEvent(QPaintEvent*)
 
 void TVColorPicker::Track(const QPoint& Pos)
 {
-    FValue = ValueAt(std::clamp(Pos.y(), 0, BarRect().height() - 1));
+    SetValue(ValueAt(std::clamp(Pos.y(), 0, BarRect().height() - 1)));
     Change();
-}
-
-void TVColorPicker::mousePressEvent(QMouseEvent* Event)
-{
-    if (Event->button() != Qt::LeftButton) return;
-    FDragging = true;
-    GuardedCall([&] { Track(Event->position().toPoint()); });
-}
-
-void TVColorPicker::mouseMoveEvent(QMouseEvent* Event)
-{
-    if (FDragging && (Event->buttons() & Qt::LeftButton)) GuardedCall([&] { Track(Event->position().toPoint()); });
-}
-
-void TVColorPicker::mouseReleaseEvent(QMouseEvent*)
-{
-    FDragging = false;
 }

@@ -43,11 +43,51 @@ protected:
     void Change();
     // The hint for a point, empty for none.
     virtual QString HintAt(const QPoint& Pos) const = 0;
+    // A left press at Pos: true when it starts a drag, which then tracks every position.
+    virtual bool BeginTrack(const QPoint& Pos) = 0;
+    virtual void Track(const QPoint& Pos) = 0;
+    // The pointer moves without a drag.
+    virtual void Hover(const QPoint&) {}
     bool event(QEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
     static QCursor CursorOf(TCursor Cursor, Qt::CursorShape Fallback);
     virtual void Rebuild() {}
 
     bool FWebSafe = false;
+
+private:
+    bool FTracking = false;
+};
+
+// Hue (0 to 359 degrees), saturation and value (0 to 255) of the HSV model.
+class TCustomHSVColorPicker : public TCustomColorPickerControl {
+    Q_OBJECT
+
+public:
+    using TCustomColorPickerControl::TCustomColorPickerControl;
+
+    // A grey keeps the hue shown before.
+    void SetSelectedColor(TColor Value) override;
+    int Hue() const { return FHue; }
+    void SetHue(int Value);
+    int Saturation() const { return FSaturation; }
+    void SetSaturation(int Value);
+    int Value() const { return FValue; }
+    void SetValue(int Value);
+    QString HintFormat() const { return FHintFormat; }
+    void SetHintFormat(const QString& Value) { FHintFormat = Value; }
+
+protected:
+    TColor RawColor() const override;
+    // After Value changed.
+    virtual void ValueChanged() {}
+
+    int FHue = 0;
+    int FSaturation = 0;
+    int FValue = 255;
+    QString FHintFormat;
 };
 
 // A hexagon of hexagonal cells seen down the grey axis of the colour cube: hue around, saturation
@@ -84,10 +124,10 @@ public:
 protected:
     TColor RawColor() const override { return FColor; }
     QString HintAt(const QPoint& Pos) const override;
+    bool BeginTrack(const QPoint& Pos) override;
+    void Track(const QPoint& Pos) override;
+    void Hover(const QPoint& Pos) override;
     void paintEvent(QPaintEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
     struct TCell {
@@ -95,7 +135,6 @@ private:
     };
     double CellRadius() const;
     QPointF Centre() const;
-    void Track(const QPoint& Pos);
 
     std::vector<TCell> FCells;
     TColor FColor = clWhite;
@@ -104,7 +143,7 @@ private:
     TCursor FPickCursor = crDefault;
     TCursor FSliderCursor = crHandPoint;
     QString FHintFormat;
-    enum { dNone, dComb, dSlider } FDragging = dNone;
+    bool FSliding = false;
 };
 
 // A field of hue (left to right) and saturation (top full, bottom none) beside a luminance bar.
@@ -136,15 +175,14 @@ public:
 protected:
     TColor RawColor() const override;
     QString HintAt(const QPoint& Pos) const override;
+    bool BeginTrack(const QPoint& Pos) override;
+    void Track(const QPoint& Pos) override;
+    void Hover(const QPoint& Pos) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
     void Rebuild() override;
 
 private:
-    void Track(const QPoint& Pos);
     int HueAt(int X) const;
     int SaturationAt(int Y) const;
     int LuminanceAt(int Y) const;
@@ -157,25 +195,16 @@ private:
     QString FHSPickerHintFormat;
     QString FLPickerHintFormat;
     QImage FField;
-    enum { dNone, dField, dBar } FDragging = dNone;
+    bool FOnBar = false;
 };
 
 // A wheel of hue (the angle, red to the right, anticlockwise) and saturation (the distance from the
 // centre), shown at the brightness Value.
-class THSVColorPicker : public TCustomColorPickerControl {
+class THSVColorPicker : public TCustomHSVColorPicker {
     Q_OBJECT
 
 public:
     explicit THSVColorPicker(QWidget* AOwner = nullptr);
-
-    void SetSelectedColor(TColor Value) override;
-    // 0 to 359 degrees; saturation and value 0 to 255.
-    int Hue() const { return FHue; }
-    int Saturation() const { return FSaturation; }
-    int Value() const { return FValue; }
-    void SetValue(int Value);
-    QString HintFormat() const { return FHintFormat; }
-    void SetHintFormat(const QString& Value) { FHintFormat = Value; }
 
     QPointF WheelCentre() const;
     double WheelRadius() const;
@@ -183,65 +212,40 @@ public:
     QSize sizeHint() const override { return {160, 160}; }
 
 protected:
-    TColor RawColor() const override;
     QString HintAt(const QPoint& Pos) const override;
+    bool BeginTrack(const QPoint& Pos) override;
+    void Track(const QPoint& Pos) override;
+    void ValueChanged() override { Rebuild(); }
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
     void Rebuild() override;
 
 private:
-    void Track(const QPoint& Pos);
-
-    int FHue = 0;
-    int FSaturation = 0;
-    int FValue = 255;
-    QString FHintFormat;
     QImage FWheel;
-    bool FDragging = false;
 };
 
 // A bar of value (top full, bottom none) for a hue and saturation.
-class TVColorPicker : public TCustomColorPickerControl {
+class TVColorPicker : public TCustomHSVColorPicker {
     Q_OBJECT
 
 public:
     explicit TVColorPicker(QWidget* AOwner = nullptr);
 
-    void SetSelectedColor(TColor Value) override;
-    int Hue() const { return FHue; }
-    void SetHue(int Value);
-    int Saturation() const { return FSaturation; }
-    void SetSaturation(int Value);
-    int Value() const { return FValue; }
-    void SetValue(int Value);
     bool NewArrowStyle() const { return FNewArrowStyle; }
     void SetNewArrowStyle(bool Value);
-    QString HintFormat() const { return FHintFormat; }
-    void SetHintFormat(const QString& Value) { FHintFormat = Value; }
 
     QRect BarRect() const;
 
     QSize sizeHint() const override { return {24, 160}; }
 
 protected:
-    TColor RawColor() const override;
     QString HintAt(const QPoint& Pos) const override;
+    bool BeginTrack(const QPoint&) override { return true; }
+    void Track(const QPoint& Pos) override;
     void paintEvent(QPaintEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
-    void Track(const QPoint& Pos);
     int ValueAt(int Y) const;
 
-    int FHue = 0;
-    int FSaturation = 0;
-    int FValue = 255;
     bool FNewArrowStyle = false;
-    QString FHintFormat;
-    bool FDragging = false;
 };
