@@ -175,6 +175,24 @@ public:
     }
 };
 
+// Counts the busy brackets: previews run off the user-interface thread and must leave the editor alone.
+class TBusyEditor : public TBitmapEditor {
+public:
+    int Begun = 0, Ended = 0;
+    QString Message;
+    void BeginBusy(const QString& Msg) override
+    {
+        ++Begun;
+        Message = Msg;
+        TBitmapEditor::BeginBusy(Msg);
+    }
+    void EndBusy() override
+    {
+        ++Ended;
+        TBitmapEditor::EndBusy();
+    }
+};
+
 class MorphologyActions : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -193,7 +211,7 @@ protected:
     }
     void SetUp() override
     {
-        Editor = std::make_unique<TBitmapEditor>();
+        Editor = std::make_unique<TBusyEditor>();
         Editor->SetBitmap(SolidBitmap(9, 7, 0));
         TBitmap32& buffer = Editor->GetBuffer();
         for (int y = 0; y < 7; ++y)
@@ -217,7 +235,7 @@ protected:
             for (int x = 0; x < buffer.Width(); ++x) ASSERT_EQ(buffer.Pixel(x, y), Expected.Pixel(x, y)) << x << "," << y;
     }
 
-    std::unique_ptr<TBitmapEditor> Editor;
+    std::unique_ptr<TBusyEditor> Editor;
     TBitmap32 Before;
     TKinds Kinds;
 };
@@ -291,4 +309,22 @@ TEST_F(MorphologyActions, DistanceTransformUsesItsScale)
     builder.Execute(expected);
     ExpectBuffer(expected);
     EXPECT_EQ(Commits(), 1);
+}
+
+TEST_F(MorphologyActions, OnlyTheAppliedFilterShowsTheEditorBusy)
+{
+    TBitmapEditorActionMorphologyErode erode(Editor.get());
+    TBitmapEditorActionDistanceTransform5x5Chamfer distance(Editor.get());
+    erode.SetRadius(1);
+    distance.SetFactor(1);
+    TBitmap32 preview;
+    erode.PreviewTo(Before, preview);
+    distance.PreviewTo(Before, preview);
+    EXPECT_EQ(Editor->Begun, 0);
+    TBitmap32 buffer = Before;
+    erode.Apply(buffer);
+    distance.Apply(buffer);
+    EXPECT_EQ(Editor->Begun, 2);
+    EXPECT_EQ(Editor->Ended, 2);
+    EXPECT_EQ(Editor->Message, QStringLiteral("Applying filter..."));
 }

@@ -4,7 +4,9 @@
 #include "platform/Exceptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLayout>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -187,4 +189,20 @@ TEST_F(HistogramFrame, UpdatesNotifyOnceAndOnlyForChanges)
     EXPECT_TRUE(Frame.ScaleLinear());
     EXPECT_TRUE(Frame.MenuItemScaleLinear->isChecked());
     EXPECT_EQ(Notifications, 2);
+}
+
+TEST_F(HistogramFrame, TheImageHandsItsMouseToTheFrame)
+{
+    auto send = [this](QEvent::Type Type, int X, Qt::MouseButtons Buttons) {
+        const QPointF pos(X, 10);
+        QMouseEvent event(Type, pos, Frame.ImageHistogram->mapToGlobal(pos), Qt::LeftButton, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(Frame.ImageHistogram, &event);
+    };
+    send(QEvent::MouseButtonPress, 100, Qt::LeftButton);
+    send(QEvent::MouseMove, 140, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 160, Qt::NoButton);
+    // 100 x 255 / 256 = 99.6, 160 x 255 / 256 = 159.4.
+    EXPECT_EQ(Frame.RangeLow(), 100);
+    EXPECT_EQ(Frame.RangeHigh(), 159);
+    EXPECT_EQ(Notifications, 3);
 }
