@@ -93,11 +93,36 @@ void BoxBlurIntegerLine(int32_t* Line, int Count, int Stride, int Radius)
     }
 }
 
+namespace {
+
+// BoxBlurIntegerLine down every column at once: one running window sum per column, the rows walked in
+// memory order.
+void BoxBlurIntegerColumns(TIntegerMap& Map, int Radius)
+{
+    const int width = Map.Width(), height = Map.Height();
+    const std::vector<int32_t> copy(Map.Bits(), Map.Bits() + size_t(width) * size_t(height));
+    std::vector<int64_t> sums(static_cast<size_t>(width));
+    auto add = [&](int Row, int Sign) {
+        const int32_t* row = copy.data() + size_t(Row) * size_t(width);
+        for (int x = 0; x < width; ++x) sums[size_t(x)] += Sign * int64_t(row[x]);
+    };
+    for (int y = 0; y <= std::min(Radius, height - 1); ++y) add(y, 1);
+    const int64_t divisor = 2 * int64_t(Radius) + 1;
+    for (int y = 0; y < height; ++y) {
+        int32_t* out = Map.ScanLine(y);
+        for (int x = 0; x < width; ++x) out[x] = int32_t(sums[size_t(x)] / divisor);
+        if (y + Radius + 1 < height) add(y + Radius + 1, 1);
+        if (y - Radius >= 0) add(y - Radius, -1);
+    }
+}
+
+} // namespace
+
 void BlurIntegerMap(TIntegerMap& Map, int Radius, int Passes)
 {
     if (Map.Empty() || Radius <= 0) return;
     for (int pass = 0; pass < Passes; ++pass) {
         for (int y = 0; y < Map.Height(); ++y) BoxBlurIntegerLine(Map.ScanLine(y), Map.Width(), 1, Radius);
-        for (int x = 0; x < Map.Width(); ++x) BoxBlurIntegerLine(Map.Bits() + x, Map.Height(), Map.Width(), Radius);
+        BoxBlurIntegerColumns(Map, Radius);
     }
 }

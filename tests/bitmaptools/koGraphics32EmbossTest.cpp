@@ -101,6 +101,14 @@ TEST(HeightMap, BlurRunsRowsThenColumnsForEachPass)
     EXPECT_EQ(map.Value(0, 0), 30);
     EXPECT_EQ(map.Value(1, 1), 59);
     EXPECT_EQ(map.Value(1, 0), 42);
+
+    // One column: the row pass alone divides each cell by 3 (10 20 30 40 50 -> 3 6 10 13 16), then the
+    // column pass sums its clipped windows.
+    TIntegerMap column(1, 5);
+    for (int y = 0; y < 5; ++y) column.SetValue(0, y, 10 * (y + 1));
+    BlurIntegerMap(column, 1, 1);
+    const int32_t expected[] = {3, 6, 9, 13, 9};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(column.Value(0, y), expected[y]) << y;
 }
 
 TEST(Emboss, FlatMapGivesTheFlatShade)
