@@ -13,19 +13,14 @@
 #include "bitmaptools/koGraphics32Blur.h"
 #include "bitmaptools/koGraphics32DistanceTransform.h"
 
-#include <QDir>
-#include <QImage>
+#include "MagickBench.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,25 +34,9 @@
 
 namespace {
 
-constexpr int Side = 2048;
-constexpr int Runs = 5;
+using namespace MagickBench;
 
-// Colour gradients under soft discs of alpha on a transparent ground: every channel varies and a third
-// of the picture is fully transparent.
-TBitmap32 Picture()
-{
-    TBitmap32 bitmap(Side, Side);
-    for (int y = 0; y < Side; ++y) {
-        TColor32* row = bitmap.ScanLine(y);
-        for (int x = 0; x < Side; ++x) {
-            const int cx = x % 256 - 128, cy = y % 256 - 128;
-            const int d = cx * cx + cy * cy;
-            const int a = d < 90 * 90 ? 255 : d < 110 * 110 ? 255 - (d - 8100) * 255 / 4000 : 0;
-            row[x] = Color32(x & 255, y & 255, (x + y) & 255, a);
-        }
-    }
-    return bitmap;
-}
+constexpr int Side = 2048;
 
 // One row of the table: what we run on the picture and what ImageMagick runs on the same picture.
 struct TBenchRow {
@@ -107,53 +86,10 @@ std::vector<TBenchRow> Rows()
     };
 }
 
-double ThreadSeconds()
+double RowSeconds(const TBenchRow& Row, const TBitmap32& Source)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double ChildSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-double MagickSeconds(const std::string& Input, const std::string& Options)
-{
-    const std::string command = "/usr/bin/convert '" + Input + "' " + Options + " null: >/dev/null 2>&1";
-    std::vector<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        const double start = ChildSeconds();
-        const int status = std::system(command.c_str());
-        if (status != 0) {
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
-            return NAN;
-        }
-        times.push_back(ChildSeconds() - start);
-    }
-    return Median(times);
-}
-
-double OurSeconds(const TBenchRow& Row, const TBitmap32& Source)
-{
-    std::vector<double> times;
     TBitmap32 dest;
-    for (int i = 0; i < Runs; ++i) {
-        const double start = ThreadSeconds();
-        Row.Ours(Source, dest);
-        times.push_back(ThreadSeconds() - start);
-    }
-    return Median(times);
+    return OurSeconds([&] { Row.Ours(Source, dest); });
 }
 
 } // namespace
@@ -162,18 +98,8 @@ int main()
 {
     setenv("MAGICK_THREAD_LIMIT", "1", 1);
     QTemporaryDir folder;
-    const TBitmap32 picture = Picture();
-    std::string pictureFile;
-    auto save = [&](const TBitmap32& Bitmap, const QString& Name) {
-        const QString file = folder.filePath(Name);
-        Bitmap.ToQImage().save(file);
-        // The pixel cache format is mapped, not decoded, so reading it costs next to nothing.
-        const QString cache = folder.filePath(Name + ".mpc");
-        const std::string command = "/usr/bin/convert '" + file.toStdString() + "' '" + cache.toStdString() + "'";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-        return cache.toStdString();
-    };
-    pictureFile = save(picture, "picture.png");
+    const TBitmap32 picture = Picture(Side);
+    const std::string pictureFile = SaveForMagick(picture, folder, QStringLiteral("picture"));
 
     std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
     std::printf("| %-28s | %9s | %11s | %7s |\n", "filter", "ours", "ImageMagick", "ratio");
@@ -186,10 +112,10 @@ int main()
         TBitmap32 source;
         if (row.Input) {
             source = row.Input();
-            input = save(source, QString("input%1.png").arg(++counter));
+            input = SaveForMagick(source, folder, QStringLiteral("input%1").arg(++counter));
         }
         const TBitmap32& used = row.Input ? source : picture;
-        const double mine = OurSeconds(row, used);
+        const double mine = RowSeconds(row, used);
         const double magick = MagickSeconds(input, row.MagickOptions) - MagickSeconds(input, "");
         ours.emplace_back(row.Name, mine);
         std::printf("| %-28s | %9.4f | %11.4f | %7.3f |\n", row.Name.c_str(), mine, magick, mine / magick);
