@@ -22,6 +22,7 @@
 #include "bitmaptools/koBitmapEditorActionColorInvert.h"
 #include "bitmaptools/koBitmapEditorActionPremultiply.h"
 #include "bitmaptools/koBitmapEditorActionZonePlate.h"
+#include "bitmaptools/koBitmapEditorActionClip.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorActionSelect.h"
 #include "bitmaptools/koBitmapEditorActionFilter.h"
@@ -107,6 +108,7 @@ void InitializeUnits()
     // Tools and actions, in the order of their units.
     koBitmapEditorActionView_Initialize();
     koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorActionClip_Initialize();
     koBitmapEditorActionSelect_Initialize();
     koBitmapEditorActionFilter_Initialize();
     koBitmapEditorActionTransform_Initialize();
@@ -276,6 +278,7 @@ void FinalizeUnits()
     koBitmapEditorActionTransform_Finalize();
     koBitmapEditorActionFilter_Finalize();
     koBitmapEditorActionSelect_Finalize();
+    koBitmapEditorActionClip_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorActionView_Finalize();
     koBitmapEditorColorPicker_Finalize();

@@ -1,0 +1,164 @@
+#include "koBitmapEditorActionClip.h"
+
+#include "koGraphics32Clipboard.h"
+
+#include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "platform/UpdateGuard.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const SClipCopy = "Copy";
+const char* const SClipCopyHint = "Copies the selected area to the clipboard";
+const char* const SClipCut = "Cut";
+const char* const SClipCutHint = "Cuts the selected area to the clipboard";
+const char* const SClipPaste = "Paste";
+const char* const SClipPasteHint = "Paste a bitmap from the clipboard";
+
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+
+TGlyphHandle ActionGlyph(const char* Name, const char* Ident)
+{
+    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Name), QString::fromLatin1(Ident), gsSmall,
+                                                  gsNormal);
+}
+
+} // namespace
+
+// --- TBitmapEditorActionClipCopy ---
+
+QString TBitmapEditorActionClipCopy::GetCaption()
+{
+    return QString::fromLatin1(SClipCopy);
+}
+
+QString TBitmapEditorActionClipCopy::GetHint()
+{
+    return QString::fromLatin1(SClipCopyHint);
+}
+
+TShortCut TBitmapEditorActionClipCopy::GetShortCut()
+{
+    return TShortCut(uint16_t(scCtrl | 'C'));
+}
+
+TGlyphHandle TBitmapEditorActionClipCopy::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return ActionGlyph("ACTION_COPY16", "copy");
+}
+
+void TBitmapEditorActionClipCopy::Execute(TBitmap32& Buffer)
+{
+    IBitmapEditor* editor = BitmapEditor();
+    IBitmapEditorMask* mask = editor->GetMask();
+    if (!mask->GetHasMask()) {
+        CopyBitmap32ToClipboard(Buffer);
+        return;
+    }
+    if (IBitmapEditorFloatingSelection* floating = editor->GetFloatingSelection(); floating && floating->GetBitmap()) {
+        CopyBitmap32ToClipboard(*floating->GetBitmap());
+        return;
+    }
+    TBitmap32 selected;
+    mask->MaskedCopy(Buffer, selected);
+    CopyBitmap32ToClipboard(selected);
+}
+
+// --- TBitmapEditorActionClipCut ---
+
+QString TBitmapEditorActionClipCut::GetCaption()
+{
+    return QString::fromLatin1(SClipCut);
+}
+
+QString TBitmapEditorActionClipCut::GetHint()
+{
+    return QString::fromLatin1(SClipCutHint);
+}
+
+TShortCut TBitmapEditorActionClipCut::GetShortCut()
+{
+    return TShortCut(uint16_t(scCtrl | 'X'));
+}
+
+TGlyphHandle TBitmapEditorActionClipCut::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return ActionGlyph("ACTION_CUT16", "cut");
+}
+
+bool TBitmapEditorActionClipCut::GetEnabled()
+{
+    return BitmapEditor()->GetMask()->GetHasMask();
+}
+
+void TBitmapEditorActionClipCut::Execute(TBitmap32& Buffer)
+{
+    IBitmapEditor* editor = BitmapEditor();
+    // The outermost update drops floating pixels into the buffer, so the copy is the masked one.
+    TUpdateGuard<IBitmapEditor> update(editor);
+    editor->Changed(GetCaption());
+    inherited::Execute(Buffer);
+    IBitmapEditorMask* mask = editor->GetMask();
+    if (mask->GetHasMask()) {
+        mask->MaskedClear(Buffer, editor->GetColorTransparent());
+    } else {
+        Buffer.Clear(editor->GetColorTransparent());
+        Buffer.Changed();
+    }
+}
+
+// --- TBitmapEditorActionClipPaste ---
+
+QString TBitmapEditorActionClipPaste::GetCaption()
+{
+    return QString::fromLatin1(SClipPaste);
+}
+
+QString TBitmapEditorActionClipPaste::GetHint()
+{
+    return QString::fromLatin1(SClipPasteHint);
+}
+
+TShortCut TBitmapEditorActionClipPaste::GetShortCut()
+{
+    return TShortCut(uint16_t(scCtrl | 'V'));
+}
+
+TGlyphHandle TBitmapEditorActionClipPaste::GetGlyph(TGlyphSize, TGlyphState)
+{
+    return ActionGlyph("ACTION_PASTE16", "paste");
+}
+
+bool TBitmapEditorActionClipPaste::GetEnabled()
+{
+    return CanPasteBitmap32();
+}
+
+void TBitmapEditorActionClipPaste::Execute(TBitmap32&)
+{
+    TBitmap32 pasted;
+    // Nothing to float: the user's selection stays and no empty step is recorded.
+    if (!PasteBitmap32FromClipboard(pasted) || pasted.Empty()) return;
+    IBitmapEditor* editor = BitmapEditor();
+    TUpdateGuard<IBitmapEditor> update(editor);
+    editor->Changed(GetCaption());
+    editor->FloatBitmap(0, 0, pasted, true);
+}
+
+void koBitmapEditorActionClip_Initialize()
+{
+    if (!Factories.empty()) return;
+    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        TBitmapEditorActionClipCopy::ClassInfo(), QStringLiteral("clipboard"), QStringLiteral("copy"), 0, 0));
+    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        TBitmapEditorActionClipCut::ClassInfo(), QStringLiteral("clipboard"), QStringLiteral("cut"), 1, 0));
+    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        TBitmapEditorActionClipPaste::ClassInfo(), QStringLiteral("clipboard"), QStringLiteral("paste"), 2, 0));
+}
+
+void koBitmapEditorActionClip_Finalize()
+{
+    while (!Factories.empty()) Factories.pop_back();
+}
