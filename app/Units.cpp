@@ -23,6 +23,7 @@
 #include "bitmaptools/koBitmapEditorActionPremultiply.h"
 #include "bitmaptools/koBitmapEditorActionZonePlate.h"
 #include "bitmaptools/koBitmapEditorActionClip.h"
+#include "bitmaptools/koBitmapEditorActionFile.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorActionSelect.h"
 #include "bitmaptools/koBitmapEditorActionFilter.h"
@@ -108,6 +109,7 @@ void InitializeUnits()
     // Tools and actions, in the order of their units.
     koBitmapEditorActionView_Initialize();
     koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorActionFile_Initialize();
     koBitmapEditorActionClip_Initialize();
     koBitmapEditorActionSelect_Initialize();
     koBitmapEditorActionFilter_Initialize();
@@ -279,6 +281,7 @@ void FinalizeUnits()
     koBitmapEditorActionFilter_Finalize();
     koBitmapEditorActionSelect_Finalize();
     koBitmapEditorActionClip_Finalize();
+    koBitmapEditorActionFile_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorActionView_Finalize();
     koBitmapEditorColorPicker_Finalize();

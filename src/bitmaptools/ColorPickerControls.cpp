@@ -90,7 +90,7 @@ TCustomColorPickerControl::TCustomColorPickerControl(QWidget* AOwner) : QWidget(
 
 TColor TCustomColorPickerControl::SelectedColor() const
 {
-    return FWebSafe ? WebSafeColor(RawColor()) : RawColor();
+    return Shown(RawColor());
 }
 
 void TCustomColorPickerControl::SetWebSafe(bool Value)
@@ -99,6 +99,17 @@ void TCustomColorPickerControl::SetWebSafe(bool Value)
     FWebSafe = Value;
     Rebuild();
     update();
+}
+
+void TCustomColorPickerControl::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    Rebuild();
+}
+
+TColor TCustomColorPickerControl::Shown(TColor Color) const
+{
+    return FWebSafe ? WebSafeColor(Color) : Color;
 }
 
 void TCustomColorPickerControl::Change()
@@ -431,17 +442,10 @@ void THSLColorPicker::Rebuild()
         auto* line = reinterpret_cast<QRgb*>(FField.scanLine(y));
         const double saturation = SaturationAt(y) / 255.0;
         for (int x = 0; x < field.width(); ++x) {
-            TColor color = HSLToColor(HueAt(x), saturation, 128 / 255.0);
-            if (FWebSafe) color = WebSafeColor(color);
+            const TColor color = Shown(HSLToColor(HueAt(x), saturation, 128 / 255.0));
             line[x] = ColorToQRgb(color);
         }
     }
-}
-
-void THSLColorPicker::resizeEvent(QResizeEvent* Event)
-{
-    QWidget::resizeEvent(Event);
-    Rebuild();
 }
 
 void THSLColorPicker::paintEvent(QPaintEvent*)
@@ -452,8 +456,7 @@ void THSLColorPicker::paintEvent(QPaintEvent*)
     p.drawImage(HSRect().topLeft(), FField);
     const QRect bar = LRect();
     for (int y = 0; y < bar.height(); ++y) {
-        TColor color = HSLToColor(FHue, FSaturation / 255.0, LuminanceAt(y) / 255.0);
-        if (FWebSafe) color = WebSafeColor(color);
+        const TColor color = Shown(HSLToColor(FHue, FSaturation / 255.0, LuminanceAt(y) / 255.0));
         p.fillRect(bar.left(), y, bar.width(), 1, ToQColor(color));
     }
     // The marks: a ring on the field, a line across the bar.
@@ -535,17 +538,10 @@ void THSVColorPicker::Rebuild()
             const double dx = x + 0.5 - centre.x();
             const double distance = std::hypot(dx, dy);
             if (distance > radius) continue;
-            TColor color = HSVToColor(std::atan2(-dy, dx) * 180.0 / M_PI, distance / radius, FValue / 255.0);
-            if (FWebSafe) color = WebSafeColor(color);
+            const TColor color = Shown(HSVToColor(std::atan2(-dy, dx) * 180.0 / M_PI, distance / radius, FValue / 255.0));
             line[x] = ColorToQRgb(color);
         }
     }
-}
-
-void THSVColorPicker::resizeEvent(QResizeEvent* Event)
-{
-    QWidget::resizeEvent(Event);
-    Rebuild();
 }
 
 void THSVColorPicker::paintEvent(QPaintEvent*)
@@ -616,8 +612,7 @@ void TVColorPicker::paintEvent(QPaintEvent*)
     p.fillRect(rect(), palette().color(QPalette::Window));
     const QRect bar = BarRect();
     for (int y = 0; y < bar.height(); ++y) {
-        TColor color = HSVToColor(FHue, FSaturation / 255.0, ValueAt(y) / 255.0);
-        if (FWebSafe) color = WebSafeColor(color);
+        const TColor color = Shown(HSVToColor(FHue, FSaturation / 255.0, ValueAt(y) / 255.0));
         p.fillRect(bar.left(), y, bar.width(), 1, ToQColor(color));
     }
     const int y = ToTop(FValue, bar.height(), 255);

@@ -41,6 +41,8 @@ protected:
     // The colour before web-safe snapping.
     virtual TColor RawColor() const = 0;
     void Change();
+    // A colour as the control shows it: web-safe when WebSafe is set.
+    TColor Shown(TColor Color) const;
     // The hint for a point, empty for none.
     virtual QString HintAt(const QPoint& Pos) const = 0;
     // A left press at Pos: true when it starts a drag, which then tracks every position.
@@ -52,6 +54,8 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    // Rebuilds what depends on the size.
+    void resizeEvent(QResizeEvent* Event) override;
     static QCursor CursorOf(TCursor Cursor, Qt::CursorShape Fallback);
     virtual void Rebuild() {}
 
@@ -179,7 +183,6 @@ protected:
     void Track(const QPoint& Pos) override;
     void Hover(const QPoint& Pos) override;
     void paintEvent(QPaintEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
     void Rebuild() override;
 
 private:
@@ -217,7 +220,6 @@ protected:
     void Track(const QPoint& Pos) override;
     void ValueChanged() override { Rebuild(); }
     void paintEvent(QPaintEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
     void Rebuild() override;
 
 private:
