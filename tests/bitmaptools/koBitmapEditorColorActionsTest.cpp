@@ -12,6 +12,8 @@
 #include "platform/PolygonCoverage.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -376,6 +378,45 @@ TEST_F(ColorActions, EveryActionIsOneUndoStep)
         undo->Execute(Editor->GetBuffer());
         EXPECT_EQ(Editor->GetBuffer().ToQImage(), original) << action->GetCaption().toStdString();
     }
+}
+
+TEST_F(ColorActions, TheRealPromptCarriesTrackBarsAndCheckBoxesToTheResult)
+{
+    // Through the dialog itself: a moved track bar and clicked check boxes reach the pixels on OK,
+    // also when OK comes before the debounce has run.
+    auto sepia = std::make_shared<TBitmapEditorActionColorSepia>(Editor.get());
+    QTimer::singleShot(0, [&] {
+        TFormPromptValueTrackbar* dialog = sepia->Dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->TrackBars()->Items(0)->TrackBar()->SetPosition(100);
+        dialog->ButtonOK()->click();
+    });
+    sepia->Execute(Editor->GetBuffer());
+    EXPECT_EQ(sepia->Density(), 100);
+    // Lightness 120: red 120 + 178 kept at 255, green 220, blue 120.
+    EXPECT_EQ(Editor->GetBuffer().Pixel(1, 1), 0xFFFFDC78u);
+
+    Editor->GetBuffer().Clear(Orange);
+    auto invert = std::make_shared<TBitmapEditorActionColorInvert>(Editor.get());
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(invert->Dialog(), nullptr);
+        invert->CheckBoxAlpha()->click();
+        invert->CheckBoxRed()->click();
+        invert->Dialog()->ButtonOK()->click();
+    });
+    invert->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Editor->GetBuffer().Pixel(2, 3), 0x00C89BD7u);
+
+    // Cancel after a preview-worthy change leaves the pixels.
+    auto posterize = std::make_shared<TBitmapEditorActionColorPosterize>(Editor.get());
+    Commits.Committed.clear();
+    QTimer::singleShot(0, [&] {
+        posterize->Dialog()->TrackBars()->Items(0)->TrackBar()->SetPosition(2);
+        posterize->Dialog()->ButtonCancel()->click();
+    });
+    posterize->Execute(Editor->GetBuffer());
+    EXPECT_EQ(Editor->GetBuffer().Pixel(2, 3), 0x00C89BD7u);
+    EXPECT_TRUE(Commits.Committed.isEmpty());
 }
 
 } // namespace color_actions_test
