@@ -1,4 +1,5 @@
 #include "bitmaptools/koBitmapEditorActionClip.h"
+#include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koGraphics32Clipboard.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
@@ -39,9 +40,11 @@ protected:
         koBitmapEditorBlend_Initialize();
         koBitmapEditorAction_Initialize();
         koBitmapEditorActionClip_Initialize();
+        koBitmapEditorActionUndo_Initialize();
     }
     static void TearDownTestSuite()
     {
+        koBitmapEditorActionUndo_Finalize();
         koBitmapEditorActionClip_Finalize();
         koBitmapEditorAction_Finalize();
     }
@@ -50,9 +53,9 @@ protected:
         Editor = std::make_unique<TBitmapEditor>();
         Editor->SetBitmap(Picture());
         Editor->Subscribe(&Steps);
-        for (const char* id : {"copy", "cut", "paste"})
+        for (const char* id : {"copy", "cut", "paste", "undo"})
             Actions.push_back(BitmapEditorActionService()->CreateAction(Editor.get(), QString::fromLatin1(id)));
-        ASSERT_TRUE(Actions[0] && Actions[1] && Actions[2]);
+        ASSERT_TRUE(Actions[0] && Actions[1] && Actions[2] && Actions[3]);
     }
     void TearDown() override
     {
@@ -189,6 +192,13 @@ TEST_F(ClipActions, CutClearsTheSelectionToTheTransparentColourAsOneStep)
     const TBitmap32 copied = Clipboard();
     ASSERT_EQ(copied.Width(), 4);
     EXPECT_EQ(copied.Pixel(3, 4), before.Pixel(5, 7));
+
+    ASSERT_TRUE(Actions[3]->GetEnabled());
+    EXPECT_EQ(Actions[3]->GetCaption(), QStringLiteral("Undo Cut"));
+    Run(3);
+    const TBitmap32& restored = Editor->GetBuffer();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(restored.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(ClipActions, PasteSelectsThePastedRectangle)

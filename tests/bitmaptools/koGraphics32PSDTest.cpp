@@ -107,6 +107,35 @@ TEST(Graphics32PSD, RunLengthRowsDecodeRunsLiteralsAndNoOps)
             EXPECT_EQ(RedComponent(parsed.Layers[0].Image.Pixel(x, y)), uint8_t(grey[y * 6 + x])) << x << "," << y;
 }
 
+TEST(Graphics32PSD, ZipChannelsInflateWithAndWithoutRowPrediction)
+{
+    // Rows 10 20 30 40 and 200 100 0 255; the predicted form stores each sample's step from the last.
+    const QByteArray samples = QByteArray::fromHex("0a141e28" "c86400ff");
+    const QByteArray deltas = QByteArray::fromHex("0a0a0a0a" "c89c9cff");
+    const struct {
+        int Compression;
+        QByteArray Data;
+    } cases[] = {{2, samples}, {3, deltas}};
+    for (const auto& c : cases) {
+        TLayer layer = SolidLayer("Zip", QRect(0, 0, 4, 2), 0xFF000000);
+        TWriter encoded;
+        // qCompress puts a length in front of the zlib stream.
+        encoded.U16(c.Compression).Bytes(qCompress(c.Data).mid(4));
+        layer.Channels[2].Encoded = encoded.Data(); // green
+        const TPSDDocument doc = Read(Document(4, 2, {layer}));
+        ASSERT_EQ(doc.Layers.size(), 1u);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(GreenComponent(doc.Layers[0].Image.Pixel(i % 4, i / 4)), uint8_t(samples[i]))
+                << "compression " << c.Compression << ", sample " << i;
+    }
+    // A stream that inflates to fewer samples than the channel needs is damage.
+    TLayer shortLayer = SolidLayer("Zip", QRect(0, 0, 4, 2), 0xFF000000);
+    TWriter encoded;
+    encoded.U16(2).Bytes(qCompress(samples.left(5)).mid(4));
+    shortLayer.Channels[2].Encoded = encoded.Data();
+    EXPECT_THROW(Read(Document(4, 2, {shortLayer})), EInvalidGraphic);
+}
+
 TEST(Graphics32PSD, DocumentWithoutLayersOpensAsItsMergedPicture)
 {
     const TPSDDocument doc = Read(Document(3, 2, {}, -1, 0xFF336699));
