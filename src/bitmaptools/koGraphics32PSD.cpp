@@ -286,7 +286,8 @@ TPSDLayer BuildLayer(const TLayerRecord& Record, const std::vector<std::pair<int
     return layer;
 }
 
-std::vector<TPSDLayer> ReadLayers(TBinaryReader Info, const TSampleLayout& Layout, TPixelBudget& Budget)
+std::vector<TPSDLayer> ReadLayers(TBinaryReader Info, const TSampleLayout& Layout, const QSize& DocumentSize,
+                                  TPixelBudget& Budget)
 {
     std::vector<TPSDLayer> layers;
     if (Info.Size() < 2) return layers;
@@ -306,7 +307,11 @@ std::vector<TPSDLayer> ReadLayers(TBinaryReader Info, const TSampleLayout& Layou
         };
         if (layout.ColorChannels == 1 && has(1) && has(2)) layout.ColorChannels = 3;
         std::vector<std::pair<int16_t, QByteArray>> planes;
-        if (!record.Skip) Budget.Take(record.Bounds.width(), record.Bounds.height());
+        if (!record.Skip) {
+            Budget.Take(record.Bounds.width(), record.Bounds.height());
+            // Every layer an editor makes of it has the document's size.
+            Budget.Take(DocumentSize.width(), DocumentSize.height());
+        }
         for (const TChannelInfo& channel : record.Channels) {
             const TBinaryReader data = Info.ReadSub(channel.Length, "The layer channel data");
             if (record.Skip) continue;
@@ -417,7 +422,7 @@ TPSDDocument ReadPSD(const TBinaryReader& Data, int64_t PixelBudget)
     document.Height = int(height);
     if (layerAndMask.Size() >= 4) {
         const TBinaryReader info = layerAndMask.ReadSub(ReadBE32(layerAndMask, "The layer information"), "The layer information");
-        document.Layers = ReadLayers(info, format, budget);
+        document.Layers = ReadLayers(info, format, QSize(document.Width, document.Height), budget);
     }
     // A document without layers is its merged picture.
     if (document.Layers.empty())

@@ -38,7 +38,8 @@ struct TPSDDocument {
     TBitmap32 Composite;
 };
 
-// The pixels a document may ask for in all.
+// The pixels a document may ask for in all: its layers' own pixels, and the document's size once for
+// every pixel layer (or once for the merged picture), which is what an editor makes of them.
 constexpr int64_t MaxPSDPixels = int64_t(1) << 28;
 
 bool IsPSD(const QByteArray& Data);

@@ -196,6 +196,11 @@ TEST(Graphics32PSD, LayersAskingForMorePixelsThanTheBudgetAreRefused)
     } catch (const EInvalidGraphic& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("million pixels"))) << e.Message().toStdString();
     }
+    // Empty layers cost nothing themselves, but each becomes a layer of the document's size.
+    TLayer empty = SolidLayer("Empty", QRect(), 0);
+    empty.Channels.clear();
+    EXPECT_NO_THROW(Read(Document(512, 512, std::vector<TLayer>(3, empty)), int64_t(1) << 20));
+    EXPECT_THROW(Read(Document(512, 512, std::vector<TLayer>(5, empty)), int64_t(1) << 20), EInvalidGraphic);
 }
 
 // The converter writes a grey document (its white base) whose layers carry three colour channels.
