@@ -140,7 +140,7 @@ TCustomFrameBitmapEditorColorPickerGrid::TCustomFrameBitmapEditorColorPickerGrid
     PopupMenuSwatches->setObjectName(QStringLiteral("PopupMenuSwatches"));
     auto add = [this](QMenu* Menu, const QString& Caption, const std::function<void()>& Command) {
         QAction* action = Menu->addAction(Caption);
-        connect(action, &QAction::triggered, this, [this, Command] { ExecuteGuarded(Command); });
+        connect(action, &QAction::triggered, this, [Command] { GuardedCall(Command); });
         return action;
     };
     ActionLoad = add(PopupMenuSwatches, tr("Load swatches..."), [this] {
@@ -181,11 +181,6 @@ TCustomFrameBitmapEditorColorPickerGrid::~TCustomFrameBitmapEditorColorPickerGri
     FColorPicker->OnMouseDown = nullptr;
     FColorPicker->OnMouseMove = nullptr;
     FColorPicker->OnDblClick = nullptr;
-}
-
-void TCustomFrameBitmapEditorColorPickerGrid::ExecuteGuarded(const std::function<void()>& Command)
-{
-    GuardedCall(Command);
 }
 
 bool TCustomFrameBitmapEditorColorPickerGrid::GetPalette(TColorArray& Colors)

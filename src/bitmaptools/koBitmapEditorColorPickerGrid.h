@@ -94,8 +94,8 @@ protected:
     std::vector<int> FColorMap;
 
 private:
+    // Opens the colour dialog on the cell last picked.
     void EditCell(Qt::MouseButtons Buttons);
-    void ExecuteGuarded(const std::function<void()>& Command);
 
     int FUpdateCount = 0;
 };

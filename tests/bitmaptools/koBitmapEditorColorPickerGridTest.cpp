@@ -274,3 +274,27 @@ TEST(ColorPickerGridRegistry, PaletteImagesGetThePalettePickerAndOthersTheSwatch
     koBitmapEditorColorPickerGrid_Finalize();
     EXPECT_FALSE(captionOf(cpRGB).contains(QStringLiteral("Swatch")));
 }
+
+TEST_F(ColorPickerGrid, TheMenuLoadsWhatTheOpenDialogNames)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("three.pal")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n");
+    file.close();
+    auto picker = Make<TFrameBitmapEditorColorPickerSwatch>();
+    bool cancelled = true;
+    picker->OpenDialogExecute = [&](QString& FileName) {
+        FileName = file.fileName();
+        return !cancelled;
+    };
+    picker->ActionLoad->trigger();
+    EXPECT_EQ(picker->ColorPicker()->Colors().Count(), 256);
+    cancelled = false;
+    picker->ActionLoad->trigger();
+    EXPECT_EQ(Values(*picker), (std::vector<uint32_t>{RGBColor(1, 2, 3), RGBColor(4, 5, 6), RGBColor(7, 8, 9)}));
+    picker->ActionSortBlue->trigger();
+    EXPECT_EQ(Values(*picker).front(), RGBColor(7, 8, 9));
+    picker->ActionResetSwatch->trigger();
+    EXPECT_EQ(picker->ColorPicker()->Colors().Count(), 256);
+}
