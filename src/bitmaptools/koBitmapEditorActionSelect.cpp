@@ -290,15 +290,16 @@ void koBitmapEditorActionSelect_Initialize()
         Factories.push_back(
             std::make_unique<TBitmapEditorActionFactory>(select, Class, select, QLatin1String(ID), Order, 0));
     };
+    // A group lists its items in the order they were attached: by order, then by ID.
     add(TBitmapEditorActionSelectAll::ClassInfo(), "select.all", 0);
     add(TBitmapEditorActionSelectClear::ClassInfo(), "select.clear", 1);
     add(TBitmapEditorActionSelectRemove::ClassInfo(), "select.remove", 2);
     add(TBitmapEditorActionSelectCrop::ClassInfo(), "select.crop", 3);
-    add(TBitmapEditorActionSelectTrim::ClassInfo(), "select.trim", 3);
     add(TBitmapEditorActionSelectInvert::ClassInfo(), "select.invert", 3);
-    add(TBitmapEditorActionSelectFeather::ClassInfo(), "select.feather", 4);
+    add(TBitmapEditorActionSelectTrim::ClassInfo(), "select.trim", 3);
     add(TBitmapEditorActionSelectDilate::ClassInfo(), "select.dilate", 4);
     add(TBitmapEditorActionSelectErode::ClassInfo(), "select.erode", 4);
+    add(TBitmapEditorActionSelectFeather::ClassInfo(), "select.feather", 4);
 }
 
 void koBitmapEditorActionSelect_Finalize()

@@ -257,3 +257,22 @@ TEST_F(SelectionActions, FeatherPromptsInTenthsAndCancelChangesNothing)
 }
 
 } // namespace select_action_test
+
+namespace select_action_test {
+
+TEST_F(SelectionActions, TheMenuListsItsItemsByOrderThenID)
+{
+    auto group = BitmapEditorActionService()->GetCategories()->GetEnumerator();
+    std::shared_ptr<IBitmapEditorExtensionItem> select;
+    while (!select && group->MoveNext())
+        if (group->GetCurrent()->GetCategoryID() == QLatin1String("select"))
+            select = group->GetCurrent()->GetItems()->FindItem(QStringLiteral("select"));
+    ASSERT_TRUE(select);
+    QStringList captions;
+    auto items = select->GetItems()->GetEnumerator();
+    while (items->MoveNext()) captions << Action(items->GetCurrent()->GetID().toLatin1().constData())->GetCaption();
+    EXPECT_EQ(captions, (QStringList{"Select All", "Clear", "Deselect", "Crop", "Invert", "Trim", "Grow", "Shrink",
+                                     "Feather"}));
+}
+
+} // namespace select_action_test
