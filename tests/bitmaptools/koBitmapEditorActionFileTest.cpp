@@ -5,6 +5,7 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "kinds/koIconEncoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -149,6 +150,30 @@ TEST_F(FileActions, PicturesWithoutAlphaOpenOpaqueAndPNGsKeepTheirAlpha)
     EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0) >> 24, 0u);
     EXPECT_EQ(Editor->GetBuffer().Pixel(1, 1), 0x63C86432u);
     EXPECT_EQ(Steps.Committed, (QStringList{"Load image...", "Load image..."}));
+}
+
+TEST_F(FileActions, IconsAndGifsKeepTheirTransparentPixels)
+{
+    koIconEncoder_Initialize();
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    icon.setPixel(3, 4, qRgba(10, 200, 30, 128));
+    ASSERT_TRUE(icon.save(Path("icon.ico"), "ICO"));
+    // A GIF of two colours whose second one is transparent.
+    const QByteArray gif = QByteArray::fromHex("47494638396102000100800000000000ffffff21f90401000001002c000000000200010000"
+                                               "0202440a003b");
+    WriteAll(Path("clear.gif"), gif);
+
+    Open->OpenFile(Path("icon.ico"));
+    koIconEncoder_Finalize();
+    ASSERT_EQ(Editor->GetImageSize(), QPoint(16, 16));
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0) >> 24, 0u);
+    EXPECT_EQ(Editor->GetBuffer().Pixel(3, 4), 0x800AC81Eu);
+
+    Open->OpenFile(Path("clear.gif"));
+    ASSERT_EQ(Editor->GetImageSize(), QPoint(2, 1));
+    EXPECT_EQ(Editor->GetBuffer().Pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(Editor->GetBuffer().Pixel(1, 0) >> 24, 0u);
 }
 
 TEST_F(FileActions, PictureThatDoesNotReadChangesNothing)

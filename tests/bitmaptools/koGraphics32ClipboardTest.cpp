@@ -155,7 +155,11 @@ TEST(Graphics32Clipboard, CopyAndPasteRoundTripEveryPixelWithAlpha)
     // What other programs read: a PNG and a BMP file, both with the exact alpha.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
-    EXPECT_TRUE(data->hasFormat(DIBV5MimeType()));
+    // The block has room for three masks after the pixels, as the platform's allocation gives it.
+    const QByteArray block = data->data(DIBV5MimeType());
+    const QByteArray packed = Bitmap32ToDIBV5(original);
+    EXPECT_EQ(block.size(), packed.size() + 12);
+    EXPECT_EQ(block.left(packed.size()), packed);
     for (const char* type : {"image/png", "image/bmp"}) {
         const QByteArray file = data->data(QString::fromLatin1(type));
         QBuffer buffer;
