@@ -1,8 +1,12 @@
-// Bitmaps on a real X clipboard: what the editor copies reads in xclip as a PNG and a BMP with their
-// alpha, the version-5 block read back from another program pastes exactly, and a PNG that xclip owns
-// pastes with its alpha. The checks run in a second copy of this program on a private Xvfb, which
-// finds its files through ATELIER_X_FILES.
+// Bitmaps on a real X clipboard: what an editor copies reads in xclip as a PNG and a BMP with their
+// alpha, the version-5 block handed back by another program pastes exactly into another editor, and a
+// PNG that xclip owns pastes with its alpha. The checks run in a second copy of this program on a
+// private Xvfb, which finds its files through ATELIER_X_FILES.
+#include "bitmaptools/koBitmapEditorActionClip.h"
 #include "bitmaptools/koGraphics32Clipboard.h"
+
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
 
 #include "Bitmap32Testing.h"
 
@@ -91,6 +95,32 @@ bool OffersOnly(const QString& Type, const QString& Other)
     return data && data->formats().contains(Type) && !data->formats().contains(Other);
 }
 
+// An editor with its clipboard actions, as the frame runs them.
+class TClipEditor {
+public:
+    explicit TClipEditor(const TBitmap32& Picture)
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionClip_Initialize();
+        Editor.SetBitmap(TBitmap::FromQImage(Picture.ToQImage()));
+    }
+    void Run(const char* ID)
+    {
+        auto action = BitmapEditorActionService()->CreateAction(&Editor, QString::fromLatin1(ID));
+        ASSERT_TRUE(action && action->GetEnabled()) << ID;
+        action->Execute(Editor.GetBuffer());
+    }
+    // What a paste left floating.
+    TBitmap32 Floating()
+    {
+        IBitmapEditorFloatingSelection* floating = Editor.GetFloatingSelection();
+        return floating && floating->GetBitmap() ? *floating->GetBitmap() : TBitmap32();
+    }
+    TBitmapEditor Editor;
+};
+
 } // namespace x_bitmap_clipboard_test
 
 using namespace x_bitmap_clipboard_test;
@@ -120,7 +150,9 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
     if (!IsChild()) GTEST_SKIP() << "runs on the X tests' own display";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const TBitmap32 picture = Picture();
-    ASSERT_TRUE(CopyBitmap32ToClipboard(picture));
+    TClipEditor source(picture);
+    ASSERT_TRUE(SameBitmap32(source.Editor.GetBuffer(), picture));
+    source.Run("copy");
 
     const QByteArray targets = RunXclip({QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")});
     EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
@@ -135,7 +167,7 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
         EXPECT_TRUE(SameBitmap32(TBitmap32(image), picture)) << type;
     }
 
-    // The block as another program hands it over again: another instance pastes it pixel for pixel.
+    // The block as another program hands it over again: another editor pastes it pixel for pixel.
     const QByteArray block = RunXclip({QStringLiteral("-o"), QStringLiteral("-t"), DIBV5MimeType()});
     // The block keeps room for three masks after the pixels, as a clipboard block of this kind does.
     const QByteArray packed = Bitmap32ToDIBV5(picture);
@@ -148,10 +180,9 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
     out.close();
     RunXclip({QStringLiteral("-t"), DIBV5MimeType(), QStringLiteral("-i"), path});
     ASSERT_TRUE(QTest::qWaitFor([] { return OffersOnly(DIBV5MimeType(), QStringLiteral("image/png")); }, 5000));
-    ASSERT_TRUE(CanPasteBitmap32());
-    TBitmap32 pasted;
-    ASSERT_TRUE(PasteBitmap32FromClipboard(pasted));
-    EXPECT_TRUE(SameBitmap32(pasted, picture));
+    TClipEditor target(TBitmap32(9, 9));
+    target.Run("paste");
+    EXPECT_TRUE(SameBitmap32(target.Floating(), picture));
 }
 
 TEST(XBitmapClipboardChild, PngOwnedByXclipPastesWithItsAlpha)
@@ -162,8 +193,7 @@ TEST(XBitmapClipboardChild, PngOwnedByXclipPastesWithItsAlpha)
     ASSERT_TRUE(picture.ToQImage().save(path, "PNG"));
     RunXclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), path});
     ASSERT_TRUE(QTest::qWaitFor([] { return OffersOnly(QStringLiteral("image/png"), DIBV5MimeType()); }, 5000));
-    ASSERT_TRUE(CanPasteBitmap32());
-    TBitmap32 pasted;
-    ASSERT_TRUE(PasteBitmap32FromClipboard(pasted));
-    EXPECT_TRUE(SameBitmap32(pasted, picture));
+    TClipEditor target(TBitmap32(9, 9));
+    target.Run("paste");
+    EXPECT_TRUE(SameBitmap32(target.Floating(), picture));
 }
