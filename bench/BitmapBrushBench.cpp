@@ -11,12 +11,6 @@
 #include <chrono>
 #include <cmath>
 
-// The engines live in the widget library and this program links the core only, so it builds the units
-// it needs itself.
-#include "../src/bitmaptools/koGraphics32Brush.cpp"
-#include "../src/bitmaptools/koGraphics32Circle.cpp"
-#include "../src/bitmaptools/koGraphics32Line.cpp"
-
 namespace {
 
 constexpr int Side = 2048;

@@ -25,13 +25,6 @@
 #include <string>
 #include <vector>
 
-// The units live in the widget library and this program links the core only, so it builds the units it
-// needs itself.
-#include "../src/bitmaptools/koGraphics32Blur.cpp"
-#include "../src/bitmaptools/LightnessSamplers.cpp"
-#include "../src/bitmaptools/koGraphics32BumpMap.cpp"
-#include "../src/bitmaptools/koGraphics32DistanceTransform.cpp"
-
 namespace {
 
 using namespace MagickBench;

@@ -8,10 +8,6 @@
 #include <cmath>
 #include <vector>
 
-// The rasteriser lives in the widget library and this program links the core only, so it builds the
-// unit itself.
-#include "../src/bitmaptools/koGraphics32Line.cpp"
-
 namespace {
 
 std::vector<QPoint> Polyline(int Count, int Size)

@@ -8,11 +8,6 @@
 
 #include <cstring>
 
-// The engine lives in the widget library and this program links the core only, so it builds the
-// units it needs itself.
-#include "../src/bitmapeditor/koGraphics32Color.cpp"
-#include "../src/bitmaptools/koGraphics32SeedFill.cpp"
-
 namespace {
 
 constexpr int Side = 4096;

@@ -6,11 +6,13 @@
 //
 // Rows: resize to 1000 x 1000 with a Lanczos filter of three lobes; free rotation by 30 degrees with the
 // same kernel into a result that holds the whole turned picture (ImageMagick's resampling distortion,
-// which is the same work; its three-shear rotation, which only interpolates, is shown for reference).
+// which is the same work; its three-shear rotation, which only interpolates, is shown for reference);
+// a hue shift by 30 degrees (ImageMagick's -modulate turns the hue by 180 degrees per 100).
 // Target: every ratio at most 1.
 
 #include "MagickBench.h"
 
+#include "bitmaptools/koBitmapEditorActionColor.h"
 #include "platform/AffineTransform.h"
 #include "platform/Resampler.h"
 #include "platform/Transformer.h"
@@ -68,7 +70,12 @@ std::vector<TBenchRow> Rows()
     rows.push_back({"rotate 30 (ImageMagick shears)",
                     [](const TBitmap32& Source, TBitmap32& Dest) { Rotate(Source, Dest, 30, 3); },
                     "-background none -rotate 30", false});
-    // Further rows (the colour adjustments) go here, one push_back each.
+    rows.push_back({"hue shift by 30 degrees",
+                    [](const TBitmap32& Source, TBitmap32& Dest) {
+                        Dest.Assign(Source);
+                        AdjustHueSaturationLightness(Dest, 30, 0, 0);
+                    },
+                    "-modulate 100,100,116.6667"});
     return rows;
 }
 
