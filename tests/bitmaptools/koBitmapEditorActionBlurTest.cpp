@@ -8,6 +8,8 @@
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmaptools/koBitmapEditorPreview.h"
 
+#include "ActionTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,34 +25,9 @@
 
 namespace blur_action_test {
 
-TBitmap SolidBitmap(int Width, int Height, TColor32 Color)
-{
-    QImage image(Width, Height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(Color));
-    return TBitmap::FromQImage(image);
-}
-
-struct TKinds : IBitmapEditorNotification {
-    std::vector<int> Kinds;
-    void BitmapEditorNotification(IBitmapEditor*, uint8_t Kind) override { Kinds.push_back(Kind); }
-};
-
-// Answers the prompt without showing it: the given rows get their values, then OK or Cancel.
-template <class TAction>
-class TAnswered : public TAction {
-public:
-    using TAction::TAction;
-    std::map<int, QVariant> Rows;
-    bool Accept = true;
-    std::function<void(TAnswered&)> BeforeRead;
-    bool ShowPrompt(TBitmap32&) override
-    {
-        for (const auto& [index, value] : Rows) this->Dialog()->TrackBars()->Items(index)->Value = value;
-        if (BeforeRead) BeforeRead(*this);
-        this->ReadValues();
-        return Accept;
-    }
-};
+using action_test::SolidBitmap;
+using action_test::TAnswered;
+using action_test::TKinds;
 
 // Runs the real prompt: once it shows, the preview is switched on and computed, then OK is pressed.
 template <class TAction>

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "ActionTestSupport.h"
+
 #include <memory>
 
 namespace threshold_test {
@@ -27,12 +29,7 @@ TBitmap32 Row(std::initializer_list<TColor32> Pixels)
     return bitmap;
 }
 
-TBitmap SolidBitmap(int Width, int Height, TColor32 Color)
-{
-    QImage image(Width, Height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(Color));
-    return TBitmap::FromQImage(image);
-}
+using action_test::SolidBitmap;
 
 } // namespace threshold_test
 

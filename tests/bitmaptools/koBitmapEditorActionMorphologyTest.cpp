@@ -5,6 +5,8 @@
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 
+#include "ActionTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,34 +148,9 @@ TEST(LightnessMorphology, EmptySourceGivesEmptyDest)
 
 namespace morphology_test {
 
-TBitmap SolidBitmap(int Width, int Height, TColor32 Color)
-{
-    QImage image(Width, Height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(Color));
-    return TBitmap::FromQImage(image);
-}
-
-struct TKinds : IBitmapEditorNotification {
-    std::vector<int> Kinds;
-    void BitmapEditorNotification(IBitmapEditor*, uint8_t Kind) override { Kinds.push_back(Kind); }
-};
-
-// Answers the prompt without showing it: the first row gets Value (when valid), then OK.
-template <class TAction>
-class TAnswered : public TAction {
-public:
-    using TAction::TAction;
-    QVariant Value;
-    QVariant Shown;
-    bool ShowPrompt(TBitmap32&) override
-    {
-        TTrackBarItem* row = this->Dialog()->TrackBars()->Items(0);
-        Shown = row->Value;
-        if (Value.isValid()) row->Value = Value;
-        this->ReadValues();
-        return true;
-    }
-};
+using action_test::SolidBitmap;
+using action_test::TAnswered;
+using action_test::TKinds;
 
 // Counts the busy brackets: previews run off the user-interface thread and must leave the editor alone.
 class TBusyEditor : public TBitmapEditor {
@@ -273,9 +250,9 @@ TEST_F(MorphologyActions, DilateAndErodeApplyTheWindowAsOneStep)
         if (dilate) {
             // A radius never set starts the row at 1.
             TAnswered<TBitmapEditorActionMorphologyDilate> action(Editor.get());
-            action.Value = 2;
+            action.Rows = {{0, 2}};
             action.Execute(Editor->GetBuffer());
-            shown = action.Shown;
+            shown = action.Shown.at(0);
             EXPECT_EQ(action.Radius(), 2);
             TLightnessDilater sampler;
             sampler.SetRadius(2);
@@ -284,7 +261,7 @@ TEST_F(MorphologyActions, DilateAndErodeApplyTheWindowAsOneStep)
             TAnswered<TBitmapEditorActionMorphologyErode> action(Editor.get());
             action.SetRadius(3);
             action.Execute(Editor->GetBuffer());
-            shown = action.Shown;
+            shown = action.Shown.at(0);
             TLightnessEroder sampler;
             sampler.SetRadius(3);
             sampler.Rasterize(Before, expected);
@@ -298,10 +275,10 @@ TEST_F(MorphologyActions, DilateAndErodeApplyTheWindowAsOneStep)
 TEST_F(MorphologyActions, DistanceTransformUsesItsScale)
 {
     TAnswered<TBitmapEditorActionDistanceTransform5x5Chamfer> action(Editor.get());
-    action.Value = 2.0;
+    action.Rows = {{0, 2.0}};
     action.Execute(Editor->GetBuffer());
     // A scale never set starts the row at 1.
-    EXPECT_DOUBLE_EQ(action.Shown.toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(action.Shown.at(0).toDouble(), 1.0);
     EXPECT_FLOAT_EQ(action.Factor(), 2.0f);
     TBitmap32 expected = Before;
     TDistanceMapBuilder builder;

@@ -1,6 +1,6 @@
 #include "bitmaptools/koBitmapEditorActionSelect.h"
 
-#include "DrawToolsTestSupport.h"
+#include "ActionTestSupport.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +16,7 @@ using draw_tools_test::TChanges;
 constexpr TColor32 Clear = 0x00000000;
 constexpr TColor32 Ink = 0xFF204060;
 
-// The prompting actions with the dialog answered by the test: the rows are read as the dialog left them,
-// or after Answer has set them.
-template <class T>
-class TAnswered : public T {
-public:
-    using T::T;
-    std::function<void(TFormPromptValueTrackbar*)> Answer;
-    bool Accept = true;
-    QVariant ShownValue, ShownMin, ShownStep;
-
-protected:
-    bool ShowPrompt(TBitmap32&) override
-    {
-        TTrackBarItem* row = this->Dialog()->TrackBars()->Items(0);
-        ShownValue = row->Value;
-        ShownMin = row->MinValue;
-        ShownStep = row->Step;
-        if (Answer) Answer(this->Dialog());
-        this->ReadValues();
-        return Accept;
-    }
-};
+using action_test::TAnswered;
 
 class SelectionActions : public ::testing::Test {
 protected:
@@ -206,7 +185,7 @@ TEST_F(SelectionActions, GrowAndShrinkByOne)
     SetMask([](int x, int y) { return uint8_t(x == 20 && y == 20 ? 255 : 0); });
     auto grow = Prompting<TBitmapEditorActionSelectDilate>();
     grow->Execute(Editor->GetBuffer());
-    EXPECT_EQ(grow->ShownValue.toDouble(), 1.0) << "a stored radius of 0 opens at 1";
+    EXPECT_EQ(grow->Shown.at(0).toDouble(), 1.0) << "a stored radius of 0 opens at 1";
     EXPECT_EQ(Editor->GetMask()->GetBounds(0), QRect(19, 19, 3, 3));
     EXPECT_EQ(SelectedCount(), 9);
     auto shrink = Prompting<TBitmapEditorActionSelectErode>();
@@ -226,7 +205,6 @@ TEST_F(SelectionActions, GrowRoundsItsRadiusHalfToEven)
     SetMask([](int x, int y) { return uint8_t(x == 20 && y == 20 ? 255 : 0); });
     auto grow = Prompting<TBitmapEditorActionSelectDilate>();
     grow->SetRadius(2.5f);
-    grow->Answer = [](TFormPromptValueTrackbar*) {};
     // The track has integer steps: the row starts at the stored radius as the track shows it.
     grow->Execute(Editor->GetBuffer());
     EXPECT_EQ(Editor->GetMask()->GetBounds(0).width(), 5) << "2.5 rounds to 2";
@@ -237,11 +215,16 @@ TEST_F(SelectionActions, FeatherPromptsInTenthsAndCancelChangesNothing)
     SetMask([](int x, int y) { return uint8_t(x >= 10 && x < 30 && y >= 10 && y < 30 ? 255 : 0); });
     auto feather = Prompting<TBitmapEditorActionSelectFeather>();
     feather->Accept = false;
-    feather->Answer = [](TFormPromptValueTrackbar* Dialog) { Dialog->TrackBars()->Items(0)->Value = 4.0; };
+    feather->Rows = {{0, 4.0}};
+    QVariant shownMin, shownStep;
+    feather->BeforeRead = [&](auto& Action) {
+        shownMin = Action.Dialog()->TrackBars()->Items(0)->MinValue;
+        shownStep = Action.Dialog()->TrackBars()->Items(0)->Step;
+    };
     feather->Execute(Editor->GetBuffer());
-    EXPECT_EQ(feather->ShownValue.toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(feather->ShownMin.toDouble(), 0.1);
-    EXPECT_DOUBLE_EQ(feather->ShownStep.toDouble(), 0.1);
+    EXPECT_EQ(feather->Shown.at(0).toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(shownMin.toDouble(), 0.1);
+    EXPECT_DOUBLE_EQ(shownStep.toDouble(), 0.1);
     EXPECT_FALSE(feather->Dialog());
     EXPECT_EQ(MaskAt(10, 20), 255);
     EXPECT_EQ(MaskAt(9, 20), 0);
