@@ -59,7 +59,6 @@ std::vector<TBenchRow> Rows()
         GaussianRow(2),
         GaussianRow(10),
         GaussianRow(50),
-        // @@morphology rows@@
         {"dilate by 5",
          [](const TBitmap32& Source, TBitmap32& Dest) {
              TLightnessDilater dilater;
@@ -95,9 +94,7 @@ int main()
     const std::string pictureFile = SaveForMagick(picture, folder, QStringLiteral("picture"));
 
     std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
-    std::printf("| %-28s | %9s | %11s | %7s |\n", "filter", "ours", "ImageMagick", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(13, '-').c_str(), std::string(9, '-').c_str());
+    PrintHeader("filter", 28);
     std::vector<std::pair<std::string, double>> ours;
     int counter = 0;
     for (const TBenchRow& row : Rows()) {
@@ -111,8 +108,7 @@ int main()
         const double mine = RowSeconds(row, used);
         const double magick = MagickSeconds(input, row.MagickOptions) - MagickSeconds(input, "");
         ours.emplace_back(row.Name, mine);
-        std::printf("| %-28s | %9.4f | %11.4f | %7.3f |\n", row.Name.c_str(), mine, magick, mine / magick);
-        std::fflush(stdout);
+        PrintRow(row.Name, 28, mine, magick);
     }
     double r10 = NAN, r50 = NAN;
     for (const auto& [name, seconds] : ours) {

@@ -89,9 +89,7 @@ int main()
     const std::string input = SaveForMagick(picture, folder, QStringLiteral("picture"));
 
     std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
-    std::printf("| %-32s | %9s | %11s | %7s |\n", "operation", "ours", "ImageMagick", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(13, '-').c_str(), std::string(9, '-').c_str());
+    PrintHeader("operation", 32);
     const double baseline = MagickSeconds(input, "");
     bool met = true;
     for (const TBenchRow& row : Rows()) {
@@ -99,8 +97,7 @@ int main()
         const double mine = OurSeconds([&] { row.Ours(picture, dest); });
         const double magick = MagickSeconds(input, row.MagickOptions) - baseline;
         if (row.Target && !(mine <= magick)) met = false;
-        std::printf("| %-32s | %9.4f | %11.4f | %7.3f |\n", row.Name.c_str(), mine, magick, mine / magick);
-        std::fflush(stdout);
+        PrintRow(row.Name, 32, mine, magick);
     }
     std::printf("\nTarget: every ratio at most 1 (the reference row excepted): %s\n", met ? "met" : "not met");
     return 0;

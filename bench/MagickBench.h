@@ -105,4 +105,18 @@ inline std::string SaveForMagick(const TBitmap32& Bitmap, const QTemporaryDir& F
     return cache;
 }
 
+// The table both sides' figures go into: a header, then one row per operation.
+inline void PrintHeader(const char* FirstColumn, int Width)
+{
+    std::printf("| %-*s | %9s | %11s | %7s |\n", Width, FirstColumn, "ours", "ImageMagick", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(size_t(Width) + 2, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(9, '-').c_str());
+}
+
+inline void PrintRow(const std::string& Name, int Width, double Ours, double Magick)
+{
+    std::printf("| %-*s | %9.4f | %11.4f | %7.3f |\n", Width, Name.c_str(), Ours, Magick, Ours / Magick);
+    std::fflush(stdout);
+}
+
 } // namespace MagickBench
