@@ -1525,7 +1525,9 @@ QString CreateTemporaryResFile()
         const QString name = QDir(folder).filePath(QStringLiteral("RC%1.res").arg(number, 4, 16, QLatin1Char('0')));
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-        if (!file.exists()) break; // not a name taken: the folder refuses new files
+        // A name another compile took may be free again already, so a missing file alone does not
+        // mean the folder refuses new files.
+        if (!file.exists() && !QFileInfo(folder).isWritable()) break;
     }
     throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
 }
