@@ -82,6 +82,8 @@ private:
     {
         if (!FBuffer || Pos.x() < 0 || Pos.y() < 0 || Pos.x() >= FBuffer->Width() || Pos.y() >= FBuffer->Height()) return;
         FBuffer->SetPixel(Pos.x(), Pos.y(), FEditor->GetColorPrimary());
+        // As the pencil does: the pixel it changed, so only that is composed and drawn again.
+        FBuffer->Changed(QRect(Pos, QSize(1, 1)));
         FEditor->Changed(QStringLiteral("Pencil"));
     }
     IBitmapEditor* FEditor;
@@ -149,6 +151,8 @@ int main(int argc, char* argv[])
     // One stroke at 100%: a press, then moves of one image pixel each, every one repainted at once.
     editor.SetMagnification(1);
     QApplication::processEvents();
+    // Drawn on the top layer, as a person draws on the layer picked in the layers panel.
+    editor.GetLayers()->GetLayer(Layers - 1)->Select(true);
     editor.SetTool(std::make_shared<TPencil>(&editor));
     const QPoint start(400, 500);
     SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);

@@ -847,7 +847,7 @@ void TBitmapEditor::ContinueOperation(TShiftState Shift, const QPoint& Pos)
     FLastToolPos = Pos;
     FLastToolShift = Shift;
     if (state != tarContinue) FinishOperation(state);
-    Invalidate();
+    InvalidateChanges();
 }
 
 void TBitmapEditor::EndOperation(bool Complete)

@@ -114,8 +114,21 @@ public:
     // --- The view: zoom, input and cursors ---
     // Repaints the control and its view.
     void Invalidate();
+    // Repaints what changed since the view was last told: the reported pixels, or everything.
+    void InvalidateChanges();
     // The composed layers must be composed again at the next paint.
-    void LayersChanged() { FLayerBufferValid = QRect(); }
+    void LayersChanged()
+    {
+        FLayerBufferValid = QRect();
+        FLayerBufferStale = QRect();
+        FDamageAll = true;
+    }
+    // Only Area (image pixels) of the composed layers is out of date.
+    void LayersChanged(const QRect& Area)
+    {
+        FLayerBufferStale |= Area;
+        FDamage |= Area;
+    }
     TImgView32Ex* Image() const { return FImage; }
     float GetMagnification() override;
     void SetMagnification(float Value) override;
@@ -287,15 +300,18 @@ private:
     TCursorLayer* FCursorLayer = nullptr;
     std::shared_ptr<IUndoProvider> FSelectionUndoProvider;
     std::unique_ptr<TBitmap32> FLayerBuffer;
-    // The part of the layer buffer (image pixels) that holds the layers as they are now.
+    // The part of the layer buffer (image pixels) that was composed, less FLayerBufferStale, holds the
+    // layers as they are now.
     QRect FLayerBufferValid;
-    // Any news of the stack or its layers makes the composed layers stale.
+    QRect FLayerBufferStale;
+    // What changed since the view was last told (image pixels), or anything.
+    QRect FDamage;
+    bool FDamageAll = false;
+    // Any news of the stack or its layers makes the composed layers stale: where a layer's pixels
+    // changed, or everywhere.
     struct TLayersWatcher : IBitmapEditorLayersNotification {
         TBitmapEditor* Editor = nullptr;
-        void LayersNotification(IBitmapEditorLayers*, IBitmapEditorLayer*, uint8_t) override
-        {
-            if (Editor) Editor->LayersChanged();
-        }
+        void LayersNotification(IBitmapEditorLayers*, IBitmapEditorLayer* Layer, uint8_t Kind) override;
     };
     TLayersWatcher FLayersWatcher;
     std::unique_ptr<TBitmap32> FDropShadow;

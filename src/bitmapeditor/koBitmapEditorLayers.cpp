@@ -65,7 +65,7 @@ std::unique_ptr<IBitmapEditorLayerEnumerator> MakeEnumerator(TCount Count, TItem
 TBitmapEditorLayer::TBitmapEditorLayer(IBitmapEditor* ABitmapEditor)
     : FBitmapEditor(ABitmapEditor), FLinkNext(this), FLinkPrevious(this)
 {
-    FBitmap.OnChange = [this](TBitmap32&) { Change(); };
+    FBitmap.OnChange = [this](TBitmap32& Bitmap) { PixelsChange(Bitmap.ChangedArea()); };
 }
 
 TBitmapEditorLayer::TBitmapEditorLayer(TBitmapEditorLayers* AOwner)
@@ -111,6 +111,11 @@ void TBitmapEditorLayer::EndUpdate()
         TFinally leave([this] { --FUpdateCount; });
         if (FChanged) {
             FChanged = false;
+            TFinally forget([this] {
+                // A change made while subscribers heard of this one may have touched anything.
+                FChangedAll = FChanged;
+                FChangedArea = QRect();
+            });
             Notify(lnChanged);
         }
         Notify(lnEndUpdate);
@@ -123,6 +128,35 @@ void TBitmapEditorLayer::Change()
 {
     TUpdateGuard<TBitmapEditorLayer> update(this);
     FChanged = true;
+    FChangedAll = true;
+    FDamageAll = true;
+}
+
+void TBitmapEditorLayer::PixelsChange(const QRect& Area)
+{
+    TUpdateGuard<TBitmapEditorLayer> update(this);
+    FChanged = true;
+    // A stretched layer maps its pixels to the image in no simple way.
+    const QRect layer = LayerRect();
+    if (layer.size() == QSize(FBitmap.Width(), FBitmap.Height())) {
+        FChangedArea |= Area.translated(layer.topLeft());
+        FDamage |= Area.translated(layer.topLeft());
+    } else {
+        FChangedAll = true;
+        FDamageAll = true;
+    }
+}
+
+bool TBitmapEditorLayer::TakeDamage(QRect& Area)
+{
+    Area = std::exchange(FDamage, QRect());
+    return !std::exchange(FDamageAll, false);
+}
+
+bool TBitmapEditorLayer::GetChangedArea(QRect& Area) const
+{
+    Area = FChangedArea;
+    return !FChangedAll;
 }
 
 void TBitmapEditorLayer::SetLock(TBitmapEditorLayerLocks Value)

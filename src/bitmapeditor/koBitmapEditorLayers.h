@@ -60,6 +60,12 @@ public:
     TBitmap32& GetBitmap() override { return FBitmap; }
 
     void Change();
+    // During the notification of a change: the image pixels it touched, when only pixels of the layer
+    // changed; false when anything about the layer may have.
+    bool GetChangedArea(QRect& Area) const;
+    // What changed since the last call (image pixels), for a view that repaints while the layer's
+    // update is still open; false when it may be anything.
+    bool TakeDamage(QRect& Area);
     // Takes a record's pixels and settings; the link group is stored but no ring is built.
     void AssignRecord(TBitmapEditorLayerRecord&& Record);
     // Joins Node's ring (null: leaves the own ring).
@@ -93,6 +99,9 @@ protected:
     QRect LayerRect() const;
 
 private:
+    // The bitmap reported a change of Area (its own pixels).
+    void PixelsChange(const QRect& Area);
+
     IBitmapEditor* FBitmapEditor;
     TBitmapEditorLayers* FOwner = nullptr;
     TBitmap32 FBitmap;
@@ -106,6 +115,11 @@ private:
     TWeakInterfaceList<IBitmapEditorLayerNotification> FSubscriptions;
     int FUpdateCount = 0;
     bool FChanged = false;
+    // What the pending change touched: FChangedArea in image pixels, unless FChangedAll.
+    bool FChangedAll = false;
+    QRect FChangedArea;
+    bool FDamageAll = false;
+    QRect FDamage;
     int FNameIndex = 0;
     TFloatPoint FPosition;
     TBitmapEditorLayer* FLinkNext;

@@ -527,33 +527,43 @@ void TBitmapEditor::PaintLayers(TBitmap32& Buffer, const QRect& Clip)
             part = QRect(first, last) & QRect(0, 0, FImageWidth, FImageHeight);
         }
         // Overlays, scrolling and zooming change nothing of the composed layers: they are composed
-        // again only after a change.
-        if (!part.isEmpty() && !FLayerBufferValid.contains(part)) {
+        // again only after a change, and where only some pixels changed, only those.
+        const bool whole = !FLayerBufferValid.contains(part);
+        const QRect compose = part.isEmpty() ? QRect() : whole ? part : FLayerBufferStale & part;
+        if (!compose.isEmpty()) {
             // Nothing counts as composed until the whole part is (a layer may fail half way).
+            const QRect before = FLayerBufferValid;
             FLayerBufferValid = QRect();
-            for (int y = part.top(); y < part.top() + part.height(); ++y)
-                std::fill_n(FLayerBuffer->ScanLine(y) + part.left(), part.width(), TColor32(0));
+            for (int y = compose.top(); y < compose.top() + compose.height(); ++y)
+                std::fill_n(FLayerBuffer->ScanLine(y) + compose.left(), compose.width(), TColor32(0));
             bool blend = false;
             for (int i = 0; i < FLayers->GetCount(); ++i) {
                 TBitmapEditorLayer* layer = FLayers->LayerAt(i);
                 if (layer->GetInternal() || layer->GetEnabled()) {
                     if (layer->Visible()) {
-                        layer->PaintTo(*FLayerBuffer, part, blend);
+                        layer->PaintTo(*FLayerBuffer, compose, blend);
                         ++paints;
                     }
                     blend = true;
                 }
                 if (floating && layer->GetSelected()) {
-                    floating->PaintTo(*FLayerBuffer, part, false);
+                    floating->PaintTo(*FLayerBuffer, compose, false);
                     ++paints;
                     floating = nullptr;
                 }
             }
             if (floating) {
-                floating->PaintTo(*FLayerBuffer, part, false);
+                floating->PaintTo(*FLayerBuffer, compose, false);
                 ++paints;
             }
-            FLayerBufferValid = part;
+            if (whole) {
+                FLayerBufferValid = part;
+                FLayerBufferStale = QRect();
+            } else {
+                // Stale pixels outside the part stay stale.
+                FLayerBufferValid = before;
+                if (part.contains(FLayerBufferStale)) FLayerBufferStale = QRect();
+            }
         }
         if (!part.isEmpty()) FImage->DrawScaled(Buffer, Clip, *FLayerBuffer);
     }
@@ -918,6 +928,39 @@ void TBitmapEditor::leaveEvent(QEvent* Event)
 void TBitmapEditor::Invalidate()
 {
     LayersChanged();
+    FDamage = QRect();
+    FDamageAll = false;
     update();
     if (FImage) FImage->Changed();
+}
+
+void TBitmapEditor::InvalidateChanges()
+{
+    // An operation keeps its layer's update open, so what its steps drew is asked of the layer.
+    QRect drawn;
+    const bool known = FLayer && FLayer->TakeDamage(drawn);
+    // Nothing reported may still mean pixels changed unannounced: then everything is drawn again.
+    if (!known || FDamageAll || (FDamage.isEmpty() && drawn.isEmpty()) || !FImage) {
+        Invalidate();
+        return;
+    }
+    LayersChanged(drawn);
+    const QRect area = std::exchange(FDamage, QRect());
+    const QPoint first = FImage->BitmapToControl(area.topLeft());
+    const QPoint last = FImage->BitmapToControl(area.topLeft() + QPoint(area.width(), area.height()));
+    FImage->InvalidateRect(QRect(first, last).normalized().adjusted(-1, -1, 1, 1));
+}
+
+void TBitmapEditor::TLayersWatcher::LayersNotification(IBitmapEditorLayers*, IBitmapEditorLayer* Layer,
+                                                      uint8_t Kind)
+{
+    if (!Editor) return;
+    // A layer's update brackets change nothing by themselves; its changes come as lnChanged.
+    if (Layer && (Kind == lnBeginUpdate || Kind == lnEndUpdate)) return;
+    QRect area;
+    auto* layer = dynamic_cast<TBitmapEditorLayer*>(Layer);
+    if (Kind == lnChanged && layer && layer->GetChangedArea(area))
+        Editor->LayersChanged(area);
+    else
+        Editor->LayersChanged();
 }

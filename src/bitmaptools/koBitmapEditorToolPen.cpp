@@ -76,8 +76,8 @@ void TCustomBitmapEditorToolPen::BeginAction(TBitmap32* Buffer, TShiftState Shif
     }
     PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), GetTransparent());
     FLastPos = Pos;
-    // The bitmap tells its layer (and so the layer panel's thumbnail) that its pixels changed.
-    Buffer->Changed();
+    // The bitmap tells its layer (and so the layer panel's thumbnail) which of its pixels changed.
+    Buffer->Changed(QRect(Pos, QSize(1, 1)));
     BitmapEditor()->Changed(GetCaption());
 }
 
@@ -95,8 +95,8 @@ void TCustomBitmapEditorToolPen::DrawSegment(TShiftState Shift, const QPoint& Po
 {
     if (!Buffer()) return;
     DrawLine32(*Buffer(), Pos, FLastPos, ActiveColor(Shift, false), GetTransparent(), false);
+    Buffer()->Changed(QRect(Pos, FLastPos).normalized());
     FLastPos = Pos;
-    Buffer()->Changed();
     BitmapEditor()->Changed(GetCaption());
 }
 

@@ -124,5 +124,11 @@ QImage TBitmap32::ToQImage() const
 
 void TBitmap32::Changed()
 {
+    Changed(QRect(0, 0, FWidth, FHeight));
+}
+
+void TBitmap32::Changed(const QRect& Area)
+{
+    FChangedArea = Area & QRect(0, 0, FWidth, FHeight);
     if (OnChange) OnChange(*this);
 }

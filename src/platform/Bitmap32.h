@@ -67,12 +67,16 @@ public:
     QImage ToQImage();
     QImage ToQImage() const;
 
-    // Called by operations that report a change of the pixels.
+    // Called by operations that report a change of the pixels. While OnChange runs, ChangedArea is the
+    // part that changed: the whole bitmap unless the operation named a part.
     std::function<void(TBitmap32&)> OnChange;
     void Changed();
+    void Changed(const QRect& Area);
+    QRect ChangedArea() const { return FChangedArea; }
 
 private:
     int FWidth = 0;
     int FHeight = 0;
     std::vector<TColor32> FPixels;
+    QRect FChangedArea;
 };

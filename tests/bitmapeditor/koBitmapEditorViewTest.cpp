@@ -161,6 +161,56 @@ TEST_F(BitmapEditorView, LayerChangesShowAtTheNextPaint)
     EXPECT_NE(Shown->Render().Pixel(at.x(), at.y()), 0xFF0000FFu);
 }
 
+// Pixels a layer reports by area are composed again there only; the picture must equal a composition
+// of everything, also where the change lay outside the part on show at the time.
+TEST_F(BitmapEditorView, PixelsReportedByAreaShowAsAfterAWholeComposition)
+{
+    Show(220, 180, OpaqueImage(48, 40));
+    Editor().SetMagnification(3);
+    IBitmapEditorLayer* lower = Editor().GetLayers()->Add();
+    IBitmapEditorLayer* upper = Editor().GetLayers()->Add();
+    lower->SetEnabled(true);
+    upper->SetEnabled(true);
+    upper->SetOpacity(160);
+    for (IBitmapEditorLayer* layer : {lower, upper}) {
+        TBitmap32& pixels = layer->GetBitmap();
+        for (int y = 0; y < pixels.Height(); ++y)
+            for (int x = 0; x < pixels.Width(); ++x)
+                pixels.SetPixel(x, y, layer == lower ? PixelColor(x, y) : Color32(x * 5, 0, y * 6, (x + y) * 3));
+        pixels.Changed();
+    }
+    auto whole = [this] {
+        Editor().Invalidate();
+        return Shown->Render().ToQImage().copy();
+    };
+    auto draw = [](IBitmapEditorLayer* Layer, const QRect& Area, TColor32 Color) {
+        TBitmap32& pixels = Layer->GetBitmap();
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x) pixels.SetPixel(x, y, Color);
+        pixels.Changed(Area);
+    };
+    Shown->Render();
+
+    // Two reports before the next paint, on different layers.
+    draw(lower, QRect(5, 6, 3, 2), 0xFF112233);
+    draw(upper, QRect(20, 4, 1, 9), 0x80FFEE00);
+    EXPECT_EQ(Shown->Render().ToQImage(), whole());
+
+    // A change beyond the part on show shows once it is scrolled into view.
+    Editor().SetMagnification(1);
+    const QPoint at = View().BitmapToControl(QPoint(46, 38));
+    const QRgb before = Shown->Render().ToQImage().pixel(at);
+    Editor().SetMagnification(8);
+    Shown->Render();
+    ASSERT_FALSE(View().GetViewportRect().contains(View().BitmapToControl(QPoint(46, 38))));
+    draw(upper, QRect(45, 37, 2, 2), 0xFF00FF00);
+    Shown->Render();
+    Editor().SetMagnification(1);
+    const QImage afterScroll = Shown->Render().ToQImage().copy();
+    EXPECT_NE(afterScroll.pixel(at), before);
+    EXPECT_EQ(afterScroll, whole());
+}
+
 // --- Mouse mapping ---
 
 // A click anywhere on the image reaches the tool as the pixel drawn under the mouse, at fractional

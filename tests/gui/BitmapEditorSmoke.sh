@@ -19,8 +19,9 @@ cleanup() { kill "$wpid" "$xpid" 2>/dev/null; wait "$wpid" "$xpid" 2>/dev/null; 
 window() { xdotool search --onlyvisible --name 'Atelier' | tail -1; }
 start() {
   "$A" "$T/s.dll" >"$T/out.txt" 2>&1 & pid=$!
-  sleep 5
-  local w; w=$(window)
+  # A loaded machine may take a while to show the window.
+  local w="" i; for i in $(seq 1 60); do sleep 0.5; w=$(window); [ -n "$w" ] && break; done
+  sleep 1
   [ -n "$w" ] || { echo "no window"; failed=1; return 1; }
   xdotool windowactivate --sync "$w" 2>/dev/null; xdotool windowsize "$w" 1380 880 windowmove "$w" 0 0; sleep 1
 }
