@@ -101,7 +101,7 @@ void TBitmapEditorToolBrush::BeginAction(TBitmap32* Buffer, TShiftState Shift, c
     FBrush->BeginBrush(*Buffer);
     FBrushLine = std::make_unique<TBrushLine>(*Buffer, float(GetStep()), *FBrush);
     FBrushLine->MoveTo(float(Pos.x()), float(Pos.y()), true);
-    Buffer->Changed();
+    Buffer->Changed(SegmentArea(Pos, Pos));
     BitmapEditor()->Changed(GetCaption());
 }
 
@@ -109,8 +109,8 @@ void TBitmapEditorToolBrush::ContinueAction(TShiftState Shift, const QPoint& Pos
 {
     if (!FBrushLine || (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight))) return;
     FBrushLine->LineTo(float(Pos.x()), float(Pos.y()), false);
+    Buffer()->Changed(SegmentArea(FLastPos, Pos));
     FLastPos = Pos;
-    Buffer()->Changed();
     BitmapEditor()->Changed(GetCaption());
 }
 
@@ -119,8 +119,8 @@ void TBitmapEditorToolBrush::EndAction(TShiftState, const QPoint& Pos, TToolActi
     if (!FBrushLine) return;
     if (Pos != FLastPos) {
         FBrushLine->LineTo(float(Pos.x()), float(Pos.y()), false);
+        Buffer()->Changed(SegmentArea(FLastPos, Pos));
         FLastPos = Pos;
-        Buffer()->Changed();
         BitmapEditor()->Changed(GetCaption());
     }
     FBrushLine.reset();
@@ -148,6 +148,14 @@ bool TBitmapEditorToolBrush::GetCursor(TCursor& Cursor)
     Cursor = NamedCursor();
     FHasVectorCursor = UpdateVectorCursor();
     return true;
+}
+
+QRect TBitmapEditorToolBrush::SegmentArea(const QPoint& From, const QPoint& To) const
+{
+    // Dabs are centred on the path; a pixel of margin covers their rounding.
+    const int reachX = FBrush ? FBrush->Width() / 2 + 2 : 0;
+    const int reachY = FBrush ? FBrush->Height() / 2 + 2 : 0;
+    return QRect(From, To).normalized().adjusted(-reachX, -reachY, reachX, reachY);
 }
 
 float TBitmapEditorToolBrush::OptionSize()

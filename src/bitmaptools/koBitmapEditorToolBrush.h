@@ -108,6 +108,8 @@ protected:
     virtual TCursor NamedCursor();
     // The option Size, 0 without options.
     float OptionSize();
+    // The pixels the stroke from From to To can have touched.
+    QRect SegmentArea(const QPoint& From, const QPoint& To) const;
 
     QPoint FLastPos;
     std::unique_ptr<TCustomBrush> FBrush;

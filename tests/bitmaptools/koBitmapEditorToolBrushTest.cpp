@@ -410,6 +410,51 @@ TEST_F(BrushTools, TheLiquifyPanelShowsPercentagesAndTheProfile)
     EXPECT_EQ(tool->OptionValues()->GetValue(QStringLiteral("Transformation")).toInt(), int(btBloat));
 }
 
+// On a layer the view composes again only where the stroke reported its dabs: what shows must equal a
+// composition of everything.
+TEST_F(BrushTools, AStrokeOnALayerShowsAsAfterAWholeComposition)
+{
+    TBitmapEditor shown;
+    shown.resize(300, 300);
+    shown.show();
+    shown.SetBitmap(SolidBitmap(40, 40, White));
+    shown.SetColorPrimary(Primary);
+    IBitmapEditorLayer* layer = shown.GetLayers()->Add();
+    layer->SetEnabled(true);
+    layer->Select(true);
+    QApplication::processEvents();
+    for (const char* id : {"brush", "brush.smudge"}) {
+        auto brush = BitmapEditorToolService()->CreateTool(&shown, QLatin1String(id));
+        auto& tool = dynamic_cast<TCustomBitmapEditorTool&>(*brush);
+        tool.OptionValues()->SetValue(QStringLiteral("Size"), 7.0f);
+        shown.AddTool(brush, QLatin1String(id));
+        shown.SetMagnification(6);
+        shown.SetTool(brush);
+        QWidget* viewport = shown.Image()->viewport();
+        const auto at = [&](int X, int Y) { return shown.Image()->BitmapToControl(QPoint(X, Y)) + QPoint(3, 3); };
+        const auto send = [&](QEvent::Type Type, QPoint Pos, Qt::MouseButtons Buttons) {
+            QMouseEvent event(Type, Pos, viewport->mapToGlobal(Pos), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              Buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        const QRect all(QPoint(0, 0), viewport->size());
+        TBitmap32 view(all.width(), all.height());
+        const auto render = [&] {
+            shown.RenderView(view, all);
+            return view.ToQImage().copy();
+        };
+        render();
+        send(QEvent::MouseButtonPress, at(10, 10), Qt::LeftButton);
+        for (const QPoint& p : {QPoint(14, 12), QPoint(20, 20), QPoint(16, 25), QPoint(9, 18)}) {
+            send(QEvent::MouseMove, at(p.x(), p.y()), Qt::LeftButton);
+            const QImage stepped = render();
+            shown.Invalidate();
+            EXPECT_EQ(stepped, render()) << id << " at " << p.x() << "," << p.y();
+        }
+        send(QEvent::MouseButtonRelease, at(9, 18), Qt::NoButton);
+    }
+}
+
 } // namespace brush_tool_test
 
 namespace brush_tool_test {
