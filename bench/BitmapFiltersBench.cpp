@@ -31,14 +31,6 @@ using namespace MagickBench;
 
 constexpr int Side = 2048;
 
-// One row of the table: what we run on the picture and what ImageMagick runs on the same picture.
-struct TBenchRow {
-    std::string Name;
-    std::function<void(const TBitmap32& Source, TBitmap32& Dest)> Ours;
-    std::string MagickOptions;                 // between the input and the null: output
-    std::function<TBitmap32()> Input = {};     // the shared picture when empty
-};
-
 std::string SigmaText(float Radius)
 {
     char text[32];
@@ -78,12 +70,6 @@ std::vector<TBenchRow> Rows()
     };
 }
 
-double RowSeconds(const TBenchRow& Row, const TBitmap32& Source)
-{
-    TBitmap32 dest;
-    return OurSeconds([&] { Row.Ours(Source, dest); });
-}
-
 } // namespace
 
 int main()
@@ -91,22 +77,16 @@ int main()
     setenv("MAGICK_THREAD_LIMIT", "1", 1);
     QTemporaryDir folder;
     const TBitmap32 picture = Picture(Side);
-    const std::string pictureFile = SaveForMagick(picture, folder, QStringLiteral("picture"));
+    const std::string input = SaveForMagick(picture, folder, QStringLiteral("picture"));
 
     std::printf("%d x %d, median of %d, one thread, processor seconds\n\n", Side, Side, Runs);
     PrintHeader("filter", 28);
+    const double baseline = MagickSeconds(input, "");
     std::vector<std::pair<std::string, double>> ours;
-    int counter = 0;
     for (const TBenchRow& row : Rows()) {
-        std::string input = pictureFile;
-        TBitmap32 source;
-        if (row.Input) {
-            source = row.Input();
-            input = SaveForMagick(source, folder, QStringLiteral("input%1").arg(++counter));
-        }
-        const TBitmap32& used = row.Input ? source : picture;
-        const double mine = RowSeconds(row, used);
-        const double magick = MagickSeconds(input, row.MagickOptions) - MagickSeconds(input, "");
+        TBitmap32 dest;
+        const double mine = OurSeconds([&] { row.Ours(picture, dest); });
+        const double magick = MagickSeconds(input, row.MagickOptions) - baseline;
         ours.emplace_back(row.Name, mine);
         PrintRow(row.Name, 28, mine, magick);
     }

@@ -32,14 +32,6 @@ using namespace MagickBench;
 
 constexpr int Side = 2048;
 
-// One row of the table: what we run on the picture and what ImageMagick runs on the same picture.
-struct TBenchRow {
-    std::string Name;
-    std::function<void(const TBitmap32& Source, TBitmap32& Dest)> Ours;
-    std::string MagickOptions; // between the input and the null: output
-    bool Target = true;        // false: shown for reference, not held to the target
-};
-
 void Resize(const TBitmap32& Source, TBitmap32& Dest)
 {
     Dest.SetSize(1000, 1000);

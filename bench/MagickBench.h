@@ -27,6 +27,14 @@ namespace MagickBench {
 
 constexpr int Runs = 5;
 
+// One row of the table: what we run on the picture and what ImageMagick runs on the same picture.
+struct TBenchRow {
+    std::string Name;
+    std::function<void(const TBitmap32& Source, TBitmap32& Dest)> Ours;
+    std::string MagickOptions; // between the input and the null: output
+    bool Target = true;        // false: shown for reference, not held to the target
+};
+
 // Colour gradients under soft discs of alpha on a transparent ground: every channel varies and a third
 // of the picture is fully transparent.
 inline TBitmap32 Picture(int Side)

@@ -7,14 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-// As the prompt's track bars lay themselves out.
-constexpr int CaptionHeight = 16;
-constexpr int LabelHeight = 12;
-
-} // namespace
-
 TPegtopRangeBar::TPegtopRangeBar(QWidget* Parent) : TPromptTrackBar(Parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -83,28 +75,12 @@ void TPegtopRangeBar::ResetPositions()
 void TPegtopRangeBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int top = CaptionVisible() ? CaptionHeight : 0;
-    if (CaptionVisible())
-        p.drawText(QRect(0, 0, width(), CaptionHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   CaptionText());
-    const QRect track(0, top, width(), std::max(0, height() - top - LabelHeight));
-    PaintTrack(p, track);
+    const QRect track = PaintCaptionAndTrack(p);
     const int x0 = PositionX(FPositionMin), x1 = PositionX(FPositionMax);
     p.fillRect(QRect(x0, track.center().y() - 2, std::max(x1 - x0, 1), 4), palette().color(QPalette::Highlight));
-    for (TThumb thumb : {thMin, thMax}) {
-        const int x = thumb == thMin ? x0 : x1;
-        const QRect face(x - ThumbLength / 4, track.top() + 1, ThumbLength / 2, std::max(4, track.height() - 2));
-        p.setPen(palette().color(QPalette::Shadow));
-        p.setBrush(palette().color(hasFocus() && thumb == FFocusThumb ? QPalette::Highlight : QPalette::Button));
-        p.drawRect(face.adjusted(0, 0, -1, -1));
-    }
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
-    p.setFont(small);
-    p.setPen(palette().color(QPalette::WindowText));
-    const QRect labels(0, height() - LabelHeight, width(), LabelHeight);
-    p.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, LabelMin());
-    p.drawText(labels, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, LabelMax());
+    for (TThumb thumb : {thMin, thMax})
+        PaintThumb(p, track, thumb == thMin ? x0 : x1, hasFocus() && thumb == FFocusThumb);
+    PaintEndLabels(p);
 }
 
 void TPegtopRangeBar::mousePressEvent(QMouseEvent* Event)

@@ -110,15 +110,40 @@ void TPromptTrackBar::ShowDragHint()
     QToolTip::showText(mapToGlobal(QPoint(PositionX(Position()), -4)), Substitute(FDragHint), this);
 }
 
+QRect TPromptTrackBar::PaintCaptionAndTrack(QPainter& Painter)
+{
+    const int top = CaptionVisible() ? CaptionHeight : 0;
+    if (CaptionVisible())
+        Painter.drawText(QRect(0, 0, width(), CaptionHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         CaptionText());
+    const QRect track(0, top, width(), std::max(0, height() - top - LabelHeight));
+    PaintTrack(Painter, track);
+    return track;
+}
+
+void TPromptTrackBar::PaintThumb(QPainter& Painter, const QRect& Track, int X, bool Focused)
+{
+    const QRect thumb(X - ThumbLength / 4, Track.top() + 1, ThumbLength / 2, std::max(4, Track.height() - 2));
+    Painter.setPen(palette().color(QPalette::Shadow));
+    Painter.setBrush(palette().color(Focused ? QPalette::Highlight : QPalette::Button));
+    Painter.drawRect(thumb.adjusted(0, 0, -1, -1));
+}
+
+void TPromptTrackBar::PaintEndLabels(QPainter& Painter)
+{
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    Painter.setFont(small);
+    Painter.setPen(palette().color(QPalette::WindowText));
+    const QRect labels(0, height() - LabelHeight, width(), LabelHeight);
+    Painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FLabelMin);
+    Painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, FLabelMax);
+}
+
 void TPromptTrackBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int top = CaptionVisible() ? CaptionHeight : 0;
-    if (CaptionVisible())
-        p.drawText(QRect(0, 0, width(), CaptionHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   CaptionText());
-    const QRect track(0, top, width(), std::max(0, height() - top - LabelHeight));
-    PaintTrack(p, track);
+    const QRect track = PaintCaptionAndTrack(p);
 
     const int dx = PositionX(DefaultPosition());
     p.setPen(Qt::NoPen);
@@ -126,19 +151,8 @@ void TPromptTrackBar::paintEvent(QPaintEvent*)
     const QPoint marker[3] = {{dx, track.bottom() - 3}, {dx - 3, track.bottom() + 1}, {dx + 3, track.bottom() + 1}};
     p.drawPolygon(marker, 3);
 
-    const int x = PositionX(Position());
-    const QRect thumb(x - ThumbLength / 4, track.top() + 1, ThumbLength / 2, std::max(4, track.height() - 2));
-    p.setPen(palette().color(QPalette::Shadow));
-    p.setBrush(palette().color(hasFocus() ? QPalette::Highlight : QPalette::Button));
-    p.drawRect(thumb.adjusted(0, 0, -1, -1));
-
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
-    p.setFont(small);
-    p.setPen(palette().color(QPalette::WindowText));
-    const QRect labels(0, height() - LabelHeight, width(), LabelHeight);
-    p.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FLabelMin);
-    p.drawText(labels, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, FLabelMax);
+    PaintThumb(p, track, PositionX(Position()), hasFocus());
+    PaintEndLabels(p);
 }
 
 void TPromptTrackBar::mousePressEvent(QMouseEvent* Event)

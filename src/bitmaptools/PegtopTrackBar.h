@@ -48,6 +48,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // The caption above and the track; returns the track's rectangle.
+    QRect PaintCaptionAndTrack(QPainter& Painter);
+    void PaintThumb(QPainter& Painter, const QRect& Track, int X, bool Focused);
+    // The texts at the two ends under the track.
+    void PaintEndLabels(QPainter& Painter);
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;

@@ -28,10 +28,6 @@ const char* const SApplyingBlur = "Applying blur...";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-TGlyphHandle Glyph(const char* Resource, const char* ID)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QLatin1String(Resource), QLatin1String(ID), gsSmall, gsNormal);
-}
 
 TTrackBarItem* AddRow(TFormPromptValueTrackbar* Dialog, QVariant Min, QVariant Max, QVariant Step, QVariant Default,
                       QVariant Value, const char* Caption, const QString& LabelMin = {}, const QString& LabelMax = {})
@@ -142,7 +138,7 @@ QString TBitmapEditorActionGaussianBlur::GetCaption() { return QString::fromLati
 QString TBitmapEditorActionGaussianBlur::GetHint() { return QString::fromLatin1(SGaussianBlurHint); }
 TGlyphHandle TBitmapEditorActionGaussianBlur::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_FILTER_BLURGAUSS16", "blur.gaussian");
+    return ActionGlyph("ACTION_FILTER_BLURGAUSS16", "blur.gaussian");
 }
 
 void TBitmapEditorActionGaussianBlur::Execute(TBitmap32& Buffer)
@@ -206,7 +202,7 @@ QString TBitmapEditorActionSelectiveBlur::GetCaption() { return QString::fromLat
 QString TBitmapEditorActionSelectiveBlur::GetHint() { return QString::fromLatin1(SSelectiveBlurHint); }
 TGlyphHandle TBitmapEditorActionSelectiveBlur::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_FILTER_BLURSELECT16", "blur.selective");
+    return ActionGlyph("ACTION_FILTER_BLURSELECT16", "blur.selective");
 }
 
 void TBitmapEditorActionSelectiveBlur::Execute(TBitmap32& Buffer)
@@ -259,7 +255,7 @@ QString TBitmapEditorActionBoxBlur::GetCaption() { return QString::fromLatin1(SB
 QString TBitmapEditorActionBoxBlur::GetHint() { return QString::fromLatin1(SBoxBlurHint); }
 TGlyphHandle TBitmapEditorActionBoxBlur::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_FILTER_BLURBOX16", "blur.box");
+    return ActionGlyph("ACTION_FILTER_BLURBOX16", "blur.box");
 }
 
 void TBitmapEditorActionBoxBlur::SetupPrompt(TBitmap32& Buffer)
@@ -321,7 +317,7 @@ QString TBitmapEditorActionDropShadow::GetCaption() { return QString::fromLatin1
 QString TBitmapEditorActionDropShadow::GetHint() { return QString::fromLatin1(SDropShadowHint); }
 TGlyphHandle TBitmapEditorActionDropShadow::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_FILTER_DROPSHADOW16", "blur.dropshadow");
+    return ActionGlyph("ACTION_FILTER_DROPSHADOW16", "blur.dropshadow");
 }
 
 void TBitmapEditorActionDropShadow::Execute(TBitmap32& Buffer)

@@ -19,11 +19,6 @@ const char* const SClipPasteHint = "Paste a bitmap from the clipboard";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-TGlyphHandle ActionGlyph(const char* Name, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Name), QString::fromLatin1(Ident), gsSmall,
-                                                  gsNormal);
-}
 
 } // namespace
 

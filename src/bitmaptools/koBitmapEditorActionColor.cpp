@@ -32,11 +32,6 @@ const char* const SAdjustAlphaHint = "Adjusts the transparency of the bitmap";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-TGlyphHandle ActionGlyph(const char* Name, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Name), QString::fromLatin1(Ident), gsSmall,
-                                                  gsNormal);
-}
 
 // Busy only for the real run: a preview computes off the user-interface thread and must not touch the
 // editor.

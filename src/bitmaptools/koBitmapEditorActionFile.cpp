@@ -119,11 +119,6 @@ void CopyInto(TBitmap32& Dest, const TBitmap32& Source, const QPoint& At)
                     size_t(target.width()) * sizeof(TColor32));
 }
 
-TGlyphHandle ActionGlyph(const char* Name, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Name), QString::fromLatin1(Ident), gsSmall,
-                                                  gsNormal);
-}
 
 } // namespace
 

@@ -45,11 +45,6 @@ void Convert(IBitmapEditor* Editor, TBitmap32& Buffer, void (*Line)(TColor32*, i
     Editor->Changed(Caption);
 }
 
-TGlyphHandle ActionGlyph(const char* Name, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Name), QString::fromLatin1(Ident), gsSmall,
-                                                  gsNormal);
-}
 
 } // namespace
 

@@ -13,10 +13,6 @@ namespace {
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-TGlyphHandle Glyph(const char* Resource, const char* ID)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QLatin1String(Resource), QLatin1String(ID), gsSmall, gsNormal);
-}
 
 // The rectangle as the closed five-vertex polygon the selection tools make.
 TArrayOfFixedPoint RectPolygon(int Left, int Top, int Right, int Bottom)
@@ -67,7 +63,7 @@ QString TBitmapEditorActionSelectGroup::GetCaption() { return QStringLiteral("Se
 
 TGlyphHandle TBitmapEditorActionSelectGroup::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT16", "select");
+    return ActionGlyph("ACTION_SELECT16", "select");
 }
 
 // --- TCustomBitmapEditorActionSelect ---
@@ -92,7 +88,7 @@ QString TBitmapEditorActionSelectAll::GetHint() { return QStringLiteral("Select 
 TShortCut TBitmapEditorActionSelectAll::GetShortCut() { return TShortCut(0x4041); }
 TGlyphHandle TBitmapEditorActionSelectAll::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT_ALL16", "select.all");
+    return ActionGlyph("ACTION_SELECT_ALL16", "select.all");
 }
 bool TBitmapEditorActionSelectAll::GetEnabled() { return true; }
 
@@ -108,7 +104,7 @@ QString TBitmapEditorActionSelectClear::GetHint() { return QStringLiteral("Clear
 TShortCut TBitmapEditorActionSelectClear::GetShortCut() { return TShortCut(0x002E); }
 TGlyphHandle TBitmapEditorActionSelectClear::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT_CLEAR16", "select.clear");
+    return ActionGlyph("ACTION_SELECT_CLEAR16", "select.clear");
 }
 bool TBitmapEditorActionSelectClear::GetEnabled() { return HasSelection(); }
 
@@ -124,7 +120,7 @@ QString TBitmapEditorActionSelectRemove::GetHint() { return QStringLiteral("Remo
 TShortCut TBitmapEditorActionSelectRemove::GetShortCut() { return TShortCut(0x4044); }
 TGlyphHandle TBitmapEditorActionSelectRemove::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT_NONE16", "select.remove");
+    return ActionGlyph("ACTION_SELECT_NONE16", "select.remove");
 }
 bool TBitmapEditorActionSelectRemove::GetEnabled() { return HasSelection(); }
 
@@ -137,7 +133,7 @@ QString TBitmapEditorActionSelectCrop::GetHint() { return QStringLiteral("Crop t
 TShortCut TBitmapEditorActionSelectCrop::GetShortCut() { return TShortCut(0); }
 TGlyphHandle TBitmapEditorActionSelectCrop::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT_CROP16", "select.crop");
+    return ActionGlyph("ACTION_SELECT_CROP16", "select.crop");
 }
 bool TBitmapEditorActionSelectCrop::GetEnabled() { return HasSelection(); }
 
@@ -156,7 +152,7 @@ QString TBitmapEditorActionSelectTrim::GetHint() { return QStringLiteral("Trim b
 TShortCut TBitmapEditorActionSelectTrim::GetShortCut() { return TShortCut(0); }
 TGlyphHandle TBitmapEditorActionSelectTrim::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT_TRIM16", "select.trim");
+    return ActionGlyph("ACTION_SELECT_TRIM16", "select.trim");
 }
 bool TBitmapEditorActionSelectTrim::GetEnabled() { return true; }
 
@@ -221,7 +217,7 @@ QString TBitmapEditorActionSelectFeather::GetHint() { return QStringLiteral("Fea
 TShortCut TBitmapEditorActionSelectFeather::GetShortCut() { return TShortCut(0xC044); }
 TGlyphHandle TBitmapEditorActionSelectFeather::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return Glyph("ACTION_SELECT_FEATHER16", "select.feather");
+    return ActionGlyph("ACTION_SELECT_FEATHER16", "select.feather");
 }
 bool TBitmapEditorActionSelectFeather::GetEnabled() { return MaskHasSelection(BitmapEditor()); }
 

@@ -20,11 +20,6 @@ namespace {
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-TGlyphHandle ActionGlyph(const char* Resource, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Resource), QString::fromLatin1(Ident), gsSmall,
-                                                  gsNormal);
-}
 
 // Dest becomes the Rect part of Source, the rest of Dest 0.
 TBitmap32 CopyPart(const TBitmap32& Source, const QRect& Rect, int Width, int Height)

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <gtest/gtest.h>
 
+#include "DrawToolsTestSupport.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -227,16 +229,7 @@ TEST(SeedFill, AFillPointOutsideTheBitmapIsRefused)
 
 // --- The tool ---
 
-struct TChanges : IBitmapEditorNotification {
-    std::vector<int> Kinds;
-    QStringList Committed;
-    void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
-    {
-        if (Kind == enSubscribed || Kind == enUnsubscribed) return;
-        Kinds.push_back(Kind);
-        if (Kind == enCommitted) Committed << Editor->GetChangeAction();
-    }
-};
+using draw_tools_test::TChanges;
 
 class BucketFill : public ::testing::Test {
 protected:
