@@ -68,7 +68,7 @@ TGlyphHandle TBitmapEditorActionSelectGroup::GetGlyph(TGlyphSize, TGlyphState)
 
 // --- TCustomBitmapEditorActionSelect ---
 
-void TCustomBitmapEditorActionSelect::Execute(TBitmap32& Buffer)
+void TCustomBitmapEditorActionSelect::Execute(TBitmap32&)
 {
     IBitmapEditor* editor = BitmapEditor();
     editor->BeginUpdate();
@@ -76,7 +76,7 @@ void TCustomBitmapEditorActionSelect::Execute(TBitmap32& Buffer)
     // First, so that the undo step carries the action's caption.
     editor->Changed(GetCaption());
     // The outermost update applied a floating selection: the buffer to work on may be another now.
-    DoExecute(&Buffer == &editor->GetBuffer() ? Buffer : editor->GetBuffer());
+    DoExecute(editor->GetBuffer());
 }
 
 bool TCustomBitmapEditorActionSelect::HasSelection() { return MaskHasSelection(BitmapEditor()); }
@@ -156,11 +156,11 @@ TGlyphHandle TBitmapEditorActionSelectTrim::GetGlyph(TGlyphSize, TGlyphState)
 }
 bool TBitmapEditorActionSelectTrim::GetEnabled() { return true; }
 
-void TBitmapEditorActionSelectTrim::DoExecute(TBitmap32& Buffer)
+void TBitmapEditorActionSelectTrim::DoExecute(TBitmap32&)
 {
     IBitmapEditor* editor = BitmapEditor();
     editor->UnfloatSelection(true);
-    TBitmap32& pixels = &Buffer == &editor->GetBuffer() ? Buffer : editor->GetBuffer();
+    TBitmap32& pixels = editor->GetBuffer();
     const int width = pixels.Width();
     const int height = pixels.Height();
     int left = width - 1, top = height - 1, right = 0, bottom = 0;
