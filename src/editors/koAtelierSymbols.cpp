@@ -255,7 +255,10 @@ QVBoxLayout* TFrameAtelierSymbols::CreateActionButtons(QWidget* Parent,
                                                        std::initializer_list<std::pair<QAction*, const char*>> Actions)
 {
     auto* buttons = new QVBoxLayout;
-    for (const auto& [action, name] : Actions) {
+    for (const auto& entry : Actions) {
+        // A plain variable, not a structured binding: clang 14 cannot capture those in a lambda.
+        QAction* action = entry.first;
+        const char* name = entry.second;
         auto* button = new QPushButton(action->text(), Parent);
         button->setObjectName(QString::fromLatin1(name));
         button->setEnabled(action->isEnabled());
