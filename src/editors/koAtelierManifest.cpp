@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -124,32 +125,47 @@ TXmlNode ChildNSOrAdd(TXmlNode Parent, const QString& LocalName, const QString& 
     return child ? child : AddIn(Parent, LocalName, Namespace);
 }
 
-// Namespace declarations are no attributes here: an element that holds nothing but declares its
-// namespace is as empty as one that does not.
-void PruneEmptyNodes(TXmlNode Node, bool WhitespaceOnly)
+// An element that holds nothing but blanks and has no attributes (namespace declarations are none).
+bool IsEmptyElement(const TXmlNode& Node)
 {
-    if (!Node) return;
+    if (Node.NodeType() != TXmlNodeType::Element || !Node.Attributes().isEmpty()) return false;
     const QList<TXmlNode> children = Node.ChildNodes();
-    for (qsizetype i = children.size() - 1; i >= 0; --i) PruneEmptyNodes(children[i], WhitespaceOnly);
-    if (Node.HasChildNodes()) return;
-    if (!WhitespaceOnly) {
-        if (Node.NodeType() != TXmlNodeType::Document && Node.Attributes().isEmpty()) Node.Remove();
-    } else if (Node.NodeType() == TXmlNodeType::Text && Node.Text().trimmed().isEmpty()) {
-        Node.Remove();
-    }
+    return std::all_of(children.cbegin(), children.cend(), [](const TXmlNode& Child) {
+        return Child.NodeType() == TXmlNodeType::Text && Child.Text().trimmed().isEmpty();
+    });
 }
 
-// Elements without children or attributes go, from the leaves up; text stays.
-void PruneEmptyElements(TXmlNode Node)
+// The elements of the document that are empty before an edit: the edit leaves them as they are.
+QSet<TXmlNode> EmptyElements(const TXmlNode& Node)
+{
+    QSet<TXmlNode> result;
+    QList<TXmlNode> pending{Node};
+    while (!pending.isEmpty()) {
+        const TXmlNode node = pending.takeLast();
+        if (IsEmptyElement(node)) result.insert(node);
+        for (const TXmlNode& child : node.ChildNodes())
+            if (child.NodeType() == TXmlNodeType::Element) pending.append(child);
+    }
+    return result;
+}
+
+// Elements the edit emptied or made and left empty go, from the leaves up. Comments, processing
+// instructions and text are the user's and stay, and so does an element that holds one of them.
+void PruneEmptyElements(TXmlNode Node, const QSet<TXmlNode>& WereEmpty)
 {
     if (!Node || Node.NodeType() != TXmlNodeType::Element) return;
     const QList<TXmlNode> children = Node.ChildNodes();
-    for (qsizetype i = children.size() - 1; i >= 0; --i) PruneEmptyElements(children[i]);
-    const QList<TXmlNode> left = Node.ChildNodes();
-    const bool blank = std::all_of(left.cbegin(), left.cend(), [](const TXmlNode& Child) {
-        return Child.NodeType() == TXmlNodeType::Text && Child.Text().trimmed().isEmpty();
-    });
-    if (blank && Node.Attributes().isEmpty()) Node.Remove();
+    for (qsizetype i = children.size() - 1; i >= 0; --i) PruneEmptyElements(children[i], WereEmpty);
+    if (IsEmptyElement(Node) && !WereEmpty.contains(Node)) Node.Remove();
+}
+
+// Text nodes of blanks alone go; the saved document is indented anew.
+void PruneBlankText(TXmlNode Node)
+{
+    for (const TXmlNode& child : Node.ChildNodes()) {
+        if (child.NodeType() == TXmlNodeType::Element) PruneBlankText(child);
+        else if (child.NodeType() == TXmlNodeType::Text && child.Text().trimmed().isEmpty()) TXmlNode(child).Remove();
+    }
 }
 
 // An item that holds nothing but blanks holds an empty document, not broken XML.
@@ -165,6 +181,16 @@ void SetChildrenEnabled(QWidget* Container, bool Enabled)
         child->setEnabled(Enabled);
         SetChildrenEnabled(child, Enabled);
     }
+}
+
+// Beside a check box: the element's text when it is neither "true" nor "false".
+QLabel* KeptTextLabel(QWidget* Parent, const char* Name)
+{
+    auto* label = new QLabel(Parent);
+    label->setObjectName(QString::fromLatin1(Name));
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
 }
 
 QToolButton* ActionButton(QWidget* Parent, QAction* Action, const char* Name)
@@ -341,9 +367,15 @@ void TFrameAtelierManifest::CreatePageExecution()
     auto* elevationLayout = new QHBoxLayout(elevation);
     CheckBoxAutoElevate = new QCheckBox(QStringLiteral("Auto-elevate"), elevation);
     CheckBoxAutoElevate->setObjectName(QStringLiteral("CheckBoxAutoElevate"));
+    LabelAutoElevateKept = KeptTextLabel(elevation, "LabelAutoElevateKept");
     elevationLayout->addWidget(CheckBoxAutoElevate, 1);
+    elevationLayout->addWidget(LabelAutoElevateKept);
     elevationLayout->addWidget(HintImage(elevation, HintAutoElevate));
-    connect(CheckBoxAutoElevate, &QCheckBox::toggled, this, changed);
+    connect(CheckBoxAutoElevate, &QCheckBox::toggled, this, [this, changed] {
+        // The user's choice replaces the text the box could not show.
+        if (FUpdateLockCount == 0) SetKeptText(FKeepAutoElevate, LabelAutoElevateKept, {});
+        changed();
+    });
     layout->addWidget(elevation);
 
     auto* virtualize = new QGroupBox(QStringLiteral(" &Virtualize"), TabSheetExecution);
@@ -392,9 +424,14 @@ void TFrameAtelierManifest::CreatePageUI()
     CheckBoxDPIAware->setObjectName(QStringLiteral("CheckBoxDPIAware"));
     CheckBoxDPIAware->setTristate(true);
     CheckBoxDPIAware->setCheckState(Qt::PartiallyChecked);
+    LabelDPIAwareKept = KeptTextLabel(dpi, "LabelDPIAwareKept");
     dpiLayout->addWidget(CheckBoxDPIAware, 1);
+    dpiLayout->addWidget(LabelDPIAwareKept);
     dpiLayout->addWidget(HintImage(dpi, HintDPIAware));
-    connect(CheckBoxDPIAware, &QCheckBox::stateChanged, this, changed);
+    connect(CheckBoxDPIAware, &QCheckBox::stateChanged, this, [this, changed] {
+        if (FUpdateLockCount == 0) SetKeptText(FKeepDPIAware, LabelDPIAwareKept, {});
+        changed();
+    });
     layout->addWidget(dpi);
     layout->addStretch(1);
 }
@@ -573,6 +610,14 @@ void TFrameAtelierManifest::OnChange()
     if (FUpdateLockCount == 0) SaveManifest();
 }
 
+void TFrameAtelierManifest::SetKeptText(bool& Keep, QLabel* Label, const TXmlNode& Element)
+{
+    const QString text = Element.Text();
+    Keep = Element && BooleanFromText(text) < 0;
+    Label->setText(Keep ? QStringLiteral("Kept as written: \"%1\"").arg(text) : QString());
+    Label->setVisible(Keep);
+}
+
 void TFrameAtelierManifest::ShowVirtualize()
 {
     const bool virtualize = CheckBoxVirtualize->isChecked();
@@ -587,6 +632,8 @@ void TFrameAtelierManifest::LoadManifest()
     EditName->clear();
     EditArchitecture->setEditText(QString());
     EditDescription->clear();
+    SetKeptText(FKeepDPIAware, LabelDPIAwareKept, {});
+    SetKeptText(FKeepAutoElevate, LabelAutoElevateKept, {});
     FCompatibilityList->SetRowCount(0);
     for (TDependecyStringGrid* grid : {FDependencyListAssembly, FDependencyListFile}) {
         grid->SetRowCount(1);
@@ -643,17 +690,14 @@ void TFrameAtelierManifest::LoadManifest()
 
     const TXmlNode application = assembly.FindChild(QStringLiteral("application"), NsAsmV3);
     const TXmlNode settings = application.FindChild(QStringLiteral("windowsSettings"), NsAsmV3);
-    if (application && settings) {
-        const TXmlNode dpiAware = settings.FindChild(QStringLiteral("dpiAware"), NsWindowsSettings);
-        // Only "true" and "false" are read; any other text shows as unchecked.
-        if (dpiAware) CheckBoxDPIAware->setCheckState(BooleanFromText(dpiAware.Text()) == 1 ? Qt::Checked : Qt::Unchecked);
-        else CheckBoxDPIAware->setCheckState(Qt::PartiallyChecked);
-        const TXmlNode autoElevate = settings.FindChild(QStringLiteral("autoElevate"), NsWindowsSettings);
-        CheckBoxAutoElevate->setChecked(autoElevate && BooleanFromText(autoElevate.Text()) == 1);
-    } else {
-        CheckBoxDPIAware->setCheckState(Qt::PartiallyChecked);
-        CheckBoxAutoElevate->setChecked(false);
-    }
+    const TXmlNode dpiAware = settings.FindChild(QStringLiteral("dpiAware"), NsWindowsSettings);
+    const TXmlNode autoElevate = settings.FindChild(QStringLiteral("autoElevate"), NsWindowsSettings);
+    // Only "true" and "false" are read; any other text shows as unchecked, beside the text itself.
+    if (dpiAware) CheckBoxDPIAware->setCheckState(BooleanFromText(dpiAware.Text()) == 1 ? Qt::Checked : Qt::Unchecked);
+    else CheckBoxDPIAware->setCheckState(Qt::PartiallyChecked);
+    CheckBoxAutoElevate->setChecked(autoElevate && BooleanFromText(autoElevate.Text()) == 1);
+    SetKeptText(FKeepDPIAware, LabelDPIAwareKept, dpiAware);
+    SetKeptText(FKeepAutoElevate, LabelAutoElevateKept, autoElevate);
 
     const TXmlNode compatibility = assembly.FindChild(QStringLiteral("compatibility"), NsCompatibility);
     const TXmlNode compatibilityApplication = NamedChild(compatibility, QStringLiteral("application"));
@@ -677,6 +721,7 @@ void TFrameAtelierManifest::SaveManifest()
     TFinally saved([this] { FSaving = false; });
     const QByteArray original = ItemBytes();
     const std::unique_ptr<TXmlDocument> document = ParseManifest(original);
+    const QSet<TXmlNode> wereEmpty = EmptyElements(document->DocumentNode());
 
     TXmlNode root = document->DocumentNode();
     TXmlNode assembly = root.FindChild(QStringLiteral("assembly"));
@@ -757,7 +802,7 @@ void TFrameAtelierManifest::SaveManifest()
         for (qsizetype i = identities.size() - 1; i >= 0; --i) {
             TXmlNode dependency = identities[i].ParentNode().ParentNode();
             identities[i].Remove();
-            PruneEmptyNodes(dependency, false);
+            PruneEmptyElements(dependency, wereEmpty);
         }
     }
 
@@ -810,19 +855,24 @@ void TFrameAtelierManifest::SaveManifest()
     // A default declaration would move an unprefixed windowsSettings out of its own namespace; its
     // settings then declare theirs one by one.
     if (!settings.Prefix().isEmpty()) settings.DeclareNamespace(QString(), NsWindowsSettings);
+    // A text the box cannot show stays as written until the box is changed.
     TXmlNode autoElevate = settings.FindChild(QStringLiteral("autoElevate"), NsWindowsSettings);
-    if (CheckBoxAutoElevate->isChecked()) {
-        if (!autoElevate) autoElevate = settings.AddChildNS(QStringLiteral("autoElevate"), NsWindowsSettings);
-        autoElevate.SetText(BooleanText(true));
-    } else {
-        autoElevate.Remove();
+    if (!FKeepAutoElevate || !autoElevate) {
+        if (CheckBoxAutoElevate->isChecked()) {
+            if (!autoElevate) autoElevate = settings.AddChildNS(QStringLiteral("autoElevate"), NsWindowsSettings);
+            autoElevate.SetText(BooleanText(true));
+        } else {
+            autoElevate.Remove();
+        }
     }
     TXmlNode dpiAware = settings.FindChild(QStringLiteral("dpiAware"), NsWindowsSettings);
-    if (CheckBoxDPIAware->checkState() == Qt::PartiallyChecked) {
-        dpiAware.Remove();
-    } else {
-        if (!dpiAware) dpiAware = settings.AddChildNS(QStringLiteral("dpiAware"), NsWindowsSettings);
-        dpiAware.SetText(BooleanText(CheckBoxDPIAware->checkState() == Qt::Checked));
+    if (!FKeepDPIAware || !dpiAware) {
+        if (CheckBoxDPIAware->checkState() == Qt::PartiallyChecked) {
+            dpiAware.Remove();
+        } else {
+            if (!dpiAware) dpiAware = settings.AddChildNS(QStringLiteral("dpiAware"), NsWindowsSettings);
+            dpiAware.SetText(BooleanText(CheckBoxDPIAware->checkState() == Qt::Checked));
+        }
     }
 
     TXmlNode compatibility = ChildNSOrAdd(assembly, QStringLiteral("compatibility"), NsCompatibility);
@@ -843,17 +893,13 @@ void TFrameAtelierManifest::SaveManifest()
             element.SetAttribute(QStringLiteral("Id"), identifier);
         }
         for (qsizetype i = systems.size() - 1; i >= 0; --i) systems[i].Remove();
-        PruneEmptyNodes(compatibilityApplication, false);
     }
-    if (TXmlNode found = assembly.FindChild(QStringLiteral("compatibility"), NsCompatibility)) {
-        PruneEmptyNodes(NamedChild(found, QStringLiteral("application")), false);
-        PruneEmptyNodes(found, false);
-    }
-    // The trust and settings chains the lookups above made are left out while they hold nothing: an
-    // empty requestedPrivileges or windowsSettings is not what a loader expects of a manifest.
-    PruneEmptyElements(trust);
-    PruneEmptyElements(application);
-    PruneEmptyNodes(assembly, true);
+    // The chains the lookups above made are left out while they hold nothing: an empty
+    // requestedPrivileges or windowsSettings is not what a loader expects of a manifest.
+    PruneEmptyElements(compatibility, wereEmpty);
+    PruneEmptyElements(trust, wereEmpty);
+    PruneEmptyElements(application, wereEmpty);
+    PruneBlankText(assembly);
 
     const QByteArray bytes = document->Save(true);
     // Nothing to write is no change.
@@ -889,7 +935,9 @@ void TFrameAtelierManifest::PageControl1Change()
 
 void TFrameAtelierManifest::CompatibilityListGetEditText(int, int, QString& Value)
 {
-    if (!Value.isEmpty()) Value = OSIdentifierFromText(Value);
+    // A text that is no identifier is edited as it stands, so that the user can mend it.
+    const QString identifier = OSIdentifierFromText(Value);
+    if (!identifier.isEmpty()) Value = identifier;
 }
 
 void TFrameAtelierManifest::CompatibilityListSetEditText(int ACol, int ARow, const QString& Value)
@@ -935,6 +983,13 @@ void TFrameAtelierManifest::ActionXMLRevertExecute()
     TBytesStream data(FBackup);
     FResourceItem->LoadFromStream(data, data.Size());
     FNeedLoad = false;
+    // The message was about the text reverted; the restored text has its own, or none.
+    try {
+        ParseManifest(FBackup);
+        SetLoadError(QString());
+    } catch (const Exception& error) {
+        SetLoadError(error.Message());
+    }
 }
 
 void TFrameAtelierManifest::UpdateActions()

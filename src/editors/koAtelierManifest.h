@@ -185,6 +185,10 @@ public:
     QGroupBox* GroupBoxUIAccess;
     QCheckBox* CheckBoxUIAccess;
     QCheckBox* CheckBoxDPIAware;
+    // The text of dpiAware or autoElevate when it is neither "true" nor "false": shown, and written
+    // back as it is until the box is changed.
+    QLabel* LabelDPIAwareKept;
+    QLabel* LabelAutoElevateKept;
     QGroupBox* GroupBoxCompatibility;
     QLabel* LabelXMLError;
     TCompatibilityStringGrid* FCompatibilityList;
@@ -213,6 +217,7 @@ private:
     QLabel* HintImage(QWidget* Parent, const char* Hint);
     void PageControl1Change();
     void ShowVirtualize();
+    void SetKeptText(bool& Keep, QLabel* Label, const TXmlNode& Element);
     void CompatibilityListGetEditText(int ACol, int ARow, QString& Value);
     void CompatibilityListSetEditText(int ACol, int ARow, const QString& Value);
     void AddRow(TManifestStringGrid* Grid);
@@ -226,6 +231,9 @@ private:
     int FUpdateLockCount = 0;
     bool FEditing = false;
     bool FNeedLoad = false;
+    // True while the element's text is one its box cannot show.
+    bool FKeepDPIAware = false;
+    bool FKeepAutoElevate = false;
     // A child of the XML page, which owns it.
     TFrameAtelierText* FTextEditor = nullptr;
     QByteArray FBackup;

@@ -1,8 +1,11 @@
 #include "platform/XmlDom.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+
+#include <QHash>
 
 #include <cstring>
 
@@ -11,14 +14,6 @@ namespace {
 xmlNodePtr Node(void* Handle) { return static_cast<xmlNodePtr>(Handle); }
 
 QString FromXml(const xmlChar* Text) { return Text ? QString::fromUtf8(reinterpret_cast<const char*>(Text)) : QString(); }
-
-// Owned libxml2 strings.
-QString TakeXml(xmlChar* Text)
-{
-    QString result = FromXml(Text);
-    xmlFree(Text);
-    return result;
-}
 
 struct TXmlText {
     explicit TXmlText(const QString& Text) : Bytes(Text.toUtf8()) {}
@@ -112,6 +107,246 @@ xmlNodePtr LongTextNode(xmlNodePtr Node)
             if (xmlNodePtr found = LongTextNode(child)) return found;
     }
     return nullptr;
+}
+
+
+// The XML text as code units of one width and byte order, of which only the ASCII ones matter here.
+class TCodeUnits {
+public:
+    explicit TCodeUnits(const QByteArray& Bytes) : FData(reinterpret_cast<const uchar*>(Bytes.constData()))
+    {
+        const auto starts = [&](std::initializer_list<int> Prefix) {
+            qsizetype i = 0;
+            for (const int b : Prefix)
+                if (i >= Bytes.size() || uchar(Bytes[i++]) != b) return false;
+            return true;
+        };
+        // By byte-order mark, else by how "<" or "<?" is written, as the parser tells encodings apart.
+        if (starts({0xFF, 0xFE, 0, 0}) || starts({'<', 0, 0, 0})) FWidth = 4;
+        else if (starts({0, 0, 0xFE, 0xFF}) || starts({0, 0, 0, '<'})) FWidth = 4, FBig = true;
+        else if (starts({0xFF, 0xFE}) || starts({'<', 0, '?', 0})) FWidth = 2;
+        else if (starts({0xFE, 0xFF}) || starts({0, '<', 0, '?'})) FWidth = 2, FBig = true;
+        FCount = Bytes.size() / FWidth;
+    }
+    qsizetype Count() const { return FCount; }
+    char32_t operator[](qsizetype Index) const
+    {
+        const uchar* unit = FData + Index * FWidth;
+        char32_t value = 0;
+        for (int b = 0; b < FWidth; ++b) value |= char32_t(unit[FBig ? FWidth - 1 - b : b]) << (8 * b);
+        return value;
+    }
+
+private:
+    const uchar* FData;
+    int FWidth = 1;
+    bool FBig = false;
+    qsizetype FCount = 0;
+};
+
+// Refuses an element with more than MaxXmlAttributes attributes before the parser sees it: the parser
+// compares every attribute of an element with every other, and links each to the end of a list it walks
+// from the start. One pass over the text, aware of comments, CDATA, processing instructions, the
+// document type and quoted values, so that only the "=" of a start tag's attributes count.
+class TAttributeCounter {
+public:
+    explicit TAttributeCounter(const QByteArray& Bytes) : FText(Bytes) {}
+
+    void Run()
+    {
+        while (FAt < FText.Count()) {
+            if (Next() != U'<') continue;
+            if (Take("!--")) SkipPast("-->");
+            else if (Take("![CDATA[")) SkipPast("]]>");
+            else if (Take("?")) SkipPast("?>");
+            else if (Take("!")) SkipDeclaration();
+            else if (Take("/")) SkipPast(">");
+            else StartTag();
+        }
+    }
+
+private:
+    char32_t Next()
+    {
+        const char32_t c = FText[FAt++];
+        if (c == U'\n') ++FLine;
+        return c;
+    }
+    bool Take(const char* Text)
+    {
+        qsizetype i = 0;
+        for (; Text[i]; ++i)
+            if (FAt + i >= FText.Count() || FText[FAt + i] != char32_t(uchar(Text[i]))) return false;
+        FAt += i;
+        return true;
+    }
+    void SkipPast(const char* End)
+    {
+        while (FAt < FText.Count() && !Take(End)) Next();
+    }
+    void SkipQuoted(char32_t Quote)
+    {
+        while (FAt < FText.Count() && Next() != Quote) {
+        }
+    }
+    // "<!DOCTYPE ... [ internal subset ] >" and any other "<!" declaration.
+    void SkipDeclaration()
+    {
+        bool subset = false;
+        while (FAt < FText.Count()) {
+            if (subset && Take("<!--")) {
+                SkipPast("-->");
+                continue;
+            }
+            if (subset && Take("<?")) {
+                SkipPast("?>");
+                continue;
+            }
+            const char32_t c = Next();
+            if (c == U'"' || c == U'\'') SkipQuoted(c);
+            else if (c == U'[') subset = true;
+            else if (c == U']') subset = false;
+            else if (c == U'>' && !subset) return;
+        }
+    }
+    void StartTag()
+    {
+        const int line = FLine;
+        int attributes = 0;
+        while (FAt < FText.Count()) {
+            const char32_t c = Next();
+            if (c == U'"' || c == U'\'') {
+                SkipQuoted(c);
+            } else if (c == U'=') {
+                if (++attributes > MaxXmlAttributes)
+                    throw EXmlError(QStringLiteral("An element of the XML has more than %1 attributes (line %2)").arg(MaxXmlAttributes).arg(line));
+            } else if (c == U'>') {
+                return;
+            } else if (c == U'<') {
+                // Not well-formed; the parser says where.
+                --FAt;
+                return;
+            }
+        }
+    }
+
+    TCodeUnits FText;
+    qsizetype FAt = 0;
+    int FLine = 1;
+};
+
+// Attribute values with their entity references expanded, in time and memory in proportion to the
+// result: the parser's own expansion appends each piece to a string whose length it counts again every
+// time. Work is charged to a budget (the bytes written and the references followed), so that
+// references to empty entities cost too.
+class TAttributeExpander {
+public:
+    explicit TAttributeExpander(qint64 Budget) : FBudget(Budget) {}
+
+    // The value of an attribute, or of an attribute's default declared in the document type.
+    QByteArray Value(xmlNodePtr Attribute)
+    {
+        QByteArray result;
+        if (!Attribute) return result;
+        if (Attribute->type == XML_ATTRIBUTE_DECL) {
+            const xmlChar* value = reinterpret_cast<xmlAttributePtr>(Attribute)->defaultValue;
+            if (value) result = reinterpret_cast<const char*>(value);
+            return result;
+        }
+        Append(Attribute->children, result, 0);
+        return result;
+    }
+
+    // The size of the expanded value, each entity's expansion measured once.
+    qint64 Size(xmlAttrPtr Attribute) { return Measure(Attribute->children, 0); }
+
+private:
+    static constexpr int MaxDepth = 64;
+
+    static xmlNodePtr EntityNodes(const xmlNode* Reference)
+    {
+        xmlEntityPtr entity = xmlGetDocEntity(Reference->doc, Reference->name);
+        // The parser marks an entity whose nodes it is still making with -1.
+        if (!entity || entity->children == reinterpret_cast<xmlNodePtr>(-1)) return nullptr;
+        return entity->children;
+    }
+    void Charge(qint64 Amount, int Depth)
+    {
+        FBudget -= Amount;
+        if (FBudget < 0 || Depth > MaxDepth) throw EXmlError(QStringLiteral("An attribute value of the XML expands too far"));
+    }
+    void Append(xmlNodePtr Nodes, QByteArray& Result, int Depth)
+    {
+        for (xmlNodePtr node = Nodes; node; node = node->next) {
+            if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
+                const qsizetype length = qsizetype(std::strlen(reinterpret_cast<const char*>(node->content)));
+                Charge(length, Depth);
+                Result.append(reinterpret_cast<const char*>(node->content), length);
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                Charge(1, Depth + 1);
+                Append(EntityNodes(node), Result, Depth + 1);
+            }
+        }
+    }
+    qint64 Measure(xmlNodePtr Nodes, int Depth)
+    {
+        qint64 size = 0;
+        for (xmlNodePtr node = Nodes; node; node = node->next) {
+            if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
+                size += qint64(std::strlen(reinterpret_cast<const char*>(node->content)));
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                const xmlNodePtr entity = EntityNodes(node);
+                auto known = FSizes.constFind(entity);
+                if (known == FSizes.cend()) {
+                    if (Depth > MaxDepth) throw EXmlError(QStringLiteral("An attribute value of the XML expands too far"));
+                    known = FSizes.insert(entity, Measure(entity, Depth + 1));
+                }
+                size += 1 + known.value();
+            }
+            // Past any budget: stop before the sum can overflow.
+            if (size > FBudget) return size;
+        }
+        return size;
+    }
+
+    qint64 FBudget;
+    QHash<const void*, qint64> FSizes;
+};
+
+// The attributes' expansions summed over the document; the first element at which they pass
+// MaxXmlTextLength, else null.
+xmlNodePtr OverExpandedAttribute(xmlDocPtr Document)
+{
+    TAttributeExpander expander(MaxXmlTextLength);
+    qint64 total = 0;
+    // Iterative: documents nest as deep as the parser allows.
+    for (xmlNodePtr node = Document->children; node;) {
+        if (IsElement(node))
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+                bool references = false;
+                for (xmlNodePtr child = attribute->children; child && !references; child = child->next)
+                    references = child->type == XML_ENTITY_REF_NODE;
+                if (!references) continue;
+                total += expander.Size(attribute);
+                if (total > MaxXmlTextLength) return node;
+            }
+        if (IsElement(node) && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == reinterpret_cast<xmlNodePtr>(Document)) node = nullptr;
+        }
+        if (node) node = node->next;
+    }
+    return nullptr;
+}
+
+QString AttributeValue(xmlNodePtr Attribute)
+{
+    TAttributeExpander expander(MaxXmlTextLength);
+    return QString::fromUtf8(expander.Value(Attribute));
 }
 
 } // namespace
@@ -308,7 +543,8 @@ bool TXmlNode::HasAttribute(const QString& Name) const
 
 QString TXmlNode::Attribute(const QString& Name) const
 {
-    return IsElement(Node(FNode)) ? TakeXml(xmlGetNoNsProp(Node(FNode), TXmlText(Name)())) : QString();
+    if (!IsElement(Node(FNode))) return {};
+    return AttributeValue(reinterpret_cast<xmlNodePtr>(xmlHasNsProp(Node(FNode), TXmlText(Name)(), nullptr)));
 }
 
 void TXmlNode::SetAttribute(const QString& Name, const QString& Value)
@@ -328,7 +564,7 @@ QList<std::pair<QString, QString>> TXmlNode::Attributes() const
     for (xmlAttrPtr attribute = Node(FNode)->properties; attribute; attribute = attribute->next) {
         QString name = FromXml(attribute->name);
         if (attribute->ns && attribute->ns->prefix) name = FromXml(attribute->ns->prefix) + QLatin1Char(':') + name;
-        result.append({name, TakeXml(xmlNodeListGetString(attribute->doc, attribute->children, 1))});
+        result.append({name, AttributeValue(reinterpret_cast<xmlNodePtr>(attribute))});
     }
     return result;
 }
@@ -381,6 +617,7 @@ std::unique_ptr<TXmlDocument> TXmlDocument::Parse(const QByteArray& Bytes)
     // Nothing a resource holds comes near; a view would have to lay the text out.
     if (Bytes.size() > MaxXmlSize)
         throw EXmlError(QStringLiteral("The XML text is larger than %1 MB").arg(MaxXmlSize / (1024 * 1024)));
+    TAttributeCounter(Bytes).Run();
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!context) throw EXmlError(QStringLiteral("Out of memory"));
     // No entity substitution, no external loads, no network; libxml2's own limits on text size and
@@ -401,6 +638,10 @@ std::unique_ptr<TXmlDocument> TXmlDocument::Parse(const QByteArray& Bytes)
         throw EXmlError(QStringLiteral("A text of the XML is longer than %1 characters (line %2)")
                             .arg(MaxXmlTextLength)
                             .arg(xmlGetLineNo(long_)));
+    if (xmlNodePtr element = OverExpandedAttribute(document))
+        throw EXmlError(QStringLiteral("The entity references in attribute values of the XML expand to more than %1 characters (line %2)")
+                            .arg(MaxXmlTextLength)
+                            .arg(xmlGetLineNo(element)));
     result->FHasDeclaration = StartsWithDeclaration(Bytes);
     return result;
 }

@@ -1,11 +1,14 @@
 // XML documents as node trees, read and written by libxml2: namespaces stay declared where the text
-// declares them, the declaration (version, encoding, standalone) is kept, entities are not expanded,
-// nothing is fetched, and oversized or nested-too-deep input is refused with an error.
+// declares them, the declaration (version, encoding, standalone) is kept, entities are not expanded in
+// the tree (attribute values read expanded), nothing is fetched, and input that would take unbounded
+// time or memory (oversized, nested too deep, too many attributes on an element, entity references
+// that expand too far) is refused with an error.
 #pragma once
 
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -15,6 +18,9 @@
 // The most a document may take, and the longest text in it (in UTF-8 bytes).
 inline constexpr qsizetype MaxXmlSize = 64 * 1024 * 1024;
 inline constexpr int MaxXmlTextLength = 10000000;
+// The most attributes one element may carry (namespace declarations included). The parser checks each
+// attribute against all before it, so a limit keeps an element's cost small; no real document nears it.
+inline constexpr int MaxXmlAttributes = 256;
 
 // The node kinds, numbered as the DOM numbers them.
 enum class TXmlNodeType {
@@ -49,6 +55,7 @@ public:
     bool IsNull() const { return FNode == nullptr; }
     explicit operator bool() const { return FNode != nullptr; }
     bool operator==(const TXmlNode& Other) const { return FNode == Other.FNode; }
+    friend size_t qHash(const TXmlNode& Node, size_t Seed = 0) noexcept { return ::qHash(Node.FNode, Seed); }
 
     TXmlNodeType NodeType() const;
     // The qualified name of an element or attribute ("asmv3:application"), the target of a processing
@@ -89,11 +96,12 @@ public:
 
     // Attributes without a namespace, namespace declarations apart.
     bool HasAttribute(const QString& Name) const;
-    // Empty when missing.
+    // Empty when missing. Entity references in the value are expanded.
     QString Attribute(const QString& Name) const;
     void SetAttribute(const QString& Name, const QString& Value);
     void RemoveAttribute(const QString& Name);
-    // Name and value of every attribute in document order, namespace declarations apart.
+    // Name and value of every attribute in document order, namespace declarations apart; values as
+    // Attribute gives them.
     QList<std::pair<QString, QString>> Attributes() const;
 
     // The namespaces the element declares itself: prefix (empty for the default) and URI, in order.
@@ -119,7 +127,9 @@ public:
     TXmlDocument& operator=(const TXmlDocument&) = delete;
 
     // Reads XML text in any encoding its byte-order mark or declaration names (UTF-8 without either);
-    // raises EXmlError with the parser's message and line for text that is not well-formed.
+    // raises EXmlError with the parser's message and line for text that is not well-formed, and for
+    // text past the limits above: an element with more than MaxXmlAttributes attributes, or attribute
+    // values whose entity references expand to more than MaxXmlTextLength bytes in all.
     static std::unique_ptr<TXmlDocument> Parse(const QByteArray& Bytes);
 
     // The document node: its children are the top-level comments, processing instructions and the root

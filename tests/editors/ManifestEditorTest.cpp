@@ -15,6 +15,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +29,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -563,16 +570,13 @@ TEST_F(ManifestEditor, DpiAwareReadsOnlyExactTexts)
   <assemblyIdentity name="Dpi.App" type="win32" version="1.0.0.0"/>
   <asmv3:application>
     <asmv3:windowsSettings xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">
-      <dpiAware>True</dpiAware>
+      <dpiAware>false</dpiAware>
     </asmv3:windowsSettings>
   </asmv3:application>
 </assembly>
 )");
-    // As specified: "True" is not "true", and the next save from any page writes "false".
     EXPECT_EQ(Editor->CheckBoxDPIAware->checkState(), Qt::Unchecked);
-    QTest::keyClicks(Editor->EditDescription, QStringLiteral("d"));
-    EXPECT_EQ(Read().Settings().FindChild(QStringLiteral("dpiAware"), WS).Text(), QStringLiteral("false"));
-
+    EXPECT_FALSE(Editor->LabelDPIAwareKept->isVisibleTo(Editor->TabSheetUI));
     Editor->CheckBoxDPIAware->setCheckState(Qt::Checked);
     EXPECT_EQ(Read().Settings().FindChild(QStringLiteral("dpiAware"), WS).Text(), QStringLiteral("true"));
     Editor->CheckBoxAutoElevate->setChecked(true);
@@ -887,4 +891,190 @@ TEST_F(ManifestEditor, InteropScreenshot)
         EXPECT_TRUE(both.save(QDir(folder).filePath(QStringLiteral("manifest-editor.png"))));
     }
     EXPECT_EQ(Editor->EditName->text(), QStringLiteral("Microsoft.Windows.Shell.Shell32"));
+}
+
+// What the pages cannot show or do not edit survives an edit on a page: settings texts other than
+// "true" and "false", comments, and the elements that hold them. Read back by xmllint.
+namespace {
+
+const char* const KeepingManifest = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" xmlns:asmv3="urn:schemas-microsoft-com:asm.v3" manifestVersion="1.0">
+  <assemblyIdentity name="Kept.App" type="win32" version="1.0.0.0"/>
+  <dependency>
+    <!-- common controls -->
+    <dependentAssembly>
+      <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>
+    </dependentAssembly>
+  </dependency>
+  <asmv3:application>
+    <asmv3:windowsSettings xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">
+      <dpiAware>true/pm</dpiAware>
+      <autoElevate>True</autoElevate>
+    </asmv3:windowsSettings>
+  </asmv3:application>
+  <compatibility xmlns="urn:schemas-microsoft-com:compatibility.v1">
+    <application>
+      <!-- Windows 10 -->
+      <supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>
+      <!-- Windows 8 comes later -->
+    </application>
+  </compatibility>
+</assembly>
+)";
+
+// xmllint's answer to an XPath expression over the item's bytes.
+QString XPath(const QByteArray& Bytes, const QByteArray& Expression)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("manifest.xml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size()) return QStringLiteral("(not written)");
+    file.close();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QString::fromLatin1(Expression), file.fileName()});
+    if (!lint.waitForFinished(30000)) return QStringLiteral("(xmllint did not finish)");
+    return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
+}
+
+// A click where a person's arrives: on the editor's window, at the middle of Target, or at At in it.
+void Click(QWidget* Window, QWidget* Target, std::optional<QPoint> At = {})
+{
+    QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, Target->mapTo(Window, At.value_or(Target->rect().center())));
+    QCoreApplication::processEvents();
+}
+
+// The middle of a grid's first data cell, in its viewport.
+QPoint FirstCell(const TManifestStringGrid* Grid) { return Grid->visualRect(Grid->model()->index(0, 0)).center(); }
+
+} // namespace
+
+TEST_F(ManifestEditor, PageEditsKeepWhatThePagesCannotShow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) GTEST_SKIP() << "xmllint is not installed";
+    Open(KeepingManifest);
+    // The texts the boxes cannot show are shown beside them.
+    EXPECT_EQ(Editor->CheckBoxDPIAware->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(Editor->LabelDPIAwareKept->isVisibleTo(Editor->TabSheetUI));
+    EXPECT_TRUE(Editor->LabelAutoElevateKept->isVisibleTo(Editor->TabSheetExecution));
+    EXPECT_TRUE(Editor->LabelDPIAwareKept->text().contains(QLatin1String("\"true/pm\""))) << Editor->LabelDPIAwareKept->text().toStdString();
+    EXPECT_TRUE(Editor->LabelAutoElevateKept->text().contains(QLatin1String("\"True\"")));
+
+    Click(Editor.get(), Editor->EditDescription);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Edited"));
+    ASSERT_NE(Item->DataBytes(), QByteArray(KeepingManifest)) << "the edit was written";
+    const auto settings = [this](const char* Name) {
+        return XPath(Item->DataBytes(), QByteArray("string(//*[local-name()='windowsSettings']/*[local-name()='").append(Name).append("'])"));
+    };
+    EXPECT_EQ(settings("dpiAware"), QStringLiteral("true/pm"));
+    EXPECT_EQ(settings("autoElevate"), QStringLiteral("True"));
+    EXPECT_EQ(XPath(Item->DataBytes(), "string(//*[local-name()='description'])"), QStringLiteral("Edited"));
+    const char* const comments = "count(//*[local-name()='compatibility']/*[local-name()='application']/comment())";
+    EXPECT_EQ(XPath(Item->DataBytes(), comments), QStringLiteral("2"));
+
+    // The only system deleted from the keyboard: its application keeps the comments, and so stays.
+    Page(Editor->TabSheetCompatibility);
+    Click(Editor.get(), Editor->FCompatibilityList->viewport(), FirstCell(Editor->FCompatibilityList));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(XPath(Item->DataBytes(), "count(//*[local-name()='supportedOS'])"), QStringLiteral("0"));
+    EXPECT_EQ(XPath(Item->DataBytes(), comments), QStringLiteral("2"));
+    EXPECT_TRUE(XPath(Item->DataBytes(), "string(//comment()[contains(., 'Windows 8')])").contains(QLatin1String("comes later")));
+
+    // The only assembly deleted: the dependency that holds a comment stays, what is emptied goes.
+    Page(Editor->TabSheetDependencies);
+    Click(Editor.get(), Editor->FDependencyListAssembly->viewport(), FirstCell(Editor->FDependencyListAssembly));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(XPath(Item->DataBytes(), "count(//*[local-name()='dependentAssembly'])"), QStringLiteral("0"));
+    EXPECT_EQ(XPath(Item->DataBytes(), "count(//*[local-name()='dependency']/comment())"), QStringLiteral("1"));
+
+    // Changing the box is the user's choice: written as the box shows it from then on.
+    Page(Editor->TabSheetUI);
+    // On the box itself: the widget is wider than what takes clicks.
+    const QPoint box(6, Editor->CheckBoxDPIAware->height() / 2);
+    Click(Editor.get(), Editor->CheckBoxDPIAware, box); // unchecked to grayed: no statement
+    EXPECT_EQ(XPath(Item->DataBytes(), "count(//*[local-name()='dpiAware'])"), QStringLiteral("0"));
+    Click(Editor.get(), Editor->CheckBoxDPIAware, box);
+    EXPECT_EQ(Editor->CheckBoxDPIAware->checkState(), Qt::Checked);
+    EXPECT_FALSE(Editor->LabelDPIAwareKept->isVisibleTo(Editor->TabSheetUI));
+    EXPECT_EQ(settings("dpiAware"), QStringLiteral("true"));
+    EXPECT_EQ(settings("autoElevate"), QStringLiteral("True")) << "the other box was not changed";
+    EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
+
+    // Reopened, the pages show what was written.
+    Open(Item->DataBytes());
+    EXPECT_EQ(Editor->CheckBoxDPIAware->checkState(), Qt::Checked);
+    EXPECT_EQ(Editor->EditDescription->text(), QStringLiteral("Edited"));
+}
+
+// A text the compatibility list refuses stays in its cell, in the cell editor too, until it is mended.
+TEST_F(ManifestEditor, RefusedSystemTextStaysToBeMended)
+{
+    Open(FullManifest);
+    Page(Editor->TabSheetCompatibility);
+    TCompatibilityStringGrid* grid = Editor->FCompatibilityList;
+    Click(Editor.get(), grid->viewport(), FirstCell(grid));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(grid->Row(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // a new row, edited at once
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Windows 95"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(Catcher.Errors, QStringList{QStringLiteral("Invalid OS identifier")});
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Cells(0, 2), QStringLiteral("Windows 95"));
+
+    // Edited again, the editor starts from the refused text; moving on is refused again, the row stays.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorMode());
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Windows 95"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(Catcher.Errors.size(), 2);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(0, 2), QStringLiteral("Windows 95"));
+
+    // Mended: accepted and written.
+    const QString win10 = QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}");
+    combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(combo);
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), win10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(Catcher.Errors.size(), 2) << Catcher.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(grid->Row(), 1);
+    const QStringList written = Read().SupportedOS();
+    EXPECT_EQ(written.size(), 3);
+    EXPECT_TRUE(written.contains(win10));
+}
+
+// Revert takes the text back to what it was, and the parser's message with it.
+TEST_F(ManifestEditor, RevertClearsTheErrorOfTheRevertedText)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool errorAfter; // the restored text has its own fault
+    } cases[] = {
+        {"sound text", FullManifest, false},
+        {"text broken from the start", "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\">", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Catcher.Errors.clear();
+        Open(c.bytes);
+        Page(Editor->TabSheetXML);
+        QPlainTextEdit* text = Editor->TextEditor()->EditText;
+        Click(Editor.get(), text->viewport());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("<broken"));
+        Click(Editor.get(), Editor->TabSheetXML->findChild<QToolButton*>(QStringLiteral("ButtonXMLApply")));
+        EXPECT_FALSE(Editor->LoadError().isEmpty());
+        EXPECT_TRUE(Editor->LabelXMLError->isVisible());
+
+        Click(Editor.get(), Editor->TabSheetXML->findChild<QToolButton*>(QStringLiteral("ButtonXMLRevert")));
+        EXPECT_EQ(Item->DataBytes(), c.bytes);
+        EXPECT_EQ(Editor->LabelXMLError->isVisible(), c.errorAfter);
+        EXPECT_EQ(Editor->LoadError().isEmpty(), !c.errorAfter);
+        Editor.reset();
+    }
 }

@@ -201,3 +201,115 @@ TEST(XmlDom, RefusesWhatIsNoXml)
         }
     }
 }
+
+namespace {
+
+// "<a a0="" a1="" ...>" with Count attributes, on the second line.
+QByteArray ManyAttributes(int Count, const char* Quote = "\"")
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<a";
+    for (int i = 0; i < Count; ++i) text += " a" + QByteArray::number(i) + "=" + Quote + Quote;
+    return text + "/>";
+}
+
+// One entity of Size bytes referenced Count times in one attribute value, on the third line.
+QByteArray EntityAttribute(int Size, int Count)
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"" + QByteArray(Size, 'x') + "\">]>\n<r a=\"";
+    for (int i = 0; i < Count; ++i) text += "&e;";
+    return text + "\"/>";
+}
+
+QByteArray Utf16(const QByteArray& Utf8) { return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(QString::fromUtf8(Utf8).utf16()), QString::fromUtf8(Utf8).size() * 2); }
+
+} // namespace
+
+// Input that would cost time or memory out of proportion to its size is refused, saying why.
+TEST(XmlDom, HostileTextIsRefusedWithItsReason)
+{
+    const QByteArray tooMany = "An element of the XML has more than 256 attributes (line 2)";
+    const QByteArray expands = "The entity references in attribute values of the XML expand to more than 10000000 characters";
+    // Empty entities, each referencing the one before ten times, eight deep: no byte of output, 10^8
+    // references to follow. The parser's own check of entity use refuses it.
+    QByteArray nested = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e0 \"\">";
+    for (int i = 1; i <= 8; ++i) {
+        nested += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j) nested += "&e" + QByteArray::number(i - 1) + ";";
+        nested += "\">";
+    }
+    nested += "]>\n<r a=\"&e8;\"/>";
+    // Each element's value is small; all of them together are not.
+    QByteArray spread = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"" + QByteArray(60000, 'x') + "\">]>\n<r>";
+    for (int i = 0; i < 200; ++i) spread += "<b a=\"&e;\"/>";
+    spread += "</r>";
+    const struct {
+        const char* name;
+        QByteArray text;
+        QByteArray message;
+    } cases[] = {
+        {"one attribute too many", ManyAttributes(MaxXmlAttributes + 1), tooMany},
+        {"200,000 attributes", ManyAttributes(200000), tooMany},
+        {"single quotes", ManyAttributes(MaxXmlAttributes + 1, "'"), tooMany},
+        {"UTF-16", Utf16(ManyAttributes(MaxXmlAttributes + 1)), tooMany},
+        {"namespace declarations count",
+         []() -> QByteArray {
+             QByteArray text = "<?xml version=\"1.0\"?>\n<a";
+             for (int i = 0; i <= MaxXmlAttributes; ++i) text += " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+             return text + "/>";
+         }(),
+         tooMany},
+        {"60 KB entity referenced 1,000 times", EntityAttribute(60000, 1000), expands + " (line 3)"},
+        {"60 KB entity referenced 10,000 times", EntityAttribute(60000, 10000), expands + " (line 3)"},
+        {"empty entities nested eight deep", nested, "Detected an entity reference loop (line 3)"},
+        {"many elements, one reference each", spread, expands},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TXmlDocument::Parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const EXmlError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+        }
+    }
+}
+
+// What only looks like many attributes, and entities within the limits, are read as they are.
+TEST(XmlDom, AttributesAtTheLimitsAreRead)
+{
+    const QByteArray equals(1000, '=');
+    const struct {
+        const char* name;
+        QByteArray text;
+        int attributes; // of the root
+    } cases[] = {
+        {"as many as allowed", ManyAttributes(MaxXmlAttributes), MaxXmlAttributes},
+        {"UTF-16, as many as allowed", Utf16(ManyAttributes(MaxXmlAttributes)), MaxXmlAttributes},
+        {"'=' in a comment, CDATA, a processing instruction and text",
+         "<!-- " + equals + " --><?pi " + equals + "?><a x=\"1\"><![CDATA[" + equals + "<b c=d>]]>" + equals + "</a>", 1},
+        {"'=' and '>' in quoted values", "<a x=\"" + equals + ">\" y='" + equals + "\"'/>", 2},
+        {"'=' in the document type", "<!DOCTYPE a [<!-- ' --><!ENTITY e \"" + equals + ">]\"><!ATTLIST a z CDATA \"=\">]><a x=\"&e;\"/>", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const auto document = TXmlDocument::Parse(c.text);
+            EXPECT_EQ(document->DocumentElement().Attributes().size(), c.attributes);
+        } catch (const EXmlError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+
+    // Attribute values read expanded, nested references too; the text keeps the references.
+    const QByteArray entities = "<!DOCTYPE r [<!ENTITY e \"ab\"><!ENTITY f \"[&e;&amp;&e;]\">]>\n"
+                                "<r a=\"x&e;y&f;&#65;\" b=\"&lt;&e;\"/>";
+    const auto document = TXmlDocument::Parse(entities);
+    const TXmlNode root = document->DocumentElement();
+    EXPECT_EQ(root.Attribute(QStringLiteral("a")), QStringLiteral("xaby[ab&ab]A"));
+    EXPECT_EQ(root.Attributes().value(1).second, QStringLiteral("<ab"));
+    EXPECT_TRUE(document->Save().contains("a=\"x&e;y&f;A\"")) << document->Save().toStdString();
+
+    // Just under the budget: read, in one piece.
+    const auto large = TXmlDocument::Parse(EntityAttribute(10000, MaxXmlTextLength / 10001));
+    EXPECT_EQ(large->DocumentElement().Attribute(QStringLiteral("a")).size(), qsizetype(10000) * (MaxXmlTextLength / 10001));
+}
