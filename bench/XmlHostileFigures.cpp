@@ -31,10 +31,10 @@ QByteArray Element(int Attributes)
 {
     QByteArray text = "<a";
     for (int i = 0; i < Attributes; ++i) text += " a" + QByteArray::number(i) + "=\"\"";
-    return text + "/>";
+    return text + "/>\n";
 }
 
-// Elements of Attributes attributes each, up to about Size bytes.
+// Elements of Attributes attributes each, one a line, up to about Size bytes.
 QByteArray ManyElements(int Attributes, qsizetype Size)
 {
     const QByteArray element = Element(Attributes);
@@ -63,7 +63,7 @@ void Measure(const char* Name, const QByteArray& Text)
     } catch (const EXmlError& error) {
         outcome = QStringLiteral("refused: ") + error.Message();
     }
-    std::printf("%-52s %9lld bytes %8lld ms  peak %7ld KiB  %s\n", Name, static_cast<long long>(Text.size()),
+    std::printf("%-52s %9lld bytes %8lld ms  peak so far %8ld KiB  %s\n", Name, static_cast<long long>(Text.size()),
                 static_cast<long long>(timer.elapsed()), PeakKiB(), qPrintable(outcome));
     std::fflush(stdout);
 }
@@ -77,8 +77,8 @@ int main()
     Measure("10 KB entity just under the expansion budget", EntityAttribute(10000, MaxXmlTextLength / 10001));
     Measure("one element of 100,000 attributes", Element(100000));
     Measure("one element of 200,000 attributes", Element(200000));
-    Measure("16 MB of elements with 8 attributes", ManyElements(8, 16 * 1024 * 1024));
-    Measure("16 MB of elements at the attribute limit", ManyElements(MaxXmlAttributes, 16 * 1024 * 1024));
+    Measure("8 MB of elements with 8 attributes", ManyElements(8, 8 * 1024 * 1024));
+    Measure("8 MB of elements at the attribute limit", ManyElements(MaxXmlAttributes, 8 * 1024 * 1024));
     Measure("64 MB of elements at the attribute limit", ManyElements(MaxXmlAttributes, MaxXmlSize - 16));
     return 0;
 }
