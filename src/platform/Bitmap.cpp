@@ -575,7 +575,8 @@ void DecodeMasked(const TBinaryReader& pixels, const TBitmapInfo& info, int64_t 
             }
         }
     }
-    out.AlphaFormat = anyAlpha ? afDefined : afIgnored;
+    // Bit fields with an alpha mask declare alpha, a fully transparent picture included.
+    out.AlphaFormat = anyAlpha || info.Masks[3] != 0 ? afDefined : afIgnored;
 }
 
 } // namespace
@@ -721,10 +722,11 @@ void TBitmap::LoadFromStream(TStream& Stream)
                     std::memcpy(out.Bits.data() + y * rowSize, pixels.Data() + fileRow * rowSize, size_t(rowSize));
                 }
                 if (b == 32) {
-                    // The fourth byte is alpha when the masks say so, or, without masks, when any is set.
+                    // The fourth byte is alpha when bit fields declare an alpha mask (a fully transparent
+                    // picture included), or, without masks, when any is set.
                     bool any = false;
                     for (qsizetype i = 3; i < out.Bits.size() && !any; i += 4) any = out.Bits[i] != 0;
-                    out.AlphaFormat = any && (!bitfields || info.Masks[3] != 0) ? afDefined : afIgnored;
+                    out.AlphaFormat = (bitfields ? info.Masks[3] != 0 : any) ? afDefined : afIgnored;
                 }
             } else {
                 DecodeMasked(pixels, info, rowSize, out);
