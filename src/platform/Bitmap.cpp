@@ -434,8 +434,14 @@ QImage TBitmap::ToQImage() const
     for (const TColor c : FPalette) table.push_back(ColorToQRgb(c));
     table.resize(size_t(1) << std::min(BitCount(), 8), qRgba(0, 0, 0, 255));
     bool alpha = false;
-    if (FPixelFormat == pf32bit && FAlphaFormat != afIgnored)
+    // Bit fields that declare an alpha mask mean alpha even where all of it is 0 (a fully transparent
+    // picture); otherwise an alpha channel of zeros is taken for one that was never filled.
+    const bool declared = (FInfo.Compression == BI_BITFIELDS || FInfo.Compression == BI_ALPHABITFIELDS) &&
+                          FInfo.Masks[3] != 0;
+    if (FPixelFormat == pf32bit && FAlphaFormat != afIgnored) {
+        alpha = declared;
         for (qsizetype i = 3; i < FBits.size() && !alpha; i += 4) alpha = FBits[i] != 0;
+    }
     const int bits = BitCount();
     for (int y = 0; y < FHeight; ++y) {
         const uint8_t* row = ScanLine(y);
