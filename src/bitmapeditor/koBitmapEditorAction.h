@@ -35,6 +35,9 @@ public:
     virtual ~IBitmapEditorFileOpenAction() = default;
     virtual bool PromptFileName(QString& FileName) = 0;
     virtual void OpenFile(const QString& FileName) = 0;
+    // The same as one change of the given name (a drop names its step). A file that does not read
+    // raises before anything changes.
+    virtual void OpenFileAs(const QString& FileName, const QString& ChangeName) = 0;
 };
 
 class TCustomBitmapEditorAction;

@@ -169,7 +169,14 @@ TBitmap32 ReadBitmapFile(TBinaryReader& Reader, const QString& What)
         const int64_t height = int32_t(Reader.U32(start + 22, info));
         const uint16_t bitCount = Reader.U16(start + 28, info);
         const uint32_t compression = Reader.U32(start + 30, info);
-        if (bitCount == 32 && compression == 0) {
+        // Bit fields count as plain pixels when the header's masks are the usual ones with alpha: what
+        // this editor writes.
+        const bool standardFields = compression == 3 && headerSize >= 56 &&
+                                    Reader.U32(start + FileHeaderSize + 40, info) == 0x00FF0000u &&
+                                    Reader.U32(start + FileHeaderSize + 44, info) == 0x0000FF00u &&
+                                    Reader.U32(start + FileHeaderSize + 48, info) == 0x000000FFu &&
+                                    Reader.U32(start + FileHeaderSize + 52, info) == 0xFF000000u;
+        if (bitCount == 32 && (compression == 0 || standardFields)) {
             // Our own reading: the alpha bytes as stored, and the data goes on right after the last row.
             const int64_t rows = std::abs(height);
             if (!ValidLayerSize(width, rows))

@@ -3,6 +3,8 @@
 #include "koGraphics32Clipboard.h"
 
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 
 #include <memory>
@@ -16,6 +18,7 @@ const char* const SClipCut = "Cut";
 const char* const SClipCutHint = "Cuts the selected area to the clipboard";
 const char* const SClipPaste = "Paste";
 const char* const SClipPasteHint = "Paste a bitmap from the clipboard";
+const char* const SClipPasteTooLarge = "The picture on the clipboard (%d x %d) is larger than the image (%d x %d).";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
@@ -137,6 +140,11 @@ void TBitmapEditorActionClipPaste::Execute(TBitmap32&)
     // Nothing to float: the user's selection stays and no empty step is recorded.
     if (!PasteBitmap32FromClipboard(pasted) || pasted.Empty()) return;
     IBitmapEditor* editor = BitmapEditor();
+    // The pixels float over the image and cannot stick out of it: refused before anything changes.
+    const QPoint image = editor->GetImageSize();
+    if (pasted.Width() > image.x() || pasted.Height() > image.y())
+        throw Exception(Format(QString::fromLatin1(SClipPasteTooLarge),
+                               {pasted.Width(), pasted.Height(), image.x(), image.y()}));
     TUpdateGuard<IBitmapEditor> update(editor);
     editor->Changed(GetCaption());
     editor->FloatBitmap(0, 0, pasted, true);

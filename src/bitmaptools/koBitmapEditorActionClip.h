@@ -53,7 +53,7 @@ public:
     // Follows the clipboard's content.
     bool GetEnabled() override;
     // Floats the clipboard's bitmap at (0, 0) with a new selection around it, as one change. A clipboard
-    // without pixels changes nothing.
+    // without pixels changes nothing; a picture wider or taller than the image raises, changing nothing.
     void Execute(TBitmap32& Buffer) override;
 };
 

@@ -208,13 +208,20 @@ bool TBitmapEditorActionFileOpen::PromptFileName(QString& FileName)
 
 void TBitmapEditorActionFileOpen::OpenFile(const QString& FileName)
 {
+    OpenFileAs(FileName, GetCaption());
+}
+
+void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QString& ChangeName)
+{
     IBitmapEditor* editor = BitmapEditor();
     const QString extension = QFileInfo(FileName).suffix();
     if (extension.compare(QStringLiteral("lay"), Qt::CaseInsensitive) == 0) {
         TFileStream stream(FileName, fmOpenRead);
         TUpdateGuard<IBitmapEditor> update(editor);
-        editor->Changed(GetCaption());
+        // The layer file is read and checked whole before the editor changes: the change is named
+        // once it has loaded, so a file that does not read leaves no step.
         editor->LoadFromStream(stream);
+        editor->Changed(ChangeName);
         return;
     }
 
@@ -229,7 +236,7 @@ void TBitmapEditorActionFileOpen::OpenFile(const QString& FileName)
         picture = ReadPicture(FileName, bytes);
 
     TUpdateGuard<IBitmapEditor> update(editor);
-    editor->Changed(GetCaption());
+    editor->Changed(ChangeName);
     IBitmapEditorLayers* layers = editor->GetLayers();
     layers->Clear();
     editor->GetMask()->Clear(0);

@@ -71,6 +71,7 @@ public:
     // Loads the file as one change "Load image...". A picture that does not read raises before
     // anything changes.
     void OpenFile(const QString& FileName) override;
+    void OpenFileAs(const QString& FileName, const QString& ChangeName) override;
 };
 
 class TBitmapEditorActionFileSave : public TCustomBitmapEditorActionFile {

@@ -41,7 +41,8 @@ public:
     QStringList formats() const override
     {
         QStringList result = TDataObjectMimeData::formats();
-        result << QString::fromLatin1(MimePng) << QString::fromLatin1(MimeBmp);
+        for (const char* type : {MimePng, MimeBmp})
+            if (!result.contains(QLatin1String(type))) result << QString::fromLatin1(type);
         return result;
     }
     bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
@@ -106,8 +107,10 @@ bool ReadBitmap32DIBV5(const QByteArray& Block, TBitmap32& Bitmap)
     } else if (compression != BI_RGB) {
         return false;
     }
-    // In 64 bits, so that no product wraps around to match the field.
-    const int64_t imageSize = int64_t(width) * int64_t(height) * 4;
+    // The field is 32 bits, so sides whose product of pixels does not fit it are refused before the
+    // product is taken; unsigned, so that no product wraps around to match the field.
+    if (uint64_t(width) * uint64_t(height) > uint64_t(UINT32_MAX / 4)) return false;
+    const int64_t imageSize = int64_t(uint64_t(width) * uint64_t(height) * 4);
     if (imageSize != int64_t(r.U32(20))) return false;
     const int64_t pixels =
         int64_t(V5HeaderSize) + (compression == BI_BITFIELDS ? MaskRoom : 0) + int64_t(r.U32(32)) * 4;

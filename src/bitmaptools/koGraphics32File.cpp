@@ -14,9 +14,10 @@ constexpr int V5HeaderSize = 124;
 void Put16(uint8_t* At, uint16_t Value) { qToLittleEndian(Value, At); }
 void Put32(uint8_t* At, uint32_t Value) { qToLittleEndian(Value, At); }
 
-} // namespace
+constexpr uint32_t BiRgb = 0;
+constexpr uint32_t BiBitfields = 3;
 
-int SaveBitmap32DIBToStream(const TBitmap32& Bitmap, TStream& Stream)
+int WriteDIB(const TBitmap32& Bitmap, TStream& Stream, uint32_t Compression)
 {
     const int width = Bitmap.Width();
     const int height = Bitmap.Height();
@@ -28,7 +29,7 @@ int SaveBitmap32DIBToStream(const TBitmap32& Bitmap, TStream& Stream)
     Put32(&header[8], uint32_t(height)); // positive: bottom-up rows
     Put16(&header[12], 1);
     Put16(&header[14], 32);
-    Put32(&header[16], 0); // BI_RGB
+    Put32(&header[16], Compression);
     Put32(&header[20], imageSize);
     Put32(&header[40], 0x00FF0000);
     Put32(&header[44], 0x0000FF00);
@@ -43,12 +44,22 @@ int SaveBitmap32DIBToStream(const TBitmap32& Bitmap, TStream& Stream)
     return V5HeaderSize;
 }
 
+} // namespace
+
+int SaveBitmap32DIBToStream(const TBitmap32& Bitmap, TStream& Stream)
+{
+    // The clipboard's block: readers of that block take BI_RGB with the pixels right after the header.
+    return WriteDIB(Bitmap, Stream, BiRgb);
+}
+
 int SaveBitmap32ToStream(const TBitmap32& Bitmap, TStream& Stream)
 {
     const int64_t start = Stream.Position();
     // The file header goes in last, when the size is known.
     Stream.Seek(FileHeaderSize, soCurrent);
-    const int offBits = SaveBitmap32DIBToStream(Bitmap, Stream) + FileHeaderSize;
+    // Files declare their masks as bit fields: many readers ignore a version-5 header's alpha mask
+    // under BI_RGB and show the picture opaque. The masks sit in the header, so the pixels do not move.
+    const int offBits = WriteDIB(Bitmap, Stream, BiBitfields) + FileHeaderSize;
     const int64_t end = Stream.Position();
     const int64_t size = end - start;
 

@@ -15,6 +15,12 @@ int ScrollRepeatInterval = 50;
 int ScrollSpeedLimit = 20;
 int MouseSampleInterval = 10;
 
+namespace {
+
+const char* const SAsyncTransferInProgress = "Can't clear data while async data transfer is in progress";
+
+} // namespace
+
 // --- helpers ---
 
 uint32_t DropEffectOfDragTypes(TDragTypes DragTypes)
@@ -213,14 +219,13 @@ HRESULT TCustomDropTarget::DragOver(uint32_t KeyState, QPoint Pt, uint32_t& Effe
             DoDragOver(shift, p, Effect);
             result = S_OK;
         }
-        const bool slowEnough = TrackMouseSpeed(Pt, false);
+        TrackMouseSpeed(Pt, false);
         if (Effect & DROPEFFECT_SCROLL) {
-            if (!FScrollTimer->isActive()) FScrollTimer->setInterval(ScrollStartDelay);
-            // X11 sends no moves while the mouse rests, so the timer carries the scrolling from here.
-            if (slowEnough) {
-                if (!FScrollTimer->isActive()) FScrollTimer->start();
-            } else {
-                FScrollTimer->stop();
+            // X11 sends no moves while the mouse rests, so a move that is still fast cannot be the last
+            // word: the timer runs while the pointer is in the band, and each tick looks whether it rests.
+            if (!FScrollTimer->isActive()) {
+                FScrollTimer->setInterval(ScrollStartDelay);
+                FScrollTimer->start();
             }
         } else {
             FScrollTimer->stop();
@@ -476,7 +481,7 @@ bool TCustomDropMultiTarget::DoGetData()
 
 void TCustomDropMultiTarget::ClearData()
 {
-    if (AsyncTransfer()) throw Exception(QStringLiteral("Can't clear data while async data transfer is in progress"));
+    if (AsyncTransfer()) throw Exception(QString::fromLatin1(SAsyncTransferInProgress));
     for (int i = 0; i < DataFormats()->Count(); ++i) DataFormats()->Formats(i)->Clear();
 }
 
@@ -595,6 +600,8 @@ void TCustomDropTarget::SetTarget(TDropTargetControl* Value)
 
 uint32_t TCustomDropTarget::PasteFromClipboard()
 {
+    // The transfer's worker reads the data object and the formats: a paste touches neither.
+    if (FIsAsync) throw Exception(QString::fromLatin1(SAsyncTransferInProgress));
     FTarget = nullptr;
     FDataObject = OleGetClipboard();
     uint32_t effect = DROPEFFECT_NONE;
@@ -618,6 +625,7 @@ bool TCustomDropTarget::CanPasteFromClipboard()
 
 void TCustomDropTarget::Assign(IDataObjectPtr Source)
 {
+    if (FIsAsync) throw Exception(QString::fromLatin1(SAsyncTransferInProgress));
     FDataObject = std::move(Source);
     bool read = false;
     try {
@@ -685,21 +693,26 @@ void TCustomDropTarget::ScrollTimerTick()
     FScrollTimer->stop();
     int interval = ScrollRepeatInterval;
     TScrollDirections scroll;
-    if (FTarget && !PtInRect(FNoScrollZone, FLastPoint) && TrackMouseSpeed(CursorPos(), false)) {
-        if (FScrollBars.Contains(sbVertical)) {
-            const TScrollInfo info = FTarget->GetScrollInfo(sbVertical);
-            if (FLastPoint.y() < FNoScrollZone.Top && info.Pos > info.Min)
-                scroll.Include(sdUp);
-            else if (FLastPoint.y() >= FNoScrollZone.Bottom && info.Pos + info.Page <= info.Max)
-                scroll.Include(sdDown);
-        }
-        if (FScrollBars.Contains(sbHorizontal)) {
-            const TScrollInfo info = FTarget->GetScrollInfo(sbHorizontal);
-            if (FLastPoint.x() < FNoScrollZone.Left && info.Pos > info.Min)
-                scroll.Include(sdLeft);
-            else if (FLastPoint.x() >= FNoScrollZone.Right && info.Pos + info.Page <= info.Max)
-                scroll.Include(sdRight);
-        }
+    if (!FTarget || PtInRect(FNoScrollZone, FLastPoint)) return;
+    if (!TrackMouseSpeed(CursorPos(), false)) {
+        // Still moving: look again, the pointer may come to rest in the band without another move.
+        FScrollTimer->setInterval(interval);
+        FScrollTimer->start();
+        return;
+    }
+    if (FScrollBars.Contains(sbVertical)) {
+        const TScrollInfo info = FTarget->GetScrollInfo(sbVertical);
+        if (FLastPoint.y() < FNoScrollZone.Top && info.Pos > info.Min)
+            scroll.Include(sdUp);
+        else if (FLastPoint.y() >= FNoScrollZone.Bottom && info.Pos + info.Page <= info.Max)
+            scroll.Include(sdDown);
+    }
+    if (FScrollBars.Contains(sbHorizontal)) {
+        const TScrollInfo info = FTarget->GetScrollInfo(sbHorizontal);
+        if (FLastPoint.x() < FNoScrollZone.Left && info.Pos > info.Min)
+            scroll.Include(sdLeft);
+        else if (FLastPoint.x() >= FNoScrollZone.Right && info.Pos + info.Page <= info.Max)
+            scroll.Include(sdRight);
     }
     if (!scroll.IsEmpty()) DoScroll(FLastPoint, scroll, interval);
     if (!scroll.IsEmpty() && FTarget) {

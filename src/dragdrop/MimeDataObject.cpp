@@ -1,12 +1,15 @@
 #include "MimeDataObject.h"
 
 #include "DragDropFile.h"
+#include "DragDropGraphics.h"
 #include "DragDropInternet.h"
 #include "TextCodePages.h"
 #include "platform/Bitmap.h"
 #include "platform/CodePages.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QUrl>
 
 #include <QClipboard>
@@ -17,6 +20,9 @@
 namespace {
 
 const char* const MimePlainText = "text/plain";
+const char* const MimeHtml = "text/html";
+const char* const MimeUriList = "text/uri-list";
+const char* const MimePng = "image/png";
 
 uint16_t RegisteredId(const char* name)
 {
@@ -37,6 +43,39 @@ QString CharsetOf(const QString& mimeType)
     if (charset.startsWith(QLatin1Char('"')) && charset.endsWith(QLatin1Char('"')) && charset.size() >= 2)
         charset = charset.mid(1, charset.size() - 2);
     return charset;
+}
+
+// A picture with an alpha channel as a version-5 DIB whose bit fields declare the alpha mask, so that
+// readers keep its alpha even where every pixel is transparent; rows bottom-up.
+QByteArray AlphaDIB(const QImage& Image)
+{
+    const QImage argb = Image.convertToFormat(QImage::Format_ARGB32);
+    const int width = argb.width(), height = argb.height();
+    const uint32_t rowBytes = uint32_t(width) * 4;
+    QByteArray dib(124, '\0');
+    char* h = dib.data();
+    qToLittleEndian<uint32_t>(124, h);
+    qToLittleEndian<int32_t>(width, h + 4);
+    qToLittleEndian<int32_t>(height, h + 8);
+    qToLittleEndian<uint16_t>(1, h + 12);
+    qToLittleEndian<uint16_t>(32, h + 14);
+    qToLittleEndian<uint32_t>(BI_BITFIELDS, h + 16);
+    qToLittleEndian<uint32_t>(rowBytes * uint32_t(height), h + 20);
+    qToLittleEndian<uint32_t>(0x00FF0000u, h + 40);
+    qToLittleEndian<uint32_t>(0x0000FF00u, h + 44);
+    qToLittleEndian<uint32_t>(0x000000FFu, h + 48);
+    qToLittleEndian<uint32_t>(0xFF000000u, h + 52);
+    qToLittleEndian<uint32_t>(0x73524742u, h + 56); // sRGB
+    qToLittleEndian<uint32_t>(4, h + 108);          // pictures
+    dib.reserve(124 + qsizetype(rowBytes) * height);
+    for (int y = height - 1; y >= 0; --y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const char pixel[4] = {char(qBlue(in[x])), char(qGreen(in[x])), char(qRed(in[x])), char(qAlpha(in[x]))};
+            dib.append(pixel, 4);
+        }
+    }
+    return dib;
 }
 
 } // namespace
@@ -81,13 +120,8 @@ TMimeDataObject::TLinks TMimeDataObject::Links() const
         for (qsizetype i = 1; i < lines.size(); ++i)
             if (!lines[i].trimmed().isEmpty()) urls.append(QUrl::fromEncoded(lines[i].trimmed()));
     }
-    for (const QUrl& url : urls) {
-        if (url.isLocalFile())
-            links.Files.append(url.toLocalFile());
-        else if (links.URL.isEmpty() && url.isValid())
-            links.URL = url.toEncoded();
-    }
     // Browsers: the link and its title on two lines (UTF-16 for the Mozilla type, UTF-8 for the other).
+    // They carry the title, so they come before the bare URL of the URI list.
     for (const char* type : {"text/x-moz-url", "_NETSCAPE_URL"}) {
         if (!links.URL.isEmpty() || !formats.contains(QLatin1String(type))) continue;
         const QByteArray bytes = FData->data(QLatin1String(type));
@@ -96,6 +130,12 @@ TMimeDataObject::TLinks TMimeDataObject::Links() const
         const QStringList parts = text.split(QLatin1Char('\n'));
         links.URL = UnicodeToAnsi(parts.value(0).trimmed().remove(QChar(0)), 0);
         links.Title = parts.value(1).trimmed().remove(QChar(0));
+    }
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            links.Files.append(url.toLocalFile());
+        else if (links.URL.isEmpty() && url.isValid())
+            links.URL = url.toEncoded();
     }
     return links;
 }
@@ -172,6 +212,8 @@ std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf, int32_t lindex) c
             image = QImage::fromData(FData->data(QStringLiteral("image/png")), "PNG");
         if (image.isNull() && FData->hasImage()) image = qvariant_cast<QImage>(FData->imageData());
         if (image.isNull()) return std::nullopt;
+        // A plain 32-bit DIB would read as opaque where every alpha byte is 0.
+        if (image.hasAlphaChannel()) return AlphaDIB(image);
         return TBitmap::FromQImage(image).SaveToDIB();
     }
     default:
@@ -305,17 +347,22 @@ TDataObjectMimeData::TDataObjectMimeData(IDataObjectPtr DataObject) : FDataObjec
 QStringList TDataObjectMimeData::formats() const
 {
     QStringList result;
+    const auto add = [&result](const QString& Mime) {
+        if (!result.contains(Mime)) result.append(Mime);
+    };
     bool text = false;
     for (const TFormatEtc& f : FDataObject->EnumFormatEtc()) {
-        QString mime;
         if (f.cfFormat == CF_UNICODETEXT || f.cfFormat == CF_TEXT) {
             text = true;
             continue;
         }
+        // The types other X programs read, beside the Windows names other copies of this program read.
+        if (f.cfFormat == CF_HDROP) add(QString::fromLatin1(MimeUriList));
+        if (f.cfFormat == CF_DIB || f.cfFormat == CF_DIBV5) add(QString::fromLatin1(MimePng));
         const QString name = GetClipboardFormatName(f.cfFormat);
         if (name.isEmpty()) continue;
-        mime = name == QLatin1String("Rich Text Format") ? QStringLiteral("text/rtf") : MimeTypeOfClipboardFormatName(name);
-        if (!result.contains(mime)) result.append(mime);
+        if (name == QLatin1String("HTML Format")) add(QString::fromLatin1(MimeHtml));
+        add(name == QLatin1String("Rich Text Format") ? QStringLiteral("text/rtf") : MimeTypeOfClipboardFormatName(name));
     }
     if (text) result.prepend(QString::fromLatin1(MimePlainText));
     return result;
@@ -342,6 +389,35 @@ QVariant TDataObjectMimeData::retrieveData(const QString& mimeType, QMetaType ty
             return type.id() == QMetaType::QByteArray ? QVariant(text.toUtf8()) : QVariant(text);
         }
         return QVariant();
+    }
+    if (mimeType == QLatin1String(MimeHtml)) {
+        const auto block = GetDataBytes(FDataObject.get(), RegisterClipboardFormat(QStringLiteral("HTML Format")));
+        if (!block) return QVariant();
+        QByteArray html = block->left(block->indexOf('\0') < 0 ? block->size() : block->indexOf('\0'));
+        // The document the block's header points at, or the block itself when it has none.
+        const QByteArray document = ExtractCFHTMLPart(html, 1);
+        if (!document.isEmpty()) html = document;
+        return type.id() == QMetaType::QString ? QVariant(QString::fromUtf8(html)) : QVariant(html);
+    }
+    if (mimeType == QLatin1String(MimeUriList)) {
+        const auto block = GetDataBytes(FDataObject.get(), CF_HDROP);
+        TFileClipboardFormat hdrop;
+        if (!block || !hdrop.ReadData(block->constData(), int32_t(block->size()))) return QVariant();
+        QByteArray list;
+        for (int i = 0; i < hdrop.Files().Count(); ++i)
+            list += QUrl::fromLocalFile(hdrop.Files().Strings(i)).toEncoded() + "\r\n";
+        return list;
+    }
+    if (mimeType == QLatin1String(MimePng)) {
+        std::optional<QByteArray> dib = GetDataBytes(FDataObject.get(), CF_DIBV5);
+        if (!dib) dib = GetDataBytes(FDataObject.get(), CF_DIB);
+        TBitmap picture;
+        if (!dib || !DIBToBitmap(dib->constData(), dib->size(), picture) || picture.Empty()) return QVariant();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, "png").write(picture.ToQImage())) return QVariant();
+        return png;
     }
     const QString name = mimeType == QLatin1String("text/rtf") ? QStringLiteral("Rich Text Format")
                                                                 : ClipboardFormatNameOfMimeType(mimeType);

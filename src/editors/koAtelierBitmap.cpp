@@ -19,6 +19,8 @@
 #include "shell/koDockForm.h"
 
 #include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -246,7 +248,7 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     DropComboTarget1->SetDragTypes({dtCopy, dtLink});
     DropComboTarget1->SetFormats({mfFile, mfBitmap});
     DropComboTarget1->SetTarget(TWidgetDropControl::Of(PanelEditor));
-    DropComboTarget1->OnDrop = [this](QObject*, TShiftState, QPoint&, uint32_t&) { DropComboTarget1Drop(); };
+    DropComboTarget1->OnDrop = [this](QObject*, TShiftState, QPoint&, uint32_t& Effect) { DropComboTarget1Drop(Effect); };
 
     ActionToolReset = new QAction(tr("Reset to default"), this);
     ActionToolReset->setToolTip(tr("Reset the tool setting to their default values"));
@@ -270,6 +272,8 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     PanelSwatches->setMinimumHeight(100);
     BuildToolBar();
     BuildActionBar();
+    // Paste follows the clipboard: our own copies and other programs' alike.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { QueueActionUpdate(); });
 
     InitializeColors();
     FDockFormOptions = DockControl(PanelDockHost, PanelOptions, alBottom);
@@ -295,9 +299,23 @@ void TFrameAtelierBitmap::Deactivate()
     if (DropComboTarget1) DropComboTarget1->Unregister();
 }
 
-void TFrameAtelierBitmap::DropComboTarget1Drop()
+void TFrameAtelierBitmap::DropComboTarget1Drop(uint32_t& Effect)
 {
     if (!FEditor) return;
+    try {
+        if (!DropComboTarget1Load()) Effect = DROPEFFECT_NONE;
+    } catch (...) {
+        // The source learns that nothing was taken; the user learns why once the drop is over (a
+        // message inside the drop would hold the other program's drag).
+        Effect = DROPEFFECT_NONE;
+        const std::exception_ptr error = std::current_exception();
+        QMetaObject::invokeMethod(this, [error] { GuardedCall([error] { std::rethrow_exception(error); }); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+bool TFrameAtelierBitmap::DropComboTarget1Load()
+{
     const QString undoText = tr("Load dragged image");
     if (!DropComboTarget1->Bitmap().Empty()) {
         const TBitmap32 dropped(DropComboTarget1->Bitmap().ToQImage());
@@ -309,17 +327,16 @@ void TFrameAtelierBitmap::DropComboTarget1Drop()
         // The base image's change makes the editor take the picture's size; a layer is fitted to the
         // image at the end of the update.
         buffer.Changed();
-        return;
+        return true;
     }
     TUnicodeStrings& files = DropComboTarget1->Files();
-    if (files.GetCount() == 0) return;
+    if (files.GetCount() == 0) return false;
     std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(FEditor, QStringLiteral("file.open"));
     auto* open = dynamic_cast<IBitmapEditorFileOpenAction*>(action.get());
-    if (!open) return;
-    FEditor->BeginUpdate();
-    TFinally end([this] { FEditor->EndUpdate(true); });
-    FEditor->Changed(undoText);
-    open->OpenFile(files.Strings(0));
+    if (!open) return false;
+    // The file is read before anything changes: one that is no picture leaves no step behind.
+    open->OpenFileAs(files.Strings(0), undoText);
+    return true;
 }
 
 // --- Tool bar ---
@@ -612,16 +629,22 @@ void TFrameAtelierBitmap::BitmapEditorNotification(IBitmapEditor*, uint8_t Kind)
     }
     // Like the idle update of actions: after every subscriber (the undo history among them) has heard
     // of the update.
-    if ((Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged) && !FActionUpdatePending) {
-        FActionUpdatePending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                FActionUpdatePending = false;
+    if (Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged) QueueActionUpdate();
+}
+
+void TFrameAtelierBitmap::QueueActionUpdate()
+{
+    if (FActionUpdatePending) return;
+    FActionUpdatePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FActionUpdatePending = false;
+            GuardedCall([this] {
                 for (TActionAction* action : FActionActions) ActionActionUpdate(action);
-            },
-            Qt::QueuedConnection);
-    }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrameAtelierBitmap::ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind)

@@ -167,7 +167,11 @@ public:
     TDropComboTarget* DropComboTarget1 = nullptr;
     void Deactivate() override;
     // A dropped picture replaces the current buffer; of dropped files the first is opened.
-    void DropComboTarget1Drop();
+    void DropComboTarget1Drop(uint32_t& Effect);
+    // False when nothing was taken.
+    bool DropComboTarget1Load();
+    // The action bar's enabled states, once the current event is through.
+    void QueueActionUpdate();
     // The tool actions and the group actions, in the order they were made.
     const std::vector<TToolAction*>& ToolActions() const { return FToolActions; }
     const std::vector<TActionAction*>& ActionActions() const { return FActionActions; }

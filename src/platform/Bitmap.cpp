@@ -434,8 +434,14 @@ QImage TBitmap::ToQImage() const
     for (const TColor c : FPalette) table.push_back(ColorToQRgb(c));
     table.resize(size_t(1) << std::min(BitCount(), 8), qRgba(0, 0, 0, 255));
     bool alpha = false;
-    if (FPixelFormat == pf32bit && FAlphaFormat != afIgnored)
+    // Bit fields that declare an alpha mask mean alpha even where all of it is 0 (a fully transparent
+    // picture); otherwise an alpha channel of zeros is taken for one that was never filled.
+    const bool declared = (FInfo.Compression == BI_BITFIELDS || FInfo.Compression == BI_ALPHABITFIELDS) &&
+                          FInfo.Masks[3] != 0;
+    if (FPixelFormat == pf32bit && FAlphaFormat != afIgnored) {
+        alpha = declared;
         for (qsizetype i = 3; i < FBits.size() && !alpha; i += 4) alpha = FBits[i] != 0;
+    }
     const int bits = BitCount();
     for (int y = 0; y < FHeight; ++y) {
         const uint8_t* row = ScanLine(y);
@@ -575,7 +581,8 @@ void DecodeMasked(const TBinaryReader& pixels, const TBitmapInfo& info, int64_t 
             }
         }
     }
-    out.AlphaFormat = anyAlpha ? afDefined : afIgnored;
+    // Bit fields with an alpha mask declare alpha, a fully transparent picture included.
+    out.AlphaFormat = anyAlpha || info.Masks[3] != 0 ? afDefined : afIgnored;
 }
 
 } // namespace
@@ -721,10 +728,11 @@ void TBitmap::LoadFromStream(TStream& Stream)
                     std::memcpy(out.Bits.data() + y * rowSize, pixels.Data() + fileRow * rowSize, size_t(rowSize));
                 }
                 if (b == 32) {
-                    // The fourth byte is alpha when the masks say so, or, without masks, when any is set.
+                    // The fourth byte is alpha when bit fields declare an alpha mask (a fully transparent
+                    // picture included), or, without masks, when any is set.
                     bool any = false;
                     for (qsizetype i = 3; i < out.Bits.size() && !any; i += 4) any = out.Bits[i] != 0;
-                    out.AlphaFormat = any && (!bitfields || info.Masks[3] != 0) ? afDefined : afIgnored;
+                    out.AlphaFormat = (bitfields ? info.Masks[3] != 0 : any) ? afDefined : afIgnored;
                 }
             } else {
                 DecodeMasked(pixels, info, rowSize, out);

@@ -133,7 +133,7 @@ TEST_F(LayerFile, OnePixelWithoutLayersGoldenBytes)
     const QByteArray expected = QByteArray::fromHex(
         "424d 8e000000 0000 0000 8a000000"            // file header: 142 bytes, pixels at 138
         "7c000000 01000000 01000000 0100 2000"        // V5 header: 1 x 1, 1 plane, 32 bits
-        "00000000 04000000 00000000 00000000"         // BI_RGB, 4 bytes of pixels, resolutions
+        "03000000 04000000 00000000 00000000"         // BI_BITFIELDS, 4 bytes of pixels, resolutions
         "00000000 00000000"                           // colours used, important
         "0000ff00 00ff0000 ff000000 000000ff"         // masks R, G, B, A
         "42475273"                                    // LCS_sRGB

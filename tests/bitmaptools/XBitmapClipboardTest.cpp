@@ -167,6 +167,20 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
         EXPECT_TRUE(SameBitmap32(TBitmap32(image), picture)) << type;
     }
 
+    // ImageMagick reads the BMP another program receives with its alpha.
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    if (!identify.isEmpty()) {
+        const QString bmp = QDir(qEnvironmentVariable("ATELIER_X_FILES")).filePath(QStringLiteral("copy.bmp"));
+        QFile file(bmp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RunXclip({QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("image/bmp")}));
+        file.close();
+        QProcess magick;
+        magick.start(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %A"), bmp});
+        ASSERT_TRUE(magick.waitForFinished(60000));
+        EXPECT_EQ(QString::fromLatin1(magick.readAllStandardOutput()).trimmed(), QStringLiteral("7 5 True"));
+    }
+
     // The block as another program hands it over again: another editor pastes it pixel for pixel.
     const QByteArray block = RunXclip({QStringLiteral("-o"), QStringLiteral("-t"), DIBV5MimeType()});
     // The block keeps room for three masks after the pixels, as a clipboard block of this kind does.
@@ -188,12 +202,18 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
 TEST(XBitmapClipboardChild, PngOwnedByXclipPastesWithItsAlpha)
 {
     if (!IsChild()) GTEST_SKIP() << "runs on the X tests' own display";
-    const TBitmap32 picture = Picture();
-    const QString path = QDir(qEnvironmentVariable("ATELIER_X_FILES")).filePath(QStringLiteral("picture.png"));
-    ASSERT_TRUE(picture.ToQImage().save(path, "PNG"));
-    RunXclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), path});
-    ASSERT_TRUE(QTest::qWaitFor([] { return OffersOnly(QStringLiteral("image/png"), DIBV5MimeType()); }, 5000));
-    TClipEditor target(TBitmap32(9, 9));
-    target.Run("paste");
-    EXPECT_TRUE(SameBitmap32(target.Floating(), picture));
+    // A fully transparent picture too: not one alpha byte set, colour under all of them.
+    TBitmap32 clear(4, 3);
+    clear.Clear(0x00336699);
+    for (const TBitmap32& picture : {Picture(), clear}) {
+        const QString path = QDir(qEnvironmentVariable("ATELIER_X_FILES")).filePath(QStringLiteral("picture.png"));
+        ASSERT_TRUE(picture.ToQImage().save(path, "PNG"));
+        RunXclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), path});
+        ASSERT_TRUE(QTest::qWaitFor([] { return OffersOnly(QStringLiteral("image/png"), DIBV5MimeType()); }, 5000));
+        TClipEditor target(TBitmap32(9, 9));
+        target.Run("paste");
+        EXPECT_TRUE(SameBitmap32(target.Floating(), picture)) << picture.Width();
+        // Another program takes the clipboard over before the next picture.
+        QGuiApplication::clipboard()->setText(QStringLiteral("between"));
+    }
 }

@@ -212,22 +212,38 @@ TEST_F(ClipActions, PasteSelectsThePastedRectangle)
     EXPECT_EQ(Editor->GetFloatingSelection()->GetBitmap()->Pixel(9, 9), 0x80336699u);
 }
 
-TEST_F(ClipActions, PasteLargerThanTheImageFailsAndClosesTheUpdate)
+TEST_F(ClipActions, PasteLargerThanTheImageSaysSoAndChangesNothing)
 {
-    TBitmap32 large(40, 40);
-    large.Clear(0xFF000000);
-    CopyBitmap32ToClipboard(large);
-    try {
-        Paste();
-        FAIL() << "a 40 x 40 bitmap floated on a 32 x 32 image";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Floating bitmap size must equal mask rect"));
+    Select(QRect(2, 2, 4, 4));
+    const QImage before = Editor->GetBuffer().ToQImage().copy();
+    const struct {
+        int Width, Height;
+    } cases[] = {{40, 40}, {33, 1}, {1, 33}};
+    for (const auto& c : cases) {
+        Steps.Committed.clear();
+        TBitmap32 large(c.Width, c.Height);
+        large.Clear(0xFF000000);
+        CopyBitmap32ToClipboard(large);
+        try {
+            Paste();
+            ADD_FAILURE() << "a " << c.Width << " x " << c.Height << " bitmap floated on a 32 x 32 image";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The picture on the clipboard (%1 x %2) is larger than the image (32 x 32).")
+                                       .arg(c.Width)
+                                       .arg(c.Height));
+        }
+        EXPECT_TRUE(Steps.Committed.isEmpty()) << c.Width << " x " << c.Height;
+        EXPECT_FALSE(Editor->GetFloatingSelection() && Editor->GetFloatingSelection()->GetBitmap());
+        EXPECT_EQ(Editor->GetMask()->GetBounds(255), QRect(2, 2, 4, 4));
+        EXPECT_EQ(Editor->GetBuffer().ToQImage(), before);
     }
-    EXPECT_FALSE(Editor->GetFloatingSelection() && Editor->GetFloatingSelection()->GetBitmap());
-    // The update was closed: a new change commits.
-    Select(QRect(0, 0, 1, 1));
-    Cut();
-    EXPECT_TRUE(Steps.Committed.contains(QStringLiteral("Cut")));
+    // A picture of the image's own size still pastes.
+    TBitmap32 same(32, 32);
+    same.Clear(0x80112233);
+    CopyBitmap32ToClipboard(same);
+    Paste();
+    EXPECT_EQ(Steps.Committed, QStringList{QStringLiteral("Paste")});
+    ASSERT_TRUE(Editor->GetFloatingSelection() && Editor->GetFloatingSelection()->GetBitmap());
 }
 
 TEST_F(ClipActions, TextOnlyClipboardDisablesPasteAndKeepsTheSelection)

@@ -88,6 +88,8 @@ TEST(Graphics32Clipboard, HeadersTheReaderRefusesLeaveTheBitmapAlone)
         {"bit fields with other masks", [](QByteArray& b) { Put32(b, 16, 3); Put32(b, 40, 0x000000FF); Put32(b, 48, 0x00FF0000); }},
         // 4 x 0x40000001 x 1 is 4 in 32 bits: a product that wraps must not match the field.
         {"size product that wraps", [](QByteArray& b) { Put32(b, 4, 0x40000001); Put32(b, 8, 1); Put32(b, 20, 4); }},
+        // Sides of 2^31 - 1: the product of pixels alone passes what the 32-bit field can hold.
+        {"sides past the size field", [](QByteArray& b) { Put32(b, 4, 0x7FFFFFFF); Put32(b, 8, 0x7FFFFFFF); Put32(b, 20, 0xFFFFFFFC); }},
         {"more pixels than the block holds", [](QByteArray& b) { Put32(b, 8, 3); Put32(b, 20, 36); }},
         {"colour table past the block", [](QByteArray& b) { Put32(b, 32, 0x40000000); }},
         {"block cut short", [](QByteArray& b) { b.chop(1); }},

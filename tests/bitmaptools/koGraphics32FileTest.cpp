@@ -19,11 +19,12 @@ QByteArray Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-// The 124-byte information header the writer gives a W x H bitmap whose sizes fit a byte.
-QByteArray V5Header(int Width, int Height)
+// The 124-byte information header the writer gives a W x H bitmap whose sizes fit a byte: files say
+// BI_BITFIELDS (3), the packed form BI_RGB (0).
+QByteArray V5Header(int Width, int Height, int Compression)
 {
     const int image = Width * Height * 4;
-    QByteArray header = Bytes({124, 0, 0, 0, Width, 0, 0, 0, Height, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,
+    QByteArray header = Bytes({124, 0, 0, 0, Width, 0, 0, 0, Height, 0, 0, 0, 1, 0, 32, 0, Compression, 0, 0, 0,
                                image & 0xFF, image >> 8, 0, 0});
     header.append(QByteArray(16, '\0'));                   // resolutions, colours used, important
     header.append(Bytes({0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF})); // masks R, G, B, A
@@ -58,7 +59,7 @@ TBitmap32 TwoByTwo()
 TEST(Graphics32File, TwoByTwoGoldenBytes)
 {
     QByteArray expected = Bytes({'B', 'M', 154, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0});
-    expected.append(V5Header(2, 2));
+    expected.append(V5Header(2, 2, 3));
     // Bottom row first, each pixel B, G, R, A.
     expected.append(Bytes({0xFF, 0, 0, 0x40, 0x56, 0x34, 0x12, 0xFF}));
     expected.append(Bytes({0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF}));
@@ -82,7 +83,7 @@ TEST(Graphics32File, SizesOfSmallBitmaps)
     EXPECT_EQ(Write(tall).right(8), Bytes({0x0C, 0x0B, 0x0A, 0xFF, 0x03, 0x02, 0x01, 0xFF}));
 
     QByteArray empty = Bytes({'B', 'M', 138, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0});
-    empty.append(V5Header(0, 0));
+    empty.append(V5Header(0, 0, 3));
     EXPECT_EQ(Write(TBitmap32()).toHex(' '), empty.toHex(' '));
 }
 
@@ -104,7 +105,7 @@ TEST(Graphics32File, PackedFormHasNoFileHeader)
     TBytesStream stream;
     EXPECT_EQ(SaveBitmap32DIBToStream(bitmap, stream), 124);
     EXPECT_EQ(stream.Size(), 124 + 3 * 5 * 4);
-    EXPECT_EQ(stream.Bytes().left(124), V5Header(3, 5));
+    EXPECT_EQ(stream.Bytes().left(124), V5Header(3, 5, 0));
 }
 
 TEST(Graphics32File, QImageReadsTheFile)
@@ -119,20 +120,34 @@ TEST(Graphics32File, QImageReadsTheFile)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, bitmap.Pixel(x, y) & 0xFFFFFF) << x << "," << y;
 }
 
-TEST(Graphics32File, IdentifyInterop)
+// ImageMagick honours the alpha mask only under BI_BITFIELDS: it must read every alpha byte, the fully
+// transparent pixel included, in identify and in convert.
+TEST(Graphics32File, ImageMagickReadsTheAlphaInterop)
 {
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty()) GTEST_SKIP() << "ImageMagick's identify is not installed";
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (identify.isEmpty() || convert.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+    TBitmap32 bitmap(2, 2);
+    bitmap.SetPixel(0, 0, 0x00FF00FF); // colour under full transparency
+    bitmap.SetPixel(1, 0, 0x40123456);
+    bitmap.SetPixel(0, 1, 0x80FF0000);
+    bitmap.SetPixel(1, 1, 0xFF00FF00);
     {
         TFileStream file(path, fmCreate);
-        SaveBitmap32ToStream(TwoByTwo(), file);
+        SaveBitmap32ToStream(bitmap, file);
     }
-    QProcess process;
-    process.start(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %A"), path});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QString answer = QString::fromLatin1(process.readAllStandardOutput()).trimmed();
-    EXPECT_TRUE(answer.startsWith(QStringLiteral("BMP 2 2"))) << answer.toStdString();
+    const auto run = [](const QString& Program, const QStringList& Arguments) {
+        QProcess process;
+        process.start(Program, Arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %A"), path}), QStringLiteral("BMP 2 2 True"));
+    // One pixel a line, as (x,y): #RRGGBBAA.
+    const QString pixels = run(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")});
+    for (const char* expected : {"0,0: (255,0,255,0)", "1,0: (18,52,86,64)", "0,1: (255,0,0,128)", "1,1: (0,255,0,255)"})
+        EXPECT_TRUE(pixels.contains(QLatin1String(expected))) << expected << "\n" << pixels.toStdString();
 }

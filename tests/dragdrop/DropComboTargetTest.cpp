@@ -17,6 +17,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class TScreenControl : public TDropTargetControl {
@@ -201,11 +203,13 @@ TEST_F(ComboBridge, FilesLinksAndPicturesArrive)
         text.setText(QStringLiteral("words"));
         EXPECT_EQ(Drop(text), Qt::IgnoreAction);
     }
-    {
-        // A browser's link: the link with its title, through the shortcut it is offered as.
+    // A browser's link: the link with its title, through the shortcut it is offered as; browsers send
+    // the bare URI list too, which must not win over the titled link.
+    for (const bool uriList : {false, true}) {
         Target->SetFormats({mfURL});
         QString link = QStringLiteral("https://example.org/page\nExample page");
         QMimeData browser;
+        if (uriList) browser.setUrls({QUrl(QStringLiteral("https://example.org/page"))});
         browser.setData(QStringLiteral("text/x-moz-url"), Utf16Bytes(link, false));
         QByteArray url;
         QString title;
@@ -213,9 +217,34 @@ TEST_F(ComboBridge, FilesLinksAndPicturesArrive)
             url = Target->URL();
             title = Target->Title();
         };
-        EXPECT_EQ(Drop(browser), Qt::CopyAction);
-        EXPECT_EQ(url, QByteArray("https://example.org/page"));
-        EXPECT_EQ(title, QStringLiteral("Example page"));
+        EXPECT_EQ(Drop(browser), Qt::CopyAction) << uriList;
+        EXPECT_EQ(url, QByteArray("https://example.org/page")) << uriList;
+        EXPECT_EQ(title, QStringLiteral("Example page")) << uriList;
+    }
+}
+
+TEST_F(ComboBridge, PicturesKeepTheirAlphaEvenWhenFullyTransparent)
+{
+    Target->SetFormats({mfBitmap});
+    const struct {
+        const char* Case;
+        int Alpha;
+    } cases[] = {{"transparent", 0}, {"translucent", 77}, {"opaque", 255}};
+    for (const auto& c : cases) {
+        QImage image(3, 2, QImage::Format_ARGB32);
+        image.fill(QColor(10, 20, 30, c.Alpha));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QMimeData picture;
+        picture.setData(QStringLiteral("image/png"), png);
+        QImage dropped;
+        Target->OnDrop = [&](QObject*, TShiftState, QPoint&, uint32_t&) { dropped = Target->Bitmap().ToQImage(); };
+        EXPECT_EQ(Drop(picture), Qt::CopyAction) << c.Case;
+        ASSERT_EQ(dropped.size(), QSize(3, 2)) << c.Case;
+        EXPECT_EQ(qAlpha(dropped.pixel(2, 1)), c.Alpha) << c.Case;
+        if (c.Alpha != 0) EXPECT_EQ(qRed(dropped.pixel(0, 0)), 10) << c.Case;
     }
 }
 
@@ -315,6 +344,20 @@ TEST_F(AsyncTransfer, DropIsReadOnAWorkerThatReportsTheEffect)
         EXPECT_EQ(e.Message(), QStringLiteral("Can't clear data while async data transfer is in progress"));
     }
     EXPECT_EQ(Target->DataObject(), Data.get());
+    // Nor may a paste or an assignment put another data object in its place.
+    const std::pair<const char*, std::function<void()>> replacements[] = {
+        {"paste", [&] { Target->PasteFromClipboard(); }},
+        {"assign", [&] { Target->Assign(other); }},
+    };
+    for (const auto& [name, replace] : replacements) {
+        try {
+            replace();
+            ADD_FAILURE() << name << " during a transfer";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Can't clear data while async data transfer is in progress")) << name;
+        }
+        EXPECT_EQ(Target->DataObject(), Data.get()) << name;
+    }
     release.release();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return EndEvents == 1; }, 20000));

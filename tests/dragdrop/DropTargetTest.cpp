@@ -401,31 +401,28 @@ TEST_F(DropTargetFixture, ZoneAndScrollBit)
     EXPECT_EQ(Target.NoScrollZone(), TRect(0, 34, 200, 66));
 }
 
-TEST_F(DropTargetFixture, ScrollingRunsOnlyWhileTheMouseRests)
+TEST_F(DropTargetFixture, ScrollingRunsOnlyWhileTheMouseRestsAlsoWithoutMoves)
 {
     Control.Bars = {sbVertical};
     Control.Vertical = TScrollInfo{0, 12, 10, 0}; // positions 0 to 3
     uint32_t effect = DROPEFFECT_COPY;
     ASSERT_EQ(Enter(0, QPoint(150, 190), effect), S_OK);
-    // Moving fast through the band: the timer stays off.
+    // Moving fast through the band: the timer looks between the moves and scrolls nothing.
     for (int i = 1; i <= 5; ++i) {
         Now += 10;
         effect = DROPEFFECT_COPY;
-        Target.DragOver(0, QPoint(150 + 30 * i, 190), effect);
+        Cursor = QPoint(150 + 30 * i, 190);
+        Target.DragOver(0, Cursor, effect);
         EXPECT_NE(effect & DROPEFFECT_SCROLL, 0u);
+        if (i == 1) EXPECT_EQ(Target.ScrollTimer()->interval(), ScrollStartDelay);
+        EXPECT_TRUE(Target.ScrollTimer()->isActive());
+        Now += 5;
+        Target.ScrollTimerTick();
     }
-    EXPECT_FALSE(Target.ScrollTimer()->isActive());
-    // Resting: the timer starts with the start delay.
-    for (int i = 0; i < 3; ++i) {
-        Now += 10;
-        effect = DROPEFFECT_COPY;
-        Target.DragOver(0, QPoint(300, 190), effect);
-    }
-    EXPECT_TRUE(Target.ScrollTimer()->isActive());
-    EXPECT_EQ(Target.ScrollTimer()->interval(), ScrollStartDelay);
-    // Each tick scrolls one line down, until the bar's end.
-    Cursor = QPoint(300, 190);
-    for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Control.Lines, QStringList());
+    // Then the mouse rests where the last fast move left it, and no move comes any more (as on X11):
+    // the ticks alone find it resting and scroll one line down each, until the bar's end.
+    for (int i = 0; i < 8 && Target.ScrollTimer()->isActive(); ++i) {
         Now += 50;
         Target.ScrollTimerTick();
     }
