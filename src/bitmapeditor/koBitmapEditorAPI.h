@@ -594,7 +594,7 @@ class IBitmapEditorExtensionItem {
 public:
     virtual ~IBitmapEditorExtensionItem() = default;
     virtual QString GetID() = 0;
-    // The entries attached to this one with SetParent, in attach order.
+    // The entries attached to this one with SetParent, in the registry's entry order.
     virtual std::shared_ptr<IBitmapEditorExtensionItems> GetItems() = 0;
 };
 

@@ -55,8 +55,12 @@ void TExtensionEntry::SetParent(TExtensionEntry* Value)
         FParent = nullptr;
     }
     if (Value) {
-        ATELIER_ASSERT(std::find(Value->FItems.begin(), Value->FItems.end(), this) == Value->FItems.end());
-        Value->FItems.push_back(this);
+        auto& siblings = Value->FItems;
+        ATELIER_ASSERT(std::find(siblings.begin(), siblings.end(), this) == siblings.end());
+        // Children keep the registry's entry order (order, then ID), whatever order units attach them in.
+        const auto at = std::find_if(siblings.begin(), siblings.end(),
+                                     [this](const TExtensionEntry* s) { return Compare(*s) > 0; });
+        siblings.insert(at, this);
         FParent = Value;
     }
 }

@@ -281,6 +281,12 @@ void THexaColorPicker::SetSelectedColor(TColor Value)
     FColor = ColorToRGB(Value);
     double hue = 0, saturation = 0, value = 0;
     ColorToHSV(FColor, hue, saturation, value);
+    // Black has no hue to show: the comb keeps the cells and the intensity it showed, so the user sees
+    // colours to pick rather than a black field (the picker's colour is black all the same).
+    if (value <= 0) {
+        update();
+        return;
+    }
     FIntensity = RoundTo(value * 255);
     const int ring = std::clamp(RoundTo(saturation * Rings), 0, Rings);
     const int step = ring == 0 ? 0 : RoundTo(hue / 360.0 * 6 * ring) % (6 * ring);
@@ -538,7 +544,7 @@ void THSVColorPicker::Rebuild()
             const double dx = x + 0.5 - centre.x();
             const double distance = std::hypot(dx, dy);
             if (distance > radius) continue;
-            const TColor color = Shown(HSVToColor(std::atan2(-dy, dx) * 180.0 / M_PI, distance / radius, FValue / 255.0));
+            const TColor color = Shown(HSVToColor(std::atan2(-dy, dx) * 180.0 / M_PI, distance / radius, ShownValue() / 255.0));
             line[x] = ColorToQRgb(color);
         }
     }
@@ -572,6 +578,8 @@ void THSVColorPicker::Track(const QPoint& Pos)
     const double distance = std::min(std::hypot(d.x(), d.y()), WheelRadius());
     FHue = RoundTo(std::fmod(std::atan2(-d.y(), d.x()) * 180.0 / M_PI + 360.0, 360.0)) % 360;
     FSaturation = RoundTo(distance / WheelRadius() * 255);
+    // A pick takes the colour the wheel shows, which for black is the full brightness.
+    if (FValue != ShownValue()) SetValue(ShownValue());
     Change();
 }
 

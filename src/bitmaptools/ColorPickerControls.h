@@ -223,6 +223,9 @@ protected:
     void Rebuild() override;
 
 private:
+    // The brightness the wheel is painted at: its value, or full for black, whose wheel would show nothing.
+    int ShownValue() const { return FValue > 0 ? FValue : 255; }
+
     QImage FWheel;
 };
 

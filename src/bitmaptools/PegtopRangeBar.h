@@ -31,7 +31,7 @@ public:
     void SetConstrained(bool Value) { FConstrained = Value; }
 
     // The caption with "<min>" and "<max>" replaced.
-    QString CaptionText() const;
+    QString CaptionText() const override;
 
     // Both thumbs back to their default positions.
     void ResetPositions();

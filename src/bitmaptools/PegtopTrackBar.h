@@ -32,8 +32,9 @@ public:
     void SetLabelMin(const QString& Value);
     QString LabelMax() const { return FLabelMax; }
     void SetLabelMax(const QString& Value);
-    // The caption (LabelCaption) with "<pos>" replaced.
-    QString CaptionText() const;
+    // The caption (LabelCaption) with "<pos>" replaced; the shared painting asks this, so a bar with
+    // other placeholders overrides it.
+    virtual QString CaptionText() const;
     bool CaptionVisible() const { return LabelOptions().Contains(ploVisible); }
     // Shows the caption above the track (44 px high) or not (28 px).
     void SetCaptionVisible(bool Value);

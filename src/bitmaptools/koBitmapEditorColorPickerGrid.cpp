@@ -225,9 +225,11 @@ void TCustomFrameBitmapEditorColorPickerGrid::AssignColors(const TColorArray& Co
 
 void TCustomFrameBitmapEditorColorPickerGrid::LoadSwatches(const QString& FileName)
 {
+    // Read the whole file first: a file that fails to load leaves the current swatch as it was.
+    TColorList loaded;
+    LoadSwatchFile(loaded, FileName);
     BeginLoad();
     TFinally done([this] {
-        // Whatever was read stays, and the record has one entry per colour.
         FIndex = -1;
         ResetColorMap();
         EndLoad();
@@ -235,7 +237,8 @@ void TCustomFrameBitmapEditorColorPickerGrid::LoadSwatches(const QString& FileNa
     TColorList& list = FColorPicker->Colors();
     list.BeginUpdate();
     TFinally listDone([&] { list.EndUpdate(); });
-    LoadSwatchFile(list, FileName);
+    list.Clear();
+    for (int i = 0; i < loaded.Count(); ++i) list.Add(loaded.Color(i), loaded.Name(i));
 }
 
 void TCustomFrameBitmapEditorColorPickerGrid::SaveSwatches()

@@ -81,6 +81,8 @@ void TFrameBitmapEditorColorPickerHSV::ColorPickerChange()
         TFinally done([this] { FChanging = false; });
         FVColorPicker->SetHue(FColorPicker->Hue());
         FVColorPicker->SetSaturation(FColorPicker->Saturation());
+        // A pick on the wheel of a black colour lifts the value: the bar follows.
+        if (FVColorPicker->Value() != FColorPicker->Value()) FVColorPicker->SetValue(FColorPicker->Value());
     }
     Notify(cpnPrimaryPicked);
 }

@@ -223,7 +223,7 @@ TEST_F(ExtensionRegistry, TheLowestParentPriorityWins)
     EXPECT_EQ(Service.SetParent(QStringLiteral("unknown"), QStringLiteral("g"), -9), 0);
 }
 
-TEST_F(ExtensionRegistry, ChildrenComeInAttachOrderAndDoNotEndTheirCategorysRun)
+TEST_F(ExtensionRegistry, ChildrenComeInEntryOrderAndDoNotEndTheirCategorysRun)
 {
     for (const char* id : {"a", "b", "c", "d", "e"})
         Register(QStringLiteral("menu"), QString::fromLatin1(id), 0);
@@ -231,7 +231,8 @@ TEST_F(ExtensionRegistry, ChildrenComeInAttachOrderAndDoNotEndTheirCategorysRun)
     Service.SetParent(QStringLiteral("d"), QStringLiteral("a"), 0);
     Service.SetParent(QStringLiteral("b"), QStringLiteral("a"), 0);
     Service.SetParent(QStringLiteral("e"), QStringLiteral("b"), 0);
-    EXPECT_EQ(CategoryTree(Service, QStringLiteral("menu")), QStringLiteral("a(d,b(e)),c"));
+    // Attached d before b, listed as the registry orders them.
+    EXPECT_EQ(CategoryTree(Service, QStringLiteral("menu")), QStringLiteral("a(b(e),d),c"));
     const auto items = Service.GetCategories()->FindCategory(QStringLiteral("menu"))->GetItems();
     EXPECT_FALSE(items->FindItem(QStringLiteral("b"))); // a child is no item of the category
     const auto a = items->FindItem(QStringLiteral("A"));

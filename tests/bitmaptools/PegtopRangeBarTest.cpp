@@ -1,6 +1,7 @@
 #include "bitmaptools/PegtopRangeBar.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -82,6 +83,24 @@ TEST_F(RangeBar, CaptionShowsBothPositionsAndResetGoesToTheDefaults)
     Bar.ResetPositions();
     Expect(0, 255, 1);
     EXPECT_EQ(Bar.CaptionText(), QStringLiteral("Threshold: 0 - 255"));
+}
+
+// What the user reads is the painted bar: a caption with placeholders paints exactly as the same bar
+// whose caption holds the positions as plain text, and not as one with other numbers.
+TEST_F(RangeBar, PaintedCaptionShowsThePositions)
+{
+    const auto paint = [](const QString& Caption) {
+        TPegtopRangeBar bar;
+        bar.SetMin(0);
+        bar.SetMax(255);
+        bar.SetPositions(100, 150);
+        bar.SetLabelCaption(Caption);
+        bar.resize(300, 44);
+        return bar.grab().toImage();
+    };
+    const QImage withPlaceholders = paint(QStringLiteral("Threshold: <min> - <max>"));
+    EXPECT_EQ(withPlaceholders, paint(QStringLiteral("Threshold: 100 - 150")));
+    EXPECT_NE(withPlaceholders, paint(QStringLiteral("Threshold: 101 - 150")));
 }
 
 TEST_F(RangeBar, TheMouseMovesTheNearerThumb)

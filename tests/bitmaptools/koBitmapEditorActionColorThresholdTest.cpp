@@ -1,4 +1,8 @@
 #include "bitmaptools/koBitmapEditorActionColorThreshold.h"
+#include "bitmaptools/koBitmapEditorActionColor.h"
+#include "bitmaptools/koBitmapEditorActionFilter.h"
+#include "bitmaptools/koBitmapEditorActionPremultiply.h"
+#include "bitmaptools/koBitmapEditorActionZonePlate.h"
 #include "bitmaptools/PegtopRangeBar.h"
 #include "bitmaptools/koBitmapEditorHistogramFrame.h"
 #include "bitmaptools/koBitmapEditorPromptColorAlpha.h"
@@ -15,6 +19,7 @@
 
 #include "ActionTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace threshold_test {
@@ -218,4 +223,44 @@ TEST_F(ThresholdAction, HistogramAndRangeBarFollowEachOtherAndOkApplies)
     EXPECT_EQ(buffer.Pixel(2, 0), Blue);
     EXPECT_EQ(buffer.Pixel(1, 1), White);
     EXPECT_EQ(buffer.Pixel(3, 1), 0u);
+}
+
+// The Adjust and Filter menus list their items by ID whatever order the units attach them in: the
+// program starts the threshold unit after the colour units, and Threshold still comes between
+// "color.hsl" and "premultiply".
+TEST(FilterMenus, ItemsAreListedInIdOrderNotAttachOrder)
+{
+    koBitmapEditorAPI_Initialize();
+    koBitmapEditorBlend_Initialize();
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionFilter_Initialize();
+    koBitmapEditorActionColor_Initialize();
+    koBitmapEditorActionPremultiply_Initialize();
+    koBitmapEditorActionZonePlate_Initialize();
+    koBitmapEditorActionColorThreshold_Initialize();
+    const auto children = [](const QString& Group) {
+        QStringList ids;
+        auto categories = BitmapEditorActionService()->GetCategories()->GetEnumerator();
+        while (categories->MoveNext())
+            if (auto item = categories->GetCurrent()->GetItems()->FindItem(Group)) {
+                auto it = item->GetItems()->GetEnumerator();
+                while (it->MoveNext()) ids << it->GetCurrent()->GetID();
+            }
+        return ids;
+    };
+    EXPECT_EQ(children(QStringLiteral("adjust")),
+              (QStringList{"color.alpha", "color.brightness", "color.hsl", "color.threshold", "premultiply",
+                           "unpremultiply"}));
+    const QStringList filters = children(QStringLiteral("filter"));
+    EXPECT_TRUE(filters.contains(QStringLiteral("filter.zoneplate"))) << filters.join(u',').toStdString();
+    QStringList sorted = filters;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(filters, sorted);
+    koBitmapEditorActionColorThreshold_Finalize();
+    koBitmapEditorActionZonePlate_Finalize();
+    koBitmapEditorActionPremultiply_Finalize();
+    koBitmapEditorActionColor_Finalize();
+    koBitmapEditorActionFilter_Finalize();
+    koBitmapEditorAction_Finalize();
 }

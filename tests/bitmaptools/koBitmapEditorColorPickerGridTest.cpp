@@ -244,7 +244,7 @@ TEST_F(ColorPickerGrid, AddingTakesTheColourLastShownEvenWhenNoCellHoldsIt)
     EXPECT_EQ(picker->ColorMap().back(), 256);
 }
 
-TEST_F(ColorPickerGrid, AFailedLoadKeepsWhatWasReadAndReportsTheError)
+TEST_F(ColorPickerGrid, AFailedLoadKeepsTheCurrentSwatchAndReportsTheError)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("cut.aco")));
@@ -252,9 +252,12 @@ TEST_F(ColorPickerGrid, AFailedLoadKeepsWhatWasReadAndReportsTheError)
     file.write(QByteArray("\0\1\0\3\0\0\xFF\0\0\0\0\0\0\0\0\0\0\0\xFF\0\0\0\0\0\0", 24));
     file.close();
     auto picker = Make<TFrameBitmapEditorColorPickerSwatch>();
+    const std::vector<uint32_t> before = Values(*picker);
+    ASSERT_EQ(before.size(), 256u);
+    // The file holds two whole colours of three: none of them replaces the swatch the user had.
     EXPECT_THROW(picker->LoadSwatches(file.fileName()), ESwatchError);
-    EXPECT_EQ(Values(*picker), (std::vector<uint32_t>{RGBColor(0xFF, 0, 0), RGBColor(0, 0xFF, 0)}));
-    EXPECT_EQ(picker->ColorMap(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Values(*picker), before);
+    EXPECT_EQ(picker->ColorMap().size(), 256u);
     EXPECT_THROW(picker->SaveSwatches(), Exception);
     EXPECT_FALSE(picker->ActionSave->isVisible());
 }

@@ -229,3 +229,39 @@ TEST(ColorPickerRegistration, TheThreePickersServeTrueColourImages)
     koBitmapEditorColorPickerHexagon_Finalize();
     EXPECT_FALSE(BitmapEditorColorPickerService()->CreateColorPicker(nullptr, QStringLiteral("rgb"), cpRGB));
 }
+
+// The editor's primary colour starts black. Both pickers then still paint their hues (not a black field),
+// and a click on red picks red.
+TEST(ColorPickerBlack, TheCubeAndTheWheelShowTheirHuesForBlack)
+{
+    const auto painted = [](QWidget* Widget, QPointF Pos) {
+        const QColor c = Widget->grab().toImage().pixelColor(Pos.toPoint());
+        return TRgb{c.red(), c.green(), c.blue()};
+    };
+    {
+        TKinds kinds;
+        auto frame = Shown<TFrameBitmapEditorColorPickerHexagon>({200, 210}, kinds);
+        frame->SelectColor(RGBColor(0, 0, 0), -1);
+        THexaColorPicker* comb = frame->ColorPicker();
+        EXPECT_EQ(Rgb(frame->GetColor()), (TRgb{0, 0, 0}));
+        const int red = 1 + 3 * 6 * 5;
+        EXPECT_EQ(painted(comb, comb->CellCentre(red)), (TRgb{255, 0, 0}));
+        Click(comb, Qt::LeftButton, comb->CellCentre(red).toPoint());
+        EXPECT_EQ(Rgb(frame->GetColor()), (TRgb{255, 0, 0}));
+    }
+    {
+        TKinds kinds;
+        auto frame = Shown<TFrameBitmapEditorColorPickerHSV>({200, 160}, kinds);
+        frame->SelectColor(RGBColor(0, 0, 0), -1);
+        THSVColorPicker* wheel = frame->ColorPicker();
+        const QPointF red = wheel->WheelCentre() + QPointF(wheel->WheelRadius() - 2, 0);
+        const TRgb shown = painted(wheel, red);
+        EXPECT_GE(shown.R, 250);
+        EXPECT_LE(shown.G, 20);
+        Click(wheel, Qt::LeftButton, red.toPoint());
+        const TRgb picked = Rgb(frame->GetColor());
+        EXPECT_GE(picked.R, 250);
+        EXPECT_LE(picked.G, 20);
+        EXPECT_EQ(frame->VColorPicker()->Value(), 255) << "the value bar follows the wheel";
+    }
+}
