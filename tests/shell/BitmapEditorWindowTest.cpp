@@ -6,6 +6,7 @@
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorView.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
@@ -23,6 +24,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -269,4 +271,67 @@ TEST_F(BitmapEditorWindow, PolygonSelectionByClicksInterop)
     const QRect bounds = editor->GetMask()->GetBounds(255);
     EXPECT_TRUE(bounds.contains(QPoint(4, 4)));
     EXPECT_FALSE(bounds.contains(QPoint(25, 25)));
+}
+
+// A second button pressed during a pencil drag does nothing: the stroke goes on in the primary colour as
+// one step, and the operation leaves no float lock behind, so a floating selection is dropped into the
+// image by the next edit as ever.
+TEST_F(BitmapEditorWindow, ASecondButtonDuringADragDoesNothingAndFloatingSelectionsStillDropInterop)
+{
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TIconResourceItem* icon = Icon(32, 32);
+    ASSERT_NE(icon, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, icon);
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    TBitmapEditor* editor = frame->Editor();
+    editor->SetMagnification(4);
+    Settle();
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+    editor->SetColorPrimary(0xFF000000);
+    editor->SetColorSecondary(0xFFFF0000);
+    std::vector<QString> steps;
+    struct TSteps : IBitmapEditorNotification {
+        std::vector<QString>* Steps = nullptr;
+        void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
+        {
+            if (Kind == enCommitted) Steps->push_back(Editor->GetChangeAction());
+        }
+    } watch;
+    watch.Steps = &steps;
+    editor->Subscribe(&watch);
+
+    QWindow* window = Form->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, At(editor, 2, 2));
+    QTest::mouseMove(window, At(editor, 5, 2));
+    QTest::mousePress(window, Qt::RightButton, {}, At(editor, 5, 2));
+    QTest::mouseMove(window, At(editor, 7, 2));
+    QTest::mouseRelease(window, Qt::RightButton, {}, At(editor, 7, 2));
+    QTest::mouseMove(window, At(editor, 9, 2));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, At(editor, 9, 2));
+    Settle();
+    EXPECT_EQ(steps, std::vector<QString>{QStringLiteral("Pencil")}) << "one stroke, one step";
+    for (int x = 2; x <= 9; ++x) EXPECT_EQ(editor->GetBuffer().Pixel(x, 2), 0xFF000000u) << x;
+
+    // A block selected and moved floats; the next edit outside an operation (a layer added from the
+    // panel) drops it where it was moved to.
+    TImageBits before = Pixels(icon);
+    const int width = icon->Width();
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.rect")));
+    Stroke(editor, {12, 12}, {20, 20});
+    ASSERT_TRUE(editor->GetMask()->GetHasMask());
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.move")));
+    Stroke(editor, {15, 15}, {18, 15});
+    ASSERT_TRUE(editor->GetIsFloating());
+    auto* layers = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
+    ASSERT_NE(layers, nullptr);
+    QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+    Settle();
+    editor->Unsubscribe(&watch);
+    ASSERT_EQ(editor->GetLayers()->GetCount(), 1);
+    EXPECT_FALSE(editor->GetIsFloating()) << "the edit dropped the floating selection";
+    const TImageBits after = Pixels(icon);
+    for (int x = 14; x <= 18; ++x)
+        EXPECT_EQ(after[size_t(15 * width + x + 3)], before[size_t(15 * width + x)]) << "moved from " << x;
 }
