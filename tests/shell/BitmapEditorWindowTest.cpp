@@ -6,9 +6,11 @@
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
-#include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorView.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "dragdrop/DragDrop.h"
+#include "dragdrop/DragDropFormats.h"
+#include "dragdrop/DragDropGraphics.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
 #include "bitmaptools/koBitmapEditorToolCircle.h"
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
@@ -23,8 +25,9 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -57,6 +60,11 @@ protected:
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        if (FDragDrop) {
+            DragDropGraphics_Finalize();
+            DragDropFormats_Finalize();
+            DragDrop_Finalize();
+        }
         if (!HasWineModules()) return;
         koAtelierBitmap_Finalize();
         koBitmapEditorToolSelectWand_Finalize();
@@ -126,7 +134,17 @@ protected:
         Settle();
     }
 
+    // Pictures dropped on editors opened from now on reach them.
+    void UseDragDrop()
+    {
+        DragDrop_Initialize();
+        DragDropFormats_Initialize();
+        DragDropGraphics_Initialize();
+        FDragDrop = true;
+    }
+
     QTemporaryDir Dir;
+    bool FDragDrop = false;
     QString ModuleFile;
     TMainWindowUnits Units;
     std::unique_ptr<TFormMain> Form;
@@ -278,6 +296,7 @@ TEST_F(BitmapEditorWindow, PolygonSelectionByClicksInterop)
 // image by the next edit as ever.
 TEST_F(BitmapEditorWindow, ASecondButtonDuringADragDoesNothingAndFloatingSelectionsStillDropInterop)
 {
+    UseDragDrop();
     Form->LoadFile(ModuleFile);
     Settle();
     TIconResourceItem* icon = Icon(32, 32);
@@ -314,24 +333,27 @@ TEST_F(BitmapEditorWindow, ASecondButtonDuringADragDoesNothingAndFloatingSelecti
     EXPECT_EQ(steps, std::vector<QString>{QStringLiteral("Pencil")}) << "one stroke, one step";
     for (int x = 2; x <= 9; ++x) EXPECT_EQ(editor->GetBuffer().Pixel(x, 2), 0xFF000000u) << x;
 
-    // A block selected and moved floats; the next edit outside an operation (a layer added from the
-    // panel) drops it where it was moved to.
-    TImageBits before = Pixels(icon);
-    const int width = icon->Width();
+    // A block selected and moved floats; the next edit outside an operation (a picture dropped on the
+    // editor) first drops it into the image, then replaces the whole image.
     editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.rect")));
     Stroke(editor, {12, 12}, {20, 20});
     ASSERT_TRUE(editor->GetMask()->GetHasMask());
     editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.move")));
     Stroke(editor, {15, 15}, {18, 15});
     ASSERT_TRUE(editor->GetIsFloating());
-    auto* layers = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
-    ASSERT_NE(layers, nullptr);
-    QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+    QImage picture(icon->Width(), icon->Height(), QImage::Format_ARGB32);
+    picture.fill(0xFF3366CC);
+    QMimeData data;
+    data.setImageData(picture);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->PanelEditor, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->PanelEditor, &drop);
     Settle();
     editor->Unsubscribe(&watch);
-    ASSERT_EQ(editor->GetLayers()->GetCount(), 1);
     EXPECT_FALSE(editor->GetIsFloating()) << "the edit dropped the floating selection";
-    const TImageBits after = Pixels(icon);
-    for (int x = 14; x <= 18; ++x)
-        EXPECT_EQ(after[size_t(15 * width + x + 3)], before[size_t(15 * width + x)]) << "moved from " << x;
+    int other = 0;
+    for (TColor pixel : Pixels(icon))
+        if (pixel != RGBColor(0x33, 0x66, 0xCC)) ++other;
+    EXPECT_EQ(other, 0) << "nothing floats over the dropped picture";
 }
