@@ -645,18 +645,33 @@ bool TBitmapEditor::ReplaceColor(TColor32 OldColor, TColor32 NewColor)
 {
     if ((OldColor & 0xFFFFFF) == (NewColor & 0xFFFFFF)) return false;
     TEditorUpdate update(this);
-    bool changed = false;
     const TColor32 key = OldColor & 0xFFFFFF;
     const TColor32 replacement = NewColor & 0xFFFFFF;
-    for (int y = 0; y < FImageBitmap.Height(); ++y) {
-        TColor32* row = FImageBitmap.ScanLine(y);
-        for (int x = 0; x < FImageBitmap.Width(); ++x) {
-            if ((row[x] & 0xFFFFFF) == key) {
-                row[x] = (row[x] & 0xFF000000u) | replacement;
-                changed = true;
+    auto replace = [&](TBitmap32& Bitmap) {
+        bool changed = false;
+        for (int y = 0; y < Bitmap.Height(); ++y) {
+            TColor32* row = Bitmap.ScanLine(y);
+            for (int x = 0; x < Bitmap.Width(); ++x) {
+                if ((row[x] & 0xFFFFFF) == key) {
+                    row[x] = (row[x] & 0xFF000000u) | replacement;
+                    changed = true;
+                }
             }
         }
+        return changed;
+    };
+    // What is shown is what is saved: the base image, every layer and the floating pixels all take the
+    // new colour. The floating pixels go first, as a layer's change drops them into their layer.
+    bool changed = false;
+    if (GetIsFloating() && FFloatingSelectionLayer && replace(FFloatingSelectionLayer->GetBitmap())) changed = true;
+    changed = replace(FImageBitmap) || changed;
+    for (int i = 0; i < FLayers->GetCount(); ++i) {
+        TBitmap32& pixels = FLayers->LayerAt(i)->GetBitmap();
+        if (!replace(pixels)) continue;
+        changed = true;
+        pixels.Changed();
     }
+    if (changed) LayersChanged();
     return changed;
 }
 
@@ -797,8 +812,11 @@ void TBitmapEditor::BeginOperation(TBitmap32& Buffer, TShiftState Shift, const Q
     FToolBuffer = &Buffer;
     FToolOffset = {};
     if (tool->GetAutoFloat()) {
-        LockFloat();
-        FToolFloatLocked = true;
+        // One lock per operation: a further press into a running operation takes no second one.
+        if (!FToolFloatLocked) {
+            LockFloat();
+            FToolFloatLocked = true;
+        }
         IBitmapEditorFloatingSelection* floating = GetFloatingSelection();
         if (!floating) floating = FloatSelection(faCutMove);
         if (floating) {

@@ -82,7 +82,8 @@ public:
     void ReloadBitmap();
     void SaveBitmap();
     void SaveToBitmap(TBitmap& Bitmap);
-    // Gives every base-image pixel whose colour is OldColor's the colour of NewColor, keeping alphas.
+    // Gives every pixel of the base image, of every layer and of a floating selection whose colour is
+    // OldColor's the colour of NewColor, keeping alphas.
     bool ReplaceColor(TColor32 OldColor, TColor32 NewColor);
     // Call after changing the base image's size or pixels directly.
     void ImageBitmapChanged();
@@ -214,6 +215,8 @@ public:
     std::function<void(TBitmapEditor*)> OnChange;
     std::function<void(TBitmapEditor*)> OnChanged;
     std::function<void(TBitmapEditor*)> OnColorChanged;
+    // Keys pressed on the editor or its view, before the tool sees them; Handled keeps them from the tool.
+    std::function<void(TBitmapEditor*, QKeyEvent* Event, bool& Handled)> OnKeyDown;
 
     static TCheckerColors BackgroundCheckerColors(TBackgroundColor Value);
 
@@ -348,6 +351,8 @@ private:
     QPoint FLastToolPos;
     TShiftState FLastToolShift;
     TShiftState FMouseShift;
+    // The button whose press runs the operation; other buttons pressed or released meanwhile do nothing.
+    TMouseButton FOperationButton = mbLeft;
     bool FToolFloatLocked = false;
     TBitmap32 FBackup;
     TBitmap32* FBackupSource = nullptr;

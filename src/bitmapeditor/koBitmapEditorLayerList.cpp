@@ -92,12 +92,16 @@ TFrameLayerList::TFrameLayerList(QWidget* AOwner) : QFrame(AOwner)
     strip->setSpacing(0);
     ToolBar1 = new QToolBar(bottom);
     ToolBar1->setIconSize(QSize(16, 16));
+    // Every button shows: the strip gives up the opacity label before it hides a button behind the
+    // tool bar's overflow.
+    ToolBar1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     strip->addWidget(ToolBar1);
     PanelOpacity = new QWidget(bottom);
     auto* opacity = new QHBoxLayout(PanelOpacity);
     opacity->setContentsMargins(4, 0, 2, 0);
     opacity->setSpacing(4);
     LabelOpacity = new QLabel(QStringLiteral("Opacity:"), PanelOpacity);
+    LabelOpacity->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     EditOpacity = new QSpinBox(PanelOpacity);
     EditOpacity->setRange(0, 255);
     EditOpacity->setSingleStep(1);

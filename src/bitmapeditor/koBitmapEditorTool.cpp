@@ -5,7 +5,10 @@
 
 #include <QSizePolicy>
 
+#include <QMetaClassInfo>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -57,6 +60,30 @@ bool TCustomBitmapEditorTool::GetSettings(ISettings*& Settings, QString& Key)
     Settings = FSettings.get();
     Key = FSettingsKey;
     return Settings != nullptr;
+}
+
+QVariant TBitmapEditorToolOptions::GetValue(const QString& Name)
+{
+    const QVariant value = TBitmapEditorExtensionOptions::GetValue(Name);
+    const QMetaObject* meta = GetSettingsObject()->metaObject();
+    const QString key = QStringLiteral("range:") + Name;
+    for (int i = meta->classInfoCount() - 1; i >= 0; --i) {
+        const QMetaClassInfo info = meta->classInfo(i);
+        if (key.compare(QString::fromLatin1(info.name()), Qt::CaseInsensitive) != 0) continue;
+        const QStringList bounds = QString::fromLatin1(info.value()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (bounds.size() != 2) return value;
+        const double low = bounds[0].toDouble(), high = bounds[1].toDouble();
+        double number = value.toDouble();
+        // Not a number counts as the lowest value.
+        number = std::isnan(number) ? low : std::clamp(number, low, high);
+        switch (value.typeId()) {
+        case QMetaType::Int: return QVariant(int(number));
+        case QMetaType::Float: return QVariant(float(number));
+        case QMetaType::Double: return QVariant(number);
+        default: return value;
+        }
+    }
+    return value;
 }
 
 void TCustomBitmapEditorTool::SettingsNotification(ISettings*, TSettingsNotificationKind) {}

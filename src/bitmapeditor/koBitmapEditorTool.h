@@ -167,11 +167,14 @@ public:
 IBitmapEditorToolService* BitmapEditorToolService();
 
 // The options base of the tools; a tool's options class adds the published properties it persists.
+// A numeric option may declare its range as Q_CLASSINFO("range:Name", "Low High"): a stored value
+// outside it (a hand-edited or damaged setting) is read as the nearest bound.
 class TBitmapEditorToolOptions : public TBitmapEditorExtensionOptions {
     Q_OBJECT
 
 public:
     using TBitmapEditorExtensionOptions::TBitmapEditorExtensionOptions;
+    QVariant GetValue(const QString& Name) override;
 };
 
 // The base of the tools' options panels. Built without a parent; the host owns the panel and deletes it

@@ -46,10 +46,17 @@ void TBMDSpinEdit::SetGaugeHeight(int Value)
 void TBMDSpinEdit::AlignValue(QWidget* Control)
 {
     if (!Control) return;
-    if (Control->parentWidget() == parentWidget())
-        setGeometry(Control->geometry());
-    else if (parentWidget())
-        setGeometry(QRect(parentWidget()->mapFromGlobal(Control->mapToGlobal(QPoint(0, 0))), Control->size()));
+    QRect area = Control->geometry();
+    if (Control->parentWidget() != parentWidget()) {
+        if (!parentWidget()) return;
+        area = QRect(parentWidget()->mapFromGlobal(Control->mapToGlobal(QPoint(0, 0))), Control->size());
+    }
+    // Over the value, but never narrower than the edit needs to show its largest value with its buttons;
+    // a wider edit grows to the left, so that the digits stay where the value was.
+    const QSize needed = sizeHint();
+    if (area.width() < needed.width()) area.setLeft(area.right() + 1 - needed.width());
+    if (area.height() < needed.height()) area.setHeight(needed.height());
+    setGeometry(area);
 }
 
 void TBMDSpinEdit::paintEvent(QPaintEvent* Event)

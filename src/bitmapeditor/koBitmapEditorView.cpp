@@ -90,6 +90,15 @@ bool ButtonOf(Qt::MouseButton Button, TMouseButton& Result)
     }
 }
 
+TShiftStateElement ShiftOfButton(TMouseButton Button)
+{
+    switch (Button) {
+    case mbRight: return ssRight;
+    case mbMiddle: return ssMiddle;
+    default: return ssLeft;
+    }
+}
+
 int FloorDiv(double Value)
 {
     return int(std::floor(Value));
@@ -663,6 +672,11 @@ void TBitmapEditor::DoZoom(TFloatPoint Pivot, bool UsePivot, float Magnification
         const int margin = 2 * FImage->OverSize();
         target = std::min(float(room.width()) / float(FImageWidth + margin),
                           float(room.height()) / float(FImageHeight + margin));
+        // The quotient may round up: then the image with its margin would be a fraction of a pixel too
+        // big for the room and a scroll bar of one pixel would show.
+        while (target > 0 && (double(FImageWidth + margin) * target > room.width() ||
+                              double(FImageHeight + margin) * target > room.height()))
+            target = std::nextafter(target, 0.0f);
     }
     FZoomPivot = Pivot;
     FZoomUsePivot = UsePivot;
@@ -791,6 +805,9 @@ void TBitmapEditor::ImageMouseDown(TMouseButton Button, TShiftState Shift, int X
 {
     // A press during an open operation goes to it too: the polygon selection adds a corner with each
     // click and ends on a double click while its operation stays open between the clicks.
+    // A press of another button while the operation's own is held does nothing: it would start the
+    // operation over inside itself.
+    if (FActiveTool && Shift.Contains(ShiftOfButton(FOperationButton)) && Button != FOperationButton) return;
     FMouseShift = Shift * TShiftState{ssDouble};
     if (Button == mbMiddle) {
         if (FActiveTool) return;
@@ -798,6 +815,7 @@ void TBitmapEditor::ImageMouseDown(TMouseButton Button, TShiftState Shift, int X
         return;
     }
     if (!FTool) return;
+    FOperationButton = Button;
     const QPoint pos = ToolPos(X, Y);
     const std::shared_ptr<IBitmapEditorTool> tool = FTool;
     tool->MouseDown(Button, Shift, pos);
@@ -808,6 +826,8 @@ void TBitmapEditor::ImageMouseMove(TShiftState Shift, int X, int Y)
 {
     if (!FTool) return;
     if (FCursorLayer) FCursorLayer->SetCenter(QPoint(X, Y));
+    // Other buttons held during an operation play no part in it.
+    if (FActiveTool) Shift -= TShiftState{ssLeft, ssRight, ssMiddle} - TShiftState{ShiftOfButton(FOperationButton)};
     const QPoint pos = ToolPos(X, Y);
     if (pos == FLastToolPos && Shift == FLastToolShift) return;
     const std::shared_ptr<IBitmapEditorTool> tool = FTool;
@@ -818,6 +838,7 @@ void TBitmapEditor::ImageMouseMove(TShiftState Shift, int X, int Y)
 void TBitmapEditor::ImageMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     if (!FTool) return;
+    if (FActiveTool && Button != FOperationButton) return;
     const QPoint pos = ToolPos(X, Y);
     const std::shared_ptr<IBitmapEditorTool> tool = FTool;
     tool->MouseUp(Button, Shift, pos);
@@ -827,6 +848,12 @@ void TBitmapEditor::ImageMouseUp(TMouseButton Button, TShiftState Shift, int X, 
 void TBitmapEditor::ImageKeyDown(QKeyEvent* Event)
 {
     const TShiftState shift = WithKey(ShiftStateOf(Event->modifiers(), QGuiApplication::mouseButtons()), Event->key(), true);
+    // The host's keys work wherever the focus is in the editor: on the control or on its view.
+    if (OnKeyDown) {
+        bool handled = false;
+        OnKeyDown(this, Event, handled);
+        if (handled) return;
+    }
     if (!FTool) return;
     uint16_t key = VirtualKeyOf(Event->key());
     const std::shared_ptr<IBitmapEditorTool> tool = FTool;

@@ -28,6 +28,8 @@ class TBitmapEditorToolCustomBrushOptions : public TBitmapEditorToolOptions {
     Q_PROPERTY(bool AntiAlias MEMBER FAntiAlias)
     Q_PROPERTY(float Size MEMBER FSize)
     Q_CLASSINFO("default:AntiAlias", "true")
+    // The ranges of the options panel's edits.
+    Q_CLASSINFO("range:Size", "0.1 100")
 
 public:
     using TBitmapEditorToolOptions::TBitmapEditorToolOptions;
@@ -45,6 +47,8 @@ class TBitmapEditorToolBrushOptions : public TBitmapEditorToolCustomBrushOptions
     Q_PROPERTY(int Step MEMBER FStep)
     Q_CLASSINFO("default:Hardness", "75")
     Q_CLASSINFO("default:Step", "1")
+    Q_CLASSINFO("range:Hardness", "0 100")
+    Q_CLASSINFO("range:Step", "1 100")
 
 public:
     using TBitmapEditorToolCustomBrushOptions::TBitmapEditorToolCustomBrushOptions;
@@ -58,6 +62,7 @@ class TBitmapEditorToolBrushSmudgeOptions : public TBitmapEditorToolBrushOptions
     Q_OBJECT
     Q_PROPERTY(int Pressure MEMBER FPressure)
     Q_CLASSINFO("default:Pressure", "50")
+    Q_CLASSINFO("range:Pressure", "1 100")
 
 public:
     using TBitmapEditorToolBrushOptions::TBitmapEditorToolBrushOptions;

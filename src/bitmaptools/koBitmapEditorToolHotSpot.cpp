@@ -41,6 +41,8 @@ void TBitmapEditorToolHotSpot::ContinueAction(TShiftState Shift, const QPoint& P
         State = tarCancel;
         return;
     }
+    // A click on the hot spot where it already is changes nothing, so it records nothing.
+    if (Pos == BitmapEditor()->GetHotSpot()) return;
     BitmapEditor()->SetHotSpot(Pos);
     BitmapEditor()->Changed(GetCaption());
 }

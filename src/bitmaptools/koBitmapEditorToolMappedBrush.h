@@ -19,6 +19,12 @@ class TBitmapEditorToolMappedBrushOptions : public TBitmapEditorToolOptions {
     Q_CLASSINFO("default:Size", "100")
     Q_CLASSINFO("default:Step", "1")
     Q_CLASSINFO("default:Rate", "0")
+    // The ranges of the options panel's edits (pressure and pinch are shown in hundredths); a size too big
+    // for memory fails its own press, so the size has only a lower bound.
+    Q_CLASSINFO("range:Size", "1 2147483647")
+    Q_CLASSINFO("range:Pressure", "0 1")
+    Q_CLASSINFO("range:Pinch", "-1 1")
+    Q_CLASSINFO("range:Step", "1 100")
 
 public:
     using TBitmapEditorToolOptions::TBitmapEditorToolOptions;

@@ -254,6 +254,7 @@ void TBrushMap::Update()
 
 TColor32 SampleBilinear(const TBitmap32& Source, int32_t X, int32_t Y)
 {
+    if (Source.Width() <= 0 || Source.Height() <= 0) return 0;
     const int ix = X >> 16;
     const int iy = Y >> 16;
     const uint32_t fx = (uint32_t(X) >> 8) & 0xFF;
@@ -265,8 +266,8 @@ TColor32 SampleBilinear(const TBitmap32& Source, int32_t X, int32_t Y)
     uint32_t sumA = 0, sumR = 0, sumG = 0, sumB = 0;
     for (int k = 0; k < 4; ++k) {
         if (weights[k] == 0) continue;
-        const int x = ix + dx[k], y = iy + dy[k];
-        if (x < 0 || y < 0 || x >= Source.Width() || y >= Source.Height()) continue;
+        // Beyond the border the edge pixels go on, so a distortion near it pulls in no transparency.
+        const int x = std::clamp(ix + dx[k], 0, Source.Width() - 1), y = std::clamp(iy + dy[k], 0, Source.Height() - 1);
         const TColor32 p = Source.ScanLine(y)[x];
         const uint32_t wa = weights[k] * uint32_t(AlphaComponent(p));
         sumA += wa;

@@ -181,6 +181,6 @@ private:
     bool FFirst = true;
 };
 
-// Samples Source at the 16.16 position (X, Y) bilinearly; pixels outside count as transparent, and
+// Samples Source at the 16.16 position (X, Y) bilinearly; outside, the nearest edge pixel stands, and
 // colours are weighted by their alpha so that transparent neighbours lend no colour.
 TColor32 SampleBilinear(const TBitmap32& Source, int32_t X, int32_t Y);

@@ -162,6 +162,7 @@ TFrameAtelierBitmap::~TFrameAtelierBitmap()
         if (FPaletteUndoProvider) FEditor->UndoProviders()->UnregisterProvider(FPaletteUndoProvider);
         FEditor->OnChanged = nullptr;
         FEditor->OnToolChanged = nullptr;
+        FEditor->OnKeyDown = nullptr;
         FEditor->ChangeCurrentTool(nullptr, true);
         FEditor->Unsubscribe(this);
         delete FEditor;
@@ -239,7 +240,7 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FEditor->OnToolChanged = [this](TBitmapEditor*, IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool) {
         EditorToolChanged(OldTool, NewTool);
     };
-    FEditor->installEventFilter(this);
+    FEditor->OnKeyDown = [this](TBitmapEditor*, QKeyEvent* Event, bool& Handled) { Handled = EditorKeyDown(Event); };
     FTransparency = rtmAlpha;
     FPaletteUndoProvider = std::make_shared<TPaletteUndoProvider>(&FPalette, [this] { PaletteRestored(); });
     FEditor->UndoProviders()->RegisterProvider(FPaletteUndoProvider);
@@ -382,7 +383,8 @@ void TFrameAtelierBitmap::AddToolButton(TToolAction* Action, QMenu* Menu)
     button->setFixedSize(29, 28);
     button->setAutoRaise(true);
     if (Menu) button->setMenu(Menu);
-    ToolBarTools->addWidget(button);
+    QAction* shown = ToolBarTools->addWidget(button);
+    if (Action == ActionToolHotspot) FToolHotspotButton = shown;
 }
 
 void TFrameAtelierBitmap::BuildToolBar()
@@ -447,6 +449,21 @@ void TFrameAtelierBitmap::ToolActionExecute(TToolAction* Action)
     for (TToolAction* other : FToolActions)
         if (!other->Group() && other != shown) other->setChecked(false);
     if (Action->Tool() && FEditor->Tool() != Action->Tool()) FEditor->SetTool(Action->Tool());
+}
+
+void TFrameAtelierBitmap::ShowHotspotTool(bool Value)
+{
+    if (!ActionToolHotspot) return;
+    // Its key goes with its button: an image without a hot spot offers neither.
+    ActionToolHotspot->setEnabled(Value);
+    if (FToolHotspotButton) FToolHotspotButton->setVisible(Value);
+    if (Value || !FEditor || FEditor->Tool() != ActionToolHotspot->Tool()) return;
+    for (TToolAction* action : FToolActions)
+        if (action->Tool() && action->objectName().compare(QStringLiteral("pen"), Qt::CaseInsensitive) == 0) {
+            action->trigger();
+            return;
+        }
+    FEditor->SetTool(nullptr);
 }
 
 // --- Action bar ---
@@ -677,26 +694,19 @@ void TFrameAtelierBitmap::SetDockLayout(const QString& Value)
     ResetDockZoneLimits(PanelDockHost);
 }
 
-void TFrameAtelierBitmap::EditorKeyDown(QKeyEvent* Event)
+bool TFrameAtelierBitmap::EditorKeyDown(QKeyEvent* Event)
 {
-    if (Event->key() != Qt::Key_0) return;
+    if (Event->key() != Qt::Key_0) return false;
     const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     if (mods == Qt::ControlModifier) {
         FEditor->SetMagnification(0);
-        Event->accept();
-    } else if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        return true;
+    }
+    if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
         FEditor->SetMagnification(1);
-        Event->accept();
+        return true;
     }
-}
-
-bool TFrameAtelierBitmap::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == FEditor && Event->type() == QEvent::KeyPress) {
-        GuardedCall([this, Event] { EditorKeyDown(static_cast<QKeyEvent*>(Event)); });
-        if (Event->isAccepted() && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_0) return true;
-    }
-    return TCustomResourceItemEditor::eventFilter(Watched, Event);
+    return false;
 }
 
 // --- Settings ---
@@ -723,7 +733,10 @@ bool TBitmapEditorSettings::ApplySettings()
 {
     TBitmapEditor* editor = FOwner->FEditor;
     if (!FValid || !editor) return FValid;
-    if (std::shared_ptr<IBitmapEditorTool> tool = editor->ToolByIdent(FTool); tool && tool != editor->Tool())
+    // A tool the image does not offer (the hot-spot tool of an icon) is not brought back.
+    const TToolAction* hotspot = FOwner->ActionToolHotspot;
+    if (std::shared_ptr<IBitmapEditorTool> tool = editor->ToolByIdent(FTool);
+        tool && tool != editor->Tool() && !(hotspot && tool == hotspot->Tool() && !hotspot->isEnabled()))
         editor->SetTool(tool);
     if (!FOwner->FUsesPalette) {
         FOwner->SetColorPrimary(FColorPrimary);
@@ -940,6 +953,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     } else {
         FEditor->SetHotSpot({-1, -1});
     }
+    ShowHotspotTool(hotspot != nullptr);
 
     const bool usedPalette = FUsesPalette;
     const TColorArray previousPalette = Reset ? TColorArray() : FPalette;

@@ -242,7 +242,6 @@ protected:
     void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override;
     void ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind) override;
     void SettingsNotification(ISettings* Settings, TSettingsNotificationKind Kind) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     friend class TBitmapEditorSettings;
@@ -254,6 +253,8 @@ private:
     void SetActionShortCut(QAction* Action, TShortCut ShortCut);
     void AddToolButton(TToolAction* Action, QMenu* Menu);
     void ToolActionExecute(TToolAction* Action);
+    // The hot-spot tool is offered only for images that have a hot spot.
+    void ShowHotspotTool(bool Value);
     void ActionActionExecute(TActionAction* Action);
     void ActionActionUpdate(TActionAction* Action);
     void EditorToolChanged(IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool);
@@ -263,7 +264,8 @@ private:
     void ResetToolSettings();
     // An undo brought back another palette: the pickers show it.
     void PaletteRestored();
-    void EditorKeyDown(QKeyEvent* Event);
+    // Ctrl+0 fits the image to the view, Ctrl+Alt+0 shows it at 100 %; True when the key was one of them.
+    bool EditorKeyDown(QKeyEvent* Event);
     void EditorChanged();
     // Colour image below 32 bits plus its masks into one 32-bit image with alpha.
     void MergeMasks(TBitmap& Bitmap, const TBitmap& Mask, const TBitmap* InverseMask) const;
@@ -328,6 +330,8 @@ private:
     ISettings* FToolSettings = nullptr;
     std::shared_ptr<IBitmapEditorTool> FToolDropper;
     TToolAction* ActionToolHotspot = nullptr;
+    // The tool bar's entry of the hot-spot tool's button.
+    QAction* FToolHotspotButton = nullptr;
     std::vector<TToolAction*> FToolActions;
     std::vector<TActionAction*> FActionActions;
     std::vector<std::shared_ptr<IBitmapEditorAction>> FActions;

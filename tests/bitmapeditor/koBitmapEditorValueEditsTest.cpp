@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -199,8 +200,19 @@ TEST(ControlPopup, AValueLabelShowsItsEditOverItUntilEnterOrEsc)
     QPointer<TControlPopupForm> alive(popup);
     EXPECT_EQ(popup->Control(), edit.EditColorGreen);
     EXPECT_TRUE(edit.EditColorGreen->isVisible());
-    EXPECT_EQ(popup->pos(), edit.LabelColorGreenValue->mapToGlobal(QPoint(0, 0)));
-    EXPECT_EQ(popup->size(), edit.LabelColorGreenValue->size());
+    // Over the value, wide enough to show the largest value whole beside its buttons, the digits' right edge
+    // where the value's was.
+    const QRect value(edit.LabelColorGreenValue->mapToGlobal(QPoint(0, 0)), edit.LabelColorGreenValue->size());
+    const QRect shown(popup->pos(), popup->size());
+    EXPECT_TRUE(shown.contains(value)) << "popup " << shown.width() << "x" << shown.height();
+    EXPECT_EQ(shown.right(), value.right());
+    EXPECT_EQ(shown.top(), value.top());
+    QLineEdit* digits = edit.EditColorGreen->findChild<QLineEdit*>();
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->text(), QStringLiteral("52"));
+    EXPECT_GE(digits->contentsRect().width(), digits->fontMetrics().horizontalAdvance(QStringLiteral("255")))
+        << "255 fits";
+    EXPECT_GE(edit.EditColorGreen->width(), edit.EditColorGreen->sizeHint().width());
 
     QTest::keyClick(edit.EditColorGreen, Qt::Key_Escape);
     EXPECT_EQ(edit.EditColorGreen->parentWidget(), &edit);

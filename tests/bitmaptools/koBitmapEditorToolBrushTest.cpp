@@ -303,6 +303,71 @@ TEST_F(BrushTools, ALiquifyBrushThatDoesNotFitInMemoryFailsThePressOnly)
     EXPECT_NE(Buffer().Pixel(5, 5), Primary) << "the next stroke works";
 }
 
+// A stored option outside its range (a hand-edited or damaged setting) is read as its nearest bound, so a
+// stroke paints as with that bound instead of failing.
+TEST_F(BrushTools, StoredOptionsOutsideTheirRangesAreReadAsTheirBounds)
+{
+    struct Case {
+        const char* ID;
+        const char* Name;
+        QVariant Stored, Read;
+    };
+    const Case cases[] = {
+        {"brush", "Step", 0, 1},
+        {"brush", "Step", -7, 1},
+        {"brush", "Step", 1000, 100},
+        {"brush", "Hardness", 250, 100},
+        {"brush", "Size", 0.0f, 0.1f},
+        {"brush", "Size", std::nanf(""), 0.1f},
+        {"brush.smudge", "Step", 0, 1},
+        {"brush.smudge", "Pressure", 0, 1},
+        {"brush.transform", "Step", 0, 1},
+        {"brush.transform", "Size", -4, 1},
+        {"brush.transform", "Pressure", 7.0f, 1.0f},
+        {"brush.transform", "Pinch", -3.0f, -1.0f},
+    };
+    const std::vector<QPoint> path{{3, 5}, {6, 5}, {9, 6}, {12, 6}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.ID) + " " + c.Name + " " + c.Stored.toString().toStdString();
+        // What the bound paints.
+        UseColumns();
+        Use(QString::fromLatin1(c.ID), {{"Size", 5}, {c.Name, c.Read}});
+        Stroke(TShiftState{ssLeft}, path);
+        const TBitmap32 expected = Buffer();
+        // The stored value, set as loading the settings sets it.
+        UseColumns();
+        auto tool = Use(QString::fromLatin1(c.ID), {{"Size", 5}});
+        ISettings* settings = nullptr;
+        QString key;
+        ASSERT_TRUE(tool->GetSettings(settings, key));
+        ASSERT_TRUE(settings->GetSettingsObject()->setProperty(c.Name, c.Stored)) << what;
+        EXPECT_EQ(tool->OptionValues()->GetValue(QString::fromLatin1(c.Name)), c.Read) << what;
+        EXPECT_NO_THROW(Stroke(TShiftState{ssLeft}, path)) << what;
+        EXPECT_TRUE(std::equal(expected.Bits(), expected.Bits() + 16 * 12, Buffer().Bits())) << what;
+    }
+}
+
+// Beyond the border the liquify brush samples the edge pixels: bloat dabs at the corner of an opaque image
+// pull in no transparency.
+TEST_F(BrushTools, LiquifyNearTheBorderPullsInNoTransparency)
+{
+    QImage image(60, 60, QImage::Format_ARGB32);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) image.setPixel(x, y, Color32(x * 4, y * 4, 90));
+    for (const int kind : {int(btBloat), int(btPucker), int(btTwirl), int(btWarp)}) {
+        Editor.SetBitmap(TBitmap::FromQImage(image));
+        const TBitmap32 before = Buffer();
+        Use(QStringLiteral("brush.transform"), {{"Size", 40}, {"Pressure", 1.0f}, {"Transformation", kind}});
+        Stroke(TShiftState{ssLeft}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {0, 5}});
+        int seeThrough = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (AlphaComponent(Buffer().Pixel(x, y)) != 255) ++seeThrough;
+        EXPECT_EQ(seeThrough, 0) << "kind " << kind;
+        EXPECT_FALSE(std::equal(before.Bits(), before.Bits() + 60 * 60, Buffer().Bits())) << "kind " << kind;
+    }
+}
+
 TEST_F(BrushTools, TheOutlineCursorFollowsSizeAndMagnification)
 {
     Editor.SetMagnification(8);

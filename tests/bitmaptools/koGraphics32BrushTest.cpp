@@ -297,8 +297,11 @@ TEST(SampleBilinear, WeightsNeighboursByTheirAlpha)
     EXPECT_EQ(SampleBilinear(source, 32768, 0), 0x80000000u) << "a transparent neighbour lends no colour";
     source.SetPixel(0, 0, 0xFFFF0000);
     EXPECT_EQ(SampleBilinear(source, 32768, 0), 0x80FF0000u);
-    EXPECT_EQ(SampleBilinear(source, -65536, 0), 0u) << "outside is transparent";
-    EXPECT_EQ(SampleBilinear(source, -32768, 0), 0x80FF0000u) << "half outside is half transparent";
+    // Beyond the border the edge pixels go on.
+    EXPECT_EQ(SampleBilinear(source, -65536, 0), 0xFFFF0000u);
+    EXPECT_EQ(SampleBilinear(source, -32768, 0), 0xFFFF0000u) << "half outside takes the edge pixel twice";
+    EXPECT_EQ(SampleBilinear(source, 0, 5 * 65536 + 32768), 0xFFFF0000u) << "below the last row";
+    EXPECT_EQ(SampleBilinear(source, 3 * 65536, -65536), 0u) << "the transparent corner goes on too";
 }
 
 // A white 21 x 21 image with a black column at x = 10.

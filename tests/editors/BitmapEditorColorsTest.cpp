@@ -6,6 +6,9 @@
 #include "bitmapeditor/koBitmapEditorAlphaPanel.h"
 #include "bitmapeditor/koBitmapEditorColorPicker.h"
 #include "bitmapeditor/koBitmapEditorExtension.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
+#include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/koBitmapEditorToolPen.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "kinds/ResourceKindUnits.h"
@@ -15,6 +18,7 @@
 #include "shell/koConfigurationService.h"
 
 #include <QLabel>
+#include <QToolBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -303,6 +307,56 @@ TEST_F(BitmapEditorColors, PaletteEditsRecolourTheImageAndSaveInItsOwnDepth)
     icon->GetBitmaps(colour, mask, inverse);
     EXPECT_EQ(colour->Palette(), palette);
     EXPECT_EQ(colour->PixelIndex(1, 2), 3);
+}
+
+// With layers, a palette edit recolours every layer: the canvas shows what the saved icon holds.
+TEST_F(BitmapEditorColors, PaletteEditsRecolourEveryLayerSoTheCanvasIsWhatIsSaved)
+{
+    RegisterPicker();
+    koBitmapEditorToolPen_Initialize();
+    TIconResourceItem* icon = FourBitIcon(Vga());
+    TBitmapEditor* editor = Open(icon);
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+    editor->SetMagnification(8);
+    QCoreApplication::processEvents();
+    // Two layers from the panel's button: the first takes the picture, the pencil draws on the second.
+    auto* layers = dynamic_cast<TFrameLayerList*>(Frame->PanelLayers);
+    ASSERT_NE(layers, nullptr);
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(editor->GetLayers()->GetCount(), 2);
+    const TColorArray palette = Frame->Palette();
+    Picker()->Pick(3, true);
+    const auto at = [editor](int X, int Y) {
+        const QPoint centre = editor->Image()->BitmapToControl(QPoint(X, Y)) + QPoint(4, 4);
+        return editor->window()->mapFromGlobal(editor->Image()->viewport()->mapToGlobal(centre));
+    };
+    QTest::mouseClick(Frame->windowHandle(), Qt::LeftButton, {}, at(0, 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->GetLayers()->GetLayer(1)->GetBitmap().Pixel(0, 0), TFrameAtelierBitmap::ColorToColor32(palette[3]));
+
+    const TColor recoloured = RGBColor(1, 2, 3);
+    Picker()->Edit(3, recoloured);
+
+    std::unique_ptr<TBitmap> colour, mask, inverse;
+    icon->GetBitmaps(colour, mask, inverse);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->Palette()[3], recoloured);
+    EXPECT_EQ(colour->PixelIndex(0, 0), 3) << "drawn on the upper layer";
+    EXPECT_EQ(colour->PixelIndex(1, 2), 3) << "from the picture, now on the lower layer";
+    // The canvas: the layers as the view shows them.
+    TBitmap32 canvas;
+    editor->SaveToBitmap32(canvas, true);
+    int differ = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (TFrameAtelierBitmap::Color32ToColor(canvas.Pixel(x, y)) != colour->Pixel(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(TFrameAtelierBitmap::Color32ToColor(canvas.Pixel(0, 0)), recoloured);
+    Frame.reset();
+    koBitmapEditorToolPen_Finalize();
 }
 
 TEST_F(BitmapEditorColors, EqualFirstAndLastEntriesWalkTheSecondaryDownButNotBelowOne)

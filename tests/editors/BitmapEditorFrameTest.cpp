@@ -4,7 +4,9 @@
 
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorExtension.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
+#include "bitmaptools/koBitmapEditorToolHotSpot.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFormats.h"
 #include "dragdrop/DragDropGraphics.h"
@@ -17,9 +19,14 @@
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDropEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -91,6 +98,32 @@ protected:
         Frame->show();
         Frame->SetResourceItem(Item);
         return Frame->Editor();
+    }
+    // The frame's window active, as a person finds it before typing.
+    void Activate()
+    {
+        Frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    }
+    // Where the centre of an image pixel shows, in the frame window's coordinates.
+    QPoint At(TBitmapEditor* Editor, int X, int Y) const
+    {
+        const QPoint corner = Editor->Image()->BitmapToControl(QPoint(X, Y));
+        const QPoint next = Editor->Image()->BitmapToControl(QPoint(X + 1, Y + 1));
+        return Frame->mapFromGlobal(Editor->Image()->viewport()->mapToGlobal((corner + next) / 2));
+    }
+    // A click on an image pixel, through the frame window's handle.
+    void Click(TBitmapEditor* Editor, int X, int Y)
+    {
+        QTest::mouseClick(Frame->windowHandle(), Qt::LeftButton, {}, At(Editor, X, Y));
+        QCoreApplication::processEvents();
+    }
+    // Keys go where the focus is.
+    static void Key(int Key, Qt::KeyboardModifiers Modifiers)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(Key), Modifiers);
     }
     // A committed edit of one pixel, as a tool would make it.
     static void Paint(TBitmapEditor* Editor, int X, int Y, TColor32 Color)
@@ -367,16 +400,143 @@ TEST_F(BitmapEditorFrame, SettingsKeepToolGridBackdropAndColoursButNotAPalettesC
     EXPECT_EQ(second.Editor()->GetColorPrimary(), 0xFF123456u);
 }
 
-TEST_F(BitmapEditorFrame, CtrlZeroFitsAndCtrlAltZeroShowsActualSize)
+// The keys reach the frame where a click leaves the focus: on the view inside the editor.
+TEST_F(BitmapEditorFrame, CtrlZeroFitsAndCtrlAltZeroShowsActualSizeWhereAClickLeavesTheFocus)
 {
     auto* bitmap = Add<TBitmapResourceItem>();
     bitmap->SetBitmaps(TBitmap(8, 8, pf24bit), nullptr, nullptr);
     TBitmapEditor* editor = Open(bitmap);
+    Activate();
     editor->SetMagnification(4);
-    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
+    Click(editor, 3, 3);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(editor->isAncestorOf(focus)) << "the click focuses the view inside the editor";
+    Key(Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(editor->GetMagnification(), 1.0f);
-    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
+    Key(Qt::Key_0, Qt::ControlModifier);
     EXPECT_LT(editor->GetMagnification(), 0.0f) << "fit mode";
+}
+
+// Fitting leaves the image and its margin inside the view at every width: no scroll bar of a pixel.
+TEST_F(BitmapEditorFrame, FitModeShowsNoScrollBarAtAnyViewWidth)
+{
+    for (const QSize size : {QSize(8, 8), QSize(13, 7), QSize(48, 32)}) {
+        auto* bitmap = Add<TBitmapResourceItem>();
+        bitmap->SetBitmaps(TBitmap(size.width(), size.height(), pf24bit), nullptr, nullptr);
+        TBitmapEditor* editor = Open(bitmap);
+        Activate();
+        Click(editor, 0, 0);
+        std::vector<int> scrolled; // frame widths at which a scroll bar showed
+        for (int width = 420; width <= 620; ++width) {
+            Frame->resize(width, 300);
+            QCoreApplication::processEvents();
+            Key(Qt::Key_0, Qt::ControlModifier);
+            ASSERT_LT(editor->GetMagnification(), 0.0f);
+            const QAbstractScrollArea* view = editor->Image();
+            if (view->horizontalScrollBar()->maximum() > 0 || view->verticalScrollBar()->maximum() > 0)
+                scrolled.push_back(width);
+        }
+        EXPECT_EQ(scrolled, std::vector<int>{}) << size.width() << "x" << size.height();
+    }
+}
+
+// The hot-spot tool is offered only for images that have a hot spot, and a click that leaves the spot where
+// it is changes nothing: no modified flag, no rewritten bytes, no undo step.
+TEST_F(BitmapEditorFrame, TheHotSpotToolShowsForCursorsOnlyAndAClickThatMovesNothingChangesNothing)
+{
+    koBitmapEditorToolHotSpot_Initialize();
+    TBitmap colour(16, 16, pf4bit);
+    TBitmap visible = Mask(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) SetBit(visible, x, y);
+    auto* icon = Add<TIconResourceItem>();
+    icon->SetBitmaps(colour, &visible, nullptr);
+    auto* cursor = Add<TCursorResourceItem>();
+    cursor->SetBitmaps(colour, &visible, nullptr);
+    cursor->SetHotspot(QPoint(3, 4));
+    auto hotspotButton = [this]() -> TToolGroupButton* {
+        for (TToolGroupButton* button : Frame->ToolBarTools->findChildren<TToolGroupButton*>())
+            if (button->defaultAction()->objectName() == QStringLiteral("hotspot")) return button;
+        return nullptr;
+    };
+
+    Open(icon);
+    ASSERT_NE(hotspotButton(), nullptr);
+    EXPECT_FALSE(hotspotButton()->isVisible());
+    EXPECT_FALSE(hotspotButton()->defaultAction()->isEnabled()) << "nor does its key choose it";
+
+    TBitmapEditor* editor = Open(cursor);
+    Activate();
+    TToolGroupButton* button = hotspotButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("hotspot"));
+    editor->SetMagnification(8);
+    QCoreApplication::processEvents();
+    cursor->SetModified(false);
+    const QByteArray bytes = cursor->DataBytes();
+    std::vector<QString> steps;
+    struct TSteps : IBitmapEditorNotification {
+        std::vector<QString>* Steps;
+        void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
+        {
+            if (Kind == enCommitted) Steps->push_back(Editor->GetChangeAction());
+        }
+    } watch;
+    watch.Steps = &steps;
+    editor->Subscribe(&watch);
+    Click(editor, 3, 4);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_FALSE(cursor->Modified());
+    EXPECT_EQ(cursor->DataBytes(), bytes);
+
+    Click(editor, 6, 2);
+    editor->Unsubscribe(&watch);
+    EXPECT_EQ(steps, std::vector<QString>{QStringLiteral("HotSpot")});
+    QPoint spot;
+    cursor->GetHotspot(spot);
+    EXPECT_EQ(spot, QPoint(6, 2));
+    EXPECT_TRUE(cursor->Modified());
+
+    // Back on an icon the hot-spot tool gives way to the pencil's place in the bar.
+    Frame->SetResourceItem(icon);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hotspotButton()->isVisible());
+    EXPECT_NE(editor->IdentByTool(editor->Tool().get()), QStringLiteral("hotspot"));
+    Frame.reset();
+    koBitmapEditorToolHotSpot_Finalize();
+}
+
+// Every button of the layers panel shows at the panel's default width, beside the opacity edit, none
+// behind the tool bar's overflow.
+TEST_F(BitmapEditorFrame, TheLayerButtonsAllShowAtTheDefaultPanelWidth)
+{
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(8, 8, pf24bit), nullptr, nullptr);
+    Open(bitmap);
+    Frame->resize(800, 600);
+    QCoreApplication::processEvents();
+    auto* layers = dynamic_cast<TFrameLayerList*>(Frame->PanelLayers);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_TRUE(layers->isVisible());
+    QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(layers->PanelOpacity->isVisible()) << "a layer brings the opacity edit";
+    // Link and Unlink take turns (Unlink only while the selected layers are linked).
+    EXPECT_TRUE(layers->ActionLayerLink->isVisible());
+    EXPECT_FALSE(layers->ActionLayerUnlink->isVisible());
+    for (QAction* action : {layers->ActionLayerAdd, layers->ActionLayerDelete, layers->ActionLayerUp,
+                            layers->ActionLayerDown, layers->ActionLayerLink}) {
+        QWidget* shown = layers->ToolBar1->widgetForAction(action);
+        ASSERT_NE(shown, nullptr) << action->text().toStdString();
+        EXPECT_TRUE(shown->isVisible()) << action->text().toStdString();
+        EXPECT_TRUE(layers->ToolBar1->rect().contains(shown->geometry())) << action->text().toStdString();
+    }
+    for (QToolButton* more : layers->ToolBar1->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        EXPECT_FALSE(more->isVisible()) << "no overflow";
+    EXPECT_TRUE(layers->EditOpacity->isVisible());
 }
 
 // A picture dropped on the editor panel replaces the buffer in one named step and brings its size; text is

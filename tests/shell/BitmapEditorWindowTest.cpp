@@ -8,6 +8,9 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorView.h"
 #include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "dragdrop/DragDrop.h"
+#include "dragdrop/DragDropFormats.h"
+#include "dragdrop/DragDropGraphics.h"
 #include "bitmaptools/koBitmapEditorToolEraser.h"
 #include "bitmaptools/koBitmapEditorToolCircle.h"
 #include "bitmaptools/koBitmapEditorToolFloodFill.h"
@@ -22,6 +25,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -55,6 +60,11 @@ protected:
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        if (FDragDrop) {
+            DragDropGraphics_Finalize();
+            DragDropFormats_Finalize();
+            DragDrop_Finalize();
+        }
         if (!HasWineModules()) return;
         koAtelierBitmap_Finalize();
         koBitmapEditorToolSelectWand_Finalize();
@@ -124,7 +134,17 @@ protected:
         Settle();
     }
 
+    // Pictures dropped on editors opened from now on reach them.
+    void UseDragDrop()
+    {
+        DragDrop_Initialize();
+        DragDropFormats_Initialize();
+        DragDropGraphics_Initialize();
+        FDragDrop = true;
+    }
+
     QTemporaryDir Dir;
+    bool FDragDrop = false;
     QString ModuleFile;
     TMainWindowUnits Units;
     std::unique_ptr<TFormMain> Form;
@@ -269,4 +289,71 @@ TEST_F(BitmapEditorWindow, PolygonSelectionByClicksInterop)
     const QRect bounds = editor->GetMask()->GetBounds(255);
     EXPECT_TRUE(bounds.contains(QPoint(4, 4)));
     EXPECT_FALSE(bounds.contains(QPoint(25, 25)));
+}
+
+// A second button pressed during a pencil drag does nothing: the stroke goes on in the primary colour as
+// one step, and the operation leaves no float lock behind, so a floating selection is dropped into the
+// image by the next edit as ever.
+TEST_F(BitmapEditorWindow, ASecondButtonDuringADragDoesNothingAndFloatingSelectionsStillDropInterop)
+{
+    UseDragDrop();
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TIconResourceItem* icon = Icon(32, 32);
+    ASSERT_NE(icon, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, icon);
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    TBitmapEditor* editor = frame->Editor();
+    editor->SetMagnification(4);
+    Settle();
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+    editor->SetColorPrimary(0xFF000000);
+    editor->SetColorSecondary(0xFFFF0000);
+    std::vector<QString> steps;
+    struct TSteps : IBitmapEditorNotification {
+        std::vector<QString>* Steps = nullptr;
+        void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
+        {
+            if (Kind == enCommitted) Steps->push_back(Editor->GetChangeAction());
+        }
+    } watch;
+    watch.Steps = &steps;
+    editor->Subscribe(&watch);
+
+    QWindow* window = Form->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, At(editor, 2, 2));
+    QTest::mouseMove(window, At(editor, 5, 2));
+    QTest::mousePress(window, Qt::RightButton, {}, At(editor, 5, 2));
+    QTest::mouseMove(window, At(editor, 7, 2));
+    QTest::mouseRelease(window, Qt::RightButton, {}, At(editor, 7, 2));
+    QTest::mouseMove(window, At(editor, 9, 2));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, At(editor, 9, 2));
+    Settle();
+    EXPECT_EQ(steps, std::vector<QString>{QStringLiteral("Pencil")}) << "one stroke, one step";
+    for (int x = 2; x <= 9; ++x) EXPECT_EQ(editor->GetBuffer().Pixel(x, 2), 0xFF000000u) << x;
+
+    // A block selected and moved floats; the next edit outside an operation (a picture dropped on the
+    // editor) first drops it into the image, then replaces the whole image.
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.rect")));
+    Stroke(editor, {12, 12}, {20, 20});
+    ASSERT_TRUE(editor->GetMask()->GetHasMask());
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.move")));
+    Stroke(editor, {15, 15}, {18, 15});
+    ASSERT_TRUE(editor->GetIsFloating());
+    QImage picture(icon->Width(), icon->Height(), QImage::Format_ARGB32);
+    picture.fill(0xFF3366CC);
+    QMimeData data;
+    data.setImageData(picture);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->PanelEditor, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->PanelEditor, &drop);
+    Settle();
+    editor->Unsubscribe(&watch);
+    EXPECT_FALSE(editor->GetIsFloating()) << "the edit dropped the floating selection";
+    int other = 0;
+    for (TColor pixel : Pixels(icon))
+        if (pixel != RGBColor(0x33, 0x66, 0xCC)) ++other;
+    EXPECT_EQ(other, 0) << "nothing floats over the dropped picture";
 }
