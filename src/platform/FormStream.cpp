@@ -504,6 +504,7 @@ private:
 class TFormTextWriter {
 public:
     QByteArray Out;
+    qsizetype MaxSize = FormStream::MaxTextSize;
 
     void Object(const TFormObject& object, int indent)
     {
@@ -516,11 +517,12 @@ public:
         if (!object.Name.isEmpty()) Out += Identifier(object.Name, "component name") + ": ";
         Out += Identifier(object.ClassName, "class name");
         if (object.Flags.Contains(ffChildPos)) Out += " [" + QByteArray::number(object.ChildPos) + ']';
-        Out += "\r\n";
+        EndLine();
         for (const TFormProperty& property : object.Properties) Property(property, indent + 2);
         for (const TFormObject& child : object.Children) Object(child, indent + 2);
         Out.append(indent, ' ');
-        Out += "end\r\n";
+        Out += "end";
+        EndLine();
     }
 
 private:
@@ -535,9 +537,17 @@ private:
         return name;
     }
 
-    void NewLine(int indent)
+    // Every line ends here, so the text stops within a line of the limit.
+    void EndLine()
     {
         Out += "\r\n";
+        if (Out.size() > MaxSize)
+            throw EFormTextTooLong(QStringLiteral("The text of the form would take more than %1 MB.").arg(MaxSize >> 20));
+    }
+
+    void NewLine(int indent)
+    {
+        EndLine();
         Out.append(indent, ' ');
     }
 
@@ -560,7 +570,7 @@ private:
             Out += " = ";
             Value(property.Value, indent);
         }
-        Out += "\r\n";
+        EndLine();
     }
 
     void String(const QString& text, int indent)
@@ -667,7 +677,7 @@ private:
                 NewLine(indent + 2);
                 Out += "item";
                 if (item.HasOrder) Out += " [" + QByteArray::number(item.Order) + ']';
-                Out += "\r\n";
+                EndLine();
                 for (const TFormProperty& property : item.Properties) Property(property, indent + 4);
                 Out.append(indent + 2, ' ');
                 Out += "end";
@@ -1524,11 +1534,12 @@ bool LooksLikeText(const QByteArray& Data)
     return false;
 }
 
-QByteArray ObjectBinaryToText(const QByteArray& Binary)
+QByteArray ObjectBinaryToText(const QByteArray& Binary, qsizetype MaxSize)
 {
-    QByteArray text;
-    for (const TFormObject& object : ReadBinaryAll(Binary)) text += WriteText(object);
-    return text;
+    TFormTextWriter writer;
+    writer.MaxSize = MaxSize;
+    for (const TFormObject& object : ReadBinaryAll(Binary)) writer.Object(object, 0);
+    return writer.Out;
 }
 
 QByteArray ObjectTextToBinary(const QByteArray& Text)

@@ -770,6 +770,46 @@ TEST(FormStreamTest, WritersRefuseWhatCouldNotBeReadBack)
     }
 }
 
+// Each line of the text is indented by its level, so a few bytes of deeply nested lists of nil make a
+// long text: the converter stops at its limit instead of growing with the square of the nesting.
+TEST(FormStreamTest, TheTextOfADeepFormStopsAtItsLimit)
+{
+    // P = (nil ... (nil ... (...))) 200 levels deep, 20 nils a level: 4 KB of binary, about 900 KB of text.
+    TBytes deep = Record().S("P");
+    for (int level = 0; level < 200; ++level) {
+        deep.U8({vaList});
+        for (int i = 0; i < 20; ++i) deep.U8({vaNil});
+    }
+    for (int level = 0; level < 200; ++level) deep.U8({0});
+    deep.U8({0, 0});
+    const std::vector<TFormObject> objects = FormStream::ReadBinaryAll(deep.D);
+    const QByteArray text = FormStream::ObjectBinaryToText(deep.D);
+    EXPECT_GT(text.size(), 800000);
+    EXPECT_EQ(FormStream::ReadTextAll(text), objects) << "the whole text reads as the form";
+    EXPECT_EQ(FormStream::ObjectBinaryToText(deep.D, text.size()), text) << "a text of exactly the limit";
+
+    const struct {
+        const char* What;
+        qsizetype Limit;
+        const char* Message;
+    } refusals[] = {
+        {"a limit of 1 MB under two forms' text", qsizetype(1) << 20, "The text of the form would take more than 1 MB."},
+        {"one byte under the text", text.size() - 1, "The text of the form would take more than 0 MB."},
+    };
+    // Two records: the limit counts the text of all of them.
+    const QByteArray twice = deep.D + deep.D;
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.What);
+        const QByteArray input = c.Limit == text.size() - 1 ? deep.D : twice;
+        try {
+            FormStream::ObjectBinaryToText(input, c.Limit);
+            ADD_FAILURE() << "converted";
+        } catch (const EFormTextTooLong& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.Message);
+        }
+    }
+}
+
 TEST(FormStreamTest, FormFilesWrapTheStreamInEitherResourceForm)
 {
     const QByteArray stream = FormStream::WriteBinary(Object("Form1", "TForm1"));
