@@ -509,7 +509,7 @@ public:
     void Object(const TFormObject& object, int indent)
     {
         const TNesting nesting = Nest();
-        Out.append(indent, ' ');
+        Indent(indent);
         if (object.Flags.Bits() & ~uint64_t(KnownFilerFlags)) Fail(QStringLiteral("Unknown filer flags cannot be written."));
         if (object.Flags.Contains(ffInherited)) Out += object.Flags.Contains(ffInline) ? "inherited inline " : "inherited ";
         else if (object.Flags.Contains(ffInline)) Out += "inline ";
@@ -520,7 +520,7 @@ public:
         EndLine();
         for (const TFormProperty& property : object.Properties) Property(property, indent + 2);
         for (const TFormObject& child : object.Children) Object(child, indent + 2);
-        Out.append(indent, ' ');
+        Indent(indent);
         Out += "end";
         EndLine();
     }
@@ -537,6 +537,10 @@ private:
         return name;
     }
 
+    // Indentation stops growing past MaxIndent columns: two spaces a level on every line would make a
+    // text that grows with the square of the nesting.
+    void Indent(int indent) { Out.append(std::min(indent, FormStream::MaxIndent), ' '); }
+
     // Every line ends here, so the text stops within a line of the limit.
     void EndLine()
     {
@@ -548,12 +552,12 @@ private:
     void NewLine(int indent)
     {
         EndLine();
-        Out.append(indent, ' ');
+        Indent(indent);
     }
 
     void Property(const TFormProperty& property, int indent)
     {
-        Out.append(indent, ' ');
+        Indent(indent);
         Out += Identifier(property.Name, "property name");
         if (property.Value.IsString()) {
             const QString text = property.Value.AsString();
@@ -679,7 +683,7 @@ private:
                 if (item.HasOrder) Out += " [" + QByteArray::number(item.Order) + ']';
                 EndLine();
                 for (const TFormProperty& property : item.Properties) Property(property, indent + 4);
-                Out.append(indent + 2, ' ');
+                Indent(indent + 2);
                 Out += "end";
             }
             Out += '>';

@@ -126,9 +126,10 @@ struct TFormObject {
 
 namespace FormStream {
 
-// Limits that keep hostile streams bounded: nesting of objects, lists and collections; the size of the
-// text written (every line is indented by its level, so a few bytes of deep lists make long lines).
+// Limits that keep hostile streams bounded: nesting of objects, lists and collections; the indentation
+// of the text written (two spaces a level up to 32 levels) and its size.
 constexpr int MaxDepth = 256;
+constexpr int MaxIndent = 64;
 constexpr qsizetype MaxTextSize = qsizetype(64) << 20;
 
 // The binary form: "TPF0" and one component record.
