@@ -1,17 +1,61 @@
 // Runs a fuzz target over saved inputs (files, or every file of folders), so each finding the fuzzer
-// made stays fixed. A finding aborts; the file being run is named first.
+// made stays fixed. A finding aborts; the file being run is named first. Without the sanitizers the
+// process's address space is bounded, so an input that makes a reader allocate far more than the
+// target's budget allows fails here instead of passing slowly.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define REPLAY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define REPLAY_SANITIZED 1
+#endif
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+namespace {
+
+// What an input may add to the address space the process has when it starts. The targets' budgets keep
+// a reader's pictures to a few megabytes; the rest is room for the toolkit (fonts, threads' arenas).
+constexpr int64_t ReplayAddressRoom = int64_t(1536) << 20;
+
+int64_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t pages = 0;
+    statm >> pages;
+    return pages * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+void BoundAddressSpace()
+{
+#ifndef REPLAY_SANITIZED
+    // The sanitizers reserve terabytes of address space for their shadow memory.
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const auto bound = rlim_t(AddressSpaceInUse() + ReplayAddressRoom);
+    if (limit.rlim_max == RLIM_INFINITY || bound < limit.rlim_max) limit.rlim_cur = bound;
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    BoundAddressSpace();
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
@@ -33,7 +77,12 @@ int main(int argc, char** argv)
         const QByteArray bytes = file.readAll();
         std::printf("%s (%lld bytes)\n", qPrintable(name), static_cast<long long>(bytes.size()));
         std::fflush(stdout);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        try {
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "FUZZ FINDING: %s needs more memory than the replay allows\n", qPrintable(name));
+            return 1;
+        }
     }
     std::printf("%lld inputs replayed\n", static_cast<long long>(files.size()));
     return 0;

@@ -53,16 +53,30 @@ void CheckBinary(const QByteArray& data)
     const std::vector<TFormObject> objects = FormStream::ReadBinaryAll(data);
     QByteArray binary, text;
     std::vector<TFormObject> canonical;
+    bool textTooLong = false;
     MustWork("writing the forms read", [&] {
         for (const TFormObject& o : objects) {
             binary += FormStream::WriteBinary(o);
-            text += FormStream::WriteText(o);
             canonical.push_back(Canonical(o));
+            // Text past its limit is the one refusal a form that was read may meet.
+            try {
+                text += FormStream::WriteText(o);
+            } catch (const EFormTextTooLong&) {
+                textTooLong = true;
+            }
         }
         return 0;
     });
     if (MustWork("reading the binary written", [&] { return FormStream::ReadBinaryAll(binary); }) != objects)
         FuzzFinding(QStringLiteral("the binary form written back reads differently"));
+    if (textTooLong || text.size() > FormStream::MaxTextSize) {
+        try {
+            FormStream::ObjectBinaryToText(data);
+            FuzzFinding(QStringLiteral("the converter wrote text past its limit"));
+        } catch (const EFormTextTooLong&) {
+        }
+        return;
+    }
     if (MustWork("reading the text written", [&] { return FormStream::ReadTextAll(text); }) != canonical)
         FuzzFinding(QStringLiteral("the text of a binary form reads differently"));
     if (MustWork("converting to text", [&] { return FormStream::ObjectBinaryToText(data); }) != text)

@@ -14,6 +14,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # A foreign X clipboard owner for the drag-and-drop tests.
   xclip
+  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes (fuzz/check-build.sh, fuzz/run.sh).
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

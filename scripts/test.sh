@@ -7,3 +7,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build/debug"
 ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" "$@"
+# The fuzz targets are built with clang: one of them here, so that code clang refuses fails CI.
+"$root/fuzz/check-build.sh"

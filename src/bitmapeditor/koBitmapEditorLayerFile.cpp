@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -124,175 +125,297 @@ void WritePixelBlock(TStream& Stream, const TBitmap32& Bitmap)
     for (int y = bounds.Top; y < bounds.Bottom; ++y) Stream.WriteBuffer(Bitmap.ScanLine(y) + bounds.Left, rowBytes);
 }
 
-TBitmap32 ReadPixelBlock(TBinaryReader& Reader, int Width, int Height, const QString& What)
+namespace {
+
+// A pixel block's rectangle and its rows, checked against the data but not yet copied anywhere.
+struct TPixelBlock {
+    TPixelBounds Bounds;
+    bool HasRows = false;
+    TBinaryReader Rows;
+};
+
+TPixelBlock ScanPixelBlock(TBinaryReader& Reader, int Width, int Height, const QString& What)
 {
     const int64_t at = Reader.Base() + Reader.Offset();
     const TWhat rectangle(What + QStringLiteral(" pixel rectangle"));
-    const int32_t left = ReadInt32(Reader, rectangle);
-    const int32_t top = ReadInt32(Reader, rectangle);
-    const int32_t right = ReadInt32(Reader, rectangle);
-    const int32_t bottom = ReadInt32(Reader, rectangle);
-    TBinaryReader rows;
-    const bool hasRows = right > left && bottom > top;
-    if (hasRows) {
-        if (left < 0 || top < 0 || right > Width || bottom > Height)
+    TPixelBlock block;
+    block.Bounds.Left = ReadInt32(Reader, rectangle);
+    block.Bounds.Top = ReadInt32(Reader, rectangle);
+    block.Bounds.Right = ReadInt32(Reader, rectangle);
+    block.Bounds.Bottom = ReadInt32(Reader, rectangle);
+    const TPixelBounds& b = block.Bounds;
+    block.HasRows = b.Right > b.Left && b.Bottom > b.Top;
+    if (block.HasRows) {
+        if (b.Left < 0 || b.Top < 0 || b.Right > Width || b.Bottom > Height)
             Fail(QStringLiteral("%1 at offset %2 has the pixel rectangle (%3, %4, %5, %6) outside its %7 x %8 pixels.")
-                     .arg(What).arg(at).arg(left).arg(top).arg(right).arg(bottom).arg(Width).arg(Height));
-        // Every row is there before anything is allocated.
-        rows = Reader.ReadSub(int64_t(right - left) * 4 * (bottom - top), TWhat(What + QStringLiteral(" pixel rows")));
+                     .arg(What).arg(at).arg(b.Left).arg(b.Top).arg(b.Right).arg(b.Bottom).arg(Width).arg(Height));
+        block.Rows = Reader.ReadSub(int64_t(b.Right - b.Left) * 4 * (b.Bottom - b.Top),
+                                    TWhat(What + QStringLiteral(" pixel rows")));
     }
+    return block;
+}
+
+TBitmap32 DecodePixelBlock(const TPixelBlock& Block, int Width, int Height)
+{
     TBitmap32 bitmap(Width, Height);
     bitmap.Clear(0x00FFFFFF);
-    if (hasRows) {
-        const size_t rowBytes = size_t(right - left) * 4;
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(bitmap.ScanLine(y) + left, rows.Data() + size_t(y - top) * rowBytes, rowBytes);
+    if (Block.HasRows) {
+        const TPixelBounds& b = Block.Bounds;
+        const size_t rowBytes = size_t(b.Right - b.Left) * 4;
+        for (int y = b.Top; y < b.Bottom; ++y)
+            std::memcpy(bitmap.ScanLine(y) + b.Left, Block.Rows.Data() + size_t(y - b.Top) * rowBytes, rowBytes);
     }
     return bitmap;
 }
 
+} // namespace
+
+TBitmap32 ReadPixelBlock(TBinaryReader& Reader, int Width, int Height, const QString& What)
+{
+    // Every row is there before anything is allocated.
+    return DecodePixelBlock(ScanPixelBlock(Reader, Width, Height, What), Width, Height);
+}
+
 // --- BMP ---
 
-TBitmap32 ReadBitmapFile(TBinaryReader& Reader, const QString& What)
+namespace {
+
+// Where a BMP file lies and what decoding it takes, from its headers alone.
+struct TBitmapFileExtent {
+    int64_t Start = 0;
+    int64_t Width = 0;
+    int64_t Height = 0; // as stored: negative for rows from the top
+    // 32-bit BI_RGB: read here, with alpha, ending after the last pixel byte. Else the platform's reader,
+    // ending at bfSize.
+    bool Own = false;
+    TBinaryReader Pixels; // of our own reading
+    TBinaryReader File;   // for the platform's reader
+    // 32-bit pixels decoding allocates: the platform's reader holds its own bitmap and the 32-bit image
+    // made of it while the result is copied, two pictures' worth.
+    int64_t Cost() const { return (Own ? 1 : 2) * Width * std::abs(Height); }
+};
+
+TBitmapFileExtent ScanBitmapFile(TBinaryReader& Reader, const QString& What)
 {
-    const int64_t start = Reader.Offset();
+    TBitmapFileExtent extent;
+    const int64_t start = extent.Start = Reader.Offset();
     const int64_t at = Reader.Base() + start;
     const TWhat header(What + QStringLiteral(" file header"));
     if (Reader.U16(start, header) != 0x4D42) Fail(QStringLiteral("%1 at offset %2 is not a BMP file.").arg(What).arg(at));
     const uint32_t fileSize = Reader.U32(start + 2, header);
     const uint32_t offBits = Reader.U32(start + 10, header);
-    const uint32_t headerSize = Reader.U32(start + FileHeaderSize, TWhat(What + QStringLiteral(" info header")));
-
-    if (headerSize >= 40) {
-        const TWhat info(What + QStringLiteral(" info header"));
-        const int64_t width = int32_t(Reader.U32(start + 18, info));
-        const int64_t height = int32_t(Reader.U32(start + 22, info));
-        const uint16_t bitCount = Reader.U16(start + 28, info);
-        const uint32_t compression = Reader.U32(start + 30, info);
-        // Bit fields count as plain pixels when the header's masks are the usual ones with alpha: what
-        // this editor writes.
-        const bool standardFields = compression == 3 && headerSize >= 56 &&
-                                    Reader.U32(start + FileHeaderSize + 40, info) == 0x00FF0000u &&
-                                    Reader.U32(start + FileHeaderSize + 44, info) == 0x0000FF00u &&
-                                    Reader.U32(start + FileHeaderSize + 48, info) == 0x000000FFu &&
-                                    Reader.U32(start + FileHeaderSize + 52, info) == 0xFF000000u;
-        if (bitCount == 32 && (compression == 0 || standardFields)) {
-            // Our own reading: the alpha bytes as stored, and the data goes on right after the last row.
-            const int64_t rows = std::abs(height);
-            if (!ValidLayerSize(width, rows))
-                Fail(QStringLiteral("%1 at offset %2 has the size %3 x %4, which is not valid.")
-                         .arg(What).arg(at).arg(width).arg(height));
-            const int64_t rowBytes = width * 4;
-            Reader.Seek(start + int64_t(offBits), TWhat(What + QStringLiteral(" pixels")));
-            const TBinaryReader pixels = Reader.ReadSub(rowBytes * rows, TWhat(What + QStringLiteral(" pixels")));
-            TBitmap32 bitmap{int(width), int(rows)};
-            for (int64_t y = 0; y < rows && width > 0; ++y) {
-                const int64_t fileRow = height > 0 ? rows - 1 - y : y;
-                std::memcpy(bitmap.ScanLine(int(y)), pixels.Data() + fileRow * rowBytes, size_t(rowBytes));
-            }
-            return bitmap;
-        }
+    const TWhat info(What + QStringLiteral(" info header"));
+    const uint32_t headerSize = Reader.U32(start + FileHeaderSize, info);
+    if (headerSize == 12) {
+        extent.Width = Reader.U16(start + 18, info);
+        extent.Height = Reader.U16(start + 20, info);
+    } else if (headerSize >= 16) {
+        extent.Width = int32_t(Reader.U32(start + 18, info));
+        extent.Height = int32_t(Reader.U32(start + 22, info));
     }
-
-    // Any other BMP through the platform's reader, which checks it whole; it ends at bfSize.
-    if (fileSize < FileHeaderSize) Fail(QStringLiteral("%1 at offset %2 has the size %3, which is not valid.").arg(What).arg(at).arg(fileSize));
-    const TBinaryReader file = Reader.Sub(start, fileSize, TWhat(What));
-    TBitmap bitmap;
-    try {
-        TCustomMemoryStream stream(file.Data(), file.Size());
-        bitmap.LoadFromStream(stream);
-    } catch (const Exception& e) {
-        // Its offsets count from the start of the BMP.
-        Fail(QStringLiteral("%1 at offset %2: %3").arg(What).arg(at).arg(e.Message()));
-    }
-    Reader.Seek(start + fileSize, TWhat(What));
-    if (bitmap.Empty()) return {};
-    return TBitmap32(bitmap.ToQImage());
-}
-
-// --- Records, states, files ---
-
-TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64_t& Pixels, int64_t PixelBudget)
-{
-    const int64_t at = Reader.Base() + Reader.Offset();
-    const QString name = QStringLiteral("Layer record %1").arg(Index);
-    auto what = [&](const char* Part) { return TWhat(name + QLatin1Char(' ') + QLatin1String(Part)); };
-    auto take = [&](int64_t Count) {
-        Pixels += Count;
-        if (Pixels > PixelBudget)
-            Fail(QStringLiteral("%1 at offset %2 takes the layers past %3 pixels.").arg(name).arg(at).arg(PixelBudget));
+    const auto badSize = [&] {
+        Fail(QStringLiteral("%1 at offset %2 has the size %3 x %4, which is not valid.")
+                 .arg(What).arg(at).arg(extent.Width).arg(extent.Height));
     };
+    // Other header sizes the platform's reader refuses; they have no size to charge.
+    if (!ValidLayerSize(std::abs(extent.Width), std::abs(extent.Height))) badSize();
 
-    TBitmapEditorLayerRecord record;
-    record.Version = Reader.ReadU16(what("version"));
-    const int32_t count = ReadInt32(Reader, what("pixel count"));
-    const int32_t width = ReadInt32(Reader, what("width"));
-    const int32_t height = ReadInt32(Reader, what("height"));
-    if (!ValidLayerSize(width, height))
-        Fail(QStringLiteral("%1 at offset %2 has the size %3 x %4, which is not valid.").arg(name).arg(at).arg(width).arg(height));
-    if (count < 1) {
-        take(int64_t(width) * height);
-        record.Bitmap.SetSize(width, height);
-        record.Bitmap.Clear(0xFF000000);
-    } else if (record.Version < 4) {
-        record.Bitmap = ReadBitmapFile(Reader, name + QStringLiteral(" picture"));
-        take(int64_t(record.Bitmap.Width()) * record.Bitmap.Height());
-    } else {
-        take(int64_t(width) * height);
-        record.Bitmap = ReadPixelBlock(Reader, width, height, name);
+    // Bit fields count as plain pixels when the header's masks are the usual ones with alpha: what this
+    // editor writes.
+    const uint32_t compression = headerSize >= 40 ? Reader.U32(start + 30, info) : 0;
+    const bool standardFields = compression == 3 && headerSize >= 56 &&
+                                Reader.U32(start + FileHeaderSize + 40, info) == 0x00FF0000u &&
+                                Reader.U32(start + FileHeaderSize + 44, info) == 0x0000FF00u &&
+                                Reader.U32(start + FileHeaderSize + 48, info) == 0x000000FFu &&
+                                Reader.U32(start + FileHeaderSize + 52, info) == 0xFF000000u;
+    if (headerSize >= 40 && Reader.U16(start + 28, info) == 32 && (compression == 0 || standardFields)) {
+        if (extent.Width < 0) badSize();
+        extent.Own = true;
+        Reader.Seek(start + int64_t(offBits), TWhat(What + QStringLiteral(" pixels")));
+        extent.Pixels = Reader.ReadSub(extent.Width * 4 * std::abs(extent.Height), TWhat(What + QStringLiteral(" pixels")));
+        return extent;
     }
-
-    record.Name = ReadLayerString(Reader, what("name"));
-    const float x = std::bit_cast<float>(Reader.ReadU32(what("position")));
-    const float y = std::bit_cast<float>(Reader.ReadU32(what("position")));
-    // Positions are rounded to whole pixels: they must fit an integer.
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > float(MaxDimension) || std::fabs(y) > float(MaxDimension))
-        Fail(QStringLiteral("%1 at offset %2 has the position (%3, %4), which is not valid.").arg(name).arg(at).arg(x).arg(y));
-    record.Position = {x, y};
-    record.Internal = Reader.ReadU8(what("flags")) != 0;
-    record.Enabled = Reader.ReadU8(what("flags")) != 0;
-    record.Selected = Reader.ReadU8(what("flags")) != 0;
-    record.Locks = TBitmapEditorLayerLocks::FromBits(Reader.ReadU8(what("locks")) & 0x07u);
-    record.Changed = Reader.ReadU8(what("flags")) != 0;
-    record.NameIndex = ReadInt32(Reader, what("name index"));
-    if (record.Version >= 2) record.LinkGroupID = ReadInt32(Reader, what("link group"));
-    record.Opacity = uint8_t(Reader.ReadU32(what("opacity")));
-    if (record.Version >= 3) record.BlendMode = ReadLayerString(Reader, what("blend mode"));
-    return record;
+    if (fileSize < FileHeaderSize) Fail(QStringLiteral("%1 at offset %2 has the size %3, which is not valid.").arg(What).arg(at).arg(fileSize));
+    extent.File = Reader.Sub(start, fileSize, TWhat(What));
+    Reader.Seek(start + fileSize, TWhat(What));
+    return extent;
 }
 
-namespace {
-
-std::vector<TBitmapEditorLayerRecord> ReadRecords(TBinaryReader& Reader, int64_t PixelBudget)
+TBitmap32 DecodeBitmapFile(const TBitmapFileExtent& Extent, int64_t At, const QString& What)
 {
-    const int64_t at = Reader.Base() + Reader.Offset();
-    const int32_t count = ReadInt32(Reader, "Layer count");
-    if (count < 0) Fail(QStringLiteral("The layer count %1 at offset %2 is not valid.").arg(count).arg(at));
-    std::vector<TBitmapEditorLayerRecord> records;
-    int64_t pixels = 0;
-    for (int i = 0; i < count; ++i) records.push_back(ReadLayerRecord(Reader, i, pixels, PixelBudget));
-    return records;
+    if (Extent.Own) {
+        const int64_t rows = std::abs(Extent.Height);
+        const int64_t rowBytes = Extent.Width * 4;
+        TBitmap32 bitmap{int(Extent.Width), int(rows)};
+        for (int64_t y = 0; y < rows && Extent.Width > 0; ++y) {
+            const int64_t fileRow = Extent.Height > 0 ? rows - 1 - y : y;
+            std::memcpy(bitmap.ScanLine(int(y)), Extent.Pixels.Data() + fileRow * rowBytes, size_t(rowBytes));
+        }
+        return bitmap;
+    }
+    QImage image;
+    {
+        TBitmap bitmap;
+        try {
+            TCustomMemoryStream stream(Extent.File.Data(), Extent.File.Size());
+            bitmap.LoadFromStream(stream);
+        } catch (const Exception& e) {
+            // Its offsets count from the start of the BMP.
+            Fail(QStringLiteral("%1 at offset %2: %3").arg(What).arg(At).arg(e.Message()));
+        }
+        if (bitmap.Empty()) return {};
+        image = bitmap.ToQImage();
+    } // the platform's bitmap goes before the copy is made
+    return TBitmap32(image);
 }
 
 } // namespace
 
+TBitmap32 ReadBitmapFile(TBinaryReader& Reader, const QString& What)
+{
+    const int64_t at = Reader.Base() + Reader.Offset();
+    return DecodeBitmapFile(ScanBitmapFile(Reader, What), at, What);
+}
+
+// --- Records, states, files ---
+
+namespace {
+
+// Reads layer files, states and records in two passes over the same bytes: the first checks the
+// structure and charges every picture from its header, the second decodes. So a file that asks for more
+// pixels than the budget is refused before any of them is allocated, and a file that is no layer file
+// is refused before its picture is decoded.
+class TLayerFileParser {
+public:
+    TLayerFileParser(int64_t& Pixels, int64_t Budget, bool Decode) : FPixels(Pixels), FBudget(Budget), FDecode(Decode) {}
+
+    TBitmap32 Picture(TBinaryReader& Reader, const QString& What)
+    {
+        const int64_t at = Reader.Base() + Reader.Offset();
+        const TBitmapFileExtent extent = ScanBitmapFile(Reader, What);
+        Take(extent.Cost(), What, at);
+        return FDecode ? DecodeBitmapFile(extent, at, What) : TBitmap32();
+    }
+
+    TBitmapEditorLayerRecord Record(TBinaryReader& Reader, int Index)
+    {
+        const int64_t at = Reader.Base() + Reader.Offset();
+        const QString name = QStringLiteral("Layer record %1").arg(Index);
+        auto what = [&](const char* Part) { return TWhat(name + QLatin1Char(' ') + QLatin1String(Part)); };
+
+        TBitmapEditorLayerRecord record;
+        record.Version = Reader.ReadU16(what("version"));
+        const int32_t count = ReadInt32(Reader, what("pixel count"));
+        const int32_t width = ReadInt32(Reader, what("width"));
+        const int32_t height = ReadInt32(Reader, what("height"));
+        if (!ValidLayerSize(width, height))
+            Fail(QStringLiteral("%1 at offset %2 has the size %3 x %4, which is not valid.").arg(name).arg(at).arg(width).arg(height));
+        if (count < 1) {
+            Take(int64_t(width) * height, name, at);
+            if (FDecode) {
+                record.Bitmap.SetSize(width, height);
+                record.Bitmap.Clear(0xFF000000);
+            }
+        } else if (record.Version < 4) {
+            record.Bitmap = Picture(Reader, name + QStringLiteral(" picture"));
+        } else {
+            const TPixelBlock block = ScanPixelBlock(Reader, width, height, name);
+            Take(int64_t(width) * height, name, at);
+            if (FDecode) record.Bitmap = DecodePixelBlock(block, width, height);
+        }
+
+        record.Name = ReadLayerString(Reader, what("name"));
+        const float x = std::bit_cast<float>(Reader.ReadU32(what("position")));
+        const float y = std::bit_cast<float>(Reader.ReadU32(what("position")));
+        // Positions are rounded to whole pixels: they must fit an integer.
+        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > float(MaxDimension) || std::fabs(y) > float(MaxDimension))
+            Fail(QStringLiteral("%1 at offset %2 has the position (%3, %4), which is not valid.").arg(name).arg(at).arg(x).arg(y));
+        record.Position = {x, y};
+        record.Internal = Reader.ReadU8(what("flags")) != 0;
+        record.Enabled = Reader.ReadU8(what("flags")) != 0;
+        record.Selected = Reader.ReadU8(what("flags")) != 0;
+        record.Locks = TBitmapEditorLayerLocks::FromBits(Reader.ReadU8(what("locks")) & 0x07u);
+        record.Changed = Reader.ReadU8(what("flags")) != 0;
+        record.NameIndex = ReadInt32(Reader, what("name index"));
+        if (record.Version >= 2) record.LinkGroupID = ReadInt32(Reader, what("link group"));
+        record.Opacity = uint8_t(Reader.ReadU32(what("opacity")));
+        if (record.Version >= 3) record.BlendMode = ReadLayerString(Reader, what("blend mode"));
+        return record;
+    }
+
+    std::vector<TBitmapEditorLayerRecord> Records(TBinaryReader& Reader)
+    {
+        const int64_t at = Reader.Base() + Reader.Offset();
+        const int32_t count = ReadInt32(Reader, "Layer count");
+        if (count < 0) Fail(QStringLiteral("The layer count %1 at offset %2 is not valid.").arg(count).arg(at));
+        std::vector<TBitmapEditorLayerRecord> records;
+        for (int i = 0; i < count; ++i) records.push_back(Record(Reader, i));
+        return records;
+    }
+
+    std::vector<TBitmapEditorLayerRecord> State(TBinaryReader& Reader)
+    {
+        Reader.ReadU16("Layer state version"); // every version so far reads alike
+        return Records(Reader);
+    }
+
+    TBitmapEditorLayerFile File(TBinaryReader& Reader)
+    {
+        TBitmapEditorLayerFile file;
+        file.Picture = Picture(Reader, QStringLiteral("Layer file picture"));
+        const QByteArray signature = Reader.ReadBytes(LayerFileSignatureSize, "Layer file signature");
+        if (signature != QByteArray(LayerFileSignature, LayerFileSignatureSize))
+            Fail(QStringLiteral("Invalid file signature"));
+        file.Version = Reader.ReadU16("Layer file version");
+        if (file.Version < 3) file.Picture = Picture(Reader, QStringLiteral("Layer file base image"));
+        file.Records = file.Version < 2 ? Records(Reader) : State(Reader);
+        return file;
+    }
+
+private:
+    void Take(int64_t Count, const QString& What, int64_t At)
+    {
+        FPixels += Count;
+        if (FPixels > FBudget)
+            Fail(QStringLiteral("%1 at offset %2 takes the layers past %3 pixels.").arg(What).arg(At).arg(FBudget));
+    }
+
+    int64_t& FPixels;
+    int64_t FBudget;
+    bool FDecode;
+};
+
+// Parse(Parser, Reader) once to check and charge, on a copy of the reader, then again to decode.
+template <typename TParse>
+auto TwoPasses(TBinaryReader& Reader, int64_t& Pixels, int64_t Budget, TParse Parse)
+{
+    {
+        TBinaryReader scan = Reader;
+        int64_t charged = Pixels;
+        TLayerFileParser checker(charged, Budget, false);
+        Parse(checker, scan);
+    }
+    TLayerFileParser decoder(Pixels, Budget, true);
+    return Parse(decoder, Reader);
+}
+
+} // namespace
+
+TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64_t& Pixels, int64_t PixelBudget)
+{
+    return TwoPasses(Reader, Pixels, PixelBudget, [&](TLayerFileParser& p, TBinaryReader& r) { return p.Record(r, Index); });
+}
+
 std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget)
 {
-    Reader.ReadU16("Layer state version"); // every version so far reads alike
-    return ReadRecords(Reader, PixelBudget);
+    int64_t pixels = 0;
+    return TwoPasses(Reader, pixels, PixelBudget, [](TLayerFileParser& p, TBinaryReader& r) { return p.State(r); });
 }
 
 TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget)
 {
-    TBitmapEditorLayerFile file;
-    file.Picture = ReadBitmapFile(Reader, QStringLiteral("Layer file picture"));
-    const QByteArray signature = Reader.ReadBytes(LayerFileSignatureSize, "Layer file signature");
-    if (signature != QByteArray(LayerFileSignature, LayerFileSignatureSize))
-        Fail(QStringLiteral("Invalid file signature"));
-    file.Version = Reader.ReadU16("Layer file version");
-    if (file.Version < 3) file.Picture = ReadBitmapFile(Reader, QStringLiteral("Layer file base image"));
-    file.Records = file.Version < 2 ? ReadRecords(Reader, PixelBudget) : ReadLayerState(Reader, PixelBudget);
-    return file;
+    int64_t pixels = 0;
+    return TwoPasses(Reader, pixels, PixelBudget, [](TLayerFileParser& p, TBinaryReader& r) { return p.File(r); });
 }
 
 // --- The editor's layer file ---

@@ -51,8 +51,11 @@ struct TBitmapEditorLayerFile {
     std::vector<TBitmapEditorLayerRecord> Records;
 };
 
-// The layer pixels a file may ask for in all: four gigabytes of pixels.
-constexpr int64_t MaxLayerFilePixels = int64_t(1) << 30;
+// The pixels a file may ask for in all, its pictures and every layer, as a picture reader holds them:
+// a gigabyte of 32-bit pixels, as much as one picture of the largest size. Every picture is charged from
+// its header before anything is decoded; a picture the platform's reader decodes counts twice (its own
+// bitmap and the 32-bit copy).
+constexpr int64_t MaxLayerFilePixels = int64_t(1) << 28;
 
 // Whether a layer or picture may have this size (the limits of the platform's bitmaps).
 bool ValidLayerSize(int64_t Width, int64_t Height);
@@ -95,7 +98,9 @@ TBitmap32 ReadPixelBlock(TBinaryReader& Reader, int Width, int Height, const QSt
 // the last pixel byte; other kinds of BMP are converted to opaque 32-bit pixels and end at bfSize.
 TBitmap32 ReadBitmapFile(TBinaryReader& Reader, const QString& What);
 
-// Index names the record in errors. Pixels counts the pixels taken so far and raises past PixelBudget.
+// Each reader checks the whole structure and charges every picture from its header before it decodes
+// any, so a refusal allocates nothing. Index names the record in errors. Pixels counts the pixels taken
+// so far and raises past PixelBudget.
 TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64_t& Pixels,
                                          int64_t PixelBudget = MaxLayerFilePixels);
 // State version, count, records.

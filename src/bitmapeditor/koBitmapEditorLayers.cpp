@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -706,7 +707,9 @@ void TBitmapEditorLayers::SaveState(TStream& State)
 void TBitmapEditorLayers::LoadState(TStream& State)
 {
     TStreamReader reader(State);
-    std::vector<TBitmapEditorLayerRecord> records = ReadLayerState(reader.Reader());
+    // The stack's own undo state: it holds whatever the stack held, however large.
+    std::vector<TBitmapEditorLayerRecord> records =
+        ReadLayerState(reader.Reader(), std::numeric_limits<int64_t>::max());
     reader.Finish();
     LoadRecords(std::move(records));
 }

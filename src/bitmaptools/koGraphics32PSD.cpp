@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <cstring>
 #include <cstdlib>
 
@@ -32,17 +34,19 @@ int32_t ReadBEI32(TBinaryReader& r, const char* what) { return int32_t(ReadBE32(
     throw EInvalidGraphic(Message);
 }
 
-// Charges the pixels about to be allocated to the document's budget.
+// Charges what is about to be allocated to the document's budget, counted in bytes: a 32-bit pixel is
+// four of them, a mask sample one.
 class TPixelBudget {
 public:
-    explicit TPixelBudget(int64_t Pixels) : FLeft(Pixels), FLimit(Pixels) {}
-    void Take(int64_t Width, int64_t Height)
+    explicit TPixelBudget(int64_t Pixels) : FLeft(Pixels * 4), FLimit(Pixels) {}
+    void Take(int64_t Width, int64_t Height, int64_t BytesPerPixel = 4)
     {
-        const int64_t pixels = Width * Height; // sides are checked first, so this cannot overflow
-        if (pixels > FLeft)
+        // Sides are checked first (at most 2^20 each), so this cannot overflow.
+        const int64_t bytes = Width * Height * BytesPerPixel;
+        if (bytes > FLeft)
             Invalid(Format(QStringLiteral("The Photoshop document needs more than %s million pixels"),
                            {QString::number(FLimit / 1000000)}));
-        FLeft -= pixels;
+        FLeft -= bytes;
     }
 
 private:
@@ -54,6 +58,10 @@ struct TSampleLayout {
     int BytesPerSample = 1;
     int ColorChannels = 3;
 };
+
+// Deflate gives at most 258 bytes for two bits: no stream inflates to more than this many bytes for each
+// byte it has.
+constexpr int64_t MaxInflateRatio = 1032;
 
 // One row of PackBits data into Out; a short row leaves the rest as it was, extra output is dropped.
 void UnpackBitsRow(const TBinaryReader& Row, uint8_t* Out, int64_t OutSize)
@@ -99,55 +107,115 @@ void UndoPrediction(uint8_t* Row, int Width, int BytesPerSample)
     }
 }
 
-// One channel of Width x Height samples behind its compression word, into one byte per pixel.
-QByteArray ReadChannel(TBinaryReader Data, int Width, int Height, const TSampleLayout& Layout)
+// The sum of Count big-endian 16-bit row sizes.
+int64_t SumOfRowSizes(TBinaryReader Counts, int64_t Count, const char* What)
 {
-    QByteArray plane(qsizetype(int64_t(Width) * Height), '\0');
-    if (Width == 0 || Height == 0) return plane;
-    auto* out = reinterpret_cast<uint8_t*>(plane.data());
+    int64_t sum = 0;
+    for (int64_t i = 0; i < Count; ++i) sum += ReadBE16(Counts, What);
+    return sum;
+}
+
+// One channel of Width x Height samples behind its compression word, checked whole before anything is
+// allocated for it.
+struct TChannelData {
+    int Width = 0;
+    int Height = 0;
+    uint16_t Compression = cpRaw;
+    TBinaryReader Counts; // run-length row sizes
+    TBinaryReader Data;   // raw rows, run-length rows or the zlib stream
+};
+
+TChannelData CheckChannel(TBinaryReader Data, int Width, int Height, const TSampleLayout& Layout)
+{
+    TChannelData channel;
+    channel.Width = Width;
+    channel.Height = Height;
+    if (Width == 0 || Height == 0) return channel;
     const int64_t rowBytes = int64_t(Width) * Layout.BytesPerSample;
-    const uint16_t compression = ReadBE16(Data, "The channel compression");
-    switch (compression) {
-    case cpRaw: {
-        const TBinaryReader rows = Data.ReadSub(rowBytes * Height, "The raw channel data");
-        for (int y = 0; y < Height; ++y)
-            TakeSamples(reinterpret_cast<const uint8_t*>(rows.Data()) + y * rowBytes, Width, Layout.BytesPerSample,
-                        out + int64_t(y) * Width);
-        break;
-    }
+    channel.Compression = ReadBE16(Data, "The channel compression");
+    switch (channel.Compression) {
+    case cpRaw: channel.Data = Data.ReadSub(rowBytes * Height, "The raw channel data"); break;
     case cpRLE: {
-        TBinaryReader counts = Data.ReadSub(int64_t(Height) * 2, "The run-length row sizes");
-        QByteArray row(qsizetype(rowBytes), '\0');
-        for (int y = 0; y < Height; ++y) {
-            row.fill('\0');
-            const TBinaryReader packed = Data.ReadSub(ReadBE16(counts, "The run-length row sizes"), "The run-length row");
-            UnpackBitsRow(packed, reinterpret_cast<uint8_t*>(row.data()), rowBytes);
-            TakeSamples(reinterpret_cast<const uint8_t*>(row.constData()), Width, Layout.BytesPerSample,
-                        out + int64_t(y) * Width);
-        }
+        channel.Counts = Data.ReadSub(int64_t(Height) * 2, "The run-length row sizes");
+        channel.Data = Data.ReadSub(SumOfRowSizes(channel.Counts, Height, "The run-length row sizes"), "The run-length row");
         break;
     }
     case cpZip:
     case cpZipPrediction: {
-        QByteArray raw(qsizetype(rowBytes * Height), '\0');
-        uLongf size = uLongf(raw.size());
-        const int status = uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
-                                      reinterpret_cast<const Bytef*>(Data.Data() + Data.Offset()), uLong(Data.Remaining()));
-        if (status != Z_OK || int64_t(size) != raw.size())
-            Invalid(Format(QStringLiteral("The compressed channel data at offset %s is damaged"),
-                           {QString::number(Data.Base() + Data.Offset())}));
-        for (int y = 0; y < Height; ++y) {
-            auto* r = reinterpret_cast<uint8_t*>(raw.data()) + y * rowBytes;
-            if (compression == cpZipPrediction) UndoPrediction(r, Width, Layout.BytesPerSample);
-            TakeSamples(r, Width, Layout.BytesPerSample, out + int64_t(y) * Width);
-        }
+        channel.Data = Data.ReadSub(Data.Remaining());
+        if (rowBytes * Height > channel.Data.Size() * MaxInflateRatio)
+            Invalid(Format(QStringLiteral("The compressed channel data at offset %s (%s bytes) cannot hold the %s bytes of its channel"),
+                           {QString::number(channel.Data.Base()), QString::number(channel.Data.Size()),
+                            QString::number(rowBytes * Height)}));
         break;
     }
     default:
         Invalid(Format(QStringLiteral("Unknown compression %s of the channel data at offset %s"),
-                       {QString::number(compression), QString::number(Data.Base())}));
+                       {QString::number(channel.Compression), QString::number(Data.Base())}));
     }
-    return plane;
+    return channel;
+}
+
+// Ends a zlib stream on every way out.
+struct TInflater {
+    z_stream Stream{};
+    TInflater()
+    {
+        if (inflateInit(&Stream) != Z_OK) throw std::bad_alloc();
+    }
+    ~TInflater() { inflateEnd(&Stream); }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+};
+
+// Calls Row(y, samples) for every row of a checked channel, one byte a sample; a row at a time, so that
+// decoding takes one row of memory besides what Row writes to.
+template <typename TRow>
+void DecodeChannel(const TChannelData& Channel, const TSampleLayout& Layout, TRow Row)
+{
+    const int width = Channel.Width;
+    if (width == 0 || Channel.Height == 0) return;
+    const int64_t rowBytes = int64_t(width) * Layout.BytesPerSample;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), samples(static_cast<size_t>(width));
+    const auto* data = reinterpret_cast<const uint8_t*>(Channel.Data.Data());
+    switch (Channel.Compression) {
+    case cpRaw:
+        for (int y = 0; y < Channel.Height; ++y) {
+            TakeSamples(data + y * rowBytes, width, Layout.BytesPerSample, samples.data());
+            Row(y, samples.data());
+        }
+        break;
+    case cpRLE: {
+        TBinaryReader counts = Channel.Counts, rows = Channel.Data;
+        for (int y = 0; y < Channel.Height; ++y) {
+            std::fill(row.begin(), row.end(), uint8_t(0));
+            UnpackBitsRow(rows.ReadSub(ReadBE16(counts, "The run-length row sizes"), "The run-length row"), row.data(), rowBytes);
+            TakeSamples(row.data(), width, Layout.BytesPerSample, samples.data());
+            Row(y, samples.data());
+        }
+        break;
+    }
+    default: {
+        TInflater inflater;
+        z_stream& z = inflater.Stream;
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = uInt(Channel.Data.Size());
+        for (int y = 0; y < Channel.Height; ++y) {
+            z.next_out = row.data();
+            z.avail_out = uInt(rowBytes);
+            while (z.avail_out > 0) {
+                const int status = inflate(&z, Z_NO_FLUSH);
+                if (status == Z_OK || (status == Z_STREAM_END && z.avail_out == 0)) continue;
+                // The stream ended short of the channel, or is damaged.
+                Invalid(Format(QStringLiteral("The compressed channel data at offset %s is damaged"),
+                               {QString::number(Channel.Data.Base())}));
+            }
+            if (Channel.Compression == cpZipPrediction) UndoPrediction(row.data(), width, Layout.BytesPerSample);
+            TakeSamples(row.data(), width, Layout.BytesPerSample, samples.data());
+            Row(y, samples.data());
+        }
+    }
+    }
 }
 
 struct TChannelInfo {
@@ -184,16 +252,22 @@ QRect ReadRect(TBinaryReader& r, const char* what)
 
 TLayerRecord ReadLayerRecord(TBinaryReader& r)
 {
+    const int64_t at = r.Base() + r.Offset();
     TLayerRecord record;
     record.Bounds = ReadRect(r, "The layer bounds");
     const uint16_t channels = ReadBE16(r, "The layer channel count");
     if (channels > MaxChannels)
         Invalid(Format(QStringLiteral("The layer at offset %s has %s channels"),
-                       {QString::number(r.Base() + r.Offset() - 18), QString::number(channels)}));
+                       {QString::number(at), QString::number(channels)}));
     for (int i = 0; i < channels; ++i) {
         TChannelInfo info;
         info.ID = int16_t(ReadBE16(r, "The layer channel list"));
         info.Length = ReadBE32(r, "The layer channel list");
+        // Each channel is one plane of the layer: a second one of an ID would be a second plane.
+        for (const TChannelInfo& other : record.Channels)
+            if (other.ID == info.ID)
+                Invalid(Format(QStringLiteral("The layer at offset %s lists the channel %s twice"),
+                               {QString::number(at), QString::number(info.ID)}));
         record.Channels.push_back(info);
     }
     if (r.ReadBytes(4, "The layer blend signature") != "8BIM")
@@ -243,44 +317,72 @@ TLayerRecord ReadLayerRecord(TBinaryReader& r)
     return record;
 }
 
-// A layer's image from its decoded channels; the colour channels default to 0, alpha to opaque.
-TPSDLayer BuildLayer(const TLayerRecord& Record, const std::vector<std::pair<int16_t, QByteArray>>& Planes,
-                     const TSampleLayout& Layout)
+// The bit position in a 32-bit pixel that channel Index of the layout sets; grey sets all three colours.
+constexpr int AlphaShift = 24;
+TColor32 ChannelMask(int Shift, bool Grey) { return Grey ? 0x00FFFFFFu : TColor32(0xFF) << Shift; }
+TColor32 ChannelBits(uint8_t Sample, int Shift, bool Grey) { return Grey ? Color32(Sample, Sample, Sample, 0) : TColor32(Sample) << Shift; }
+
+// Writes a channel's samples into one component of the image's pixels.
+void DecodeInto(TBitmap32& Image, const TChannelData& Channel, const TSampleLayout& Layout, int Shift, bool Grey)
 {
+    const TColor32 keep = ~ChannelMask(Shift, Grey);
+    DecodeChannel(Channel, Layout, [&](int y, const uint8_t* samples) {
+        TColor32* row = Image.ScanLine(y);
+        for (int x = 0; x < Channel.Width; ++x) row[x] = (row[x] & keep) | ChannelBits(samples[x], Shift, Grey);
+    });
+}
+
+// A pixel layer with its channels checked and its cost charged, ready to decode.
+struct TPendingLayer {
+    const TLayerRecord* Record = nullptr;
+    TSampleLayout Layout;
+    // The colour channels by index, alpha, the layer mask; null when the layer has none.
+    std::optional<TChannelData> Colour[3];
+    std::optional<TChannelData> Alpha;
+    std::optional<TChannelData> Mask;
+};
+
+// A layer's image from its channels: the colour channels default to 0, alpha to opaque; the layer mask
+// is multiplied into the alpha.
+TPSDLayer BuildLayer(const TPendingLayer& Pending)
+{
+    const TLayerRecord& record = *Pending.Record;
     TPSDLayer layer;
-    layer.Name = Record.Name;
-    layer.Bounds = Record.Bounds;
-    layer.Opacity = Record.Opacity;
-    layer.Hidden = (Record.Flags & 0x02) != 0;
-    layer.BlendKey = Record.BlendKey;
-    const int w = Record.Bounds.width(), h = Record.Bounds.height();
+    layer.Name = record.Name;
+    layer.Bounds = record.Bounds;
+    layer.Opacity = record.Opacity;
+    layer.Hidden = (record.Flags & 0x02) != 0;
+    layer.BlendKey = record.BlendKey;
+    const int w = record.Bounds.width(), h = record.Bounds.height();
     layer.Image.SetSize(w, h);
-    const auto plane = [&](int16_t id) -> const uint8_t* {
-        for (const auto& [channel, bytes] : Planes)
-            if (channel == id) return reinterpret_cast<const uint8_t*>(bytes.constData());
-        return nullptr;
-    };
-    const uint8_t* colour[3] = {plane(0), plane(Layout.ColorChannels == 3 ? 1 : 0), plane(Layout.ColorChannels == 3 ? 2 : 0)};
-    const uint8_t* alpha = plane(chAlpha);
-    const uint8_t* mask = Record.HasMask ? plane(chUserMask) : nullptr;
-    const QRect maskBounds = Record.MaskBounds;
+    layer.Image.Clear(Color32(0, 0, 0, 255));
+    const TSampleLayout& layout = Pending.Layout;
+    const bool grey = layout.ColorChannels == 1;
+    for (int c = 0; c < layout.ColorChannels; ++c)
+        if (Pending.Colour[c]) DecodeInto(layer.Image, *Pending.Colour[c], layout, 16 - 8 * c, grey);
+    if (Pending.Alpha) DecodeInto(layer.Image, *Pending.Alpha, layout, AlphaShift, false);
+    if (!Pending.Mask) return layer;
+
+    const TChannelData& maskChannel = *Pending.Mask;
+    QByteArray plane(qsizetype(int64_t(maskChannel.Width) * maskChannel.Height), '\0');
+    auto* mask = reinterpret_cast<uint8_t*>(plane.data());
+    DecodeChannel(maskChannel, layout, [&](int y, const uint8_t* samples) {
+        std::memcpy(mask + int64_t(y) * maskChannel.Width, samples, size_t(maskChannel.Width));
+    });
+    // The mask has its own place; outside it its default colour holds. Both places are 32-bit
+    // coordinates anywhere, so their distance is taken in 64 bits.
+    const QRect maskBounds = record.MaskBounds;
     for (int y = 0; y < h; ++y) {
         TColor32* row = layer.Image.ScanLine(y);
-        const int64_t at = int64_t(y) * w;
+        const int64_t my = int64_t(record.Bounds.y()) + y - maskBounds.y();
         for (int x = 0; x < w; ++x) {
-            const int r = colour[0] ? colour[0][at + x] : 0;
-            const int g = colour[1] ? colour[1][at + x] : 0;
-            const int b = colour[2] ? colour[2][at + x] : 0;
-            int a = alpha ? alpha[at + x] : 255;
-            if (mask && a != 0) {
-                // The mask has its own place; outside it its default colour holds.
-                const int mx = Record.Bounds.x() + x - maskBounds.x(), my = Record.Bounds.y() + y - maskBounds.y();
-                const int m = mx >= 0 && my >= 0 && mx < maskBounds.width() && my < maskBounds.height()
-                                  ? mask[int64_t(my) * maskBounds.width() + mx]
-                                  : Record.MaskDefault;
-                if (m != 255) a = a * m / 255;
-            }
-            row[x] = Color32(r, g, b, a);
+            const int a = int(row[x] >> AlphaShift);
+            if (a == 0) continue;
+            const int64_t mx = int64_t(record.Bounds.x()) + x - maskBounds.x();
+            const int m = mx >= 0 && my >= 0 && mx < maskBounds.width() && my < maskBounds.height()
+                              ? mask[my * maskBounds.width() + mx]
+                              : record.MaskDefault;
+            if (m != 255) row[x] = (row[x] & 0x00FFFFFFu) | (TColor32(a * m / 255) << AlphaShift);
         }
     }
     return layer;
@@ -297,34 +399,42 @@ std::vector<TPSDLayer> ReadLayers(TBinaryReader Info, const TSampleLayout& Layou
     std::vector<TLayerRecord> records;
     for (int64_t i = 0; i < count; ++i) records.push_back(ReadLayerRecord(Info));
 
-    // The channel data follows the records, layer by layer in the same order.
+    // The channel data follows the records, layer by layer in the same order. Every layer's channels are
+    // checked and its pixels charged before any layer is decoded.
+    std::vector<TPendingLayer> pending;
     for (const TLayerRecord& record : records) {
+        std::vector<TBinaryReader> data;
+        for (const TChannelInfo& channel : record.Channels)
+            data.push_back(Info.ReadSub(channel.Length, "The layer channel data"));
+        if (record.Skip) continue;
+        TPendingLayer layer;
+        layer.Record = &record;
         // Some writers give the layers of a grey document three colour channels: take them as colour.
-        TSampleLayout layout = Layout;
+        layer.Layout = Layout;
         const auto has = [&](int16_t id) {
             return std::any_of(record.Channels.begin(), record.Channels.end(),
                                [id](const TChannelInfo& c) { return c.ID == id; });
         };
-        if (layout.ColorChannels == 1 && has(1) && has(2)) layout.ColorChannels = 3;
-        std::vector<std::pair<int16_t, QByteArray>> planes;
-        if (!record.Skip) {
-            Budget.Take(record.Bounds.width(), record.Bounds.height());
-            // Every layer an editor makes of it has the document's size.
-            Budget.Take(DocumentSize.width(), DocumentSize.height());
+        if (layer.Layout.ColorChannels == 1 && has(1) && has(2)) layer.Layout.ColorChannels = 3;
+        Budget.Take(record.Bounds.width(), record.Bounds.height());
+        // Every layer an editor makes of it has the document's size.
+        Budget.Take(DocumentSize.width(), DocumentSize.height());
+        for (size_t i = 0; i < record.Channels.size(); ++i) {
+            const int16_t id = record.Channels[i].ID;
+            if (data[i].Size() == 0) continue;
+            if (id == chUserMask && record.HasMask) {
+                const QRect& rect = record.MaskBounds;
+                layer.Mask = CheckChannel(data[i], rect.width(), rect.height(), layer.Layout);
+                Budget.Take(rect.width(), rect.height(), 1);
+            } else if (id == chAlpha) {
+                layer.Alpha = CheckChannel(data[i], record.Bounds.width(), record.Bounds.height(), layer.Layout);
+            } else if (id >= 0 && id < layer.Layout.ColorChannels) {
+                layer.Colour[id] = CheckChannel(data[i], record.Bounds.width(), record.Bounds.height(), layer.Layout);
+            }
         }
-        for (const TChannelInfo& channel : record.Channels) {
-            const TBinaryReader data = Info.ReadSub(channel.Length, "The layer channel data");
-            if (record.Skip) continue;
-            const bool mask = channel.ID == chUserMask;
-            const bool wanted = channel.ID == chAlpha || (mask && record.HasMask) ||
-                                (channel.ID >= 0 && channel.ID < layout.ColorChannels);
-            if (!wanted || data.Size() == 0) continue;
-            const QRect rect = mask ? record.MaskBounds : record.Bounds;
-            if (mask) Budget.Take(rect.width(), rect.height());
-            planes.emplace_back(channel.ID, ReadChannel(data, rect.width(), rect.height(), layout));
-        }
-        if (!record.Skip) layers.push_back(BuildLayer(record, planes, layout));
+        pending.push_back(std::move(layer));
     }
+    for (const TPendingLayer& layer : pending) layers.push_back(BuildLayer(layer));
     return layers;
 }
 
@@ -332,47 +442,35 @@ std::vector<TPSDLayer> ReadLayers(TBinaryReader Info, const TSampleLayout& Layou
 TBitmap32 ReadComposite(TBinaryReader Data, int Width, int Height, int Channels, const TSampleLayout& Layout,
                         TPixelBudget& Budget)
 {
-    Budget.Take(Width, Height);
     const uint16_t compression = ReadBE16(Data, "The image data compression");
     const int64_t rowBytes = int64_t(Width) * Layout.BytesPerSample;
     // Colour channels, then the first extra channel as alpha when there is one.
     const int used = std::min(Channels, Layout.ColorChannels + 1);
-    std::vector<QByteArray> planes(size_t(used), QByteArray(qsizetype(int64_t(Width) * Height), '\0'));
+    std::vector<TChannelData> planes(static_cast<size_t>(used));
     if (compression == cpRaw) {
-        for (int c = 0; c < used; ++c) {
-            const TBinaryReader rows = Data.ReadSub(rowBytes * Height, "The image data");
-            for (int y = 0; y < Height; ++y)
-                TakeSamples(reinterpret_cast<const uint8_t*>(rows.Data()) + y * rowBytes, Width, Layout.BytesPerSample,
-                            reinterpret_cast<uint8_t*>(planes[size_t(c)].data()) + int64_t(y) * Width);
-        }
+        for (TChannelData& plane : planes) plane.Data = Data.ReadSub(rowBytes * Height, "The image data");
     } else if (compression == cpRLE) {
         TBinaryReader counts = Data.ReadSub(int64_t(Channels) * Height * 2, "The image data row sizes");
-        QByteArray row(qsizetype(rowBytes), '\0');
-        for (int c = 0; c < used; ++c)
-            for (int y = 0; y < Height; ++y) {
-                row.fill('\0');
-                const TBinaryReader packed = Data.ReadSub(ReadBE16(counts, "The image data row sizes"), "The image data");
-                UnpackBitsRow(packed, reinterpret_cast<uint8_t*>(row.data()), rowBytes);
-                TakeSamples(reinterpret_cast<const uint8_t*>(row.constData()), Width, Layout.BytesPerSample,
-                            reinterpret_cast<uint8_t*>(planes[size_t(c)].data()) + int64_t(y) * Width);
-            }
+        for (TChannelData& plane : planes) {
+            plane.Counts = counts.ReadSub(int64_t(Height) * 2, "The image data row sizes");
+            plane.Data = Data.ReadSub(SumOfRowSizes(plane.Counts, Height, "The image data row sizes"), "The image data");
+        }
     } else {
         Invalid(Format(QStringLiteral("Unsupported compression %s of the Photoshop image data"),
                        {QString::number(compression)}));
     }
+    // The picture is all that is allocated: the channels go straight into its pixels.
+    Budget.Take(Width, Height);
     TBitmap32 result(Width, Height);
+    result.Clear(Color32(0, 0, 0, 255));
     const bool grey = Layout.ColorChannels == 1;
-    for (int y = 0; y < Height; ++y) {
-        TColor32* out = result.ScanLine(y);
-        const int64_t at = int64_t(y) * Width;
-        const auto sample = [&](int c, int x) { return int(uint8_t(planes[size_t(c)][qsizetype(at + x)])); };
-        for (int x = 0; x < Width; ++x) {
-            const int r = sample(0, x);
-            const int g = grey ? r : sample(1, x);
-            const int b = grey ? r : sample(2, x);
-            const int a = used > Layout.ColorChannels ? sample(Layout.ColorChannels, x) : 255;
-            out[x] = Color32(r, g, b, a);
-        }
+    for (int c = 0; c < used; ++c) {
+        TChannelData& plane = planes[size_t(c)];
+        plane.Width = Width;
+        plane.Height = Height;
+        plane.Compression = compression;
+        if (c < Layout.ColorChannels) DecodeInto(result, plane, Layout, 16 - 8 * c, grey);
+        else DecodeInto(result, plane, Layout, AlphaShift, false);
     }
     return result;
 }

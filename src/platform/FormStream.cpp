@@ -504,11 +504,12 @@ private:
 class TFormTextWriter {
 public:
     QByteArray Out;
+    qsizetype MaxSize = FormStream::MaxTextSize;
 
     void Object(const TFormObject& object, int indent)
     {
         const TNesting nesting = Nest();
-        Out.append(indent, ' ');
+        Indent(indent);
         if (object.Flags.Bits() & ~uint64_t(KnownFilerFlags)) Fail(QStringLiteral("Unknown filer flags cannot be written."));
         if (object.Flags.Contains(ffInherited)) Out += object.Flags.Contains(ffInline) ? "inherited inline " : "inherited ";
         else if (object.Flags.Contains(ffInline)) Out += "inline ";
@@ -516,11 +517,12 @@ public:
         if (!object.Name.isEmpty()) Out += Identifier(object.Name, "component name") + ": ";
         Out += Identifier(object.ClassName, "class name");
         if (object.Flags.Contains(ffChildPos)) Out += " [" + QByteArray::number(object.ChildPos) + ']';
-        Out += "\r\n";
+        EndLine();
         for (const TFormProperty& property : object.Properties) Property(property, indent + 2);
         for (const TFormObject& child : object.Children) Object(child, indent + 2);
-        Out.append(indent, ' ');
-        Out += "end\r\n";
+        Indent(indent);
+        Out += "end";
+        EndLine();
     }
 
 private:
@@ -535,15 +537,27 @@ private:
         return name;
     }
 
-    void NewLine(int indent)
+    // Indentation stops growing past MaxIndent columns: two spaces a level on every line would make a
+    // text that grows with the square of the nesting.
+    void Indent(int indent) { Out.append(std::min(indent, FormStream::MaxIndent), ' '); }
+
+    // Every line ends here, so the text stops within a line of the limit.
+    void EndLine()
     {
         Out += "\r\n";
-        Out.append(indent, ' ');
+        if (Out.size() > MaxSize)
+            throw EFormTextTooLong(QStringLiteral("The text of the form would take more than %1 MB.").arg(MaxSize >> 20));
+    }
+
+    void NewLine(int indent)
+    {
+        EndLine();
+        Indent(indent);
     }
 
     void Property(const TFormProperty& property, int indent)
     {
-        Out.append(indent, ' ');
+        Indent(indent);
         Out += Identifier(property.Name, "property name");
         if (property.Value.IsString()) {
             const QString text = property.Value.AsString();
@@ -560,7 +574,7 @@ private:
             Out += " = ";
             Value(property.Value, indent);
         }
-        Out += "\r\n";
+        EndLine();
     }
 
     void String(const QString& text, int indent)
@@ -667,9 +681,9 @@ private:
                 NewLine(indent + 2);
                 Out += "item";
                 if (item.HasOrder) Out += " [" + QByteArray::number(item.Order) + ']';
-                Out += "\r\n";
+                EndLine();
                 for (const TFormProperty& property : item.Properties) Property(property, indent + 4);
-                Out.append(indent + 2, ' ');
+                Indent(indent + 2);
                 Out += "end";
             }
             Out += '>';
@@ -1524,11 +1538,12 @@ bool LooksLikeText(const QByteArray& Data)
     return false;
 }
 
-QByteArray ObjectBinaryToText(const QByteArray& Binary)
+QByteArray ObjectBinaryToText(const QByteArray& Binary, qsizetype MaxSize)
 {
-    QByteArray text;
-    for (const TFormObject& object : ReadBinaryAll(Binary)) text += WriteText(object);
-    return text;
+    TFormTextWriter writer;
+    writer.MaxSize = MaxSize;
+    for (const TFormObject& object : ReadBinaryAll(Binary)) writer.Object(object, 0);
+    return writer.Out;
 }
 
 QByteArray ObjectTextToBinary(const QByteArray& Text)

@@ -48,6 +48,8 @@ using TFilerFlags = TSet<TFilerFlag>;
 // A form stream that cannot be read (the message names the value and the offset or line), or a model that
 // cannot be written as one.
 ATELIER_EXCEPTION_CLASS(EFormStreamError, EReadError)
+// A form whose text would pass FormStream::MaxTextSize.
+ATELIER_EXCEPTION_CLASS(EFormTextTooLong, EFormStreamError)
 
 struct TFormProperty;
 
@@ -124,8 +126,11 @@ struct TFormObject {
 
 namespace FormStream {
 
-// Limits that keep hostile streams bounded: nesting of objects, lists and collections.
+// Limits that keep hostile streams bounded: nesting of objects, lists and collections; the indentation
+// of the text written (two spaces a level up to 32 levels) and its size.
 constexpr int MaxDepth = 256;
+constexpr int MaxIndent = 64;
+constexpr qsizetype MaxTextSize = qsizetype(64) << 20;
 
 // The binary form: "TPF0" and one component record.
 QByteArray WriteBinary(const TFormObject& Object);
@@ -145,6 +150,7 @@ std::vector<TFormProperty> ReadBinaryProperties(TBinaryReader& Reader);
 // give the stored value back (suffix s single, c currency, d date, none extended); vaDouble, which has
 // no suffix, reads Double(1.5), and values no decimal can say (infinities, NaNs, extended encodings
 // that are no number) are written by their stored bits: Single($7FC00000), Extended($7FFF8000000000000000).
+// Text longer than MaxTextSize raises EFormTextTooLong.
 QByteArray WriteText(const TFormObject& Object);
 // Reads one block at Position (skipping blank lines), moving Position past it; raises for text that is
 // no form.
@@ -154,8 +160,9 @@ std::vector<TFormObject> ReadTextAll(const QByteArray& Text);
 // True when the text (after a byte-order mark and white space) starts a block.
 bool LooksLikeText(const QByteArray& Data);
 
-// The converters of the platform: every record of one form into the other.
-QByteArray ObjectBinaryToText(const QByteArray& Binary);
+// The converters of the platform: every record of one form into the other. The text of all records
+// together is bounded by MaxSize: past it EFormTextTooLong is raised.
+QByteArray ObjectBinaryToText(const QByteArray& Binary, qsizetype MaxSize = MaxTextSize);
 QByteArray ObjectTextToBinary(const QByteArray& Text);
 
 // Binary form files: the stream wrapped as an RT_RCDATA resource named after the root's class in upper

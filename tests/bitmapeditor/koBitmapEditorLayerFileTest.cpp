@@ -64,6 +64,13 @@ QByteArray Bmp40(int Width, int Height, const std::vector<TColor32>& Pixels, boo
     return bytes;
 }
 
+// An RLE8 BMP of one palette entry: a header that claims Width x Height, then the run-length bytes.
+QByteArray Rle8(int Width, int Height, const QByteArray& Runs, int ColoursUsed = 1)
+{
+    return QByteArray("BM") + Le32(58 + int(Runs.size())) + Le32(0) + Le32(58) + Le32s({40, Width, Height}) + Le16(1) +
+           Le16(8) + Le32s({1, int32_t(Runs.size()), 0, 0, ColoursUsed, 0}) + Le32(0x00FF0000) + Runs;
+}
+
 // The tail of a record after the pixels: position (0, 0), Internal, Enabled, Selected, locks, changed,
 // name index.
 QByteArray Settings(bool Enabled, bool Selected, uint8_t Locks, int NameIndex)
@@ -506,6 +513,60 @@ TEST_F(DamagedLayerFile, DamagedRecordsAreRejectedBeforeTheEditorChanges)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(LoadDamaged(c.File).toStdString(), c.Message.toStdString());
     }
+}
+
+// Pictures are charged from their headers, all of them, before any is decoded: a file of a few bytes that
+// asks for gigabytes is refused without allocating them, and a file that is no layer file is refused
+// before its picture is decoded.
+TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
+{
+    const QByteArray endOfBitmap = QByteArray::fromHex("0001");
+    const QByteArray lead = Bmp40(1, 1, {0xFF000000}, false);
+    const QByteArray stateHead = Signature() + Le16(3) + Le16(1);
+    const int count = 58 + 17 + 2 + 2;
+    const QByteArray tail = String(QStringLiteral("X")) + Settings(true, true, 0, 1) + Le32s({-1, 255}) + String({});
+    QByteArray fourEmpty;
+    for (int i = 0; i < 4; ++i) fourEmpty += Le16(4) + Le32s({0, 8192, 16384}) + tail;
+    const QString past = QStringLiteral(" takes the layers past 268435456 pixels.");
+    struct TCase {
+        const char* Name;
+        QByteArray File;
+        QString Message;
+    } cases[] = {
+        // Decoded, it would be a 2^20 x 256 bitmap and the 32-bit copy of it: two pictures of the budget.
+        {"leading RLE picture of 2^20 x 256", Rle8(1 << 20, 256, endOfBitmap) + stateHead + Le32(0),
+         QStringLiteral("Layer file picture at offset 0") + past},
+        {"version-3 record whose RLE picture is 2^20 x 256",
+         lead + stateHead + Le32(1) + Le16(3) + Le32s({1, 1, 1}) + Rle8(1 << 20, 256, endOfBitmap) + tail,
+         QStringLiteral("Layer record 0 picture at offset %1").arg(count + 4 + 14) + past},
+        {"four records of 8192 x 16384 without pixels", lead + stateHead + Le32(4) + fourEmpty,
+         QStringLiteral("Layer record 1 at offset %1").arg(count + 4 + 14 + tail.size()) + past},
+        {"leading picture wider than any bitmap", Rle8(1 << 21, 1, endOfBitmap) + stateHead + Le32(0),
+         QStringLiteral("Layer file picture at offset 0 has the size 2097152 x 1, which is not valid.")},
+        {"32-bit leading picture without its pixels", QByteArray("BM") + Le32(54) + Le32(0) + Le32(54) +
+                                                          Le32s({40, 4096, 4096}) + Le16(1) + Le16(32) + Le32s({0, 0, 0, 0, 0, 0}) +
+                                                          stateHead + Le32(0),
+         QStringLiteral("Layer file picture pixels at offset 54 (67108864 bytes) runs past the end of the data.")},
+        // A palette the platform's reader refuses: the wrong signature after it is found first.
+        {"damaged picture of a file that is no layer file",
+         Rle8(64, 64, endOfBitmap, 100000) + QByteArray("NotALayerFile....") + Le16(3) + Le16(1) + Le32(0),
+         QStringLiteral("Invalid file signature")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LoadDamaged(c.File).toStdString(), c.Message.toStdString());
+    }
+    // The budget counts the leading picture and every record together.
+    QByteArray fourSmall;
+    for (int i = 0; i < 4; ++i) fourSmall += Le16(4) + Le32s({0, 64, 64}) + tail;
+    const QByteArray small = lead + stateHead + Le32(4) + fourSmall;
+    TBinaryReader exact(small);
+    EXPECT_EQ(ReadLayerFile(exact, 1 + 4 * 4096).Records.size(), 4u);
+    TBinaryReader over(small);
+    EXPECT_EQ(MessageOf<EBinaryReadError>([&] { ReadLayerFile(over, 4 * 4096); }).toStdString(),
+              QStringLiteral("Layer record 3 at offset %1 takes the layers past 16384 pixels.")
+                  .arg(count + 4 + 3 * (14 + tail.size()))
+                  .toStdString());
 }
 
 TEST_F(DamagedLayerFile, ABrokenStateLeavesTheStackAsItWas)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace psd_fixtures;
 
@@ -201,6 +202,88 @@ TEST(Graphics32PSD, LayersAskingForMorePixelsThanTheBudgetAreRefused)
     empty.Channels.clear();
     EXPECT_NO_THROW(Read(Document(512, 512, std::vector<TLayer>(3, empty)), int64_t(1) << 20));
     EXPECT_THROW(Read(Document(512, 512, std::vector<TLayer>(5, empty)), int64_t(1) << 20), EInvalidGraphic);
+}
+
+// Channels that would make the reader allocate more than the document holds are refused, by their
+// structure and offset, before any plane or image is allocated.
+TEST(Graphics32PSD, HostileChannelsAreRefusedBeforeAnythingIsAllocated)
+{
+    const auto withChannels = [](const QRect& Bounds, const std::vector<TChannel>& Channels) {
+        TLayer layer = SolidLayer("L", Bounds, 0xFF000000);
+        layer.Channels = Channels;
+        return Document(4, 4, {layer});
+    };
+    const QByteArray tinyZip = QByteArray::fromHex("789c0300");
+    const QByteArray zipLayer = withChannels(QRect(0, 0, 2048, 2048), {{0, {}, false, QByteArray::fromHex("0002") + tinyZip}});
+    TWriter rle;
+    rle.U16(1).U16(100).U16(100).U16(100).U16(100).Bytes(QByteArray(8, '\0'));
+    const QByteArray rleLayer = withChannels(QRect(0, 0, 4, 4), {{0, {}, false, rle.Data()}});
+    // The channel data follows the record, which starts at 44.
+    const qsizetype rleRows = rleLayer.indexOf(rle.Data()) + 2 + 8;
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Message;
+    } cases[] = {
+        {"a channel listed twice",
+         withChannels(QRect(0, 0, 4, 4), {Solid(0, 16, 1), Solid(-1, 16, 2), Solid(0, 16, 3)}),
+         QStringLiteral("The layer at offset 44 lists the channel 0 twice")},
+        {"one channel listed eight times", withChannels(QRect(0, 0, 4, 4), std::vector<TChannel>(8, Solid(1, 16, 9))),
+         QStringLiteral("The layer at offset 44 lists the channel 1 twice")},
+        {"a 4-byte zip stream for a 2048 x 2048 channel", zipLayer,
+         QStringLiteral("The compressed channel data at offset %1 (4 bytes) cannot hold the 4194304 bytes of its channel")
+             .arg(zipLayer.indexOf(tinyZip))},
+        {"run-length rows longer than the channel data", rleLayer,
+         QStringLiteral("The run-length row at offset %1 (400 bytes) runs past the end of the data.").arg(rleRows)},
+    };
+    for (const auto& c : cases) {
+        try {
+            Read(c.Bytes);
+            ADD_FAILURE() << c.Name << ": taken";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.Message.toStdString()) << c.Name;
+        }
+    }
+}
+
+TEST(Graphics32PSD, AMaskFarFromItsLayerGivesItsDefault)
+{
+    // The layer lies at x = 2^30, the mask at x = -2^31: their distance does not fit 32 bits.
+    for (const int outside : {0, 255}) {
+        TLayer layer = SolidLayer("Far", QRect(1 << 30, 0, 2, 1), 0xFF204060);
+        layer.MaskBounds = QRect(std::numeric_limits<int>::min(), 0, 1, 1);
+        layer.MaskDefault = uint8_t(outside);
+        layer.Channels.push_back({-2, QByteArray::fromHex("80"), false, {}});
+        const TPSDDocument doc = Read(Document(4, 1, {layer}));
+        ASSERT_EQ(doc.Layers.size(), 1u);
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(AlphaComponent(doc.Layers[0].Image.Pixel(x, 0)), outside) << x;
+    }
+}
+
+// The merged picture with run-length rows and a fourth channel, its alpha; the row sizes of all channels
+// come first, then the rows channel by channel.
+TEST(Graphics32PSD, MergedPictureWithRunLengthRowsAndAlpha)
+{
+    const QByteArray planes[] = {QByteArray::fromHex("ff0010" "ffffff"), QByteArray::fromHex("800020" "808080"),
+                                 QByteArray::fromHex("000030" "000000"), QByteArray::fromHex("ff8000" "ffffff")};
+    TWriter counts, rows;
+    for (const QByteArray& plane : planes)
+        for (int y = 0; y < 2; ++y) {
+            const QByteArray packed = PackBits(plane.mid(y * 3, 3));
+            counts.U16(int(packed.size()));
+            rows.Bytes(packed);
+        }
+    TWriter doc;
+    doc.Bytes("8BPS").U16(1).Bytes(QByteArray(6, '\0')).U16(4).U32(2).U32(3).U16(8).U16(3);
+    doc.U32(0).U32(0).U32(0).U16(1).Bytes(counts.Data()).Bytes(rows.Data());
+    const TPSDDocument parsed = Read(doc.Data());
+    ASSERT_TRUE(parsed.Layers.empty());
+    ASSERT_EQ(parsed.Composite.Width(), 3);
+    ASSERT_EQ(parsed.Composite.Height(), 2);
+    EXPECT_EQ(parsed.Composite.Pixel(0, 0), 0xFFFF8000u);
+    EXPECT_EQ(parsed.Composite.Pixel(1, 0), 0x80000000u);
+    EXPECT_EQ(parsed.Composite.Pixel(2, 0), 0x00102030u);
+    EXPECT_EQ(parsed.Composite.Pixel(2, 1), 0xFFFF8000u);
 }
 
 // The converter writes a grey document (its white base) whose layers carry three colour channels.

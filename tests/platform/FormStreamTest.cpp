@@ -770,6 +770,50 @@ TEST(FormStreamTest, WritersRefuseWhatCouldNotBeReadBack)
     }
 }
 
+// Each line of the text is indented by its level, so a few bytes of deeply nested lists of nil would make
+// a text that grows with the square of the nesting: indentation stops at MaxIndent columns, and the
+// converter stops at its size limit.
+TEST(FormStreamTest, TheTextOfADeepFormStopsAtItsLimit)
+{
+    // P = (nil ... (nil ... (...))) 200 levels deep, 40 nils a level: 8 KB of binary, 8,000 lines of text
+    // indented by their level up to 64 columns.
+    TBytes deep = Record().S("P");
+    for (int level = 0; level < 200; ++level) {
+        deep.U8({vaList});
+        for (int i = 0; i < 40; ++i) deep.U8({vaNil});
+    }
+    for (int level = 0; level < 200; ++level) deep.U8({0});
+    deep.U8({0, 0});
+    const std::vector<TFormObject> objects = FormStream::ReadBinaryAll(deep.D);
+    const QByteArray text = FormStream::ObjectBinaryToText(deep.D);
+    EXPECT_TRUE(text.contains(QByteArray("\r\n" + QByteArray(FormStream::MaxIndent, ' ') + "nil")));
+    EXPECT_FALSE(text.contains(QByteArray(FormStream::MaxIndent + 1, ' ')));
+    EXPECT_GT(text.size(), 500000);
+    EXPECT_EQ(FormStream::ReadTextAll(text), objects) << "the whole text reads as the form";
+    EXPECT_EQ(FormStream::ObjectBinaryToText(deep.D, text.size()), text) << "a text of exactly the limit";
+
+    const struct {
+        const char* What;
+        qsizetype Limit;
+        const char* Message;
+    } refusals[] = {
+        {"a limit of 1 MB under two forms' text", qsizetype(1) << 20, "The text of the form would take more than 1 MB."},
+        {"one byte under the text", text.size() - 1, "The text of the form would take more than 0 MB."},
+    };
+    // Two records: the limit counts the text of all of them.
+    const QByteArray twice = deep.D + deep.D;
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.What);
+        const QByteArray input = c.Limit == text.size() - 1 ? deep.D : twice;
+        try {
+            FormStream::ObjectBinaryToText(input, c.Limit);
+            ADD_FAILURE() << "converted";
+        } catch (const EFormTextTooLong& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.Message);
+        }
+    }
+}
+
 TEST(FormStreamTest, FormFilesWrapTheStreamInEitherResourceForm)
 {
     const QByteArray stream = FormStream::WriteBinary(Object("Form1", "TForm1"));

@@ -1,0 +1,159 @@
+// Hostile inputs of the picture and form readers at the program's own limits: how long each one takes
+// and how much memory it costs above an idle process, refused or read. Each case runs in a child process
+// of its own, so that its peak resident size is its own. Counters: peak_MB (resident above an idle
+// child), refused (1 when the reader refused it).
+#include "bitmapeditor/koBitmapEditorLayerFile.h"
+#include "bitmaptools/koGraphics32PSD.h"
+#include "platform/Exceptions.h"
+#include "platform/FormStream.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs Body in a child; returns its peak resident size in kB and whether it refused the input.
+std::pair<long, bool> InChild(const std::function<bool()>& Body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        bool refused = false;
+        try {
+            refused = !Body();
+        } catch (const Exception&) {
+            refused = true;
+        }
+        _exit(refused ? 3 : 0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 3};
+}
+
+void Measure(benchmark::State& state, const std::function<bool()>& Body)
+{
+    const long idle = InChild([] { return true; }).first;
+    std::pair<long, bool> result;
+    for (auto _ : state) result = InChild(Body);
+    state.counters["peak_MB"] = double(result.first - idle) / 1024;
+    state.counters["refused"] = result.second ? 1 : 0;
+}
+
+QByteArray Le16(int v) { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; }
+QByteArray Le32(int64_t v) { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; }
+QByteArray Be16(int v) { QByteArray b(2, '\0'); qToBigEndian(uint16_t(v), b.data()); return b; }
+QByteArray Be32(int64_t v) { QByteArray b(4, '\0'); qToBigEndian(uint32_t(v), b.data()); return b; }
+
+bool ReadLayers(const QByteArray& File)
+{
+    TBinaryReader reader(File);
+    ReadLayerFile(reader);
+    return true;
+}
+
+const QByteArray LayerHead = QByteArray("BM") + Le32(58) + Le32(0) + Le32(54) + Le32(40) + Le32(1) + Le32(1) + Le16(1) +
+                             Le16(32) + QByteArray(24, '\0') + Le32(0xFF000000) + "KestovarLayerFile" + Le16(3) + Le16(1);
+const QByteArray RecordTail = Le32(0) + QByteArray(8, '\0') + QByteArray(5, '\0') + Le32(0) + Le32(-1) + Le32(255) + Le32(0);
+
+// A record of Width x Height without pixel data: the reader makes it opaque black.
+QByteArray EmptyRecord(int Width, int Height) { return Le16(4) + Le32(0) + Le32(Width) + Le32(Height) + RecordTail; }
+
+// An RLE8 BMP of Width x Height whose runs end at once.
+QByteArray Rle8(int Width, int Height)
+{
+    return QByteArray("BM") + Le32(60) + Le32(0) + Le32(58) + Le32(40) + Le32(Width) + Le32(Height) + Le16(1) + Le16(8) +
+           Le32(1) + Le32(2) + Le32(0) + Le32(0) + Le32(1) + Le32(0) + Le32(0) + QByteArray::fromHex("0001");
+}
+
+// An 8-bit RGB document of Width x Height with one layer of the rectangle whose channels are run-length
+// rows of nothing (all zero), or no layer and a merged picture of Channels such channels.
+QByteArray PSD(int Width, int Height, int LayerWidth, int LayerHeight, const QList<int>& ChannelIDs, int Channels = 3)
+{
+    QByteArray doc = QByteArray("8BPS") + Be16(1) + QByteArray(6, '\0') + Be16(Channels) + Be32(Height) + Be32(Width) +
+                     Be16(8) + Be16(3) + Be32(0) + Be32(0);
+    if (ChannelIDs.isEmpty()) {
+        doc += Be32(0) + Be16(1) + QByteArray(qsizetype(Channels) * Height * 2, '\0');
+        return doc;
+    }
+    const QByteArray channel = Be16(1) + QByteArray(qsizetype(LayerHeight) * 2, '\0');
+    QByteArray record = Be32(0) + Be32(0) + Be32(LayerHeight) + Be32(LayerWidth) + Be16(int(ChannelIDs.size()));
+    for (int id : ChannelIDs) record += Be16(id) + Be32(channel.size());
+    record += QByteArray("8BIMnorm") + char(255) + QByteArray(3, '\0') + Be32(12) + Be32(0) + Be32(0) + Be32(0);
+    QByteArray info = Be16(1) + record;
+    for (qsizetype i = 0; i < ChannelIDs.size(); ++i) info += channel;
+    return doc + Be32(info.size() + 4) + Be32(info.size()) + info;
+}
+
+bool ReadDocument(const QByteArray& File)
+{
+    ReadPSD(TBinaryReader(File));
+    return true;
+}
+
+bool FormText(const QByteArray& Binary)
+{
+    benchmark::DoNotOptimize(FormStream::ObjectBinaryToText(Binary).size());
+    return true;
+}
+
+// Lists of nil nested 250 deep, Count nils a level: the shape whose text grows with the nesting.
+QByteArray DeepNils(int Count)
+{
+    QByteArray form = QByteArray("TPF0") + char(2) + "TC" + char(0) + char(1) + "P";
+    for (int level = 0; level < 250; ++level) form += char(vaList) + QByteArray(Count, char(vaNil));
+    return form + QByteArray(250, '\0') + QByteArray(2, '\0');
+}
+
+QByteArray Corpus(const char* Name)
+{
+    QFile file(QStringLiteral(ATELIER_FUZZ_CORPUS "/") + QLatin1String(Name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Register(const std::string& Name, std::function<bool()> Body)
+{
+    benchmark::RegisterBenchmark(Name.c_str(), [Body](benchmark::State& state) { Measure(state, Body); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+const int registered = [] {
+    // Layer files.
+    Register("LayerFile/LeadingRle8_2p20x256", [] { return ReadLayers(Rle8(1 << 20, 256) + "KestovarLayerFile" + Le16(3) + Le16(1) + Le32(0)); });
+    QByteArray four = LayerHead + Le32(4);
+    for (int i = 0; i < 4; ++i) four += EmptyRecord(16384, 16384);
+    Register("LayerFile/FourEmpty16384", [four] { return ReadLayers(four); });
+    Register("LayerFile/OneEmptyAtTheBudget", [] { return ReadLayers(LayerHead + Le32(1) + EmptyRecord(16384, 16383)); });
+    // Photoshop documents.
+    Register("PSD/LayerAtTheBudget", [] { return ReadDocument(PSD(1, 1, 1 << 20, 255, {0, 1, 2, -1})); });
+    Register("PSD/LayerListingOneChannel56Times", [] { return ReadDocument(PSD(1, 1, 1 << 20, 255, QList<int>(56, 0))); });
+    Register("PSD/MergedPictureAtTheBudget", [] { return ReadDocument(PSD(16384, 16384, 0, 0, {}, 4)); });
+    // Form text.
+    Register("FormText/DeepNils60K", [] { return FormText(DeepNils(240)); });
+    Register("FormText/DeepNils1M", [] { return FormText(DeepNils(4000)); });
+    // The fuzz corpus's reproducers, read at the program's own limits.
+    for (const char* name : {"layerfile/layerfile--combined.bin", "layerfile/layerfile--lead-rle8-2p28.bin",
+                             "layerfile/layerfile--record-v3-rle8-2p28.bin", "layerfile/layerfile--empty-4x16384.bin",
+                             "layerfile/layerfile--fuzzer-artifact-1.bin", "layerfile/layerfile--fuzzer-artifact-2.bin",
+                             "layerfile/layerfile--fuzzer-artifact-3.bin"})
+        Register(std::string("Corpus/") + name, [name] { return ReadLayers(Corpus(name)); });
+    for (const char* name : {"psd/psd--dupchannels-1.bin", "psd/psd--dupchannels-8.bin", "psd/psd--zip16-damaged.bin",
+                             "psd/psd--mask-offset-overflow.bin"})
+        Register(std::string("Corpus/") + name, [name] { return ReadDocument(Corpus(name)); });
+    Register("Corpus/formstream/formstream--deep-nils-60k.bin",
+             [] { return FormText(Corpus("formstream/formstream--deep-nils-60k.bin")); });
+    return 0;
+}();
+
+} // namespace
