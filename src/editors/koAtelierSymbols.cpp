@@ -512,6 +512,8 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
                 QTreeWidgetItem* row = FindSymbolRow(existing);
                 if (!row) return;
                 try {
+                    // Asked first: a refused value must not reach the module, not even as a change batch.
+                    existing->CheckLiteralValue(value);
                     TUpdateGuard batch(module);
                     existing->SetLiteralValue(value);
                 } catch (const Exception& e) {
@@ -534,13 +536,12 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
         }
         try {
             TUpdateGuard batch(module);
-            // A name is one symbol of the module: the one defined elsewhere moves to the chosen file.
-            const int count = module->Symbols()->Count();
-            TResourceSymbol* symbol = module->Symbols()->Add(name);
+            // A second symbol when another file defines the name: that one stays in its file as it is.
+            TResourceSymbol* symbol = module->Symbols()->AddNew(name);
             try {
                 symbol->SetLiteralValue(value);
             } catch (...) {
-                if (module->Symbols()->Count() > count) module->Symbols()->Remove(name);
+                module->Symbols()->Delete(symbol);
                 throw;
             }
             if (file) symbol->SetSourceFile(file);
@@ -581,6 +582,8 @@ void TFrameAtelierSymbols::ActionSymbolEditExecute()
     for (;;) {
         if (!EditSymbol(name, value, true, nullptr, filename)) return;
         try {
+            // Asked first: a refused value must not reach the module, not even as a change batch.
+            symbol->CheckLiteralValue(value);
             // In a batch, so that the module knows it changed.
             TUpdateGuard batch(module);
             symbol->SetLiteralValue(value);
@@ -612,7 +615,7 @@ void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         QTreeWidgetItem* row = *it;
         // Freed, every identifier bound to it keeps its value and loses the name.
-        if (TResourceSymbol* symbol = RowSymbol(row)) module->Symbols()->Remove(symbol->Symbol());
+        if (TResourceSymbol* symbol = RowSymbol(row)) module->Symbols()->Delete(symbol);
         delete row;
     }
     ListViewSymbolsSelectItem();

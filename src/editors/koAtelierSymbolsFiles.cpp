@@ -571,7 +571,7 @@ void TFrameAtelierSymbols::RemoveFile(QTreeWidgetItem* Node)
         for (int i = 0; i < File->Files()->Count(); ++i) collect(File->Files()->Items(i));
     };
     collect(file);
-    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) module->Symbols()->Remove((*it)->Symbol());
+    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) module->Symbols()->Delete(*it);
     if (file->ParentFile() == ScriptFile() && file->Primary()) file->SetPrimary(false);
     file->ParentFile()->Files()->Extract(file).reset();
 }

@@ -27,6 +27,9 @@ QByteArray ReadExactly(TStream& Stream, int64_t Count)
     return bytes;
 }
 
+// Reserved 0 and the type word, whatever the count.
+bool HasFileType(TStream* Data, int Type) { return MatchSignature(Data, QByteArray("\0\0", 2) + char(Type) + char(0), {}, 0); }
+
 bool HasExtension(const QString& Filename, const char* Extension)
 {
     return QFileInfo(Filename).suffix().compare(QLatin1String(Extension), Qt::CaseInsensitive) == 0;
@@ -538,7 +541,8 @@ bool TCustomIconResourceItem::Handles(const TResourceIdent& ResourceType, const 
 
 bool TCustomIconResourceItem::HandlesFile(const QString& Filename, TStream* Data)
 {
-    return HasExtension(Filename, "ico") || HasFileSignature(Data, 1);
+    // The name alone is not enough: a file of another format renamed would fail half way through a load.
+    return HasFileSignature(Data, 1) || (HasExtension(Filename, "ico") && HasFileType(Data, 1));
 }
 
 TResourceItemGlyphHandle TCustomIconResourceItem::GetGlyph(TResourceItemGlyph Kind)
@@ -611,7 +615,8 @@ bool TCustomCursorResourceItem::Handles(const TResourceIdent& ResourceType, cons
 
 bool TCustomCursorResourceItem::HandlesFile(const QString& Filename, TStream* Data)
 {
-    return HasExtension(Filename, "cur") || HasFileSignature(Data, 2);
+    // The name alone is not enough: a file of another format renamed would fail half way through a load.
+    return HasFileSignature(Data, 2) || (HasExtension(Filename, "cur") && HasFileType(Data, 2));
 }
 
 TResourceItemGlyphHandle TCustomCursorResourceItem::GetGlyph(TResourceItemGlyph Kind)

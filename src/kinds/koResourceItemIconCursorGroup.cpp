@@ -33,6 +33,9 @@ bool HasFileSignature(TStream* Data, int Type)
     return MatchSignature(Data, Bytes({0, 0, Type, 0, 0, 0}), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF}), 0);
 }
 
+// Reserved 0 and the type word, whatever the count.
+bool HasFileType(TStream* Data, int Type) { return MatchSignature(Data, QByteArray("\0\0", 2) + char(Type) + char(0), {}, 0); }
+
 bool HasExtension(const QString& Filename, const char* Extension)
 {
     return QFileInfo(Filename).suffix().compare(QLatin1String(Extension), Qt::CaseInsensitive) == 0;
@@ -383,7 +386,8 @@ bool TIconGroupResourceItem::Handles(const TResourceIdent& ResourceType, const T
 
 bool TIconGroupResourceItem::HandlesFile(const QString& Filename, TStream* Data)
 {
-    return HasExtension(Filename, "ico") || HasFileSignature(Data, 1);
+    // The name alone is not enough: a file of another format renamed would fail half way through a load.
+    return HasFileSignature(Data, 1) || (HasExtension(Filename, "ico") && HasFileType(Data, 1));
 }
 
 TResourceItemGlyphHandle TIconGroupResourceItem::GetGlyph(TResourceItemGlyph Kind)
@@ -407,7 +411,8 @@ bool TCursorGroupResourceItem::Handles(const TResourceIdent& ResourceType, const
 
 bool TCursorGroupResourceItem::HandlesFile(const QString& Filename, TStream* Data)
 {
-    return HasExtension(Filename, "cur") || HasFileSignature(Data, 2);
+    // The name alone is not enough: a file of another format renamed would fail half way through a load.
+    return HasFileSignature(Data, 2) || (HasExtension(Filename, "cur") && HasFileType(Data, 2));
 }
 
 TResourceItemGlyphHandle TCursorGroupResourceItem::GetGlyph(TResourceItemGlyph Kind)

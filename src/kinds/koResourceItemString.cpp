@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
+#include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 
 #include <QChar>
@@ -226,6 +227,16 @@ void TResourceStringsStringIdentifier::SetOrdinal(int32_t Value)
     // The index follows the value however the change ends.
     TFinally rekey([&] { strings->Rekey(FItem, old); });
     TResourceOrdinalDwordChildIdentifier<TResourceStringsString>::SetOrdinal(Value);
+}
+
+void TResourceStringsStringIdentifier::ValidateValue(const QVariant& Value)
+{
+    TResourceOrdinalDwordChildIdentifier<TResourceStringsString>::ValidateValue(Value);
+    const int32_t number = Value.typeId() == QMetaType::Int ? Value.toInt() : StrToInt(Value.toString());
+    if (number == GetOrdinal()) return;
+    auto* strings = static_cast<TResourceStrings*>(FItem->Collection());
+    if (const TResourceStringsString* other = strings->FByID.value(number); other && other != FItem)
+        throw Exception(Format(QString::fromLatin1(SDuplicateStringID), {static_cast<uint32_t>(number)}));
 }
 
 // TResourceStringsString

@@ -26,6 +26,8 @@ public:
     using TResourceOrdinalDwordChildIdentifier<TResourceStringsString>::TResourceChildIdentifierOf;
     // "Duplicate string ID: %u" when another string of the table holds the value.
     void SetOrdinal(int32_t Value) override;
+    // A symbol value that another string of the table holds is refused before the symbol changes.
+    void ValidateValue(const QVariant& Value) override;
 };
 
 class TResourceStringsString : public TResourceItemItem<TCustomStringResourceItem>, public IResourceTextItem {

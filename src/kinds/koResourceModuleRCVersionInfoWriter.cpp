@@ -25,7 +25,8 @@ void TRCItemVersionInfoWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
     BeginBlock(nullptr);
     WriteLine(Encoder, QStringLiteral("FILEVERSION ") + VersionToStr(version->FileVersion(), QLatin1Char(',')));
     WriteLine(Encoder, QStringLiteral("PRODUCTVERSION ") + VersionToStr(version->ProductVersion(), QLatin1Char(',')));
-    WriteLine(Encoder, QStringLiteral("FILEFLAGSMASK 0x") + hex(0x3F));
+    // The item's own mask: a fixed one would change the resource on every trip through a script.
+    WriteLine(Encoder, QStringLiteral("FILEFLAGSMASK 0x") + hex(version->FileInfo().dwFileFlagsMask));
     WriteLine(Encoder, QStringLiteral("FILEFLAGS 0x") + hex(uint32_t(version->FileFlags().Bits())));
     WriteLine(Encoder, QStringLiteral("FILEOS 0x") + hex(version->FileOS()));
     WriteLine(Encoder, QStringLiteral("FILETYPE 0x") + hex(uint32_t(version->FileType()) & 0x7F));

@@ -1117,10 +1117,12 @@ void TResourceModuleWriterRC::WriteAdditionalIncludes(TRCEncoder& Encoder, TCust
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
         if (file->Primary() || file->Hidden() || file->ReadOnly() || !IsIncluded(file)) continue;
+        // Named as the user named it: a relative name keeps the script and its headers movable together.
+        WriteInclude(Encoder, file->Filename());
+        // A writable header is the module's to write: when its symbols changed, and when it does not
+        // exist yet (just added), so that the script's include finds it.
         const QString fileName = PathIsRelative(file->Filename()) ? PathAppend(Path, file->Filename()) : file->Filename();
-        WriteInclude(Encoder, fileName);
-        if (file->Generated() && (file->Modified() || !QFileInfo::exists(PathAppend(QString(), fileName))))
-            WriteSymbolFile(Module, file, Path);
+        if (file->Modified() || !QFileInfo::exists(PathAppend(QString(), fileName))) WriteSymbolFile(Module, file, Path);
     }
     Encoder.WriteLine(QString());
 }
@@ -1293,7 +1295,9 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
     }
     std::function<void(TResourceSymbolFile*)> addFiles = [&](TResourceSymbolFile* File) {
         for (int i = 0; i < File->Files()->Count(); ++i) addFiles(File->Files()->Items(i));
-        if (File->ParentFile() && File->Generated() && !File->Filename().isEmpty())
+        // Writable headers the script includes are written as generated ones are.
+        const bool written = File->Generated() || (!File->ReadOnly() && File->ParentFile() == Module->SymbolFile());
+        if (File->ParentFile() && written && !File->Filename().isEmpty())
             files.emplace_back(File->Filename(), [File](const QString& Name) { File->SetFilename(Name); });
     };
     addFiles(Module->SymbolFile());
@@ -1741,8 +1745,23 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
         LoadSymbols(Module);
         LoadHiddenIncludes(Module);
     }
+    // Binding names what the compiler numbered and changes no resource: each item keeps the bytes it was
+    // read with and stays unmodified, as a resource read from a RES or PE file does.
+    struct TKept {
+        TCustomResourceItem* Item;
+        bool HasData;
+        QByteArray Data;
+        bool Modified;
+    };
+    std::vector<TKept> kept;
+    for (TCustomResourceItem* item : *Module->Items())
+        kept.push_back({item, item->HasLoadedData(), item->HasLoadedData() ? item->LoadedData() : QByteArray(), item->Modified()});
     BindSymbols(Module);
     LoadExternalFileNames(Module);
+    for (const TKept& item : kept) {
+        if (item.HasData && !item.Item->HasLoadedData()) item.Item->KeepLoadedData(item.Data);
+        item.Item->SetModified(item.Modified);
+    }
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     Module->SymbolFile()->SetModified(false);
@@ -1777,7 +1796,9 @@ void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, TSy
         TSymbolDefItem* definition = definitions->Items(i);
         if (definition->Symbol().isEmpty()) continue;
         const QString name = AnsiText(definition->Symbol());
-        TResourceSymbol* symbol = symbols->Add(name);
+        // A name another file defines too stays there: each file keeps its own definition.
+        TResourceSymbol* symbol = symbols->Find(name);
+        symbol = symbol && symbol->SourceFile() && symbol->SourceFile() != File ? symbols->AddNew(name) : symbols->Add(name);
         symbol->LoadLiteralValue(AnsiText(definition->Value()));
         symbol->SetSourceFile(File);
         symbol->SetModified(false);

@@ -59,12 +59,14 @@ QString TCustomResourceIdentifier::Identifier() const { return FSymbol ? FSymbol
 void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
 {
     if (SameText(Name, Identifier())) return;
+    TResourceSymbol* symbol = Name.isEmpty() ? nullptr : FindSymbolIgnoringCase(FResourceItem, Name);
+    // A symbol whose value this identifier cannot take is refused before the item changes.
+    if (symbol) ValidateValue(symbol->Value());
     TUpdateGuard batch(this);
     if (Name.isEmpty()) {
         SetSymbol(nullptr);
         return;
     }
-    TResourceSymbol* symbol = FindSymbolIgnoringCase(FResourceItem, Name);
     if (!symbol) {
         TCustomResourceModule* module = FResourceItem->Module();
         symbol = module->Symbols()->Add(Name);
@@ -77,6 +79,7 @@ void TCustomResourceIdentifier::SetIdentifier(const QString& Name)
 void TCustomResourceIdentifier::DoSetSymbol(TResourceSymbol* Value)
 {
     if (Value == FSymbol) return;
+    if (Value) ValidateValue(Value->Value());
     TUpdateGuard batch(this);
     TResourceSymbol* old = FSymbol;
     FSymbol = nullptr;

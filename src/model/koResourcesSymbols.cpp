@@ -59,7 +59,11 @@ TResourceSymbol::~TResourceSymbol()
         HandleApplicationException(std::current_exception());
     }
     ATELIER_ASSERT(FReferences->Count() == 0);
-    if (FSourceFile) FSourceFile->Symbols()->Remove(this);
+    if (FSourceFile) {
+        // The file no longer defines it: a header written from the module must be written again.
+        FSourceFile->Modify();
+        FSourceFile->Symbols()->Remove(this);
+    }
 }
 
 QString TResourceSymbol::ValueText() const
@@ -106,18 +110,53 @@ void TResourceSymbol::EvaluatePending()
 
 void TResourceSymbol::StoreValue(const QString& Literal, const QVariant& AValue)
 {
-    TUpdateGuard batch(this);
+    // Every reference is asked before anything changes: one refusal leaves the symbol and all of them
+    // as they were, unmarked.
     for (int i = 0; i < FReferences->Count(); ++i) FReferences->Items(i)->ValidateValue(AValue);
+    const QString oldLiteral = FLiteralValue;
+    const QVariant oldValue = FValue;
+    const bool oldPending = FPending;
     FLiteralValue = Literal;
     FValue = AValue;
     FPending = false;
+    // The references take the value now, so that a refusal the check above did not foresee can still
+    // be undone: the symbol and the references that already took it go back.
+    std::vector<IResourceSymbolReference*> changed;
+    try {
+        for (int i = FReferences->Count() - 1; i >= 0; --i) {
+            if (i >= FReferences->Count()) continue;
+            IResourceSymbolReference* reference = FReferences->Items(i);
+            reference->ResourceSymbolNotification(this, snChanged);
+            changed.push_back(reference);
+        }
+    } catch (...) {
+        FLiteralValue = oldLiteral;
+        FValue = oldValue;
+        FPending = oldPending;
+        for (IResourceSymbolReference* reference : changed) {
+            if (FReferences->IndexOf(reference) < 0) continue;
+            try {
+                reference->ResourceSymbolNotification(this, snChanged);
+            } catch (...) {
+                // It held the old value a moment ago; the first error is the one to report.
+            }
+        }
+        throw;
+    }
+    TUpdateGuard batch(this);
     if (FCollection) FCollection->Update(this);
+}
+
+void TResourceSymbol::CheckLiteralValue(const QString& AValue) const
+{
+    if (AValue == FLiteralValue) return;
+    const QVariant value = ParseValue(AValue);
+    for (int i = 0; i < FReferences->Count(); ++i) FReferences->Items(i)->ValidateValue(value);
 }
 
 void TResourceSymbol::SetLiteralValue(const QString& AValue)
 {
     if (AValue == FLiteralValue) return;
-    TUpdateGuard batch(this);
     StoreValue(AValue, ParseValue(AValue));
 }
 
@@ -181,19 +220,37 @@ TResourceSymbol* TResourceSymbols::Add(const QString& Symbol)
     return symbol;
 }
 
+TResourceSymbol* TResourceSymbols::AddNew(const QString& Symbol)
+{
+    FItems.push_back(std::make_unique<TResourceSymbol>(this));
+    TResourceSymbol* symbol = FItems.back().get();
+    symbol->FSymbol = Symbol;
+    if (!FIndex.contains(Symbol)) FIndex.insert(Symbol, symbol);
+    return symbol;
+}
+
 TResourceSymbol* TResourceSymbols::Find(const QString& Symbol) const { return FIndex.value(Symbol, nullptr); }
 
-void TResourceSymbols::Remove(const QString& Symbol)
+void TResourceSymbols::Remove(const QString& Symbol) { Delete(Find(Symbol)); }
+
+void TResourceSymbols::Delete(TResourceSymbol* Symbol)
 {
-    TResourceSymbol* symbol = Find(Symbol);
-    if (!symbol) return;
-    FIndex.remove(Symbol);
-    for (auto it = FItems.begin(); it != FItems.end(); ++it)
-        if (it->get() == symbol) {
-            std::unique_ptr<TResourceSymbol> removed = std::move(*it);
-            FItems.erase(it);
-            return; // destroyed here, after it left the table
-        }
+    if (!Symbol) return;
+    auto found = std::find_if(FItems.begin(), FItems.end(), [Symbol](const auto& item) { return item.get() == Symbol; });
+    if (found == FItems.end()) return;
+    const QString name = Symbol->Symbol();
+    std::unique_ptr<TResourceSymbol> removed = std::move(*found);
+    FItems.erase(found);
+    if (FIndex.value(name) == Symbol) {
+        // A second symbol of the name, defined by another file, is the one found from now on.
+        FIndex.remove(name);
+        for (const auto& item : FItems)
+            if (item->Symbol() == name) {
+                FIndex.insert(name, item.get());
+                break;
+            }
+    }
+    // Destroyed here, after it left the table.
 }
 
 void TResourceSymbols::Clear()

@@ -54,6 +54,8 @@ public:
     void SetLiteralValue(const QString& AValue);
     // The value as text: the number, or the text kept when it could not be evaluated.
     QString ValueText() const;
+    // Raises as setting the text would when a reference refuses its value; changes nothing.
+    void CheckLiteralValue(const QString& AValue) const;
     bool IsNumeric() const;
     QString Filename() const;
     bool ReadOnly() const;
@@ -120,9 +122,14 @@ public:
 
     // The existing symbol of that name, else a new one.
     TResourceSymbol* Add(const QString& Symbol);
+    // A new symbol also when one of that name exists: another file may define the name too. Find
+    // keeps answering the first.
+    TResourceSymbol* AddNew(const QString& Symbol);
     // Exact, case-sensitive; nullptr when none.
     TResourceSymbol* Find(const QString& Symbol) const;
     void Remove(const QString& Symbol);
+    // Frees this symbol, not the first of its name.
+    void Delete(TResourceSymbol* Symbol);
     void Clear();
     int Count() const { return static_cast<int>(FItems.size()); }
     TResourceSymbol* Items(int Index) const;

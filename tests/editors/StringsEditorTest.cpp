@@ -342,6 +342,40 @@ TEST_F(StringsEditor, AcceptedEditsReachTheString)
     EXPECT_EQ(String(40)->Value(), "one");
 }
 
+// A symbol name whose value another string holds is refused, and a refused edit changes nothing: not the
+// strings, not the bindings, not the module's changed state.
+TEST_F(StringsEditor, RefusedSymbolNameChangesNothing)
+{
+    struct TCounter : IResourceItemNotification {
+        void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+        {
+            if (Notification == rnChanged || Notification == rnAdded || Notification == rnRemoved) ++Changes;
+        }
+        int Changes = 0;
+    } counter;
+    Add(100, QStringLiteral("Hello"), QStringLiteral("IDS_HELLO"));
+    Add(101, QStringLiteral("Bye"), QStringLiteral("IDS_BYE"));
+    Module.SetModified(false);
+    Table->SetModified(false);
+    Module.Subscribe(&counter);
+    TFinally unsubscribe([&] { Module.Unsubscribe(&counter); });
+    Open();
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.value(1), "IDS_BYE|101|Bye");
+    List()->SetSelected(1);
+    ASSERT_TRUE(List()->EditColumn(1, 0));
+    auto* combo = qobject_cast<QComboBox*>(List()->Editor()->GetControl());
+    ASSERT_TRUE(combo);
+    combo->setEditText(QStringLiteral("IDS_HELLO"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Errors, QStringList({"Duplicate string ID: 100"}));
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(String(101)->ID()->Identifier(), "IDS_BYE");
+    EXPECT_EQ(counter.Changes, 0);
+    EXPECT_FALSE(Module.Modified());
+    EXPECT_FALSE(Table->Modified());
+}
+
 // A text with line breaks shows them as escapes but is edited as it is: accepted unchanged, it keeps
 // its breaks.
 TEST_F(StringsEditor, TextWithLineBreaksSurvivesAnEdit)

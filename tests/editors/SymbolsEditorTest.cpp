@@ -360,17 +360,33 @@ TEST_F(SymbolsEditor, AddingAnExistingNameReplacesOrMovesAfterAsking)
     EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE"))->text(2), "8");
     EXPECT_EQ(List()->selectedItems().size(), 1);
 
-    // Another file: OK gives the chosen file the name, with the new value; one symbol of that name.
+    // Another file (read-only here): OK adds a second symbol of the name to the chosen file; the other
+    // file's symbol stays where it is with its value.
+    TResourceSymbol* shared = Symbol("IDC_SHARED");
     const int count = Module.Symbols()->Count();
     Answers.Dialogs = {{"IDC_SHARED", "600", "resource.h"}};
     Answers.Answers = {QMessageBox::Ok};
     Editor->ActionSymbolAdd->trigger();
     EXPECT_EQ(Answers.Boxes.last(), "Duplicate symbol name|A symbol with the specified name has already been defined in the file common.h.");
+    ASSERT_EQ(Module.Symbols()->Count(), count + 1);
+    TResourceSymbol* added = Module.Symbols()->Items(count);
+    EXPECT_EQ(added->Symbol(), "IDC_SHARED");
+    EXPECT_EQ(added->SourceFile(), ResourceH);
+    EXPECT_EQ(added->ValueText(), "600");
+    EXPECT_EQ(shared->SourceFile(), CommonH);
+    EXPECT_EQ(shared->ValueText(), "500");
+    EXPECT_FALSE(CommonH->Symbols()->Find("IDC_SHARED") == nullptr);
+    EXPECT_EQ(List()->topLevelItemCount(), count + 1);
+    EXPECT_EQ(Editor->FindSymbolRow(added)->text(3), "resource.h");
+    EXPECT_EQ(Editor->FindSymbolRow(shared)->text(3), "common.h");
+    EXPECT_EQ(List()->selectedItems(), QList<QTreeWidgetItem*>{Editor->FindSymbolRow(added)});
+
+    // Removing the added one leaves the read-only one, which the name then finds.
+    Answers.Answers = {QMessageBox::Yes};
+    Editor->ActionSymbolRemove->trigger();
     EXPECT_EQ(Module.Symbols()->Count(), count);
-    EXPECT_EQ(Symbol("IDC_SHARED")->SourceFile(), ResourceH);
-    EXPECT_EQ(Symbol("IDC_SHARED")->ValueText(), "600");
-    EXPECT_EQ(List()->topLevelItemCount(), count);
-    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_SHARED"))->text(3), "resource.h");
+    EXPECT_EQ(Symbol("IDC_SHARED"), shared);
+    EXPECT_EQ(shared->SourceFile(), CommonH);
 }
 
 TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)

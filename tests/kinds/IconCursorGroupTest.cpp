@@ -228,7 +228,11 @@ TEST_F(IconCursorGroups, KindsAnswerForTheirTypesAndFiles)
         QByteArray data;
         bool icon, cursor;
     } cases[] = {
-        {"a.ico", {}, true, false},       {"A.ICO", {}, true, false},         {"a.cur", {}, false, true},
+        // The name needs the header's type word too: a file of another format renamed is refused before
+        // a load could change anything.
+        {"a.ico", icoHead, true, false},  {"A.ICO", QByteArray::fromHex("000001000001"), true, false},
+        {"a.cur", curHead, false, true},  {"a.ico", {}, false, false},
+        {"a.ico", QByteArray::fromHex("89504E470D0A1A0A"), false, false}, {"a.cur", icoHead, true, false},
         {"a.bin", icoHead, true, false},  {"a.bin", curHead, false, true},    {"a.bin", QByteArray::fromHex("000003000100"), false, false},
         {"a.bin", QByteArray::fromHex("000001000001"), false, false}, // 256 images: not an icon file
         {"a.png", {}, false, false},

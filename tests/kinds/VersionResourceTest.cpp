@@ -345,7 +345,7 @@ TEST_F(VersionResource, RCStatement)
     EXPECT_EQ(Rc(&item).toStdString(), "1 VERSIONINFO\r\n"
                                        "  FILEVERSION 0,0,0,0\r\n"
                                        "  PRODUCTVERSION 0,0,0,0\r\n"
-                                       "  FILEFLAGSMASK 0x3FL\r\n"
+                                       "  FILEFLAGSMASK 0x0L\r\n"
                                        "  FILEFLAGS 0x0L\r\n"
                                        "  FILEOS 0x4L\r\n"
                                        "  FILETYPE 0x1L\r\n"
@@ -361,6 +361,11 @@ TEST_F(VersionResource, RCStatement)
                                        "  END\r\n"
                                        "END\r\n"
                                        "\r\n");
+
+    // The item's own mask, with the flags it lets through.
+    item.SetFileFlagsMask(TVersionInfoFileFlags::FromBits(0x17));
+    item.SetFileFlags(TVersionInfoFileFlags::FromBits(0x3F));
+    EXPECT_TRUE(Rc(&item).contains("  FILEFLAGSMASK 0x17L\r\n  FILEFLAGS 0x17L\r\n")) << Rc(&item).toStdString();
 
     // Keys are literals like values; non-ASCII text goes out wide.
     item.Strings()->Clear();

@@ -997,12 +997,14 @@ TEST_F(RCWriter, TextIncludesCarryTheIncludeInformation)
     EXPECT_EQ(ItemBytes(includes), QByteArray("#define APSTUDIO_HIDDEN_SYMBOLS\r\n#include \"afxres.h\"\r\n"
                                               "#undef APSTUDIO_HIDDEN_SYMBOLS\r\n#include \"extra.h\"\r\n"));
     EXPECT_TRUE(script.contains(Lines("//\n\n#include \"resource.h\"\n//\n"))) << script.toStdString();
-    EXPECT_TRUE(script.contains(Lines("// Additional include files\n//\n\n#include \"") + Path + Lines("my.h\"\n\n")))
-        << "included files, made absolute";
+    EXPECT_TRUE(script.contains(Lines("// Additional include files\n//\n\n#include \"my.h\"\n\n")))
+        << "included files, named as they were: relative to the script";
+    EXPECT_FALSE(script.contains(Path)) << "no absolute name where a relative one was given";
     EXPECT_FALSE(script.contains(QStringLiteral("#include \"") + Path + QStringLiteral("extra.h")));
     EXPECT_TRUE(script.contains(Lines("#ifndef APSTUDIO_INVOKED\n#include \"extra.rc\"\n\n#endif    // not APSTUDIO_INVOKED")))
         << "the third block keeps its text";
-    EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("my.h"))) << "not generated, so not written";
+    EXPECT_TRUE(QFileInfo::exists(Path + QStringLiteral("my.h"))) << "a writable header the script includes is created";
+    EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("extra.h"))) << "a read-only one is not the module's to write";
 
     EXPECT_TRUE(TResourceItemTextInclude::Handles(TResourceIdent("TEXTINCLUDE"), Ord(4), nullptr));
     EXPECT_FALSE(TResourceItemTextInclude::Handles(TResourceIdent("TEXTINCLUDE"), TResourceIdent("A"), nullptr));

@@ -596,6 +596,37 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
     }
 }
 
+// "Load resource..." of a file of another format with the icon's extension is refused before anything
+// changes: the saved document stays unchanged.
+TEST_F(ItemCommands, LoadOfARenamedFileLeavesTheDocumentUnchanged)
+{
+    IconFile(QStringLiteral("good.ico"));
+    ASSERT_NE(AddKind(TIconImageClass()), nullptr);
+    const QString saved = Dir.filePath("icons.res");
+    Prompts->SaveName = saved;
+    ASSERT_TRUE(Form->SaveFile(true));
+    Form->LoadFile(saved);
+    Settle();
+    ASSERT_FALSE(Form->Dirty());
+    TCustomResourceItem* group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
+    ASSERT_NE(group, nullptr);
+    Choose(group);
+    const QByteArray before = group->DataBytes();
+    const int count = ItemCount();
+
+    const QString renamed = Dir.filePath("picture.ico");
+    WriteAll(renamed, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"));
+    Prompts->OpenNames = {renamed};
+    Run([&] { Commands->ResourceLoad(); });
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_TRUE(Prompts->Errors.first().endsWith("Invalid file format")) << Prompts->Errors.first().toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_EQ(ItemCount(), count);
+    EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), group);
+    EXPECT_EQ(group->DataBytes(), before);
+    EXPECT_FALSE(group->Modified());
+}
+
 TEST_F(ItemCommands, EnabledStatesFollowTheSelection)
 {
     TCustomResourceItem* internal = nullptr;
