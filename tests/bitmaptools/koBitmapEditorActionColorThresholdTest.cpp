@@ -1,7 +1,7 @@
-#include "bitmaptools/koBitmapEditorActionColorThreshold.h"
-#include "bitmaptools/PegtopRangeBar.h"
-#include "bitmaptools/koBitmapEditorHistogramFrame.h"
-#include "bitmaptools/koBitmapEditorPromptColorAlpha.h"
+#include "bitmaptools/actions/koBitmapEditorActionColorThreshold.h"
+#include "bitmaptools/prompts/PegtopRangeBar.h"
+#include "bitmaptools/prompts/koBitmapEditorHistogramFrame.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptColorAlpha.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAlphaPanel.h"
