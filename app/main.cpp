@@ -5,7 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 #include "shell/koSplash.h"
-#include "shell/main.h"
+#include "app/main.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 // twirl step of a liquify brush of radius 100. The median of five repetitions is the figure to read;
 // each row's label gives the target, and the ms_per_dab counter (wall time) is ours to compare with it.
 
-#include "bitmaptools/koGraphics32Brush.h"
-#include "bitmaptools/koGraphics32Circle.h"
+#include "pixels/koGraphics32Brush.h"
+#include "pixels/koGraphics32Circle.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,9 +9,9 @@
 // Targets: ours at most half of ImageMagick's time on every row; the Gaussian blur's time the same for
 // radius 10 and 50 within 20 %.
 
-#include "bitmaptools/LightnessSamplers.h"
-#include "bitmaptools/koGraphics32Blur.h"
-#include "bitmaptools/koGraphics32DistanceTransform.h"
+#include "pixels/LightnessSamplers.h"
+#include "pixels/koGraphics32Blur.h"
+#include "pixels/koGraphics32DistanceTransform.h"
 
 #include "MagickBench.h"
 

@@ -3,7 +3,7 @@
 // of its own, so that its peak resident size is its own. Counters: peak_MB (resident above an idle
 // child), refused (1 when the reader refused it).
 #include "bitmapeditor/koBitmapEditorLayerFile.h"
-#include "bitmaptools/koGraphics32PSD.h"
+#include "pixels/koGraphics32PSD.h"
 #include "platform/Exceptions.h"
 #include "platform/FormStream.h"
 

@@ -1,7 +1,7 @@
 // The wide anti-aliased line: a 1,000-point polyline drawn segment by segment, as the line tool would draw
 // one segment per call. The median of five repetitions is the figure to read.
 
-#include "bitmaptools/koGraphics32Line.h"
+#include "pixels/koGraphics32Line.h"
 
 #include <benchmark/benchmark.h>
 

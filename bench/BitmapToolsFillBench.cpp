@@ -2,7 +2,7 @@
 // connected region, then the paint through it (fill) or the copy into a selection mask (wand). The
 // median of five repetitions is the figure to read.
 
-#include "bitmaptools/koGraphics32SeedFill.h"
+#include "pixels/koGraphics32SeedFill.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,10 +12,10 @@
 
 #include "MagickBench.h"
 
-#include "bitmaptools/koBitmapEditorActionColor.h"
+#include "bitmaptools/actions/koBitmapEditorActionColor.h"
 #include "platform/AffineTransform.h"
-#include "platform/Resampler.h"
-#include "platform/Transformer.h"
+#include "pixels/Resampler.h"
+#include "pixels/Transformer.h"
 
 #include <QTemporaryDir>
 

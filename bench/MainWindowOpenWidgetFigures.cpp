@@ -11,7 +11,7 @@
 #include "platform/PublishedProperties.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
-#include "shell/main.h"
+#include "app/main.h"
 #include "views/koResourceViewGeneric.h"
 
 #include <QAction>

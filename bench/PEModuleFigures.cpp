@@ -7,7 +7,7 @@
 //        PEModuleFigures --measure FILE TARGET | --empty   (one run, as the driver starts it)
 #include "kinds/ResourceKindUnits.h"
 #include "model/koResourceModulePE.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"

@@ -18,7 +18,7 @@
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
 #include "shell/koMessageList.h"
-#include "shell/main.h"
+#include "app/main.h"
 #include "views/koResourceViewGeneric.h"
 
 #include <QAction>

@@ -37,7 +37,7 @@ set(ATELIER_FUZZ_TARGETS
   dragdrop:atelier_gui
   xml:atelier_platform
   swatch:atelier_gui
-  psd:atelier_gui
+  psd:atelier_pixels
   dibv5:atelier_gui
 )
 set(ATELIER_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})

@@ -2,7 +2,7 @@
 // give a bitmap of the header's size whose packed form is the block's header and pixels again.
 #include "FuzzCommon.h"
 
-#include "bitmaptools/koGraphics32Clipboard.h"
+#include "bitmaptools/actions/koGraphics32Clipboard.h"
 
 #include <QtEndian>
 

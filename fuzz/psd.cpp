@@ -2,7 +2,7 @@
 // document without layers. Every layer image must have its bounds' size.
 #include "FuzzCommon.h"
 
-#include "bitmaptools/koGraphics32PSD.h"
+#include "pixels/koGraphics32PSD.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Swatch files (.act, .aco, .pal): the first byte chooses the reader, the rest is the file.
 #include "FuzzCommon.h"
 
-#include "bitmaptools/koColorGrid.h"
+#include "bitmaptools/pickers/koColorGrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

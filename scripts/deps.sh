@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev imagemagick
@@ -16,6 +16,8 @@ packages=(
   xclip
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes (fuzz/check-build.sh, fuzz/run.sh).
   clang-14 libclang-rt-14-dev
+  # The install test validates the desktop entry and builds a MIME database from ours.
+  desktop-file-utils shared-mime-info
 )
 
 missing=()

@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
+# No file may include one of a higher floor (see scripts/layers.py); quick, so before the build.
+python3 "$root/scripts/layers.py" "$root"
 "$root/scripts/build.sh" Debug
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build/debug"

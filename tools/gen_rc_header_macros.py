@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/model/koResourceModuleRCHeaderMacros.inc: the macro names a resource compiler knows after
+"""Writes src/kinds/koResourceModuleRCHeaderMacros.inc: the macro names a resource compiler knows after
 `#include <windows.h>` (mingw-w64 headers, RC_INVOKED defined), as windres's preprocessor (the mingw
 gcc) and llvm-rc's (clang for the msvc target) define them, the compilers' own predefined macros
 included.

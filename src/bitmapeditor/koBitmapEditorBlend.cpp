@@ -1,6 +1,6 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 
-#include "bitmapeditor/koGraphics32Color.h"
+#include "pixels/koGraphics32Color.h"
 #include "platform/PixelCombine.h"
 
 #include <algorithm>

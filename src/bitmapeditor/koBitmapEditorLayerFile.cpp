@@ -1,7 +1,7 @@
 #include "koBitmapEditorLayerFile.h"
 
 #include "koBitmapEditor.h"
-#include "bitmaptools/koGraphics32File.h"
+#include "pixels/koGraphics32File.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"

@@ -1,6 +1,6 @@
 #include "koBitmapEditorLayerRow.h"
 
-#include "bitmaptools/koGraphics32File.h"
+#include "pixels/koGraphics32File.h"
 #include "platform/Bitmap.h"
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "koBitmapEditorMask.h"
 
-#include "bitmaptools/koGraphics32Blur.h"
+#include "pixels/koGraphics32Blur.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelCombine.h"
 #include "platform/UpdateGuard.h"

@@ -3,7 +3,7 @@
 #include "koBitmapEditor.h"
 #include "koBitmapEditorOverlays.h"
 
-#include "bitmaptools/koGraphics32DropShadow.h"
+#include "pixels/koGraphics32DropShadow.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"

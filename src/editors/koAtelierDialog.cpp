@@ -1,6 +1,6 @@
 #include "koAtelierDialog.h"
 
-#include "bitmapeditor/koGraphics32Color.h"
+#include "pixels/koGraphics32Color.h"
 #include "designer/Components.h"
 #include "editors/koAtelierDialogClipboard.h"
 #include "editors/koAtelierDialogUndo.h"

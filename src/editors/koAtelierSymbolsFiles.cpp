@@ -1,7 +1,7 @@
 // The symbols editor's "Include files" and "Additional directives" pages.
 #include "koAtelierSymbols.h"
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"

@@ -2,7 +2,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
-#include "shell/main.h"
+#include "shell/MainFormPrompts.h"
 
 #include <QAction>
 #include <QFile>

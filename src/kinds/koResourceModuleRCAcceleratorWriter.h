@@ -2,7 +2,7 @@
 // key's text in a comment.
 #pragma once
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 // one block per described resource that the module still holds.
 #pragma once
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 class TRCItemDesignInfoWriter : public TCustomRCItemWriter {
     RC_ITEM_WRITER_CLASS(TRCItemDesignInfoWriter, TCustomRCItemWriter)

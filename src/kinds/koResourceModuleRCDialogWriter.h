@@ -1,7 +1,7 @@
 // Dialogs in RC scripts: one DIALOGEX statement with a CONTROL line per control.
 #pragma once
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 class TDialogResourceItem;
 class TDialogResourceItemControl;

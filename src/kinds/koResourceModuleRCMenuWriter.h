@@ -3,7 +3,7 @@
 #pragma once
 
 #include "koResourceItemMenu.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 class TRCItemMenuWriter : public TCustomRCItemWriter {
     RC_ITEM_WRITER_CLASS(TRCItemMenuWriter, TCustomRCItemWriter)

@@ -1,7 +1,7 @@
 // String tables in RC scripts: one STRINGTABLE statement per block of 16 IDs.
 #pragma once
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 class TRCItemStringTableWriter : public TCustomRCItemWriter {
     RC_ITEM_WRITER_CLASS(TRCItemStringTableWriter, TCustomRCItemWriter)

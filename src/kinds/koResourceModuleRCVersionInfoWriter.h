@@ -1,7 +1,7 @@
 // Version information in RC scripts: one VERSIONINFO statement.
 #pragma once
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 class TVersionInfoString;
 

@@ -2,7 +2,7 @@
 // binary the design-information kind reads.
 #include "RcStatements.h"
 
-#include "../model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "RcStatements.h"
 
-#include "../model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "../platform/CodePages.h"
 #include "../platform/Exceptions.h"
 

@@ -2,7 +2,7 @@
 
 #include "RcLexer.h"
 #include "RcPpExpression.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 

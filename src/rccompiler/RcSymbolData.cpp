@@ -1,6 +1,6 @@
 #include "RcSymbolData.h"
 
-#include "../model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "../platform/CodePages.h"
 
 namespace rc {

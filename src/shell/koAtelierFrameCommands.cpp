@@ -4,7 +4,7 @@
 #include "koCursorService.h"
 #include "koImageList.h"
 #include "koTreeView.h"
-#include "main.h"
+#include "MainFormPrompts.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/Format.h"

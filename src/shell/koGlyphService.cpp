@@ -2,7 +2,7 @@
 
 #include "model/koResourcesItem.h"
 #include "platform/Exceptions.h"
-#include "bitmapeditor/koGraphics32Color.h"
+#include "pixels/koGraphics32Color.h"
 
 #include <QFile>
 #include <QPixmap>

@@ -5,7 +5,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
-#include "shell/main.h"
+#include "shell/MainFormPrompts.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -346,7 +346,7 @@ bool TMenuResourceItemView::ConfirmDelete(TActionClientItemEx* Client)
 {
     const QString text = QString::fromLatin1(SConfirmDeleteMenu).arg(QString(Client->Caption()).remove(QLatin1Char('&')));
     if (OnConfirm) return OnConfirm(text);
-    if (auto* form = qobject_cast<TFormMain*>(window())) return form->Prompts().Warning(this, text, false);
+    if (IMainFormPrompts* prompts = MainFormPromptsOf(this)) return prompts->Warning(this, text, false);
     return QMessageBox::question(this, QStringLiteral("Confirm"), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
         QMessageBox::Ok;
 }

@@ -1,6 +1,6 @@
 #include "koResourceViewRCScript.h"
 
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResources.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "ViewTestTools.h"
 
-#include "bitmaptools/koGraphics32DropShadow.h"
+#include "pixels/koGraphics32DropShadow.h"
 
 #include <QCursor>
 #include <QLabel>

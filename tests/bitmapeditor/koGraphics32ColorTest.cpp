@@ -1,4 +1,4 @@
-#include "bitmapeditor/koGraphics32Color.h"
+#include "pixels/koGraphics32Color.h"
 
 #include "platform/Exceptions.h"
 

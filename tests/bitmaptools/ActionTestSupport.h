@@ -4,7 +4,7 @@
 // prompt the test answers without showing the dialog.
 
 #include "DrawToolsTestSupport.h"
-#include "bitmaptools/koBitmapEditorPromptValue.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 
 #include <QVariant>
 

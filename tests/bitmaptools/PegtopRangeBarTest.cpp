@@ -1,4 +1,4 @@
-#include "bitmaptools/PegtopRangeBar.h"
+#include "bitmaptools/prompts/PegtopRangeBar.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,9 +7,9 @@
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
-#include "bitmaptools/koBitmapEditorActionFilter.h"
-#include "bitmaptools/koBitmapEditorActionTransform.h"
-#include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "bitmaptools/actions/koBitmapEditorActionFilter.h"
+#include "bitmaptools/actions/koBitmapEditorActionTransform.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 
 #include <QImage>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // alpha, the version-5 block handed back by another program pastes exactly into another editor, and a
 // PNG that xclip owns pastes with its alpha. The checks run in a second copy of this program on a
 // private Xvfb, which finds its files through ATELIER_X_FILES.
-#include "bitmaptools/koBitmapEditorActionClip.h"
-#include "bitmaptools/koGraphics32Clipboard.h"
+#include "bitmaptools/actions/koBitmapEditorActionClip.h"
+#include "bitmaptools/actions/koGraphics32Clipboard.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

@@ -1,12 +1,12 @@
-#include "bitmaptools/koBitmapEditorActionBlur.h"
-#include "bitmaptools/koBitmapEditorActionEmboss.h"
-#include "bitmaptools/koBitmapEditorPromptColor.h"
-#include "bitmaptools/koGraphics32Blur.h"
+#include "bitmaptools/actions/koBitmapEditorActionBlur.h"
+#include "bitmaptools/actions/koBitmapEditorActionEmboss.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptColor.h"
+#include "pixels/koGraphics32Blur.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
-#include "bitmaptools/koBitmapEditorPreview.h"
+#include "bitmaptools/prompts/koBitmapEditorPreview.h"
 
 #include "ActionTestSupport.h"
 

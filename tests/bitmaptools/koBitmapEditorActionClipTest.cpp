@@ -1,6 +1,6 @@
-#include "bitmaptools/koBitmapEditorActionClip.h"
-#include "bitmaptools/koBitmapEditorActionUndo.h"
-#include "bitmaptools/koGraphics32Clipboard.h"
+#include "bitmaptools/actions/koBitmapEditorActionClip.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/actions/koGraphics32Clipboard.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

@@ -1,7 +1,7 @@
-#include "bitmaptools/koBitmapEditorActionColor.h"
-#include "bitmaptools/koBitmapEditorActionColorInvert.h"
-#include "bitmaptools/koBitmapEditorActionPremultiply.h"
-#include "bitmaptools/koBitmapEditorActionZonePlate.h"
+#include "bitmaptools/actions/koBitmapEditorActionColor.h"
+#include "bitmaptools/actions/koBitmapEditorActionColorInvert.h"
+#include "bitmaptools/actions/koBitmapEditorActionPremultiply.h"
+#include "bitmaptools/actions/koBitmapEditorActionZonePlate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "bitmaptools/koBitmapEditorActionFile.h"
-#include "bitmaptools/koGraphics32File.h"
+#include "bitmaptools/actions/koBitmapEditorActionFile.h"
+#include "pixels/koGraphics32File.h"
 
 #include "PSDFixtures.h"
 

@@ -1,6 +1,6 @@
-#include "bitmaptools/koBitmapEditorActionDistanceTransform.h"
-#include "bitmaptools/koBitmapEditorActionMorphology.h"
-#include "bitmaptools/koGraphics32DistanceTransform.h"
+#include "bitmaptools/actions/koBitmapEditorActionDistanceTransform.h"
+#include "bitmaptools/actions/koBitmapEditorActionMorphology.h"
+#include "pixels/koGraphics32DistanceTransform.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

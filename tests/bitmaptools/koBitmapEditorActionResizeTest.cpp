@@ -1,8 +1,8 @@
 #include "TransformTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorActionResize.h"
-#include "bitmaptools/koBitmapEditorPromptResizeCanvas.h"
-#include "bitmaptools/koBitmapEditorPromptValue.h"
+#include "bitmaptools/actions/koBitmapEditorActionResize.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 
 #include <QAction>
 

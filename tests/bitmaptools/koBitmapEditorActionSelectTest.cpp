@@ -1,4 +1,4 @@
-#include "bitmaptools/koBitmapEditorActionSelect.h"
+#include "bitmaptools/actions/koBitmapEditorActionSelect.h"
 
 #include "ActionTestSupport.h"
 #include "bitmapeditor/koBitmapEditorAction.h"

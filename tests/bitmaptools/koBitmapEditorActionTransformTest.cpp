@@ -1,6 +1,6 @@
 #include "TransformTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorPromptValue.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 
 #include <cmath>
 #include <limits>

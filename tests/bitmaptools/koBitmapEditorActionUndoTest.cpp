@@ -1,6 +1,6 @@
-#include "bitmaptools/koBitmapEditorActionUndo.h"
-#include "bitmaptools/koBitmapEditorToolEraser.h"
-#include "bitmaptools/koBitmapEditorToolPen.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/tools/koBitmapEditorToolEraser.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

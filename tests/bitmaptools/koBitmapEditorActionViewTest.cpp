@@ -1,4 +1,4 @@
-#include "bitmaptools/koBitmapEditorActionView.h"
+#include "bitmaptools/actions/koBitmapEditorActionView.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"

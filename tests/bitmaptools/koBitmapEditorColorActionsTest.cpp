@@ -1,11 +1,11 @@
 // The colour actions inside an editor: what they register, one undo step per run, Cancel, and the
 // selection.
 
-#include "bitmaptools/koBitmapEditorActionColor.h"
-#include "bitmaptools/koBitmapEditorActionColorInvert.h"
-#include "bitmaptools/koBitmapEditorActionPremultiply.h"
-#include "bitmaptools/koBitmapEditorActionUndo.h"
-#include "bitmaptools/koBitmapEditorActionZonePlate.h"
+#include "bitmaptools/actions/koBitmapEditorActionColor.h"
+#include "bitmaptools/actions/koBitmapEditorActionColorInvert.h"
+#include "bitmaptools/actions/koBitmapEditorActionPremultiply.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/actions/koBitmapEditorActionZonePlate.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

@@ -3,7 +3,7 @@
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
-#include "bitmaptools/koBitmapEditorColorPickerGrid.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerGrid.h"
 #include "ColorPickerTestSupport.h"
 
 #include <QFile>

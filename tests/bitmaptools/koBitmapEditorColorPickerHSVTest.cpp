@@ -2,11 +2,11 @@
 // picks, what the host is told, and the coupling of the HSV wheel with its value bar.
 
 #include "ColorPickerTestSupport.h"
-#include "bitmaptools/ColorPickerControls.h"
-#include "bitmaptools/koBitmapEditorColorPickerHSL.h"
-#include "bitmaptools/koBitmapEditorColorPickerHSV.h"
-#include "bitmaptools/koBitmapEditorColorPickerHexagon.h"
-#include "bitmaptools/koColorGrid.h"
+#include "bitmaptools/pickers/ColorPickerControls.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerHSL.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerHSV.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerHexagon.h"
+#include "bitmaptools/pickers/koColorGrid.h"
 
 #include "shell/koDockForm.h"
 

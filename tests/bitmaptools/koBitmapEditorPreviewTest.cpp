@@ -1,4 +1,4 @@
-#include "bitmaptools/koBitmapEditorPreview.h"
+#include "bitmaptools/prompts/koBitmapEditorPreview.h"
 
 #include "shell/koCursorService.h"
 

@@ -1,4 +1,4 @@
-#include "bitmaptools/koBitmapEditorPromptColor.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptColor.h"
 
 #include <QApplication>
 #include <QCheckBox>

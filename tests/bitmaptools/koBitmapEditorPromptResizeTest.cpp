@@ -1,5 +1,5 @@
-#include "bitmaptools/koBitmapEditorPromptResize.h"
-#include "bitmaptools/koBitmapEditorPromptResizeCanvas.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptResize.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "bitmaptools/koBitmapEditorPromptValue.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

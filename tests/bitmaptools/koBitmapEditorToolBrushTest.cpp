@@ -1,10 +1,10 @@
 #include "DrawToolsTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorToolBrush.h"
-#include "bitmaptools/koBitmapEditorToolBrushOptions.h"
-#include "bitmaptools/koBitmapEditorToolBrushSmudgeOptions.h"
-#include "bitmaptools/koBitmapEditorToolMappedBrush.h"
-#include "bitmaptools/koBitmapEditorToolMappedBrushOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolBrush.h"
+#include "bitmaptools/tools/koBitmapEditorToolBrushOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolBrushSmudgeOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolMappedBrush.h"
+#include "bitmaptools/tools/koBitmapEditorToolMappedBrushOptions.h"
 
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorOverlays.h"

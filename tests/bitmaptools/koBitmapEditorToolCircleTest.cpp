@@ -1,8 +1,8 @@
 #include "DrawToolsTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorToolCircle.h"
-#include "bitmaptools/koBitmapEditorToolCircleOptions.h"
-#include "bitmaptools/koGraphics32Circle.h"
+#include "bitmaptools/tools/koBitmapEditorToolCircle.h"
+#include "bitmaptools/tools/koBitmapEditorToolCircleOptions.h"
+#include "pixels/koGraphics32Circle.h"
 
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 

@@ -1,8 +1,8 @@
 #include "DrawToolsTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorToolDropper.h"
-#include "bitmaptools/koBitmapEditorToolHotSpot.h"
-#include "bitmaptools/koBitmapEditorToolZoom.h"
+#include "bitmaptools/tools/koBitmapEditorToolDropper.h"
+#include "bitmaptools/tools/koBitmapEditorToolHotSpot.h"
+#include "bitmaptools/tools/koBitmapEditorToolZoom.h"
 
 #include "bitmapeditor/koBitmapEditorView.h"
 

@@ -1,5 +1,5 @@
-#include "bitmaptools/koBitmapEditorToolFloodFill.h"
-#include "bitmaptools/koBitmapEditorToolFloodFillOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolFloodFill.h"
+#include "bitmaptools/tools/koBitmapEditorToolFloodFillOptions.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

@@ -1,6 +1,6 @@
 #include "DrawToolsTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorToolGradient.h"
+#include "bitmaptools/tools/koBitmapEditorToolGradient.h"
 
 namespace gradient_test {
 

@@ -1,8 +1,8 @@
 #include "DrawToolsTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorToolLine.h"
-#include "bitmaptools/koBitmapEditorToolLineOptions.h"
-#include "bitmaptools/koGraphics32Line.h"
+#include "bitmaptools/tools/koBitmapEditorToolLine.h"
+#include "bitmaptools/tools/koBitmapEditorToolLineOptions.h"
+#include "pixels/koGraphics32Line.h"
 
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 

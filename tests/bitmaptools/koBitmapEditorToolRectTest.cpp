@@ -1,7 +1,7 @@
 #include "DrawToolsTestSupport.h"
 
-#include "bitmaptools/koBitmapEditorToolRect.h"
-#include "bitmaptools/koBitmapEditorToolRectOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolRect.h"
+#include "bitmaptools/tools/koBitmapEditorToolRectOptions.h"
 
 #include <QCheckBox>
 

@@ -1,4 +1,4 @@
-#include "bitmaptools/koBitmapEditorToolSelect.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelect.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

@@ -1,6 +1,6 @@
-#include "bitmaptools/koBitmapEditorToolSelect.h"
-#include "bitmaptools/koBitmapEditorToolSelectModeOptions.h"
-#include "bitmaptools/koBitmapEditorToolSelectOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelect.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelectModeOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelectOptions.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

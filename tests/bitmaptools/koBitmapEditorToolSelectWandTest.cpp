@@ -1,6 +1,6 @@
-#include "bitmaptools/koBitmapEditorToolSelectWand.h"
-#include "bitmaptools/koBitmapEditorToolSelectModeOptions.h"
-#include "bitmaptools/koBitmapEditorToolSelectWandOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelectWand.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelectModeOptions.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelectWandOptions.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"

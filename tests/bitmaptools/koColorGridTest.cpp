@@ -1,6 +1,6 @@
 // The colour list, the colour grid's geometry and painting, and the swatch readers on files built here.
 
-#include "bitmaptools/koColorGrid.h"
+#include "bitmaptools/pickers/koColorGrid.h"
 
 #include <QDir>
 #include <QFile>

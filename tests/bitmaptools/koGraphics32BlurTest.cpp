@@ -1,4 +1,4 @@
-#include "bitmaptools/koGraphics32Blur.h"
+#include "pixels/koGraphics32Blur.h"
 
 #include "platform/Exceptions.h"
 

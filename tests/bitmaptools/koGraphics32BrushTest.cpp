@@ -1,4 +1,4 @@
-#include "bitmaptools/koGraphics32Brush.h"
+#include "pixels/koGraphics32Brush.h"
 
 #include "platform/Exceptions.h"
 #include "platform/PixelCombine.h"

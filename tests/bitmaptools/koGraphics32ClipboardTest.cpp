@@ -1,4 +1,4 @@
-#include "bitmaptools/koGraphics32Clipboard.h"
+#include "bitmaptools/actions/koGraphics32Clipboard.h"
 
 #include "Bitmap32Testing.h"
 

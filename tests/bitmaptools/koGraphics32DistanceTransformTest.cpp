@@ -1,4 +1,4 @@
-#include "bitmaptools/koGraphics32DistanceTransform.h"
+#include "pixels/koGraphics32DistanceTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "bitmaptools/koGraphics32BumpMap.h"
-#include "bitmaptools/koGraphics32Emboss.h"
+#include "pixels/koGraphics32BumpMap.h"
+#include "pixels/koGraphics32Emboss.h"
 
 #include "platform/Exceptions.h"
 

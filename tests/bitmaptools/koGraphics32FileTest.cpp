@@ -1,4 +1,4 @@
-#include "bitmaptools/koGraphics32File.h"
+#include "pixels/koGraphics32File.h"
 
 #include "platform/Streams.h"
 

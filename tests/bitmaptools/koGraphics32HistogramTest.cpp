@@ -1,5 +1,5 @@
-#include "bitmaptools/koBitmapEditorHistogramFrame.h"
-#include "bitmaptools/koGraphics32Histogram.h"
+#include "bitmaptools/prompts/koBitmapEditorHistogramFrame.h"
+#include "pixels/koGraphics32Histogram.h"
 
 #include "platform/Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "bitmaptools/koGraphics32PSD.h"
+#include "pixels/koGraphics32PSD.h"
 
 #include "PSDFixtures.h"
 

@@ -10,7 +10,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
-#include "shell/main.h"
+#include "app/main.h"
 
 #include <QScrollBar>
 

@@ -8,7 +8,7 @@
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorView.h"
-#include "bitmaptools/koBitmapEditorToolPen.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "kinds/ResourceKindUnits.h"

@@ -6,7 +6,7 @@
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
-#include "bitmaptools/koBitmapEditorToolHotSpot.h"
+#include "bitmaptools/tools/koBitmapEditorToolHotSpot.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFormats.h"
 #include "dragdrop/DragDropGraphics.h"

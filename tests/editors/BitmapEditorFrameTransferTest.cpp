@@ -5,9 +5,9 @@
 
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorExtension.h"
-#include "bitmaptools/koBitmapEditorActionClip.h"
-#include "bitmaptools/koBitmapEditorActionFile.h"
-#include "bitmaptools/koBitmapEditorActionUndo.h"
+#include "bitmaptools/actions/koBitmapEditorActionClip.h"
+#include "bitmaptools/actions/koBitmapEditorActionFile.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
 #include "dragdrop/DragDropFormats.h"

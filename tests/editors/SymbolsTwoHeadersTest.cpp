@@ -10,7 +10,7 @@
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"

@@ -2,7 +2,7 @@
 // byte, and the ACCELERATORS statements we write compile back to the same entries.
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesKinds.h"

@@ -1,6 +1,6 @@
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"

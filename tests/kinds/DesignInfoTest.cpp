@@ -1,6 +1,6 @@
 #include "kinds/koResourceItemDesignInfo.h"
 #include "kinds/koResourceModuleRCDesignInfoWriter.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

@@ -2,7 +2,7 @@
 #include "MenuTestSupport.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceModuleRCMenuWriter.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesKinds.h"

@@ -1,7 +1,7 @@
 // Message tables of real modules, and message tables in scripts compiled by a real resource compiler.
 #include "MessageTableTestSupport.h"
 #include "kinds/koResourceItemMessageTable.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

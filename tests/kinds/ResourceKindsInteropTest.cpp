@@ -30,7 +30,7 @@
 #include "kinds/koResourceModuleRCVersionInfoWriter.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourceModulePE.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

@@ -1,7 +1,7 @@
 #include "kinds/koResourceItemRcData.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceModuleRCStringTableWriter.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesMessages.h"
 #include "platform/BinaryReader.h"
 #include "model/koResourceModuleRes.h"

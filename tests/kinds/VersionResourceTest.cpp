@@ -2,7 +2,7 @@
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRCVersionInfoWriter.h"
 #include "model/VersionInfo.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

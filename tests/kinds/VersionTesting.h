@@ -3,7 +3,7 @@
 
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRCVersionInfoWriter.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesKinds.h"

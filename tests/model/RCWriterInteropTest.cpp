@@ -1,7 +1,7 @@
 // Scripts we write, compiled by real resource compilers: the RES they make must hold every resource of
 // the module, byte for byte, under the same type, name and language.
 #include "TestKinds.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"

@@ -2,7 +2,7 @@
 // the item writer registry, whole scripts, header files and the files written beside a script.
 #include "TestKinds.h"
 #include "model/koResourceItemSymbols.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"

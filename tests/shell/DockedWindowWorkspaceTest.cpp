@@ -17,7 +17,7 @@
 #include "shell/koFancyGlyphButton.h"
 #include "shell/koMessageList.h"
 #include "shell/koTreeView.h"
-#include "shell/main.h"
+#include "app/main.h"
 #include "designer/koDesignObjectInspector.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewGeneric.h"

@@ -6,7 +6,7 @@
 #include "platform/PublishedProperties.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
-#include "shell/main.h"
+#include "app/main.h"
 
 #include <QFile>
 #include <QProcess>

@@ -4,7 +4,7 @@
 #include "../platform/PeerTools.h"
 #include "MainWindowTesting.h"
 #include "model/koResourceModulePE.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesFiler.h"
@@ -17,7 +17,7 @@
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
 #include "shell/koMessageList.h"
-#include "shell/main.h"
+#include "app/main.h"
 #include "views/koResourceViewGeneric.h"
 #include "editors/koAtelierBinary.h"
 

@@ -5,7 +5,7 @@
 #include "../model/TestKinds.h"
 #include "editors/koAtelierBinary.h"
 #include "model/koResourceModulePE.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesFiler.h"
@@ -13,7 +13,7 @@
 #include "model/koResourcesModule.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
-#include "shell/main.h"
+#include "app/main.h"
 #include "views/koResourceViewGeneric.h"
 
 #include "shell/koAtelierFrame.h"

@@ -3,7 +3,7 @@
 #include "../model/TestKinds.h"
 #include "../platform/PeerTools.h"
 #include "model/koResourceItemSymbols.h"
-#include "model/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesFiler.h"

@@ -1,8 +1,8 @@
 // Draws every glyph and cursor the program carries, writes resources/glyphs.qrc and a contact sheet
 // (docs/glyphs.png); draws the splash picture, synthesizes its chime and writes the credits
-// (resources/splash.qrc). Usage: glyphgen <repository root>
+// (resources/splash.qrc) and the program's icon in its desktop sizes (resources/icons/). Usage: glyphgen <repository root>
 
-#include "bitmapeditor/koGraphics32Color.h"
+#include "pixels/koGraphics32Color.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -1468,6 +1468,41 @@ QImage EyeDropper()
     return image;
 }
 
+// The easel with a landscape on its canvas, in the splash picture's coordinates (it spans EaselBounds).
+const QRectF EaselBounds(40, 56, 104, 184);
+void Easel(QPainter& p)
+{
+    // Three legs, a ledge, and a canvas with a landscape.
+    p.setPen(Pen(QColor(120, 80, 40), 5));
+    p.drawLine(QPointF(92, 70), QPointF(58, 236));
+    p.drawLine(QPointF(92, 70), QPointF(126, 236));
+    p.setPen(Pen(QColor(95, 62, 30), 4));
+    p.drawLine(QPointF(92, 60), QPointF(92, 226));
+    p.setPen(Pen(QColor(120, 80, 40), 6));
+    p.drawLine(QPointF(48, 178), QPointF(136, 178));
+    const QRectF canvas(44, 80, 96, 94);
+    p.setPen(Pen(QColor(70, 70, 70), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(canvas);
+    Picture(p, canvas.adjusted(6, 6, -6, -6), QColor(150, 200, 245));
+}
+
+// The program's icon: the easel of the splash picture, centred on a transparent square.
+QImage AppIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scale = size / EaselBounds.height();
+    p.translate(size / 2.0, 0);
+    p.scale(scale, scale);
+    p.translate(-EaselBounds.center().x(), -EaselBounds.top());
+    Easel(p);
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 // The splash picture: a rounded card with a soft shadow (real alpha), an easel with a picture on it and
 // the product name. Light enough for the credits, drawn in black, to read over every part of it.
 QImage Splash()
@@ -1491,19 +1526,7 @@ QImage Splash()
     p.setPen(Pen(QColor(150, 170, 200), 1.2));
     p.drawRoundedRect(card, 18, 18);
 
-    // Easel: three legs, a ledge, and a canvas with a landscape.
-    p.setPen(Pen(QColor(120, 80, 40), 5));
-    p.drawLine(QPointF(92, 70), QPointF(58, 236));
-    p.drawLine(QPointF(92, 70), QPointF(126, 236));
-    p.setPen(Pen(QColor(95, 62, 30), 4));
-    p.drawLine(QPointF(92, 60), QPointF(92, 226));
-    p.setPen(Pen(QColor(120, 80, 40), 6));
-    p.drawLine(QPointF(48, 178), QPointF(136, 178));
-    const QRectF canvas(44, 80, 96, 94);
-    p.setPen(Pen(QColor(70, 70, 70), 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(canvas);
-    Picture(p, canvas.adjusted(6, 6, -6, -6), QColor(150, 200, 245));
+    Easel(p);
 
     // Palette: a row of colour dabs.
     const QColor dabs[] = {QColor(220, 60, 50), QColor(245, 170, 40), QColor(250, 220, 60), QColor(70, 170, 90),
@@ -2713,7 +2736,12 @@ int main(int argc, char* argv[])
                "    <qresource prefix=\"/res/TEXT\">\n        <file alias=\"CREDITS\">splash/CREDITS.txt</file>\n    </qresource>\n"
                "</RCC>\n"))
         return 1;
-    std::printf("glyphgen: %d bitmaps, %d cursors, splash picture, chime and credits\n", int(loaded.size()),
+    // The icon a desktop shows for the program (installed under share/icons/hicolor).
+    root.mkpath(QStringLiteral("resources/icons"));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        if (!AppIcon(size).save(root.filePath(QStringLiteral("resources/icons/atelier-%1.png").arg(size))))
+            return 1;
+    std::printf("glyphgen: %d bitmaps, %d cursors, splash picture, chime, credits and program icons\n", int(loaded.size()),
                 int(cursors.size()) + 1);
     return 0;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+// The distance transform action: every transparent pixel becomes a grey of its distance from the
+// nearest non-transparent one, which become black.
+
+#include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
+
+class TCustomBitmapEditorActionDistanceTransform : public TBitmapEditorPromptingAction {
+    Q_OBJECT
+    BITMAP_EDITOR_ACTION_CLASS(TCustomBitmapEditorActionDistanceTransform, TBitmapEditorPromptingAction)
+    Q_PROPERTY(float Factor MEMBER FFactor)
+
+public:
+    using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
+
+    float Factor() const { return FFactor; }
+    void SetFactor(float Value) { FFactor = Value; }
+
+    QString GetCaption() override;
+    QString GetHint() override;
+    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    void SetupPrompt(TBitmap32& Buffer) override;
+    void ReadValues() override;
+
+private:
+    float FFactor = 0;
+};
+
+class TBitmapEditorActionDistanceTransform5x5Chamfer : public TCustomBitmapEditorActionDistanceTransform {
+    Q_OBJECT
+    BITMAP_EDITOR_ACTION_CLASS(TBitmapEditorActionDistanceTransform5x5Chamfer,
+                               TCustomBitmapEditorActionDistanceTransform)
+
+public:
+    using TCustomBitmapEditorActionDistanceTransform::TCustomBitmapEditorActionDistanceTransform;
+
+    QString GetCaption() override;
+    QString GetHint() override;
+    void DoApply(TBitmap32& Buffer, bool Preview) override;
+};
+
+// Registers "filter.morphology.distancetransform" under "filter.morphology".
+void koBitmapEditorActionDistanceTransform_Initialize();
+void koBitmapEditorActionDistanceTransform_Finalize();
