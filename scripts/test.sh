@@ -6,8 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # No file may include one of a higher floor (see scripts/layers.py); quick, so before the build.
 python3 "$root/scripts/layers.py" "$root"
 "$root/scripts/build.sh" Debug
+# The fuzz targets are built with clang: one of them here, so that code clang refuses fails CI.
+"$root/fuzz/check-build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build/debug"
 ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" "$@"
-# The fuzz targets are built with clang: one of them here, so that code clang refuses fails CI.
-"$root/fuzz/check-build.sh"
