@@ -239,9 +239,10 @@ void TRunTimeCustomFormDesigner::PasteSelection()
     ComponentStreaming::TReaderHooks hooks = ReaderHooks(this);
     QList<QObject*> pasted;
     hooks.OnLoaded = [&pasted](QObject* c) { pasted.append(c); };
-    qsizetype position = 0;
-    while (!text.mid(position).trimmed().isEmpty()) {
-        const TFormObject object = FormStream::ReadText(text, position);
+    // One reader over the whole text: every block is read before the form changes, and the text is
+    // walked once however many blocks it holds.
+    const std::vector<TFormObject> objects = FormStream::ReadTextAll(text);
+    for (const TFormObject& object : objects) {
         pasted.clear();
         QObject* component = ComponentStreaming::ReadComponent(object, form, p, hooks);
         AdoptComponent(component);

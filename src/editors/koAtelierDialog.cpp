@@ -190,6 +190,13 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };
     d->OnGetCursor = [this](QObject*, TDesignerMouseAction a, TCursor& c) { DesignerGetCursor(a, c); };
     d->OnReset = [this](QObject*) { SetDesignerMode(dmSelect); };
+    // The Delete key deletes as the Delete action does: every selected control in one undo step.
+    d->OnKeyDown = [this](QObject*, int& key, TShiftState) {
+        if (key != Qt::Key_Delete) return;
+        key = 0;
+        UpdateActions();
+        if (ActionEditDelete->isEnabled()) ActionEditDelete->trigger();
+    };
     d->OnHitTest = [this](QObject*, QWidget*& c, QPoint pt, bool& handled) { DesignerHitTest(c, pt, handled); };
 
     CreateControlPalette();

@@ -237,7 +237,10 @@ void TFrameAtelierDialog::DesignerSnap(const TRect& ARect, TRect& SnappedRect)
 
 void TFrameAtelierDialog::DesignerInitAction(QObject* AComponent, TDesignerMouseAction& Action)
 {
-    if (AComponent != FDialogForm.data() && !qobject_cast<TDialogDesignerControl*>(AComponent)) Action = maNone;
+    // No component is the dialog's own area (the designer has no component for a form's background):
+    // a band starts there, and a control is drawn there.
+    const bool dialogArea = !AComponent || AComponent == FDialogForm.data();
+    if (!dialogArea && !qobject_cast<TDialogDesignerControl*>(AComponent)) Action = maNone;
     else if (FDesignerMode == dmInsert) Action = maSimpleSelecting;
     FCurrentAction = Action;
     FLastUndoAction = maNone;
@@ -248,10 +251,11 @@ void TFrameAtelierDialog::DesignerAction(TDesignerMouseAction Action, const TRec
     if ((Action != maDragging && Action != maSizing) || !FDialogForm) return;
     QString hint;
     if (Action == maSizing)
-        hint = Format(QStringLiteral("%u x %u"), {xInv(ARect.Width()), yInv(ARect.Height())});
+        hint = Format(QStringLiteral("%d x %d"), {xInv(ARect.Width()), yInv(ARect.Height())});
     else {
+        // Left of or above the dialog the position is negative, and shows so.
         const QPoint topLeft = FDialogForm->mapFromGlobal(QPoint(ARect.Left, ARect.Top));
-        hint = Format(QStringLiteral("(%u, %u)"), {xInv(topLeft.x()), yInv(topLeft.y() - FMenuOffset)});
+        hint = Format(QStringLiteral("(%d, %d)"), {xInv(topLeft.x()), yInv(topLeft.y() - FMenuOffset)});
     }
     FDialogDesigner->ShowHint(8, 8, hint);
 }
@@ -299,7 +303,8 @@ void TFrameAtelierDialog::DesignerGetCursor(TDesignerMouseAction MouseAction, TC
 void TFrameAtelierDialog::DesignerHitTest(QWidget*& AControl, QPoint Pt, bool& Handled)
 {
     Handled = false;
-    if (!FDialogForm) return;
+    // A grab handle lies over the control it sizes: a press on it sizes, so it stays the answer.
+    if (!FDialogForm || qobject_cast<TRunTimeDesignerGrab*>(AControl)) return;
     const QPoint local = FDialogForm->mapFromGlobal(Pt);
     // The topmost first: the first control of the dialog.
     const QObjectList children = FDialogForm->children();
