@@ -386,7 +386,8 @@ bool TRunTimeObjectInspectorEdit::AutoComplete(QKeyEvent* Event)
                 setSelection(int(text().size()), int(FSearchString.size() - text().size()));
                 return true;
             }
-    FInspector->ForwardKeyDown(Event->key(), Event->modifiers());
+    int key = Event->key();
+    FInspector->ForwardKeyDown(key, Event->modifiers());
     return true;
 }
 

@@ -184,7 +184,9 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     };
     d->OnDeleteComponent = [](QObject*) {};
     d->OnCanDelete = [this](QObject*, QObject* c, bool& allowed) { DesignerCanDelete(c, allowed); };
-    d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints) { DesignerSnap(r, snapped); };
+    d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints snaps) {
+        DesignerSnap(r, snapped, snaps);
+    };
     d->OnInitAction = [this](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) { DesignerInitAction(c, a); };
     d->OnAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerAction(a, r); };
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };

@@ -227,12 +227,18 @@ void TFrameAtelierDialog::DesignerCanDelete(QObject* AComponent, bool& Allowed)
     });
 }
 
-void TFrameAtelierDialog::DesignerSnap(const TRect& ARect, TRect& SnappedRect)
+void TFrameAtelierDialog::DesignerSnap(const TRect& ARect, TRect& SnappedRect, TDesignerSnapPoints Snaps)
 {
-    SnappedRect.Left = x(xInv(ARect.Left));
-    SnappedRect.Top = y(yInv(ARect.Top - FMenuOffset)) + FMenuOffset;
-    SnappedRect.Right = x(xInv(ARect.Right));
-    SnappedRect.Bottom = y(yInv(ARect.Bottom - FMenuOffset)) + FMenuOffset;
+    // Only the sides the action moves are snapped, the far sides as a whole number of units from the
+    // near ones: a control is x(Left) wide by x(Width), so its right edge lies on no grid of its own, and
+    // snapping it would change the width of a control sized from its top or moved.
+    const int width = ARect.Right - ARect.Left;
+    const int height = ARect.Bottom - ARect.Top;
+    SnappedRect = ARect;
+    if (Snaps.Contains(spLeft)) SnappedRect.Left = x(xInv(ARect.Left));
+    if (Snaps.Contains(spTop)) SnappedRect.Top = y(yInv(ARect.Top - FMenuOffset)) + FMenuOffset;
+    if (Snaps.Contains(spRight)) SnappedRect.Right = SnappedRect.Left + x(xInv(width));
+    if (Snaps.Contains(spBottom)) SnappedRect.Bottom = SnappedRect.Top + y(yInv(height));
 }
 
 void TFrameAtelierDialog::DesignerInitAction(QObject* AComponent, TDesignerMouseAction& Action)

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QLabel>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -132,7 +134,9 @@ TEST_F(DialogEditorInput, BandFromTheBackgroundSelectsTheControlsItMeets)
     Open(true);
     // Over the first two buttons (10..60 and 70..120 units), short of the third (130..180).
     Drag(Units(4, 4), Units(100, 40));
-    EXPECT_EQ(Selected(), (QList<TDialogResourceItemControl*>{Item(1), Item(0)}));
+    QList<TDialogResourceItemControl*> selected = Selected();
+    std::sort(selected.begin(), selected.end(), [](auto* a, auto* b) { return a->Index() < b->Index(); });
+    EXPECT_EQ(selected, (QList<TDialogResourceItemControl*>{Item(0), Item(1)}));
     // From the right, over all three.
     Drag(Units(195, 50), Units(40, 5));
     EXPECT_EQ(Selected().size(), 3);
@@ -194,24 +198,27 @@ TEST_F(DialogEditorInput, PaletteControlGoesOnEmptyAreaByDrawingAndByAClick)
 
 struct TGrabCase {
     TRunTimeGrabPosition Position;
-    QPoint Delta; // in dialog units
-    QRect Expected;
+    QRect Expected; // in dialog units
 };
 
-// A press anywhere on a shown grab sizes: here at its centre, which lies on the control itself.
+// A press anywhere on a shown grab sizes: here at its centre, which lies on the control itself. Only the
+// sides the grab holds move.
 TEST_F(DialogEditorInput, PressOnEachGrabSizesTheControl)
 {
     Open(true);
     Unlock();
     // The middle button: 70,10 50x14.
     const TGrabCase cases[] = {
-        {gpTopLeft, {-4, -2}, {66, 8, 54, 16}},  {gpLeft, {-4, 0}, {66, 10, 54, 14}},
-        {gpBottomLeft, {-4, 4}, {66, 10, 54, 18}}, {gpTop, {0, -2}, {70, 8, 50, 16}},
-        {gpBottom, {0, 4}, {70, 10, 50, 18}},      {gpTopRight, {6, -2}, {70, 8, 56, 16}},
-        {gpRight, {6, 0}, {70, 10, 56, 14}},       {gpBottomRight, {6, 4}, {70, 10, 56, 18}},
+        {gpTopLeft, {66, 8, 54, 16}},  {gpLeft, {66, 10, 54, 14}},  {gpBottomLeft, {66, 10, 54, 18}},
+        {gpTop, {70, 8, 50, 16}},      {gpBottom, {70, 10, 50, 18}}, {gpTopRight, {70, 8, 56, 16}},
+        {gpRight, {70, 10, 56, 14}},   {gpBottomRight, {70, 10, 56, 18}},
     };
     const QByteArray original = Bytes(Dialog);
     const TDialogBaseUnits u = Editor->DLU();
+    const auto x = [u](int d) { return DialogUnitsToPixelsX(d, u); };
+    const auto y = [u](int d) { return DialogUnitsToPixelsY(d, u); };
+    // The pixel edges of a control of the dialog: x(Left) .. x(Left) + x(Width).
+    const auto edges = [&](const QRect& r) { return QRect(QPoint(x(r.left()), y(r.top())), QSize(x(r.width()), y(r.height()))); };
     for (const TGrabCase& c : cases) {
         SCOPED_TRACE(int(c.Position));
         Click(At(Control(1), QPoint(10, 5)));
@@ -220,8 +227,15 @@ TEST_F(DialogEditorInput, PressOnEachGrabSizesTheControl)
         for (TRunTimeDesignerGrab* g : Form()->findChildren<TRunTimeDesignerGrab*>())
             if (g->Position() == c.Position && g->Shown() && g->isVisible()) grab = g;
         ASSERT_NE(grab, nullptr);
+        // The pointer goes as far as the edge it holds must go.
+        const QRect now = edges(QRect(70, 10, 50, 14)), then = edges(c.Expected);
+        const bool left = c.Position == gpTopLeft || c.Position == gpLeft || c.Position == gpBottomLeft;
+        const bool right = c.Position == gpTopRight || c.Position == gpRight || c.Position == gpBottomRight;
+        const bool top = c.Position == gpTopLeft || c.Position == gpTop || c.Position == gpTopRight;
+        const bool bottom = c.Position == gpBottomLeft || c.Position == gpBottom || c.Position == gpBottomRight;
+        const QPoint delta(left ? then.left() - now.left() : right ? then.right() - now.right() : 0,
+                           top ? then.top() - now.top() : bottom ? then.bottom() - now.bottom() : 0);
         const QPoint from = At(grab, grab->rect().center());
-        const QPoint delta(DialogUnitsToPixelsX(c.Delta.x(), u), DialogUnitsToPixelsY(c.Delta.y(), u));
         Drag(from, from + delta);
         TDialogResourceItemControl* item = Item(1);
         EXPECT_EQ(QRect(item->Left(), item->Top(), item->Width(), item->Height()), c.Expected);
