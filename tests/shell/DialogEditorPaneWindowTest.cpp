@@ -57,6 +57,7 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         InitializeResourceKinds();
+        InitializeResourceKindWriters();
         FPreviousProc = RegisterPropertyEditorProc();
         AtelierFrameObjectInspector_Initialize();
         koAtelierDialog_Initialize();
@@ -75,6 +76,7 @@ protected:
         CloseMainWindow(Form, Prompts);
         koAtelierDialog_Finalize();
         RegisterPropertyEditorProc() = FPreviousProc;
+        FinalizeResourceKindWriters();
         FinalizeResourceKinds();
     }
     void Write(const QString& Name, const char* Text)
@@ -166,7 +168,8 @@ TEST_F(DialogEditorPaneWindow, UndoAndRedoKeepSymbolsAndSaveAsRcWritesThemIntero
 
     const QString saved = Dir.filePath(QStringLiteral("saved.rc"));
     Prompts->SaveName = saved;
-    ASSERT_TRUE(Form->SaveFile(true));
+    Prompts->WarningAnswer = true; // "written anew from what the compiler read"
+    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Asked.join('\n').toStdString() << Prompts->Errors.join('\n').toStdString();
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
