@@ -445,6 +445,8 @@ public:
     TDesignerSizeLimitEvent OnLimitSize;
     TDesignerMoveSizeComponentEvent OnMoveSizeComponent;
     TDesignerMouseEvent OnMouseMove, OnMouseDblClick;
+    // OnKeyDown gets the keys the designer does not take, and Delete before the designer deletes the
+    // selection: a handler that sets Key to 0 deletes in its own way.
     TKeyEvent OnKeyDown, OnKeyUp;
     TDesignerPopupMenuEvent OnPopupMenu;
     TDesignerGetComponentEditorClassEvent OnGetComponentEditorClass;

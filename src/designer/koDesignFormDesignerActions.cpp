@@ -549,8 +549,17 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
         return 0;
     }
     case Qt::Key_Delete:
-        if (FAction != maNone) CancelAction();
-        else DeleteSelection();
+        if (FAction != maNone) {
+            CancelAction();
+            return 0;
+        }
+        // The owner may take the deletion over (to make it one step of its own) by clearing the key.
+        if (OnKeyDown) {
+            int key = Key;
+            OnKeyDown(this, key, Shift);
+            if (key == 0) return 0;
+        }
+        DeleteSelection();
         return 0;
     default:
         if (OnKeyDown) OnKeyDown(this, Key, Shift);

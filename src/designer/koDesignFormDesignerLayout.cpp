@@ -263,12 +263,14 @@ void TRunTimeCustomFormDesigner::DeleteSelection()
     QWidget* parent = nullptr;
     if (GetSelectionCount() == 1)
         if (QWidget* control = ControlOf(GetSelection(0))) parent = control->parentWidget();
-    QList<QObject*> selection;
-    GetSelections(selection);
+    QList<QObject*> selected;
+    GetSelections(selected);
+    // Freeing a selected container frees the selected controls on it too: those are skipped.
+    const QList<QPointer<QObject>> selection(selected.cbegin(), selected.cend());
     int freed = 0;
     for (auto it = selection.crbegin(); it != selection.crend(); ++it) {
         QObject* c = *it;
-        if (!CanDelete(c)) continue;
+        if (!c || !CanDelete(c)) continue;
         Components::SetDesigning(c, false);
         if (QWidget* w = ControlWidget(c))
             for (QWidget* child : w->findChildren<QWidget*>()) Components::SetDesigning(child, false);

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -239,18 +240,50 @@ void TRunTimeCustomFormDesigner::PasteSelection()
     ComponentStreaming::TReaderHooks hooks = ReaderHooks(this);
     QList<QObject*> pasted;
     hooks.OnLoaded = [&pasted](QObject* c) { pasted.append(c); };
-    qsizetype position = 0;
-    while (!text.mid(position).trimmed().isEmpty()) {
-        const TFormObject object = FormStream::ReadText(text, position);
-        pasted.clear();
-        QObject* component = ComponentStreaming::ReadComponent(object, form, p, hooks);
-        AdoptComponent(component);
-        for (QObject* c : pasted) {
-            if (!c->isWidgetType()) ControlOf(c, true);
-            SetComponentDesigning(c, true);
+    // Names are looked up in a set made once, and free numbers counted on from the last one given, so a
+    // paste of n blocks takes time in proportion to n. The names are those SetComponentName gives.
+    QSet<QString> taken;
+    for (QObject* c : Components::OwnedComponents(form))
+        if (!c->objectName().isEmpty()) taken.insert(c->objectName().toCaseFolded());
+    QHash<QString, int> lastNumber;
+    std::function<void(QObject*, const QString&)> name = [&](QObject* c, const QString& wanted) {
+        QString n = wanted.isEmpty() ? c->objectName() : wanted;
+        if (n.isEmpty() || taken.contains(n.toCaseFolded())) {
+            const QString stem = DesignGeometry::NameStem(Components::ClassNameOf(c));
+            n.clear();
+            if (!stem.isEmpty()) {
+                int& number = lastNumber[stem];
+                do n = stem + QString::number(++number);
+                while (taken.contains(n.toCaseFolded()));
+            }
         }
-        DoSelectComponent(component, true);
+        if (!n.isEmpty()) taken.insert(n.toCaseFolded());
+        c->setObjectName(n);
+        for (QObject* owned : Components::OwnedComponents(c)) name(owned, QString());
+    };
+    hooks.SetName = name;
+    // One reader over the whole text: every block is read before the form changes, and the text is
+    // walked once however many blocks it holds.
+    const std::vector<TFormObject> objects = FormStream::ReadTextAll(text);
+    // Only the last block pasted is selected: selecting each in turn makes and drops grabs among a
+    // growing number of widgets.
+    QPointer<QObject> last;
+    try {
+        for (const TFormObject& object : objects) {
+            pasted.clear();
+            QObject* component = ComponentStreaming::ReadComponent(object, form, p, hooks);
+            AdoptComponent(component);
+            for (QObject* c : pasted) {
+                if (!c->isWidgetType()) ControlOf(c, true);
+                SetComponentDesigning(c, true);
+            }
+            last = component;
+        }
+    } catch (...) {
+        if (last) DoSelectComponent(last, true);
+        throw;
     }
+    if (last) DoSelectComponent(last, true);
     if (QWidget* overlay = Overlay()) overlay->raise();
     UpdateGrabs(false);
 }

@@ -330,6 +330,10 @@ private:
     friend class TRunTimeObjectInspectorDropDownList;
     void HandleKey(QKeyEvent* Event);
     bool AutoComplete(QKeyEvent* Event);
+    // A value of the list shown after the typed text, its rest selected, not yet taken.
+    bool OfferPending() const;
+    // The offered value becomes the text (Enter, leaving the edit).
+    void TakeOffer();
     void TextEdited(const QString& Text);
     void ReloadAfterFailure();
     // Selects the whole text with the caret at its start, so a value wider than the edit shows its start.
@@ -345,6 +349,7 @@ private:
     TRunTimeObjectInspectorButton* FButton = nullptr;
     TRunTimeObjectInspectorDropDownList* FDropDownList = nullptr;
     QString FSearchString;
+    QString FOffer;
     QString FOldText;
 };
 

@@ -165,6 +165,7 @@ void TRunTimeObjectInspectorEdit::UpdateEdit()
         FOldText = value;
     }
     FSearchString.clear();
+    FOffer.clear();
     const bool focused = FInspector->hasFocus() || FInspector->viewport()->hasFocus() || hasFocus() ||
                          QWidget::mouseGrabber() == FInspector->viewport();
     if (focused && !FAutoUpdating) {
@@ -296,6 +297,7 @@ void TRunTimeObjectInspectorEdit::ReloadAfterFailure()
 {
     if (Tag <= 0 || !FPropertyEditor) return;
     FSearchString.clear();
+    FOffer.clear();
     setText(FPropertyEditor->GetVisualValue());
     if (!FPropertyEditor->Prop(0)->ReadOnly()) SelectWhole();
     Tag = 0;
@@ -323,7 +325,11 @@ void TRunTimeObjectInspectorEdit::focusInEvent(QFocusEvent* Event)
 
 void TRunTimeObjectInspectorEdit::focusOutEvent(QFocusEvent* Event)
 {
+    // Leaving with a value offered takes it (the edit's own handling drops the selection that shows it).
+    const bool offered = OfferPending() && Event->reason() != Qt::PopupFocusReason &&
+                         Event->reason() != Qt::ActiveWindowFocusReason;
     QLineEdit::focusOutEvent(Event);
+    if (offered) TakeOffer();
     // The drop-down list takes the focus while it is shown; that is not leaving.
     if (Event->reason() == Qt::PopupFocusReason || !FPropertyEditor || FDestroying) return;
     if (Event->reason() == Qt::ActiveWindowFocusReason) return;
@@ -339,23 +345,50 @@ void TRunTimeObjectInspectorEdit::focusOutEvent(QFocusEvent* Event)
     if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
 }
 
+bool TRunTimeObjectInspectorEdit::OfferPending() const
+{
+    if (FOffer.isEmpty() || FSearchString.size() >= FOffer.size()) return false;
+    return text() == FSearchString + FOffer.mid(FSearchString.size()) && hasSelectedText() &&
+           selectionStart() == FSearchString.size() && selectedText().size() == FOffer.size() - FSearchString.size();
+}
+
+void TRunTimeObjectInspectorEdit::TakeOffer()
+{
+    if (OfferPending()) setText(FOffer);
+    FOffer.clear();
+}
+
 bool TRunTimeObjectInspectorEdit::AutoComplete(QKeyEvent* Event)
 {
     if (!FPropertyEditor || isReadOnly() || !FPropertyEditor->AutoFill()) return false;
     const QString typed = Event->text();
     const bool backspace = Event->key() == Qt::Key_Backspace;
     if (!backspace && (typed.size() != 1 || typed[0].unicode() < 32 || typed[0].unicode() > 126)) return false;
-    if (backspace) FSearchString.chop(1);
-    else FSearchString += typed;
-    if (!FDropDownList || FSearchString.isEmpty()) return false;
-    for (const QString& value : EditorValues())
-        if (value.left(FSearchString.size()).compare(FSearchString, Qt::CaseInsensitive) == 0) {
-            setText(value);
-            setSelection(int(value.size()), int(FSearchString.size() - value.size()));
-            TextEdited(value);
-            return true;
-        }
-    return false;
+    const bool offered = OfferPending();
+    FOffer.clear();
+    // What was typed stays as typed: the key goes into the text first, and a value of the list is only
+    // offered after it (the rest selected), taken by Enter or by leaving the edit.
+    if (backspace && offered) {
+        // Backspace takes the offered rest away with the last typed character.
+        setText(FSearchString.chopped(1));
+        TextEdited(text());
+    } else
+        QLineEdit::keyPressEvent(Event);
+    // Completion is for a text typed from its start, the caret at its end.
+    FSearchString = text();
+    const bool atEnd = !hasSelectedText() && cursorPosition() == text().size();
+    if (FDropDownList && atEnd && !FSearchString.isEmpty())
+        for (const QString& value : EditorValues())
+            if (value.size() > FSearchString.size() &&
+                value.left(FSearchString.size()).compare(FSearchString, Qt::CaseInsensitive) == 0) {
+                FOffer = value;
+                setText(FSearchString + value.mid(FSearchString.size()));
+                setSelection(int(text().size()), int(FSearchString.size() - text().size()));
+                return true;
+            }
+    int key = Event->key();
+    FInspector->ForwardKeyDown(key, Event->modifiers());
+    return true;
 }
 
 void TRunTimeObjectInspectorEdit::keyPressEvent(QKeyEvent* Event)
@@ -390,6 +423,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
     case Qt::Key_Enter:
         HideDropDownList(true);
         if (FPropertyEditor && !IsReadOnlyEditor(FPropertyEditor.get())) {
+            TakeOffer();
             if (text() != FOldText) {
                 try {
                     CommitText();
@@ -409,6 +443,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         else {
             setText(FOldText);
             FSearchString.clear();
+            FOffer.clear();
             SelectWhole();
         }
         FInspector->ForwardKeyDown(key, shift);
@@ -643,6 +678,7 @@ void TRunTimeObjectInspectorDropDownList::CloseUp(bool Accept)
     }
     if (edit->focusPolicy() != Qt::NoFocus && !edit->Destroying() && edit->isVisible()) {
         edit->FSearchString.clear();
+        edit->FOffer.clear();
         edit->SelectWhole();
         edit->setFocus();
     }

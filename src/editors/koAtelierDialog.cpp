@@ -184,12 +184,21 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     };
     d->OnDeleteComponent = [](QObject*) {};
     d->OnCanDelete = [this](QObject*, QObject* c, bool& allowed) { DesignerCanDelete(c, allowed); };
-    d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints) { DesignerSnap(r, snapped); };
+    d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints snaps) {
+        DesignerSnap(r, snapped, snaps);
+    };
     d->OnInitAction = [this](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) { DesignerInitAction(c, a); };
     d->OnAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerAction(a, r); };
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };
     d->OnGetCursor = [this](QObject*, TDesignerMouseAction a, TCursor& c) { DesignerGetCursor(a, c); };
     d->OnReset = [this](QObject*) { SetDesignerMode(dmSelect); };
+    // The Delete key deletes as the Delete action does: every selected control in one undo step.
+    d->OnKeyDown = [this](QObject*, int& key, TShiftState) {
+        if (key != Qt::Key_Delete) return;
+        key = 0;
+        UpdateActions();
+        if (ActionEditDelete->isEnabled()) ActionEditDelete->trigger();
+    };
     d->OnHitTest = [this](QObject*, QWidget*& c, QPoint pt, bool& handled) { DesignerHitTest(c, pt, handled); };
 
     CreateControlPalette();

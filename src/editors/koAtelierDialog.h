@@ -140,7 +140,7 @@ private:
     void DesignerDeselectComponent(QObject* AComponent);
     void DesignerMoveSizeComponent(QObject* AComponent, int ALeft, int ATop, int AWidth, int AHeight);
     void DesignerCanDelete(QObject* AComponent, bool& Allowed);
-    void DesignerSnap(const TRect& ARect, TRect& SnappedRect);
+    void DesignerSnap(const TRect& ARect, TRect& SnappedRect, TDesignerSnapPoints Snaps);
     void DesignerInitAction(QObject* AComponent, TDesignerMouseAction& Action);
     void DesignerAction(TDesignerMouseAction Action, const TRect& ARect);
     void DesignerEndAction(TDesignerMouseAction Action, const TRect& ARect);

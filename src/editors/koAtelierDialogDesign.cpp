@@ -227,17 +227,26 @@ void TFrameAtelierDialog::DesignerCanDelete(QObject* AComponent, bool& Allowed)
     });
 }
 
-void TFrameAtelierDialog::DesignerSnap(const TRect& ARect, TRect& SnappedRect)
+void TFrameAtelierDialog::DesignerSnap(const TRect& ARect, TRect& SnappedRect, TDesignerSnapPoints Snaps)
 {
-    SnappedRect.Left = x(xInv(ARect.Left));
-    SnappedRect.Top = y(yInv(ARect.Top - FMenuOffset)) + FMenuOffset;
-    SnappedRect.Right = x(xInv(ARect.Right));
-    SnappedRect.Bottom = y(yInv(ARect.Bottom - FMenuOffset)) + FMenuOffset;
+    // Only the sides the action moves are snapped, the far sides as a whole number of units from the
+    // near ones: a control is x(Left) wide by x(Width), so its right edge lies on no grid of its own, and
+    // snapping it would change the width of a control sized from its top or moved.
+    const int width = ARect.Right - ARect.Left;
+    const int height = ARect.Bottom - ARect.Top;
+    SnappedRect = ARect;
+    if (Snaps.Contains(spLeft)) SnappedRect.Left = x(xInv(ARect.Left));
+    if (Snaps.Contains(spTop)) SnappedRect.Top = y(yInv(ARect.Top - FMenuOffset)) + FMenuOffset;
+    if (Snaps.Contains(spRight)) SnappedRect.Right = SnappedRect.Left + x(xInv(width));
+    if (Snaps.Contains(spBottom)) SnappedRect.Bottom = SnappedRect.Top + y(yInv(height));
 }
 
 void TFrameAtelierDialog::DesignerInitAction(QObject* AComponent, TDesignerMouseAction& Action)
 {
-    if (AComponent != FDialogForm.data() && !qobject_cast<TDialogDesignerControl*>(AComponent)) Action = maNone;
+    // No component is the dialog's own area (the designer has no component for a form's background):
+    // a band starts there, and a control is drawn there.
+    const bool dialogArea = !AComponent || AComponent == FDialogForm.data();
+    if (!dialogArea && !qobject_cast<TDialogDesignerControl*>(AComponent)) Action = maNone;
     else if (FDesignerMode == dmInsert) Action = maSimpleSelecting;
     FCurrentAction = Action;
     FLastUndoAction = maNone;
@@ -248,10 +257,11 @@ void TFrameAtelierDialog::DesignerAction(TDesignerMouseAction Action, const TRec
     if ((Action != maDragging && Action != maSizing) || !FDialogForm) return;
     QString hint;
     if (Action == maSizing)
-        hint = Format(QStringLiteral("%u x %u"), {xInv(ARect.Width()), yInv(ARect.Height())});
+        hint = Format(QStringLiteral("%d x %d"), {xInv(ARect.Width()), yInv(ARect.Height())});
     else {
+        // Left of or above the dialog the position is negative, and shows so.
         const QPoint topLeft = FDialogForm->mapFromGlobal(QPoint(ARect.Left, ARect.Top));
-        hint = Format(QStringLiteral("(%u, %u)"), {xInv(topLeft.x()), yInv(topLeft.y() - FMenuOffset)});
+        hint = Format(QStringLiteral("(%d, %d)"), {xInv(topLeft.x()), yInv(topLeft.y() - FMenuOffset)});
     }
     FDialogDesigner->ShowHint(8, 8, hint);
 }
@@ -299,7 +309,8 @@ void TFrameAtelierDialog::DesignerGetCursor(TDesignerMouseAction MouseAction, TC
 void TFrameAtelierDialog::DesignerHitTest(QWidget*& AControl, QPoint Pt, bool& Handled)
 {
     Handled = false;
-    if (!FDialogForm) return;
+    // A grab handle lies over the control it sizes: a press on it sizes, so it stays the answer.
+    if (!FDialogForm || qobject_cast<TRunTimeDesignerGrab*>(AControl)) return;
     const QPoint local = FDialogForm->mapFromGlobal(Pt);
     // The topmost first: the first control of the dialog.
     const QObjectList children = FDialogForm->children();

@@ -4,6 +4,8 @@
 #include "editors/koAtelierDialogClipboard.h"
 #include "editors/koDialogForm.h"
 #include "kinds/koResourceItemDialog.h"
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
 
@@ -11,12 +13,48 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+namespace {
+
+// The identifiers of a dialog that can be bound to symbols, in a fixed order: the menu, then for each
+// control its ID, its text (an image reference) and its help ID. The template holds their numbers only.
+QList<TCustomResourceIdentifier*> SymbolReferences(TDialogResourceItem& Dialog)
+{
+    QList<TCustomResourceIdentifier*> result{Dialog.Menu()};
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        TDialogResourceItemControl* control = items->Items(i);
+        result << control->ID() << control->TextID() << control->HelpID();
+    }
+    return result;
+}
+
+void WriteName(TStream& Stream, const QString& Name)
+{
+    Stream.WriteDWord(uint32_t(Name.size()));
+    Stream.WriteBuffer(Name.utf16(), Name.size() * 2);
+}
+
+QString ReadName(TStream& Stream)
+{
+    QString name(Stream.ReadCount(2), Qt::Uninitialized);
+    Stream.ReadBuffer(name.data(), name.size() * 2);
+    return name;
+}
+
+} // namespace
+
 void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const QList<int>& Selection)
 {
     TMemoryStream data;
     Dialog.SaveToStream(data);
     Stream.WriteDWord(uint32_t(data.Size()));
     Stream.WriteBuffer(data.Memory(), data.Size());
+    const QList<TCustomResourceIdentifier*> references = SymbolReferences(Dialog);
+    Stream.WriteDWord(uint32_t(references.size()));
+    for (TCustomResourceIdentifier* reference : references) WriteName(Stream, reference->Symbol() ? reference->Identifier() : QString());
+    TResourceDialogItems* items = Dialog.Items();
+    Stream.WriteDWord(uint32_t(items->Count()));
+    for (int i = 0; i < items->Count(); ++i) Stream.WriteByte(items->Items(i)->HelpID()->Generate() ? 1 : 0);
     Stream.WriteDWord(uint32_t(Selection.size()));
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
 }
@@ -27,13 +65,39 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
     TMemoryStream data;
     data.CopyFrom(Stream, size);
     data.SetPosition(0);
+    // Read whole before the dialog changes: a damaged state leaves it as it is.
+    QStringList symbols;
+    for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) symbols << ReadName(Stream);
+    QList<bool> generated;
+    for (int64_t n = Stream.ReadCount(1), i = 0; i < n; ++i) generated << (Stream.ReadByte() != 0);
+    QList<int> indices;
+    for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) indices << int32_t(Stream.ReadDWord());
+
+    TUpdateGuard batch(&Dialog);
     Dialog.LoadFromStream(data, size);
-    QList<int> selection;
-    const int64_t count = Stream.ReadCount(4);
-    for (int64_t i = 0; i < count; ++i) {
-        const int index = int32_t(Stream.ReadDWord());
-        if (index >= 0 && index < Dialog.Items()->Count()) selection << index;
+    const QList<TCustomResourceIdentifier*> references = SymbolReferences(Dialog);
+    for (qsizetype i = 0; i < references.size(); ++i) {
+        TCustomResourceIdentifier* reference = references[i];
+        const QString name = i < symbols.size() ? symbols[i] : QString();
+        if (name.isEmpty()) {
+            if (reference->Symbol()) reference->SetSymbol(nullptr);
+            continue;
+        }
+        // A symbol deleted since is not made again: the identifier keeps its number.
+        if (TResourceSymbol* symbol = FindSymbolIgnoringCase(&Dialog, name)) reference->SetSymbol(symbol);
     }
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count() && i < generated.size(); ++i) {
+        if (!generated[i]) continue;
+        try {
+            items->Items(i)->HelpID()->SetGenerate(true);
+        } catch (const Exception&) {
+            // The help symbol cannot be made again (the module has no symbol file now): the number stays.
+        }
+    }
+    QList<int> selection;
+    for (int index : indices)
+        if (index >= 0 && index < items->Count()) selection << index;
     return selection;
 }
 

@@ -8,11 +8,15 @@
 class TDialogResourceItem;
 class TFrameAtelierDialog;
 
-// A state: Int32 length of the template, the template as the dialog saves it, Int32 N and the N
-// collection indices of the selected controls. The length comes first so that the selection is found
-// whatever the template reader makes of the bytes (the state never leaves one run of the program).
+// A state: Int32 length of the template, the template as the dialog saves it; the names of the symbols
+// its identifiers are bound to (the template holds only their numbers: Int32 count, then per identifier
+// Int32 length and UTF-16, empty when unbound); Int32 count and a byte per control, 1 when its help ID is
+// generated; Int32 N and the N collection indices of the selected controls. The length comes first so that
+// the rest is found whatever the template reader makes of the bytes (the state never leaves one run of
+// the program).
 void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const QList<int>& Selection);
-// Loads the template into Dialog and answers the selection; indices outside the dialog are dropped.
+// Loads the template into Dialog, binds its identifiers to the symbols of those names that the module
+// still has, and answers the selection; indices outside the dialog are dropped.
 QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog);
 
 class TDialogEditorUndoProvider : public IUndoProvider {

@@ -54,8 +54,14 @@ TCustomResourceItemItem* TCustomResourceItemItems::Item(int Index) const
 
 int TCustomResourceItemItems::IndexOf(const TCustomResourceItemItem* Item) const
 {
+    if (!Item) return -1;
+    const int hint = Item->FIndexHint;
+    if (hint >= 0 && hint < Count() && FItems[static_cast<size_t>(hint)].get() == Item) return hint;
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == Item) return static_cast<int>(i);
+        if (FItems[i].get() == Item) {
+            Item->FIndexHint = static_cast<int>(i);
+            return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -66,6 +72,7 @@ TCustomResourceItemItem* TCustomResourceItemItems::InsertItem(int Index)
     std::unique_ptr<TCustomResourceItemItem> element = CreateElement();
     TCustomResourceItemItem* result = element.get();
     FItems.insert(FItems.begin() + Index, std::move(element));
+    result->FIndexHint = Index;
     Notify(result, cnAdded);
     return result;
 }

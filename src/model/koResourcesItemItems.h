@@ -45,6 +45,9 @@ protected:
 
 private:
     TCustomResourceItemItems* FCollection;
+    // Where the element was last found in its collection: a walk over the elements asks each for its
+    // index, which must not search the whole list every time.
+    mutable int FIndexHint = -1;
 };
 
 // The elements of one item, owned here. A batch on the collection is a batch on the item; a change of an

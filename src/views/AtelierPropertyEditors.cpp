@@ -204,7 +204,17 @@ TCustomResourceItem* TCustomResourceItemProperty::GetResourceItem()
 
 int TCustomResourceItemProperty::GetEditLimit() { return 127; }
 
-QString TCustomResourceItemProperty::GetVisualValue() { return GetValue(); }
+QString TCustomResourceItemProperty::GetVisualValue()
+{
+    // Several instances show the value they share, and nothing where one of them differs.
+    const QString value = GetValue();
+    for (int i = 1; i < PropCount(); ++i) {
+        const std::shared_ptr<TRunTimePropertyEditor> single = ClassType()->Create(ObjectInspector(), 1);
+        single->SetPropEntry(0, Prop(i));
+        if (single->GetValue() != value) return QString();
+    }
+    return value;
+}
 
 // TResourceItemLanguageProperty
 

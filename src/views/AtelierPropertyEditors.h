@@ -58,6 +58,7 @@ public:
     // The resource item that owns the inspected value.
     virtual TCustomResourceItem* GetResourceItem();
     int GetEditLimit() override;
+    // The value every instance has (as GetValue shows it); empty when they differ.
     QString GetVisualValue() override;
 };
 

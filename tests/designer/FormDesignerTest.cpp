@@ -386,6 +386,43 @@ TEST_F(FormDesigner, DeleteDeletesOnceWhileTheHostActionOnDeleteStaysQuiet)
     EXPECT_EQ(host.count(), 1);
 }
 
+// A group box and a control on it, both selected: freeing the box frees the control, which is then
+// neither asked about nor freed again, in whichever order they were selected.
+TEST_F(FormDesigner, DeletingABoxWithItsSelectedControlFreesEachOnce)
+{
+    for (const bool boxFirst : {true, false}) {
+        SCOPED_TRACE(boxFirst ? "box first" : "control first");
+        if (!boxFirst) {
+            // A fresh form for the second round.
+            Designer->SetActive(false);
+            Designer->SetActiveForm(nullptr);
+            Sample.reset();
+            Window = std::make_unique<QWidget>();
+            Sample = std::make_unique<TDesignSampleForm>(Window.get());
+            Window->show();
+            Window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        }
+        Design();
+        QStringList asked;
+        Designer->OnCanDelete = [&](QObject*, QObject* c, bool&) { asked << c->objectName(); };
+        QPointer<QWidget> box = Sample->Panel, inner = Sample->Inner, a = Sample->A;
+        const QPoint onBox = At(Sample->Panel, QPoint(150, 90));
+        const QPoint onInner = At(Sample->Inner);
+        Press(boxFirst ? onBox : onInner);
+        Release(boxFirst ? onBox : onInner);
+        Press(boxFirst ? onInner : onBox, Qt::ControlModifier);
+        Release(boxFirst ? onInner : onBox, Qt::ControlModifier);
+        ASSERT_EQ(Selection().size(), 2);
+        Key(Qt::Key_Delete);
+        EXPECT_TRUE(box.isNull());
+        EXPECT_TRUE(inner.isNull());
+        EXPECT_FALSE(a.isNull());
+        EXPECT_LE(asked.count(QStringLiteral("Button4")), 1);
+        EXPECT_EQ(asked.count(QStringLiteral("GroupBox1")), 1);
+    }
+}
+
 TEST_F(FormDesigner, ProtectedControlsWorkAndLockedOnesStay)
 {
     Design();

@@ -298,23 +298,42 @@ TEST_F(Inspector, DropDownListPicksAndDoubleClickCycles)
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
-TEST_F(Inspector, TypingCompletesFromTheValueList)
+// Typing offers the first value of the list that begins with the typed text: the typed part stays as
+// typed, the rest of the value follows selected; Enter takes the offer, a character that begins no value
+// goes in as typed.
+TEST_F(Inspector, TypingOffersFromTheValueListAndKeepsWhatWasTyped)
 {
     TInspectorSample sample;
     View->AddInstance(&sample, true);
     TRunTimeObjectInspectorEdit* edit = Select("Visible");
     edit->selectAll();
     QTest::keyClicks(edit, "t");
-    EXPECT_EQ(edit->text(), "True");
+    EXPECT_EQ(edit->text(), "true");
     EXPECT_EQ(edit->selectedText(), "rue");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(sample.Visible());
+    EXPECT_EQ(edit->text(), "True");
+
     edit = Select("Kind");
     edit->selectAll();
     QTest::keyClicks(edit, "sks");
-    EXPECT_EQ(edit->text(), "skSecond");
+    EXPECT_EQ(edit->text(), "sksecond");
     EXPECT_EQ(edit->selectedText(), "econd");
+    // Backspace takes the offer and the last typed letter away, and offers again.
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "skFirst");
+    EXPECT_EQ(edit->selectedText(), "First");
     Key(Qt::Key_Return);
+    EXPECT_EQ(sample.Kind(), skFirst);
+
+    // Past the offer the text is what was typed, letter for letter.
+    edit = Select("Kind");
+    edit->selectAll();
+    QTest::keyClicks(edit, "SKf at once");
+    EXPECT_EQ(edit->text(), "SKf at once");
+    EXPECT_FALSE(edit->hasSelectedText());
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), "skFirst");
     EXPECT_EQ(sample.Kind(), skFirst);
 }
 
