@@ -288,6 +288,19 @@ public:
     QPoint Last{-1, -1};
 };
 
+// The keys that reach a widget, named in the message of a failure.
+class TKeyLog : public QObject {
+public:
+    TKeyLog(QWidget* Widget, QStringList& Log) : FLog(Log) { Widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride)
+            FLog << QStringLiteral("%1:%2").arg(int(Event->type())).arg(QKeySequence(static_cast<QKeyEvent*>(Event)->keyCombination()).toString());
+        return false;
+    }
+    QStringList& FLog;
+};
+
 // The frame in a real window; the tests run only in the copy on the private display.
 class BitmapEditorFrameXChild : public BitmapEditorFrameTransfer {
 protected:
@@ -314,6 +327,7 @@ protected:
         file.write(Bytes);
         return path;
     }
+    QStringList Keys;
     // Another program takes the clipboard over with text.
     void OtherProgramCopiesText()
     {
@@ -342,6 +356,7 @@ TEST_F(BitmapEditorFrameXChild, PasteFollowsTheXClipboardAndKeysPasteWithAlpha)
     // A click in the view's corner, away from the image, gives the view the keys.
     QAbstractScrollArea* view = View();
     ASSERT_TRUE(view);
+    TKeyLog keyLog(view, Keys);
     const QPoint corner = Screen(view->viewport(), QPoint(8, 8));
     ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
@@ -349,7 +364,10 @@ TEST_F(BitmapEditorFrameXChild, PasteFollowsTheXClipboardAndKeysPasteWithAlpha)
         << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 
     ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->Editor()->GetFloatingSelection() != nullptr; }, 5000)) << "nothing was pasted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->Editor()->GetFloatingSelection() != nullptr; }, 5000))
+        << "nothing was pasted; Paste " << (paste->isEnabled() ? "enabled" : "disabled") << ", last step \""
+        << Frame->Editor()->GetChangeAction().toStdString() << "\", keys " << Keys.join(QLatin1Char(' ')).toStdString()
+        << ", messages: " << Messages.join(QLatin1Char('\n')).toStdString();
     const TBitmap32* floating = Frame->Editor()->GetFloatingSelection()->GetBitmap();
     ASSERT_TRUE(floating);
     EXPECT_TRUE(SamePixels(*floating, picture)) << "the pasted pixels or their alpha differ";
@@ -377,6 +395,7 @@ TEST_F(BitmapEditorFrameXChild, FilesDraggedFromAnotherProgram)
         ASSERT_TRUE(source.DragTo(target)) << "the editor did not take the drag: " << source.Errors().toStdString();
         ASSERT_NE(source.Drop(), -1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.isEmpty(); }, 5000)) << "the user was not told";
+        QCoreApplication::processEvents(); // the buttons' update, had there been a change
     }
     EXPECT_TRUE(Messages[0].contains(QLatin1String("Unknown picture file extension (.txt)"))) << Messages[0].toStdString();
     EXPECT_FALSE(Module.Modified());
@@ -398,12 +417,12 @@ TEST_F(BitmapEditorFrameXChild, FilesDraggedFromAnotherProgram)
     EXPECT_TRUE(SamePixels(Frame->Editor()->GetBuffer(), picture));
     EXPECT_EQ(Frame->Editor()->GetChangeAction(), QStringLiteral("Load dragged image"));
     EXPECT_NE(ItemBytes(), before);
+    // The buttons follow the editor once its change has been handled.
     QAction* undo = Action("undo");
-    ASSERT_TRUE(undo->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
     undo->trigger();
-    QCoreApplication::processEvents();
     EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels) << "one undo gives the image back";
-    EXPECT_FALSE(undo->isEnabled()) << "the drop was more than one step";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 5000)) << "the drop was more than one step";
 }
 
 // Auto-scroll needs a target with scroll bars; the editor panel has none, so a list of files to drop on.

@@ -12,7 +12,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTest>
+#include <QtCore/qtestsupport_core.h>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <QTextStream>
 #include <QUrl>
 #include <QWidget>
