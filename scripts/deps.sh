@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev imagemagick
-  xvfb xauth openbox xdotool
+  xvfb xauth openbox xdotool x11-utils
   llvm binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 mingw-w64-tools
   icoutils wine64 fonts-dejavu-core
   # Run-time codecs of the media preview (QtMultimedia plays through GStreamer: AVI, WAVE and others).

@@ -354,11 +354,16 @@ void TFrameAtelierManifest::CreatePageExecution()
     uac->addWidget(ButtonUACInvoker, 0, 0);
     uac->addWidget(ButtonUACHighest, 1, 0);
     uac->addWidget(ButtonUACRequireAdmin, 2, 0);
+    LabelUACKept = KeptTextLabel(GroupBoxUAC, "LabelUACKept");
+    uac->addWidget(LabelUACKept, 3, 0);
     uac->addWidget(HintImage(GroupBoxUAC, HintUAC), 0, 1, Qt::AlignTop);
     uac->setColumnStretch(0, 1);
     for (QRadioButton* button : {ButtonUACInvoker, ButtonUACHighest, ButtonUACRequireAdmin})
-        connect(button, &QRadioButton::toggled, this, [changed](bool On) {
-            if (On) changed();
+        connect(button, &QRadioButton::toggled, this, [this, changed](bool On) {
+            if (!On) return;
+            // The user's choice replaces the level the buttons could not show.
+            if (FUpdateLockCount == 0) SetKeptValue(FKeepLevel, LabelUACKept, false, {}, false);
+            changed();
         });
     layout->addWidget(GroupBoxUAC);
 
@@ -412,9 +417,14 @@ void TFrameAtelierManifest::CreatePageUI()
     auto* access = new QHBoxLayout(GroupBoxUIAccess);
     CheckBoxUIAccess = new QCheckBox(QStringLiteral("User Interface Access"), GroupBoxUIAccess);
     CheckBoxUIAccess->setObjectName(QStringLiteral("CheckBoxUIAccess"));
+    LabelUIAccessKept = KeptTextLabel(GroupBoxUIAccess, "LabelUIAccessKept");
     access->addWidget(CheckBoxUIAccess, 1);
+    access->addWidget(LabelUIAccessKept);
     access->addWidget(HintImage(GroupBoxUIAccess, HintUIAccess));
-    connect(CheckBoxUIAccess, &QCheckBox::toggled, this, changed);
+    connect(CheckBoxUIAccess, &QCheckBox::toggled, this, [this, changed] {
+        if (FUpdateLockCount == 0) SetKeptValue(FKeepUIAccess, LabelUIAccessKept, false, {}, false);
+        changed();
+    });
     layout->addWidget(GroupBoxUIAccess);
 
     auto* dpi = new QGroupBox(QStringLiteral(" &DPI awareness"), TabSheetUI);
@@ -612,10 +622,26 @@ void TFrameAtelierManifest::OnChange()
 
 void TFrameAtelierManifest::SetKeptText(bool& Keep, QLabel* Label, const TXmlNode& Element)
 {
-    const QString text = Element.Text();
-    Keep = Element && BooleanFromText(text) < 0;
-    Label->setText(Keep ? QStringLiteral("Kept as written: \"%1\"").arg(text) : QString());
-    Label->setVisible(Keep);
+    const bool kept = Element && BooleanFromText(Element.Text()) < 0;
+    SetKeptValue(Keep, Label, kept, Element.Text(), kept);
+}
+
+void TFrameAtelierManifest::SetKeptValue(bool& Keep, QLabel* Label, bool Kept, const QString& Text, bool Shown)
+{
+    Keep = Kept;
+    Label->setText(Kept && Shown ? QStringLiteral("Kept as written: \"%1\"").arg(Text) : QString());
+    Label->setVisible(Kept && Shown);
+}
+
+// The execution level element is gone: nothing is kept, and the buttons show the level a new one gets.
+void TFrameAtelierManifest::ForgetKeptLevel()
+{
+    SetKeptValue(FKeepLevel, LabelUACKept, false, {}, false);
+    SetKeptValue(FKeepUIAccess, LabelUIAccessKept, false, {}, false);
+    if (!ButtonUACInvoker->isChecked() && !ButtonUACHighest->isChecked() && !ButtonUACRequireAdmin->isChecked()) {
+        TUpdateGuard<TFrameAtelierManifest> update(this);
+        ButtonUACInvoker->setChecked(true);
+    }
 }
 
 void TFrameAtelierManifest::ShowVirtualize()
@@ -634,6 +660,7 @@ void TFrameAtelierManifest::LoadManifest()
     EditDescription->clear();
     SetKeptText(FKeepDPIAware, LabelDPIAwareKept, {});
     SetKeptText(FKeepAutoElevate, LabelAutoElevateKept, {});
+    ForgetKeptLevel();
     FCompatibilityList->SetRowCount(0);
     for (TDependecyStringGrid* grid : {FDependencyListAssembly, FDependencyListFile}) {
         grid->SetRowCount(1);
@@ -678,12 +705,28 @@ void TFrameAtelierManifest::LoadManifest()
     if (!privileges) privileges = security.FindChild(QStringLiteral("requestedPrivileges"), NsAsmV2);
     const TXmlNode level = NamedChild(privileges, QStringLiteral("requestedExecutionLevel"));
     if (level) {
-        switch (ExecutionLevelFromText(level.Attribute(QStringLiteral("level")))) {
+        const QString levelText = level.Attribute(QStringLiteral("level"));
+        const int known = ExecutionLevelFromText(levelText);
+        switch (known) {
+        case 0: ButtonUACInvoker->setChecked(true); break;
         case 1: ButtonUACHighest->setChecked(true); break;
         case 2: ButtonUACRequireAdmin->setChecked(true); break;
-        default: ButtonUACInvoker->setChecked(true); break;
+        default:
+            // No button names the level: none is checked, and the text is shown beside them.
+            for (QRadioButton* button : {ButtonUACInvoker, ButtonUACHighest, ButtonUACRequireAdmin}) {
+                button->setAutoExclusive(false);
+                button->setChecked(false);
+                button->setAutoExclusive(true);
+            }
+            break;
         }
-        CheckBoxUIAccess->setChecked(BooleanFromText(level.Attribute(QStringLiteral("uiAccess"))) == 1);
+        const bool hasLevel = level.HasAttribute(QStringLiteral("level"));
+        SetKeptValue(FKeepLevel, LabelUACKept, known < 0, levelText, hasLevel);
+        // Only "true" and "false" are read; any other value shows as unchecked, beside the value itself.
+        const QString access = level.Attribute(QStringLiteral("uiAccess"));
+        CheckBoxUIAccess->setChecked(BooleanFromText(access) == 1);
+        const bool hasAccess = level.HasAttribute(QStringLiteral("uiAccess"));
+        SetKeptValue(FKeepUIAccess, LabelUIAccessKept, BooleanFromText(access) < 0, access, hasAccess);
     }
     CheckBoxVirtualize->setChecked(!level);
     ShowVirtualize();
@@ -838,11 +881,17 @@ void TFrameAtelierManifest::SaveManifest()
     if (!privileges) privileges = ChildNSOrAdd(security, QStringLiteral("requestedPrivileges"), NsAsmV3);
     if (CheckBoxVirtualize->isChecked()) {
         NamedChild(privileges, QStringLiteral("requestedExecutionLevel")).Remove();
+        ForgetKeptLevel();
     } else {
-        TXmlNode level = NamedChildOrAdd(privileges, QStringLiteral("requestedExecutionLevel"));
-        const int index = ButtonUACHighest->isChecked() ? 1 : (ButtonUACRequireAdmin->isChecked() ? 2 : 0);
-        level.SetAttribute(QStringLiteral("level"), QString::fromLatin1(ExecutionLevels[index]));
-        level.SetAttribute(QStringLiteral("uiAccess"), BooleanText(CheckBoxUIAccess->isChecked()));
+        TXmlNode level = NamedChild(privileges, QStringLiteral("requestedExecutionLevel"));
+        const bool made = !level;
+        if (made) level = NamedChildOrAdd(privileges, QStringLiteral("requestedExecutionLevel"));
+        // A value the page cannot show stays as written (or absent) until its control is changed.
+        if (made || !FKeepLevel) {
+            const int index = ButtonUACHighest->isChecked() ? 1 : (ButtonUACRequireAdmin->isChecked() ? 2 : 0);
+            level.SetAttribute(QStringLiteral("level"), QString::fromLatin1(ExecutionLevels[index]));
+        }
+        if (made || !FKeepUIAccess) level.SetAttribute(QStringLiteral("uiAccess"), BooleanText(CheckBoxUIAccess->isChecked()));
     }
     ShowVirtualize();
 

@@ -189,6 +189,10 @@ public:
     // back as it is until the box is changed.
     QLabel* LabelDPIAwareKept;
     QLabel* LabelAutoElevateKept;
+    // The same for a run level the buttons do not name (none is checked then) and a uiAccess value
+    // other than "true" and "false", until a button or the box is changed.
+    QLabel* LabelUACKept;
+    QLabel* LabelUIAccessKept;
     QGroupBox* GroupBoxCompatibility;
     QLabel* LabelXMLError;
     TCompatibilityStringGrid* FCompatibilityList;
@@ -218,6 +222,8 @@ private:
     void PageControl1Change();
     void ShowVirtualize();
     void SetKeptText(bool& Keep, QLabel* Label, const TXmlNode& Element);
+    void SetKeptValue(bool& Keep, QLabel* Label, bool Kept, const QString& Text, bool Shown);
+    void ForgetKeptLevel();
     void CompatibilityListGetEditText(int ACol, int ARow, QString& Value);
     void CompatibilityListSetEditText(int ACol, int ARow, const QString& Value);
     void AddRow(TManifestStringGrid* Grid);
@@ -234,6 +240,9 @@ private:
     // True while the element's text is one its box cannot show.
     bool FKeepDPIAware = false;
     bool FKeepAutoElevate = false;
+    // True while requestedExecutionLevel's attribute is one the page cannot show, absent included.
+    bool FKeepLevel = false;
+    bool FKeepUIAccess = false;
     // A child of the XML page, which owns it.
     TFrameAtelierText* FTextEditor = nullptr;
     QByteArray FBackup;

@@ -1,7 +1,7 @@
 // Bitmaps on a real X clipboard: what an editor copies reads in xclip as a PNG and a BMP with their
 // alpha, the version-5 block handed back by another program pastes exactly into another editor, and a
 // PNG that xclip owns pastes with its alpha. The checks run in a second copy of this program on a
-// private Xvfb, which finds its files through ATELIER_X_FILES.
+// private Xvfb, which finds its files through ATELIER_X_FILES (see x11/XSessionTesting.h).
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koGraphics32Clipboard.h"
 
@@ -9,11 +9,11 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 
 #include "Bitmap32Testing.h"
+#include "x11/XSessionTesting.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,39 +28,12 @@
 
 namespace x_bitmap_clipboard_test {
 
+using namespace x_session_testing;
+
 bool IsChild()
 {
-    return qEnvironmentVariableIsSet("ATELIER_X_FILES");
+    return IsXChild();
 }
-
-// A private Xvfb that picks a free display itself and names it on its output.
-class TPrivateDisplay {
-public:
-    ~TPrivateDisplay()
-    {
-        if (FServer.state() == QProcess::NotRunning) return;
-        FServer.terminate();
-        if (!FServer.waitForFinished(5000)) FServer.kill();
-        FServer.waitForFinished(5000);
-    }
-    bool Start()
-    {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty()) return false;
-        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(5000)) return false;
-        while (!FOutput.contains('\n') && FServer.waitForReadyRead(10000)) FOutput += FServer.readAllStandardOutput();
-        Name = QStringLiteral(":") + QString::fromLatin1(FOutput.trimmed());
-        return FOutput.contains('\n');
-    }
-    QString Name;
-
-private:
-    QProcess FServer;
-    QByteArray FOutput;
-};
 
 TBitmap32 Picture()
 {
@@ -70,22 +43,13 @@ TBitmap32 Picture()
     return bitmap;
 }
 
-QString Xclip()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("xclip"));
-}
-
-// Runs xclip while this program answers the X server's questions about its clipboard.
+// xclip on the clipboard while this program answers the X server's questions about its clipboard.
 QByteArray RunXclip(const QStringList& Arguments)
 {
-    QProcess process;
-    process.start(Xclip(), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + Arguments);
-    // xclip -i forks a server of the selection and ends; -o ends once it has the data.
-    QElapsedTimer timer;
-    timer.start();
-    while (!process.waitForFinished(20) && timer.elapsed() < 20000) QCoreApplication::processEvents();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+    QString errors;
+    const QByteArray output = Xclip(Arguments, &errors);
+    EXPECT_FALSE(output.isNull()) << errors.toStdString();
+    return output;
 }
 
 // True once the clipboard's owner offers exactly one of the two types: xclip has taken it over.
@@ -128,20 +92,13 @@ using namespace x_bitmap_clipboard_test;
 TEST(XBitmapClipboard, OtherProgramsReadAndOfferBitmapsWithAlphaInterop)
 {
     if (IsChild()) GTEST_SKIP() << "the parent's test";
-    if (Xclip().isEmpty()) GTEST_SKIP() << "xclip is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "xclip is not installed";
     TPrivateDisplay display;
     if (!display.Start()) GTEST_SKIP() << "no private X display could be started";
     QTemporaryDir dir;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.Name);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("ATELIER_X_FILES"), dir.path());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=XBitmapClipboardChild.*")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    int exitCode = -1;
+    const QString output = display.RunChild(QStringLiteral("XBitmapClipboardChild.*"), dir.path(), exitCode);
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
 }
 
@@ -170,7 +127,7 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
     // ImageMagick reads the BMP another program receives with its alpha.
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
     if (!identify.isEmpty()) {
-        const QString bmp = QDir(qEnvironmentVariable("ATELIER_X_FILES")).filePath(QStringLiteral("copy.bmp"));
+        const QString bmp = XChildFile(QStringLiteral("copy.bmp"));
         QFile file(bmp);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(RunXclip({QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("image/bmp")}));
@@ -187,7 +144,7 @@ TEST(XBitmapClipboardChild, CopyReadsInOtherProgramsAndComesBackExactly)
     const QByteArray packed = Bitmap32ToDIBV5(picture);
     ASSERT_EQ(block.size(), packed.size() + 12);
     ASSERT_EQ(block.left(packed.size()), packed);
-    const QString path = QDir(qEnvironmentVariable("ATELIER_X_FILES")).filePath(QStringLiteral("block.bin"));
+    const QString path = XChildFile(QStringLiteral("block.bin"));
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(block);
@@ -206,7 +163,7 @@ TEST(XBitmapClipboardChild, PngOwnedByXclipPastesWithItsAlpha)
     TBitmap32 clear(4, 3);
     clear.Clear(0x00336699);
     for (const TBitmap32& picture : {Picture(), clear}) {
-        const QString path = QDir(qEnvironmentVariable("ATELIER_X_FILES")).filePath(QStringLiteral("picture.png"));
+        const QString path = XChildFile(QStringLiteral("picture.png"));
         ASSERT_TRUE(picture.ToQImage().save(path, "PNG"));
         RunXclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), path});
         ASSERT_TRUE(QTest::qWaitFor([] { return OffersOnly(QStringLiteral("image/png"), DIBV5MimeType()); }, 5000));

@@ -1,6 +1,7 @@
 // The bitmap editor frame with the clipboard and drops: Paste follows the clipboard, a dropped file that
 // is no picture changes nothing and says why, and a transparent picture stays transparent. Drops arrive
-// as Qt delivers them to the editor panel, through the drop target's event filter.
+// as Qt delivers them to the editor panel, through the drop target's event filter. The same on a real X
+// display: a PNG that xclip owns, keys from xdotool, and files dragged by another program over XDND.
 #include "editors/koAtelierBitmap.h"
 
 #include "bitmapeditor/koBitmapEditorBlend.h"
@@ -13,6 +14,8 @@
 #include "dragdrop/DragDropFormats.h"
 #include "dragdrop/DragDropGraphics.h"
 #include "dragdrop/DragDropText.h"
+#include "dragdrop/DropComboTarget.h"
+#include "dragdrop/QtDropBridge.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "model/koResourcesModule.h"
@@ -21,11 +24,18 @@
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
 
+#include "x11/XSessionTesting.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -224,4 +234,240 @@ TEST_F(BitmapEditorFrameTransfer, PasteFollowsTheClipboard)
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 2000));
+}
+
+// --- On a real X display, with other programs ---
+
+using namespace x_session_testing;
+
+TEST(BitmapEditorFrameX, ClipboardAndDragsOfOtherProgramsInterop)
+{
+    if (IsXChild()) GTEST_SKIP() << "the parent's test";
+    for (const char* tool : {"xclip", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    TPrivateDisplay display;
+    if (!display.Start(QStringLiteral("1024x768x24"), true)) GTEST_SKIP() << "no private X display could be started (Xvfb)";
+    QTemporaryDir folder;
+    int exitCode = -1;
+    const QString output = display.RunChild(QStringLiteral("BitmapEditorFrameXChild.*"), folder.path(), exitCode);
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ]"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
+}
+
+namespace {
+
+// A picture with an alpha of its own: clear, half and opaque pixels, colour under all of them.
+QImage AlphaPicture()
+{
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) picture.setPixel(x, y, qRgba(60 * x, 80 * y, 200, (x * 85 + y * 40) % 256));
+    return picture;
+}
+
+bool SamePixels(const TBitmap32& Bitmap, const QImage& Image)
+{
+    if (Bitmap.Width() != Image.width() || Bitmap.Height() != Image.height()) return false;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Bitmap.Pixel(x, y) != Image.pixel(x, y)) return false;
+    return true;
+}
+
+// Where the last drag move over a widget was, as Qt delivered it.
+class TDragMoves : public QObject {
+public:
+    explicit TDragMoves(QWidget* Widget) { Widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::DragMove || Event->type() == QEvent::DragEnter)
+            Last = static_cast<QDragMoveEvent*>(Event)->position().toPoint();
+        return false;
+    }
+    QPoint Last{-1, -1};
+};
+
+// The keys that reach a widget, named in the message of a failure.
+class TKeyLog : public QObject {
+public:
+    TKeyLog(QWidget* Widget, QStringList& Log) : FLog(Log) { Widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride)
+            FLog << QStringLiteral("%1:%2").arg(int(Event->type())).arg(QKeySequence(static_cast<QKeyEvent*>(Event)->keyCombination()).toString());
+        return false;
+    }
+    QStringList& FLog;
+};
+
+// The frame in a real window; the tests run only in the copy on the private display.
+class BitmapEditorFrameXChild : public BitmapEditorFrameTransfer {
+protected:
+    void SetUp() override
+    {
+        BitmapEditorFrameTransfer::SetUp();
+        if (!IsXChild()) GTEST_SKIP() << "runs on the X tests' own display";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        Frame->setGeometry(300, 60, 600, 420);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
+        Frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    }
+    // The scroll area that shows the image.
+    QAbstractScrollArea* View() { return Frame->Editor()->findChild<QAbstractScrollArea*>(); }
+    // A screen point of a widget, where the pointer goes.
+    static QPoint Screen(QWidget* Widget, const QPoint& At) { return Widget->mapToGlobal(At); }
+    // A file in the folder shared with the parent.
+    static QString Write(const char* Name, const QByteArray& Bytes)
+    {
+        const QString path = XChildFile(QString::fromLatin1(Name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+        return path;
+    }
+    QStringList Keys;
+    // Another program takes the clipboard over with text.
+    void OtherProgramCopiesText()
+    {
+        const QString path = Write("words.txt", "words only");
+        QString errors;
+        ASSERT_FALSE(Xclip({QStringLiteral("-i"), path}, &errors).isNull()) << errors.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(BitmapEditorFrameXChild, PasteFollowsTheXClipboardAndKeysPasteWithAlpha)
+{
+    QAction* paste = Action("paste");
+    OtherProgramCopiesText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !paste->isEnabled(); }, 5000)) << "Paste with only text on the clipboard";
+
+    // xclip, not this program, owns the PNG: Paste comes alive without any edit here.
+    const QImage picture = AlphaPicture();
+    const QString png = Write("picture.png", Png(picture));
+    QString errors;
+    ASSERT_FALSE(Xclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png}, &errors).isNull())
+        << errors.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 5000)) << "Paste after another program copied a PNG";
+
+    // A click in the view's corner, away from the image, gives the view the keys.
+    QAbstractScrollArea* view = View();
+    ASSERT_TRUE(view);
+    TKeyLog keyLog(view, Keys);
+    const QPoint corner = Screen(view->viewport(), QPoint(8, 8));
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, 5000))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->Editor()->GetFloatingSelection() != nullptr; }, 5000))
+        << "nothing was pasted; Paste " << (paste->isEnabled() ? "enabled" : "disabled") << ", last step \""
+        << Frame->Editor()->GetChangeAction().toStdString() << "\", keys " << Keys.join(QLatin1Char(' ')).toStdString()
+        << ", messages: " << Messages.join(QLatin1Char('\n')).toStdString();
+    const TBitmap32* floating = Frame->Editor()->GetFloatingSelection()->GetBitmap();
+    ASSERT_TRUE(floating);
+    EXPECT_TRUE(SamePixels(*floating, picture)) << "the pasted pixels or their alpha differ";
+    EXPECT_EQ(Frame->Editor()->GetChangeAction(), QStringLiteral("Paste"));
+
+    // The editor's own copy, by its keys, reaches the X clipboard and brings Paste back.
+    OtherProgramCopiesText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !paste->isEnabled(); }, 5000));
+    ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 5000)) << "Paste after the editor's own Copy";
+    EXPECT_TRUE(Xclip({QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")}).contains("image/png"));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(BitmapEditorFrameXChild, FilesDraggedFromAnotherProgram)
+{
+    const QByteArray before = ItemBytes();
+    const QImage pixels = Frame->Editor()->GetBuffer().ToQImage().copy();
+    const QPoint target = Screen(Frame->PanelEditor, Frame->PanelEditor->rect().center());
+
+    // A file that is no picture: refused, nothing changed, and the user told why.
+    {
+        TXDragSource source;
+        ASSERT_TRUE(source.Start({Write("notes.txt", "just some words\n")})) << source.Errors().toStdString();
+        ASSERT_TRUE(source.DragTo(target)) << "the editor did not take the drag: " << source.Errors().toStdString();
+        ASSERT_NE(source.Drop(), -1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.isEmpty(); }, 5000)) << "the user was not told";
+        QCoreApplication::processEvents(); // the buttons' update, had there been a change
+    }
+    EXPECT_TRUE(Messages[0].contains(QLatin1String("Unknown picture file extension (.txt)"))) << Messages[0].toStdString();
+    EXPECT_FALSE(Module.Modified());
+    EXPECT_EQ(ItemBytes(), before);
+    EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels);
+    EXPECT_FALSE(Action("undo")->isEnabled()) << "a step was recorded";
+
+    // A picture file: it replaces the image, alpha and size included, as one step.
+    Messages.clear();
+    const QImage picture = AlphaPicture();
+    {
+        TXDragSource source;
+        ASSERT_TRUE(source.Start({Write("dragged.png", Png(picture))})) << source.Errors().toStdString();
+        ASSERT_TRUE(source.DragTo(target)) << source.Errors().toStdString();
+        EXPECT_EQ(source.Drop(), int(Qt::CopyAction));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Module.Modified(); }, 5000)) << Messages.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(SamePixels(Frame->Editor()->GetBuffer(), picture));
+    EXPECT_EQ(Frame->Editor()->GetChangeAction(), QStringLiteral("Load dragged image"));
+    EXPECT_NE(ItemBytes(), before);
+    // The buttons follow the editor once its change has been handled.
+    QAction* undo = Action("undo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
+    undo->trigger();
+    EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels) << "one undo gives the image back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 5000)) << "the drop was more than one step";
+}
+
+// Auto-scroll needs a target with scroll bars; the editor panel has none, so a list of files to drop on.
+TEST_F(BitmapEditorFrameXChild, DragRestingInTheMarginScrolls)
+{
+    Frame->hide();
+    QScrollArea area;
+    auto* content = new QLabel(QStringLiteral("drop files here"));
+    content->setFixedSize(300, 3000);
+    area.setWidget(content);
+    area.setGeometry(300, 60, 320, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    TDropComboTarget target;
+    target.SetDragTypes({dtCopy, dtLink});
+    target.SetFormats({mfFile});
+    target.SetTarget(TWidgetDropControl::Of(&area));
+    int drops = 0;
+    target.OnDrop = [&](QObject*, TShiftState, QPoint&, uint32_t&) { ++drops; };
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_EQ(bar->value(), 0);
+
+    TDragMoves moves(area.viewport());
+    TXDragSource source;
+    ASSERT_TRUE(source.Start({Write("listed.txt", "a file\n")})) << source.Errors().toStdString();
+    // Through the middle, where nothing scrolls, to rest in the band along the bottom edge.
+    const QPoint middle = area.viewport()->rect().center();
+    ASSERT_TRUE(source.DragTo(Screen(area.viewport(), middle)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moves.Last == middle; }, 5000));
+    QTest::qWait(200); // a start delay and more
+    EXPECT_EQ(bar->value(), 0) << "scrolled in the middle";
+    const QPoint band(area.viewport()->width() / 2, area.viewport()->height() - 6);
+    ASSERT_TRUE(source.Move(Screen(area.viewport(), band)));
+    // Not one move more: the timer scrolls on while the pointer rests.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 3 * bar->singleStep(); }, 10000)) << bar->value();
+    const int reached = bar->value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > reached; }, 10000)) << "scrolling stopped while resting";
+
+    // Back in the middle it stops, once the target has the move.
+    ASSERT_TRUE(source.Move(Screen(area.viewport(), middle)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moves.Last == middle; }, 5000));
+    const int stopped = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), stopped) << "scrolls outside the band";
+    EXPECT_EQ(source.Drop(), int(Qt::CopyAction));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drops == 1; }, 5000));
 }

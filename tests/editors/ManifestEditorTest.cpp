@@ -1078,3 +1078,95 @@ TEST_F(ManifestEditor, RevertClearsTheErrorOfTheRevertedText)
         Editor.reset();
     }
 }
+
+// A run level no button names and a uiAccess value other than "true" and "false" (or none at all) are
+// written back as they stand after an edit elsewhere on the pages, until their own control is changed.
+TEST_F(ManifestEditor, ExecutionLevelValuesThePageCannotShowAreKept)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) GTEST_SKIP() << "xmllint is not installed";
+    const auto manifest = [](const char* Attributes) {
+        return QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity name="Level.App" type="win32" version="1.0.0.0"/>
+  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">
+    <security>
+      <requestedPrivileges>
+        <requestedExecutionLevel )").append(Attributes).append(R"(/>
+      </requestedPrivileges>
+    </security>
+  </trustInfo>
+</assembly>
+)");
+    };
+    // "-" for an attribute that is not there; xmllint names each one that is.
+    const auto attribute = [this](const char* Name) {
+        const QByteArray path = QByteArray("//*[local-name()='requestedExecutionLevel']/@").append(Name);
+        if (XPath(Item->DataBytes(), "count(" + path + ")") == QLatin1String("0")) return QStringLiteral("-");
+        return XPath(Item->DataBytes(), "string(" + path + ")");
+    };
+    const struct {
+        const char* Attributes;
+        const char* Level;
+        const char* UIAccess;
+        const char* LevelShown; // beside the buttons, or "" for nothing
+        const char* UIAccessShown;
+    } cases[] = {
+        {R"(level="highestavailable" uiAccess="yes")", "highestavailable", "yes", "\"highestavailable\"", "\"yes\""},
+        {R"(level="requireAdministrator" uiAccess="TRUE")", "requireAdministrator", "TRUE", "", "\"TRUE\""},
+        {R"(level="" uiAccess="false")", "", "false", "\"\"", ""},
+        {R"(uiAccess="true")", "-", "true", "", ""},
+        {R"(level="asInvoker")", "asInvoker", "-", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Attributes);
+        Open(manifest(c.Attributes));
+        const bool levelShown = *c.LevelShown != 0, accessShown = *c.UIAccessShown != 0;
+        EXPECT_EQ(Editor->LabelUACKept->isVisibleTo(Editor->TabSheetExecution), levelShown);
+        EXPECT_EQ(Editor->LabelUIAccessKept->isVisibleTo(Editor->TabSheetUI), accessShown);
+        if (levelShown) {
+            EXPECT_TRUE(Editor->LabelUACKept->text().contains(QLatin1String(c.LevelShown))) << Editor->LabelUACKept->text().toStdString();
+        }
+        if (accessShown) {
+            EXPECT_TRUE(Editor->LabelUIAccessKept->text().contains(QLatin1String(c.UIAccessShown)));
+        }
+        // A level no button names checks none of them: "As invoker" would claim a level that is not written.
+        if (QByteArray(c.Level) != "asInvoker" && QByteArray(c.Level) != "requireAdministrator") {
+            EXPECT_FALSE(Editor->ButtonUACInvoker->isChecked() || Editor->ButtonUACHighest->isChecked() ||
+                         Editor->ButtonUACRequireAdmin->isChecked());
+        }
+
+        Click(Editor.get(), Editor->EditDescription);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Edited"));
+        ASSERT_EQ(XPath(Item->DataBytes(), "string(//*[local-name()='description'])"), QStringLiteral("Edited"));
+        EXPECT_EQ(attribute("level"), QLatin1String(c.Level));
+        EXPECT_EQ(attribute("uiAccess"), QLatin1String(c.UIAccess));
+    }
+
+    // Changing a control is the user's choice: that value is written as the control shows it, the other
+    // stays as it was.
+    Open(manifest(R"(level="highestavailable" uiAccess="yes")"));
+    Page(Editor->TabSheetUI);
+    Click(Editor.get(), Editor->CheckBoxUIAccess, QPoint(6, Editor->CheckBoxUIAccess->height() / 2));
+    EXPECT_TRUE(Editor->CheckBoxUIAccess->isChecked());
+    EXPECT_FALSE(Editor->LabelUIAccessKept->isVisibleTo(Editor->TabSheetUI));
+    EXPECT_EQ(attribute("uiAccess"), QStringLiteral("true"));
+    EXPECT_EQ(attribute("level"), QStringLiteral("highestavailable"));
+    Page(Editor->TabSheetExecution);
+    Click(Editor.get(), Editor->ButtonUACHighest, QPoint(6, Editor->ButtonUACHighest->height() / 2));
+    EXPECT_TRUE(Editor->ButtonUACHighest->isChecked());
+    EXPECT_FALSE(Editor->LabelUACKept->isVisibleTo(Editor->TabSheetExecution));
+    EXPECT_EQ(attribute("level"), QStringLiteral("highestAvailable"));
+    EXPECT_EQ(attribute("uiAccess"), QStringLiteral("true"));
+
+    // Virtualized and back: the element is made anew from what the page shows.
+    Open(manifest(R"(level="sometimes" uiAccess="maybe")"));
+    Page(Editor->TabSheetExecution);
+    Click(Editor.get(), Editor->CheckBoxVirtualize, QPoint(6, Editor->CheckBoxVirtualize->height() / 2));
+    EXPECT_EQ(attribute("level"), QStringLiteral("-"));
+    Click(Editor.get(), Editor->CheckBoxVirtualize, QPoint(6, Editor->CheckBoxVirtualize->height() / 2));
+    EXPECT_TRUE(Editor->ButtonUACInvoker->isChecked());
+    EXPECT_FALSE(Editor->LabelUACKept->isVisibleTo(Editor->TabSheetExecution));
+    EXPECT_EQ(attribute("level"), QStringLiteral("asInvoker"));
+    EXPECT_EQ(attribute("uiAccess"), QStringLiteral("false"));
+    EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
+}
