@@ -164,7 +164,8 @@ TEST(CursorServiceTest, SaveCursorRestoresOnRelease)
     {
         const auto recall = SaveCursor(crHourGlass);
         EXPECT_EQ(screen.Cursor(), crHourGlass);
-        EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+        // The hourglass slot's own cursor: the program may have replaced the standard one.
+        EXPECT_EQ(OverrideShape(), screen.Handle(crHourGlass)->Frames.front().shape());
     }
     EXPECT_EQ(screen.Cursor(), crCross);
     EXPECT_EQ(OverrideShape(), Qt::CrossCursor);
@@ -202,7 +203,7 @@ TEST(CursorServiceTest, ReplacingTheShownSlotShowsTheNewCursor)
     EXPECT_EQ(OverrideShape(), Qt::BitmapCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor()->hotSpot(), QPoint(1, 2));
     screen.SetHandle(crHourGlass, hourglass);
-    EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+    EXPECT_EQ(OverrideShape(), hourglass->Frames.front().shape());
 }
 
 TEST(CursorServiceTest, DecodesCursorFiles)
