@@ -184,8 +184,15 @@ void TBitmapEditor::Changed(const QString& Action)
     TEditorUpdate update(this);
     const bool first = !FChanged;
     FChanged = true;
-    if (first || FChangeAction.isEmpty()) FChangeAction = Action;
+    if ((first && !FChangeNamed) || FChangeAction.isEmpty()) FChangeAction = Action;
     if (first && OnChange) OnChange(this);
+}
+
+void TBitmapEditor::NameChange(const QString& Action)
+{
+    if (FLockUpdateCount > 0 || FUpdateCount == 0 || FChanged || FChangeNamed) return;
+    FChangeAction = Action;
+    FChangeNamed = true;
 }
 
 void TBitmapEditor::EndUpdate(bool Commit)
@@ -193,6 +200,7 @@ void TBitmapEditor::EndUpdate(bool Commit)
     if (FUpdateCount <= 0) throw EAssertionFailed(QStringLiteral("Unpaired TBitmapEditor.EndUpdate"));
     TFinally leave([this] { --FUpdateCount; });
     if (FUpdateCount != 1) return;
+    FChangeNamed = false;
 
     ResizeImage(FImageWidth, FImageHeight, 0, 0, raCenter);
     if (FChanged) {
@@ -943,7 +951,7 @@ IBitmapEditorFloatingSelection* TBitmapEditor::FloatSelection(TFloatSelectionAct
     }
     if (!FMask->GetHasMask()) return nullptr;
     TEditorUpdate update(this);
-    Changed(QStringLiteral("Move selection"));
+    NameChange(QStringLiteral("Move selection"));
     TBitmap32& buffer = GetBuffer();
     TBitmap32& floating = FloatingBitmap();
     switch (Action) {
