@@ -804,21 +804,39 @@ void TBitmapEditor::BeginOperation(TBitmap32& Buffer, TShiftState Shift, const Q
     }
     FToolBuffer = &Buffer;
     FToolOffset = {};
+    const bool running = FActiveTool != nullptr;
     if (tool->GetAutoFloat()) {
         LockFloat();
         FToolFloatLocked = true;
-        IBitmapEditorFloatingSelection* floating = GetFloatingSelection();
-        if (!floating) floating = FloatSelection(faCutMove);
-        if (floating) {
-            FToolBuffer = floating->GetBitmap();
-            FToolOffset = floating->GetPosition();
+    }
+    // The selection is lifted inside the operation's update, so that undoing the operation gives back the
+    // picture as it was before; the lift leaves the step to be named by the tool.
+    if (!running) BeginUpdate();
+    if (tool->GetAutoFloat()) {
+        try {
+            IBitmapEditorFloatingSelection* floating = GetFloatingSelection();
+            if (!floating) {
+                const bool named = FChangeNamed;
+                floating = FloatSelection(faCutMove);
+                if (!named && FChangeNamed) {
+                    FChangeNamed = false;
+                    FChangeAction.clear();
+                }
+            }
+            if (floating) {
+                FToolBuffer = floating->GetBitmap();
+                FToolOffset = floating->GetPosition();
+            }
+        } catch (...) {
+            FToolFloatLocked = false;
+            UnlockFloat();
+            if (!running) EndUpdate(true);
+            FToolBuffer = nullptr;
+            tool->EndOperation();
+            throw;
         }
     }
-    const bool running = FActiveTool != nullptr;
-    if (!running) {
-        BeginUpdate();
-        BeginBackup(*FToolBuffer);
-    }
+    if (!running) BeginBackup(*FToolBuffer);
     TToolActionResult state = tarContinue;
     try {
         tool->BeginAction(FToolBuffer, Shift, Pos - FToolOffset, state);
