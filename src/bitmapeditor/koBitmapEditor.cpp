@@ -184,8 +184,15 @@ void TBitmapEditor::Changed(const QString& Action)
     TEditorUpdate update(this);
     const bool first = !FChanged;
     FChanged = true;
-    if (first || FChangeAction.isEmpty()) FChangeAction = Action;
+    if ((first && !FChangeNamed) || FChangeAction.isEmpty()) FChangeAction = Action;
     if (first && OnChange) OnChange(this);
+}
+
+void TBitmapEditor::NameChange(const QString& Action)
+{
+    if (FLockUpdateCount > 0 || FUpdateCount == 0 || FChanged || FChangeNamed) return;
+    FChangeAction = Action;
+    FChangeNamed = true;
 }
 
 void TBitmapEditor::EndUpdate(bool Commit)
@@ -193,6 +200,7 @@ void TBitmapEditor::EndUpdate(bool Commit)
     if (FUpdateCount <= 0) throw EAssertionFailed(QStringLiteral("Unpaired TBitmapEditor.EndUpdate"));
     TFinally leave([this] { --FUpdateCount; });
     if (FUpdateCount != 1) return;
+    FChangeNamed = false;
 
     ResizeImage(FImageWidth, FImageHeight, 0, 0, raCenter);
     if (FChanged) {
@@ -811,24 +819,46 @@ void TBitmapEditor::BeginOperation(TBitmap32& Buffer, TShiftState Shift, const Q
     }
     FToolBuffer = &Buffer;
     FToolOffset = {};
+    const bool running = FActiveTool != nullptr;
+    bool tookLock = false;
     if (tool->GetAutoFloat()) {
         // One lock per operation: a further press into a running operation takes no second one.
         if (!FToolFloatLocked) {
             LockFloat();
             FToolFloatLocked = true;
-        }
-        IBitmapEditorFloatingSelection* floating = GetFloatingSelection();
-        if (!floating) floating = FloatSelection(faCutMove);
-        if (floating) {
-            FToolBuffer = floating->GetBitmap();
-            FToolOffset = floating->GetPosition();
+            tookLock = true;
         }
     }
-    const bool running = FActiveTool != nullptr;
-    if (!running) {
-        BeginUpdate();
-        BeginBackup(*FToolBuffer);
+    // The selection is lifted inside the operation's update, so that undoing the operation gives back the
+    // picture as it was before; the lift leaves the step to be named by the tool.
+    if (!running) BeginUpdate();
+    if (tool->GetAutoFloat()) {
+        try {
+            IBitmapEditorFloatingSelection* floating = GetFloatingSelection();
+            if (!floating) {
+                const bool named = FChangeNamed;
+                floating = FloatSelection(faCutMove);
+                if (!named && FChangeNamed) {
+                    FChangeNamed = false;
+                    FChangeAction.clear();
+                }
+            }
+            if (floating) {
+                FToolBuffer = floating->GetBitmap();
+                FToolOffset = floating->GetPosition();
+            }
+        } catch (...) {
+            if (tookLock) {
+                FToolFloatLocked = false;
+                UnlockFloat();
+            }
+            if (!running) EndUpdate(true);
+            FToolBuffer = nullptr;
+            tool->EndOperation();
+            throw;
+        }
     }
+    if (!running) BeginBackup(*FToolBuffer);
     TToolActionResult state = tarContinue;
     try {
         tool->BeginAction(FToolBuffer, Shift, Pos - FToolOffset, state);
@@ -961,7 +991,7 @@ IBitmapEditorFloatingSelection* TBitmapEditor::FloatSelection(TFloatSelectionAct
     }
     if (!FMask->GetHasMask()) return nullptr;
     TEditorUpdate update(this);
-    Changed(QStringLiteral("Move selection"));
+    NameChange(QStringLiteral("Move selection"));
     TBitmap32& buffer = GetBuffer();
     TBitmap32& floating = FloatingBitmap();
     switch (Action) {

@@ -228,6 +228,9 @@ protected:
 
 private:
     bool DoSetImageSize(int Width, int Height);
+    // Names the open update without marking it changed: lifting a selection leaves the picture as it was,
+    // so alone it records no step, while a change made in the same update keeps the name.
+    void NameChange(const QString& Action);
     QPoint GetResizeOffset(int OldWidth, int OldHeight, int NewWidth, int NewHeight, int OffsetX, int OffsetY,
                            TResizeAlignment Alignment) const;
     bool ResizeBitmap(TBitmap32& Bitmap, const QPoint& Offset);
@@ -260,6 +263,8 @@ private:
     std::vector<std::pair<QString, std::shared_ptr<IInterface>>> FToolStateList;
     bool FChanged = false;
     QString FChangeAction;
+    // The open update was named by NameChange, which a later change keeps.
+    bool FChangeNamed = false;
     int FUpdateCount = 0;
     int FBusyCount = 0;
     std::shared_ptr<IRecall> FCursorRecall;

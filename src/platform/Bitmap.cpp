@@ -11,8 +11,8 @@ namespace {
 
 // No real picture comes near these; RLE data could otherwise ask for any size with a few bytes, and a
 // zero-area header for any number of empty rows.
-constexpr int64_t MaxDimension = int64_t(1) << 20;
-constexpr int64_t MaxPixels = int64_t(1) << 28;
+constexpr int64_t MaxDimension = MaxBitmapSide;
+constexpr int64_t MaxPixels = MaxBitmapPixels;
 
 constexpr uint32_t LCS_sRGB = 0x73524742;          // 'sRGB'
 constexpr uint32_t PROFILE_LINKED = 0x4C494E4B;    // 'LINK'

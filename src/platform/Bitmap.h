@@ -10,6 +10,11 @@
 #include <array>
 #include <cstdint>
 
+// The largest picture a bitmap holds: no side longer than MaxBitmapSide pixels and no more than
+// MaxBitmapPixels pixels in all.
+constexpr int MaxBitmapSide = 1 << 20;
+constexpr int64_t MaxBitmapPixels = int64_t(1) << 28;
+
 // Header versions of a DIB, by their size in bytes.
 enum TBitmapHeaderSize : uint32_t {
     bhCore = 12, // BITMAPCOREHEADER: 16-bit sizes, RGBTRIPLE palette

@@ -106,7 +106,8 @@ TEST_F(ActionResize, ResizeOfOddAndOnePixelImagesWithEveryFilterGivesTheExactSiz
         }
 }
 
-TEST_F(ActionResize, TheSameSizeKeepsThePixelsButRecordsTheStepAndACancelRecordsNothing)
+// OK with the size the prompt started at is no edit: like Cancel it records nothing.
+TEST_F(ActionResize, TheSameSizeAndACancelRecordNothing)
 {
     Open(5, 3);
     auto resize = std::make_shared<TAnsweredResize>(Editor.get());
@@ -119,7 +120,7 @@ TEST_F(ActionResize, TheSameSizeKeepsThePixelsButRecordsTheStepAndACancelRecords
     resize->Answer = true;
     resize->Execute(Buffer());
     EXPECT_EQ(Numbers(Buffer()), Numbers(TBitmap32(NumberedImage(5, 3))));
-    EXPECT_EQ(Steps.Committed, QStringList{QStringLiteral("Resize")});
+    EXPECT_TRUE(Steps.Committed.isEmpty());
 }
 
 TEST_F(ActionResize, TheFilterChosenLastIsPreselectedAndTheAspectLockIsOnAgain)

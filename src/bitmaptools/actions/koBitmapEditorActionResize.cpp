@@ -3,6 +3,7 @@
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
+#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "pixels/Resampler.h"
@@ -22,6 +23,14 @@ std::unique_ptr<TFormPromptValueTrackbar> ResizeDialog(const QString& Caption)
     dialog->setWindowTitle(Caption);
     dialog->SetOptions(dialog->Options() - TPromptValueOptions{pvoHeader, pvoAllowPreview});
     return dialog;
+}
+
+// A size the editor cannot hold is refused before anything changes.
+void CheckSize(int Width, int Height)
+{
+    if (int64_t(Width) * Height > MaxBitmapPixels)
+        throw EInvalidGraphicOperation(
+            QStringLiteral("A bitmap of %1 x %2 pixels is too large.").arg(Width).arg(Height));
 }
 
 void Place(TFormPromptValueTrackbar& Dialog, QWidget* Frame)
@@ -111,6 +120,9 @@ void TBitmapEditorActionResize::Execute(TBitmap32& Buffer)
         FLockAspect = frame->LockAspect();
         FResampler = frame->Resampler();
     }
+    // The same size would resample nothing: OK on an untouched prompt is no edit.
+    if (FWidth == size.x() && FHeight == size.y()) return;
+    CheckSize(FWidth, FHeight);
 
     editor->BeginUpdate();
     TFinally endUpdate([editor] { editor->EndUpdate(true); });
@@ -199,6 +211,7 @@ void TBitmapEditorActionResizeCanvas::Execute(TBitmap32& Buffer)
         FAlignment = frame->ResizeAlignment();
     }
     if (FWidth == size.x() && FHeight == size.y()) return;
+    CheckSize(FWidth, FHeight);
 
     editor->BeginUpdate();
     TFinally endUpdate([editor] { editor->EndUpdate(true); });

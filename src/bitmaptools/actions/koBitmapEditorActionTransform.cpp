@@ -109,7 +109,19 @@ void TCustomBitmapEditorActionTransform::Execute(TBitmap32& Buffer)
     } else {
         editor->BeginBusy(QString());
         TFinally endBusy([editor] { editor->EndBusy(); });
-        Apply(Buffer);
+        // Every layer turns with the current one: the image size follows the result, and a layer left as it
+        // was would be cut to that size.
+        IBitmapEditorLayers* layers = editor->GetLayers();
+        const int count = layers->GetCount();
+        bool bufferDone = false;
+        for (int i = 0; i < count; ++i) {
+            IBitmapEditorLayer* layer = layers->GetLayer(i);
+            layer->BeginUpdate();
+            TFinally endLayer([layer] { layer->EndUpdate(); });
+            Apply(layer->GetBitmap());
+            bufferDone = bufferDone || &layer->GetBitmap() == &Buffer;
+        }
+        if (!bufferDone) Apply(Buffer);
     }
     editor->SetImageSize({Buffer.Width(), Buffer.Height()});
 }

@@ -1,6 +1,7 @@
 #include "koBitmapEditorCustomPromptResize.h"
 
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
+#include "platform/Bitmap.h"
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
 #include "platform/UpdateGuard.h"
@@ -44,8 +45,10 @@ protected:
 TBMDSpinEdit* SizeEdit(QWidget* Parent)
 {
     auto* edit = new TBMDSpinEdit(Parent);
+    // Any size the editor can hold: an image larger than a small bound would be shown, and resized, at that
+    // bound.
     edit->SetMinValue(1);
-    edit->SetMaxValue(1000);
+    edit->SetMaxValue(MaxBitmapSide);
     edit->SetIncrement(1);
     edit->SetPrecision(0);
     edit->SetGaugeHeight(1);
