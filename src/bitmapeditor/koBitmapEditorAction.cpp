@@ -136,10 +136,27 @@ bool TCustomBitmapEditorAction::GetSettings(ISettings*& Settings, QString& Key)
     return Settings != nullptr;
 }
 
+QString TCustomBitmapEditorAction::GetCaption()
+{
+    return QString::fromUtf8(ClassType()->Descriptor().Caption);
+}
+
+QString TCustomBitmapEditorAction::GetHint()
+{
+    const char* hint = ClassType()->Descriptor().Hint;
+    return hint ? QString::fromUtf8(hint) : GetCaption();
+}
+
+TShortCut TCustomBitmapEditorAction::GetShortCut()
+{
+    return ClassType()->Descriptor().ShortCut;
+}
+
 TGlyphHandle TCustomBitmapEditorAction::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_DEFAULT16"), QStringLiteral("default"),
-                                                  gsSmall, gsNormal);
+    const TBitmapEditorDescriptor& descriptor = ClassType()->Descriptor();
+    if (!descriptor.Glyph) return ActionGlyph("ACTION_DEFAULT16", "default");
+    return ActionGlyph(descriptor.Glyph, descriptor.GlyphIdent);
 }
 
 void TCustomBitmapEditorAction::Report(qint64 Nanoseconds) const

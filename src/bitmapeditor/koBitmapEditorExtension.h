@@ -15,6 +15,17 @@
 #include <type_traits>
 #include <vector>
 
+// What a tool or action class shows the user, stated once as the class's static member `Descriptor` and
+// read by the base's getters (a class without one shows its base's). An empty hint is the caption; no
+// glyph is the base's default glyph.
+struct TBitmapEditorDescriptor {
+    const char* Caption = nullptr; // UTF-8
+    const char* Hint = nullptr;    // UTF-8
+    TShortCut ShortCut{};
+    const char* Glyph = nullptr;      // the bitmap resource
+    const char* GlyphIdent = nullptr; // its name in the glyph service
+};
+
 // One registration. Owned by the database; the factory is owned by whoever registered it.
 class TExtensionEntry {
 public:

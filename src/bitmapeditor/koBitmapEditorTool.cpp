@@ -88,10 +88,29 @@ QVariant TBitmapEditorToolOptions::GetValue(const QString& Name)
 
 void TCustomBitmapEditorTool::SettingsNotification(ISettings*, TSettingsNotificationKind) {}
 
+QString TCustomBitmapEditorTool::GetCaption()
+{
+    return QString::fromUtf8(ClassType()->Descriptor().Caption);
+}
+
+QString TCustomBitmapEditorTool::GetHint()
+{
+    const char* hint = ClassType()->Descriptor().Hint;
+    return hint ? QString::fromUtf8(hint) : GetCaption();
+}
+
+TShortCut TCustomBitmapEditorTool::GetShortCut()
+{
+    return ClassType()->Descriptor().ShortCut;
+}
+
 TGlyphHandle TCustomBitmapEditorTool::GetGlyph(TGlyphSize, TGlyphState)
 {
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_DEFAULT22"), QStringLiteral("default"),
-                                                  gsMedium, gsNormal);
+    const TBitmapEditorDescriptor& descriptor = ClassType()->Descriptor();
+    const bool own = descriptor.Glyph != nullptr;
+    return BitmapEditorGlyphService()->LoadGlyph(QLatin1String(own ? descriptor.Glyph : "TOOL_DEFAULT22"),
+                                                  QLatin1String(own ? descriptor.GlyphIdent : "default"), gsMedium,
+                                                  gsNormal);
 }
 
 void TCustomBitmapEditorTool::BeginOperation(bool& Continue)
