@@ -136,29 +136,6 @@ bool TCustomBitmapEditorAction::GetSettings(ISettings*& Settings, QString& Key)
     return Settings != nullptr;
 }
 
-QString TCustomBitmapEditorAction::GetCaption()
-{
-    return QString::fromUtf8(ClassType()->Descriptor().Caption);
-}
-
-QString TCustomBitmapEditorAction::GetHint()
-{
-    const char* hint = ClassType()->Descriptor().Hint;
-    return hint ? QString::fromUtf8(hint) : GetCaption();
-}
-
-TShortCut TCustomBitmapEditorAction::GetShortCut()
-{
-    return ClassType()->Descriptor().ShortCut;
-}
-
-TGlyphHandle TCustomBitmapEditorAction::GetGlyph(TGlyphSize, TGlyphState)
-{
-    const TBitmapEditorDescriptor& descriptor = ClassType()->Descriptor();
-    if (!descriptor.Glyph) return ActionGlyph("ACTION_DEFAULT16", "default");
-    return ActionGlyph(descriptor.Glyph, descriptor.GlyphIdent);
-}
-
 void TCustomBitmapEditorAction::Report(qint64 Nanoseconds) const
 {
     if (!lcBitmapEditorAction().isDebugEnabled())

@@ -122,12 +122,15 @@ public:
     bool GetAvailable() override { return true; }
     bool GetEnabled() override { return true; }
     // The class's Descriptor; an override computes what changes (Undo names the step it undoes).
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
+    QString GetCaption() override { return ClassType()->Descriptor().CaptionText(); }
+    QString GetHint() override { return ClassType()->Descriptor().HintText(GetCaption()); }
+    TShortCut GetShortCut() override { return ClassType()->Descriptor().ShortCut; }
     // The descriptor's glyph, else "ACTION_DEFAULT16" under the ident "default"; small and normal
     // whatever is asked; -1 when it is missing.
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    TGlyphHandle GetGlyph(TGlyphSize, TGlyphState) override
+    {
+        return ClassType()->Descriptor().LoadGlyph("ACTION_DEFAULT16", gsSmall);
+    }
     void Shutdown() override {}
     void Reserved() override {}
 

@@ -1,6 +1,5 @@
 #include "koBitmapEditorTool.h"
 
-#include "koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 
 #include <QSizePolicy>
@@ -87,31 +86,6 @@ QVariant TBitmapEditorToolOptions::GetValue(const QString& Name)
 }
 
 void TCustomBitmapEditorTool::SettingsNotification(ISettings*, TSettingsNotificationKind) {}
-
-QString TCustomBitmapEditorTool::GetCaption()
-{
-    return QString::fromUtf8(ClassType()->Descriptor().Caption);
-}
-
-QString TCustomBitmapEditorTool::GetHint()
-{
-    const char* hint = ClassType()->Descriptor().Hint;
-    return hint ? QString::fromUtf8(hint) : GetCaption();
-}
-
-TShortCut TCustomBitmapEditorTool::GetShortCut()
-{
-    return ClassType()->Descriptor().ShortCut;
-}
-
-TGlyphHandle TCustomBitmapEditorTool::GetGlyph(TGlyphSize, TGlyphState)
-{
-    const TBitmapEditorDescriptor& descriptor = ClassType()->Descriptor();
-    const bool own = descriptor.Glyph != nullptr;
-    return BitmapEditorGlyphService()->LoadGlyph(QLatin1String(own ? descriptor.Glyph : "TOOL_DEFAULT22"),
-                                                  QLatin1String(own ? descriptor.GlyphIdent : "default"), gsMedium,
-                                                  gsNormal);
-}
 
 void TCustomBitmapEditorTool::BeginOperation(bool& Continue)
 {

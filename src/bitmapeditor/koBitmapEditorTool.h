@@ -97,12 +97,15 @@ public:
     bool GetAvailable() override { return true; }
     bool GetEnabled() override { return true; }
     // The class's Descriptor.
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
+    QString GetCaption() override { return ClassType()->Descriptor().CaptionText(); }
+    QString GetHint() override { return ClassType()->Descriptor().HintText(GetCaption()); }
+    TShortCut GetShortCut() override { return ClassType()->Descriptor().ShortCut; }
     // The descriptor's glyph, else "TOOL_DEFAULT22" under the ident "default"; medium and normal
     // whatever is asked.
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    TGlyphHandle GetGlyph(TGlyphSize, TGlyphState) override
+    {
+        return ClassType()->Descriptor().LoadGlyph("TOOL_DEFAULT22", gsMedium);
+    }
     void Shutdown() override {}
     void Reserved() override {}
 
