@@ -136,12 +136,6 @@ bool TCustomBitmapEditorAction::GetSettings(ISettings*& Settings, QString& Key)
     return Settings != nullptr;
 }
 
-TGlyphHandle TCustomBitmapEditorAction::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_DEFAULT16"), QStringLiteral("default"),
-                                                  gsSmall, gsNormal);
-}
-
 void TCustomBitmapEditorAction::Report(qint64 Nanoseconds) const
 {
     if (!lcBitmapEditorAction().isDebugEnabled())

@@ -42,10 +42,12 @@ public:
 
 class TCustomBitmapEditorAction;
 
-// Class-level questions of an action class: its name (the key of its settings) and its constructor.
+// Class-level questions of an action class: its name (the key of its settings), its constructor and
+// what it shows the user.
 class TBitmapEditorActionClassInfo : public TClassInfo {
 public:
     virtual std::shared_ptr<TCustomBitmapEditorAction> Create(IBitmapEditor* ABitmapEditor) const = 0;
+    virtual const TBitmapEditorDescriptor& Descriptor() const = 0;
 };
 using TBitmapEditorActionClass = const TBitmapEditorActionClassInfo*;
 
@@ -59,6 +61,7 @@ public:
         else
             AssertionFailure("abstract action class", __FILE__, __LINE__);
     }
+    const TBitmapEditorDescriptor& Descriptor() const override { return T::Descriptor; }
 };
 
 // Put right after Q_OBJECT in every action class. The class name is the key its settings are stored
@@ -90,6 +93,9 @@ public:
     }
     virtual TBitmapEditorActionClass ClassType() const { return ClassInfo(); }
 
+    // Each action class states its caption, hint, shortcut and glyph here once; the getters read it.
+    static constexpr TBitmapEditorDescriptor Descriptor{};
+
     explicit TCustomBitmapEditorAction(IBitmapEditor* ABitmapEditor);
     ~TCustomBitmapEditorAction() override;
 
@@ -115,11 +121,16 @@ public:
     // IBitmapEditorExtension
     bool GetAvailable() override { return true; }
     bool GetEnabled() override { return true; }
-    QString GetCaption() override { return {}; }
-    QString GetHint() override { return GetCaption(); }
-    TShortCut GetShortCut() override { return TShortCut(0); }
-    // "ACTION_DEFAULT16" under the ident "default", small and normal; -1 when it is missing.
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    // The class's Descriptor; an override computes what changes (Undo names the step it undoes).
+    QString GetCaption() override { return ClassType()->Descriptor().CaptionText(); }
+    QString GetHint() override { return ClassType()->Descriptor().HintText(GetCaption()); }
+    TShortCut GetShortCut() override { return ClassType()->Descriptor().ShortCut; }
+    // The descriptor's glyph, else "ACTION_DEFAULT16" under the ident "default"; small and normal
+    // whatever is asked; -1 when it is missing.
+    TGlyphHandle GetGlyph(TGlyphSize, TGlyphState) override
+    {
+        return ClassType()->Descriptor().LoadGlyph("ACTION_DEFAULT16", gsSmall);
+    }
     void Shutdown() override {}
     void Reserved() override {}
 

@@ -1,5 +1,7 @@
 #include "koBitmapEditorExtension.h"
 
+#include "koBitmapEditorGlyphs.h"
+
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 
@@ -522,6 +524,15 @@ void SetBitmapEditorExtensionSettings(IConfigurationServicePtr Value)
 void koBitmapEditorExtension_Finalize()
 {
     ExtensionSettingsVariable().reset();
+}
+
+// ---- TBitmapEditorDescriptor ----
+
+TGlyphHandle TBitmapEditorDescriptor::LoadGlyph(const char* Fallback, TGlyphSize Size) const
+{
+    const bool own = Glyph != nullptr;
+    return BitmapEditorGlyphService()->LoadGlyph(QLatin1String(own ? Glyph : Fallback),
+                                                  QLatin1String(own ? GlyphIdent : "default"), Size, gsNormal);
 }
 
 // Compiled here rather than with every other moc file, whose names clash with the editor faces' enumerations.

@@ -15,6 +15,24 @@
 #include <type_traits>
 #include <vector>
 
+// What a tool or action class shows the user, stated once as the class's static member `Descriptor` and
+// read by the base's getters (a class without one shows its base's). Without a hint the caption is the
+// hint; without a glyph the base's stand-in is the glyph.
+struct TBitmapEditorDescriptor {
+    const char* Caption = nullptr; // UTF-8
+    const char* Hint = nullptr;    // UTF-8
+    TShortCut ShortCut{};
+    const char* Glyph = nullptr;      // the bitmap resource
+    const char* GlyphIdent = nullptr; // its name in the glyph service
+
+    QString CaptionText() const { return QString::fromUtf8(Caption); }
+    // The hint, else the caption shown (which an extension may compute).
+    QString HintText(const QString& CaptionShown) const { return Hint ? QString::fromUtf8(Hint) : CaptionShown; }
+    // The glyph, else Fallback under the ident "default", loaded at Size in the normal state; -1 when the
+    // resource is missing.
+    TGlyphHandle LoadGlyph(const char* Fallback, TGlyphSize Size) const;
+};
+
 // One registration. Owned by the database; the factory is owned by whoever registered it.
 class TExtensionEntry {
 public:

@@ -1,6 +1,5 @@
 #include "koBitmapEditorTool.h"
 
-#include "koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 
 #include <QSizePolicy>
@@ -87,12 +86,6 @@ QVariant TBitmapEditorToolOptions::GetValue(const QString& Name)
 }
 
 void TCustomBitmapEditorTool::SettingsNotification(ISettings*, TSettingsNotificationKind) {}
-
-TGlyphHandle TCustomBitmapEditorTool::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_DEFAULT22"), QStringLiteral("default"),
-                                                  gsMedium, gsNormal);
-}
 
 void TCustomBitmapEditorTool::BeginOperation(bool& Continue)
 {

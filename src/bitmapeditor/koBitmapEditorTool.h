@@ -17,10 +17,11 @@
 
 class TCustomBitmapEditorTool;
 
-// Class-level questions of a tool class: its name and its constructor.
+// Class-level questions of a tool class: its name, its constructor and what it shows the user.
 class TBitmapEditorToolClassInfo : public TClassInfo {
 public:
     virtual std::shared_ptr<TCustomBitmapEditorTool> Create(IBitmapEditor* ABitmapEditor) const = 0;
+    virtual const TBitmapEditorDescriptor& Descriptor() const = 0;
 };
 using TBitmapEditorToolClass = const TBitmapEditorToolClassInfo*;
 
@@ -34,6 +35,7 @@ public:
         else
             AssertionFailure("abstract tool class", __FILE__, __LINE__);
     }
+    const TBitmapEditorDescriptor& Descriptor() const override { return T::Descriptor; }
 };
 
 // Put right after the opening brace of every tool class.
@@ -63,6 +65,9 @@ public:
     }
     virtual TBitmapEditorToolClass ClassType() const { return ClassInfo(); }
 
+    // Each tool class states its caption, hint, shortcut and glyph here once; the getters read it.
+    static constexpr TBitmapEditorDescriptor Descriptor{};
+
     explicit TCustomBitmapEditorTool(IBitmapEditor* ABitmapEditor);
     // Unsubscribes from the options and lets them go.
     ~TCustomBitmapEditorTool() override;
@@ -91,11 +96,16 @@ public:
     // IBitmapEditorExtension
     bool GetAvailable() override { return true; }
     bool GetEnabled() override { return true; }
-    QString GetCaption() override { return {}; }
-    QString GetHint() override { return GetCaption(); }
-    TShortCut GetShortCut() override { return TShortCut(0); }
-    // "TOOL_DEFAULT22" under the ident "default", medium and normal whatever is asked.
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    // The class's Descriptor.
+    QString GetCaption() override { return ClassType()->Descriptor().CaptionText(); }
+    QString GetHint() override { return ClassType()->Descriptor().HintText(GetCaption()); }
+    TShortCut GetShortCut() override { return ClassType()->Descriptor().ShortCut; }
+    // The descriptor's glyph, else "TOOL_DEFAULT22" under the ident "default"; medium and normal
+    // whatever is asked.
+    TGlyphHandle GetGlyph(TGlyphSize, TGlyphState) override
+    {
+        return ClassType()->Descriptor().LoadGlyph("TOOL_DEFAULT22", gsMedium);
+    }
     void Shutdown() override {}
     void Reserved() override {}
 

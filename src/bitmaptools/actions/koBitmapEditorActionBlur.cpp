@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionBlur.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptColor.h"
 #include "pixels/koGraphics32Blur.h"
 #include "platform/Graphics.h"
@@ -16,18 +15,9 @@
 
 namespace {
 
-const char* const SGaussianBlur = "Gaussian blur";
-const char* const SGaussianBlurHint = "Blurs the bitmap with a Gaussian kernel";
-const char* const SSelectiveBlur = "Selective blur";
-const char* const SSelectiveBlurHint = "Selectively blurs the bitmap";
-const char* const SBoxBlur = "Box blur";
-const char* const SBoxBlurHint = "Blurs the bitmap with a box filter";
-const char* const SDropShadow = "Drop shadow";
-const char* const SDropShadowHint = "Adds a drop shadow to the bitmap";
 const char* const SApplyingBlur = "Applying blur...";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
-
 
 TTrackBarItem* AddRow(TFormPromptValueTrackbar* Dialog, QVariant Min, QVariant Max, QVariant Step, QVariant Default,
                       QVariant Value, const char* Caption, const QString& LabelMin = {}, const QString& LabelMax = {})
@@ -134,12 +124,9 @@ TBitmapEditorActionGaussianBlur::TBitmapEditorActionGaussianBlur(IBitmapEditor* 
 {
 }
 
-QString TBitmapEditorActionGaussianBlur::GetCaption() { return QString::fromLatin1(SGaussianBlur); }
-QString TBitmapEditorActionGaussianBlur::GetHint() { return QString::fromLatin1(SGaussianBlurHint); }
-TGlyphHandle TBitmapEditorActionGaussianBlur::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FILTER_BLURGAUSS16", "blur.gaussian");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionGaussianBlur::Descriptor{
+    .Caption = "Gaussian blur", .Hint = "Blurs the bitmap with a Gaussian kernel", .Glyph = "ACTION_FILTER_BLURGAUSS16",
+    .GlyphIdent = "blur.gaussian"};
 
 void TBitmapEditorActionGaussianBlur::Execute(TBitmap32& Buffer)
 {
@@ -198,12 +185,9 @@ void TBitmapEditorActionGaussianBlur::DoApplyTo(TBitmap32& Source, TBitmap32& De
 
 // --- Selective ---
 
-QString TBitmapEditorActionSelectiveBlur::GetCaption() { return QString::fromLatin1(SSelectiveBlur); }
-QString TBitmapEditorActionSelectiveBlur::GetHint() { return QString::fromLatin1(SSelectiveBlurHint); }
-TGlyphHandle TBitmapEditorActionSelectiveBlur::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FILTER_BLURSELECT16", "blur.selective");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectiveBlur::Descriptor{
+    .Caption = "Selective blur", .Hint = "Selectively blurs the bitmap", .Glyph = "ACTION_FILTER_BLURSELECT16",
+    .GlyphIdent = "blur.selective"};
 
 void TBitmapEditorActionSelectiveBlur::Execute(TBitmap32& Buffer)
 {
@@ -251,12 +235,9 @@ void TBitmapEditorActionSelectiveBlur::DoApplyTo(TBitmap32& Source, TBitmap32& D
 
 // --- Box ---
 
-QString TBitmapEditorActionBoxBlur::GetCaption() { return QString::fromLatin1(SBoxBlur); }
-QString TBitmapEditorActionBoxBlur::GetHint() { return QString::fromLatin1(SBoxBlurHint); }
-TGlyphHandle TBitmapEditorActionBoxBlur::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FILTER_BLURBOX16", "blur.box");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionBoxBlur::Descriptor{
+    .Caption = "Box blur", .Hint = "Blurs the bitmap with a box filter", .Glyph = "ACTION_FILTER_BLURBOX16",
+    .GlyphIdent = "blur.box"};
 
 void TBitmapEditorActionBoxBlur::SetupPrompt(TBitmap32& Buffer)
 {
@@ -313,12 +294,9 @@ void TBitmapEditorActionBoxBlur::DoApply(TBitmap32& Buffer, bool Preview)
 
 // --- Drop shadow ---
 
-QString TBitmapEditorActionDropShadow::GetCaption() { return QString::fromLatin1(SDropShadow); }
-QString TBitmapEditorActionDropShadow::GetHint() { return QString::fromLatin1(SDropShadowHint); }
-TGlyphHandle TBitmapEditorActionDropShadow::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FILTER_DROPSHADOW16", "blur.dropshadow");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionDropShadow::Descriptor{
+    .Caption = "Drop shadow", .Hint = "Adds a drop shadow to the bitmap", .Glyph = "ACTION_FILTER_DROPSHADOW16",
+    .GlyphIdent = "blur.dropshadow"};
 
 void TBitmapEditorActionDropShadow::Execute(TBitmap32& Buffer)
 {

@@ -14,9 +14,7 @@ class TBitmapEditorActionGaussianBlur : public TBitmapEditorPromptingAction {
 
 public:
     explicit TBitmapEditorActionGaussianBlur(IBitmapEditor* ABitmapEditor);
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32& Buffer) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     // Radius and sigma are one value in two units: the row that changed sets the other.
@@ -42,9 +40,7 @@ class TBitmapEditorActionSelectiveBlur : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32& Buffer) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
@@ -71,9 +67,7 @@ class TBitmapEditorActionBoxBlur : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     // The radius never falls below the iteration count: each pass has a radius of at least 1.
     void ReadValues() override;
@@ -108,9 +102,7 @@ class TBitmapEditorActionDropShadow : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     // The shadow goes under the whole buffer: the selection is not lifted.
     bool GetAutoFloat() override { return false; }
     void Execute(TBitmap32& Buffer) override;

@@ -2,7 +2,6 @@
 
 #include "koGraphics32Clipboard.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
@@ -12,40 +11,17 @@
 
 namespace {
 
-const char* const SClipCopy = "Copy";
-const char* const SClipCopyHint = "Copies the selected area to the clipboard";
-const char* const SClipCut = "Cut";
-const char* const SClipCutHint = "Cuts the selected area to the clipboard";
-const char* const SClipPaste = "Paste";
-const char* const SClipPasteHint = "Paste a bitmap from the clipboard";
 const char* const SClipPasteTooLarge = "The picture on the clipboard (%d x %d) is larger than the image (%d x %d).";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
-
 
 } // namespace
 
 // --- TBitmapEditorActionClipCopy ---
 
-QString TBitmapEditorActionClipCopy::GetCaption()
-{
-    return QString::fromLatin1(SClipCopy);
-}
-
-QString TBitmapEditorActionClipCopy::GetHint()
-{
-    return QString::fromLatin1(SClipCopyHint);
-}
-
-TShortCut TBitmapEditorActionClipCopy::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | 'C'));
-}
-
-TGlyphHandle TBitmapEditorActionClipCopy::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COPY16", "copy");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionClipCopy::Descriptor{
+    .Caption = "Copy", .Hint = "Copies the selected area to the clipboard",
+    .ShortCut = TShortCut(uint16_t(scCtrl | 'C')), .Glyph = "ACTION_COPY16", .GlyphIdent = "copy"};
 
 void TBitmapEditorActionClipCopy::Execute(TBitmap32& Buffer)
 {
@@ -66,25 +42,9 @@ void TBitmapEditorActionClipCopy::Execute(TBitmap32& Buffer)
 
 // --- TBitmapEditorActionClipCut ---
 
-QString TBitmapEditorActionClipCut::GetCaption()
-{
-    return QString::fromLatin1(SClipCut);
-}
-
-QString TBitmapEditorActionClipCut::GetHint()
-{
-    return QString::fromLatin1(SClipCutHint);
-}
-
-TShortCut TBitmapEditorActionClipCut::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | 'X'));
-}
-
-TGlyphHandle TBitmapEditorActionClipCut::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_CUT16", "cut");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionClipCut::Descriptor{
+    .Caption = "Cut", .Hint = "Cuts the selected area to the clipboard", .ShortCut = TShortCut(uint16_t(scCtrl | 'X')),
+    .Glyph = "ACTION_CUT16", .GlyphIdent = "cut"};
 
 bool TBitmapEditorActionClipCut::GetEnabled()
 {
@@ -109,25 +69,9 @@ void TBitmapEditorActionClipCut::Execute(TBitmap32& Buffer)
 
 // --- TBitmapEditorActionClipPaste ---
 
-QString TBitmapEditorActionClipPaste::GetCaption()
-{
-    return QString::fromLatin1(SClipPaste);
-}
-
-QString TBitmapEditorActionClipPaste::GetHint()
-{
-    return QString::fromLatin1(SClipPasteHint);
-}
-
-TShortCut TBitmapEditorActionClipPaste::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | 'V'));
-}
-
-TGlyphHandle TBitmapEditorActionClipPaste::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_PASTE16", "paste");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionClipPaste::Descriptor{
+    .Caption = "Paste", .Hint = "Paste a bitmap from the clipboard", .ShortCut = TShortCut(uint16_t(scCtrl | 'V')),
+    .Glyph = "ACTION_PASTE16", .GlyphIdent = "paste"};
 
 bool TBitmapEditorActionClipPaste::GetEnabled()
 {

@@ -12,11 +12,8 @@ class TBitmapEditorActionClipCopy : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     // The floating pixels as they are, the masked copy of the selection's bounds, or the whole buffer.
     // Records no change.
     void Execute(TBitmap32& Buffer) override;
@@ -28,11 +25,8 @@ class TBitmapEditorActionClipCut : public TBitmapEditorActionClipCopy {
 
 public:
     using TBitmapEditorActionClipCopy::TBitmapEditorActionClipCopy;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     // Only with a selection.
     bool GetEnabled() override;
     // Copies, then clears the selection (or the whole buffer) to the transparent colour, as one change.
@@ -45,11 +39,8 @@ class TBitmapEditorActionClipPaste : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     // Follows the clipboard's content.
     bool GetEnabled() override;
     // Floats the clipboard's bitmap at (0, 0) with a new selection around it, as one change. A clipboard

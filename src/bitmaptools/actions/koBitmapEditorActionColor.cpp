@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionColor.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Draw32.h"
 #include "platform/ShortCuts.h"
 #include "platform/UpdateGuard.h"
@@ -13,25 +12,7 @@
 
 namespace {
 
-const char* const SGroupColor = "Color";
-const char* const SGroupColorHint = "Modifies the color of the bitmap";
-const char* const SPixelize = "Pixelize";
-const char* const SPixelizeHint = "Reduces the resolution of the bitmap";
-const char* const SDesaturate = "Desaturate";
-const char* const SMonochrome = "Monochrome";
-const char* const SMonochromeHint = "Convert to monochrome";
-const char* const SSepia = "Sepia";
-const char* const SPosterize = "Posterize";
-const char* const SPosterizeHint = "Reduces the number of color levels";
-const char* const SAdjustBC = "Brightness/Contrast";
-const char* const SAdjustBCHint = "Adjust Brightness and Contrast";
-const char* const SAdjustHSL = "Hue/Saturation";
-const char* const SAdjustHSLHint = "Adjust Hue, Saturation and Lightness";
-const char* const SAdjustAlpha = "Adjust alpha";
-const char* const SAdjustAlphaHint = "Adjusts the transparency of the bitmap";
-
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
-
 
 // Busy only for the real run: a preview computes off the user-interface thread and must not touch the
 // editor.
@@ -204,42 +185,15 @@ void AdjustHueSaturationLightness(TBitmap32& Bitmap, int HueLevel, int Saturatio
 
 // --- TBitmapEditorActionGroupColor ---
 
-QString TBitmapEditorActionGroupColor::GetCaption()
-{
-    return QString::fromLatin1(SGroupColor);
-}
-
-QString TBitmapEditorActionGroupColor::GetHint()
-{
-    return QString::fromLatin1(SGroupColorHint);
-}
-
-TGlyphHandle TBitmapEditorActionGroupColor::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR16", "filter.color");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionGroupColor::Descriptor{
+    .Caption = "Color", .Hint = "Modifies the color of the bitmap", .Glyph = "ACTION_COLOR16",
+    .GlyphIdent = "filter.color"};
 
 // --- TBitmapEditorActionColorDesaturate ---
 
-QString TBitmapEditorActionColorDesaturate::GetCaption()
-{
-    return QString::fromLatin1(SDesaturate);
-}
-
-QString TBitmapEditorActionColorDesaturate::GetHint()
-{
-    return QString::fromLatin1(SDesaturate);
-}
-
-TShortCut TBitmapEditorActionColorDesaturate::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | scShift | 'U'));
-}
-
-TGlyphHandle TBitmapEditorActionColorDesaturate::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_DESATURATE16", "desaturate");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorDesaturate::Descriptor{
+    .Caption = "Desaturate", .ShortCut = TShortCut(uint16_t(scCtrl | scShift | 'U')),
+    .Glyph = "ACTION_COLOR_DESATURATE16", .GlyphIdent = "desaturate"};
 
 void TBitmapEditorActionColorDesaturate::Execute(TBitmap32& Buffer)
 {
@@ -250,20 +204,9 @@ void TBitmapEditorActionColorDesaturate::Execute(TBitmap32& Buffer)
 
 // --- TBitmapEditorActionColorMonochrome ---
 
-QString TBitmapEditorActionColorMonochrome::GetCaption()
-{
-    return QString::fromLatin1(SMonochrome);
-}
-
-QString TBitmapEditorActionColorMonochrome::GetHint()
-{
-    return QString::fromLatin1(SMonochromeHint);
-}
-
-TGlyphHandle TBitmapEditorActionColorMonochrome::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_MONOCHROME16", "monochrome");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorMonochrome::Descriptor{
+    .Caption = "Monochrome", .Hint = "Convert to monochrome", .Glyph = "ACTION_COLOR_MONOCHROME16",
+    .GlyphIdent = "monochrome"};
 
 void TBitmapEditorActionColorMonochrome::Execute(TBitmap32& Buffer)
 {
@@ -275,20 +218,8 @@ void TBitmapEditorActionColorMonochrome::Execute(TBitmap32& Buffer)
 
 // --- TBitmapEditorActionColorSepia ---
 
-QString TBitmapEditorActionColorSepia::GetCaption()
-{
-    return QString::fromLatin1(SSepia);
-}
-
-QString TBitmapEditorActionColorSepia::GetHint()
-{
-    return QString::fromLatin1(SSepia);
-}
-
-TGlyphHandle TBitmapEditorActionColorSepia::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_SEPIA16", "serpia");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorSepia::Descriptor{
+    .Caption = "Sepia", .Glyph = "ACTION_COLOR_SEPIA16", .GlyphIdent = "serpia"};
 
 void TBitmapEditorActionColorSepia::SetupPrompt(TBitmap32& Buffer)
 {
@@ -310,20 +241,9 @@ void TBitmapEditorActionColorSepia::DoApply(TBitmap32& Buffer, bool Preview)
 
 // --- TBitmapEditorActionColorPosterize ---
 
-QString TBitmapEditorActionColorPosterize::GetCaption()
-{
-    return QString::fromLatin1(SPosterize);
-}
-
-QString TBitmapEditorActionColorPosterize::GetHint()
-{
-    return QString::fromLatin1(SPosterizeHint);
-}
-
-TGlyphHandle TBitmapEditorActionColorPosterize::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_POSTERIZE16", "posterize");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorPosterize::Descriptor{
+    .Caption = "Posterize", .Hint = "Reduces the number of color levels", .Glyph = "ACTION_COLOR_POSTERIZE16",
+    .GlyphIdent = "posterize"};
 
 void TBitmapEditorActionColorPosterize::SetupPrompt(TBitmap32& Buffer)
 {
@@ -348,20 +268,9 @@ void TBitmapEditorActionColorPosterize::DoApply(TBitmap32& Buffer, bool Preview)
 
 // --- TBitmapEditorActionColorPixelize ---
 
-QString TBitmapEditorActionColorPixelize::GetCaption()
-{
-    return QString::fromLatin1(SPixelize);
-}
-
-QString TBitmapEditorActionColorPixelize::GetHint()
-{
-    return QString::fromLatin1(SPixelizeHint);
-}
-
-TGlyphHandle TBitmapEditorActionColorPixelize::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_PIXELIZE16", "pixelize");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorPixelize::Descriptor{
+    .Caption = "Pixelize", .Hint = "Reduces the resolution of the bitmap", .Glyph = "ACTION_COLOR_PIXELIZE16",
+    .GlyphIdent = "pixelize"};
 
 void TBitmapEditorActionColorPixelize::SetupPrompt(TBitmap32& Buffer)
 {
@@ -386,20 +295,9 @@ void TBitmapEditorActionColorPixelize::DoApply(TBitmap32& Buffer, bool Preview)
 
 // --- TBitmapEditorActionColorAdjustBC ---
 
-QString TBitmapEditorActionColorAdjustBC::GetCaption()
-{
-    return QString::fromLatin1(SAdjustBC);
-}
-
-QString TBitmapEditorActionColorAdjustBC::GetHint()
-{
-    return QString::fromLatin1(SAdjustBCHint);
-}
-
-TGlyphHandle TBitmapEditorActionColorAdjustBC::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_BRIGHTNESS16", "brightness");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorAdjustBC::Descriptor{
+    .Caption = "Brightness/Contrast", .Hint = "Adjust Brightness and Contrast", .Glyph = "ACTION_COLOR_BRIGHTNESS16",
+    .GlyphIdent = "brightness"};
 
 void TBitmapEditorActionColorAdjustBC::SetupPrompt(TBitmap32& Buffer)
 {
@@ -426,25 +324,9 @@ void TBitmapEditorActionColorAdjustBC::DoApply(TBitmap32& Buffer, bool Preview)
 
 // --- TBitmapEditorActionColorAdjustHSL ---
 
-QString TBitmapEditorActionColorAdjustHSL::GetCaption()
-{
-    return QString::fromLatin1(SAdjustHSL);
-}
-
-QString TBitmapEditorActionColorAdjustHSL::GetHint()
-{
-    return QString::fromLatin1(SAdjustHSLHint);
-}
-
-TShortCut TBitmapEditorActionColorAdjustHSL::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | 'U'));
-}
-
-TGlyphHandle TBitmapEditorActionColorAdjustHSL::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_HSL16", "hsl");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorAdjustHSL::Descriptor{
+    .Caption = "Hue/Saturation", .Hint = "Adjust Hue, Saturation and Lightness",
+    .ShortCut = TShortCut(uint16_t(scCtrl | 'U')), .Glyph = "ACTION_COLOR_HSL16", .GlyphIdent = "hsl"};
 
 void TBitmapEditorActionColorAdjustHSL::SetupPrompt(TBitmap32& Buffer)
 {
@@ -471,20 +353,9 @@ void TBitmapEditorActionColorAdjustHSL::DoApply(TBitmap32& Buffer, bool Preview)
 
 // --- TBitmapEditorActionAdjustAlpha ---
 
-QString TBitmapEditorActionAdjustAlpha::GetCaption()
-{
-    return QString::fromLatin1(SAdjustAlpha);
-}
-
-QString TBitmapEditorActionAdjustAlpha::GetHint()
-{
-    return QString::fromLatin1(SAdjustAlphaHint);
-}
-
-TGlyphHandle TBitmapEditorActionAdjustAlpha::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_COLOR_ALPHA16", "alpha");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionAdjustAlpha::Descriptor{
+    .Caption = "Adjust alpha", .Hint = "Adjusts the transparency of the bitmap", .Glyph = "ACTION_COLOR_ALPHA16",
+    .GlyphIdent = "alpha"};
 
 void TBitmapEditorActionAdjustAlpha::SetupPrompt(TBitmap32& Buffer)
 {

@@ -32,9 +32,7 @@ class TBitmapEditorActionGroupColor : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32&) override {}
 };
 
@@ -45,10 +43,7 @@ class TBitmapEditorActionColorDesaturate : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32& Buffer) override;
 };
 
@@ -59,9 +54,7 @@ class TBitmapEditorActionColorMonochrome : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32& Buffer) override;
 };
 
@@ -72,9 +65,7 @@ class TBitmapEditorActionColorSepia : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
@@ -93,9 +84,7 @@ class TBitmapEditorActionColorPosterize : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
@@ -113,9 +102,7 @@ class TBitmapEditorActionColorPixelize : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
@@ -134,9 +121,7 @@ class TBitmapEditorActionColorAdjustBC : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
@@ -161,10 +146,7 @@ class TBitmapEditorActionColorAdjustHSL : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
@@ -187,9 +169,7 @@ class TBitmapEditorActionAdjustAlpha : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;

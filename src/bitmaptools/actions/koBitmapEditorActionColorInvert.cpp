@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionColorInvert.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "pixels/koGraphics32Color.h"
 #include "platform/ShortCuts.h"
 
@@ -12,8 +11,6 @@
 
 namespace {
 
-const char* const SInvert = "Invert";
-
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
 } // namespace
@@ -23,26 +20,9 @@ TColor32 ChannelMask(bool Alpha, bool Red, bool Green, bool Blue)
     return Color32(Red ? 0xFF : 0, Green ? 0xFF : 0, Blue ? 0xFF : 0, Alpha ? 0xFF : 0);
 }
 
-QString TBitmapEditorActionColorInvert::GetCaption()
-{
-    return QString::fromLatin1(SInvert);
-}
-
-QString TBitmapEditorActionColorInvert::GetHint()
-{
-    return QString::fromLatin1(SInvert);
-}
-
-TShortCut TBitmapEditorActionColorInvert::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | scShift | 'I'));
-}
-
-TGlyphHandle TBitmapEditorActionColorInvert::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_COLOR_INVERT16"), QStringLiteral("invert"),
-                                                  gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorInvert::Descriptor{
+    .Caption = "Invert", .ShortCut = TShortCut(uint16_t(scCtrl | scShift | 'I')), .Glyph = "ACTION_COLOR_INVERT16",
+    .GlyphIdent = "invert"};
 
 void TBitmapEditorActionColorInvert::SetupPrompt(TBitmap32& Buffer)
 {

@@ -17,10 +17,7 @@ class TBitmapEditorActionColorInvert : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     // Every run starts with red, green and blue checked and alpha not.
     void SetupPrompt(TBitmap32& Buffer) override;
     bool ShowPrompt(TBitmap32& Buffer) override;

@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionColorThreshold.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "pixels/koGraphics32Color.h"
 #include "bitmaptools/prompts/PegtopRangeBar.h"
 #include "bitmaptools/prompts/koBitmapEditorHistogramFrame.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-const char* const SThreshold = "Threshold";
 const char* const SThresholdBasedOn = "&Threshold based on";
 const char* const SChannels[] = {"RGB a&verage", "&Red channel", "&Green channel",
                                  "&Blue channel", "&Alpha channel", "&Hue",
@@ -116,26 +114,9 @@ THistogramWeightFunc TBitmapEditorActionColorThreshold::ChannelValue(int Channel
     }
 }
 
-QString TBitmapEditorActionColorThreshold::GetCaption()
-{
-    return QString::fromLatin1(SThreshold);
-}
-
-QString TBitmapEditorActionColorThreshold::GetHint()
-{
-    return QString::fromLatin1(SThreshold);
-}
-
-TShortCut TBitmapEditorActionColorThreshold::GetShortCut()
-{
-    return TShortCut(uint16_t('T') | 0x2000 | 0x4000);
-}
-
-TGlyphHandle TBitmapEditorActionColorThreshold::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_COLOR_THRESHOLD16"),
-                                                  QStringLiteral("color.threshold"), gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionColorThreshold::Descriptor{
+    .Caption = "Threshold", .ShortCut = TShortCut(uint16_t('T') | 0x2000 | 0x4000), .Glyph = "ACTION_COLOR_THRESHOLD16",
+    .GlyphIdent = "color.threshold"};
 
 void TBitmapEditorActionColorThreshold::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview)
 {

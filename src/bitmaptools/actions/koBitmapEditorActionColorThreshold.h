@@ -42,6 +42,7 @@ class TBitmapEditorActionColorThreshold : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
+    static const TBitmapEditorDescriptor Descriptor;
     ~TBitmapEditorActionColorThreshold() override;
 
     // The value of a pixel by channel: 0 RGB average, 1 red, 2 green, 3 blue, 4 alpha, 5 hue,
@@ -69,10 +70,6 @@ public:
     bool Constrained() const { return FConstrained; }
     bool HistogramScaleLinear() const { return FHistogramScaleLinear; }
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool ShowPrompt(TBitmap32& Buffer) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;

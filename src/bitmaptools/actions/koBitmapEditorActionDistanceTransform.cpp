@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionDistanceTransform.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmaptools/actions/koBitmapEditorActionMorphology.h"
 #include "pixels/koGraphics32DistanceTransform.h"
 
@@ -9,31 +8,13 @@
 
 namespace {
 
-const char* const SDistanceTransform = "Distance transform";
-const char* const SDistanceTransformHint = "Perform distance transformation on the image";
-const char* const SDistanceTransformChamfer = "Distance transform (5-7-11 chamfer)";
-const char* const SDistanceTransformChamferHint =
-    "Approximated Euclidean Distance Transform using a two pass 5-7-11 chamfer mask";
-
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
 } // namespace
 
-QString TCustomBitmapEditorActionDistanceTransform::GetCaption()
-{
-    return QString::fromLatin1(SDistanceTransform);
-}
-
-QString TCustomBitmapEditorActionDistanceTransform::GetHint()
-{
-    return QString::fromLatin1(SDistanceTransformHint);
-}
-
-TGlyphHandle TCustomBitmapEditorActionDistanceTransform::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_FILTER_MORPHOLOGY16"),
-                                                  QStringLiteral("filter.morphology"), gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TCustomBitmapEditorActionDistanceTransform::Descriptor{
+    .Caption = "Distance transform", .Hint = "Perform distance transformation on the image",
+    .Glyph = "ACTION_FILTER_MORPHOLOGY16", .GlyphIdent = "filter.morphology"};
 
 void TCustomBitmapEditorActionDistanceTransform::SetupPrompt(TBitmap32& Buffer)
 {
@@ -56,15 +37,10 @@ void TCustomBitmapEditorActionDistanceTransform::ReadValues()
     inherited::ReadValues();
 }
 
-QString TBitmapEditorActionDistanceTransform5x5Chamfer::GetCaption()
-{
-    return QString::fromLatin1(SDistanceTransformChamfer);
-}
-
-QString TBitmapEditorActionDistanceTransform5x5Chamfer::GetHint()
-{
-    return QString::fromLatin1(SDistanceTransformChamferHint);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionDistanceTransform5x5Chamfer::Descriptor{
+    .Caption = "Distance transform (5-7-11 chamfer)",
+    .Hint = "Approximated Euclidean Distance Transform using a two pass 5-7-11 chamfer mask",
+    .Glyph = "ACTION_FILTER_MORPHOLOGY16", .GlyphIdent = "filter.morphology"};
 
 void TBitmapEditorActionDistanceTransform5x5Chamfer::DoApply(TBitmap32& Buffer, bool Preview)
 {

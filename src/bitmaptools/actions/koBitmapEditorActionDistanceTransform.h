@@ -12,13 +12,11 @@ class TCustomBitmapEditorActionDistanceTransform : public TBitmapEditorPrompting
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
+    static const TBitmapEditorDescriptor Descriptor;
 
     float Factor() const { return FFactor; }
     void SetFactor(float Value) { FFactor = Value; }
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
 
@@ -33,9 +31,8 @@ class TBitmapEditorActionDistanceTransform5x5Chamfer : public TCustomBitmapEdito
 
 public:
     using TCustomBitmapEditorActionDistanceTransform::TCustomBitmapEditorActionDistanceTransform;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
 };
 

@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionEmboss.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "pixels/koGraphics32BumpMap.h"
 #include "pixels/koGraphics32Emboss.h"
 
@@ -19,7 +18,6 @@
 
 namespace {
 
-const char* const SEmboss = "Emboss";
 const char* const SEmbossing = "Embossing...";
 const char* const SExperimental = "Experimental feature - Under development";
 const char* const SWarning = "Warning";
@@ -45,13 +43,8 @@ TTrackBarItem* AddRow(TFormPromptValueTrackbar* Dialog, int Min, int Max, int De
 
 } // namespace
 
-QString TBitmapEditorActionEmboss::GetCaption() { return QString::fromLatin1(SEmboss); }
-QString TBitmapEditorActionEmboss::GetHint() { return QString::fromLatin1(SEmboss); }
-TGlyphHandle TBitmapEditorActionEmboss::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_FILTER_EMBOSS16"),
-                                                  QStringLiteral("filter.emboss"), gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionEmboss::Descriptor{
+    .Caption = "Emboss", .Glyph = "ACTION_FILTER_EMBOSS16", .GlyphIdent = "filter.emboss"};
 
 void TBitmapEditorActionEmboss::Execute(TBitmap32& Buffer)
 {

@@ -30,9 +30,7 @@ class TBitmapEditorActionEmboss : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     // Works on the buffer itself, selection or not: the selection gives the heights.
     bool GetAutoFloat() override { return false; }
     // The warning first, on every run.

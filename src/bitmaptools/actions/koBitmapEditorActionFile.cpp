@@ -3,7 +3,6 @@
 #include "pixels/koGraphics32File.h"
 #include "pixels/koGraphics32PSD.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -27,10 +26,6 @@
 
 namespace {
 
-const char* const SFileOpen = "Load image...";
-const char* const SFileOpenHint = "Loads an image file";
-const char* const SFileSave = "Save as...";
-const char* const SFileSaveHint = "Saves the image to a file";
 const char* const SAllFiles = "All files (*.*)|*.*";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
@@ -119,7 +114,6 @@ void CopyInto(TBitmap32& Dest, const TBitmap32& Source, const QPoint& At)
                     size_t(target.width()) * sizeof(TColor32));
 }
 
-
 } // namespace
 
 QString BitmapEditorPictureFilter()
@@ -178,20 +172,8 @@ bool TCustomBitmapEditorActionFile::RunFileDialog(QFileDialog& Dialog, QString& 
 
 // --- TBitmapEditorActionFileOpen ---
 
-QString TBitmapEditorActionFileOpen::GetCaption()
-{
-    return QString::fromLatin1(SFileOpen);
-}
-
-QString TBitmapEditorActionFileOpen::GetHint()
-{
-    return QString::fromLatin1(SFileOpenHint);
-}
-
-TGlyphHandle TBitmapEditorActionFileOpen::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FILEOPEN16", "file.open");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionFileOpen::Descriptor{
+    .Caption = "Load image...", .Hint = "Loads an image file", .Glyph = "ACTION_FILEOPEN16", .GlyphIdent = "file.open"};
 
 void TBitmapEditorActionFileOpen::Execute(TBitmap32&)
 {
@@ -271,20 +253,9 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
 
 // --- TBitmapEditorActionFileSave ---
 
-QString TBitmapEditorActionFileSave::GetCaption()
-{
-    return QString::fromLatin1(SFileSave);
-}
-
-QString TBitmapEditorActionFileSave::GetHint()
-{
-    return QString::fromLatin1(SFileSaveHint);
-}
-
-TGlyphHandle TBitmapEditorActionFileSave::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FILESAVE16", "file.save");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionFileSave::Descriptor{
+    .Caption = "Save as...", .Hint = "Saves the image to a file", .Glyph = "ACTION_FILESAVE16",
+    .GlyphIdent = "file.save"};
 
 void TBitmapEditorActionFileSave::Execute(TBitmap32&)
 {

@@ -59,10 +59,8 @@ class TBitmapEditorActionFileOpen : public TCustomBitmapEditorActionFile, public
 
 public:
     using TCustomBitmapEditorActionFile::TCustomBitmapEditorActionFile;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     QString SettingsName() const override { return QStringLiteral("File.Import"); }
     void Execute(TBitmap32& Buffer) override;
 
@@ -80,10 +78,8 @@ class TBitmapEditorActionFileSave : public TCustomBitmapEditorActionFile {
 
 public:
     using TCustomBitmapEditorActionFile::TCustomBitmapEditorActionFile;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     QString SettingsName() const override { return QStringLiteral("File.Export"); }
     void Execute(TBitmap32& Buffer) override;
 

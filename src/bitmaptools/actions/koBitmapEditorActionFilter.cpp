@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionFilter.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 
 #include <memory>
 #include <vector>
@@ -11,37 +10,11 @@ std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
 } // namespace
 
-QString TBitmapEditorActionGroupFilter::GetCaption()
-{
-    return QStringLiteral("Filter");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionGroupFilter::Descriptor{
+    .Caption = "Filter", .Hint = "Applies a filter to the bitmap", .Glyph = "ACTION_FILTER16", .GlyphIdent = "filter"};
 
-QString TBitmapEditorActionGroupFilter::GetHint()
-{
-    return QStringLiteral("Applies a filter to the bitmap");
-}
-
-TGlyphHandle TBitmapEditorActionGroupFilter::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_FILTER16"), QStringLiteral("filter"), gsSmall,
-                                                  gsNormal);
-}
-
-QString TBitmapEditorActionGroupAdjust::GetCaption()
-{
-    return QStringLiteral("Adjust");
-}
-
-QString TBitmapEditorActionGroupAdjust::GetHint()
-{
-    return QStringLiteral("Adjust image properties");
-}
-
-TGlyphHandle TBitmapEditorActionGroupAdjust::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_ADJUST16"), QStringLiteral("adjust"), gsSmall,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionGroupAdjust::Descriptor{
+    .Caption = "Adjust", .Hint = "Adjust image properties", .Glyph = "ACTION_ADJUST16", .GlyphIdent = "adjust"};
 
 void koBitmapEditorActionFilter_Initialize()
 {

@@ -10,9 +10,7 @@ class TBitmapEditorActionGroupFilter : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32&) override {}
 };
 
@@ -22,9 +20,7 @@ class TBitmapEditorActionGroupAdjust : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32&) override {}
 };
 

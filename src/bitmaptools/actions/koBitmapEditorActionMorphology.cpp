@@ -1,27 +1,18 @@
 #include "koBitmapEditorActionMorphology.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 
 #include <vector>
 
 namespace {
 
-const char* const SMorphology = "Morphology";
-const char* const SMorphologyHint = "Perform a morphological operation on the image";
-const char* const SDilate = "Dilate (Grow)";
-const char* const SDilateHint = "Performs morphological dilation based on lightness and alpha";
-const char* const SErode = "Erode (Shrink)";
-const char* const SErodeHint = "Performs morphological erosion based on lightness and alpha";
+constexpr const char* SMorphology = "Morphology";
+constexpr const char* SMorphologyHint = "Perform a morphological operation on the image";
+constexpr const char* SMorphologyGlyph = "ACTION_FILTER_MORPHOLOGY16";
+constexpr const char* SMorphologyGlyphIdent = "filter.morphology";
 const char* const SApplyingFilter = "Applying filter...";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
-
-TGlyphHandle MorphologyGlyph()
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_FILTER_MORPHOLOGY16"),
-                                                  QStringLiteral("filter.morphology"), gsSmall, gsNormal);
-}
 
 } // namespace
 
@@ -39,20 +30,8 @@ TFilterBusy::~TFilterBusy()
 
 // --- TCustomBitmapEditorActionMorphology ---
 
-QString TCustomBitmapEditorActionMorphology::GetCaption()
-{
-    return QString::fromLatin1(SMorphology);
-}
-
-QString TCustomBitmapEditorActionMorphology::GetHint()
-{
-    return QString::fromLatin1(SMorphologyHint);
-}
-
-TGlyphHandle TCustomBitmapEditorActionMorphology::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return MorphologyGlyph();
-}
+const TBitmapEditorDescriptor TCustomBitmapEditorActionMorphology::Descriptor{
+    .Caption = SMorphology, .Hint = SMorphologyHint, .Glyph = SMorphologyGlyph, .GlyphIdent = SMorphologyGlyphIdent};
 
 void TCustomBitmapEditorActionMorphology::SetupPrompt(TBitmap32& Buffer)
 {
@@ -88,30 +67,18 @@ void TCustomBitmapEditorActionMorphology::DoApplyTo(TBitmap32& Source, TBitmap32
 
 // --- dilate and erode ---
 
-QString TBitmapEditorActionMorphologyDilate::GetCaption()
-{
-    return QString::fromLatin1(SDilate);
-}
-
-QString TBitmapEditorActionMorphologyDilate::GetHint()
-{
-    return QString::fromLatin1(SDilateHint);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionMorphologyDilate::Descriptor{
+    .Caption = "Dilate (Grow)", .Hint = "Performs morphological dilation based on lightness and alpha",
+    .Glyph = SMorphologyGlyph, .GlyphIdent = SMorphologyGlyphIdent};
 
 TLightnessSamplerClass TBitmapEditorActionMorphologyDilate::SamplerClass() const
 {
     return []() -> std::unique_ptr<TLightnessMorphologySampler> { return std::make_unique<TLightnessDilater>(); };
 }
 
-QString TBitmapEditorActionMorphologyErode::GetCaption()
-{
-    return QString::fromLatin1(SErode);
-}
-
-QString TBitmapEditorActionMorphologyErode::GetHint()
-{
-    return QString::fromLatin1(SErodeHint);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionMorphologyErode::Descriptor{
+    .Caption = "Erode (Shrink)", .Hint = "Performs morphological erosion based on lightness and alpha",
+    .Glyph = SMorphologyGlyph, .GlyphIdent = SMorphologyGlyphIdent};
 
 TLightnessSamplerClass TBitmapEditorActionMorphologyErode::SamplerClass() const
 {
@@ -120,20 +87,8 @@ TLightnessSamplerClass TBitmapEditorActionMorphologyErode::SamplerClass() const
 
 // --- TBitmapEditorActionGroupMorphology ---
 
-QString TBitmapEditorActionGroupMorphology::GetCaption()
-{
-    return QString::fromLatin1(SMorphology);
-}
-
-QString TBitmapEditorActionGroupMorphology::GetHint()
-{
-    return QString::fromLatin1(SMorphologyHint);
-}
-
-TGlyphHandle TBitmapEditorActionGroupMorphology::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return MorphologyGlyph();
-}
+const TBitmapEditorDescriptor TBitmapEditorActionGroupMorphology::Descriptor{
+    .Caption = SMorphology, .Hint = SMorphologyHint, .Glyph = SMorphologyGlyph, .GlyphIdent = SMorphologyGlyphIdent};
 
 void koBitmapEditorActionMorphology_Initialize()
 {

@@ -29,13 +29,11 @@ class TCustomBitmapEditorActionMorphology : public TBitmapEditorPromptingAction 
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
+    static const TBitmapEditorDescriptor Descriptor;
 
     int Radius() const { return FRadius; }
     void SetRadius(int Value) { FRadius = Value; }
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
@@ -52,8 +50,7 @@ class TBitmapEditorActionMorphologyDilate : public TCustomBitmapEditorActionMorp
 
 public:
     using TCustomBitmapEditorActionMorphology::TCustomBitmapEditorActionMorphology;
-    QString GetCaption() override;
-    QString GetHint() override;
+    static const TBitmapEditorDescriptor Descriptor;
     TLightnessSamplerClass SamplerClass() const override;
 };
 
@@ -63,8 +60,7 @@ class TBitmapEditorActionMorphologyErode : public TCustomBitmapEditorActionMorph
 
 public:
     using TCustomBitmapEditorActionMorphology::TCustomBitmapEditorActionMorphology;
-    QString GetCaption() override;
-    QString GetHint() override;
+    static const TBitmapEditorDescriptor Descriptor;
     TLightnessSamplerClass SamplerClass() const override;
 };
 
@@ -75,9 +71,7 @@ class TBitmapEditorActionGroupMorphology : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32&) override {}
 };
 

@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionPremultiply.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/UpdateGuard.h"
 
 #include <algorithm>
@@ -8,11 +7,6 @@
 #include <vector>
 
 namespace {
-
-const char* const SPremultiply = "Premultiply";
-const char* const SPremultiplyHint = "Premultiply alpha";
-const char* const SUnpremultiply = "Unpremultiply";
-const char* const SUnpremultiplyHint = "Unpremultiply alpha";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
@@ -45,7 +39,6 @@ void Convert(IBitmapEditor* Editor, TBitmap32& Buffer, void (*Line)(TColor32*, i
     Editor->Changed(Caption);
 }
 
-
 } // namespace
 
 void PremultiplyBitmap(TBitmap32& Bitmap)
@@ -58,40 +51,18 @@ void UnpremultiplyBitmap(TBitmap32& Bitmap)
     for (int y = 0; y < Bitmap.Height(); ++y) UnpremultiplyLine(Bitmap.ScanLine(y), Bitmap.Width());
 }
 
-QString TBitmapEditorActionPremultiply::GetCaption()
-{
-    return QString::fromLatin1(SPremultiply);
-}
-
-QString TBitmapEditorActionPremultiply::GetHint()
-{
-    return QString::fromLatin1(SPremultiplyHint);
-}
-
-TGlyphHandle TBitmapEditorActionPremultiply::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_PREMULTIPLY16", "premultiply");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionPremultiply::Descriptor{
+    .Caption = "Premultiply", .Hint = "Premultiply alpha", .Glyph = "ACTION_PREMULTIPLY16",
+    .GlyphIdent = "premultiply"};
 
 void TBitmapEditorActionPremultiply::Execute(TBitmap32& Buffer)
 {
     Convert(BitmapEditor(), Buffer, &PremultiplyLine, GetCaption());
 }
 
-QString TBitmapEditorActionUnpremultiply::GetCaption()
-{
-    return QString::fromLatin1(SUnpremultiply);
-}
-
-QString TBitmapEditorActionUnpremultiply::GetHint()
-{
-    return QString::fromLatin1(SUnpremultiplyHint);
-}
-
-TGlyphHandle TBitmapEditorActionUnpremultiply::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_UNPREMULTIPLY16", "unpremultiply");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionUnpremultiply::Descriptor{
+    .Caption = "Unpremultiply", .Hint = "Unpremultiply alpha", .Glyph = "ACTION_UNPREMULTIPLY16",
+    .GlyphIdent = "unpremultiply"};
 
 void TBitmapEditorActionUnpremultiply::Execute(TBitmap32& Buffer)
 {

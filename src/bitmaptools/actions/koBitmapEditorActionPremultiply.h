@@ -17,9 +17,7 @@ class TBitmapEditorActionPremultiply : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32& Buffer) override;
 };
 
@@ -29,9 +27,7 @@ class TBitmapEditorActionUnpremultiply : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32& Buffer) override;
 };
 

@@ -65,26 +65,9 @@ std::unique_ptr<TCustomKernel> CreateResamplerKernel(TBitmapResampler Resampler)
 
 // --- TBitmapEditorActionResize ---
 
-QString TBitmapEditorActionResize::GetCaption()
-{
-    return QStringLiteral("Resize");
-}
-
-QString TBitmapEditorActionResize::GetHint()
-{
-    return QStringLiteral("Resize the bitmap");
-}
-
-TShortCut TBitmapEditorActionResize::GetShortCut()
-{
-    return TShortCut(uint16_t(CtrlAlt | 'I'));
-}
-
-TGlyphHandle TBitmapEditorActionResize::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_RESIZE16"), QStringLiteral("transform.resize"),
-                                                  gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionResize::Descriptor{
+    .Caption = "Resize", .Hint = "Resize the bitmap", .ShortCut = TShortCut(uint16_t(CtrlAlt | 'I')),
+    .Glyph = "ACTION_RESIZE16", .GlyphIdent = "transform.resize"};
 
 bool TBitmapEditorActionResize::ShowPrompt(TBitmap32& Buffer)
 {
@@ -158,26 +141,9 @@ void TBitmapEditorActionResize::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bo
 
 // --- TBitmapEditorActionResizeCanvas ---
 
-QString TBitmapEditorActionResizeCanvas::GetCaption()
-{
-    return QStringLiteral("Resize Canvas");
-}
-
-QString TBitmapEditorActionResizeCanvas::GetHint()
-{
-    return QStringLiteral("Resize the canvas");
-}
-
-TShortCut TBitmapEditorActionResizeCanvas::GetShortCut()
-{
-    return TShortCut(uint16_t(CtrlAlt | 'C'));
-}
-
-TGlyphHandle TBitmapEditorActionResizeCanvas::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_RESIZE_CANVAS16"),
-                                                  QStringLiteral("transform.size"), gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionResizeCanvas::Descriptor{
+    .Caption = "Resize Canvas", .Hint = "Resize the canvas", .ShortCut = TShortCut(uint16_t(CtrlAlt | 'C')),
+    .Glyph = "ACTION_RESIZE_CANVAS16", .GlyphIdent = "transform.size"};
 
 bool TBitmapEditorActionResizeCanvas::ShowPrompt(TBitmap32& Buffer)
 {

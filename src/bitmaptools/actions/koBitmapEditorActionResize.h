@@ -21,10 +21,7 @@ class TBitmapEditorActionResize : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetAutoFloat() override { return false; }
     void Execute(TBitmap32& Buffer) override;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
@@ -57,10 +54,7 @@ class TBitmapEditorActionResizeCanvas : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetAutoFloat() override { return false; }
     void Execute(TBitmap32& Buffer) override;
 

@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionSelect.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
 #include "platform/PolygonCoverage.h"
@@ -12,7 +11,6 @@
 namespace {
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
-
 
 // The rectangle as the closed five-vertex polygon the selection tools make.
 TArrayOfFixedPoint RectPolygon(int Left, int Top, int Right, int Bottom)
@@ -59,12 +57,8 @@ TTrackBarItem* AddRadiusRow(TFormPromptValueTrackbar* Dialog, const QVariant& Mi
 
 // --- TBitmapEditorActionSelectGroup ---
 
-QString TBitmapEditorActionSelectGroup::GetCaption() { return QStringLiteral("Selection"); }
-
-TGlyphHandle TBitmapEditorActionSelectGroup::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT16", "select");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectGroup::Descriptor{
+    .Caption = "Selection", .Glyph = "ACTION_SELECT16", .GlyphIdent = "select"};
 
 // --- TCustomBitmapEditorActionSelect ---
 
@@ -83,13 +77,9 @@ bool TCustomBitmapEditorActionSelect::HasSelection() { return MaskHasSelection(B
 
 // --- Select All ---
 
-QString TBitmapEditorActionSelectAll::GetCaption() { return QStringLiteral("Select All"); }
-QString TBitmapEditorActionSelectAll::GetHint() { return QStringLiteral("Select All"); }
-TShortCut TBitmapEditorActionSelectAll::GetShortCut() { return TShortCut(0x4041); }
-TGlyphHandle TBitmapEditorActionSelectAll::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT_ALL16", "select.all");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectAll::Descriptor{
+    .Caption = "Select All", .ShortCut = TShortCut(0x4041), .Glyph = "ACTION_SELECT_ALL16", .GlyphIdent = "select.all"};
+
 bool TBitmapEditorActionSelectAll::GetEnabled() { return true; }
 
 void TBitmapEditorActionSelectAll::DoExecute(TBitmap32& Buffer)
@@ -99,13 +89,10 @@ void TBitmapEditorActionSelectAll::DoExecute(TBitmap32& Buffer)
 
 // --- Clear ---
 
-QString TBitmapEditorActionSelectClear::GetCaption() { return QStringLiteral("Clear"); }
-QString TBitmapEditorActionSelectClear::GetHint() { return QStringLiteral("Clear selected area"); }
-TShortCut TBitmapEditorActionSelectClear::GetShortCut() { return TShortCut(0x002E); }
-TGlyphHandle TBitmapEditorActionSelectClear::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT_CLEAR16", "select.clear");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectClear::Descriptor{
+    .Caption = "Clear", .Hint = "Clear selected area", .ShortCut = TShortCut(0x002E), .Glyph = "ACTION_SELECT_CLEAR16",
+    .GlyphIdent = "select.clear"};
+
 bool TBitmapEditorActionSelectClear::GetEnabled() { return HasSelection(); }
 
 void TBitmapEditorActionSelectClear::DoExecute(TBitmap32& Buffer)
@@ -115,26 +102,19 @@ void TBitmapEditorActionSelectClear::DoExecute(TBitmap32& Buffer)
 
 // --- Deselect ---
 
-QString TBitmapEditorActionSelectRemove::GetCaption() { return QStringLiteral("Deselect"); }
-QString TBitmapEditorActionSelectRemove::GetHint() { return QStringLiteral("Remove current selection"); }
-TShortCut TBitmapEditorActionSelectRemove::GetShortCut() { return TShortCut(0x4044); }
-TGlyphHandle TBitmapEditorActionSelectRemove::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT_NONE16", "select.remove");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectRemove::Descriptor{
+    .Caption = "Deselect", .Hint = "Remove current selection", .ShortCut = TShortCut(0x4044),
+    .Glyph = "ACTION_SELECT_NONE16", .GlyphIdent = "select.remove"};
+
 bool TBitmapEditorActionSelectRemove::GetEnabled() { return HasSelection(); }
 
 void TBitmapEditorActionSelectRemove::DoExecute(TBitmap32&) { BitmapEditor()->GetMask()->Clear(0); }
 
 // --- Crop ---
 
-QString TBitmapEditorActionSelectCrop::GetCaption() { return QStringLiteral("Crop"); }
-QString TBitmapEditorActionSelectCrop::GetHint() { return QStringLiteral("Crop to selection"); }
-TShortCut TBitmapEditorActionSelectCrop::GetShortCut() { return TShortCut(0); }
-TGlyphHandle TBitmapEditorActionSelectCrop::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT_CROP16", "select.crop");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectCrop::Descriptor{
+    .Caption = "Crop", .Hint = "Crop to selection", .Glyph = "ACTION_SELECT_CROP16", .GlyphIdent = "select.crop"};
+
 bool TBitmapEditorActionSelectCrop::GetEnabled() { return HasSelection(); }
 
 void TBitmapEditorActionSelectCrop::DoExecute(TBitmap32&)
@@ -147,13 +127,9 @@ void TBitmapEditorActionSelectCrop::DoExecute(TBitmap32&)
 
 // --- Trim ---
 
-QString TBitmapEditorActionSelectTrim::GetCaption() { return QStringLiteral("Trim"); }
-QString TBitmapEditorActionSelectTrim::GetHint() { return QStringLiteral("Trim bitmap"); }
-TShortCut TBitmapEditorActionSelectTrim::GetShortCut() { return TShortCut(0); }
-TGlyphHandle TBitmapEditorActionSelectTrim::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT_TRIM16", "select.trim");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectTrim::Descriptor{
+    .Caption = "Trim", .Hint = "Trim bitmap", .Glyph = "ACTION_SELECT_TRIM16", .GlyphIdent = "select.trim"};
+
 bool TBitmapEditorActionSelectTrim::GetEnabled() { return true; }
 
 void TBitmapEditorActionSelectTrim::DoExecute(TBitmap32&)
@@ -194,9 +170,9 @@ void TBitmapEditorActionSelectTrim::DoExecute(TBitmap32&)
 
 // --- Invert ---
 
-QString TBitmapEditorActionSelectInvert::GetCaption() { return QStringLiteral("Invert"); }
-QString TBitmapEditorActionSelectInvert::GetHint() { return QStringLiteral("Invert selection"); }
-TShortCut TBitmapEditorActionSelectInvert::GetShortCut() { return TShortCut(0x6049); }
+const TBitmapEditorDescriptor TBitmapEditorActionSelectInvert::Descriptor{
+    .Caption = "Invert", .Hint = "Invert selection", .ShortCut = TShortCut(0x6049)};
+
 TGlyphHandle TBitmapEditorActionSelectInvert::GetGlyph(TGlyphSize, TGlyphState) { return -1; }
 bool TBitmapEditorActionSelectInvert::GetEnabled() { return HasSelection(); }
 
@@ -212,13 +188,10 @@ void TBitmapEditorActionSelectInvert::DoExecute(TBitmap32&)
 
 // --- Feather ---
 
-QString TBitmapEditorActionSelectFeather::GetCaption() { return QStringLiteral("Feather"); }
-QString TBitmapEditorActionSelectFeather::GetHint() { return QStringLiteral("Feather selection"); }
-TShortCut TBitmapEditorActionSelectFeather::GetShortCut() { return TShortCut(0xC044); }
-TGlyphHandle TBitmapEditorActionSelectFeather::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_SELECT_FEATHER16", "select.feather");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionSelectFeather::Descriptor{
+    .Caption = "Feather", .Hint = "Feather selection", .ShortCut = TShortCut(0xC044),
+    .Glyph = "ACTION_SELECT_FEATHER16", .GlyphIdent = "select.feather"};
+
 bool TBitmapEditorActionSelectFeather::GetEnabled() { return MaskHasSelection(BitmapEditor()); }
 
 void TBitmapEditorActionSelectFeather::SetupPrompt(TBitmap32& Buffer)
@@ -242,8 +215,8 @@ void TBitmapEditorActionSelectFeather::DoApply(TBitmap32&, bool)
 
 // --- Grow and Shrink ---
 
-QString TBitmapEditorActionSelectDilate::GetCaption() { return QStringLiteral("Grow"); }
-QString TBitmapEditorActionSelectDilate::GetHint() { return QStringLiteral("Grow selection"); }
+const TBitmapEditorDescriptor TBitmapEditorActionSelectDilate::Descriptor{.Caption = "Grow", .Hint = "Grow selection"};
+
 TGlyphHandle TBitmapEditorActionSelectDilate::GetGlyph(TGlyphSize, TGlyphState) { return -1; }
 bool TBitmapEditorActionSelectDilate::GetEnabled() { return MaskHasSelection(BitmapEditor()); }
 
@@ -269,8 +242,8 @@ void TBitmapEditorActionSelectDilate::DoApply(TBitmap32&, bool)
 
 void TBitmapEditorActionSelectDilate::Morph(IBitmapEditorMask* Mask, int ARadius) { Mask->Dilate(ARadius); }
 
-QString TBitmapEditorActionSelectErode::GetCaption() { return QStringLiteral("Shrink"); }
-QString TBitmapEditorActionSelectErode::GetHint() { return QStringLiteral("Shrink selection"); }
+const TBitmapEditorDescriptor TBitmapEditorActionSelectErode::Descriptor{
+    .Caption = "Shrink", .Hint = "Shrink selection"};
 
 void TBitmapEditorActionSelectErode::Morph(IBitmapEditorMask* Mask, int ARadius) { Mask->Erode(ARadius); }
 

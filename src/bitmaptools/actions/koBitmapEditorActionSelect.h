@@ -13,8 +13,7 @@ class TBitmapEditorActionSelectGroup : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32&) override {}
 };
 
@@ -39,10 +38,7 @@ class TBitmapEditorActionSelectAll : public TCustomBitmapEditorActionSelect {
 
 public:
     using TCustomBitmapEditorActionSelect::TCustomBitmapEditorActionSelect;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetEnabled() override;
 
 protected:
@@ -55,10 +51,7 @@ class TBitmapEditorActionSelectClear : public TCustomBitmapEditorActionSelect {
 
 public:
     using TCustomBitmapEditorActionSelect::TCustomBitmapEditorActionSelect;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetEnabled() override;
 
 protected:
@@ -71,10 +64,7 @@ class TBitmapEditorActionSelectRemove : public TCustomBitmapEditorActionSelect {
 
 public:
     using TCustomBitmapEditorActionSelect::TCustomBitmapEditorActionSelect;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetEnabled() override;
 
 protected:
@@ -87,10 +77,7 @@ class TBitmapEditorActionSelectCrop : public TCustomBitmapEditorActionSelect {
 
 public:
     using TCustomBitmapEditorActionSelect::TCustomBitmapEditorActionSelect;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetEnabled() override;
 
 protected:
@@ -104,10 +91,7 @@ class TBitmapEditorActionSelectTrim : public TCustomBitmapEditorActionSelect {
 
 public:
     using TCustomBitmapEditorActionSelect::TCustomBitmapEditorActionSelect;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetEnabled() override;
 
 protected:
@@ -120,9 +104,7 @@ class TBitmapEditorActionSelectInvert : public TCustomBitmapEditorActionSelect {
 
 public:
     using TCustomBitmapEditorActionSelect::TCustomBitmapEditorActionSelect;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
+    static const TBitmapEditorDescriptor Descriptor;
     TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetEnabled() override;
 
@@ -138,10 +120,7 @@ class TBitmapEditorActionSelectFeather : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     bool GetEnabled() override;
     // The mask changes, never the pixels: nothing is lifted.
     bool GetAutoFloat() override { return false; }
@@ -165,8 +144,7 @@ class TBitmapEditorActionSelectDilate : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
+    static const TBitmapEditorDescriptor Descriptor;
     TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetEnabled() override;
     bool GetAutoFloat() override { return false; }
@@ -190,8 +168,7 @@ class TBitmapEditorActionSelectErode : public TBitmapEditorActionSelectDilate {
 
 public:
     using TBitmapEditorActionSelectDilate::TBitmapEditorActionSelectDilate;
-    QString GetCaption() override;
-    QString GetHint() override;
+    static const TBitmapEditorDescriptor Descriptor;
 
 protected:
     void Morph(IBitmapEditorMask* Mask, int ARadius) override;

@@ -20,7 +20,6 @@ namespace {
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-
 // Dest becomes the Rect part of Source, the rest of Dest 0.
 TBitmap32 CopyPart(const TBitmap32& Source, const QRect& Rect, int Width, int Height)
 {
@@ -33,20 +32,9 @@ TBitmap32 CopyPart(const TBitmap32& Source, const QRect& Rect, int Width, int He
 
 // --- TBitmapEditorActionGroupTransform ---
 
-QString TBitmapEditorActionGroupTransform::GetCaption()
-{
-    return QStringLiteral("Transform");
-}
-
-QString TBitmapEditorActionGroupTransform::GetHint()
-{
-    return QStringLiteral("Performs transformations on the bitmap");
-}
-
-TGlyphHandle TBitmapEditorActionGroupTransform::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_TRANSFORM16", "transform");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionGroupTransform::Descriptor{
+    .Caption = "Transform", .Hint = "Performs transformations on the bitmap", .Glyph = "ACTION_TRANSFORM16",
+    .GlyphIdent = "transform"};
 
 // --- TCustomBitmapEditorActionTransform ---
 
@@ -128,20 +116,9 @@ void TCustomBitmapEditorActionTransform::Execute(TBitmap32& Buffer)
 
 // --- Flips and quarter turns ---
 
-QString TBitmapEditorActionFlipVertical::GetCaption()
-{
-    return QStringLiteral("Flip vertical");
-}
-
-QString TBitmapEditorActionFlipVertical::GetHint()
-{
-    return QStringLiteral("Flips the bitmap or selected area vertically");
-}
-
-TGlyphHandle TBitmapEditorActionFlipVertical::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FLIP_VER16", "transform.flip.ver");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionFlipVertical::Descriptor{
+    .Caption = "Flip vertical", .Hint = "Flips the bitmap or selected area vertically", .Glyph = "ACTION_FLIP_VER16",
+    .GlyphIdent = "transform.flip.ver"};
 
 void TBitmapEditorActionFlipVertical::DoApply(TBitmap32& Buffer, bool)
 {
@@ -149,20 +126,9 @@ void TBitmapEditorActionFlipVertical::DoApply(TBitmap32& Buffer, bool)
     Buffer.Changed();
 }
 
-QString TBitmapEditorActionFlipHorizontal::GetCaption()
-{
-    return QStringLiteral("Flip horizontal");
-}
-
-QString TBitmapEditorActionFlipHorizontal::GetHint()
-{
-    return QStringLiteral("Flips the bitmap or selected area horizontally");
-}
-
-TGlyphHandle TBitmapEditorActionFlipHorizontal::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_FLIP_HOR16", "transform.flip.hor");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionFlipHorizontal::Descriptor{
+    .Caption = "Flip horizontal", .Hint = "Flips the bitmap or selected area horizontally",
+    .Glyph = "ACTION_FLIP_HOR16", .GlyphIdent = "transform.flip.hor"};
 
 void TBitmapEditorActionFlipHorizontal::DoApply(TBitmap32& Buffer, bool)
 {
@@ -170,20 +136,9 @@ void TBitmapEditorActionFlipHorizontal::DoApply(TBitmap32& Buffer, bool)
     Buffer.Changed();
 }
 
-QString TBitmapEditorActionRotate90CW::GetCaption()
-{
-    return QString::fromUtf8("Rotate 90° clockwise");
-}
-
-QString TBitmapEditorActionRotate90CW::GetHint()
-{
-    return QString::fromUtf8("Rotates the bitmap or selected area 90° degress clockwise");
-}
-
-TGlyphHandle TBitmapEditorActionRotate90CW::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_ROTATE_90CW16", "transform.rotate.90cw");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionRotate90CW::Descriptor{
+    .Caption = "Rotate 90° clockwise", .Hint = "Rotates the bitmap or selected area 90° degress clockwise",
+    .Glyph = "ACTION_ROTATE_90CW16", .GlyphIdent = "transform.rotate.90cw"};
 
 void TBitmapEditorActionRotate90CW::DoApply(TBitmap32& Buffer, bool)
 {
@@ -191,20 +146,10 @@ void TBitmapEditorActionRotate90CW::DoApply(TBitmap32& Buffer, bool)
     Buffer.Changed();
 }
 
-QString TBitmapEditorActionRotate90CCW::GetCaption()
-{
-    return QString::fromUtf8("Rotate 90° counter clockwise");
-}
-
-QString TBitmapEditorActionRotate90CCW::GetHint()
-{
-    return QString::fromUtf8("Rotates the bitmap or selected area 90° degress counter clockwise");
-}
-
-TGlyphHandle TBitmapEditorActionRotate90CCW::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_ROTATE_90CCW16", "transform.rotate.90ccw");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionRotate90CCW::Descriptor{
+    .Caption = "Rotate 90° counter clockwise",
+    .Hint = "Rotates the bitmap or selected area 90° degress counter clockwise", .Glyph = "ACTION_ROTATE_90CCW16",
+    .GlyphIdent = "transform.rotate.90ccw"};
 
 void TBitmapEditorActionRotate90CCW::DoApply(TBitmap32& Buffer, bool)
 {
@@ -214,20 +159,9 @@ void TBitmapEditorActionRotate90CCW::DoApply(TBitmap32& Buffer, bool)
 
 // --- TBitmapEditorActionRotate ---
 
-QString TBitmapEditorActionRotate::GetCaption()
-{
-    return QStringLiteral("Rotate");
-}
-
-QString TBitmapEditorActionRotate::GetHint()
-{
-    return QStringLiteral("Rotates the bitmap or selected area");
-}
-
-TGlyphHandle TBitmapEditorActionRotate::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_ROTATE16", "transform.rotate");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionRotate::Descriptor{
+    .Caption = "Rotate", .Hint = "Rotates the bitmap or selected area", .Glyph = "ACTION_ROTATE16",
+    .GlyphIdent = "transform.rotate"};
 
 bool TBitmapEditorActionRotate::WholeTurn(float Angle)
 {
@@ -341,20 +275,9 @@ bool TBitmapEditorActionRotate::Prompt(TBitmap32& Bitmap)
 
 // --- TBitmapEditorActionRotateBenchmark ---
 
-QString TBitmapEditorActionRotateBenchmark::GetCaption()
-{
-    return QStringLiteral("Benchmark rotate quality");
-}
-
-QString TBitmapEditorActionRotateBenchmark::GetHint()
-{
-    return QStringLiteral("Measures the quality of the rotate algorithm");
-}
-
-TGlyphHandle TBitmapEditorActionRotateBenchmark::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ActionGlyph("ACTION_ROTATE16", "transform.rotate");
-}
+const TBitmapEditorDescriptor TBitmapEditorActionRotateBenchmark::Descriptor{
+    .Caption = "Benchmark rotate quality", .Hint = "Measures the quality of the rotate algorithm",
+    .Glyph = "ACTION_ROTATE16", .GlyphIdent = "transform.rotate"};
 
 void TBitmapEditorActionRotateBenchmark::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview)
 {

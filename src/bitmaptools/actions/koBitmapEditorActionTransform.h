@@ -14,9 +14,7 @@ class TBitmapEditorActionGroupTransform : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void Execute(TBitmap32&) override {}
 };
 
@@ -39,9 +37,7 @@ class TBitmapEditorActionFlipVertical : public TCustomBitmapEditorActionTransfor
 
 public:
     using TCustomBitmapEditorActionTransform::TCustomBitmapEditorActionTransform;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
 };
 
@@ -51,9 +47,7 @@ class TBitmapEditorActionFlipHorizontal : public TCustomBitmapEditorActionTransf
 
 public:
     using TCustomBitmapEditorActionTransform::TCustomBitmapEditorActionTransform;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
 };
 
@@ -63,9 +57,7 @@ class TBitmapEditorActionRotate90CW : public TCustomBitmapEditorActionTransform 
 
 public:
     using TCustomBitmapEditorActionTransform::TCustomBitmapEditorActionTransform;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
 };
 
@@ -75,9 +67,7 @@ class TBitmapEditorActionRotate90CCW : public TCustomBitmapEditorActionTransform
 
 public:
     using TCustomBitmapEditorActionTransform::TCustomBitmapEditorActionTransform;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void DoApply(TBitmap32& Buffer, bool Preview) override;
 };
 
@@ -92,9 +82,7 @@ class TBitmapEditorActionRotate : public TCustomBitmapEditorActionTransform {
 
 public:
     using TCustomBitmapEditorActionTransform::TCustomBitmapEditorActionTransform;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
     bool Prompt(TBitmap32& Bitmap) override;
 
@@ -134,9 +122,7 @@ class TBitmapEditorActionRotateBenchmark : public TBitmapEditorActionRotate {
 
 public:
     using TBitmapEditorActionRotate::TBitmapEditorActionRotate;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
     int Iterations() const { return FIterations; }
 

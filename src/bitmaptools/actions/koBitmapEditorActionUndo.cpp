@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionUndo.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
@@ -124,16 +123,8 @@ QString TBitmapEditorActionUndo::GetHint()
     return Format(QString::fromLatin1(SUndoHint), {UndoText(FStack.get())});
 }
 
-TShortCut TBitmapEditorActionUndo::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | 'Z'));
-}
-
-TGlyphHandle TBitmapEditorActionUndo::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_UNDO16"), QStringLiteral("undo"), gsSmall,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionUndo::Descriptor{
+    .ShortCut = TShortCut(uint16_t(scCtrl | 'Z')), .Glyph = "ACTION_UNDO16", .GlyphIdent = "undo"};
 
 bool TBitmapEditorActionUndo::GetEnabled()
 {
@@ -196,16 +187,8 @@ QString TBitmapEditorActionRedo::GetHint()
     return Format(QString::fromLatin1(SRedoHint), {RedoText(FStack.get())});
 }
 
-TShortCut TBitmapEditorActionRedo::GetShortCut()
-{
-    return TShortCut(uint16_t(scCtrl | scShift | 'Z'));
-}
-
-TGlyphHandle TBitmapEditorActionRedo::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_REDO16"), QStringLiteral("redo"), gsSmall,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionRedo::Descriptor{
+    .ShortCut = TShortCut(uint16_t(scCtrl | scShift | 'Z')), .Glyph = "ACTION_REDO16", .GlyphIdent = "redo"};
 
 bool TBitmapEditorActionRedo::GetEnabled()
 {

@@ -47,12 +47,11 @@ class TBitmapEditorActionUndo : public TCustomBitmapEditorActionUndo {
 
 public:
     using TCustomBitmapEditorActionUndo::TCustomBitmapEditorActionUndo;
+    static const TBitmapEditorDescriptor Descriptor;
 
     // "Undo %s" with the text of the step to undo; empty text when there is none.
     QString GetCaption() override;
     QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetEnabled() override;
     void BitmapEditorNotification(IBitmapEditor* BitmapEditor, uint8_t Kind) override;
     void Step() override;
@@ -66,12 +65,11 @@ class TBitmapEditorActionRedo : public TCustomBitmapEditorActionUndo {
 
 public:
     using TCustomBitmapEditorActionUndo::TCustomBitmapEditorActionUndo;
+    static const TBitmapEditorDescriptor Descriptor;
 
     // "Redo %s" with the text of the step to redo; empty text when there is none.
     QString GetCaption() override;
     QString GetHint() override;
-    TShortCut GetShortCut() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetEnabled() override;
     void Step() override;
 };

@@ -1,17 +1,11 @@
 #include "koBitmapEditorActionView.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-const char* const SViewGrid = "Grid";
-const char* const SViewGridHint = "Hide or display the pixel grid";
-const char* const SViewChecker = "Background pattern";
-const char* const SViewCheckerHint = "Change the intensity of the background pattern";
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
@@ -26,21 +20,9 @@ IBitmapEditorInternal* Internal(IBitmapEditor* BitmapEditor)
 
 // --- TBitmapEditorActionViewGrid ---
 
-QString TBitmapEditorActionViewGrid::GetCaption()
-{
-    return QString::fromLatin1(SViewGrid);
-}
-
-QString TBitmapEditorActionViewGrid::GetHint()
-{
-    return QString::fromLatin1(SViewGridHint);
-}
-
-TGlyphHandle TBitmapEditorActionViewGrid::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_VIEW_GRID16"), QStringLiteral("view.grid"),
-                                                  gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionViewGrid::Descriptor{
+    .Caption = "Grid", .Hint = "Hide or display the pixel grid", .Glyph = "ACTION_VIEW_GRID16",
+    .GlyphIdent = "view.grid"};
 
 void TBitmapEditorActionViewGrid::Execute(TBitmap32&)
 {
@@ -50,21 +32,9 @@ void TBitmapEditorActionViewGrid::Execute(TBitmap32&)
 
 // --- TBitmapEditorActionViewCheckerPattern ---
 
-QString TBitmapEditorActionViewCheckerPattern::GetCaption()
-{
-    return QString::fromLatin1(SViewChecker);
-}
-
-QString TBitmapEditorActionViewCheckerPattern::GetHint()
-{
-    return QString::fromLatin1(SViewCheckerHint);
-}
-
-TGlyphHandle TBitmapEditorActionViewCheckerPattern::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_VIEW_CHECKER16"),
-                                                  QStringLiteral("view.checker"), gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionViewCheckerPattern::Descriptor{
+    .Caption = "Background pattern", .Hint = "Change the intensity of the background pattern",
+    .Glyph = "ACTION_VIEW_CHECKER16", .GlyphIdent = "view.checker"};
 
 bool TBitmapEditorActionViewCheckerPattern::GetEnabled()
 {

@@ -11,10 +11,8 @@ class TBitmapEditorActionViewGrid : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     // Shows the grid when hidden and hides it when shown.
     void Execute(TBitmap32& Buffer) override;
 };
@@ -25,10 +23,8 @@ class TBitmapEditorActionViewCheckerPattern : public TCustomBitmapEditorAction {
 
 public:
     using TCustomBitmapEditorAction::TCustomBitmapEditorAction;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     // Only images with alpha show a backdrop worth changing.
     bool GetEnabled() override;
     // None, light, medium, dark, and round again; a custom backdrop goes to none.

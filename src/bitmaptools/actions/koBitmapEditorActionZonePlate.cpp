@@ -1,6 +1,5 @@
 #include "koBitmapEditorActionZonePlate.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Draw32.h"
 
 #include <algorithm>
@@ -11,8 +10,6 @@
 
 namespace {
 
-const char* const SZonePlate = "Zone plate";
-const char* const SZonePlateHint = "Produces a sinusodial zone plate";
 const char* const SZonePlateBusy = "Applying zone plate filter...";
 
 constexpr float MinScale = 0.1f;
@@ -50,21 +47,9 @@ void DrawZonePlate(TBitmap32& Dest, int Width, int Height, float Scale)
     }
 }
 
-QString TBitmapEditorActionZonePlate::GetCaption()
-{
-    return QString::fromLatin1(SZonePlate);
-}
-
-QString TBitmapEditorActionZonePlate::GetHint()
-{
-    return QString::fromLatin1(SZonePlateHint);
-}
-
-TGlyphHandle TBitmapEditorActionZonePlate::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("ACTION_FILTER_ZONEPLATE16"),
-                                                  QStringLiteral("filter.zoneplate"), gsSmall, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorActionZonePlate::Descriptor{
+    .Caption = "Zone plate", .Hint = "Produces a sinusodial zone plate", .Glyph = "ACTION_FILTER_ZONEPLATE16",
+    .GlyphIdent = "filter.zoneplate"};
 
 void TBitmapEditorActionZonePlate::SetupPrompt(TBitmap32& Buffer)
 {

@@ -16,9 +16,7 @@ class TBitmapEditorActionZonePlate : public TBitmapEditorPromptingAction {
 
 public:
     using TBitmapEditorPromptingAction::TBitmapEditorPromptingAction;
-    QString GetCaption() override;
-    QString GetHint() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
+    static const TBitmapEditorDescriptor Descriptor;
     // A Scale of exactly 0 (never set) starts at 1.
     void SetupPrompt(TBitmap32& Buffer) override;
     void ReadValues() override;

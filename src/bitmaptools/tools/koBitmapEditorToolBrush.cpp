@@ -5,7 +5,6 @@
 #include "koBitmapEditorToolCustomBrushOptions.h"
 #include "pixels/koGraphics32Circle.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
 #include "shell/koCursorService.h"
@@ -13,9 +12,6 @@
 #include <cmath>
 
 namespace {
-
-const char* const SBrush = "Brush";
-const char* const SSmudge = "Smudge";
 
 std::unique_ptr<TBitmapEditorToolFactory> BrushFactory;
 std::unique_ptr<TBitmapEditorToolFactory> SmudgeFactory;
@@ -39,10 +35,7 @@ void TBitmapEditorToolCustomBrushOptions::ResetDefaults()
 
 TBitmapEditorToolBrush::~TBitmapEditorToolBrush() = default;
 
-QString TBitmapEditorToolBrush::GetCaption()
-{
-    return QString::fromLatin1(SBrush);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolBrush::Descriptor{.Caption = "Brush"};
 
 void TBitmapEditorToolBrush::CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options)
 {
@@ -185,11 +178,8 @@ bool TBitmapEditorToolBrush::UpdateVectorCursor()
 
 // --- TBitmapEditorToolCircularBrush ---
 
-TGlyphHandle TBitmapEditorToolCircularBrush::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_BRUSH22"), QStringLiteral("brush"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolCircularBrush::Descriptor{
+    .Caption = "Brush", .Glyph = "TOOL_BRUSH22", .GlyphIdent = "brush"};
 
 void TBitmapEditorToolCircularBrush::CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options)
 {
@@ -235,16 +225,8 @@ TCursor TBitmapEditorToolCircularBrush::NamedCursor()
 
 // --- TBitmapEditorToolSmudgeBrush ---
 
-QString TBitmapEditorToolSmudgeBrush::GetCaption()
-{
-    return QString::fromLatin1(SSmudge);
-}
-
-TGlyphHandle TBitmapEditorToolSmudgeBrush::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_SMUDGE22"), QStringLiteral("brush.smudge"),
-                                                  gsMedium, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolSmudgeBrush::Descriptor{
+    .Caption = "Smudge", .Glyph = "TOOL_SMUDGE22", .GlyphIdent = "brush.smudge"};
 
 void TBitmapEditorToolSmudgeBrush::CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options)
 {

@@ -77,9 +77,9 @@ class TBitmapEditorToolBrush : public TCustomBitmapEditorTool, public IBitmapEdi
 
 public:
     using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    static const TBitmapEditorDescriptor Descriptor;
     ~TBitmapEditorToolBrush() override;
 
-    QString GetCaption() override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
     // A new size rebuilds the outline of the current tool, also when none was shown for the old size.
@@ -131,8 +131,8 @@ class TBitmapEditorToolCircularBrush : public TBitmapEditorToolBrush {
 
 public:
     using TBitmapEditorToolBrush::TBitmapEditorToolBrush;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
     // A dab of Ceil(Size) + 2 pixels square holding a disc of Color whose soft rim widens as the
@@ -152,9 +152,8 @@ class TBitmapEditorToolSmudgeBrush : public TBitmapEditorToolCircularBrush {
 
 public:
     using TBitmapEditorToolCircularBrush::TBitmapEditorToolCircularBrush;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
     // The disc in Color made opaque, with the option Pressure.

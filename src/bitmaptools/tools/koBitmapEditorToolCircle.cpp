@@ -4,15 +4,12 @@
 #include "koBitmapEditorToolPen.h"
 #include "pixels/koGraphics32Circle.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-const char* const SCircle = "Circle";
 
 std::unique_ptr<TBitmapEditorToolFactory> CircleFactory;
 
@@ -28,16 +25,8 @@ void TBitmapEditorToolCircleOptions::ResetDefaults()
     FFeather = 0;
 }
 
-QString TBitmapEditorToolCircle::GetCaption()
-{
-    return QString::fromLatin1(SCircle);
-}
-
-TGlyphHandle TBitmapEditorToolCircle::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_CIRCLE22"), QStringLiteral("circle"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolCircle::Descriptor{
+    .Caption = "Circle", .Glyph = "TOOL_CIRCLE22", .GlyphIdent = "circle"};
 
 bool TBitmapEditorToolCircle::GetCursor(TCursor& Cursor)
 {

@@ -36,9 +36,8 @@ class TBitmapEditorToolCircle : public TCustomBitmapEditorToolShape {
 
 public:
     using TCustomBitmapEditorToolShape::TCustomBitmapEditorToolShape;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;

@@ -1,11 +1,8 @@
 #include "koBitmapEditorToolDropper.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 namespace {
-
-const char* const SDropper = "Dropper";
 
 std::unique_ptr<TBitmapEditorToolFactory> DropperFactory;
 
@@ -20,16 +17,8 @@ TColor32 PixelOrOuter(const TBitmap32& Bitmap, const QPoint& Pos)
 
 } // namespace
 
-QString TBitmapEditorToolDropper::GetCaption()
-{
-    return QString::fromLatin1(SDropper);
-}
-
-TGlyphHandle TBitmapEditorToolDropper::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_DROPPER22"), QStringLiteral("dropper"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolDropper::Descriptor{
+    .Caption = "Dropper", .Glyph = "TOOL_DROPPER22", .GlyphIdent = "dropper"};
 
 bool TBitmapEditorToolDropper::GetCursor(TCursor& Cursor)
 {

@@ -9,9 +9,8 @@ class TBitmapEditorToolDropper : public TCustomBitmapEditorTool {
 
 public:
     using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
 
     void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;

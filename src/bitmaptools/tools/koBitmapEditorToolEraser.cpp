@@ -1,28 +1,17 @@
 #include "koBitmapEditorToolEraser.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 #include <memory>
 
 namespace {
 
-const char* const SEraser = "Eraser";
-
 std::unique_ptr<TBitmapEditorToolFactory> EraserFactory;
 
 } // namespace
 
-QString TBitmapEditorToolEraser::GetCaption()
-{
-    return QString::fromLatin1(SEraser);
-}
-
-TGlyphHandle TBitmapEditorToolEraser::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_ERASER22"), QStringLiteral("erase"),
-                                                  gsMedium, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolEraser::Descriptor{
+    .Caption = "Eraser", .Glyph = "TOOL_ERASER22", .GlyphIdent = "erase"};
 
 bool TBitmapEditorToolEraser::GetCursor(TCursor& Cursor)
 {

@@ -9,9 +9,8 @@ class TBitmapEditorToolEraser : public TCustomBitmapEditorToolPen {
 
 public:
     using TCustomBitmapEditorToolPen::TCustomBitmapEditorToolPen;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
     // The editor's transparent colour with either button.
     TColor32 ActiveColor(TShiftState Shift, bool Invert) override;

@@ -2,7 +2,6 @@
 
 #include "koBitmapEditorToolFloodFillOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "pixels/koGraphics32Color.h"
 #include "platform/Exceptions.h"
 #include "platform/PixelCombine.h"
@@ -13,8 +12,6 @@
 #include <memory>
 
 namespace {
-
-const char* const SBucketFill = "Bucket fill";
 
 std::unique_ptr<TBitmapEditorToolFactory> FloodFillFactory;
 
@@ -50,16 +47,8 @@ void SetupSeedFill(ISettings* Options, TShiftState Shift, TSeedFill& Fill, TColo
 
 // --- TBitmapEditorToolFloodFill ---
 
-QString TBitmapEditorToolFloodFill::GetCaption()
-{
-    return QString::fromLatin1(SBucketFill);
-}
-
-TGlyphHandle TBitmapEditorToolFloodFill::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_BUCKET22"), QStringLiteral("fill"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolFloodFill::Descriptor{
+    .Caption = "Bucket fill", .Glyph = "TOOL_BUCKET22", .GlyphIdent = "fill"};
 
 bool TBitmapEditorToolFloodFill::GetCursor(TCursor& Cursor)
 {

@@ -65,9 +65,8 @@ class TBitmapEditorToolFloodFill : public TCustomBitmapEditorTool {
 
 public:
     using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;

@@ -2,7 +2,6 @@
 
 #include "koBitmapEditorToolPen.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/PixelCombine.h"
 #include "shell/koCursorService.h"
 
@@ -11,8 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-const char* const SGradient = "Gradient";
 
 std::unique_ptr<TBitmapEditorToolFactory> GradientFactory;
 
@@ -84,16 +81,8 @@ void DrawGradientLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To,
     Bitmap.Changed();
 }
 
-QString TBitmapEditorToolGradient::GetCaption()
-{
-    return QString::fromLatin1(SGradient);
-}
-
-TGlyphHandle TBitmapEditorToolGradient::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_GRADIENT22"), QStringLiteral("gradient"),
-                                                  gsMedium, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolGradient::Descriptor{
+    .Caption = "Gradient", .Glyph = "TOOL_GRADIENT22", .GlyphIdent = "gradient"};
 
 bool TBitmapEditorToolGradient::GetCursor(TCursor& Cursor)
 {

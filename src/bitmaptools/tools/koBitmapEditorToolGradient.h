@@ -20,9 +20,8 @@ class TBitmapEditorToolGradient : public TCustomBitmapEditorTool {
 
 public:
     using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
 
     // Cancels when neither mouse button is held; otherwise a dot at the press.

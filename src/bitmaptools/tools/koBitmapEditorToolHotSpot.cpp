@@ -1,26 +1,15 @@
 #include "koBitmapEditorToolHotSpot.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 namespace {
-
-const char* const SHotSpot = "HotSpot";
 
 std::unique_ptr<TBitmapEditorToolFactory> HotSpotFactory;
 
 } // namespace
 
-QString TBitmapEditorToolHotSpot::GetCaption()
-{
-    return QString::fromLatin1(SHotSpot);
-}
-
-TGlyphHandle TBitmapEditorToolHotSpot::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_HOTSPOT22"), QStringLiteral("hotspot"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolHotSpot::Descriptor{
+    .Caption = "HotSpot", .Glyph = "TOOL_HOTSPOT22", .GlyphIdent = "hotspot"};
 
 bool TBitmapEditorToolHotSpot::GetCursor(TCursor& Cursor)
 {

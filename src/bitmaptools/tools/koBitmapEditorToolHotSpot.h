@@ -9,9 +9,8 @@ class TBitmapEditorToolHotSpot : public TCustomBitmapEditorTool {
 
 public:
     using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
     // The tool touches no pixels: a selection stays where it is and positions are the image's.
     bool GetAutoFloat() override { return false; }

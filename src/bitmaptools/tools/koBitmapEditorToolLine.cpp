@@ -4,15 +4,12 @@
 #include "koBitmapEditorToolPen.h"
 #include "pixels/koGraphics32Line.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-const char* const SLine = "Line";
 
 std::unique_ptr<TBitmapEditorToolFactory> LineFactory;
 
@@ -48,16 +45,8 @@ void TBitmapEditorToolLineOptions::ResetDefaults()
     FWidth = 1.0f;
 }
 
-QString TBitmapEditorToolLine::GetCaption()
-{
-    return QString::fromLatin1(SLine);
-}
-
-TGlyphHandle TBitmapEditorToolLine::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_LINE22"), QStringLiteral("line"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolLine::Descriptor{
+    .Caption = "Line", .Glyph = "TOOL_LINE22", .GlyphIdent = "line"};
 
 bool TBitmapEditorToolLine::GetCursor(TCursor& Cursor)
 {

@@ -34,9 +34,8 @@ class TBitmapEditorToolLine : public TCustomBitmapEditorToolShape {
 
 public:
     using TCustomBitmapEditorToolShape::TCustomBitmapEditorToolShape;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;

@@ -2,14 +2,11 @@
 
 #include "koBitmapEditorToolMappedBrushOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 #include <algorithm>
 
 namespace {
-
-const char* const SLiquify = "Liquify brush";
 
 std::unique_ptr<TBitmapEditorToolFactory> MappedBrushFactory;
 
@@ -31,16 +28,8 @@ void TBitmapEditorToolMappedBrushOptions::SetTransformation(int Value)
     FTransformation = Value >= btWarp && Value <= btTwirl ? Value : btWarp;
 }
 
-QString TBitmapEditorToolMappedBrush::GetCaption()
-{
-    return QString::fromLatin1(SLiquify);
-}
-
-TGlyphHandle TBitmapEditorToolMappedBrush::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_LIQUIFY22"), QStringLiteral("brush.transform"),
-                                                  gsMedium, gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolMappedBrush::Descriptor{
+    .Caption = "Liquify brush", .Glyph = "TOOL_LIQUIFY22", .GlyphIdent = "brush.transform"};
 
 void TBitmapEditorToolMappedBrush::CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options)
 {

@@ -49,9 +49,8 @@ class TBitmapEditorToolMappedBrush : public TBitmapEditorToolBrush {
 
 public:
     using TBitmapEditorToolBrush::TBitmapEditorToolBrush;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;
     // A Size x Size liquify brush with the options' pressure, pinch and transformation; the colour is

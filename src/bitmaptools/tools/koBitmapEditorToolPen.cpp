@@ -2,7 +2,6 @@
 
 #include "koBitmapEditorToolPenOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/PixelCombine.h"
 #include "shell/koCursorService.h"
 
@@ -11,8 +10,6 @@
 #include <memory>
 
 namespace {
-
-const char* const SPencil = "Pencil";
 
 std::unique_ptr<TBitmapEditorToolFactory> PenFactory;
 
@@ -102,16 +99,8 @@ void TCustomBitmapEditorToolPen::DrawSegment(TShiftState Shift, const QPoint& Po
 
 // --- TBitmapEditorToolPen ---
 
-QString TBitmapEditorToolPen::GetCaption()
-{
-    return QString::fromLatin1(SPencil);
-}
-
-TGlyphHandle TBitmapEditorToolPen::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_PEN22"), QStringLiteral("pen"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolPen::Descriptor{
+    .Caption = "Pencil", .Glyph = "TOOL_PEN22", .GlyphIdent = "pen"};
 
 bool TBitmapEditorToolPen::GetCursor(TCursor& Cursor)
 {

@@ -56,9 +56,8 @@ class TBitmapEditorToolPen : public TCustomBitmapEditorToolPen {
 
 public:
     using TCustomBitmapEditorToolPen::TCustomBitmapEditorToolPen;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     bool GetCursor(TCursor& Cursor) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;

@@ -3,15 +3,12 @@
 #include "koBitmapEditorToolPen.h"
 #include "koBitmapEditorToolRectOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/PixelCombine.h"
 #include "shell/koCursorService.h"
 
 #include <algorithm>
 
 namespace {
-
-const char* const SRectangle = "Rectangle";
 
 std::unique_ptr<TBitmapEditorToolFactory> RectFactory;
 
@@ -57,16 +54,8 @@ void FillRect32(TBitmap32& Bitmap, const QRect& Rect, TColor32 Color, bool Blend
     Bitmap.Changed();
 }
 
-QString TBitmapEditorToolRect::GetCaption()
-{
-    return QString::fromLatin1(SRectangle);
-}
-
-TGlyphHandle TBitmapEditorToolRect::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_RECT22"), QStringLiteral("rect"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolRect::Descriptor{
+    .Caption = "Rectangle", .Glyph = "TOOL_RECT22", .GlyphIdent = "rect"};
 
 bool TBitmapEditorToolRect::GetCursor(TCursor& Cursor)
 {

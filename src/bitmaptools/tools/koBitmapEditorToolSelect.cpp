@@ -2,7 +2,6 @@
 
 #include "koBitmapEditorToolSelectOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 #include "shell/koCursorService.h"
 
@@ -15,22 +14,11 @@
 
 namespace {
 
-const char* const SSelectRectangle = "Select rectangle";
-const char* const SSelectFreehand = "Select freehand";
-const char* const SSelectPolygon = "Select polygon";
-const char* const SMove = "Move";
-
 std::vector<std::unique_ptr<TBitmapEditorToolFactory>> SelectFactories;
 
 TCursor LoadCursor(const char* Name)
 {
     return CursorService()->GetCursor(QString::fromLatin1(Name), crDefault);
-}
-
-TGlyphHandle ToolGlyph(const char* Resource, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QString::fromLatin1(Resource), QString::fromLatin1(Ident), gsMedium,
-                                                  gsNormal);
 }
 
 bool Pressed(TShiftState Shift, TShiftState Set)
@@ -257,15 +245,8 @@ void TCustomBitmapEditorToolSelectPolygon::AbandonSelection()
 
 // --- TBitmapEditorToolSelectRect ---
 
-QString TBitmapEditorToolSelectRect::GetCaption()
-{
-    return QString::fromLatin1(SSelectRectangle);
-}
-
-TGlyphHandle TBitmapEditorToolSelectRect::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ToolGlyph("TOOL_SELECT22", "sel.rect");
-}
+const TBitmapEditorDescriptor TBitmapEditorToolSelectRect::Descriptor{
+    .Caption = "Select rectangle", .Glyph = "TOOL_SELECT22", .GlyphIdent = "sel.rect"};
 
 void TBitmapEditorToolSelectRect::Activate(bool& Continue)
 {
@@ -338,15 +319,8 @@ void TBitmapEditorToolSelectRect::EndAction(TShiftState Shift, const QPoint& Pos
 
 // --- TBitmapEditorToolSelectFree ---
 
-QString TBitmapEditorToolSelectFree::GetCaption()
-{
-    return QString::fromLatin1(SSelectFreehand);
-}
-
-TGlyphHandle TBitmapEditorToolSelectFree::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ToolGlyph("TOOL_LASSO22", "sel.free");
-}
+const TBitmapEditorDescriptor TBitmapEditorToolSelectFree::Descriptor{
+    .Caption = "Select freehand", .Glyph = "TOOL_LASSO22", .GlyphIdent = "sel.free"};
 
 void TBitmapEditorToolSelectFree::Activate(bool& Continue)
 {
@@ -377,15 +351,8 @@ void TBitmapEditorToolSelectFree::EndAction(TShiftState Shift, const QPoint& Pos
 
 // --- TBitmapEditorToolSelectPoly ---
 
-QString TBitmapEditorToolSelectPoly::GetCaption()
-{
-    return QString::fromLatin1(SSelectPolygon);
-}
-
-TGlyphHandle TBitmapEditorToolSelectPoly::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ToolGlyph("TOOL_SELECT_POLY22", "sel.poly");
-}
+const TBitmapEditorDescriptor TBitmapEditorToolSelectPoly::Descriptor{
+    .Caption = "Select polygon", .Glyph = "TOOL_SELECT_POLY22", .GlyphIdent = "sel.poly"};
 
 void TBitmapEditorToolSelectPoly::Activate(bool& Continue)
 {
@@ -479,15 +446,8 @@ void TBitmapEditorToolSelectPoly::KeyDown(uint16_t& Key, TShiftState Shift)
 
 // --- TBitmapEditorToolSelectMove ---
 
-QString TBitmapEditorToolSelectMove::GetCaption()
-{
-    return QString::fromLatin1(SMove);
-}
-
-TGlyphHandle TBitmapEditorToolSelectMove::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return ToolGlyph("TOOL_SELECT_MOVE22", "sel.move");
-}
+const TBitmapEditorDescriptor TBitmapEditorToolSelectMove::Descriptor{
+    .Caption = "Move", .Glyph = "TOOL_SELECT_MOVE22", .GlyphIdent = "sel.move"};
 
 void TBitmapEditorToolSelectMove::Activate(bool& Continue)
 {

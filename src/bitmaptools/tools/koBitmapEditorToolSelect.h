@@ -120,9 +120,8 @@ class TBitmapEditorToolSelectRect : public TCustomBitmapEditorToolSelectPolygon 
 
 public:
     using TCustomBitmapEditorToolSelectPolygon::TCustomBitmapEditorToolSelectPolygon;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void Activate(bool& Continue) override;
     // Shift makes a square; Alt makes the press point the centre.
     void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
@@ -145,9 +144,8 @@ class TBitmapEditorToolSelectFree : public TCustomBitmapEditorToolSelectPolygon 
 
 public:
     using TCustomBitmapEditorToolSelectPolygon::TCustomBitmapEditorToolSelectPolygon;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void Activate(bool& Continue) override;
     void EndAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
     void StartSelection(const QPoint& P, int W, int H) override;
@@ -160,9 +158,8 @@ class TBitmapEditorToolSelectPoly : public TCustomBitmapEditorToolSelectPolygon 
 
 public:
     using TCustomBitmapEditorToolSelectPolygon::TCustomBitmapEditorToolSelectPolygon;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void Activate(bool& Continue) override;
     // A polygon given up by a tool change closes its outline batch and its operation.
     void Deactivate() override;
@@ -189,9 +186,8 @@ class TBitmapEditorToolSelectMove : public TCustomBitmapEditorTool {
 
 public:
     using TCustomBitmapEditorTool::TCustomBitmapEditorTool;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void Activate(bool& Continue) override;
     // Only with a selection; the tool keeps working while it is current all the same.
     bool GetEnabled() override;

@@ -2,7 +2,6 @@
 
 #include "koBitmapEditorToolSelectWandOptions.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "platform/Exceptions.h"
 #include "shell/koCursorService.h"
 
@@ -11,8 +10,6 @@
 #include <memory>
 
 namespace {
-
-const char* const SSelectFuzzy = "Select fuzzy";
 
 std::unique_ptr<TBitmapEditorToolFactory> WandFactory;
 
@@ -44,16 +41,8 @@ void BuildToleranceMap(const TBitmap32& Bitmap, const QPoint& Seed, TColorDistan
     Map.Swap(fill.ToleranceMap());
 }
 
-QString TBitmapEditorToolSelectWand::GetCaption()
-{
-    return QString::fromLatin1(SSelectFuzzy);
-}
-
-TGlyphHandle TBitmapEditorToolSelectWand::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_WAND22"), QStringLiteral("sel.wand"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolSelectWand::Descriptor{
+    .Caption = "Select fuzzy", .Glyph = "TOOL_WAND22", .GlyphIdent = "sel.wand"};
 
 void TBitmapEditorToolSelectWand::Activate(bool& Continue)
 {

@@ -40,9 +40,8 @@ class TBitmapEditorToolSelectWand : public TCustomBitmapEditorToolSelect {
 
 public:
     using TCustomBitmapEditorToolSelect::TCustomBitmapEditorToolSelect;
+    static const TBitmapEditorDescriptor Descriptor;
 
-    QString GetCaption() override;
-    TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) override;
     void Activate(bool& Continue) override;
     void CreateOptions(QString& Name, std::shared_ptr<ISettings>& Options) override;
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override;

@@ -1,28 +1,17 @@
 #include "koBitmapEditorToolZoom.h"
 
-#include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "shell/koCursorService.h"
 
 #include <cmath>
 
 namespace {
 
-const char* const SZoom = "Zoom";
-
 std::unique_ptr<TBitmapEditorToolFactory> ZoomFactory;
 
 } // namespace
 
-QString TBitmapEditorToolZoom::GetCaption()
-{
-    return QString::fromLatin1(SZoom);
-}
-
-TGlyphHandle TBitmapEditorToolZoom::GetGlyph(TGlyphSize, TGlyphState)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QStringLiteral("TOOL_ZOOM22"), QStringLiteral("zoom"), gsMedium,
-                                                  gsNormal);
-}
+const TBitmapEditorDescriptor TBitmapEditorToolZoom::Descriptor{
+    .Caption = "Zoom", .Glyph = "TOOL_ZOOM22", .GlyphIdent = "zoom"};
 
 bool TBitmapEditorToolZoom::GetCursor(TCursor& Cursor)
 {
