@@ -200,11 +200,6 @@ std::shared_ptr<IBitmapEditorAction> TBitmapEditorActionService::CreateAction(IB
     return CreateTyped(BitmapEditor, ID);
 }
 
-TGlyphHandle ActionGlyph(const char* Resource, const char* Ident)
-{
-    return BitmapEditorGlyphService()->LoadGlyph(QLatin1String(Resource), QLatin1String(Ident), gsSmall, gsNormal);
-}
-
 IBitmapEditorActionService* BitmapEditorActionService()
 {
     return TBitmapEditorActionService::Instance();

@@ -198,8 +198,6 @@ public:
 // The registry, created on first use.
 IBitmapEditorActionService* BitmapEditorActionService();
 
-// An action's glyph: the bitmap resource Resource under the ident Ident, small and normal.
-TGlyphHandle ActionGlyph(const char* Resource, const char* Ident);
 
 // Registers the action categories "file", "view", "edit", "select", "clipboard" and "filter".
 void koBitmapEditorAction_Initialize();
