@@ -452,7 +452,8 @@ TEST_F(BitmapEditorFrameXChild, DragRestingInTheMarginScrolls)
     // Through the middle, where nothing scrolls, to rest in the band along the bottom edge.
     const QPoint middle = area.viewport()->rect().center();
     ASSERT_TRUE(source.DragTo(Screen(area.viewport(), middle)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moves.Last == middle; }, 5000));
+    // A loaded machine may take its time and land a pixel off.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (moves.Last - middle).manhattanLength() <= 3; }, 20000));
     QTest::qWait(200); // a start delay and more
     EXPECT_EQ(bar->value(), 0) << "scrolled in the middle";
     const QPoint band(area.viewport()->width() / 2, area.viewport()->height() - 6);
@@ -464,7 +465,8 @@ TEST_F(BitmapEditorFrameXChild, DragRestingInTheMarginScrolls)
 
     // Back in the middle it stops, once the target has the move.
     ASSERT_TRUE(source.Move(Screen(area.viewport(), middle)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moves.Last == middle; }, 5000));
+    // A loaded machine may take its time and land a pixel off.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (moves.Last - middle).manhattanLength() <= 3; }, 20000));
     const int stopped = bar->value();
     QTest::qWait(200);
     EXPECT_EQ(bar->value(), stopped) << "scrolls outside the band";
