@@ -110,6 +110,26 @@ bool WritesFontStatement(TCustomResourceItem* Item, const QString& Path)
     return writerClass && writerClass->Create(Path)->GetItemType(Item) == ResourceTypeIDToRCKeyword(RT_FONT);
 }
 
+// The statement keywords the items of one type, from Start on, are written with (MENU, MENUEX or both),
+// in order of first use; the type's keyword where an item's writer gives a number instead.
+QString GroupKeywords(const std::vector<TCustomResourceItem*>& Items, size_t Start, const QString& Path)
+{
+    QStringList keywords;
+    TRCItemWriterClass writerClass = nullptr;
+    std::unique_ptr<TCustomRCItemWriter> writer;
+    for (size_t i = Start; i < Items.size() && Items[i]->ResourceType() == Items[Start]->ResourceType(); ++i) {
+        const TRCItemWriterClass found = RCItemWriterDatabase()->Find(Items[i]);
+        if (found && found != writerClass) writer = found->Create(Path);
+        writerClass = found;
+        QString keyword = writer && found ? writer->GetItemType(Items[i]) : QString();
+        bool number = false;
+        keyword.toUInt(&number);
+        if (keyword.isEmpty() || number) keyword = ResourceTypeIDToRCKeyword(Items[i]->ResourceTypeInteger());
+        if (!keywords.contains(keyword)) keywords << keyword;
+    }
+    return keywords.join(QStringLiteral(", "));
+}
+
 const int BannerWidth = 78;
 const int SymbolColumn = 40;
 const int HelpCommentColumn = 55;
@@ -1207,7 +1227,8 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
     const TCustomResourceItem* previous = nullptr;
     int index = 0;
     TProgressPacer pacer;
-    for (TCustomResourceItem* item : items) {
+    for (size_t at = 0; at < items.size(); ++at) {
+        TCustomResourceItem* item = items[at];
         if (!previous || item->ResourceType() != previous->ResourceType()) {
             if (item->Hidden() && !sectionOpen) {
                 Encoder.WriteLine(QString());
@@ -1224,8 +1245,8 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             writer.reset();
             if (item->ResourceTypeIsInteger())
                 WriteBanner(Encoder,
-                            Format(QString::fromLatin1(STypeBanner), {ResourceTypeIDToRCKeyword(item->ResourceTypeInteger()),
-                                                                      ResourceTypeToFriendlyName(item->ResourceType())}),
+                            Format(QString::fromLatin1(STypeBanner),
+                                   {GroupKeywords(items, at, Path), ResourceTypeToFriendlyName(item->ResourceType())}),
                             false);
             else
                 WriteBanner(Encoder, item->ResourceType(), false);

@@ -1,6 +1,7 @@
 #include "koResourceModuleRCDialogWriter.h"
 
 #include "koResourceItemDialog.h"
+#include "model/koResources.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
@@ -33,7 +34,46 @@ const char* ClassKeyword(TResourceDialogControlClass Class)
     }
     return nullptr;
 }
+
+// What a DIALOG statement of the model compiles to: the standard template, each control on a DWORD
+// counted from the start, nothing after the last one. Creation data and help IDs have no place in it.
+QByteArray StandardTemplate(TDialogResourceItem* Dialog)
+{
+    if (Dialog->HelpID() != 0) return QByteArray();
+    TMemoryStream stream;
+    stream.WriteDWord(Dialog->Style());
+    stream.WriteDWord(Dialog->ExStyle());
+    stream.WriteWord(static_cast<uint16_t>(Dialog->Items()->Count()));
+    for (uint16_t value : {Dialog->Left(), Dialog->Top(), Dialog->Width(), Dialog->Height()}) stream.WriteWord(value);
+    WriteResourceIdent(stream, Dialog->Menu()->IdentifierValue());
+    WriteResourceIdent(stream, Dialog->DialogClass());
+    WriteWideString(stream, Dialog->Caption(), true);
+    if (Dialog->Style() & DS_SETFONT) {
+        stream.WriteWord(Dialog->Font()->Size());
+        WriteWideString(stream, Dialog->Font()->Name(), true);
+    }
+    for (int i = 0; i < Dialog->Items()->Count(); ++i) {
+        TDialogResourceItemControl* control = Dialog->Items()->Items(i);
+        if (!control->Extra().isEmpty() || control->HelpIDValue() != 0) return QByteArray();
+        AlignStream(stream, static_cast<int>(stream.Position()), 4);
+        stream.WriteDWord(control->Style());
+        stream.WriteDWord(control->ExStyle());
+        for (uint16_t value : {control->Left(), control->Top(), control->Width(), control->Height(), control->IDValue()})
+            stream.WriteWord(value);
+        WriteResourceIdent(stream, control->ClassName());
+        WriteResourceIdent(stream, control->Text());
+        stream.WriteWord(0);
+    }
+    return stream.ToByteArray();
+}
 } // namespace
+
+bool WritesStandardDialog(TDialogResourceItem* Dialog)
+{
+    if (!Dialog || Dialog->Extended() || !Dialog->HasLoadedData()) return false;
+    const QByteArray& bytes = Dialog->LoadedData();
+    return !bytes.isEmpty() && StandardTemplate(Dialog) == bytes;
+}
 
 bool TRCItemDialogWriter::Handles(TCustomResourceItem* Item) { return qobject_cast<TDialogResourceItem*>(Item) != nullptr; }
 
@@ -42,10 +82,17 @@ void TRCItemDialogWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem
     WriteOptionalStatements(Encoder, Item);
 }
 
+QString TRCItemDialogWriter::GetItemType(TCustomResourceItem* Item)
+{
+    if (WritesStandardDialog(qobject_cast<TDialogResourceItem*>(Item))) return QStringLiteral("DIALOG");
+    return TCustomRCItemWriter::GetItemType(Item);
+}
+
 void TRCItemDialogWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool)
 {
     auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
     ATELIER_ASSERT(dialog != nullptr);
+    const bool standard = WritesStandardDialog(dialog);
     // A negative x right after the keyword is a syntax error to one compiler; in parentheses it is
     // the same number to all.
     QString left = Coordinate(dialog->Left());
@@ -59,15 +106,15 @@ void TRCItemDialogWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem*
         BeginBlock(nullptr);
         TFinally level([this] { EndBlock(nullptr); });
         WriteItemBody(Encoder, Item);
-        WriteDialogStatements(Encoder, dialog);
+        WriteDialogStatements(Encoder, dialog, standard);
     }
     BeginBlock(&Encoder);
-    for (int i = 0; i < dialog->Items()->Count(); ++i) WriteControl(Encoder, dialog->Items()->Items(i));
+    for (int i = 0; i < dialog->Items()->Count(); ++i) WriteControl(Encoder, dialog->Items()->Items(i), dialog->HasLoadedData());
     EndBlock(&Encoder);
     WriteLine(Encoder, QString(), false);
 }
 
-void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog)
+void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog, bool Standard)
 {
     if (!Dialog->Caption().isEmpty()) WriteLine(Encoder, QStringLiteral("CAPTION ") + Encoder.Escape(Dialog->Caption(), true));
     const QString& dialogClass = Dialog->DialogClass();
@@ -94,7 +141,8 @@ void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogReso
     if (Dialog->Style() & DS_SETFONT) {
         TDialogFont* font = Dialog->Font();
         QString line = Format(QStringLiteral("FONT %u, %s"), {uint32_t(font->Size()), Encoder.Escape(font->Name(), true)});
-        if (font->Charset() != 1 || font->Weight() != 0 || font->IsItalic())
+        // A standard template holds the size and the name only.
+        if (!Standard && (font->Charset() != 1 || font->Weight() != 0 || font->IsItalic()))
             line += Format(QStringLiteral(", %u, %u, %u"),
                            {uint32_t(font->Weight()), font->IsItalic() ? 1u : 0u, uint32_t(font->Charset())});
         WriteLine(Encoder, line);
@@ -141,7 +189,7 @@ QString TRCItemDialogWriter::ControlStyleText(TDialogResourceItemControl* Contro
     return text;
 }
 
-void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control)
+void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control, bool OrdinalClasses)
 {
     QString text = Control->TextID()->Identifier();
     if (text.isEmpty()) {
@@ -151,7 +199,11 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
             text = Encoder.Escape(Control->Text(), true);
     }
     QString className;
-    if (const char* keyword = ClassKeyword(Control->ControlClass()))
+    // One compiler keeps a quoted class keyword as a class name: where the dialog keeps the bytes it was
+    // read with, the class ordinal is written as the number, which every compiler keeps.
+    if (OrdinalClasses && Control->ControlClass() != ccCustom)
+        className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
+    else if (const char* keyword = ClassKeyword(Control->ControlClass()))
         className = QLatin1Char('"') + QString::fromLatin1(keyword) + QLatin1Char('"');
     else if (IsOrdinalResourceIdent(Control->ClassName()))
         className = QString::number(ResourceIdentOrdinal(Control->ClassName()));

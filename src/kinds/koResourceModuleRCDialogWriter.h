@@ -1,4 +1,5 @@
-// Dialogs in RC scripts: one DIALOGEX statement with a CONTROL line per control.
+// Dialogs in RC scripts: one DIALOGEX statement with a CONTROL line per control; a standard template
+// nobody changed keeps its DIALOG statement, so that it compiles to the bytes it was read with.
 #pragma once
 
 #include "kinds/koResourceModuleRC.h"
@@ -14,13 +15,20 @@ public:
     static bool Handles(TCustomResourceItem* Item);
     void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
+    QString GetItemType(TCustomResourceItem* Item) override;
 
 private:
-    void WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog);
-    void WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control);
+    void WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog, bool Standard);
+    // OrdinalClasses: predefined classes as their numbers. A line of a DIALOG statement is one without
+    // a help ID, which standard templates never have.
+    void WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control, bool OrdinalClasses);
     QString DialogStyleText(TDialogResourceItem* Dialog) const;
     QString ControlStyleText(TDialogResourceItemControl* Control) const;
 };
+
+// Whether the item keeps the bytes of a standard template that a DIALOG statement writes back exactly:
+// the bytes are the ones the statement written from the item's model compiles to.
+bool WritesStandardDialog(TDialogResourceItem* Dialog);
 
 void koResourceModuleRCDialogWriter_Initialize();
 void koResourceModuleRCDialogWriter_Finalize();

@@ -167,9 +167,39 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
     if (Notification == rnAdded) FItemAdded = true;
     if (!FSubscriptions || (inBatch && (Notification == rnChanging || Notification == rnChanged))) return;
+    if (FHeld && Notification != rnUnsubscribe) {
+        FHeld->push_back({Item, Item != nullptr, Notification});
+        return;
+    }
     NotifyEach(*FSubscriptions, Notification == rnUnsubscribe, [&](IResourceItemNotification* subscriber) {
         subscriber->ResourceItemNotification(Item, Notification);
     });
+}
+
+void TCustomResourceModule::HoldNotifications()
+{
+    ATELIER_ASSERT(!FHeld);
+    FHeld = std::make_unique<std::vector<THeldNotification>>();
+    FHeldModified = FModified;
+    FHeldItemAdded = FItemAdded;
+}
+
+void TCustomResourceModule::ReleaseNotifications(bool Deliver)
+{
+    ATELIER_ASSERT(FHeld);
+    std::unique_ptr<std::vector<THeldNotification>> held = std::move(FHeld);
+    if (!Deliver) {
+        FModified = FHeldModified;
+        FItemAdded = FHeldItemAdded;
+        return;
+    }
+    for (const THeldNotification& notification : *held) {
+        if (notification.HasItem && !notification.Item) continue;
+        if (!FSubscriptions) break;
+        NotifyEach(*FSubscriptions, false, [&](IResourceItemNotification* subscriber) {
+            subscriber->ResourceItemNotification(notification.Item.data(), notification.Notification);
+        });
+    }
 }
 
 TCustomResourceItem* TCustomResourceModule::Find(const TResourceIdent& ResourceType) const

@@ -95,6 +95,11 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool Value) { FModified = Value; }
     bool ItemAdded() const { return FItemAdded; }
+    // From HoldNotifications to ReleaseNotifications the subscribers hear nothing, so that an attempt
+    // that may fail tells nobody: Deliver sends what was held, in order (an item deleted meanwhile is
+    // left out); otherwise it is dropped and the modified state is put back as it was at the hold.
+    void HoldNotifications();
+    void ReleaseNotifications(bool Deliver);
     TResourceModuleState ModuleState() const { return FModuleState; }
     // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
     // backup: it holds the file as it was before the program replaced it.
@@ -133,6 +138,14 @@ private:
     // items up by name for every element that refers to one, and a search each time would be quadratic.
     mutable QHash<QPair<QString, QString>, QPointer<TCustomResourceItem>> FLoadIndex;
     mutable int FLoadIndexCount = -1;
+    struct THeldNotification {
+        QPointer<TCustomResourceItem> Item;
+        bool HasItem;
+        TResourceItemNotification Notification;
+    };
+    std::unique_ptr<std::vector<THeldNotification>> FHeld;
+    bool FHeldModified = false;
+    bool FHeldItemAdded = false;
     void ClearLoadIndex() const;
 };
 

@@ -736,17 +736,21 @@ void TAtelierItemCommands::ResourceLoad()
     FFrame->SelectChild(nullptr);
 
     // The file goes into a new item first: the resource and its other variants stay until it loaded.
+    // The item needs the module while it loads (its images are numbered among the module's), so nobody
+    // hears of it until the load succeeded: a failed one changes nothing, the modified state included.
     TCustomResourceModule* module = FFrame->ResourceModule();
     TResourceItemPtr owned = kind->Create(TResourceIdent::FromOrdinal(0));
     TCustomResourceItem* loaded = owned.get();
-    loaded->SetModule(module);
-    owned.release();
+    module->HoldNotifications();
     try {
+        loaded->SetModule(module);
+        owned.release();
         loaded->InitializeNewItem();
         auto busy = SaveCursor(FFrame->FBusyCursor);
         loaded->LoadFromFileStream(file.Stream());
     } catch (...) {
-        FreeNewItem(loaded);
+        if (!owned) FreeNewItem(loaded);
+        module->ReleaseNotifications(false);
         try {
             if (variant) FFrame->SelectChild(variant.data());
         } catch (const Exception&) {
@@ -754,6 +758,7 @@ void TAtelierItemCommands::ResourceLoad()
         }
         throw;
     }
+    module->ReleaseNotifications(true);
     const TResourceIdent name = top->Name();
     const TLanguageID language = top->Language();
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());

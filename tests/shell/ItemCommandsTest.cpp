@@ -596,35 +596,55 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
     }
 }
 
-// "Load resource..." of a file of another format with the icon's extension is refused before anything
-// changes: the saved document stays unchanged.
+// "Load resource..." of a file that cannot be loaded changes nothing: a file of another format with the
+// icon's extension is refused before the load, a cut icon file fails half way through it. Either way
+// the saved document stays unchanged, not even marked changed.
 TEST_F(ItemCommands, LoadOfARenamedFileLeavesTheDocumentUnchanged)
 {
-    IconFile(QStringLiteral("good.ico"));
+    const QString good = IconFile(QStringLiteral("good.ico"));
+    const QByteArray icon = ReadAll(good);
+    ASSERT_GT(icon.size(), 100);
     ASSERT_NE(AddKind(TIconImageClass()), nullptr);
     const QString saved = Dir.filePath("icons.res");
     Prompts->SaveName = saved;
     ASSERT_TRUE(Form->SaveFile(true));
-    Form->LoadFile(saved);
-    Settle();
-    ASSERT_FALSE(Form->Dirty());
-    TCustomResourceItem* group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
-    ASSERT_NE(group, nullptr);
-    Choose(group);
-    const QByteArray before = group->DataBytes();
-    const int count = ItemCount();
 
-    const QString renamed = Dir.filePath("picture.ico");
-    WriteAll(renamed, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"));
-    Prompts->OpenNames = {renamed};
-    Run([&] { Commands->ResourceLoad(); });
-    ASSERT_EQ(Prompts->Errors.size(), 1);
-    EXPECT_TRUE(Prompts->Errors.first().endsWith("Invalid file format")) << Prompts->Errors.first().toStdString();
-    EXPECT_FALSE(Form->Dirty());
-    EXPECT_EQ(ItemCount(), count);
-    EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), group);
-    EXPECT_EQ(group->DataBytes(), before);
-    EXPECT_FALSE(group->Modified());
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Error;
+    } cases[] = {
+        {"picture.ico", QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"),
+         "Invalid file format"},
+        // The directory promises an image the file no longer holds.
+        {"cut.ico", icon.left(icon.size() / 2), "Premature end of data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->LoadFile(saved);
+        Settle();
+        ASSERT_FALSE(Form->Dirty());
+        TCustomResourceItem* group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
+        ASSERT_NE(group, nullptr);
+        Choose(group);
+        const QByteArray before = group->DataBytes();
+        const int count = ItemCount();
+
+        const QString file = Dir.filePath(QString::fromLatin1(c.Name));
+        WriteAll(file, c.Bytes);
+        Prompts->Errors.clear();
+        Prompts->OpenNames = {file};
+        Run([&] { Commands->ResourceLoad(); });
+        ASSERT_EQ(Prompts->Errors.size(), 1);
+        EXPECT_TRUE(Prompts->Errors.first().endsWith(QString::fromLatin1(c.Error))) << Prompts->Errors.first().toStdString();
+        Settle();
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_EQ(ItemCount(), count);
+        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), group);
+        EXPECT_EQ(group->DataBytes(), before);
+        EXPECT_FALSE(group->Modified());
+    }
 }
 
 TEST_F(ItemCommands, EnabledStatesFollowTheSelection)

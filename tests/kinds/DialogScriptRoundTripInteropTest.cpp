@@ -1,0 +1,201 @@
+// Dialogs of a script opened by the program and saved as a script again, compiled by windres before and
+// after: a standard dialog nobody edited keeps its DIALOG statement and compiles to the same bytes, as an
+// extended one does; an edited one is written as DIALOGEX and still compiles.
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
+#include "platform/Streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const char* const ResourceH = "#define IDD_CLASSIC  101\r\n"
+                              "#define IDD_EXTENDED 102\r\n"
+                              "#define IDC_NAME     1001\r\n"
+                              "#define IDC_LIST     1002\r\n";
+// Statements both compilers build alike: no quoted predefined class, which one of them keeps as a name,
+// and class names in capitals, which it makes of them.
+const char* const AppRc = "#include \"resource.h\"\r\n"
+                          "\r\n"
+                          "IDD_CLASSIC DIALOG 10, 20, 200, 120\r\n"
+                          "STYLE 0x90C800C8\r\n"
+                          "EXSTYLE 0x00000100\r\n"
+                          "CAPTION \"Classic \"\"one\"\"\"\r\n"
+                          "MENU 7\r\n"
+                          "CLASS \"MYCLASS\"\r\n"
+                          "FONT 9, \"Tahoma\"\r\n"
+                          "BEGIN\r\n"
+                          "  DEFPUSHBUTTON \"OK\", 1, 140, 10, 50, 14\r\n"
+                          "  PUSHBUTTON \"Cancel\", 2, 140, 30, 50, 14, 0x50010000 | 0x08000000\r\n"
+                          "  LTEXT \"&Name:\", -1, 10, 12, 40, 8\r\n"
+                          "  EDITTEXT IDC_NAME, 50, 10, 80, 12, 0x0080, 0x00000200\r\n"
+                          "  LISTBOX IDC_LIST, 10, 30, 120, 60, 0x0001 | 0x00800000\r\n"
+                          "  CONTROL \"Custom\", 1003, \"MYCTL\", 0x50000000, 10, 95, 60, 14\r\n"
+                          "  CONTROL \"Hidden\", 1004, \"MYCTL\", 0x40000000 | NOT 0x10000000, (-5), 100, 60, 14\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "IDD_EXTENDED DIALOGEX 0, 0, 120, 60, 77\r\n"
+                          "STYLE 0x80C80040\r\n"
+                          "CAPTION \"Extended\"\r\n"
+                          "FONT 8, \"MS Shell Dlg\", 700, 1, 0\r\n"
+                          "BEGIN\r\n"
+                          "  DEFPUSHBUTTON \"OK\", 1, 10, 40, 50, 14, 0x00010001, 0, 5\r\n"
+                          "  LTEXT \"Text\", -1, 10, 10, 100, 8\r\n"
+                          "END\r\n";
+
+QByteArray ReadBytes(const QString& Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& Path, const QByteArray& Bytes)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Bytes);
+}
+
+class DialogScriptRoundTripInterop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        koResourcesKinds_Initialize();
+        koResourceItemSymbols_Initialize();
+        InitializeResourceKinds();
+        koResourceModuleRes_Initialize();
+        koResourceModuleRC_Initialize();
+        InitializeResourceKindWriters();
+        WriteBytes(Path("resource.h"), ResourceH);
+        WriteBytes(Path("app.rc"), AppRc);
+    }
+    void TearDown() override
+    {
+        Module.reset();
+        FinalizeResourceKindWriters();
+        koResourceModuleRC_Finalize();
+        koResourceModuleRes_Finalize();
+        FinalizeResourceKinds();
+        koResourceItemSymbols_Finalize();
+        koResourcesKinds_Finalize();
+    }
+    QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
+    TDialogResourceItem* Dialog(uint16_t Name) const
+    {
+        return qobject_cast<TDialogResourceItem*>(
+            Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(Name)));
+    }
+    // windres compiles the script; its records by key.
+    std::map<QString, TResRecord> Compile(const char* Script)
+    {
+        const TPeerToolResult result =
+            RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
+                        ResourceCompilerArguments(TResourceCompiler::Windres, Path(Script), Path("out.res")));
+        EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+        std::map<QString, TResRecord> records;
+        for (const TResRecord& record : ReadResRecords(ReadBytes(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
+        return records;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TCustomResourceModule> Module;
+};
+
+const char* const Classic = "#5/#101";
+const char* const Extended = "#5/#102";
+
+} // namespace
+
+TEST_F(DialogScriptRoundTripInterop, UneditedDialogsCompileBackToTheSameBytesInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const std::map<QString, TResRecord> original = Compile("app.rc");
+    ASSERT_TRUE(original.count(Classic) && original.count(Extended));
+    ASSERT_EQ(original.at(Classic).Data.left(4), QByteArray::fromHex("c800c890")) << "a standard template";
+
+    Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+    ASSERT_TRUE(Module);
+    TDialogResourceItem* classic = Dialog(101);
+    ASSERT_TRUE(classic);
+    EXPECT_EQ(classic->LocalID()->Identifier(), "IDD_CLASSIC") << "bound to its symbol";
+    EXPECT_FALSE(classic->Modified()) << "binding is not an edit";
+    ASSERT_EQ(classic->DataBytes().toHex().toStdString(), original.at(Classic).Data.toHex().toStdString())
+        << "the program's compiler and windres agree on the script";
+
+    Module->SaveToFile(Path("app.rc"));
+    const QString script = QString::fromLatin1(ReadBytes(Path("app.rc")));
+    EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("^IDD_CLASSIC DIALOG 10, 20, 200, 120\r$"),
+                                                   QRegularExpression::MultilineOption)))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("IDD_EXTENDED DIALOGEX 0, 0, 120, 60, 77\r\n"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("// DIALOG, DIALOGEX : Dialog\r\n"))) << "the banner names both statements";
+    EXPECT_TRUE(script.contains(QStringLiteral("IDC_NAME"))) << "the control keeps its symbol";
+
+    const std::map<QString, TResRecord> saved = Compile("app.rc");
+    for (const char* key : {Classic, Extended}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(saved.count(key));
+        EXPECT_EQ(saved.at(key).Data.toHex().toStdString(), original.at(key).Data.toHex().toStdString());
+    }
+
+    // The program reads its own script back to the same template.
+    Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+    ASSERT_TRUE(Module);
+    ASSERT_TRUE(Dialog(101));
+    EXPECT_EQ(Dialog(101)->DataBytes().toHex().toStdString(), original.at(Classic).Data.toHex().toStdString());
+}
+
+// An edit makes the dialog the model's: written as DIALOGEX, compiled with the edit and the rest kept.
+TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCompilesInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+    ASSERT_TRUE(Module);
+    TDialogResourceItem* classic = Dialog(101);
+    ASSERT_TRUE(classic);
+    classic->SetCaption(QStringLiteral("Edited"));
+    ASSERT_TRUE(classic->Modified());
+
+    Module->SaveToFile(Path("app.rc"));
+    const QString script = QString::fromLatin1(ReadBytes(Path("app.rc")));
+    EXPECT_TRUE(script.contains(QStringLiteral("IDD_CLASSIC DIALOGEX 10, 20, 200, 120\r\n"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("// DIALOGEX : Dialog\r\n"))) << script.toStdString();
+
+    const std::map<QString, TResRecord> saved = Compile("app.rc");
+    ASSERT_TRUE(saved.count(Classic));
+    // windres keeps the quoted class keywords of DIALOGEX lines as names: the template is read back and
+    // compared field by field where the classes match.
+    std::unique_ptr<TDialogResourceItem> compiled(new TDialogResourceItem(TResourceIdent::FromOrdinal(101)));
+    TMemoryStream stream;
+    stream.WriteBytes(saved.at(Classic).Data);
+    stream.SetPosition(0);
+    compiled->LoadFromStream(stream, stream.Size());
+    EXPECT_EQ(compiled->Caption(), "Edited");
+    EXPECT_EQ(compiled->Style(), classic->Style());
+    EXPECT_EQ(compiled->ExStyle(), classic->ExStyle());
+    EXPECT_EQ(compiled->Font()->Name(), "Tahoma");
+    EXPECT_EQ(compiled->Font()->Size(), 9);
+    ASSERT_EQ(compiled->Items()->Count(), classic->Items()->Count());
+    for (int i = 0; i < classic->Items()->Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(compiled->Items()->Items(i)->IDValue(), classic->Items()->Items(i)->IDValue());
+        EXPECT_EQ(compiled->Items()->Items(i)->Style(), classic->Items()->Items(i)->Style());
+        EXPECT_EQ(compiled->Items()->Items(i)->Text(), classic->Items()->Items(i)->Text());
+        EXPECT_EQ(compiled->Items()->Items(i)->Left(), classic->Items()->Items(i)->Left());
+    }
+}
