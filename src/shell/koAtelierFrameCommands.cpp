@@ -176,8 +176,12 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
     TFileStream stream(name, fmOpenRead);
     TResourceItemClass kind = ResourceItemDatabase()->FindFileFormat(name, &stream);
     if (!kind) return nullptr;
-    TCustomResourceItem* item = CreateResourceItem(kind, nullptr);
+    // The item joins the module to load (its images are numbered among the module's), so nobody hears of
+    // it until it loaded: a file that fails half way changes nothing, the modified state included.
+    FResourceModule->HoldNotifications();
+    TCustomResourceItem* item = nullptr;
     try {
+        item = CreateResourceItem(kind, nullptr);
         stream.Seek(0, soBeginning);
         if (!item->ClassType()->HandlesFile(name, &stream)) throw Exception(Str(SInvalidFileFormat));
         stream.Seek(0, soBeginning);
@@ -199,9 +203,11 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
         }
     } catch (...) {
         // Also the items the parent of a child kind holds: the module is as it was.
-        FreeNewItem(item);
+        if (item) FreeNewItem(item);
+        FResourceModule->ReleaseNotifications(false);
         throw;
     }
+    FResourceModule->ReleaseNotifications(true);
     TCustomTreeNodeResourceItem* node = AddItemNode(item);
     if (node->parent()) node->parent()->setExpanded(true);
     FTreeViewResources->scrollToItem(node);

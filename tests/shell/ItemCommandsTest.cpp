@@ -647,6 +647,44 @@ TEST_F(ItemCommands, LoadOfARenamedFileLeavesTheDocumentUnchanged)
     }
 }
 
+// "Add resource from file" of an icon file cut half way: the new group is gone again and the saved
+// document is not even marked changed.
+TEST_F(ItemCommands, AddingACutFileLeavesTheDocumentUnchanged)
+{
+    const QString good = IconFile(QStringLiteral("good.ico"));
+    const QByteArray icon = ReadAll(good);
+    ASSERT_GT(icon.size(), 100);
+    ASSERT_NE(AddKind(TIconImageClass()), nullptr);
+    const QString saved = Dir.filePath("icons.res");
+    Prompts->SaveName = saved;
+    ASSERT_TRUE(Form->SaveFile(true));
+    Form->LoadFile(saved);
+    Settle();
+    ASSERT_FALSE(Form->Dirty());
+    const int count = ItemCount();
+
+    const QString file = Dir.filePath(QStringLiteral("cut.ico"));
+    WriteAll(file, icon.left(icon.size() / 2));
+    Prompts->Errors.clear();
+    Prompts->OpenNames = {file};
+    Run([&] { Commands->ResourceAddLoad(); });
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_TRUE(Prompts->Errors.first().endsWith(QStringLiteral("Premature end of data"))) << Prompts->Errors.first().toStdString();
+    Settle();
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_FALSE(Module()->Modified());
+    EXPECT_EQ(ItemCount(), count);
+
+    // A whole file still comes in, as one more group.
+    Prompts->Errors.clear();
+    Prompts->OpenNames = {good};
+    Run([&] { Commands->ResourceAddLoad(); });
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(u'|').toStdString();
+    Settle();
+    EXPECT_TRUE(Form->Dirty());
+    EXPECT_GT(ItemCount(), count);
+}
+
 TEST_F(ItemCommands, EnabledStatesFollowTheSelection)
 {
     TCustomResourceItem* internal = nullptr;
