@@ -321,6 +321,27 @@ TEST_F(BitmapEditorImageSize, TypedSizesAboveAThousandAreTaken)
     }
 }
 
+// The prompts open with the caret in the width, so a user types the new size at once.
+TEST_F(BitmapEditorImageSize, ThePromptsTakeTypingAtOnce)
+{
+    for (int key : {int(Qt::Key_I), int(Qt::Key_C)}) {
+        SCOPED_TRACE(key);
+        TBitmapEditor* editor = Open(Pattern(1280, 720));
+        TShownSize typed;
+        AnswerPrompt([&](TFormPromptValueTrackbar* Dialog) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && Dialog->isAncestorOf(focus)) << "the prompt has the focus";
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, QStringLiteral("640"));
+            typed = Shown(Dialog);
+            PressOK(Dialog);
+        });
+        Keys(key, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(typed.Width, QStringLiteral("640"));
+        EXPECT_EQ(editor->GetImageSize(), QPoint(640, 360));
+    }
+}
+
 // A size the editor cannot hold is refused before anything changes.
 TEST_F(BitmapEditorImageSize, ASizeBeyondTheEditorsLimitChangesNothing)
 {

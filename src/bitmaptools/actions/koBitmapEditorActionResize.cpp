@@ -1,6 +1,7 @@
 #include "koBitmapEditorActionResize.h"
 
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 #include "platform/Bitmap.h"
@@ -33,12 +34,14 @@ void CheckSize(int Width, int Height)
             QStringLiteral("A bitmap of %1 x %2 pixels is too large.").arg(Width).arg(Height));
 }
 
-void Place(TFormPromptValueTrackbar& Dialog, QWidget* Frame)
+void Place(TFormPromptValueTrackbar& Dialog, TFrameCustomResizePrompt* Frame)
 {
     QWidget* container = Dialog.Container();
     Frame->setParent(container);
     if (QLayout* layout = container->layout()) layout->addWidget(Frame);
     Frame->show();
+    // The prompt opens with the caret in the width, so the new size can be typed at once.
+    Frame->EditWidth()->setFocus();
 }
 
 } // namespace
