@@ -1,6 +1,7 @@
 // The symbols editor: the symbol list (order, pictures, adding, editing, removing, references), the
 // include-file tree and its properties, and the additional directives; a script with its headers
 // edited, saved, compiled by windres and opened again.
+#include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
@@ -724,12 +725,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        koResourcesKinds_Initialize();
-        koResourceItemSymbols_Initialize();
-        InitializeResourceKinds();
-        koResourceModuleRes_Initialize();
-        koResourceModuleRC_Initialize();
-        InitializeResourceKindWriters();
+        InitializeScriptUnits();
         WriteText(Path("resource.h"), ScriptResourceH);
         WriteText(Path("common.h"), ScriptCommonH);
         WriteText(Path("app.rc"), ScriptAppRc);
@@ -738,12 +734,7 @@ protected:
     {
         Editor.reset();
         Module.reset();
-        FinalizeResourceKindWriters();
-        koResourceModuleRC_Finalize();
-        koResourceModuleRes_Finalize();
-        FinalizeResourceKinds();
-        koResourceItemSymbols_Finalize();
-        koResourcesKinds_Finalize();
+        FinalizeScriptUnits();
     }
     QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
     // Opens the script and the symbols editor on it.

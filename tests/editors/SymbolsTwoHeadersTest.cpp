@@ -2,6 +2,7 @@
 // the symbols editor, saved, opened again by the program and compiled by windres: refused values,
 // second symbols of a locked name, new includes and the second header's edits, and the resources nobody
 // edited, keep what the user has.
+#include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "editors/koAtelierSymbols.h"
@@ -75,19 +76,6 @@ const char* const AppRc = "#include \"resource.h\"\r\n"
                           "BEGIN\r\n"
                           "END\r\n";
 
-QByteArray ReadBytes(const QString& Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& Path, const QByteArray& Bytes)
-{
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Bytes);
-}
-
 // Tells whether the module told its subscribers of a change: what marks the document changed.
 class TChangeCounter : public IResourceItemNotification {
 public:
@@ -103,26 +91,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        koResourcesKinds_Initialize();
-        koResourceItemSymbols_Initialize();
-        InitializeResourceKinds();
-        koResourceModuleRes_Initialize();
-        koResourceModuleRC_Initialize();
-        InitializeResourceKindWriters();
-        WriteBytes(Path("resource.h"), ResourceH);
-        WriteBytes(Path("other.h"), OtherH);
-        WriteBytes(Path("locked.h"), LockedH);
-        WriteBytes(Path("app.rc"), AppRc);
+        InitializeScriptUnits();
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH));
+        ASSERT_TRUE(WriteAll(Path("other.h"), OtherH));
+        ASSERT_TRUE(WriteAll(Path("locked.h"), LockedH));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
     }
     void TearDown() override
     {
         Close();
-        FinalizeResourceKindWriters();
-        koResourceModuleRC_Finalize();
-        koResourceModuleRes_Finalize();
-        FinalizeResourceKinds();
-        koResourceItemSymbols_Finalize();
-        koResourcesKinds_Finalize();
+        FinalizeScriptUnits();
     }
     QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
     void Close()
@@ -215,7 +193,7 @@ protected:
                         ResourceCompilerArguments(TResourceCompiler::Windres, Path(Script), Path("out.res")));
         EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
         std::map<QString, TResRecord> records;
-        for (const TResRecord& record : ReadResRecords(ReadBytes(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
+        for (const TResRecord& record : ReadResRecords(ReadAll(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
         return records;
     }
     // The strings windres made: "id=text", sorted.
@@ -269,7 +247,7 @@ TEST_F(SymbolsTwoHeaders, RefusedSymbolValueLeavesSymbolsAndStringsInterop)
     EXPECT_FALSE(Symbol("IDS_HELLO")->SourceFile()->Modified());
 
     Module->SaveToFile(Path("app.rc"));
-    const QString header = QString::fromLatin1(ReadBytes(Path("resource.h")));
+    const QString header = QString::fromLatin1(ReadAll(Path("resource.h")));
     EXPECT_EQ(header.count(QRegularExpression(QStringLiteral("#define IDS_HELLO\\s+100\\r\\n"))), 1) << header.toStdString();
     EXPECT_FALSE(header.contains(QRegularExpression(QStringLiteral("#define \\w+\\s+101\\r\\n.*#define \\w+\\s+101\\r\\n"),
                                                     QRegularExpression::DotMatchesEverythingOption)));
@@ -304,8 +282,8 @@ TEST_F(SymbolsTwoHeaders, LockedSymbolStaysInItsFileInterop)
     EXPECT_EQ(Symbol("LOCKED_ID", "resource.h")->LiteralValue(), "99");
 
     Module->SaveToFile(Path("app.rc"));
-    EXPECT_EQ(ReadBytes(Path("locked.h")), QByteArray(LockedH)) << "a locked file is never written";
-    EXPECT_TRUE(QString::fromLatin1(ReadBytes(Path("resource.h"))).contains(QRegularExpression(QStringLiteral("#define LOCKED_ID\\s+99"))));
+    EXPECT_EQ(ReadAll(Path("locked.h")), QByteArray(LockedH)) << "a locked file is never written";
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(Path("resource.h"))).contains(QRegularExpression(QStringLiteral("#define LOCKED_ID\\s+99"))));
     Open();
     ASSERT_TRUE(Symbol("LOCKED_ID", "locked.h"));
     EXPECT_EQ(Symbol("LOCKED_ID", "locked.h")->LiteralValue(), "7");
@@ -339,12 +317,12 @@ TEST_F(SymbolsTwoHeaders, AddedIncludeIsCreatedAndTheScriptReopensInterop)
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 
     Module->SaveToFile(Path("app.rc"));
-    const QString script = QString::fromLatin1(ReadBytes(Path("app.rc")));
+    const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
     EXPECT_TRUE(script.contains("#include \"extra.h\"\r\n")) << script.toStdString();
     EXPECT_TRUE(script.contains("#include \"other.h\"\r\n")) << script.toStdString();
     EXPECT_FALSE(script.contains(QDir(Dir.path()).absolutePath())) << "no absolute names where relative ones were given";
     EXPECT_TRUE(QFileInfo::exists(Path("extra.h"))) << "the new header is created";
-    EXPECT_EQ(ReadBytes(Path("other.h")), QByteArray(OtherH)) << "an unedited header stays as the user wrote it";
+    EXPECT_EQ(ReadAll(Path("other.h")), QByteArray(OtherH)) << "an unedited header stays as the user wrote it";
 
     Open();
     ASSERT_FALSE(HasFatalFailure());
@@ -368,10 +346,10 @@ TEST_F(SymbolsTwoHeaders, SecondHeaderEditSurvivesAReopenInterop)
     EXPECT_TRUE(Strings().contains("301==Gone")) << "the string keeps its number";
 
     Module->SaveToFile(Path("app.rc"));
-    const QString other = QString::fromLatin1(ReadBytes(Path("other.h")));
+    const QString other = QString::fromLatin1(ReadAll(Path("other.h")));
     EXPECT_TRUE(other.contains(QRegularExpression(QStringLiteral("#define IDS_OTHER\\s+310")))) << other.toStdString();
     EXPECT_FALSE(other.contains("IDS_GONE")) << other.toStdString();
-    EXPECT_EQ(ReadBytes(Path("other.backup")), QByteArray(OtherH)) << "the header's previous version is kept";
+    EXPECT_EQ(ReadAll(Path("other.backup")), QByteArray(OtherH)) << "the header's previous version is kept";
 
     Open();
     ASSERT_FALSE(HasFatalFailure());
@@ -401,7 +379,7 @@ TEST_F(SymbolsTwoHeaders, UneditedResourcesKeepTheCompilersBytesInterop)
     EXPECT_EQ(menu->DataBytes(), original.at("#4/#200").Data);
 
     Module->SaveToFile(Path("app.rc"));
-    const QString script = QString::fromLatin1(ReadBytes(Path("app.rc")));
+    const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
     EXPECT_TRUE(script.contains("IDR_MENU MENU\r\n")) << script.toStdString();
     EXPECT_TRUE(script.contains("// MENU : Menu\r\n")) << "the banner names the statement written";
     EXPECT_FALSE(script.contains(QRegularExpression(QStringLiteral("^\\w+ MENUEX"), QRegularExpression::MultilineOption)))

@@ -1,6 +1,7 @@
 // Dialogs of a script opened by the program and saved as a script again, compiled by windres before and
 // after: a standard dialog nobody edited keeps its DIALOG statement and compiles to the same bytes, as an
 // extended one does; an edited one is written as DIALOGEX and still compiles.
+#include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "kinds/ResourceKindUnits.h"
@@ -57,42 +58,19 @@ const char* const AppRc = "#include \"resource.h\"\r\n"
                           "  LTEXT \"Text\", -1, 10, 10, 100, 8\r\n"
                           "END\r\n";
 
-QByteArray ReadBytes(const QString& Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& Path, const QByteArray& Bytes)
-{
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Bytes);
-}
-
 class DialogScriptRoundTripInterop : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        koResourcesKinds_Initialize();
-        koResourceItemSymbols_Initialize();
-        InitializeResourceKinds();
-        koResourceModuleRes_Initialize();
-        koResourceModuleRC_Initialize();
-        InitializeResourceKindWriters();
-        WriteBytes(Path("resource.h"), ResourceH);
-        WriteBytes(Path("app.rc"), AppRc);
+        InitializeScriptUnits();
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
     }
     void TearDown() override
     {
         Module.reset();
-        FinalizeResourceKindWriters();
-        koResourceModuleRC_Finalize();
-        koResourceModuleRes_Finalize();
-        FinalizeResourceKinds();
-        koResourceItemSymbols_Finalize();
-        koResourcesKinds_Finalize();
+        FinalizeScriptUnits();
     }
     QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
     TDialogResourceItem* Dialog(uint16_t Name) const
@@ -108,7 +86,7 @@ protected:
                         ResourceCompilerArguments(TResourceCompiler::Windres, Path(Script), Path("out.res")));
         EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
         std::map<QString, TResRecord> records;
-        for (const TResRecord& record : ReadResRecords(ReadBytes(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
+        for (const TResRecord& record : ReadResRecords(ReadAll(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
         return records;
     }
 
@@ -138,7 +116,7 @@ TEST_F(DialogScriptRoundTripInterop, UneditedDialogsCompileBackToTheSameBytesInt
         << "the program's compiler and windres agree on the script";
 
     Module->SaveToFile(Path("app.rc"));
-    const QString script = QString::fromLatin1(ReadBytes(Path("app.rc")));
+    const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
     EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("^IDD_CLASSIC DIALOG 10, 20, 200, 120\r$"),
                                                    QRegularExpression::MultilineOption)))
         << script.toStdString();
@@ -172,7 +150,7 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCom
     ASSERT_TRUE(classic->Modified());
 
     Module->SaveToFile(Path("app.rc"));
-    const QString script = QString::fromLatin1(ReadBytes(Path("app.rc")));
+    const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
     EXPECT_TRUE(script.contains(QStringLiteral("IDD_CLASSIC DIALOGEX 10, 20, 200, 120\r\n"))) << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("// DIALOGEX : Dialog\r\n"))) << script.toStdString();
 
