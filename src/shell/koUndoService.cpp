@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <unistd.h>
 
 namespace {
 
@@ -18,13 +19,16 @@ const char* const SRedoAction = "redo";
 // (trying every 32-bit value would hang when the folder cannot be written).
 const int MaxNameTries = 256;
 
-// One counter for the process, started at a clock value, so that stacks alive at once get different
-// names although every file is unlinked as soon as it is made.
+// One counter for the process, so that stacks alive at once get different names although every file
+// is unlinked as soon as it is made. It starts at a clock value spread by the process ID: programs
+// started in the same few milliseconds would otherwise walk the same names in step.
 uint32_t NextFileNumber()
 {
-    static std::atomic<uint32_t> counter{static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count())};
+    static std::atomic<uint32_t> counter{
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count()) ^
+        (static_cast<uint32_t>(::getpid()) * 2654435761u)};
     return counter.fetch_add(1);
 }
 

@@ -313,8 +313,12 @@ TEST(UndoService, EachStackHasItsOwnUnlinkedFile)
     for (const QString& name : names) {
         EXPECT_TRUE(name.startsWith(TempFolder())) << name.toStdString();
         EXPECT_TRUE(pattern.match(QFileInfo(name).fileName()).hasMatch()) << name.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(name)); // no name left in the folder even while alive
-        EXPECT_GE(OpenDescriptorOf(name), 0);
+        // No name left in the folder even while alive. The folder itself is not asked: another
+        // program may make and unlink a file of the same name at any moment.
+        const int descriptor = OpenDescriptorOf(name);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(descriptor)).symLinkTarget(),
+                  name + QStringLiteral(" (deleted)"));
     }
     first.reset();
     second.reset();
