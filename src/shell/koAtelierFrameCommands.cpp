@@ -922,22 +922,36 @@ void TAtelierItemCommands::ChildLoad()
         backup.emplace();
         target->SaveToStream(*backup);
     }
+    // Nobody hears of the load until it succeeded: put back as it was, the variant leaves the module
+    // as it was, the modified state included.
+    TCustomResourceModule* module = FFrame->ResourceModule();
+    TCustomResourceItem* parent = target->Parent();
+    const bool wasModified = target->Modified(), parentWasModified = parent && parent->Modified();
+    module->HoldNotifications();
     try {
         auto busy = SaveCursor(FFrame->FBusyCursor);
         target->LoadFromFileStream(file.Stream());
     } catch (...) {
+        bool restored = false;
         if (backup && guard) {
             try {
                 TUpdateGuard batch(target);
                 backup->SetPosition(0);
                 target->Clear();
                 target->LoadFromStream(*backup, backup->Size());
+                restored = true;
             } catch (const Exception&) {
                 // The load's own error says what went wrong.
             }
         }
+        module->ReleaseNotifications(!restored);
+        if (restored) {
+            target->SetModified(wasModified);
+            if (parent) parent->SetModified(parentWasModified);
+        }
         throw;
     }
+    module->ReleaseNotifications(true);
     target->SetFilename(filename);
 }
 
@@ -957,18 +971,32 @@ void TAtelierItemCommands::ChildAddLoad()
     TFinally select([this, &last] {
         if (last) FFrame->SelectChild(last);
     });
+    TCustomResourceModule* module = FFrame->ResourceModule();
     for (const QString& name : state.FileNames) {
         TItemSourceFile file(name, kind);
         if (!guard) break;
-        TCustomResourceItem* item = NewVariantOf(guard.data());
+        // The new variant is heard of only once its file loaded: one that fails leaves the module as it
+        // was, the modified state included.
+        TCustomResourceItem* parent = guard->Parent();
+        const bool parentWasModified = parent && parent->Modified();
+        module->HoldNotifications();
+        TCustomResourceItem* item = nullptr;
         try {
+            item = NewVariantOf(guard.data());
             auto busy = SaveCursor(FFrame->FBusyCursor);
             item->LoadFromFileStream(file.Stream());
             item->SetFilename(name);
         } catch (...) {
-            Discard(FFrame->FChildButtons, item);
+            if (item) {
+                // Its removal is held with the rest: the frame lets go of it here.
+                FFrame->ForgetItem(item);
+                Discard(FFrame->FChildButtons, item);
+            }
+            module->ReleaseNotifications(false);
+            if (parent) parent->SetModified(parentWasModified);
             throw;
         }
+        module->ReleaseNotifications(true);
         last = item;
     }
 }

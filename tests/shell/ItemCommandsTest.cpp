@@ -647,6 +647,77 @@ TEST_F(ItemCommands, LoadOfARenamedFileLeavesTheDocumentUnchanged)
     }
 }
 
+// The variant commands "Load variant..." and the variants' "Add from file..." with a file that fails,
+// before or during the load: the saved document stays as it was, not even marked changed.
+TEST_F(ItemCommands, VariantLoadOfABadFileLeavesTheDocumentUnchanged)
+{
+    const QString good = IconFile(QStringLiteral("good.ico"));
+    const QByteArray icon = ReadAll(good);
+    ASSERT_GT(icon.size(), 100);
+    ASSERT_NE(AddKind(TIconImageClass()), nullptr);
+    const QString saved = Dir.filePath("icons.res");
+    Prompts->SaveName = saved;
+    ASSERT_TRUE(Form->SaveFile(true));
+    const QString picture = Dir.filePath(QStringLiteral("picture.ico"));
+    WriteAll(picture, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"));
+    const QString cut = Dir.filePath(QStringLiteral("cut.ico"));
+    WriteAll(cut, icon.left(icon.size() / 2));
+
+    const struct {
+        const char* Name;
+        void (TAtelierItemCommands::*Command)();
+        QString File;
+        const char* Error;
+    } cases[] = {
+        {"load, renamed picture", &TAtelierItemCommands::ChildLoad, picture, "Invalid file format"},
+        {"load, cut file", &TAtelierItemCommands::ChildLoad, cut, "Premature end of data"},
+        {"add, renamed picture", &TAtelierItemCommands::ChildAddLoad, picture, "Invalid file format"},
+        {"add, cut file", &TAtelierItemCommands::ChildAddLoad, cut, "Premature end of data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->LoadFile(saved);
+        Settle();
+        ASSERT_FALSE(Form->Dirty());
+        TCustomResourceItem* group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
+        ASSERT_NE(group, nullptr);
+        Choose(group);
+        // The variants pane of a group shows its images: the commands act on the chosen one.
+        ASSERT_GT(group->Items()->Count(), 0);
+        TCustomResourceItem* image = group->Items()->Items(0);
+        Frame->SelectChild(image);
+        const QByteArray before = group->DataBytes();
+        const QByteArray imageBefore = image->DataBytes();
+        const int count = ItemCount();
+        const int buttons = Frame->ChildButtons().Count();
+
+        Prompts->Errors.clear();
+        Prompts->OpenNames = {c.File};
+        Run([&] { (Commands->*c.Command)(); });
+        ASSERT_EQ(Prompts->Errors.size(), 1);
+        EXPECT_TRUE(Prompts->Errors.first().endsWith(QString::fromLatin1(c.Error))) << Prompts->Errors.first().toStdString();
+        Settle();
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_EQ(ItemCount(), count);
+        EXPECT_EQ(Frame->ChildButtons().Count(), buttons);
+        EXPECT_EQ(group->DataBytes(), before);
+        EXPECT_EQ(image->DataBytes(), imageBefore);
+        EXPECT_FALSE(group->Modified());
+        EXPECT_FALSE(image->Modified());
+    }
+
+    // A whole file still comes in as a variant of its own, and the document is changed.
+    Prompts->Errors.clear();
+    Prompts->OpenNames = {good};
+    const int buttons = Frame->ChildButtons().Count();
+    Run([&] { Commands->ChildAddLoad(); });
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(u'|').toStdString();
+    Settle();
+    EXPECT_TRUE(Form->Dirty());
+    EXPECT_EQ(Frame->ChildButtons().Count(), buttons + 1);
+}
+
 // "Add resource from file" of an icon file cut half way: the new group is gone again and the saved
 // document is not even marked changed.
 TEST_F(ItemCommands, AddingACutFileLeavesTheDocumentUnchanged)
