@@ -132,6 +132,12 @@ struct TPixelBlock {
     TPixelBounds Bounds;
     bool HasRows = false;
     TBinaryReader Rows;
+
+    // The pixels whose bytes the file holds.
+    int64_t HeldPixels() const
+    {
+        return HasRows ? int64_t(Bounds.Right - Bounds.Left) * (Bounds.Bottom - Bounds.Top) : 0;
+    }
 };
 
 TPixelBlock ScanPixelBlock(TBinaryReader& Reader, int Width, int Height, const QString& What)
@@ -190,9 +196,9 @@ struct TBitmapFileExtent {
     bool Own = false;
     TBinaryReader Pixels; // of our own reading
     TBinaryReader File;   // for the platform's reader
-    // 32-bit pixels decoding allocates: the platform's reader holds its own bitmap and the 32-bit image
-    // made of it while the result is copied, two pictures' worth.
-    int64_t Cost() const { return (Own ? 1 : 2) * Width * std::abs(Height); }
+    // What decoding allocates beyond the pixels the file holds: none for 32-bit pixels read here; the
+    // platform's reader holds its own bitmap and the 32-bit image made of it, two pictures' worth.
+    int64_t Cost() const { return Own ? 0 : 2 * Width * std::abs(Height); }
 };
 
 TBitmapFileExtent ScanBitmapFile(TBinaryReader& Reader, const QString& What)
@@ -284,7 +290,9 @@ namespace {
 // Reads layer files, states and records in two passes over the same bytes: the first checks the
 // structure and charges every picture from its header, the second decodes. So a file that asks for more
 // pixels than the budget is refused before any of them is allocated, and a file that is no layer file
-// is refused before its picture is decoded.
+// is refused before its picture is decoded. Only pixels the file does not hold are charged: those it
+// holds cost memory in proportion to the file, and a file the editor saved with many large layers
+// opens again.
 class TLayerFileParser {
 public:
     TLayerFileParser(int64_t& Pixels, int64_t Budget, bool Decode) : FPixels(Pixels), FBudget(Budget), FDecode(Decode) {}
@@ -320,7 +328,7 @@ public:
             record.Bitmap = Picture(Reader, name + QStringLiteral(" picture"));
         } else {
             const TPixelBlock block = ScanPixelBlock(Reader, width, height, name);
-            Take(int64_t(width) * height, name, at);
+            Take(int64_t(width) * height - block.HeldPixels(), name, at);
             if (FDecode) record.Bitmap = DecodePixelBlock(block, width, height);
         }
 

@@ -51,10 +51,11 @@ struct TBitmapEditorLayerFile {
     std::vector<TBitmapEditorLayerRecord> Records;
 };
 
-// The pixels a file may ask for in all, its pictures and every layer, as a picture reader holds them:
-// a gigabyte of 32-bit pixels, as much as one picture of the largest size. Every picture is charged from
-// its header before anything is decoded; a picture the platform's reader decodes counts twice (its own
-// bitmap and the 32-bit copy).
+// The pixels a file may ask for in all beyond those it holds, its pictures and every layer: a gigabyte
+// of 32-bit pixels, as much as one picture of the largest size. Every picture is charged from its header
+// before anything is decoded; the parts of layers outside their stored rectangle count, and a picture
+// the platform's reader decodes counts twice (its own bitmap and the 32-bit copy). Pixels the file holds
+// cost memory in proportion to the file and are not charged.
 constexpr int64_t MaxLayerFilePixels = int64_t(1) << 28;
 
 // Whether a layer or picture may have this size (the limits of the platform's bitmaps).

@@ -540,7 +540,7 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
          lead + stateHead + Le32(1) + Le16(3) + Le32s({1, 1, 1}) + Rle8(1 << 20, 256, endOfBitmap) + tail,
          QStringLiteral("Layer record 0 picture at offset %1").arg(count + 4 + 14) + past},
         {"four records of 8192 x 16384 without pixels", lead + stateHead + Le32(4) + fourEmpty,
-         QStringLiteral("Layer record 1 at offset %1").arg(count + 4 + 14 + tail.size()) + past},
+         QStringLiteral("Layer record 2 at offset %1").arg(count + 4 + 2 * (14 + tail.size())) + past},
         {"leading picture wider than any bitmap", Rle8(1 << 21, 1, endOfBitmap) + stateHead + Le32(0),
          QStringLiteral("Layer file picture at offset 0 has the size 2097152 x 1, which is not valid.")},
         {"32-bit leading picture without its pixels", QByteArray("BM") + Le32(54) + Le32(0) + Le32(54) +
@@ -556,17 +556,35 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(LoadDamaged(c.File).toStdString(), c.Message.toStdString());
     }
-    // The budget counts the leading picture and every record together.
+    // The budget counts every record together. The 32-bit leading picture's pixels are in the file: they
+    // cost nothing.
     QByteArray fourSmall;
     for (int i = 0; i < 4; ++i) fourSmall += Le16(4) + Le32s({0, 64, 64}) + tail;
     const QByteArray small = lead + stateHead + Le32(4) + fourSmall;
     TBinaryReader exact(small);
-    EXPECT_EQ(ReadLayerFile(exact, 1 + 4 * 4096).Records.size(), 4u);
+    EXPECT_EQ(ReadLayerFile(exact, 4 * 4096).Records.size(), 4u);
     TBinaryReader over(small);
-    EXPECT_EQ(MessageOf<EBinaryReadError>([&] { ReadLayerFile(over, 4 * 4096); }).toStdString(),
-              QStringLiteral("Layer record 3 at offset %1 takes the layers past 16384 pixels.")
+    EXPECT_EQ(MessageOf<EBinaryReadError>([&] { ReadLayerFile(over, 4 * 4096 - 1); }).toStdString(),
+              QStringLiteral("Layer record 3 at offset %1 takes the layers past 16383 pixels.")
                   .arg(count + 4 + 3 * (14 + tail.size()))
                   .toStdString());
+
+    // Only the pixels outside a record's stored rectangle are charged: a file whose layers hold their
+    // pixels opens whatever their number (as the editor saves many large opaque layers), while the
+    // cleared rest of a layer still counts.
+    const QByteArray fourPixels = Le32s({int32_t(0xFF0000FF), int32_t(0xFF00FF00), int32_t(0xFFFF0000), -1});
+    QByteArray fourHeld;
+    for (int i = 0; i < 4; ++i) fourHeld += Le16(4) + Le32s({4, 2, 2}) + Le32s({0, 0, 2, 2}) + fourPixels + tail;
+    TBinaryReader held(lead + stateHead + Le32(4) + fourHeld);
+    const TBitmapEditorLayerFile file = ReadLayerFile(held, 0);
+    ASSERT_EQ(file.Records.size(), 4u);
+    EXPECT_EQ(file.Records[3].Bitmap.Pixel(1, 1), 0xFFFFFFFFu);
+    const QByteArray partly = lead + stateHead + Le32(1) + Le16(4) + Le32s({1, 2, 2}) + Le32s({0, 0, 1, 1}) +
+                              Le32(int32_t(0xFF123456)) + tail;
+    TBinaryReader three(partly);
+    EXPECT_EQ(ReadLayerFile(three, 3).Records.at(0).Bitmap.Pixel(0, 0), 0xFF123456u);
+    TBinaryReader two(partly);
+    EXPECT_THROW(ReadLayerFile(two, 2), EBinaryReadError);
 }
 
 TEST_F(DamagedLayerFile, ABrokenStateLeavesTheStackAsItWas)
