@@ -255,13 +255,10 @@ bool TRunTimeCustomFormDesigner::StartSelecting(QWidget* Control, TDesignerMouse
 void TRunTimeCustomFormDesigner::SelectingStep(QPoint Pt)
 {
     if (FAction == maNone) return;
+    // The band stays anchored where the button went down (StartSelecting): the first move may arrive far
+    // from there when the pointer jumps.
     FActionRect.Right = Pt.x();
     FActionRect.Bottom = Pt.y();
-    if (FActionCount == 0) {
-        // The band is anchored at the first move's point.
-        FActionRect.Left = Pt.x();
-        FActionRect.Top = Pt.y();
-    }
     // The overlay shows the band as it is now (drawing twice erased it on the screen).
     DrawSelectArea(FActionCount != 0);
     if (!FActionRect.Normalized().IsEmpty()) SetScreenCursor(GetCursor(crCross));

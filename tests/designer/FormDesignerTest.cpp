@@ -541,9 +541,9 @@ TEST_F(FormDesigner, SimpleSelectingReportsTheLimitedBandAndSelectsNothing)
         EXPECT_EQ(a, maSimpleSelecting);
         reported = r;
     };
-    // The band runs from the first move's point (200, 200) to (210, 260): 10 wide, raised to 40.
-    Press(QPoint(198, 198));
-    MoveTo(QPoint(200, 200));
+    // The band runs from the press (200, 200), not from the first move, to (210, 260): 10 wide, raised to 40.
+    Press(QPoint(200, 200));
+    MoveTo(QPoint(205, 230));
     MoveTo(QPoint(210, 260));
     Release(QPoint(210, 260));
     const QPoint origin = Window->mapToGlobal(QPoint(0, 0));

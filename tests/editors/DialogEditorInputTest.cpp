@@ -169,9 +169,8 @@ TEST_F(DialogEditorInput, PaletteControlGoesOnEmptyAreaByDrawingAndByAClick)
         const int before = Dialog->Items()->Count();
         ChoosePalette(3); // Edit
         if (c.Draw) {
-            // The band starts at the first move.
-            QTest::mousePress(Window(), Qt::LeftButton, {}, Units(20, 60) - QPoint(1, 1));
-            QTest::mouseMove(Window(), Units(20, 60));
+            // The band starts at the press, though the first move arrives half way (a pointer that jumps).
+            QTest::mousePress(Window(), Qt::LeftButton, {}, Units(20, 60));
             QTest::mouseMove(Window(), Units(50, 66));
             QTest::mouseMove(Window(), Units(80, 74));
             QTest::mouseRelease(Window(), Qt::LeftButton, {}, Units(80, 74));

@@ -191,7 +191,7 @@ TEST_F(DialogEditor, EditsAreOneNamedStepThatUndoAndRedoExactly)
              QWidget* form = t.Editor->DialogForm();
              const QPoint from = t.Global(form, QPoint(x(20), y(60)));
              const QPoint to = t.Global(form, QPoint(x(60), y(72)));
-             // The band starts where the mouse first moves.
+             // The band starts where the button went down.
              t.Designer()->MouseDown(form, mbLeft, HTCLIENT, from, {});
              t.Designer()->MouseMove(form, {}, HTCLIENT, from);
              t.Designer()->MouseMove(form, {}, HTCLIENT, to);
