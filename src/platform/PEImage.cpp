@@ -1130,13 +1130,17 @@ private:
 
         FOut.Put16(fileHeader + FhNumberOfSections, uint16_t(FSections.size()));
         uint64_t imageEnd = FImage.SizeOfHeaders();
-        uint64_t initialized = 0;
+        // Linkers differ in what they count as initialized data (code sections, debug sections): the
+        // field moves by what the sections gained or lost, so a rewrite in place leaves it as it was.
+        int64_t initialized = FIn.U32(Opt(OhSizeOfInitializedData), "optional header");
         for (const TPESection& s : FSections) {
             imageEnd = std::max(imageEnd, uint64_t(s.VirtualAddress) + MappedSize(s));
             if (s.Characteristics & ScnCntInitializedData) initialized += s.SizeOfRawData;
         }
+        for (const TPESection& s : FImage.Sections())
+            if (s.Characteristics & ScnCntInitializedData) initialized -= s.SizeOfRawData;
         FOut.Put32(Opt(OhSizeOfImage), uint32_t(AlignUp(imageEnd, FImage.SectionAlignment())));
-        FOut.Put32(Opt(OhSizeOfInitializedData), uint32_t(initialized));
+        FOut.Put32(Opt(OhSizeOfInitializedData), uint32_t(std::clamp<int64_t>(initialized, 0, 0xFFFFFFFF)));
         if (FImage.CheckSum() != 0) {
             // The checksum field counts as zero.
             FOut.Put32(Opt(OhCheckSum), 0);

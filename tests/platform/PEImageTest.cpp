@@ -814,6 +814,33 @@ TEST(PEImage, AppendsASectionWhenTheResourceSectionHoldsMore)
     }
 }
 
+// Linkers count initialized data their own way (wine's modules leave their debug sections out): a save
+// moves the field only by the raw bytes the sections gained.
+TEST(PEImage, KeepsTheLinkersInitializedDataCount)
+{
+    struct TCase {
+        const char* Name;
+        bool ForceAppend;
+        QList<TPEResource> Resources;
+        uint32_t Gained;
+    };
+    const QList<TCase> cases = {
+        {"in place", false, {Res(Ord(10), Ord(1), 0, "small")}, 0},
+        {"appended section", true, SampleResources(), 0x200},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImage layout = ResourceImage(MinimalDirectory(0x1000) + QByteArray(0x40, 'g'));
+        layout.Sections.prepend({".text", 0x3000, 0x10, QByteArray(16, '\xC3'), 0x60000020});
+        if (c.ForceAppend) layout.Directories[TPEImage::ddDebug] = {0x1060, 0x1C};
+        QByteArray before = layout.Build();
+        Put32(before, OptionalHeader + 8, 0x7000);
+        const QByteArray after = ReplacePEResources(before, c.Resources);
+        EXPECT_EQ(Get32(after, OptionalHeader + 8), 0x7000u + c.Gained);
+        EXPECT_EQ(Sorted(Describe(TPEImage(after).Resources())), Sorted(Describe(c.Resources)));
+    }
+}
+
 // The resource section grows by moving what follows it only when nothing can tell: the sections after it
 // are ones the loader may drop, nothing points into them and no base relocation patches them.
 TEST(PEImage, MovesOnlySectionsNothingPointsInto)
