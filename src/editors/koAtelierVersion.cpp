@@ -506,7 +506,10 @@ void TFrameAtelierVersion::LoadFromItem()
     UpdateActions();
 }
 
-void TFrameAtelierVersion::ShowFileInfo(TVersionResourceItem* Item)
+namespace {
+
+// The texts of the file-information rows, as shown for the item's values.
+QStringList FileInfoTexts(const TVersionResourceItem* Item)
 {
     const auto named = [](const TVersionInfoNameTable& Names, uint32_t Value, const char* Hex) {
         const QString name = Names.Name(Value);
@@ -517,14 +520,21 @@ void TFrameAtelierVersion::ShowFileInfo(TVersionResourceItem* Item)
         const QString name = names->Name(Item->FileSubType());
         if (!name.isEmpty()) subType = name;
     }
-    const QString values[] = {VersionToStr(Item->FileVersion(), QLatin1Char('.')),
-                              VersionToStr(Item->ProductVersion(), QLatin1Char('.')),
-                              // The host is the high word of the whole value.
-                              named(FileOSHostNames(), Item->FileOSHost(), "0x%.4X0000"),
-                              named(FileOSShellNames(), Item->FileOSShell(), "0x%.4X"),
-                              named(FileTypeNames(), Item->FileType(), "0x%.4X"),
-                              subType};
-    for (int row = 0; row < int(std::size(values)); ++row) ValueListEditorFileInfo->SetCellValue(row, values[row]);
+    return {VersionToStr(Item->FileVersion(), QLatin1Char('.')),
+            VersionToStr(Item->ProductVersion(), QLatin1Char('.')),
+            // The host is the high word of the whole value.
+            named(FileOSHostNames(), Item->FileOSHost(), "0x%.4X0000"),
+            named(FileOSShellNames(), Item->FileOSShell(), "0x%.4X"),
+            named(FileTypeNames(), Item->FileType(), "0x%.4X"),
+            subType};
+}
+
+} // namespace
+
+void TFrameAtelierVersion::ShowFileInfo(TVersionResourceItem* Item)
+{
+    const QStringList values = FileInfoTexts(Item);
+    for (int row = 0; row < values.size(); ++row) ValueListEditorFileInfo->SetCellValue(row, values[row]);
 }
 
 void TFrameAtelierVersion::ShowStrings()
@@ -579,6 +589,11 @@ void TFrameAtelierVersion::FileInfoSetEditText(int Row, const QString& Text)
     }
     default: break;
     }
+    // Text that reads as another value (a part that is no number or too large, a host given as a small
+    // number) would leave the cell showing what the file will not hold: it shows what was kept instead.
+    const QString kept = FileInfoTexts(item).value(Row);
+    if (Row <= rowFileSubType && kept.compare(Text.trimmed(), Qt::CaseInsensitive) != 0)
+        ValueListEditorFileInfo->SetCellValue(Row, kept);
 }
 
 void TFrameAtelierVersion::FileInfoGetPickList(int Row, QStringList& Items)

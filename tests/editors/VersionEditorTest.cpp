@@ -164,6 +164,43 @@ TEST_F(VersionEditor, TypedVersionsFillMissingAndBadPartsWithZero)
     }
 }
 
+// Typed text that reads as another value leaves the cell showing the value the file will hold, not the
+// text.
+TEST_F(VersionEditor, ACellShowsWhatWasKeptNotTextThatReadsOtherwise)
+{
+    Item->SetFileVersion(0x0001000200030004ull);
+    Item->SetFileOS(0x00040004);
+    Open();
+    const struct {
+        int Row;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {rowFileVersion, "1.2.x", "1.2.0.0"},
+        {rowFileVersion, "1.2.3.70000", "1.2.3.4464"},
+        {rowProductVersion, "7", "7.0.0.0"},
+        {rowFileVersion, "5.6.7.8", "5.6.7.8"},
+        {rowOSHost, "4", "Unknown"},
+        {rowFileSubType, "none", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        QWidget* editor = CellEditor(FileInfo(), c.Row, 1);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.Typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The view commits a line edit's text on Return from the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Shown(c.Row), c.Shown);
+    }
+    EXPECT_EQ(Item->FileVersion(), 0x0005000600070008ull);
+    EXPECT_EQ(Item->ProductVersion(), 0x0007000000000000ull);
+    EXPECT_EQ(Item->FileOSHost(), 0);
+}
+
 // The host is read from bits 16 to 23 of a number; names and the other rows' low byte as they are.
 TEST_F(VersionEditor, TypedOSAndTypeValues)
 {
