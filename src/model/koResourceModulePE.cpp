@@ -246,14 +246,10 @@ void TResourceModuleReaderPE::RegisterFileTypes() { RegisterFileTypesOf(ClassInf
 
 // Writer
 
-bool TResourceModuleWriterPE::Handles(TCustomResourceModule* Module, const QString& FileName)
+namespace {
+
+bool IsPEFile(const QString& FileName)
 {
-    if (!qobject_cast<TResourceModulePE*>(Module) || !QFileInfo::exists(Module->Filename())) return false;
-    // Modules come with many extensions (drivers, MUI files, UEFI images...): whatever the reader took
-    // is written back under its own name, its own extension or over another PE file.
-    if (TResourceModulePE::Handles(FileName) || SameFile(Module->Filename(), FileName) ||
-        SameText(ExtractFileExt(FileName), ExtractFileExt(Module->Filename())))
-        return true;
     if (!QFileInfo(FileName).isFile()) return false;
     try {
         TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
@@ -261,6 +257,22 @@ bool TResourceModuleWriterPE::Handles(TCustomResourceModule* Module, const QStri
     } catch (const Exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool TResourceModuleWriterPE::Handles(TCustomResourceModule* Module, const QString& FileName)
+{
+    if (!qobject_cast<TResourceModulePE*>(Module) || !QFileInfo::exists(Module->Filename())) return false;
+    // A module saved in another format (a RES file) has no PE file left to make the copy from; its own
+    // name and extension now belong to that format's writer.
+    if (!IsPEFile(Module->Filename())) return false;
+    // Modules come with many extensions (drivers, MUI files, UEFI images...): whatever the reader took
+    // is written back under its own name, its own extension or over another PE file.
+    if (TResourceModulePE::Handles(FileName) || SameFile(Module->Filename(), FileName) ||
+        SameText(ExtractFileExt(FileName), ExtractFileExt(Module->Filename())))
+        return true;
+    return IsPEFile(FileName);
 }
 
 void TResourceModuleWriterPE::SaveToStream(TCustomResourceModule*, TStream&, const QString&, const QString&)

@@ -257,6 +257,50 @@ TEST_F(ModuleFilesInterop, SavedPeModulesHoldExactlyTheNewResources)
     }
 }
 
+// A PE module saved as a RES file goes on as that RES file: saving it again under its new name, or as
+// another RES file, writes RES records, not a copy of a PE file the module no longer has.
+TEST_F(ModuleFilesInterop, APeModuleSavedAsResSavesAsResAgain)
+{
+    const QString path = BuildModule("x86_64-w64-mingw32", "lib.dll", true);
+    if (path.isEmpty()) GTEST_SKIP() << "mingw tools are not installed";
+    // Type, name and data of each record, read without the reader under test.
+    const auto recordsOf = [](const QByteArray& file) {
+        std::vector<std::tuple<QString, QString, QByteArray>> result;
+        for (const QByteArray& record : ResRecords(file)) {
+            const auto [type, name] = RecordIdents(record);
+            const auto* p = reinterpret_cast<const uint8_t*>(record.constData());
+            const qsizetype size = qsizetype(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
+            const qsizetype header = qsizetype(p[4] | (p[5] << 8) | (p[6] << 16) | (uint32_t(p[7]) << 24));
+            result.emplace_back(ResourceIdentToString(type), ResourceIdentToString(name), record.mid(header, size));
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    const auto expectedOf = [](TCustomResourceModule* module) {
+        std::vector<std::tuple<QString, QString, QByteArray>> result;
+        for (const auto& [type, name, language, data] : ModuleResources(module))
+            result.emplace_back(type, name, data);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    const QByteArray dll = ReadFile(path);
+    auto module = TCustomResourceModule::LoadFromFile(path);
+    ASSERT_TRUE(module);
+    module->SaveToFile(Path("lib.res"));
+    EXPECT_EQ(recordsOf(ReadFile(Path("lib.res"))), expectedOf(module.get()));
+
+    auto* changed = qobject_cast<TResourceItemGeneric*>(module->Find(Ord(RT_RCDATA), TResourceIdent("PNGDATA")));
+    ASSERT_TRUE(changed);
+    TBytesStream newData(QByteArray("changed data"));
+    changed->LoadFromStream(newData, newData.Size());
+    for (const QString& target : {Path("lib.res"), Path("other.res")}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_NO_THROW(module->SaveToFile(target));
+        EXPECT_EQ(recordsOf(ReadFile(target)), expectedOf(module.get()));
+    }
+    EXPECT_EQ(ReadFile(path), dll);
+}
+
 TEST_F(ModuleFilesInterop, SavingOverItselfKeepsABackup)
 {
     const QString path = BuildModule("x86_64-w64-mingw32", "self.exe", false);
