@@ -638,6 +638,31 @@ TIconCompression IconCompressionOf(const QByteArray& ImageData)
     return ImageData.startsWith(signature) ? icPNG : icBMP;
 }
 
+bool PngPaletteAlphaFitsMask(const QByteArray& Png)
+{
+    if (Png.size() < 26 || Png[25] != '\3') return true;
+    const auto u32 = [&Png](qsizetype At) {
+        return uint32_t(uint8_t(Png[At])) << 24 | uint32_t(uint8_t(Png[At + 1])) << 16 |
+               uint32_t(uint8_t(Png[At + 2])) << 8 | uint32_t(uint8_t(Png[At + 3]));
+    };
+    // Chunks from the signature's end; the transparency chunk comes before the image data.
+    for (qsizetype at = 8; at + 8 <= Png.size();) {
+        const uint32_t length = u32(at);
+        const QByteArray type = Png.mid(at + 4, 4);
+        if (type == "IDAT" || length > uint32_t(Png.size() - at - 8)) return true;
+        if (type == "tRNS") {
+            int clear = 0;
+            for (char a : Png.mid(at + 8, qsizetype(length))) {
+                if (uint8_t(a) != 0 && uint8_t(a) != 255) return false;
+                clear += uint8_t(a) == 0;
+            }
+            return clear <= 1;
+        }
+        at += 12 + qsizetype(length);
+    }
+    return true;
+}
+
 QImage DecodeIconImage(const QByteArray& ImageData)
 {
     TBytesStream stream(ImageData);
@@ -645,10 +670,12 @@ QImage DecodeIconImage(const QByteArray& ImageData)
     std::unique_ptr<TIconEncoder> encoder = CreateIconEncoder(compression);
     std::unique_ptr<TBitmap> color, mask;
     try {
+        if (compression == icPNG && !PngPaletteAlphaFitsMask(ImageData)) Fail(SUnsupportedPNG);
         // Palette images keep their own depth: a preview needs no reduction.
         encoder->Decode(stream, color, mask, 32);
     } catch (const EInvalidGraphic& e) {
-        // Grey images and transparent colours are valid PNG files an icon item cannot edit; they still show.
+        // Grey images, transparent colours and graded palettes are valid PNG files an icon item cannot edit;
+        // they still show.
         if (compression != icPNG || e.Message() != QLatin1String(SUnsupportedPNG)) throw;
         TBytesStream again(ImageData);
         TPngImage png;

@@ -87,5 +87,9 @@ TIconCompression IconCompressionOf(const QByteArray& ImageData);
 // and ItemToIcon decode with. PNG images that an icon item cannot edit (grey ones) still show.
 QImage DecodeIconImage(const QByteArray& ImageData);
 
+// False for a palette PNG whose transparency chunk has an entry of graded alpha or more than one clear
+// entry: the PNG decoder keeps one clear entry only, so such images show and edit as 32-bit images.
+bool PngPaletteAlphaFitsMask(const QByteArray& Png);
+
 void koIconEncoder_Initialize();
 void koIconEncoder_Finalize();

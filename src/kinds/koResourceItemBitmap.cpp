@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const char* const SInvalidBitmapSize = "Invalid bitmap size";
@@ -85,6 +86,15 @@ TResourceItemGlyphHandle TBitmapResourceItem::GetGlyph(TResourceItemGlyph Kind)
 void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
 {
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    // Pixels of the same size, depth and palette go into the bitmap as read, which keeps its header
+    // (version, colour masks with the alpha one, colour space): an edit changes the pixels only.
+    if (!FBitmap->Empty() && Value.Width() == FBitmap->Width() && Value.Height() == FBitmap->Height() &&
+        Value.PixelFormat() == FBitmap->PixelFormat() && Value.Palette() == FBitmap->Palette() &&
+        Value.RowSize() == FBitmap->RowSize()) {
+        for (int y = 0; y < Value.Height(); ++y)
+            std::memcpy(FBitmap->ScanLine(y), Value.ScanLine(y), size_t(Value.RowSize()));
+        return;
+    }
     *FBitmap = Value;
 }
 

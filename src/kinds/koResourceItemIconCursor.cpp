@@ -59,6 +59,15 @@ std::unique_ptr<TBitmap> DecodeOtherPng(TStream& Stream, int64_t Start, const EI
     return color;
 }
 
+// Palette PNG images whose transparency a palette and mask cannot hold take the way of the images above.
+void RefuseUnheldPaletteAlpha(TStream& Stream, int64_t Start)
+{
+    Stream.SetPosition(Start);
+    const bool held = PngPaletteAlphaFitsMask(Stream.ReadBytes(Stream.Size() - Start));
+    Stream.SetPosition(Start);
+    if (!held) throw EInvalidGraphic(QStringLiteral("Unsupported PNG format"));
+}
+
 void PutWord(QByteArray& Bytes, int At, uint16_t Value)
 {
     Bytes[At] = char(Value & 0xFF);
@@ -208,7 +217,6 @@ void TCustomIconCursorResourceItem::LoadFromFileStream(TStream& Stream, int Inde
     if (Index < 0 || Index >= header.Count) Index = 0;
     Stream.SetPosition(start + TIconDirectoryHeader::Size + int64_t(Index) * TIconDirectoryEntry::Size);
     const TIconDirectoryEntry entry = TIconDirectoryEntry::Read(Stream);
-    SetFileDirectory(entry);
     Stream.SetPosition(start + entry.ImageOffset);
     QByteArray data;
     if (GetImageType() == 2) {
@@ -221,6 +229,8 @@ void TCustomIconCursorResourceItem::LoadFromFileStream(TStream& Stream, int Inde
     data += ReadExactly(Stream, entry.BytesInRes);
     TBytesStream memory(data);
     LoadFromStream(memory, data.size());
+    // After the bytes, which drop the entry they replace.
+    SetFileDirectory(entry);
 }
 
 void TCustomIconCursorResourceItem::SaveToFileStream(TStream& Stream)
@@ -327,6 +337,7 @@ void TCustomIconCursorResourceItem::DecodeImageInfo(TStream& Stream)
     std::unique_ptr<TIconEncoder> encoder = CreateIconEncoder(FCurrentCompression);
     const int64_t start = Stream.Position();
     try {
+        if (FCurrentCompression == icPNG) RefuseUnheldPaletteAlpha(Stream, start);
         encoder->DecodeInfo(Stream, FColorDepth);
         FWidth = encoder->Width();
         FHeight = encoder->Height();
@@ -354,6 +365,7 @@ void TCustomIconCursorResourceItem::DecodeImage(TStream& Stream, TIconInfo& Icon
     const int64_t start = Stream.Position();
     bool other = false;
     try {
+        if (compression == icPNG) RefuseUnheldPaletteAlpha(Stream, start);
         encoder->Decode(Stream, color, mask, FColorDepth);
     } catch (const EInvalidGraphic& error) {
         color = compression == icPNG ? DecodeOtherPng(Stream, start, error) : nullptr;
@@ -583,6 +595,17 @@ void TCustomIconResourceItem::SetFileDirectory(const TIconDirectoryEntry& Entry)
 {
     inherited::SetFileDirectory(Entry);
     if (Entry.ColorCount == 0 && Entry.BitCount != 0) FColorDepth = Entry.BitCount;
+    // The file's entry is the one a compiler puts in the group (a palette PNG often says 32 bits):
+    // kept until the image changes, as an entry read from a group is.
+    if (Entry.Planes == 0) return;
+    TResourceDirectory entry;
+    entry.SetIconWidth(Entry.Width);
+    entry.SetIconHeight(Entry.Height);
+    entry.SetIconColorCount(Entry.ColorCount);
+    entry.SetIconReserved(Entry.Reserved);
+    entry.SetIconPlanes(Entry.Planes);
+    entry.SetIconBitCount(Entry.BitCount);
+    SetResourceDirectory(entry);
 }
 
 void TCustomIconResourceItem::GetFileDirectory(TIconDirectoryEntry& Entry) const

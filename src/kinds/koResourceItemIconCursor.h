@@ -220,6 +220,9 @@ protected:
     // In a change batch: Color (1, 4, 8, 24 or 32 bits; a 1-bit one goes below the AND mask) and Mask
     // (the AND mask, of the same size) become the image.
     void StoreImage(std::unique_ptr<TBitmap> Color, std::unique_ptr<TBitmap> Mask);
+    // Mask, made for the 32-bit Color from its alpha, takes the image's own bit wherever Color holds the
+    // image's pixel: masks made elsewhere also cover pixels of partial alpha.
+    void KeepMaskOfUnchangedPixels(const TBitmap& Color, TBitmap& Mask) const;
     void ResizeImage(int AWidth, int AHeight);
 
     // Mutable: reading a property decodes on demand, reading the bytes encodes on demand.

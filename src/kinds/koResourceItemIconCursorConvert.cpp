@@ -335,6 +335,7 @@ void TCustomIconCursorResourceItem::SetBitmaps(const TBitmap& Bitmap, const TBit
                 for (int x = 0; x < width; ++x) SetBit(*andMask, x, y, !Bit(*Mask, x, y));
         } else {
             *andMask = MaskFromAlpha(*color);
+            KeepMaskOfUnchangedPixels(*color, *andMask);
         }
         if (InverseMask)
             for (int y = 0; y < height; ++y)
@@ -356,6 +357,29 @@ void TCustomIconCursorResourceItem::SetBitmaps(const TBitmap& Bitmap, const TBit
     }
     TUpdateGuard<TCustomIconCursorResourceItem> batch(this);
     StoreImage(std::move(color), std::move(andMask));
+}
+
+void TCustomIconCursorResourceItem::KeepMaskOfUnchangedPixels(const TBitmap& Color, TBitmap& Mask) const
+{
+    if (!GetHasImage()) return;
+    try {
+        EnsureImage();
+    } catch (const EInvalidGraphic&) {
+        return; // bytes that do not decode have no pixels to compare with
+    }
+    const TBitmap* before = FBitmapColor.get();
+    const TBitmap* beforeMask = FBitmapMask.get();
+    const int width = Color.Width(), height = Color.Height();
+    if (!before || !beforeMask || before->PixelFormat() != pf32bit || Color.PixelFormat() != pf32bit ||
+        before->Width() != width || before->Height() != height || beforeMask->Width() != width ||
+        beforeMask->Height() != height)
+        return;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* was = before->ScanLine(y);
+        const uint8_t* is = Color.ScanLine(y);
+        for (int x = 0; x < width; ++x)
+            if (std::memcmp(was + 4 * x, is + 4 * x, 4) == 0) SetBit(Mask, x, y, Bit(*beforeMask, x, y));
+    }
 }
 
 // --- size and depth -------------------------------------------------------------------------------

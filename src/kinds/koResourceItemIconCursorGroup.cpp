@@ -319,9 +319,10 @@ void TCustomIconCursorGroupResourceItem::LoadFromFileStream(TStream& Stream)
             auto* image = qobject_cast<TCustomIconCursorResourceItem*>(child);
             ATELIER_ASSERT(image != nullptr);
             image->InitializeNewItem();
-            image->SetFileDirectory(entries[i]);
             TBytesStream data(images[i]);
             image->LoadFromStream(data, data.Size());
+            // After the bytes, which drop the entry they replace.
+            image->SetFileDirectory(entries[i]);
         }
     } catch (...) {
         for (TCustomResourceItem* item : created) release(item);

@@ -578,3 +578,35 @@ TEST_F(BitmapEditorFrame, ADroppedPictureReplacesTheImage)
     DragDrop_Finalize();
 }
 
+
+// A 32-bit bitmap with a V5 header and an alpha mask: an edit changes the painted pixel and keeps the
+// header (its version, bit fields and alpha mask), so what reads the mask still finds the alpha.
+TEST_F(BitmapEditorFrame, AnEditKeepsTheHeaderOfAThirtyTwoBitBitmap)
+{
+    const int width = 4, height = 3;
+    QByteArray dib(124, '\0');
+    const auto put = [&dib](int At, uint32_t Value) {
+        for (int i = 0; i < 4; ++i) dib[At + i] = char((Value >> (8 * i)) & 0xFF);
+    };
+    put(0, 124);
+    put(4, width);
+    put(8, height);
+    put(12, 1 | (32 << 16));
+    put(16, 3); // bit fields
+    put(20, width * height * 4);
+    put(40, 0x00FF0000u);
+    put(44, 0x0000FF00u);
+    put(48, 0x000000FFu);
+    put(52, 0xFF000000u);
+    put(56, 0x73524742u); // sRGB
+    for (int p = 0; p < width * height; ++p) dib.append(QByteArray::fromHex("102030").append(char(0x40 + p)));
+    auto* bitmap = Add<TBitmapResourceItem>(dib);
+    TBitmapEditor* editor = Open(bitmap);
+    Paint(editor, 1, 0, 0xFF0000FF); // the top row is the last in the data
+
+    TMemoryStream out;
+    bitmap->SaveToStream(out);
+    QByteArray expected = dib;
+    expected.replace(124 + 4 * (2 * width + 1), 4, QByteArray::fromHex("ff0000ff"));
+    EXPECT_EQ(out.ToByteArray().toHex(), expected.toHex());
+}

@@ -12,6 +12,7 @@
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -455,6 +456,47 @@ TEST_F(IconCursorGroups, IconFileLoadsAndSavesItsImages)
     EXPECT_EQ(out.Position(), out.Size());
     EXPECT_EQ(out.ToByteArray().mid(5).toHex(), file.toHex());
     EXPECT_EQ(Saved(group).size(), 6 + 3 * 14);
+}
+
+// A file's entries are what a compiler puts in the group: an image nobody changed keeps its entry (a
+// palette PNG that says 32 bits) in the group and in the file it is saved to, whether the group or one
+// variant read it.
+TEST_F(IconCursorGroups, FileEntriesOfUnchangedImagesStayInGroupAndFile)
+{
+    QImage picture(48, 48, QImage::Format_Indexed8);
+    picture.setColorTable({qRgba(0, 0, 0, 0), qRgb(200, 30, 30), qRgb(0, 0, 255)});
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) picture.setPixel(x, y, uint((x / 8 + y / 8) % 3));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    ASSERT_EQ(png[25], '\3'); // colour type palette
+    const QByteArray file = IconFile(1, {{48, 32, png}, {16, 4, IconDIB(16, 4, 1)}});
+
+    TLoadedModule load;
+    auto* group = load.Add<TIconGroupResourceItem>(1, GroupData(1, {}));
+    load.Finish();
+    LoadFile(group, file);
+    ASSERT_EQ(group->Items()->Count(), 2);
+    auto* image = qobject_cast<TIconResourceItem*>(group->Items()->Items(0));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->ResourceData(), png);
+    EXPECT_EQ(SavedFile(group).toHex(), file.toHex());
+    const QByteArray resource = Saved(group);
+    ASSERT_EQ(resource.size(), 6 + 2 * 14);
+    EXPECT_EQ(resource.mid(6, 8).toHex(), QByteArray::fromHex("3030000001002000").toHex());
+    EXPECT_EQ(resource.mid(20, 8).toHex(), QByteArray::fromHex("1010100001000400").toHex());
+
+    TIconResourceItem variant(Ord(9));
+    TBytesStream in(file);
+    variant.LoadFromFileStream(in, 0);
+    TResourceDirectory entry;
+    variant.GetResourceDirectory(entry);
+    EXPECT_EQ(entry.IconWidth(), 48);
+    EXPECT_EQ(entry.IconPlanes(), 1);
+    EXPECT_EQ(entry.IconBitCount(), 32);
+    EXPECT_EQ(SavedFile(&variant).toHex(), IconFile(1, {{48, 32, png}}).toHex());
 }
 
 // The hot spot goes from the .cur entry into the image's prefix and back.

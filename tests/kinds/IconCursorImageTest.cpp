@@ -1,6 +1,7 @@
 #include "kinds/koResourceItemIconCursor.h"
 
 #include "platform/Bitmap.h"
+#include "platform/Icon.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 
@@ -333,4 +334,45 @@ TEST(IconCursorImages, GroupEntryStaysAsReadUntilTheImageChanges)
     EXPECT_EQ(entry.IconWidth(), 16);
     EXPECT_EQ(entry.IconPlanes(), 1);
     EXPECT_EQ(entry.IconBitCount(), 4);
+}
+
+// Palette PNG images whose transparency a palette and mask cannot hold (entries of partial alpha, two
+// clear entries) show with the alpha a PNG reader sees and keep their bytes.
+TEST(IconCursorImages, PalettePngImagesShowTheAlphaOfTheirPalette)
+{
+    struct Case {
+        const char* Name;
+        QList<QRgb> Table;
+    } cases[] = {
+        {"partial alpha", {qRgba(0, 0, 0, 0), qRgba(200, 30, 30, 204), qRgba(0, 0, 255, 255), qRgba(10, 20, 30, 128)}},
+        {"two clear entries", {qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 0), qRgba(200, 30, 30, 255), qRgba(0, 0, 255, 255)}},
+    };
+    for (const Case& c : cases) {
+        QImage picture(8, 8, QImage::Format_Indexed8);
+        picture.setColorTable(c.Table);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) picture.setPixel(x, y, uint((x + y) % 4));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        ASSERT_EQ(png[25], '\3') << c.Name; // colour type palette
+
+        TIconResourceItem icon(Ord(1));
+        Load(icon, png);
+        TIcon shown;
+        icon.AssignTo(shown);
+        const QImage seen = shown.ToQImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(seen.size(), expected.size()) << c.Name;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const QRgb want = expected.pixel(x, y);
+                const QRgb got = seen.pixel(x, y);
+                EXPECT_EQ(qAlpha(got), qAlpha(want)) << c.Name << " at " << x << "," << y;
+                if (qAlpha(want) != 0) EXPECT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << c.Name << " at " << x << "," << y;
+            }
+        EXPECT_EQ(icon.Compression(), icPNG) << c.Name;
+        EXPECT_EQ(Saved(icon), png) << c.Name;
+    }
 }

@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -356,4 +357,86 @@ TEST_F(BitmapEditorWindow, ASecondButtonDuringADragDoesNothingAndFloatingSelecti
     for (TColor pixel : Pixels(icon))
         if (pixel != RGBColor(0x33, 0x66, 0xCC)) ++other;
     EXPECT_EQ(other, 0) << "nothing floats over the dropped picture";
+}
+
+namespace {
+// The colour bytes and AND mask bits of a 32-bit DIB icon image, read from its bytes.
+struct TDibBits {
+    QByteArray Colour;
+    std::vector<bool> Mask;
+    bool operator==(const TDibBits&) const = default;
+};
+
+TDibBits DibBits(const QByteArray& Data)
+{
+    TDibBits bits;
+    const auto u32 = [&Data](int At) { return qFromLittleEndian<quint32>(Data.constData() + At); };
+    const int header = int(u32(0)), width = int(u32(4)), height = int(u32(8)) / 2;
+    const int colourSize = width * height * 4, maskStride = (width + 31) / 32 * 4;
+    bits.Colour = Data.mid(header, colourSize);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bits.Mask.push_back((uint8_t(Data[header + colourSize + y * maskStride + x / 8]) >> (7 - x % 8)) & 1);
+    return bits;
+}
+} // namespace
+
+// Wine's 32-bit icons mask pixels of partial alpha too: a pencil click changes its pixel only, its undo
+// gives the image back, and the saved module holds the mask bits of the other pixels as read.
+TEST_F(BitmapEditorWindow, PencilOnAThirtyTwoBitIconKeepsTheMaskOfOtherPixelsInterop)
+{
+    Form->LoadFile(ModuleFile);
+    Settle();
+    // A 32-bit DIB image whose mask is not the one its alpha would make.
+    TIconResourceItem* icon = nullptr;
+    TResourceItemList* items = Frame()->ResourceModule()->Items();
+    for (int i = 0; i < items->Count() && !icon; ++i) {
+        auto* candidate = qobject_cast<TIconResourceItem*>(items->Items(i));
+        if (!candidate || candidate->ColorDepth() != 32 || candidate->Width() < 32 || candidate->Width() > 48 ||
+            candidate->ResourceData().startsWith("\x89PNG"))
+            continue;
+        const TDibBits bits = DibBits(candidate->ResourceData());
+        for (size_t p = 0; p < bits.Mask.size() && !icon; ++p)
+            if (bits.Mask[p] != (bits.Colour[qsizetype(4 * p + 3)] == 0)) icon = candidate;
+    }
+    ASSERT_NE(icon, nullptr);
+    const uint16_t name = icon->NameInteger();
+    const TLanguageID language = icon->Language();
+    const TDibBits before = DibBits(icon->ResourceData());
+    const int width = icon->Width();
+    // An opaque pixel, not black, that the pencil (black) changes.
+    int target = -1;
+    for (int p = 0; p < int(before.Mask.size()) && target < 0; ++p)
+        if (!before.Mask[size_t(p)] && uint8_t(before.Colour[4 * p + 3]) == 255 && before.Colour.mid(4 * p, 3) != QByteArray(3, '\0'))
+            target = p;
+    ASSERT_GE(target, 0);
+    const QPoint pixel(target % width, icon->Height() - 1 - target / width); // DIB rows go bottom-up
+
+    TBitmapEditor* editor = Open(icon);
+    ASSERT_NE(editor, nullptr);
+    editor->SetMagnification(4);
+    Settle();
+    TDibBits expected = before;
+    expected.Colour.replace(4 * target, 4, QByteArray::fromHex("000000ff"));
+    Click(editor, pixel);
+    EXPECT_EQ(DibBits(icon->ResourceData()).Colour.toHex(), expected.Colour.toHex());
+    EXPECT_EQ(DibBits(icon->ResourceData()).Mask, expected.Mask);
+
+    Prompts->SaveName = ModuleFile;
+    ASSERT_TRUE(Form->SaveFile(false));
+    Settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(DibBits(icon->ResourceData()), before);
+
+    ASSERT_TRUE(Form->SaveFile(false));
+    Settle();
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TCustomResourceItem* again = Frame()->ResourceModule()->Find(
+        TResourceIdent::FromOrdinal(RT_ICON), TResourceIdent::FromOrdinal(name), language);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(DibBits(qobject_cast<TIconResourceItem*>(again)->ResourceData()), before);
 }
