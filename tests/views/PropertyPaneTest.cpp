@@ -429,6 +429,49 @@ TEST_F(PropertyPane, AcceleratorShortcutTextWithoutAKeyIsRefused)
     Pane->setParent(nullptr);
 }
 
+// A new entry is a character entry; its kind row makes it a virtual-key one, so that Ctrl+Q is the key Q
+// with Ctrl, not the character Q (whose Ctrl flag the platform ignores); back to a character drops the
+// modifiers.
+TEST_F(PropertyPane, AcceleratorKindIsChosenInItsRow)
+{
+    TResourceModule module;
+    auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(3));
+    module.Items()->Add(table);
+    TAcceleratorItem* entry = table->Accelerators()->Add();
+    ASSERT_EQ(entry->AcceleratorType(), atASCII);
+    QWidget window;
+    Pane->setParent(&window);
+    window.resize(300, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    Inspect(table, entry);
+    TRunTimeObjectInspector* inspector = Pane->Inspector();
+    const auto type = [&](const char* Row, const char* Text) {
+        inspector->SelectRow(inspector->RowOf(QString::fromLatin1(Row)));
+        ASSERT_TRUE(inspector->Editor()) << Row;
+        inspector->Editor()->setFocus();
+        inspector->Editor()->selectAll();
+        QTest::keyClick(inspector->Editor(), Qt::Key_Backspace);
+        QTest::keyClicks(inspector->Editor(), QString::fromLatin1(Text));
+        QTest::keyClick(inspector->Editor(), Qt::Key_Return);
+    };
+    auto kind = Editor("AcceleratorType");
+    ASSERT_TRUE(kind);
+    QStringList values;
+    kind->GetValues(values);
+    EXPECT_EQ(values, QStringList({"atVirtual", "atASCII"}));
+    EXPECT_EQ(kind->GetVisualValue(), "atASCII");
+
+    type("AcceleratorType", "atVirtual");
+    type("Shortcut", "Ctrl+Q");
+    EXPECT_EQ(entry->Shortcut().Value, atVirtualKey | atCtrl | 'Q');
+    EXPECT_EQ(entry->DisplayName().left(7), "Ctrl+Q:");
+    type("AcceleratorType", "atASCII");
+    EXPECT_EQ(entry->Shortcut().Value, 'Q');
+    Pane->SetResourceItem(nullptr);
+    Pane->setParent(nullptr);
+}
+
 TEST_F(PropertyPane, AcceleratorShortcutList)
 {
     TResourceItemAcceleratorProperty editor(Pane->Inspector(), 0);
