@@ -35,6 +35,8 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
     }
     Stream.WriteDWord(uint32_t(Selection.size()));
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
+    // The menu saves itself as an extended template whatever it was read as.
+    Stream.WriteDWord(Menu.Extended() ? 1 : 0);
 }
 
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu)
@@ -52,8 +54,10 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu)
     }
     QList<int> selection;
     for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
+    const bool extended = Stream.ReadDWord() != 0;
     TUpdateGuard batch(&Menu);
     Menu.LoadFromStream(data, size);
+    Menu.SetExtended(extended);
     qsizetype next = 0;
     VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         const QString name = next < symbols.size() ? symbols[next++] : QString();

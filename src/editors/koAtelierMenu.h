@@ -16,7 +16,8 @@ class TFrameAtelierMenu;
 extern const char* const SMenuPropertiesModified;
 
 // A state: Int32 length and the menu as it saves itself, Int32 N and the N symbol names of the entries'
-// IDs (depth first; empty for none), Int32 depth and the indices leading to the selected entry.
+// IDs (depth first; empty for none), Int32 depth and the indices leading to the selected entry, Int32 1
+// when the menu is an extended one, else 0.
 void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<int>& Selection);
 // Loads the menu, binds the IDs to the symbols named where the module has them, and answers the selection.
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu);

@@ -6,6 +6,7 @@
 #include "platform/ShortCuts.h"
 
 #include <QMetaType>
+#include <QObject>
 #include <cstdint>
 #include <memory>
 
@@ -27,7 +28,16 @@ inline constexpr uint16_t atShift = 0x2000;
 inline constexpr uint16_t atCtrl = 0x4000;
 inline constexpr uint16_t atAlt = 0x8000;
 
+// Known to the meta-object system, so the inspector offers the entry's kind.
+namespace AcceleratorTypes {
+Q_NAMESPACE
 enum TAcceleratorType { atVirtual, atASCII };
+Q_ENUM_NS(TAcceleratorType)
+} // namespace AcceleratorTypes
+
+using AcceleratorTypes::atASCII;
+using AcceleratorTypes::atVirtual;
+using AcceleratorTypes::TAcceleratorType;
 
 // One entry of an accelerator table as the platform hands it over; the file holds it in 8 bytes
 // (flags, key, command ID, padding).
@@ -59,7 +69,7 @@ class TAcceleratorItem : public TResourceItemItem<TAcceleratorResourceItem>, pub
     Q_OBJECT
     Q_PROPERTY(TCustomResourceOrdinalWordIdentifier* Command READ Command WRITE SetCommand)
     Q_PROPERTY(TAccelerator Shortcut READ Shortcut WRITE SetShortcut)
-    Q_PROPERTY(TAcceleratorType AcceleratorType READ AcceleratorType WRITE SetAcceleratorType)
+    Q_PROPERTY(AcceleratorTypes::TAcceleratorType AcceleratorType READ AcceleratorType WRITE SetAcceleratorType)
 
 public:
     // The command ID of an entry; may be bound to a symbol of the table's module.

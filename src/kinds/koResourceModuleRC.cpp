@@ -505,15 +505,26 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
 {
     // Copied rather than renamed: until the new contents are in place the old file stays where it was.
     QSet<QString> copied;
+    // Files whose backups would share a name (resource.h and resource.hm) keep one each: the shortest
+    // file name keeps it, the others take their whole name and ".backup", the same in every save.
+    const auto backupKey = [](const QString& Name) { return QDir::cleanPath(QFileInfo(Name).absoluteFilePath()); };
+    QHash<QString, const TRCPendingFile*> owners;
     for (const TRCPendingFile& file : Files) {
         if (file.BackupName.isEmpty()) continue;
+        const TRCPendingFile*& owner = owners[backupKey(file.BackupName)];
+        if (!owner || file.FileName.size() < owner->FileName.size()) owner = &file;
+    }
+    for (const TRCPendingFile& file : Files) {
+        if (file.BackupName.isEmpty()) continue;
+        const QString backup = owners.value(backupKey(file.BackupName)) == &file ? file.BackupName
+                                                                                  : file.FileName + QStringLiteral(".backup");
         const QFileInfo info(file.FileName);
         if (!info.isFile()) continue;
         const QString key = QDir::cleanPath(info.absoluteFilePath());
         if (copied.contains(key) || (BackedUp && BackedUp->contains(key))) continue;
-        QFile::remove(file.BackupName);
-        if (!QFile::copy(file.FileName, file.BackupName))
-            throw EFCreateError(Format(QString::fromLatin1(SCannotKeepBackup), {file.FileName, file.BackupName}));
+        QFile::remove(backup);
+        if (!QFile::copy(file.FileName, backup))
+            throw EFCreateError(Format(QString::fromLatin1(SCannotKeepBackup), {file.FileName, backup}));
         copied.insert(key);
     }
     if (BackedUp) BackedUp->unite(copied);

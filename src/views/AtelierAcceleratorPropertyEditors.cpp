@@ -1,8 +1,13 @@
 #include "AtelierAcceleratorPropertyEditors.h"
 
 #include "designer/koDesignInterface.h"
+#include "designer/koDesignRTTI.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "platform/PublishedProperties.h"
 #include "platform/ShortCuts.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,13 +63,20 @@ void TResourceItemAcceleratorProperty::GetValues(QStringList& Values)
 
 void TResourceItemAcceleratorProperty::SetValue(const QString& Value)
 {
+    // Every entry's new shortcut first: a text that names no key changes none of them.
+    const bool clears = Value.trimmed().isEmpty() || Value == AcceleratorToText(TAccelerator(0));
+    std::vector<std::pair<TAcceleratorItem*, TAccelerator>> values;
     for (int i = 0; i < PropCount(); ++i) {
         TAcceleratorItem* entry = EntryAt(*this, i);
         if (!entry) continue;
-        TAccelerator value(entry->AcceleratorType() == atVirtual ? atVirtualKey : 0);
+        const bool virtualKey = entry->AcceleratorType() == atVirtual;
+        TAccelerator value(virtualKey ? atVirtualKey : 0);
         TextToAccelerator(Value, value);
-        entry->SetShortcut(value);
+        // A misspelt key name would otherwise take the entry's key away.
+        if (!clears && (value.Value & (virtualKey ? 0x0FFF : 0x00FF)) == 0) throw EPropertyError(SInvalidPropertyValue);
+        values.emplace_back(entry, value);
     }
+    for (const auto& [entry, value] : values) entry->SetShortcut(value);
     Modified();
 }
 

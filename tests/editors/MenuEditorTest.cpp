@@ -5,6 +5,7 @@
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "views/koResourceViewMenu.h"
 
 #include <QTest>
@@ -133,4 +134,26 @@ TEST_F(MenuEditor, AnotherMenuOrNone)
     EXPECT_EQ(View()->ActionManager()->Items()->Count(), 0);
     Key(Qt::Key_Insert);
     EXPECT_NO_THROW(Editor->Undo());
+}
+
+// A menu read as a standard template is not extended; undo and redo of an edit bring it back as such,
+// with the help IDs the inspector hides for it still hidden, though the state holds an extended template.
+TEST_F(MenuEditor, UndoKeepsAStandardMenuStandard)
+{
+    TMemoryStream standard;
+    for (const uint16_t word : std::initializer_list<uint16_t>{0, 0, 0x0080, 100, 'O', 'p', 'e', 'n', 0}) standard.WriteWord(word);
+    standard.SetPosition(0);
+    Menu->LoadFromStream(standard, standard.Size());
+    ASSERT_FALSE(Menu->Extended());
+    Editor->SetResourceItem(Menu);
+
+    View()->Controller()->Select(Client(QStringLiteral("0")));
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(MenuText(Menu->Items()), QStringLiteral("New item,Open"));
+    for (QAction* step : {Editor->ActionEditUndo, Editor->ActionEditRedo, Editor->ActionEditUndo}) {
+        step->trigger();
+        EXPECT_FALSE(Menu->Extended()) << step->text().toStdString();
+        EXPECT_TRUE(Menu->Items()->Items(0)->FilterProperty(QStringLiteral("HelpID")));
+    }
+    EXPECT_EQ(MenuText(Menu->Items()), QStringLiteral("Open"));
 }

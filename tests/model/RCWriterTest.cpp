@@ -1106,6 +1106,31 @@ TEST_F(RCWriter, HelpHeaderIsIncludedAndWritten)
         << header.toStdString();
 }
 
+// A header and a help header of one name: each keeps its previous version, the one of the header under
+// the name the header's backup always has.
+TEST_F(RCWriter, HeaderAndHelpHeaderOfOneNameKeepBothBackups)
+{
+    TResourceModule module;
+    module.SetDeferDefaultSymbols(true);
+    TResourceSymbolFile* header = module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"));
+    header->SetPrimary(true);
+    header->SetCheckDependencies(false);
+    TResourceSymbolFile* help = module.SymbolFile()->Files()->Add(QStringLiteral("resource.hm"), false, true);
+    module.SymbolFile()->SetHelpFile(help);
+    TResourceSymbol* symbol = module.Symbols()->Add(QStringLiteral("HIDR_A"));
+    symbol->SetLiteralValue(QStringLiteral("0x8001"));
+    symbol->SetSourceFile(help);
+    AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "x")->LocalID()->SetIdentifier(QStringLiteral("IDR_A"));
+    WriteFile(Path + QStringLiteral("resource.h"), "previous header");
+    WriteFile(Path + QStringLiteral("resource.hm"), "previous help");
+
+    Script(module);
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.backup")), QByteArray("previous header"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.hm.backup")), QByteArray("previous help"));
+    EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.hm")).contains("HIDR_A"));
+    EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.h")).contains("IDR_A"));
+}
+
 // Folders and failures
 
 TEST_F(RCWriter, MissingFoldersAreCreatedWhole)

@@ -370,6 +370,108 @@ TEST_F(PropertyPane, AcceleratorShortcutRow)
     EXPECT_EQ(Pane->Inspector()->GetVisualValue(Pane->Inspector()->Row(Pane->Inspector()->RowOf("Shortcut"))), "Shift+F1");
 }
 
+// Typed into the Shortcut row: a text that names no key is refused with the entry and the table as they
+// were, modified flag included; "(None)" and an empty text clear the shortcut.
+TEST_F(PropertyPane, AcceleratorShortcutTextWithoutAKeyIsRefused)
+{
+    const uint16_t ctrlO = atVirtualKey | atCtrl | 'O', asciiQ = 'q';
+    struct {
+        uint16_t Before;
+        const char* Text;
+        uint16_t After; // the Before value when refused
+        bool Refused;
+    } const cases[] = {
+        {ctrlO, "Ctrl+Foo", ctrlO, true},
+        {ctrlO, "F13x", ctrlO, true},
+        {asciiQ, "#300", asciiQ, true},
+        {asciiQ, "Shift+", asciiQ, true},
+        {ctrlO, "(None)", 0, false},
+        {ctrlO, "Shift+F5", atVirtualKey | atShift | 0x74, false},
+        {asciiQ, "", 0, false},
+        {asciiQ, "^A", atCtrl | 'A', false},
+    };
+    QWidget window;
+    Pane->setParent(&window);
+    window.resize(300, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    std::vector<QString> errors;
+    TApplicationExceptionHandler previous = SetApplicationExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception& e) {
+            errors.push_back(e.Message());
+        }
+    });
+    for (const auto& c : cases) {
+        TResourceModule module;
+        auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(3));
+        module.Items()->Add(table);
+        TAcceleratorItem* entry = table->Accelerators()->Add();
+        entry->SetShortcut(TAccelerator(c.Before));
+        table->SetModified(false);
+        errors.clear();
+        Inspect(table, entry);
+        TRunTimeObjectInspector* inspector = Pane->Inspector();
+        inspector->SelectRow(inspector->RowOf("Shortcut"));
+        ASSERT_TRUE(inspector->Editor()) << c.Text;
+        inspector->Editor()->setFocus();
+        inspector->Editor()->selectAll();
+        QTest::keyClick(inspector->Editor(), Qt::Key_Backspace);
+        QTest::keyClicks(inspector->Editor(), QString::fromLatin1(c.Text));
+        QTest::keyClick(inspector->Editor(), Qt::Key_Return);
+        EXPECT_EQ(entry->Shortcut().Value, c.After) << c.Text;
+        EXPECT_EQ(table->Modified(), !c.Refused) << c.Text;
+        EXPECT_EQ(errors, c.Refused ? std::vector<QString>{SInvalidPropertyValue} : std::vector<QString>{}) << c.Text;
+        Pane->SetResourceItem(nullptr);
+    }
+    SetApplicationExceptionHandler(previous);
+    Pane->setParent(nullptr);
+}
+
+// A new entry is a character entry; its kind row makes it a virtual-key one, so that Ctrl+Q is the key Q
+// with Ctrl, not the character Q (whose Ctrl flag the platform ignores); back to a character drops the
+// modifiers.
+TEST_F(PropertyPane, AcceleratorKindIsChosenInItsRow)
+{
+    TResourceModule module;
+    auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(3));
+    module.Items()->Add(table);
+    TAcceleratorItem* entry = table->Accelerators()->Add();
+    ASSERT_EQ(entry->AcceleratorType(), atASCII);
+    QWidget window;
+    Pane->setParent(&window);
+    window.resize(300, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    Inspect(table, entry);
+    TRunTimeObjectInspector* inspector = Pane->Inspector();
+    const auto type = [&](const char* Row, const char* Text) {
+        inspector->SelectRow(inspector->RowOf(QString::fromLatin1(Row)));
+        ASSERT_TRUE(inspector->Editor()) << Row;
+        inspector->Editor()->setFocus();
+        inspector->Editor()->selectAll();
+        QTest::keyClick(inspector->Editor(), Qt::Key_Backspace);
+        QTest::keyClicks(inspector->Editor(), QString::fromLatin1(Text));
+        QTest::keyClick(inspector->Editor(), Qt::Key_Return);
+    };
+    auto kind = Editor("AcceleratorType");
+    ASSERT_TRUE(kind);
+    QStringList values;
+    kind->GetValues(values);
+    EXPECT_EQ(values, QStringList({"atVirtual", "atASCII"}));
+    EXPECT_EQ(kind->GetVisualValue(), "atASCII");
+
+    type("AcceleratorType", "atVirtual");
+    type("Shortcut", "Ctrl+Q");
+    EXPECT_EQ(entry->Shortcut().Value, atVirtualKey | atCtrl | 'Q');
+    EXPECT_EQ(entry->DisplayName().left(7), "Ctrl+Q:");
+    type("AcceleratorType", "atASCII");
+    EXPECT_EQ(entry->Shortcut().Value, 'Q');
+    Pane->SetResourceItem(nullptr);
+    Pane->setParent(nullptr);
+}
+
 TEST_F(PropertyPane, AcceleratorShortcutList)
 {
     TResourceItemAcceleratorProperty editor(Pane->Inspector(), 0);
