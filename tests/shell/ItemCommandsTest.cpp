@@ -15,6 +15,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
@@ -855,6 +856,41 @@ TEST_F(ItemCommands, AddRenameInPlaceSaveAndReopen)
     TCustomResourceItem* reopened = Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), TResourceIdent("SPLASH"));
     ASSERT_NE(reopened, nullptr);
     EXPECT_NE(dynamic_cast<TBitmapResourceItem*>(reopened), nullptr);
+}
+
+// Return ends the in-place rename and nothing else: the focus stays in the tree, so the next key
+// goes to the tree and not into a field of the Properties pane.
+TEST_F(ItemCommands, ReturnThatEndsARenameKeepsTheFocusInTheTree)
+{
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QAction* bitmap = Commands->KindAction(TBitmapResourceItem::ClassInfo());
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->trigger();
+    Settle();
+    if (Frame->SelectPending()) Frame->TimerSelectTimer();
+    Settle();
+    TTreeView* tree = Frame->TreeViewResources();
+    QTreeWidgetItem* node = tree->currentItem();
+    ASSERT_NE(dynamic_cast<TCustomTreeNodeResourceItem*>(node), nullptr);
+    tree->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    QTest::keyClicks(editor, QStringLiteral("logo"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(node->text(0), QStringLiteral("LOGO"));
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // A plain Return in the tree still takes the person to the Properties pane.
+    QTest::keyClick(tree, Qt::Key_Return);
+    Settle();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, tree);
+    EXPECT_NE(focus, nullptr);
 }
 
 } // namespace
