@@ -180,7 +180,29 @@ TCustomResourceModule* TFrameAtelier::NewModule()
 void TFrameAtelier::SaveToFile(const QString& Filename, const TResourceProgress& ProgressCallback)
 {
     ATELIER_ASSERT(FResourceModule != nullptr);
-    FResourceModule->SaveToFile(Filename, nullptr, ProgressCallback);
+    try {
+        FResourceModule->SaveToFile(Filename, nullptr, ProgressCallback);
+    } catch (...) {
+        // Writers change items on the way (string tables split into blocks) and the module puts their
+        // flags back without a word: the marks follow the flags again, as they were before the save.
+        const auto restore = [](TTreeNodeResource* Node) {
+            auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(Node);
+            if (!node) return;
+            bool modified = false;
+            if (auto* group = dynamic_cast<TTreeNodeResourceGroupItem*>(node))
+                modified = group->Item() && group->Item()->Modified();
+            else
+                for (TCustomResourceItem* item : *node->Items()) modified = modified || item->Modified();
+            node->SetStateIndex(modified ? 2 : 0);
+        };
+        for (int i = 0; i < FTreeViewResources->topLevelItemCount(); ++i) {
+            auto* root = dynamic_cast<TTreeNodeResource*>(FTreeViewResources->topLevelItem(i));
+            if (!root) continue;
+            restore(root);
+            for (int c = 0; c < root->ChildNodeCount(); ++c) restore(root->ChildNode(c));
+        }
+        throw;
+    }
     QTreeWidgetItemIterator it(FTreeViewResources);
     for (; *it; ++it)
         if (auto* node = dynamic_cast<TTreeNodeResource*>(*it); node && node->StateIndex() == 2) node->SetStateIndex(0);

@@ -893,6 +893,36 @@ TEST_F(ItemCommands, ReturnThatEndsARenameKeepsTheFocusInTheTree)
     EXPECT_NE(focus, nullptr);
 }
 
+// A save that fails leaves the tree as the person saw it: the string table, split into blocks for
+// the writer and merged again, shows no change mark it did not have.
+TEST_F(ItemCommands, FailedSaveLeavesTheTreeMarksAsTheyWere)
+{
+    auto* strings = dynamic_cast<TStringListResourceItem*>(AddKind(TStringListResourceItem::ClassInfo()));
+    ASSERT_NE(strings, nullptr);
+    strings->Strings()->AddID(17)->SetValue(QStringLiteral("seventeen"));
+    const QString path = Dir.filePath("strings.res");
+    Prompts->SaveName = path;
+    ASSERT_TRUE(Form->SaveFile(true));
+    Form->LoadFile(path);
+    Settle();
+    TTreeView* tree = Frame->TreeViewResources();
+    tree->expandAll();
+    Settle();
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    ASSERT_NE(first, nullptr);
+    auto* node = dynamic_cast<TTreeNodeResource*>(first->child(0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->StateIndex(), 0);
+    const QImage before = tree->viewport()->grab().toImage();
+
+    Prompts->SaveName = Dir.filePath("no/such/folder/x.res");
+    EXPECT_THROW(Form->SaveFile(true), Exception);
+    Settle();
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_EQ(node->StateIndex(), 0);
+    EXPECT_EQ(tree->viewport()->grab().toImage(), before);
+}
+
 } // namespace
 
 #include "ItemCommandsTest.moc"
