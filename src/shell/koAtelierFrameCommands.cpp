@@ -243,6 +243,8 @@ TCustomResourceItem* TFrameAtelier::NewVariant(TCustomResourceItem* Item)
     if (node && !Item->Parent()) item->SetLanguage(FreeVariantLanguage(node->Items(), nullptr));
     item->SetModule(FResourceModule.get());
     owned.release();
+    // Named by the same symbol too, once the item is in the module that holds it.
+    if (TResourceSymbol* symbol = Item->ID()->Symbol()) item->ID()->SetSymbol(symbol);
     if (node && !Item->Parent()) node->Items()->Add(item);
     AddVariantButton(item);
     return item;

@@ -9,6 +9,7 @@
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemRcData.h"
 #include "kinds/koResourceItemString.h"
+#include "model/koResourcesSymbols.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
@@ -921,6 +922,49 @@ TEST_F(ItemCommands, FailedSaveLeavesTheTreeMarksAsTheyWere)
     EXPECT_FALSE(Form->Dirty());
     EXPECT_EQ(node->StateIndex(), 0);
     EXPECT_EQ(tree->viewport()->grab().toImage(), before);
+}
+
+// A new variant and a copy of a resource named by a symbol are named by that symbol too, as the node
+// that holds them says: a script then writes IDR_DATA for every variant, not the bare number.
+TEST_F(ItemCommands, NewVariantsKeepTheSymbolTheResourceIsNamedBy)
+{
+    TResourceSymbol* symbol = nullptr;
+    TCustomResourceItem* english = Install([&](TCustomResourceModule* module) {
+        symbol = module->Symbols()->Add(QStringLiteral("IDR_DATA"));
+        symbol->SetValue(42);
+        auto* item = new TTestItem(Ord(42));
+        item->SetLanguage(TLanguageID(0x409));
+        item->SetData("english");
+        module->Items()->Add(item);
+        item->ID()->SetSymbol(symbol);
+    });
+    ASSERT_NE(english, nullptr);
+    ASSERT_EQ(english->ID()->Symbol(), symbol);
+    TTestItem::ClassInfo()->Register(0);
+    TFinally unregister([] { TTestItem::ClassInfo()->Unregister(); });
+    Choose(english);
+    TCustomTreeNodeResourceItem* node = Frame->FindItemNode(english);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("IDR_DATA"));
+
+    const std::function<void()> commands[] = {[&] { Frame->SelectChild(Frame->NewVariant(english)); },
+                                              [&] { Commands->ChildClone(); }};
+    for (const auto& command : commands) {
+        Frame->SelectChild(english);
+        Run(command);
+        TCustomResourceItem* variant = Frame->ChildResourceItem();
+        ASSERT_NE(variant, nullptr);
+        ASSERT_NE(variant, english);
+        EXPECT_TRUE(node->Items()->Contains(variant));
+        EXPECT_EQ(variant->Name(), Ord(42));
+        EXPECT_EQ(variant->ID()->Symbol(), symbol);
+        EXPECT_EQ(variant->FriendlyName(), QStringLiteral("IDR_DATA"));
+        const int button = Frame->ChildButtons().IndexOfItem(variant);
+        ASSERT_GE(button, 0);
+        Frame->ChildButtons()[button]->UpdateButton();
+        EXPECT_EQ(Frame->ChildButtons()[button]->CurrentTitle(), QStringLiteral("IDR_DATA"));
+    }
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
 }
 
 } // namespace
