@@ -722,7 +722,10 @@ void TFormMain::NewFile()
 
 void TFormMain::LoadFile(const QString& FileName)
 {
-    const QString name = FFrameAtelier->ResolveShortcut(FileName);
+    // Remembered by its full name: a name relative to the folder the program started in (the command
+    // line) means another file, or none, once the program runs elsewhere.
+    QString name = FFrameAtelier->ResolveShortcut(FileName);
+    if (!name.isEmpty()) name = QFileInfo(name).absoluteFilePath();
     {
         BeginUpdate();
         TFinally end([this] { EndUpdate(); });

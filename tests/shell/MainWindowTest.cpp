@@ -13,6 +13,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/CrashHandler.h"
 #include "platform/SysUtils.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelier.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
@@ -323,6 +324,30 @@ TEST_F(MainWindow, RecentFilesKeepSixteenAndNumberBeyondNine)
     EXPECT_EQ(rebuilt.size(), actions.size());
     rebuilt[1]->trigger();
     EXPECT_EQ(Form->Filename(), history[1]);
+}
+
+// A file named relative to the folder the program started in (the command line) is remembered by its
+// full name: the recent entry opens it from wherever the program runs next time.
+TEST_F(MainWindow, FileNamedRelativelyIsRememberedByItsFullName)
+{
+    const QString previous = QDir::currentPath();
+    TFinally back([&] { QDir::setCurrent(previous); });
+    QDir::setCurrent(Dir.path());
+    Form->OpenCommandLine({QStringLiteral("two.res")});
+    EXPECT_EQ(Form->Filename(), ResFile);
+    ASSERT_FALSE(Form->SettingsFolder()->OpenHistory()->Strings().isEmpty());
+    EXPECT_EQ(Form->SettingsFolder()->OpenHistory()->Strings().first(), ResFile);
+
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    WriteFile(elsewhere.filePath("two.res"), "not a resource file");
+    Form->NewFile();
+    Form->UpdateRecentMenu();
+    const QList<QAction*> actions = Form->RecentMenu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    actions[0]->trigger();
+    EXPECT_EQ(Form->Filename(), ResFile);
+    EXPECT_EQ(Module()->Items()->Count(), 2);
 }
 
 TEST_F(MainWindow, RevertDropsTheChanges)
