@@ -366,6 +366,8 @@ void TFrameAtelier::MsgRecreateItem(TCustomResourceItem* Item)
     }
     TResourceItemPtr created = kind->Create(Item->Name());
     created->Assign(Item);
+    // The data moves to an item of another kind; the name's symbol goes with it.
+    if (TResourceSymbol* symbol = Item->ID()->Symbol()) created->ID()->SetSymbol(symbol);
     TCustomResourceItem* newItem = created.get();
     newItem->SetModule(Item->Module());
     created.release();

@@ -233,8 +233,9 @@ TCustomResourceItem* TFrameAtelier::NewVariant(TCustomResourceItem* Item)
     try {
         if (Item->Parent()) item->SetParent(Item->Parent());
         item->InitializeNewItem();
-        // The same name joins the same node, in no language.
+        // The same name joins the same node, in no language; named by the same symbol, if any.
         item->SetName(Item->Name());
+        if (TResourceSymbol* symbol = Item->ID()->Symbol()) item->ID()->SetSymbol(symbol);
     } catch (...) {
         owned.reset();
         throw;
@@ -243,8 +244,6 @@ TCustomResourceItem* TFrameAtelier::NewVariant(TCustomResourceItem* Item)
     if (node && !Item->Parent()) item->SetLanguage(FreeVariantLanguage(node->Items(), nullptr));
     item->SetModule(FResourceModule.get());
     owned.release();
-    // Named by the same symbol too, once the item is in the module that holds it.
-    if (TResourceSymbol* symbol = Item->ID()->Symbol()) item->ID()->SetSymbol(symbol);
     if (node && !Item->Parent()) node->Items()->Add(item);
     AddVariantButton(item);
     return item;

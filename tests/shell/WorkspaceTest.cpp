@@ -699,6 +699,26 @@ TEST_F(Workspace, ChangedTypeGetsTheKindThatHandlesIt)
     EXPECT_EQ(Module->Find(TResourceIdent("NEWTYPE"), TResourceIdent("ALPHA")), alpha);
 }
 
+// The item that takes over the data of a changed type is named by the symbol the old one was: the
+// tree and a saved script still say IDR_SEVEN, not 7.
+TEST_F(Workspace, ChangedTypeKeepsTheSymbolOfTheName)
+{
+    Populate();
+    TResourceSymbol* symbol = Module->Symbols()->Add(QStringLiteral("IDR_SEVEN"));
+    symbol->SetValue(7);
+    TCustomResourceItem* english = Find(Ord(RT_RCDATA), Ord(7), 0x409);
+    english->ID()->SetSymbol(symbol);
+    QApplication::processEvents();
+    english->SetResourceType(TResourceIdent("NEWTYPE"));
+    QApplication::processEvents();
+    TCustomResourceItem* replaced = Module->Find(TResourceIdent("NEWTYPE"), Ord(7));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(dynamic_cast<TTestItem*>(replaced), nullptr);
+    EXPECT_EQ(replaced->ID()->Symbol(), symbol);
+    ASSERT_NE(NodeOf(replaced), nullptr);
+    EXPECT_EQ(NodeOf(replaced)->text(0), QStringLiteral("IDR_SEVEN"));
+}
+
 TEST_F(Workspace, ShortcutsGoToTheEditorFirst)
 {
     Populate();
