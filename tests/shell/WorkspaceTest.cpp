@@ -11,6 +11,7 @@
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koTreeView.h"
 
@@ -717,6 +718,31 @@ TEST_F(Workspace, ChangedTypeKeepsTheSymbolOfTheName)
     EXPECT_EQ(replaced->ID()->Symbol(), symbol);
     ASSERT_NE(NodeOf(replaced), nullptr);
     EXPECT_EQ(NodeOf(replaced)->text(0), QStringLiteral("IDR_SEVEN"));
+}
+
+// A symbol removed in one go with others (the Identifiers page works on the module as a whole) leaves
+// the resources it named with their numbers, and the tree says so.
+TEST_F(Workspace, RemovedSymbolLeavesTheNumberInTheTree)
+{
+    Populate();
+    TResourceSymbol* symbol = Module->Symbols()->Add(QStringLiteral("IDR_SEVEN"));
+    symbol->SetValue(7);
+    TCustomResourceItem* english = Find(Ord(RT_RCDATA), Ord(7), 0x409);
+    TCustomResourceItem* german = Find(Ord(RT_RCDATA), Ord(7), 0x407);
+    Frame->RenameNode(NodeOf(english), QStringLiteral("IDR_SEVEN"));
+    TCustomTreeNodeResourceItem* node = NodeOf(english);
+    ASSERT_EQ(node->text(0), QStringLiteral("IDR_SEVEN"));
+    {
+        TUpdateGuard batch(Module);
+        Module->Symbols()->Delete(symbol);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(english->ID()->Symbol(), nullptr);
+    EXPECT_EQ(german->ID()->Symbol(), nullptr);
+    EXPECT_EQ(english->Name(), Ord(7));
+    EXPECT_EQ(NodeOf(english), node);
+    EXPECT_EQ(node->text(0), QStringLiteral("7"));
+    EXPECT_EQ(node->StateIndex(), 2);
 }
 
 TEST_F(Workspace, ShortcutsGoToTheEditorFirst)
