@@ -722,7 +722,10 @@ void TFormMain::NewFile()
 
 void TFormMain::LoadFile(const QString& FileName)
 {
-    const QString name = FFrameAtelier->ResolveShortcut(FileName);
+    // Remembered by its full name: a name relative to the folder the program started in (the command
+    // line) means another file, or none, once the program runs elsewhere.
+    QString name = FFrameAtelier->ResolveShortcut(FileName);
+    if (!name.isEmpty()) name = QFileInfo(name).absoluteFilePath();
     {
         BeginUpdate();
         TFinally end([this] { EndUpdate(); });
@@ -800,6 +803,8 @@ bool TFormMain::CanOpenModule(const QString& FileName)
 bool TFormMain::SaveFile(bool SaveAs)
 {
     QString name = FFilename;
+    // The encoding chosen for this write counts only once the file is written, as the name does.
+    const QString previousEncoding = FFrameAtelier->ResourceModule()->Encoding();
     if (SaveAs || FFilename.isEmpty()) {
         TCustomResourceModule* module = FFrameAtelier->ResourceModule();
         FFileTypeGroups = ResourceModuleFilerDatabase()->FileTypes(TCustomResourceModuleWriter::ClassInfo(), TResourceFilerCapabilities{fcSave})->GetGroups();
@@ -836,7 +841,10 @@ bool TFormMain::SaveFile(bool SaveAs)
     if (FOpenedScript && !FScriptSaveConfirmed &&
         ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) ==
             TResourceModuleWriterRC::ClassInfo()) {
-        if (!FPrompts->Warning(this, Format(SScriptWrittenAnew, {ExtractFileName(name)}), false)) return false;
+        if (!FPrompts->Warning(this, Format(SScriptWrittenAnew, {ExtractFileName(name)}), false)) {
+            FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
+            return false;
+        }
         FScriptSaveConfirmed = true;
     }
     {
@@ -845,7 +853,12 @@ bool TFormMain::SaveFile(bool SaveAs)
         const TResourceProgress progress = [this](TCustomResourceModuleFiler*, TResourceProgressStage stage, int current,
                                                   int maximum, const QString& msg,
                                                   void*) { ShowProgress(stage, current, maximum, msg); };
-        FFrameAtelier->SaveToFile(name, progress);
+        try {
+            FFrameAtelier->SaveToFile(name, progress);
+        } catch (...) {
+            FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
+            throw;
+        }
         // The new name counts only once the file is written.
         if (name != FFilename || SaveAs) PushHistory(*FSettingsFolder->SaveHistory(), name, 0);
         SetFilename(name);

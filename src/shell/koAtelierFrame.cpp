@@ -177,10 +177,49 @@ TCustomResourceModule* TFrameAtelier::NewModule()
     return FResourceModule.get();
 }
 
+namespace {
+// Every resource node shows again what its items hold: the name and the change mark. For changes the
+// module reports as a whole (a batch, such as removing symbols that named resources), which tell no
+// item's node on their own, and for a save that failed after changing items on the way.
+void RefreshResourceNodes(QTreeWidget* Tree)
+{
+    const auto refresh = [](TTreeNodeResource* Node) {
+        auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(Node);
+        if (!node) return;
+        TCustomResourceItem* shown = nullptr;
+        bool modified = false;
+        if (auto* group = dynamic_cast<TTreeNodeResourceGroupItem*>(node)) {
+            shown = group->Item();
+            modified = shown && shown->Modified();
+        } else {
+            for (TCustomResourceItem* item : *node->Items()) modified = modified || item->Modified();
+            if (node->Items()->Count() > 0) shown = node->Items()->Items(0);
+        }
+        node->SetStateIndex(modified ? 2 : 0);
+        // An internal item's node shows its type, not its name.
+        if (shown && !dynamic_cast<TTreeNodeInfoItem*>(node) && node->text(0) != shown->FriendlyName())
+            node->setText(0, shown->FriendlyName());
+    };
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        auto* root = dynamic_cast<TTreeNodeResource*>(Tree->topLevelItem(i));
+        if (!root) continue;
+        refresh(root);
+        for (int c = 0; c < root->ChildNodeCount(); ++c) refresh(root->ChildNode(c));
+    }
+}
+} // namespace
+
 void TFrameAtelier::SaveToFile(const QString& Filename, const TResourceProgress& ProgressCallback)
 {
     ATELIER_ASSERT(FResourceModule != nullptr);
-    FResourceModule->SaveToFile(Filename, nullptr, ProgressCallback);
+    try {
+        FResourceModule->SaveToFile(Filename, nullptr, ProgressCallback);
+    } catch (...) {
+        // Writers change items on the way (string tables split into blocks) and the module puts their
+        // flags back without a word: the marks follow the flags again, as they were before the save.
+        RefreshResourceNodes(FTreeViewResources);
+        throw;
+    }
     QTreeWidgetItemIterator it(FTreeViewResources);
     for (; *it; ++it)
         if (auto* node = dynamic_cast<TTreeNodeResource*>(*it); node && node->StateIndex() == 2) node->SetStateIndex(0);
@@ -249,7 +288,11 @@ bool HasOwnSymbols(TCustomResourceModule* Module)
 
 void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
-    if (!Item || !FResourceModule) return;
+    if (!FResourceModule) return;
+    if (!Item) {
+        if (Notification == rnChanged && !FLoading) RefreshResourceNodes(FTreeViewResources);
+        return;
+    }
     switch (Notification) {
     case rnAdded:
         if (!FSymbolsResourceItem && dynamic_cast<TSymbolsResourceItem*>(Item)) FSymbolsResourceItem = Item;
@@ -344,6 +387,8 @@ void TFrameAtelier::MsgRecreateItem(TCustomResourceItem* Item)
     }
     TResourceItemPtr created = kind->Create(Item->Name());
     created->Assign(Item);
+    // The data moves to an item of another kind; the name's symbol goes with it.
+    if (TResourceSymbol* symbol = Item->ID()->Symbol()) created->ID()->SetSymbol(symbol);
     TCustomResourceItem* newItem = created.get();
     newItem->SetModule(Item->Module());
     created.release();

@@ -233,8 +233,9 @@ TCustomResourceItem* TFrameAtelier::NewVariant(TCustomResourceItem* Item)
     try {
         if (Item->Parent()) item->SetParent(Item->Parent());
         item->InitializeNewItem();
-        // The same name joins the same node, in no language.
+        // The same name joins the same node, in no language; named by the same symbol, if any.
         item->SetName(Item->Name());
+        if (TResourceSymbol* symbol = Item->ID()->Symbol()) item->ID()->SetSymbol(symbol);
     } catch (...) {
         owned.reset();
         throw;

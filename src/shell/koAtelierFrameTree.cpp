@@ -604,7 +604,9 @@ bool TFrameAtelier::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == FTreeViewResources) {
         if (Event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(Event);
-            if (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // The Return that ends an in-place rename comes up from the editor: it only ends the rename.
+            const bool renaming = FTreeViewResources->IsEditingItem();
+            if (!renaming && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
                 Guarded([&] { TreeKeyUp(key); });
                 return true;
             }

@@ -25,6 +25,8 @@ public:
     bool EditText(QTreeWidgetItem* Node);
     void EndEdit(bool Accept);
     bool IsEditing() const { return FEditor.Editor() != nullptr; }
+    // An item's own editor (editItem) is open.
+    bool IsEditingItem() const { return state() == QAbstractItemView::EditingState; }
     const IListViewEditorPtr& Editor() const { return FEditor.Editor(); }
 
     void EditorEndEdit(IListViewEditor* Editor, bool Accept) override;

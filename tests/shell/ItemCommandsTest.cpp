@@ -9,12 +9,14 @@
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemRcData.h"
 #include "kinds/koResourceItemString.h"
+#include "model/koResourcesSymbols.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
 #include "platform/UpdateGuard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
@@ -855,6 +857,114 @@ TEST_F(ItemCommands, AddRenameInPlaceSaveAndReopen)
     TCustomResourceItem* reopened = Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), TResourceIdent("SPLASH"));
     ASSERT_NE(reopened, nullptr);
     EXPECT_NE(dynamic_cast<TBitmapResourceItem*>(reopened), nullptr);
+}
+
+// Return ends the in-place rename and nothing else: the focus stays in the tree, so the next key
+// goes to the tree and not into a field of the Properties pane.
+TEST_F(ItemCommands, ReturnThatEndsARenameKeepsTheFocusInTheTree)
+{
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QAction* bitmap = Commands->KindAction(TBitmapResourceItem::ClassInfo());
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->trigger();
+    Settle();
+    if (Frame->SelectPending()) Frame->TimerSelectTimer();
+    Settle();
+    TTreeView* tree = Frame->TreeViewResources();
+    QTreeWidgetItem* node = tree->currentItem();
+    ASSERT_NE(dynamic_cast<TCustomTreeNodeResourceItem*>(node), nullptr);
+    tree->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    QTest::keyClicks(editor, QStringLiteral("logo"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(node->text(0), QStringLiteral("LOGO"));
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // A plain Return in the tree still takes the person to the Properties pane.
+    QTest::keyClick(tree, Qt::Key_Return);
+    Settle();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, tree);
+    EXPECT_NE(focus, nullptr);
+}
+
+// A save that fails leaves the tree as the person saw it: the string table, split into blocks for
+// the writer and merged again, shows no change mark it did not have.
+TEST_F(ItemCommands, FailedSaveLeavesTheTreeMarksAsTheyWere)
+{
+    auto* strings = dynamic_cast<TStringListResourceItem*>(AddKind(TStringListResourceItem::ClassInfo()));
+    ASSERT_NE(strings, nullptr);
+    strings->Strings()->AddID(17)->SetValue(QStringLiteral("seventeen"));
+    const QString path = Dir.filePath("strings.res");
+    Prompts->SaveName = path;
+    ASSERT_TRUE(Form->SaveFile(true));
+    Form->LoadFile(path);
+    Settle();
+    TTreeView* tree = Frame->TreeViewResources();
+    tree->expandAll();
+    Settle();
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    ASSERT_NE(first, nullptr);
+    auto* node = dynamic_cast<TTreeNodeResource*>(first->child(0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->StateIndex(), 0);
+    const QImage before = tree->viewport()->grab().toImage();
+
+    Prompts->SaveName = Dir.filePath("no/such/folder/x.res");
+    EXPECT_THROW(Form->SaveFile(true), Exception);
+    Settle();
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_EQ(node->StateIndex(), 0);
+    EXPECT_EQ(tree->viewport()->grab().toImage(), before);
+}
+
+// A new variant and a copy of a resource named by a symbol are named by that symbol too, as the node
+// that holds them says: a script then writes IDR_DATA for every variant, not the bare number.
+TEST_F(ItemCommands, NewVariantsKeepTheSymbolTheResourceIsNamedBy)
+{
+    TResourceSymbol* symbol = nullptr;
+    TCustomResourceItem* english = Install([&](TCustomResourceModule* module) {
+        symbol = module->Symbols()->Add(QStringLiteral("IDR_DATA"));
+        symbol->SetValue(42);
+        auto* item = new TTestItem(Ord(42));
+        item->SetLanguage(TLanguageID(0x409));
+        item->SetData("english");
+        module->Items()->Add(item);
+        item->ID()->SetSymbol(symbol);
+    });
+    ASSERT_NE(english, nullptr);
+    ASSERT_EQ(english->ID()->Symbol(), symbol);
+    TTestItem::ClassInfo()->Register(0);
+    TFinally unregister([] { TTestItem::ClassInfo()->Unregister(); });
+    Choose(english);
+    TCustomTreeNodeResourceItem* node = Frame->FindItemNode(english);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("IDR_DATA"));
+
+    const std::function<void()> commands[] = {[&] { Frame->SelectChild(Frame->NewVariant(english)); },
+                                              [&] { Commands->ChildClone(); }};
+    for (const auto& command : commands) {
+        Frame->SelectChild(english);
+        Run(command);
+        TCustomResourceItem* variant = Frame->ChildResourceItem();
+        ASSERT_NE(variant, nullptr);
+        ASSERT_NE(variant, english);
+        EXPECT_TRUE(node->Items()->Contains(variant));
+        EXPECT_EQ(variant->Name(), Ord(42));
+        EXPECT_EQ(variant->ID()->Symbol(), symbol);
+        EXPECT_EQ(variant->FriendlyName(), QStringLiteral("IDR_DATA"));
+        const int button = Frame->ChildButtons().IndexOfItem(variant);
+        ASSERT_GE(button, 0);
+        Frame->ChildButtons()[button]->UpdateButton();
+        EXPECT_EQ(Frame->ChildButtons()[button]->CurrentTitle(), QStringLiteral("IDR_DATA"));
+    }
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
 }
 
 } // namespace

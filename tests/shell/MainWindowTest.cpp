@@ -13,6 +13,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/CrashHandler.h"
 #include "platform/SysUtils.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelier.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koConfigurationService.h"
@@ -254,6 +255,42 @@ TEST_F(MainWindow, SaveAsResAndRcCommitsTheNameAfterTheWrite)
     EXPECT_FALSE(Form->SaveFile(true));
 }
 
+// A "Save as" that fails keeps the encoding the module had: the next plain save writes the script as
+// it was read, not in the encoding chosen for the write that failed.
+TEST_F(MainWindow, FailedSaveAsKeepsTheEncoding)
+{
+    Form->LoadFile(ResFile);
+    Prompts->WarningAnswer = true;
+    Prompts->SaveName = Dir.filePath("script.rc");
+    ASSERT_TRUE(Form->SaveFile(true));
+    // Now the dialog offers the script's encodings.
+    Prompts->SaveEncodingIndex = 1; // Unicode
+    ASSERT_TRUE(Form->SaveFile(true));
+    ASSERT_EQ(Prompts->SaveEncodings, QStringList({"ASCII", "Unicode"}));
+    ASSERT_EQ(Module()->Encoding(), QStringLiteral("Unicode"));
+    const QByteArray unicode = ReadFile(Dir.filePath("script.rc"));
+    ASSERT_TRUE(unicode.startsWith("\xFF\xFE")) << unicode.left(16).toHex().toStdString();
+
+    Prompts->SaveName = Dir.filePath("no/such/folder/x.rc");
+    Prompts->SaveEncodingIndex = 0; // ASCII
+    EXPECT_THROW(Form->SaveFile(true), Exception);
+    EXPECT_EQ(Module()->Encoding(), QStringLiteral("Unicode"));
+
+    EditFirstItem();
+    ASSERT_TRUE(Form->SaveFile(false));
+    EXPECT_TRUE(ReadFile(Dir.filePath("script.rc")).startsWith("\xFF\xFE"));
+
+    // Cancel in the warning before an opened script is written anew: nothing saved, nothing changed.
+    Form->LoadFile(Dir.filePath("script.rc"));
+    const QString read = Module()->Encoding();
+    Prompts->WarningAnswer = false;
+    Prompts->SaveName = Dir.filePath("other.rc");
+    Prompts->SaveEncodingIndex = read == QStringLiteral("ASCII") ? 1 : 0;
+    EXPECT_FALSE(Form->SaveFile(true));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("other.rc")));
+    EXPECT_EQ(Module()->Encoding(), read);
+}
+
 TEST_F(MainWindow, SaveOfANewModuleAsksForAName)
 {
     Prompts->SaveName.clear();
@@ -287,6 +324,30 @@ TEST_F(MainWindow, RecentFilesKeepSixteenAndNumberBeyondNine)
     EXPECT_EQ(rebuilt.size(), actions.size());
     rebuilt[1]->trigger();
     EXPECT_EQ(Form->Filename(), history[1]);
+}
+
+// A file named relative to the folder the program started in (the command line) is remembered by its
+// full name: the recent entry opens it from wherever the program runs next time.
+TEST_F(MainWindow, FileNamedRelativelyIsRememberedByItsFullName)
+{
+    const QString previous = QDir::currentPath();
+    TFinally back([&] { QDir::setCurrent(previous); });
+    QDir::setCurrent(Dir.path());
+    Form->OpenCommandLine({QStringLiteral("two.res")});
+    EXPECT_EQ(Form->Filename(), ResFile);
+    ASSERT_FALSE(Form->SettingsFolder()->OpenHistory()->Strings().isEmpty());
+    EXPECT_EQ(Form->SettingsFolder()->OpenHistory()->Strings().first(), ResFile);
+
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    WriteFile(elsewhere.filePath("two.res"), "not a resource file");
+    Form->NewFile();
+    Form->UpdateRecentMenu();
+    const QList<QAction*> actions = Form->RecentMenu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    actions[0]->trigger();
+    EXPECT_EQ(Form->Filename(), ResFile);
+    EXPECT_EQ(Module()->Items()->Count(), 2);
 }
 
 TEST_F(MainWindow, RevertDropsTheChanges)

@@ -69,6 +69,7 @@ public:
         if (SaveName.isEmpty()) return false;
         dialog.SetFileName(SaveName);
         if (SaveFilterIndex > 0) dialog.SetFilterIndex(SaveFilterIndex);
+        if (SaveEncodingIndex >= 0) dialog.SetEncodingIndex(SaveEncodingIndex);
         return true;
     }
 
@@ -83,6 +84,7 @@ public:
     QString SaveFileName;
     QString SaveName;
     int SaveFilterIndex = 0;
+    int SaveEncodingIndex = -1; // the encoding chosen in the save dialog; -1 keeps the one it offers
     QString SaveFilter, SaveProposedName;
     QStringList SaveEncodings;
 };

@@ -11,6 +11,7 @@
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koTreeView.h"
 
@@ -697,6 +698,51 @@ TEST_F(Workspace, ChangedTypeGetsTheKindThatHandlesIt)
     alpha->SetResourceType(TResourceIdent("NEWTYPE"));
     QApplication::processEvents();
     EXPECT_EQ(Module->Find(TResourceIdent("NEWTYPE"), TResourceIdent("ALPHA")), alpha);
+}
+
+// The item that takes over the data of a changed type is named by the symbol the old one was: the
+// tree and a saved script still say IDR_SEVEN, not 7.
+TEST_F(Workspace, ChangedTypeKeepsTheSymbolOfTheName)
+{
+    Populate();
+    TResourceSymbol* symbol = Module->Symbols()->Add(QStringLiteral("IDR_SEVEN"));
+    symbol->SetValue(7);
+    TCustomResourceItem* english = Find(Ord(RT_RCDATA), Ord(7), 0x409);
+    english->ID()->SetSymbol(symbol);
+    QApplication::processEvents();
+    english->SetResourceType(TResourceIdent("NEWTYPE"));
+    QApplication::processEvents();
+    TCustomResourceItem* replaced = Module->Find(TResourceIdent("NEWTYPE"), Ord(7));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(dynamic_cast<TTestItem*>(replaced), nullptr);
+    EXPECT_EQ(replaced->ID()->Symbol(), symbol);
+    ASSERT_NE(NodeOf(replaced), nullptr);
+    EXPECT_EQ(NodeOf(replaced)->text(0), QStringLiteral("IDR_SEVEN"));
+}
+
+// A symbol removed in one go with others (the Identifiers page works on the module as a whole) leaves
+// the resources it named with their numbers, and the tree says so.
+TEST_F(Workspace, RemovedSymbolLeavesTheNumberInTheTree)
+{
+    Populate();
+    TResourceSymbol* symbol = Module->Symbols()->Add(QStringLiteral("IDR_SEVEN"));
+    symbol->SetValue(7);
+    TCustomResourceItem* english = Find(Ord(RT_RCDATA), Ord(7), 0x409);
+    TCustomResourceItem* german = Find(Ord(RT_RCDATA), Ord(7), 0x407);
+    Frame->RenameNode(NodeOf(english), QStringLiteral("IDR_SEVEN"));
+    TCustomTreeNodeResourceItem* node = NodeOf(english);
+    ASSERT_EQ(node->text(0), QStringLiteral("IDR_SEVEN"));
+    {
+        TUpdateGuard batch(Module);
+        Module->Symbols()->Delete(symbol);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(english->ID()->Symbol(), nullptr);
+    EXPECT_EQ(german->ID()->Symbol(), nullptr);
+    EXPECT_EQ(english->Name(), Ord(7));
+    EXPECT_EQ(NodeOf(english), node);
+    EXPECT_EQ(node->text(0), QStringLiteral("7"));
+    EXPECT_EQ(node->StateIndex(), 2);
 }
 
 TEST_F(Workspace, ShortcutsGoToTheEditorFirst)
