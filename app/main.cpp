@@ -4,17 +4,14 @@
 #include "platform/CrashHandler.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
+#include "platform/TerminateRequests.h"
 #include "shell/koSplash.h"
 #include "app/main.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 // Qt must not see an exception leave an event handler: ordinary ones go to the window's exception filter.
@@ -32,34 +29,6 @@ public:
     }
 };
 
-// A request to end (SIGTERM, SIGINT) quits the event loop, so the window saves its settings on the way
-// out. The signal handler only writes to a socket; the loop does the rest.
-int TerminateSockets[2] = {-1, -1};
-
-void TerminateSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(TerminateSockets[0], &byte, 1);
-}
-
-void HandleTerminateSignals(QObject* Parent)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, TerminateSockets) != 0) return;
-    auto* notifier = new QSocketNotifier(TerminateSockets[1], QSocketNotifier::Read, Parent);
-    QObject::connect(notifier, &QSocketNotifier::activated, Parent, [notifier] {
-        notifier->setEnabled(false);
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(TerminateSockets[1], &byte, 1);
-        QApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = TerminateSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -74,7 +43,9 @@ int main(int argc, char* argv[])
                                   .arg(what, report));
     });
     InitializeUnits();
-    HandleTerminateSignals(&app);
+    // A request to end (SIGTERM, SIGINT) quits the event loop, so the window saves its settings on the way
+    // out (or asks to save changes, and may be told to stay).
+    TTerminateRequests terminate([] { QApplication::quit(); });
     int result;
     {
         const QStringList arguments = QApplication::arguments().mid(1);
