@@ -217,9 +217,20 @@ TStringListResourceItem* FindStringTable(TCustomResourceModule* Module, uint16_t
 
 // TResourceStringsStringIdentifier
 
+namespace {
+// A string table names its blocks with 16 bits: an ID beyond them is refused when it is typed, not
+// first when the table is saved.
+void CheckStringTableID(const TResourceStringsString* String, int64_t Value)
+{
+    if (qobject_cast<TStringListResourceItem*>(String->Collection()->ResourceItem()) && uint32_t(Value) > 0xFFFF)
+        throw Exception(Format(QString::fromLatin1(SStringIDTooLarge), {uint32_t(Value)}));
+}
+} // namespace
+
 void TResourceStringsStringIdentifier::SetOrdinal(int32_t Value)
 {
     if (Value == GetOrdinal()) return;
+    CheckStringTableID(FItem, Value);
     auto* strings = static_cast<TResourceStrings*>(FItem->Collection());
     if (const TResourceStringsString* other = strings->FByID.value(Value); other && other != FItem)
         throw Exception(Format(QString::fromLatin1(SDuplicateStringID), {static_cast<uint32_t>(Value)}));
@@ -234,6 +245,7 @@ void TResourceStringsStringIdentifier::ValidateValue(const QVariant& Value)
     TResourceOrdinalDwordChildIdentifier<TResourceStringsString>::ValidateValue(Value);
     const int32_t number = Value.typeId() == QMetaType::Int ? Value.toInt() : StrToInt(Value.toString());
     if (number == GetOrdinal()) return;
+    CheckStringTableID(FItem, number);
     auto* strings = static_cast<TResourceStrings*>(FItem->Collection());
     if (const TResourceStringsString* other = strings->FByID.value(number); other && other != FItem)
         throw Exception(Format(QString::fromLatin1(SDuplicateStringID), {static_cast<uint32_t>(number)}));

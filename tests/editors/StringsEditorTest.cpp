@@ -314,6 +314,8 @@ TEST_F(StringsEditor, AcceptedEditsReachTheString)
         {"abc", "'' is not a valid integer value", "1"}, // letters never reach the cell
         {"99999999999", "'99999999999' is not a valid integer value", "1"},
         {"2", "Duplicate string ID: 2", "1"},
+        // A string table's blocks are numbered in 16 bits: refused as typed, not first at the save.
+        {"70000", "String ID 70000 does not fit in a string table; the largest ID is 65535", "1"},
         {"40", "", "40"},
     };
     for (const NumberCase& c : numbers) {

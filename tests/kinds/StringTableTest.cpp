@@ -269,14 +269,29 @@ TEST_F(StringTables, TextImportAndOwnDataForm)
     EXPECT_EQ(named->Strings()->ValueByID(5), "kept") << "a failed import changes nothing";
 }
 
-TEST_F(StringTables, IDsBeyondSixteenBitsRefuseTheSave)
+// A string table's blocks are numbered in 16 bits: a larger ID is refused when it is set, and the string
+// keeps the one it had, so the table still saves.
+TEST_F(StringTables, IDsBeyondSixteenBitsAreRefused)
 {
     auto* table = new TStringListResourceItem();
     Module.Items()->Add(table);
-    table->Strings()->Add()->ID()->SetOrdinalValue(70000);
-    EXPECT_THROW(Module.BeforeSave(), Exception);
+    TResourceStringsString* string = table->Strings()->Add();
+    const uint32_t id = string->IDValue();
+    for (int64_t value : {int64_t(70000), int64_t(65536), int64_t(-1)}) {
+        SCOPED_TRACE(value);
+        try {
+            string->ID()->SetOrdinalValue(int32_t(value));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("String ID %1 does not fit in a string table; the largest ID is 65535")
+                                       .arg(uint32_t(value)));
+        }
+        EXPECT_EQ(string->IDValue(), id);
+    }
+    string->ID()->SetOrdinalValue(65535);
+    EXPECT_EQ(string->IDValue(), 65535u);
+    EXPECT_NO_THROW(Module.BeforeSave());
     Module.AfterSave();
-    EXPECT_EQ(Module.Items()->Count(), 1);
 }
 
 TEST_F(StringTables, CompilerSymbolsBindToStrings)
