@@ -598,60 +598,11 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
     }
 }
 
-// "Load resource..." of a file that cannot be loaded changes nothing: a file of another format with the
-// icon's extension is refused before the load, a cut icon file fails half way through it. Either way
-// the saved document stays unchanged, not even marked changed.
-TEST_F(ItemCommands, LoadOfARenamedFileLeavesTheDocumentUnchanged)
-{
-    const QString good = IconFile(QStringLiteral("good.ico"));
-    const QByteArray icon = ReadAll(good);
-    ASSERT_GT(icon.size(), 100);
-    ASSERT_NE(AddKind(TIconImageClass()), nullptr);
-    const QString saved = Dir.filePath("icons.res");
-    Prompts->SaveName = saved;
-    ASSERT_TRUE(Form->SaveFile(true));
-
-    const struct {
-        const char* Name;
-        QByteArray Bytes;
-        const char* Error;
-    } cases[] = {
-        {"picture.ico", QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"),
-         "Invalid file format"},
-        // The directory promises an image the file no longer holds.
-        {"cut.ico", icon.left(icon.size() / 2), "Premature end of data"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Form->LoadFile(saved);
-        Settle();
-        ASSERT_FALSE(Form->Dirty());
-        TCustomResourceItem* group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
-        ASSERT_NE(group, nullptr);
-        Choose(group);
-        const QByteArray before = group->DataBytes();
-        const int count = ItemCount();
-
-        const QString file = Dir.filePath(QString::fromLatin1(c.Name));
-        WriteAll(file, c.Bytes);
-        Prompts->Errors.clear();
-        Prompts->OpenNames = {file};
-        Run([&] { Commands->ResourceLoad(); });
-        ASSERT_EQ(Prompts->Errors.size(), 1);
-        EXPECT_TRUE(Prompts->Errors.first().endsWith(QString::fromLatin1(c.Error))) << Prompts->Errors.first().toStdString();
-        Settle();
-        EXPECT_FALSE(Form->Dirty());
-        EXPECT_FALSE(Module()->Modified());
-        EXPECT_EQ(ItemCount(), count);
-        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), group);
-        EXPECT_EQ(group->DataBytes(), before);
-        EXPECT_FALSE(group->Modified());
-    }
-}
-
-// The variant commands "Load variant..." and the variants' "Add from file..." with a file that fails,
-// before or during the load: the saved document stays as it was, not even marked changed.
-TEST_F(ItemCommands, VariantLoadOfABadFileLeavesTheDocumentUnchanged)
+// A file that cannot be loaded changes nothing, whichever command takes it: "Load resource...", a
+// variant's "Load variant..." and "Add from file...", and "Add resource from file". A PNG with the icon's
+// extension is refused before the load, an icon file cut half way fails during it. Either way the saved
+// document stays as it was, not even marked changed; a whole file still comes in.
+TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
 {
     const QString good = IconFile(QStringLiteral("good.ico"));
     const QByteArray icon = ReadAll(good);
@@ -662,33 +613,45 @@ TEST_F(ItemCommands, VariantLoadOfABadFileLeavesTheDocumentUnchanged)
     ASSERT_TRUE(Form->SaveFile(true));
     const QString picture = Dir.filePath(QStringLiteral("picture.ico"));
     WriteAll(picture, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"));
+    // The directory promises an image the file no longer holds.
     const QString cut = Dir.filePath(QStringLiteral("cut.ico"));
     WriteAll(cut, icon.left(icon.size() / 2));
 
-    const struct {
-        const char* Name;
-        void (TAtelierItemCommands::*Command)();
-        QString File;
-        const char* Error;
-    } cases[] = {
-        {"load, renamed picture", &TAtelierItemCommands::ChildLoad, picture, "Invalid file format"},
-        {"load, cut file", &TAtelierItemCommands::ChildLoad, cut, "Premature end of data"},
-        {"add, renamed picture", &TAtelierItemCommands::ChildAddLoad, picture, "Invalid file format"},
-        {"add, cut file", &TAtelierItemCommands::ChildAddLoad, cut, "Premature end of data"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // The saved module again, its group chosen and, in the variants pane (which shows a group's
+    // images), its first image.
+    TCustomResourceItem* group = nullptr;
+    TCustomResourceItem* image = nullptr;
+    const auto reopen = [&] {
         Form->LoadFile(saved);
         Settle();
         ASSERT_FALSE(Form->Dirty());
-        TCustomResourceItem* group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
+        group = Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON));
         ASSERT_NE(group, nullptr);
         Choose(group);
-        // The variants pane of a group shows its images: the commands act on the chosen one.
         ASSERT_GT(group->Items()->Count(), 0);
-        TCustomResourceItem* image = group->Items()->Items(0);
+        image = group->Items()->Items(0);
         Frame->SelectChild(image);
-        const QByteArray before = group->DataBytes();
+    };
+    using TCommand = void (TAtelierItemCommands::*)();
+    const struct {
+        const char* Name;
+        TCommand Command;
+        QString File;
+        const char* Error;
+    } cases[] = {
+        {"load resource, renamed picture", &TAtelierItemCommands::ResourceLoad, picture, "Invalid file format"},
+        {"load resource, cut file", &TAtelierItemCommands::ResourceLoad, cut, "Premature end of data"},
+        {"load variant, renamed picture", &TAtelierItemCommands::ChildLoad, picture, "Invalid file format"},
+        {"load variant, cut file", &TAtelierItemCommands::ChildLoad, cut, "Premature end of data"},
+        {"add variant, renamed picture", &TAtelierItemCommands::ChildAddLoad, picture, "Invalid file format"},
+        {"add variant, cut file", &TAtelierItemCommands::ChildAddLoad, cut, "Premature end of data"},
+        {"add resource, cut file", &TAtelierItemCommands::ResourceAddLoad, cut, "Premature end of data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        reopen();
+        if (HasFatalFailure()) return;
+        const QByteArray groupBefore = group->DataBytes();
         const QByteArray imageBefore = image->DataBytes();
         const int count = ItemCount();
         const int buttons = Frame->ChildButtons().Count();
@@ -702,60 +665,38 @@ TEST_F(ItemCommands, VariantLoadOfABadFileLeavesTheDocumentUnchanged)
         EXPECT_FALSE(Form->Dirty());
         EXPECT_FALSE(Module()->Modified());
         EXPECT_EQ(ItemCount(), count);
+        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), group);
         EXPECT_EQ(Frame->ChildButtons().Count(), buttons);
-        EXPECT_EQ(group->DataBytes(), before);
+        EXPECT_EQ(group->DataBytes(), groupBefore);
         EXPECT_EQ(image->DataBytes(), imageBefore);
         EXPECT_FALSE(group->Modified());
         EXPECT_FALSE(image->Modified());
     }
 
-    // A whole file still comes in as a variant of its own, and the document is changed.
-    Prompts->Errors.clear();
-    Prompts->OpenNames = {good};
-    const int buttons = Frame->ChildButtons().Count();
-    Run([&] { Commands->ChildAddLoad(); });
-    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(u'|').toStdString();
-    Settle();
-    EXPECT_TRUE(Form->Dirty());
-    EXPECT_EQ(Frame->ChildButtons().Count(), buttons + 1);
-}
-
-// "Add resource from file" of an icon file cut half way: the new group is gone again and the saved
-// document is not even marked changed.
-TEST_F(ItemCommands, AddingACutFileLeavesTheDocumentUnchanged)
-{
-    const QString good = IconFile(QStringLiteral("good.ico"));
-    const QByteArray icon = ReadAll(good);
-    ASSERT_GT(icon.size(), 100);
-    ASSERT_NE(AddKind(TIconImageClass()), nullptr);
-    const QString saved = Dir.filePath("icons.res");
-    Prompts->SaveName = saved;
-    ASSERT_TRUE(Form->SaveFile(true));
-    Form->LoadFile(saved);
-    Settle();
-    ASSERT_FALSE(Form->Dirty());
-    const int count = ItemCount();
-
-    const QString file = Dir.filePath(QStringLiteral("cut.ico"));
-    WriteAll(file, icon.left(icon.size() / 2));
-    Prompts->Errors.clear();
-    Prompts->OpenNames = {file};
-    Run([&] { Commands->ResourceAddLoad(); });
-    ASSERT_EQ(Prompts->Errors.size(), 1);
-    EXPECT_TRUE(Prompts->Errors.first().endsWith(QStringLiteral("Premature end of data"))) << Prompts->Errors.first().toStdString();
-    Settle();
-    EXPECT_FALSE(Form->Dirty());
-    EXPECT_FALSE(Module()->Modified());
-    EXPECT_EQ(ItemCount(), count);
-
-    // A whole file still comes in, as one more group.
-    Prompts->Errors.clear();
-    Prompts->OpenNames = {good};
-    Run([&] { Commands->ResourceAddLoad(); });
-    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(u'|').toStdString();
-    Settle();
-    EXPECT_TRUE(Form->Dirty());
-    EXPECT_GT(ItemCount(), count);
+    // A whole file comes in: as one more group, or as one more image of the chosen group.
+    const struct {
+        const char* Name;
+        TCommand Command;
+        int MoreItems, MoreButtons;
+    } whole[] = {
+        {"add resource", &TAtelierItemCommands::ResourceAddLoad, 1, 0},
+        {"add variant", &TAtelierItemCommands::ChildAddLoad, 0, 1},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.Name);
+        reopen();
+        if (HasFatalFailure()) return;
+        const int count = ItemCount();
+        const int buttons = Frame->ChildButtons().Count();
+        Prompts->Errors.clear();
+        Prompts->OpenNames = {good};
+        Run([&] { (Commands->*c.Command)(); });
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(u'|').toStdString();
+        Settle();
+        EXPECT_TRUE(Form->Dirty());
+        if (c.MoreItems > 0) EXPECT_GT(ItemCount(), count);
+        if (c.MoreButtons > 0) EXPECT_EQ(Frame->ChildButtons().Count(), buttons + c.MoreButtons);
+    }
 }
 
 TEST_F(ItemCommands, EnabledStatesFollowTheSelection)
