@@ -632,20 +632,27 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         image = group->Items()->Items(0);
         Frame->SelectChild(image);
     };
-    using TCommand = void (TAtelierItemCommands::*)();
+    // The command as its menu entry or button runs it: enabled for the chosen items, then triggered.
+    const auto trigger = [&](const char* name) {
+        Commands->UpdateActions();
+        QAction* action = Commands->Action(name);
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        Run([&] { action->trigger(); });
+    };
     const struct {
         const char* Name;
-        TCommand Command;
+        const char* Action;
         QString File;
         const char* Error;
     } cases[] = {
-        {"load resource, renamed picture", &TAtelierItemCommands::ResourceLoad, picture, "Invalid file format"},
-        {"load resource, cut file", &TAtelierItemCommands::ResourceLoad, cut, "Premature end of data"},
-        {"load variant, renamed picture", &TAtelierItemCommands::ChildLoad, picture, "Invalid file format"},
-        {"load variant, cut file", &TAtelierItemCommands::ChildLoad, cut, "Premature end of data"},
-        {"add variant, renamed picture", &TAtelierItemCommands::ChildAddLoad, picture, "Invalid file format"},
-        {"add variant, cut file", &TAtelierItemCommands::ChildAddLoad, cut, "Premature end of data"},
-        {"add resource, cut file", &TAtelierItemCommands::ResourceAddLoad, cut, "Premature end of data"},
+        {"load resource, renamed picture", "ActionResourceLoad", picture, "Invalid file format"},
+        {"load resource, cut file", "ActionResourceLoad", cut, "Premature end of data"},
+        {"load variant, renamed picture", "ActionResourceChildLoad", picture, "Invalid file format"},
+        {"load variant, cut file", "ActionResourceChildLoad", cut, "Premature end of data"},
+        {"add variant, renamed picture", "ActionResourceChildAddLoad", picture, "Invalid file format"},
+        {"add variant, cut file", "ActionResourceChildAddLoad", cut, "Premature end of data"},
+        {"add resource, cut file", "ActionResourceAddLoad", cut, "Premature end of data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -658,7 +665,8 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
 
         Prompts->Errors.clear();
         Prompts->OpenNames = {c.File};
-        Run([&] { (Commands->*c.Command)(); });
+        trigger(c.Action);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(Prompts->Errors.size(), 1);
         EXPECT_TRUE(Prompts->Errors.first().endsWith(QString::fromLatin1(c.Error))) << Prompts->Errors.first().toStdString();
         Settle();
@@ -676,11 +684,11 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
     // A whole file comes in: as one more group, or as one more image of the chosen group.
     const struct {
         const char* Name;
-        TCommand Command;
+        const char* Action;
         int MoreItems, MoreButtons;
     } whole[] = {
-        {"add resource", &TAtelierItemCommands::ResourceAddLoad, 1, 0},
-        {"add variant", &TAtelierItemCommands::ChildAddLoad, 0, 1},
+        {"add resource", "ActionResourceAddLoad", 1, 0},
+        {"add variant", "ActionResourceChildAddLoad", 0, 1},
     };
     for (const auto& c : whole) {
         SCOPED_TRACE(c.Name);
@@ -690,7 +698,8 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         const int buttons = Frame->ChildButtons().Count();
         Prompts->Errors.clear();
         Prompts->OpenNames = {good};
-        Run([&] { (Commands->*c.Command)(); });
+        trigger(c.Action);
+        if (HasFatalFailure()) return;
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(u'|').toStdString();
         Settle();
         EXPECT_TRUE(Form->Dirty());
