@@ -16,8 +16,8 @@ packages=(
   xclip
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes (fuzz/check-build.sh, fuzz/run.sh).
   clang-14 libclang-rt-14-dev
-  # The install test validates the desktop entry and builds a MIME database from ours.
-  desktop-file-utils shared-mime-info
+  # The install test validates the desktop entry, builds a MIME database from ours and asks gio for openers.
+  desktop-file-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -3,5 +3,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" Release
+# Only the program: the tests are built by scripts/test.sh.
+"$root/scripts/build.sh" Release atelier
 exec "$root/build/release/app/atelier" "$@"

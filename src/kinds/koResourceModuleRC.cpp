@@ -1521,6 +1521,8 @@ const char* const SDefaultPrimaryFile = "resource.h";
 const char* const SIncludeOptionFolderVariable = "ATELIER_RC_INCLUDE";
 const char* const SInstalledIncludeFolder = "/usr/share/mingw-w64/include";
 constexpr int ScriptProbeCharacters = 255;
+// Scripts open with comments, includes and defines: their first statement may come late.
+constexpr int ScriptStatementProbeCharacters = 4096;
 
 QString& DefaultIncludeFolderRef()
 {
@@ -1648,30 +1650,70 @@ int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args)
 
 // TResourceModuleReaderRC
 
+namespace {
+
+// Another reader registered the file's extension (a module's .dll, a .res): the name says the file is no
+// script.
+bool NamedForAnotherReader(const QString& FileName)
+{
+    const QString ext = ExtractFileExt(FileName).mid(1);
+    if (ext.isEmpty()) return false;
+    TCustomResourceModuleFilerDatabase* readers = ResourceModuleFilerDatabase();
+    for (int i = 0; i < readers->Count(); ++i) {
+        const TResourceModuleFilerClass reader = readers->GetItem(i);
+        if (!reader->IsReader() || reader == TResourceModuleReaderRC::ClassInfo()) continue;
+        const IResourceFileTypesPtr types = reader->GetFileTypes();
+        if (types && types->Find(ext)) return true;
+    }
+    return false;
+}
+
+// A word of the script language that C sources do not start with: a block, a language or a resource
+// statement. Preprocessor lines and comments alone are as much C as resource script.
+bool HasScriptStatement(const QString& Text)
+{
+    static const QRegularExpression statement(QStringLiteral(
+        "\\b(BEGIN|LANGUAGE|STRINGTABLE|DIALOG|DIALOGEX|MENU|MENUEX|ACCELERATORS|VERSIONINFO|RCDATA|"
+        "TEXTINCLUDE|ICON|CURSOR|BITMAP|HTML|MESSAGETABLE|TOOLBAR|DESIGNINFO)\\b"));
+    return statement.match(Text).hasMatch();
+}
+
+} // namespace
+
 bool TResourceModuleReaderRC::Handles(const QString& FileName)
 {
     if (TResourceModuleRC::Handles(FileName)) return true;
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
-    return Handles(&stream);
+    if (!Handles(&stream)) return false;
+    // Where the name and the content disagree the content decides, and a C source renamed .dll is no
+    // script: its errors would speak of headers it includes rather than of the file.
+    if (!NamedForAnotherReader(FileName)) return true;
+    stream.SetPosition(0);
+    return HasScriptStatement(ScriptProbe(stream, ScriptStatementProbeCharacters));
+}
+
+QString TResourceModuleReaderRC::ScriptProbe(TStream& Stream, int Characters)
+{
+    const int64_t position = Stream.Position();
+    TFinally restore([&] { Stream.SetPosition(position); });
+    QString text;
+    if (IsASCIIText(Stream)) {
+        text = QString::fromLatin1(Stream.ReadBytes(Characters));
+    } else if (IsUnicodeText(Stream)) {
+        const QByteArray bytes = Stream.ReadBytes(2 * (int64_t(Characters) + 1));
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8)));
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        text.truncate(Characters);
+    }
+    return text;
 }
 
 bool TResourceModuleReaderRC::Handles(TStream* Stream)
 {
     if (!Stream) return false;
-    const int64_t position = Stream->Position();
-    TFinally restore([&] { Stream->SetPosition(position); });
-    QString text;
-    if (IsASCIIText(*Stream)) {
-        text = QString::fromLatin1(Stream->ReadBytes(ScriptProbeCharacters));
-    } else if (IsUnicodeText(*Stream)) {
-        const QByteArray bytes = Stream->ReadBytes(2 * (ScriptProbeCharacters + 1));
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            text.append(QChar(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8)));
-        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-        text.truncate(ScriptProbeCharacters);
-    } else {
-        return false;
-    }
+    const QString text = ScriptProbe(*Stream, ScriptProbeCharacters);
+    if (text.isEmpty()) return false;
     return text.contains(QLatin1String("#include ")) || text.contains(QLatin1String("#define ")) ||
            text.contains(QLatin1String("BEGIN")) || text.contains(QLatin1String("LANGUAGE ")) ||
            text.startsWith(QLatin1String("//"));

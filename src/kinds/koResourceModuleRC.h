@@ -414,11 +414,14 @@ class TResourceModuleReaderRC : public TCustomResourceModuleReader {
     RESOURCE_MODULE_FILER_CLASS(TResourceModuleReaderRC, TCustomResourceModuleReader)
 
 public:
-    // The extension ".rc", or else the content test.
+    // The extension ".rc", or else the content test; a file named for another reader (a module, a RES
+    // file) needs a resource statement besides.
     static bool Handles(const QString& FileName);
     // ASCII or UTF-16 text whose first 255 characters hold "#include ", "#define ", "BEGIN" or
     // "LANGUAGE ", or start with "//".
     static bool Handles(TStream* Stream);
+    // The first characters of a text file (ASCII, or UTF-16 without its mark); empty for other files.
+    static QString ScriptProbe(TStream& Stream, int Characters = 255);
     static void RegisterFileTypes();
     // The include folder every compile passes: ATELIER_RC_INCLUDE when set (empty: none), else the
     // mingw-w64 headers when installed; kept only when the folder exists.

@@ -27,6 +27,7 @@
 
 namespace {
 const char* const SInvalidFileFormat = "Invalid file format";
+const char* const SCannotLoad = "\"%s\" could not be loaded.\r\r%s";
 const char* const SOnlyOne = "Only one %s item can be created";
 const char* const SAddFromFileTitle = "Add resource from file";
 const char* const SSaveResourceTitle = "Save resource";
@@ -35,6 +36,20 @@ const char* const SCategoryChildren = "Resource Children";
 const char* const SCategoryFrame = "Resource Frame";
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
+
+// Called in a handler of a file's load: its error names the file, as the person chose it, when the reason
+// does not ("Premature end of data" alone does not say which of several files was cut).
+[[noreturn]] void RethrowNamingFile(const QString& Filename)
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& error) {
+        if (error.Message().contains(ExtractFileName(Filename))) throw;
+        throw Exception(Format(Str(SCannotLoad), {Filename, error.Message()}));
+    }
+}
 
 // Qt must not see exceptions: event handlers run guarded.
 void Guarded(const std::function<void()>& Handler) { GuardedCall(Handler); }
@@ -74,7 +89,8 @@ class TItemSourceFile {
 public:
     TItemSourceFile(const QString& Filename, TResourceItemClass Kind) : FStream(Filename, fmOpenRead)
     {
-        if (!Kind->HandlesFile(Filename, &FStream)) throw Exception(Str(SInvalidFileFormat));
+        if (!Kind->HandlesFile(Filename, &FStream))
+            throw Exception(Format(Str(SCannotLoad), {Filename, Str(SInvalidFileFormat)}));
         FStream.Seek(0, soBeginning);
     }
     TStream& Stream() { return FStream; }
@@ -205,7 +221,7 @@ TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
         // Also the items the parent of a child kind holds: the module is as it was.
         if (item) FreeNewItem(item);
         FResourceModule->ReleaseNotifications(false);
-        throw;
+        RethrowNamingFile(name);
     }
     FResourceModule->ReleaseNotifications(true);
     TCustomTreeNodeResourceItem* node = AddItemNode(item);
@@ -763,7 +779,7 @@ void TAtelierItemCommands::ResourceLoad()
         } catch (const Exception&) {
             // The load's own error says what went wrong.
         }
-        throw;
+        RethrowNamingFile(state.FileNames.first());
     }
     module->ReleaseNotifications(true);
     const TResourceIdent name = top->Name();
@@ -950,7 +966,7 @@ void TAtelierItemCommands::ChildLoad()
             target->SetModified(wasModified);
             if (parent) parent->SetModified(parentWasModified);
         }
-        throw;
+        RethrowNamingFile(filename);
     }
     module->ReleaseNotifications(true);
     target->SetFilename(filename);
@@ -995,7 +1011,7 @@ void TAtelierItemCommands::ChildAddLoad()
             }
             module->ReleaseNotifications(false);
             if (parent) parent->SetModified(parentWasModified);
-            throw;
+            RethrowNamingFile(name);
         }
         module->ReleaseNotifications(true);
         last = item;

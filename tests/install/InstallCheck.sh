@@ -9,6 +9,15 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A desktop as a user's first install into ~/.local meets it: the prefix is the user's data folder, and the
+# system has another program that opens .exe files.
+desk="$(mktemp -d)"
+trap 'rm -rf "$prefix" "$desk"' EXIT
+mkdir -p "$desk/system/applications" "$desk/config"
+printf '[Desktop Entry]\nType=Application\nName=Runner\nExec=true %%f\nMimeType=application/x-ms-dos-executable;\n' \
+  > "$desk/system/applications/runner.desktop"
+update-desktop-database "$desk/system/applications"
+export XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS="$desk/system:/usr/share" XDG_CONFIG_HOME="$desk/config"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [ -x "$prefix/bin/atelier" ] || fail "bin/atelier is not installed"
@@ -18,7 +27,9 @@ desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
 
 value() { sed -n "s/^$1=//p" "$entry" | head -n 1; }
 exec_line="$(value Exec)"
-[ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec names ${exec_line%% *}, which is not in bin/"
+[ "${exec_line%% *}" = "$prefix/bin/atelier" ] || fail "Exec names ${exec_line%% *}, not the installed $prefix/bin/atelier"
+[ "$(value TryExec)" = "$prefix/bin/atelier" ] || fail "TryExec names $(value TryExec), not the installed program"
+[ -x "$prefix/bin/atelier" ] || fail "the program in Exec is not executable"
 icon="$(value Icon)"
 for size in 16 24 32 48 64 128 256; do
   png="$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png"
@@ -50,4 +61,11 @@ done <<'GLOBS'
 *.rc text/x-windows-resource-script
 GLOBS
 grep -q 'application/x-windows-resource' "$mime/magic" || fail "the RES header magic is missing"
+
+# Without a new login: the desktop's own lookup offers the program for modules and keeps .exe files with the
+# program that runs them, offering this one beside it.
+opens() { gio mime "$1" 2>/dev/null | sed -n '1s/.*: \([^ ]*\.desktop\)$/\1/p'; }
+[ "$(opens application/vnd.microsoft.portable-executable)" = atelier.desktop ] || fail ".dll files do not open with the program"
+[ "$(opens application/x-ms-dos-executable)" = runner.desktop ] || fail ".exe files no longer open with their runner: $(opens application/x-ms-dos-executable)"
+gio mime application/x-ms-dos-executable | grep -q '^[[:space:]]*atelier.desktop$' || fail "the program is not offered for .exe files"
 echo "installed: bin/atelier, its menu entry, its icon in 7 sizes and its file types"

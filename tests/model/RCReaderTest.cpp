@@ -4,6 +4,7 @@
 #include "model/koResourceItemSymbols.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceModuleRes.h"
+#include "model/koResourceModulePE.h"
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
@@ -113,6 +114,7 @@ protected:
         koResourceItemSymbols_Initialize();
         koResourceItemToolbar_Initialize();
         koResourceItemHWB_Initialize();
+        koResourceModulePE_Initialize();
         koResourceModuleRes_Initialize();
         koResourceModuleRC_Initialize();
         SetResourceCompilerFunction([this](rc::ICompilerHost& Host, const QStringList& Args) {
@@ -132,6 +134,7 @@ protected:
         SetResourceCompilerFunction({});
         koResourceModuleRC_Finalize();
         koResourceModuleRes_Finalize();
+        koResourceModulePE_Finalize();
         koResourceItemHWB_Finalize();
         koResourceItemToolbar_Finalize();
         koResourceItemSymbols_Finalize();
@@ -182,6 +185,10 @@ TEST_F(RCReader, ScriptsAreFoundByExtensionOrContent)
         {"b.bin", QByteArray("\0\0\0\0 \0\0\0\xFF\xFF\0\0\xFF\xFF\0\0BEGIN", 21), false},
         {"u.txt", Utf16WithMark(QStringLiteral("LANGUAGE 9, 1\r\n")), true},
         {"empty.rc", "", true},
+        // Named as a module or a RES file: preprocessor lines alone are C, a resource statement is a script.
+        {"c.dll", "#include <windows.h>\n#define MAX 10\nint main(void) { return MAX; }\n", false},
+        {"h.res", "// a header\n#define IDS_A 1\n", false},
+        {"s.dll", "#include \"resource.h\"\nIDR_X RCDATA { 1 }\n", true},
     };
     for (const auto& c : cases) {
         const QString path = Script(QString::fromLatin1(c.name), c.bytes);

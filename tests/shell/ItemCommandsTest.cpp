@@ -669,6 +669,8 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         if (HasFatalFailure()) return;
         ASSERT_EQ(Prompts->Errors.size(), 1);
         EXPECT_TRUE(Prompts->Errors.first().endsWith(QString::fromLatin1(c.Error))) << Prompts->Errors.first().toStdString();
+        // Which file: the reason alone does not say it.
+        EXPECT_TRUE(Prompts->Errors.first().contains(QFileInfo(c.File).fileName())) << Prompts->Errors.first().toStdString();
         Settle();
         EXPECT_FALSE(Form->Dirty());
         EXPECT_FALSE(Module()->Modified());
