@@ -1328,7 +1328,8 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
     }
     if (write) WriteFile(fileName, data);
     File->SetModified(false);
-    File->SetDiskState({absolute, names, includeNames});
+    // A file left as it was, and never read, holds what it held: nothing is known of its lines.
+    if (write || before) File->SetDiskState({absolute, names, includeNames});
     // Every header it names is there after the save: one just added to it is made beside it.
     for (TResourceSymbolFile* include : includes) WriteMissingHeader(Module, include, ExtractFilePath(absolute), Path);
 }
