@@ -426,16 +426,16 @@ bool IsDefinedInScript(const TResourceSymbol* Symbol)
 }
 
 // The lines of a TEXTINCLUDE 2 block that a save keeps: all but the include lines outside conditional
-// blocks and the hidden-symbols brackets, which are written from the module; a null string marks where
-// the first of those stood.
-QStringList KeptTextIncludeLines(const QByteArray& Data)
+// blocks and the hidden-symbols brackets, which are written from the module; At tells where the first of
+// those stood (-1 for none).
+QStringList KeptTextIncludeLines(const QByteArray& Data, qsizetype& At)
 {
     QStringList kept;
+    At = -1;
     if (Data.isEmpty()) return kept;
     QString text = CodePageToUnicode(Data, RCAnsiCodePage());
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
     static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*([A-Za-z_]+)"));
-    bool marked = false;
     int depth = 0;
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         const QRegularExpressionMatch match = directive.match(line);
@@ -445,8 +445,7 @@ QStringList KeptTextIncludeLines(const QByteArray& Data)
         } else if (word == QLatin1String("endif")) {
             depth = std::max(0, depth - 1);
         } else if (depth == 0 && (word == QLatin1String("include") || line.contains(QLatin1String("APSTUDIO_HIDDEN_SYMBOLS")))) {
-            if (!marked) kept << QString();
-            marked = true;
+            if (At < 0) At = kept.size();
             continue;
         }
         kept << line;
@@ -1164,7 +1163,8 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     TCustomResourceItem* includesItem = textInclude(2, false);
     const QByteArray written = includesItem->Size() > 0 ? UpToFirstZero(ItemData(includesItem)) : QByteArray();
     includesItem->Clear();
-    const QStringList kept = KeptTextIncludeLines(written);
+    qsizetype generatedAt = -1;
+    const QStringList kept = KeptTextIncludeLines(written, generatedAt);
     QSet<QString> conditional;
     for (const QString& line : kept) {
         static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]*)[\">]"));
@@ -1192,11 +1192,9 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
         encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
         for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(file->Filename()));
     };
-    for (const QString& line : kept) {
-        if (line.isNull())
-            writeGenerated();
-        else
-            encoder.WriteLine(line);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i == generatedAt) writeGenerated();
+        encoder.WriteLine(kept[i]);
     }
     writeGenerated();
     setData(includesItem, lines.Bytes());
