@@ -188,6 +188,7 @@ TEST(Symbols, ReferencesHearChangesAndMayRefuse)
 // that would use itself, changes none of them.
 TEST(Symbols, DefinitionsMadeFromASymbolFollowItsValue)
 {
+    TReference onDerived, onTwice; // outlive the table, which tells them when it goes
     TResourceSymbols symbols;
     TResourceSymbol* base = symbols.Add("IDS_OTHER");
     base->SetLiteralValue("500");
@@ -198,7 +199,6 @@ TEST(Symbols, DefinitionsMadeFromASymbolFollowItsValue)
     symbols.Add("IDS_PLAIN")->SetLiteralValue("IDS_OTHERS + 1");
     EXPECT_EQ(symbols.Dependents(base), (std::vector<TResourceSymbol*>{derived, twice})) << "each after what it is made from";
     EXPECT_EQ(symbols.Users(derived), std::vector<TResourceSymbol*>{twice});
-    TReference onDerived, onTwice;
     derived->References()->Add(&onDerived);
     twice->References()->Add(&onTwice);
 
