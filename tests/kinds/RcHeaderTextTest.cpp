@@ -30,8 +30,8 @@ QByteArray Update(const TCase& Case)
     update.KnownIncludes = Items(Case.KnownIncludes);
     update.Includes = Items(Case.WantedIncludes);
     update.NoDependencies = Case.NoDependencies;
-    update.DefinitionLine = [](const TRcHeaderDefinition& D) { return "#define " + D.Name.toLatin1() + " " + D.Value; };
-    update.IncludeLine = [](const QString& Name) { return "#include \"" + Name.toLatin1() + "\""; };
+    update.DefinitionLine = [](const TRcHeaderDefinition& D) -> QByteArray { return "#define " + D.Name.toLatin1() + " " + D.Value; };
+    update.IncludeLine = [](const QString& Name) -> QByteArray { return "#include \"" + Name.toLatin1() + "\""; };
     update.NoDependenciesLine = "//{{NO_DEPENDENCIES}}";
     update.ReadOnlyDefine = "#define APSTUDIO_READONLY_SYMBOLS";
     update.ReadOnlyUndef = "#undef APSTUDIO_READONLY_SYMBOLS";
