@@ -47,6 +47,12 @@ const char* const SInvalidValue = "%s\r\rThe symbol value must be a valid intege
 const char* const SConfirm = "Confirm";
 const char* const SDeleteSymbols = "Are you sure you wish to delete the selected identifier(s)?";
 const char* const SWarning = "Warning";
+const char* const SSymbolsInUse = "Identifiers in use";
+const char* const SSymbolsUsedBy =
+    "Other definitions are made from the identifier(s) to be removed, and would no longer compile:\r\r%s\r\r"
+    "Change or remove those definitions first.";
+const char* const SSymbolUsedBy = "%s is used by %s";
+const int UsedSymbolLines = 10;
 const char* const SIncompatible =
     "The action you are about to perform will make the resource script incompatible with the Visual Studio "
     "resource editor.\r\rEven though the Microsoft Resource Compiler supports nested include files, and multiple "
@@ -330,6 +336,33 @@ bool TFrameAtelierSymbols::WarnIncompatible()
                       QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>& Removed)
+{
+    TCustomResourceModule* module = Module();
+    if (!module) return false;
+    const QSet<const TResourceSymbol*> removed(Removed.cbegin(), Removed.cend());
+    QStringList lines;
+    int more = 0;
+    for (const TResourceSymbol* symbol : Removed) {
+        QStringList users;
+        for (const TResourceSymbol* user : module->Symbols()->Users(symbol)) {
+            // A file included only on demand is never compiled.
+            if (removed.contains(user) || (user->SourceFile() && user->SourceFile()->IncludeOnDemand())) continue;
+            if (!users.contains(user->Symbol())) users << user->Symbol();
+        }
+        if (users.isEmpty()) continue;
+        if (lines.size() < UsedSymbolLines)
+            lines << Format(SSymbolUsedBy, {symbol->Symbol(), users.join(QStringLiteral(", "))});
+        else
+            ++more;
+    }
+    if (lines.isEmpty()) return false;
+    if (more > 0) lines << QStringLiteral("...");
+    MessageBox(QString::fromLatin1(SSymbolsInUse), Format(SSymbolsUsedBy, {lines.join(QLatin1Char('\r'))}),
+               QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
+    return true;
+}
+
 void TFrameAtelierSymbols::Reload()
 {
     FLoading = true;
@@ -471,6 +504,22 @@ void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
     UpdateActions();
 }
 
+std::vector<TCustomResourceIdentifier*> TFrameAtelierSymbols::BoundIdentifiers(const QString& Name) const
+{
+    std::vector<TCustomResourceIdentifier*> identifiers;
+    TCustomResourceModule* module = Module();
+    if (!module) return identifiers;
+    TResourceSymbols* symbols = module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        if (symbol->Symbol() != Name) continue;
+        for (int j = 0; j < symbol->References()->Count(); ++j)
+            if (TCustomResourceIdentifier* identifier = symbol->References()->Items(j)->GetResourceIdentifier())
+                identifiers.push_back(identifier);
+    }
+    return identifiers;
+}
+
 // The file of an entry of the symbol dialog's list.
 TResourceSymbolFile* TFrameAtelierSymbols::ChosenFile(const QString& Filename) const
 {
@@ -524,7 +573,8 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
                         return;
                     continue;
                 }
-                ShowSymbolRow(row);
+                // Symbols defined from it may show new values.
+                ShowSymbolRows();
                 SelectOnly(row);
                 added = existing;
                 break;
@@ -534,13 +584,36 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                 continue;
         }
+        // The script's own definitions are read after every header's: a second one there is the one a
+        // compiler takes for the name, so what is bound to the name must take its value, or the
+        // definition is refused.
+        std::vector<TCustomResourceIdentifier*> bound;
+        if (existing && file == script) bound = BoundIdentifiers(name);
         try {
+            if (!bound.empty()) {
+                // Asked first: a refused value must not reach the module, not even as a change batch.
+                const QVariant parsed = existing->ParseValue(value);
+                for (TCustomResourceIdentifier* identifier : bound) identifier->ValidateValue(parsed);
+            }
             TUpdateGuard batch(module);
             // A second symbol when another file defines the name: that one stays in its file as it is.
             TResourceSymbol* symbol = module->Symbols()->AddNew(name);
+            std::vector<std::pair<TCustomResourceIdentifier*, TResourceSymbol*>> moved;
             try {
                 symbol->SetLiteralValue(value);
+                for (TCustomResourceIdentifier* identifier : bound) {
+                    TResourceSymbol* old = identifier->Symbol();
+                    identifier->SetSymbol(symbol);
+                    moved.emplace_back(identifier, old);
+                }
             } catch (...) {
+                for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+                    try {
+                        it->first->SetSymbol(it->second);
+                    } catch (...) {
+                        // It held that value a moment ago; the first error is the one to report.
+                    }
+                }
                 module->Symbols()->Delete(symbol);
                 throw;
             }
@@ -595,8 +668,9 @@ void TFrameAtelierSymbols::ActionSymbolEditExecute()
                 return;
         }
     }
-    // The dialog offers the symbol's own file only, so the symbol stays where it is.
-    ShowSymbolRow(row);
+    // The dialog offers the symbol's own file only, so the symbol stays where it is. Symbols defined
+    // from it may show new values.
+    ShowSymbolRows();
 }
 
 void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
@@ -604,12 +678,18 @@ void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
     TCustomResourceModule* module = Module();
     const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
     if (!module || selected.isEmpty()) return;
+    std::vector<QTreeWidgetItem*> rows;
+    std::vector<TResourceSymbol*> symbols;
+    for (int i = 0; i < ListViewSymbols->topLevelItemCount(); ++i)
+        if (ListViewSymbols->topLevelItem(i)->isSelected()) {
+            rows.push_back(ListViewSymbols->topLevelItem(i));
+            if (TResourceSymbol* symbol = RowSymbol(rows.back())) symbols.push_back(symbol);
+        }
+    // Refused before the question: no answer would make the removal right.
+    if (RefuseUsedSymbols(symbols)) return;
     if (MessageBox(QString::fromLatin1(SConfirm), QString::fromLatin1(SDeleteSymbols), QMessageBox::Question,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    std::vector<QTreeWidgetItem*> rows;
-    for (int i = 0; i < ListViewSymbols->topLevelItemCount(); ++i)
-        if (ListViewSymbols->topLevelItem(i)->isSelected()) rows.push_back(ListViewSymbols->topLevelItem(i));
     TUpdateGuard batch(module);
     const QSignalBlocker block(ListViewSymbols);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

@@ -10,6 +10,7 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -18,6 +19,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QVBoxLayout;
 class TBalloonHint;
+class TCustomResourceIdentifier;
 class TCustomResourceModule;
 class TFormAtelierSymbolsEditSymbol;
 class TListView;
@@ -58,6 +60,11 @@ public:
     bool EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename);
     // The compatibility warning, once per editor; true to go on.
     bool WarnIncompatible();
+    // True, after a box naming them, when definitions that stay use any of the symbols to be removed:
+    // a compiler could read them no more.
+    bool RefuseUsedSymbols(const std::vector<TResourceSymbol*>& Removed);
+    // The identifiers bound to any symbol of that name.
+    std::vector<TCustomResourceIdentifier*> BoundIdentifiers(const QString& Name) const;
 
     // 0 unsorted, +n ascending or -n descending by column n (1 Name, 2 Literal, 3 Value, 4 File).
     int SymbolSortColumn() const { return FSymbolSortColumn; }

@@ -539,6 +539,13 @@ void TFrameAtelierSymbols::ActionFilesRemoveExecute()
     TResourceSymbolFile* file = NodeFile(node);
     TCustomResourceModule* module = Module();
     if (FAddingFile || !file || !module || !file->ParentFile() || file->ParentFile()->ReadOnly()) return;
+    std::vector<TResourceSymbol*> symbols;
+    const std::function<void(TResourceSymbolFile*)> collect = [&](TResourceSymbolFile* File) {
+        for (int i = 0; i < File->Symbols()->Count(); ++i) symbols.push_back(File->Symbols()->Items(i));
+        for (int i = 0; i < File->Files()->Count(); ++i) collect(File->Files()->Items(i));
+    };
+    collect(file);
+    if (RefuseUsedSymbols(symbols)) return;
     if (MessageBox(QString::fromLatin1(SConfirm), QString::fromLatin1(SRemoveInclude), QMessageBox::Question,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;

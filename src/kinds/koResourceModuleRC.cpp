@@ -4,6 +4,7 @@
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
+#include "kinds/RcHeaderText.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
@@ -394,6 +395,18 @@ bool IsSameFile(const QString& A, const QString& B)
 
 // The name as it stands: the preprocessor reads no escapes in an include's name, so an escaped
 // backslash would come back as two, and grow with every save.
+// Compilers find headers whatever the case of their names.
+bool FileExistsInAnyCase(const QString& FileName)
+{
+    const QFileInfo info(PathAppend(QString(), FileName));
+    if (info.exists()) return true;
+    const QDir folder = info.dir();
+    if (!folder.exists()) return false;
+    const QStringList entries = folder.entryList(QDir::Files);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&info](const QString& Entry) { return Entry.compare(info.fileName(), Qt::CaseInsensitive) == 0; });
+}
+
 QString IncludeLine(const QString& FileName) { return QStringLiteral("#include \"") + FileName + QLatin1Char('"'); }
 
 QString BannerRule() { return QString(BannerWidth, QLatin1Char('/')); }
@@ -410,6 +423,34 @@ bool IsDefinedInScript(const TResourceSymbol* Symbol)
     for (const TResourceSymbolFile* file = Symbol->SourceFile(); file; file = file->ParentFile())
         if (!IsIncluded(file)) return false;
     return true;
+}
+
+// The lines of a TEXTINCLUDE 2 block that a save keeps: all but the include lines outside conditional
+// blocks and the hidden-symbols brackets, which are written from the module; At tells where the first of
+// those stood (-1 for none).
+QStringList KeptTextIncludeLines(const QByteArray& Data, qsizetype& At)
+{
+    QStringList kept;
+    At = -1;
+    if (Data.isEmpty()) return kept;
+    QString text = CodePageToUnicode(Data, RCAnsiCodePage());
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*([A-Za-z_]+)"));
+    int depth = 0;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        const QRegularExpressionMatch match = directive.match(line);
+        const QString word = match.hasMatch() ? match.captured(1) : QString();
+        if (word.startsWith(QLatin1String("if"))) {
+            ++depth;
+        } else if (word == QLatin1String("endif")) {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && (word == QLatin1String("include") || line.contains(QLatin1String("APSTUDIO_HIDDEN_SYMBOLS")))) {
+            if (At < 0) At = kept.size();
+            continue;
+        }
+        kept << line;
+    }
+    return kept;
 }
 
 // What a script save changes in the module, put back when the save fails: the items it added (the
@@ -448,6 +489,7 @@ public:
         for (const TFileState& file : FFiles) {
             file.File->SetFilename(file.Filename);
             file.File->SetIncludeOnDemand(file.IncludeOnDemand);
+            file.File->SetDiskState(file.DiskState);
         }
         // Setting a name marks the file and its parent: the marks come back last.
         for (const TFileState& file : FFiles) file.File->SetModified(file.Modified);
@@ -483,11 +525,12 @@ private:
         QString Filename;
         bool IncludeOnDemand;
         bool Modified;
+        TResourceSymbolFile::TDiskState DiskState;
     };
 
     void AddFiles(TResourceSymbolFile* File)
     {
-        FFiles.push_back({File, File->Filename(), File->IncludeOnDemand(), File->Modified()});
+        FFiles.push_back({File, File->Filename(), File->IncludeOnDemand(), File->Modified(), File->DiskState()});
         for (int i = 0; i < File->Files()->Count(); ++i) AddFiles(File->Files()->Items(i));
     }
 
@@ -1114,12 +1157,25 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
         setData(primaryItem, QByteArray(1, '\0'));
     }
 
-    // 2: the headers the script includes read-only, the hidden ones apart.
-    TCustomResourceItem* includesItem = textInclude(2, true);
+    // 2: the headers the script includes read-only, the hidden ones apart, where the block had them; the
+    // rest of the block as its user wrote it (a conditional include a compiler with the designer's
+    // definitions skipped, other directives).
+    TCustomResourceItem* includesItem = textInclude(2, false);
+    const QByteArray written = includesItem->Size() > 0 ? UpToFirstZero(ItemData(includesItem)) : QByteArray();
+    includesItem->Clear();
+    qsizetype generatedAt = -1;
+    const QStringList kept = KeptTextIncludeLines(written, generatedAt);
+    QSet<QString> conditional;
+    for (const QString& line : kept) {
+        static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]*)[\">]"));
+        const QRegularExpressionMatch match = include.match(line);
+        if (match.hasMatch()) conditional.insert(match.captured(1).toLower());
+    }
     std::vector<TResourceSymbolFile*> hidden, readOnly;
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
-        if (file->Primary() || file->Generated() || !IsIncluded(file)) continue;
+        if (file->Primary() || file->Generated() || !IsIncluded(file) || conditional.contains(file->Filename().toLower()))
+            continue;
         if (file->Hidden())
             hidden.push_back(file);
         else if (file->ReadOnly())
@@ -1127,10 +1183,20 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     }
     TBytesStream lines;
     TRCAnsiEncoder encoder(lines, FAnsiCodePage);
-    encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsDefine));
-    for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(file->Filename()));
-    encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
-    for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(file->Filename()));
+    bool generated = false;
+    const auto writeGenerated = [&] {
+        if (generated) return;
+        generated = true;
+        encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsDefine));
+        for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(file->Filename()));
+        encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
+        for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(file->Filename()));
+    };
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i == generatedAt) writeGenerated();
+        encoder.WriteLine(kept[i]);
+    }
+    writeGenerated();
     setData(includesItem, lines.Bytes());
 
     // 3: kept as the user wrote it.
@@ -1150,12 +1216,17 @@ void TResourceModuleWriterRC::WriteAdditionalIncludes(TRCEncoder& Encoder, TCust
         if (file->Primary() || file->Hidden() || file->ReadOnly() || !IsIncluded(file)) continue;
         // Named as the user named it: a relative name keeps the script and its headers movable together.
         WriteInclude(Encoder, file->Filename());
-        // A writable header is the module's to write: when its symbols changed, and when it does not
-        // exist yet (just added), so that the script's include finds it.
-        const QString fileName = PathIsRelative(file->Filename()) ? PathAppend(Path, file->Filename()) : file->Filename();
-        if (file->Modified() || !QFileInfo::exists(PathAppend(QString(), fileName))) WriteSymbolFile(Module, file, Path);
+        // A writable header is the module's to write: when its symbols or includes changed, and when it
+        // does not exist yet (just added), so that the script's include finds it.
+        WriteSymbolFile(Module, file, Path, true);
     }
     Encoder.WriteLine(QString());
+    // The read-only headers the script names are there too.
+    for (int i = 0; i < script->Files()->Count(); ++i) {
+        TResourceSymbolFile* file = script->Files()->Items(i);
+        if (!file->Primary() && !file->Generated() && (file->Hidden() || file->ReadOnly()))
+            WriteMissingHeader(Module, file, Path, Path);
+    }
 }
 
 void TResourceModuleWriterRC::WriteSymbolDefinitions(TRCEncoder& Encoder, TCustomResourceModule*,
@@ -1179,29 +1250,106 @@ void TResourceModuleWriterRC::WriteSymbolDefinitions(TRCEncoder& Encoder, TCusto
     }
 }
 
-void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path)
+void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path,
+                                              bool OnlyWhenChanged)
 {
     if (!File || !File->ParentFile() || File->Filename().isEmpty()) return;
     const QString fileName = PathAppend(PathIsRelative(File->Filename()) ? Path : QString(), File->Filename());
     if (!EnsureFileDirectory(fileName, File->Filename())) Abort();
 
-    TBytesStream text;
-    TRCAnsiEncoder encoder(text, FAnsiCodePage);
-    if (!File->CheckDependencies()) encoder.WriteLine(QString::fromLatin1(SNoDependencies));
-    WriteBanner(encoder, Format(QString::fromLatin1(SIncludeFileGeneratedBy), {SGeneratedBy}), true);
     std::vector<TResourceSymbolFile*> includes;
+    QStringList includeNames;
     for (int i = 0; i < File->Files()->Count(); ++i)
-        if (IsIncluded(File->Files()->Items(i))) includes.push_back(File->Files()->Items(i));
-    if (!includes.empty()) {
-        encoder.WriteLine(QString());
-        encoder.WriteLine(QString::fromLatin1(SReadOnlySymbolsDefine));
-        for (TResourceSymbolFile* include : includes) WriteInclude(encoder, include->Filename());
-        encoder.WriteLine(QString::fromLatin1(SReadOnlySymbolsUndef));
-        encoder.WriteLine(QString());
+        if (IsIncluded(File->Files()->Items(i))) {
+            includes.push_back(File->Files()->Items(i));
+            includeNames << includes.back()->Filename();
+        }
+    TResourceSymbolFileSymbols* symbols = File->Symbols();
+    QSet<QString> names;
+    for (int i = 0; i < symbols->Count(); ++i) names.insert(symbols->Items(i)->Symbol());
+
+    // A header read or written before is changed line by line from its text as it was then (where it
+    // was then, should the script have moved); one new to the module is written whole.
+    const TResourceSymbolFile::TDiskState& disk = File->DiskState();
+    std::optional<QByteArray> before;
+    if (!disk.FileName.isEmpty()) {
+        QFile present(disk.FileName);
+        if (present.open(QIODevice::ReadOnly)) before = present.readAll();
     }
-    WriteSymbolDefinitions(encoder, Module, File);
-    WriteFile(fileName, text.Bytes());
+    QByteArray data;
+    if (before) {
+        const auto encode = [this](const QString& Text) {
+            TBytesStream bytes;
+            TRCAnsiEncoder encoder(bytes, FAnsiCodePage);
+            encoder.WriteString(Text);
+            return bytes.Bytes();
+        };
+        TRcHeaderUpdate update;
+        update.KnownNames = disk.Symbols;
+        update.KnownIncludes = disk.Includes;
+        for (int i = 0; i < symbols->Count(); ++i) {
+            TResourceSymbol* symbol = symbols->Items(i);
+            update.Definitions.push_back({symbol->Symbol(), symbol->LiteralValue(), encode(DefinitionText(symbol->LiteralValue())),
+                                          symbol->Symbol().startsWith(QLatin1Char('_'))});
+        }
+        update.Includes = includeNames;
+        update.NoDependencies = !File->CheckDependencies();
+        update.DefinitionLine = [&encode](const TRcHeaderDefinition& Definition) {
+            return encode(PadTo(QStringLiteral("#define ") + Definition.Name, SymbolColumn) + DefinitionText(Definition.Literal));
+        };
+        update.IncludeLine = [&encode](const QString& Name) { return encode(IncludeLine(Name)); };
+        update.NoDependenciesLine = SNoDependencies;
+        update.ReadOnlyDefine = SReadOnlySymbolsDefine;
+        update.ReadOnlyUndef = SReadOnlySymbolsUndef;
+        data = UpdateRcHeaderText(*before, update);
+        for (int i = 0; i < symbols->Count(); ++i) symbols->Items(i)->SetModified(false);
+    } else {
+        TBytesStream text;
+        TRCAnsiEncoder encoder(text, FAnsiCodePage);
+        if (!File->CheckDependencies()) encoder.WriteLine(QString::fromLatin1(SNoDependencies));
+        WriteBanner(encoder, Format(QString::fromLatin1(SIncludeFileGeneratedBy), {SGeneratedBy}), true);
+        if (!includes.empty()) {
+            encoder.WriteLine(QString());
+            encoder.WriteLine(QString::fromLatin1(SReadOnlySymbolsDefine));
+            for (TResourceSymbolFile* include : includes) WriteInclude(encoder, include->Filename());
+            encoder.WriteLine(QString::fromLatin1(SReadOnlySymbolsUndef));
+            encoder.WriteLine(QString());
+        }
+        WriteSymbolDefinitions(encoder, Module, File);
+        data = text.Bytes();
+    }
+    const QString absolute = QFileInfo(PathAppend(QString(), fileName)).absoluteFilePath();
+    bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
+    if (!write && before) {
+        QFile present(absolute);
+        write = !present.open(QIODevice::ReadOnly) || present.readAll() != data;
+    }
+    if (write) WriteFile(fileName, data);
     File->SetModified(false);
+    // A file left as it was, and never read, holds what it held: nothing is known of its lines.
+    if (write || before) File->SetDiskState({absolute, names, includeNames});
+    // Every header it names is there after the save: one just added to it is made beside it.
+    for (TResourceSymbolFile* include : includes) WriteMissingHeader(Module, include, ExtractFilePath(absolute), Path);
+}
+
+void TResourceModuleWriterRC::WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File,
+                                                 const QString& Folder, const QString& Path)
+{
+    if (!IsIncluded(File) || File->Filename().isEmpty()) return;
+    // A locked header with symbols was read by a compiler, from wherever it lies.
+    if (File->ReadOnly() && File->Symbols()->Count() > 0) return;
+    const QString name = File->Filename();
+    if (!PathIsRelative(name)) {
+        if (QFileInfo::exists(name)) return;
+    } else {
+        if (rc::IsBuiltinHeader(name)) return;
+        for (const QString& folder : {Folder, Path, TResourceModuleReaderRC::DefaultIncludeFolder()})
+            if (!folder.isEmpty() && FileExistsInAnyCase(PathAppend(folder, name))) return;
+    }
+    if (FSaveContext)
+        for (const TRCPendingFile& pending : FSaveContext->PendingFiles)
+            if (IsSameFile(pending.FileName, PathAppend(PathIsRelative(name) ? Folder : QString(), name))) return;
+    WriteSymbolFile(Module, File, Folder, false);
 }
 
 void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path)
@@ -1438,7 +1586,7 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
             out.WriteLine(QString::fromLatin1(SReadOnlySymbolsUndef));
             if (help->Hidden()) out.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
             WriteSectionEnd(out);
-            WriteSymbolFile(Module, help, Path);
+            WriteSymbolFile(Module, help, Path, false);
         }
 
         if (TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(2))) {
@@ -1469,7 +1617,7 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
             WriteSectionEnd(out);
         }
     }
-    WriteSymbolFile(Module, script->PrimaryFile(), Path);
+    WriteSymbolFile(Module, script->PrimaryFile(), Path, false);
 }
 
 // TResourceItemTextInclude
@@ -1614,6 +1762,27 @@ QMultiHash<TTypeAndName, TCustomResourceItem*> ItemsByTypeAndName(TCustomResourc
         index.insert({item->ResourceType(), item->Name()}, item);
     }
     return index;
+}
+
+// What each header held for the compiler, and where it lies: a save changes just those lines. A name is
+// looked up beside the file that includes it, then beside the script, as compilers look.
+void RecordDiskState(TResourceSymbolFile* File, const QString& ScriptFolder)
+{
+    TResourceSymbolFiles* files = File->Files();
+    const QString folder = File->DiskState().FileName.isEmpty() ? ScriptFolder : QFileInfo(File->DiskState().FileName).absolutePath();
+    for (int i = 0; i < files->Count(); ++i) {
+        TResourceSymbolFile* file = files->Items(i);
+        if (file->IncludeOnDemand() || file->Filename().isEmpty()) continue;
+        QString name = QDir(folder).absoluteFilePath(file->Filename());
+        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(file->Filename())))
+            name = QDir(ScriptFolder).absoluteFilePath(file->Filename());
+        TResourceSymbolFile::TDiskState state{QDir::cleanPath(name), {}, {}};
+        for (int j = 0; j < file->Symbols()->Count(); ++j) state.Symbols.insert(file->Symbols()->Items(j)->Symbol());
+        for (int j = 0; j < file->Files()->Count(); ++j)
+            if (!file->Files()->Items(j)->IncludeOnDemand()) state.Includes << file->Files()->Items(j)->Filename();
+        file->SetDiskState(state);
+        RecordDiskState(file, ScriptFolder);
+    }
 }
 
 void CheckFileDependencies(TResourceSymbolFile* File, const QDir& ScriptFolder)
@@ -1838,6 +2007,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
     }
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
+    RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
     Module->SymbolFile()->SetModified(false);
     const bool needFix = FindHWB<THWBSymbolDefResourceItem>(Module, HWB_SYMBOLDEFS) == nullptr;
     Module->SetNeedFix(needFix);

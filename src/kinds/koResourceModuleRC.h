@@ -358,7 +358,11 @@ private:
     void RefreshTextIncludes(TCustomResourceModule* Module);
     void WriteAdditionalIncludes(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteSymbolDefinitions(TRCEncoder& Encoder, TCustomResourceModule* Module, TResourceSymbolFile* File);
-    void WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path);
+    // OnlyWhenChanged: an existing file is left alone when it would get the same text.
+    void WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path, bool OnlyWhenChanged);
+    // Makes a header the save names that no compiler would find (one just added, with nothing in it
+    // yet), looking beside the file that includes it (Folder), the script (Path) and in the include folder.
+    void WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Folder, const QString& Path);
     void WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding, const QString& Path);
     void WriteFile(const QString& FileName, const QByteArray& Data);

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 namespace {
+const char* const SDefinedFromItself = "%s cannot be defined from %s: the definition of %s would use itself";
+
 [[noreturn]] void RaiseIndexError(int Index) { throw EListError(Format("List index out of bounds (%d)", {Index})); }
 
 // A number as symbol texts write it: "0x10L", "#12", "42".
@@ -26,6 +28,24 @@ bool ParseNumber(const QString& Text, int32_t& Number)
     return TryStrToInt(text, Number);
 }
 } // namespace
+
+QStringList SymbolExpressionNames(const QString& Text)
+{
+    QStringList names;
+    int32_t number = 0;
+    if (Text.isEmpty() || ParseNumber(Text, number)) return names;
+    TExprSimpleLexer lexer;
+    try {
+        lexer.SetBuf(Text);
+        while (lexer.CurrTok() != etEof) {
+            if (lexer.CurrTok() == etIdentifier && !names.contains(lexer.TokenAsString())) names << lexer.TokenAsString();
+            lexer.NextTok();
+        }
+    } catch (const Exception&) {
+        // A text the lexer gives up on names what was read so far.
+    }
+    return names;
+}
 
 // TResourceIdentifierList
 
@@ -95,6 +115,7 @@ QVariant TResourceSymbol::ParseValue(const QString& Text) const
 void TResourceSymbol::LoadLiteralValue(const QString& AValue)
 {
     int32_t number = 0;
+    if (FCollection) FCollection->IndexLiteral(this, FLiteralValue, AValue);
     FPending = !ParseNumber(AValue, number);
     FLiteralValue = AValue;
     FValue = FPending ? QVariant(AValue) : QVariant(number);
@@ -108,50 +129,120 @@ void TResourceSymbol::EvaluatePending()
     FValue = ParseValue(FLiteralValue);
 }
 
+QVariant TResourceSymbol::EvaluateQuietly(const QString& Text) const
+{
+    int32_t number = 0;
+    if (ParseNumber(Text, number)) return QVariant(number);
+    try {
+        return QVariant(EvaluateSymbolExpression(Text, FCollection));
+    } catch (const ExpressionEvaluateError&) {
+        return QVariant(Text);
+    }
+}
+
+std::vector<TResourceSymbol::TValueChange> TResourceSymbol::PlanValueChange(const QVariant& AValue) const
+{
+    auto* self = const_cast<TResourceSymbol*>(this);
+    std::vector<TValueChange> plan{{self, FValue, AValue}};
+    const std::vector<TResourceSymbol*> dependents = FCollection ? FCollection->Dependents(this) : std::vector<TResourceSymbol*>();
+    if (!dependents.empty()) {
+        // Their present values first, as any use of them would have found them.
+        for (TResourceSymbol* dependent : dependents) dependent->EvaluatePending();
+        // Each is evaluated with the new values of the ones before it in place; all are put back before
+        // anyone is asked or told.
+        std::vector<std::pair<TResourceSymbol*, QVariant>> saved{{self, FValue}};
+        const bool pending = FPending;
+        TFinally restore([&] {
+            for (const auto& [symbol, value] : saved) symbol->FValue = value;
+            self->FPending = pending;
+        });
+        self->FValue = AValue;
+        self->FPending = false;
+        for (TResourceSymbol* dependent : dependents) {
+            const QVariant value = dependent->EvaluateQuietly(dependent->FLiteralValue);
+            saved.emplace_back(dependent, dependent->FValue);
+            if (value == dependent->FValue && value.typeId() == dependent->FValue.typeId()) continue;
+            plan.push_back({dependent, dependent->FValue, value});
+            dependent->FValue = value;
+        }
+    }
+    // Every reference of every symbol that changes is asked before anything changes: one refusal
+    // leaves all of them as they were, unmarked.
+    for (const TValueChange& change : plan)
+        for (int i = 0; i < change.Symbol->FReferences->Count(); ++i)
+            change.Symbol->FReferences->Items(i)->ValidateValue(change.NewValue);
+    return plan;
+}
+
+void TResourceSymbol::CheckDefinition(const QString& Literal) const
+{
+    if (!FCollection) return;
+    // A definition made from itself, or from a symbol made from it, is no value for a compiler.
+    const QStringList names = SymbolExpressionNames(Literal);
+    if (names.isEmpty()) return;
+    if (names.contains(FSymbol))
+        throw Exception(Format(QString::fromLatin1(SDefinedFromItself), {FSymbol, FSymbol, FSymbol}));
+    for (TResourceSymbol* dependent : FCollection->Dependents(this))
+        if (names.contains(dependent->Symbol()))
+            throw Exception(Format(QString::fromLatin1(SDefinedFromItself), {FSymbol, dependent->Symbol(), FSymbol}));
+}
+
 void TResourceSymbol::StoreValue(const QString& Literal, const QVariant& AValue)
 {
-    // Every reference is asked before anything changes: one refusal leaves the symbol and all of them
-    // as they were, unmarked.
-    for (int i = 0; i < FReferences->Count(); ++i) FReferences->Items(i)->ValidateValue(AValue);
+    CheckDefinition(Literal);
+    const std::vector<TValueChange> plan = PlanValueChange(AValue);
     const QString oldLiteral = FLiteralValue;
-    const QVariant oldValue = FValue;
     const bool oldPending = FPending;
-    FLiteralValue = Literal;
-    FValue = AValue;
-    FPending = false;
-    // The references take the value now, so that a refusal the check above did not foresee can still
-    // be undone: the symbol and the references that already took it go back.
-    std::vector<IResourceSymbolReference*> changed;
+    const auto apply = [&](bool New) {
+        for (const TValueChange& change : plan) {
+            change.Symbol->FValue = New ? change.NewValue : change.OldValue;
+            change.Symbol->FPending = false;
+        }
+        FLiteralValue = New ? Literal : oldLiteral;
+        if (!New) FPending = oldPending;
+        if (FCollection) FCollection->IndexLiteral(this, New ? oldLiteral : Literal, FLiteralValue);
+    };
+    apply(true);
+    // The references take the values now, so that a refusal the check above did not foresee can still
+    // be undone: the symbols and the references that already took a value go back.
+    std::vector<std::pair<TResourceSymbol*, IResourceSymbolReference*>> changed;
     try {
-        for (int i = FReferences->Count() - 1; i >= 0; --i) {
-            if (i >= FReferences->Count()) continue;
-            IResourceSymbolReference* reference = FReferences->Items(i);
-            reference->ResourceSymbolNotification(this, snChanged);
-            changed.push_back(reference);
+        for (const TValueChange& change : plan) {
+            TResourceIdentifierList* references = change.Symbol->FReferences.get();
+            for (int i = references->Count() - 1; i >= 0; --i) {
+                if (i >= references->Count()) continue;
+                IResourceSymbolReference* reference = references->Items(i);
+                reference->ResourceSymbolNotification(change.Symbol, snChanged);
+                changed.emplace_back(change.Symbol, reference);
+            }
         }
     } catch (...) {
-        FLiteralValue = oldLiteral;
-        FValue = oldValue;
-        FPending = oldPending;
-        for (IResourceSymbolReference* reference : changed) {
-            if (FReferences->IndexOf(reference) < 0) continue;
+        apply(false);
+        for (const auto& [symbol, reference] : changed) {
+            if (symbol->FReferences->IndexOf(reference) < 0) continue;
             try {
-                reference->ResourceSymbolNotification(this, snChanged);
+                reference->ResourceSymbolNotification(symbol, snChanged);
             } catch (...) {
                 // It held the old value a moment ago; the first error is the one to report.
             }
         }
         throw;
     }
-    TUpdateGuard batch(this);
-    if (FCollection) FCollection->Update(this);
+    {
+        TUpdateGuard batch(this);
+        if (FCollection) FCollection->Update(this);
+    }
+    // The symbols defined from it keep their texts, so their files need no new version; those who show
+    // values are told.
+    if (FCollection)
+        for (size_t i = 1; i < plan.size(); ++i) FCollection->Update(plan[i].Symbol);
 }
 
 void TResourceSymbol::CheckLiteralValue(const QString& AValue) const
 {
     if (AValue == FLiteralValue) return;
-    const QVariant value = ParseValue(AValue);
-    for (int i = 0; i < FReferences->Count(); ++i) FReferences->Items(i)->ValidateValue(value);
+    CheckDefinition(AValue);
+    PlanValueChange(ParseValue(AValue));
 }
 
 void TResourceSymbol::SetLiteralValue(const QString& AValue)
@@ -239,6 +330,7 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
     auto found = std::find_if(FItems.begin(), FItems.end(), [Symbol](const auto& item) { return item.get() == Symbol; });
     if (found == FItems.end()) return;
     const QString name = Symbol->Symbol();
+    IndexLiteral(Symbol, Symbol->LiteralValue(), QString());
     std::unique_ptr<TResourceSymbol> removed = std::move(*found);
     FItems.erase(found);
     if (FIndex.value(name) == Symbol) {
@@ -256,6 +348,7 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
 void TResourceSymbols::Clear()
 {
     FIndex.clear();
+    FUsers.clear();
     while (!FItems.empty()) {
         std::unique_ptr<TResourceSymbol> removed = std::move(FItems.back());
         FItems.pop_back();
@@ -276,6 +369,60 @@ std::unique_ptr<IResourceSymbolEnumerator> TResourceSymbols::GetEnumerator() con
 void TResourceSymbols::EvaluatePending()
 {
     for (int i = 0; i < Count(); ++i) FItems[static_cast<size_t>(i)]->EvaluatePending();
+}
+
+void TResourceSymbols::IndexLiteral(TResourceSymbol* Symbol, const QString& OldLiteral, const QString& NewLiteral)
+{
+    if (OldLiteral == NewLiteral) return;
+    for (const QString& name : SymbolExpressionNames(OldLiteral)) {
+        auto it = FUsers.find(name);
+        if (it == FUsers.end()) continue;
+        std::erase(it.value(), Symbol);
+        if (it.value().empty()) FUsers.erase(it);
+    }
+    for (const QString& name : SymbolExpressionNames(NewLiteral)) FUsers[name].push_back(Symbol);
+}
+
+std::vector<TResourceSymbol*> TResourceSymbols::Users(const TResourceSymbol* Symbol) const
+{
+    std::vector<TResourceSymbol*> users;
+    // Expressions find the first symbol of a name; the others are used by nobody.
+    if (!Symbol || Find(Symbol->Symbol()) != Symbol) return users;
+    const auto it = FUsers.constFind(Symbol->Symbol());
+    if (it == FUsers.cend()) return users;
+    for (TResourceSymbol* user : it.value())
+        if (user != Symbol) users.push_back(user);
+    return users;
+}
+
+std::vector<TResourceSymbol*> TResourceSymbols::Dependents(const TResourceSymbol* Symbol) const
+{
+    // Depth first along the users; a symbol is finished after all its users, so the reversed finishing
+    // order puts every symbol after the ones it is made from. A loop of definitions ends where it
+    // meets a symbol already seen.
+    struct TFrame {
+        const TResourceSymbol* Symbol;
+        std::vector<TResourceSymbol*> Users;
+        size_t Next;
+    };
+    std::vector<TResourceSymbol*> finished;
+    QSet<const TResourceSymbol*> seen{Symbol};
+    std::vector<TFrame> stack;
+    stack.push_back({Symbol, Users(Symbol), 0});
+    while (!stack.empty()) {
+        TFrame& top = stack.back();
+        if (top.Next < top.Users.size()) {
+            TResourceSymbol* user = top.Users[top.Next++];
+            if (seen.contains(user)) continue;
+            seen.insert(user);
+            stack.push_back({user, Users(user), 0});
+            continue;
+        }
+        if (top.Symbol != Symbol) finished.push_back(const_cast<TResourceSymbol*>(top.Symbol));
+        stack.pop_back();
+    }
+    std::reverse(finished.begin(), finished.end());
+    return finished;
 }
 
 void TResourceSymbols::Update(TResourceSymbol* Symbol)

@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -54,7 +56,8 @@ public:
     void SetLiteralValue(const QString& AValue);
     // The value as text: the number, or the text kept when it could not be evaluated.
     QString ValueText() const;
-    // Raises as setting the text would when a reference refuses its value; changes nothing.
+    // Raises as setting the text would when a reference refuses its value, its own or one of a symbol
+    // defined from it; changes nothing.
     void CheckLiteralValue(const QString& AValue) const;
     bool IsNumeric() const;
     QString Filename() const;
@@ -89,7 +92,18 @@ public:
     bool Pending() const { return FPending; }
 
 private:
+    // A value change as a whole: this symbol's new text and value, and the new values of the symbols
+    // defined from it (in the order their definitions need them).
+    struct TValueChange {
+        TResourceSymbol* Symbol;
+        QVariant OldValue, NewValue;
+    };
+    std::vector<TValueChange> PlanValueChange(const QVariant& AValue) const;
     void StoreValue(const QString& Literal, const QVariant& AValue);
+    // Raises for a text that names this symbol or one defined from it.
+    void CheckDefinition(const QString& Literal) const;
+    // The text's value without a word to the message log (ParseValue logs).
+    QVariant EvaluateQuietly(const QString& Text) const;
 
     QString FSymbol;
     QVariant FValue;
@@ -136,16 +150,31 @@ public:
     std::unique_ptr<IResourceSymbolEnumerator> GetEnumerator() const;
     // Evaluates every symbol whose text waits since LoadLiteralValue, in any order of definition.
     void EvaluatePending();
+    // The symbols whose definitions name this one directly ("#define B (A + 1)" uses A), in table
+    // order; none when another symbol of its name is the one expressions find.
+    std::vector<TResourceSymbol*> Users(const TResourceSymbol* Symbol) const;
+    // Users, their users and so on, each after every symbol of the list its definition names.
+    std::vector<TResourceSymbol*> Dependents(const TResourceSymbol* Symbol) const;
 
     // Called when a symbol's value changed (the symbols editor listens).
     std::function<void(TResourceSymbol*)> OnUpdate;
     void Update(TResourceSymbol* Symbol);
 
 private:
+    friend class TResourceSymbol;
+    // Keeps FUsers in step when a symbol's text changes.
+    void IndexLiteral(TResourceSymbol* Symbol, const QString& OldLiteral, const QString& NewLiteral);
+
     std::vector<std::unique_ptr<TResourceSymbol>> FItems;
     // By name: a load adds every symbol of its headers, and a search per symbol would be quadratic.
     QHash<QString, TResourceSymbol*> FIndex;
+    // By name, the symbols whose texts name it: a value change finds the definitions built on it
+    // without reading every text of the table.
+    QHash<QString, std::vector<TResourceSymbol*>> FUsers;
 };
+
+// The identifiers an RC expression names ("(IDS_OTHER + 10)" names IDS_OTHER); none in a number.
+QStringList SymbolExpressionNames(const QString& Text);
 
 // The symbols one file defines; lists them without owning them.
 class TResourceSymbolFileSymbols {
@@ -202,6 +231,17 @@ public:
     TResourceSymbolFiles* Files() const { return FFiles.get(); }
     TResourceSymbolFileSymbols* Symbols() const { return FSymbols.get(); }
 
+    // The file on disk as a compiler last read it or a save last wrote it: where it is, the names it
+    // defines and the files it includes. A header is written back by changing just those lines, so
+    // that the rest (guards, comments, declarations for C) stays as its user wrote it.
+    struct TDiskState {
+        QString FileName; // absolute; empty when the file was never read or written
+        QSet<QString> Symbols;
+        QStringList Includes;
+    };
+    const TDiskState& DiskState() const { return FDiskState; }
+    void SetDiskState(const TDiskState& Value) { FDiskState = Value; }
+
     TResourceSymbolFile* PrimaryFile() const { return GetPrimaryFile(); }
     void SetPrimaryFile(TResourceSymbolFile* Value) { DoSetPrimaryFile(Value); }
     bool Primary() const { return PrimaryFile() == this; }
@@ -232,6 +272,7 @@ private:
     bool FModified = false;
     bool FCheckDependencies = true;
     bool FIncludeOnDemand = false;
+    TDiskState FDiskState;
 };
 
 // The root of a module's file tree: the script or module itself.

@@ -30,4 +30,7 @@ public:
 // error; the RES file is written (atomically) only on success.
 int RCW(ICompilerHost& Host, const QStringList& Args);
 
+// True when the compiler carries a header of that name (any case, no folder) for scripts to include.
+bool IsBuiltinHeader(const QString& Name);
+
 } // namespace rc

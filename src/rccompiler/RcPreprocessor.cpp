@@ -1,6 +1,7 @@
 #include "RcPreprocessor.h"
 
 #include "RcLexer.h"
+#include "RcCompiler.h"
 #include "RcPpExpression.h"
 #include "kinds/koResourceModuleRC.h"
 #include "platform/CodePages.h"
@@ -68,6 +69,12 @@ QString FindBuiltin(const QString& Name)
     const QString path = BuiltinPath(name);
     return QFileInfo(path).isFile() ? path : QString();
 }
+
+} // namespace
+
+bool IsBuiltinHeader(const QString& Name) { return !FindBuiltin(Name).isEmpty(); }
+
+namespace {
 
 // The headers resource scripts take from the system whose built-in versions come before the /i folders:
 // an installed SDK writes them for C compilers (MFC's names missing, compiler-only headers included),

@@ -433,7 +433,20 @@ TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)
 TEST_F(SymbolsEditor, RemovingAskedSymbolsLeavesTheirUsersWithTheirNumbers)
 {
     Open();
+    // IDC_NEXT is defined as IDC_BASE+1: IDC_BASE alone cannot go, and nothing is asked.
     Select({"IDS_HELLO", "IDC_BASE"});
+    const int before = Changes.Changes;
+    Answers.Answers = {QMessageBox::Ok};
+    Editor->ActionSymbolRemove->trigger();
+    ASSERT_EQ(Answers.Boxes.size(), 1);
+    EXPECT_TRUE(Answers.Boxes[0].startsWith("Identifiers in use|")) << Answers.Boxes[0].toStdString();
+    EXPECT_TRUE(Answers.Boxes[0].contains("IDC_BASE is used by IDC_NEXT")) << Answers.Boxes[0].toStdString();
+    EXPECT_TRUE(Symbol("IDS_HELLO"));
+    EXPECT_TRUE(Symbol("IDC_BASE"));
+    EXPECT_EQ(Changes.Changes, before);
+
+    Answers.Boxes.clear();
+    Select({"IDS_HELLO", "IDC_BASE", "IDC_NEXT"});
     Answers.Answers = {QMessageBox::No};
     Editor->ActionSymbolRemove->trigger();
     EXPECT_EQ(Answers.Boxes.value(0), "Confirm|Are you sure you wish to delete the selected identifier(s)?");
@@ -443,13 +456,12 @@ TEST_F(SymbolsEditor, RemovingAskedSymbolsLeavesTheirUsersWithTheirNumbers)
     Editor->ActionSymbolRemove->trigger();
     EXPECT_FALSE(Symbol("IDS_HELLO"));
     EXPECT_FALSE(Symbol("IDC_BASE"));
+    EXPECT_FALSE(Symbol("IDC_NEXT"));
     EXPECT_FALSE(Names().contains("IDS_HELLO"));
     EXPECT_EQ(Changes.Changes, changes + 1) << "one change for the action";
     TResourceStringsString* hello = Table->Strings()->Items(0);
     EXPECT_EQ(hello->ID()->Symbol(), nullptr);
     EXPECT_EQ(hello->ID()->ID(), "2000");
-    // IDC_NEXT was written over IDC_BASE and keeps its value.
-    EXPECT_EQ(Symbol("IDC_NEXT")->ValueText(), "1001");
 }
 
 TEST_F(SymbolsEditor, ReferencesListTheItemsAndFindItemSelectsOne)

@@ -986,6 +986,7 @@ TEST_F(RCWriter, TextIncludesCarryTheIncludeInformation)
     files->Add(QStringLiteral("afxres.h"), true, true);
     files->Add(QStringLiteral("extra.h"), true, false);
     files->Add(QStringLiteral("my.h"));
+    WriteFile(Path + QStringLiteral("extra.h"), "// the user's own\r\n");
     TCustomResourceItem* stale = AddItem<TResourceItemTextInclude>(module, TResourceIdent("TEXTINCLUDE"), Ord(1), 0, "old.h");
     AddItem<TResourceItemTextInclude>(module, TResourceIdent("TEXTINCLUDE"), Ord(3), 0,
                                       QByteArray("#include \"extra.rc\"\r\n\0", 22));
@@ -1004,7 +1005,8 @@ TEST_F(RCWriter, TextIncludesCarryTheIncludeInformation)
     EXPECT_TRUE(script.contains(Lines("#ifndef APSTUDIO_INVOKED\n#include \"extra.rc\"\n\n#endif    // not APSTUDIO_INVOKED")))
         << "the third block keeps its text";
     EXPECT_TRUE(QFileInfo::exists(Path + QStringLiteral("my.h"))) << "a writable header the script includes is created";
-    EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("extra.h"))) << "a read-only one is not the module's to write";
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("extra.h")), QByteArray("// the user's own\r\n"))
+        << "a read-only one is not the module's to write";
 
     EXPECT_TRUE(TResourceItemTextInclude::Handles(TResourceIdent("TEXTINCLUDE"), Ord(4), nullptr));
     EXPECT_FALSE(TResourceItemTextInclude::Handles(TResourceIdent("TEXTINCLUDE"), TResourceIdent("A"), nullptr));
@@ -1055,8 +1057,8 @@ TEST_F(RCWriter, HeaderFilesKeepABackupOfThePreviousVersion)
 )"));
     EXPECT_FALSE(header->Modified());
     EXPECT_TRUE(QDir(Path + QStringLiteral("inc")).entryList({QStringLiteral("*.h*")}, QDir::Files) ==
-                QStringList{QStringLiteral("resource.h")})
-        << "no temporary file stays behind";
+                QStringList({QStringLiteral("base.h"), QStringLiteral("resource.h")}))
+        << "no temporary file stays behind; the header it names, found nowhere, is made beside it";
 }
 
 TEST_F(RCWriter, ABackupThatCannotBeMadeStopsTheSaveBeforeAnyFileChanges)

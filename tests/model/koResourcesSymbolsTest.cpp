@@ -183,6 +183,54 @@ TEST(Symbols, ReferencesHearChangesAndMayRefuse)
     EXPECT_THROW(TResourceSymbols().Add("X")->EndUpdate(), EAssertionFailed);
 }
 
+// "#define IDS_DERIVED (IDS_OTHER + 10)": a new value of IDS_OTHER is a new value of every symbol made
+// from it, in the order their definitions need; a refusal by any of their references, or a definition
+// that would use itself, changes none of them.
+TEST(Symbols, DefinitionsMadeFromASymbolFollowItsValue)
+{
+    TReference onDerived, onTwice; // outlive the table, which tells them when it goes
+    TResourceSymbols symbols;
+    TResourceSymbol* base = symbols.Add("IDS_OTHER");
+    base->SetLiteralValue("500");
+    TResourceSymbol* twice = symbols.Add("IDS_TWICE");
+    TResourceSymbol* derived = symbols.Add("IDS_DERIVED");
+    derived->SetLiteralValue("(IDS_OTHER + 10)");
+    twice->SetLiteralValue("IDS_DERIVED * 2 - IDS_OTHER");
+    symbols.Add("IDS_PLAIN")->SetLiteralValue("IDS_OTHERS + 1");
+    EXPECT_EQ(symbols.Dependents(base), (std::vector<TResourceSymbol*>{derived, twice})) << "each after what it is made from";
+    EXPECT_EQ(symbols.Users(derived), std::vector<TResourceSymbol*>{twice});
+    derived->References()->Add(&onDerived);
+    twice->References()->Add(&onTwice);
+
+    base->SetLiteralValue("550");
+    EXPECT_EQ(derived->Value(), QVariant(560));
+    EXPECT_EQ(twice->Value(), QVariant(570));
+    EXPECT_EQ(derived->LiteralValue(), "(IDS_OTHER + 10)");
+    EXPECT_EQ(onDerived.Heard.back(), snChanged);
+    EXPECT_EQ(onTwice.Heard.back(), snChanged);
+
+    // A text for IDS_OTHER makes IDS_DERIVED no number, which its reference refuses.
+    onDerived.RefuseText = true;
+    const size_t heard = onTwice.Heard.size();
+    EXPECT_THROW(base->SetLiteralValue("\"text\""), Exception);
+    EXPECT_EQ(base->LiteralValue(), "550");
+    EXPECT_EQ(base->Value(), QVariant(550));
+    EXPECT_EQ(derived->Value(), QVariant(560));
+    EXPECT_EQ(twice->Value(), QVariant(570));
+    EXPECT_EQ(onTwice.Heard.size(), heard) << "nobody is told of a change that did not happen";
+
+    // No definition may come back to itself: a compiler could not expand it.
+    EXPECT_THROW(base->SetLiteralValue("IDS_TWICE - 1"), Exception);
+    EXPECT_THROW(base->CheckLiteralValue("IDS_OTHER + 1"), Exception);
+    EXPECT_EQ(base->LiteralValue(), "550");
+
+    // Once IDS_DERIVED is defined otherwise, it follows IDS_OTHER no more.
+    derived->SetLiteralValue("7");
+    EXPECT_EQ(symbols.Dependents(base), std::vector<TResourceSymbol*>{twice});
+    symbols.Delete(twice);
+    EXPECT_TRUE(symbols.Users(base).empty());
+}
+
 TEST(SymbolFiles, TreeFindAddAndMove)
 {
     TResourceScriptSymbolFile script("app.rc");

@@ -1,0 +1,318 @@
+#include "RcHeaderText.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace {
+
+struct TLine {
+    QByteArray Body; // without its line end
+    QByteArray End;  // "\r\n", "\n" or nothing (the last line)
+};
+
+std::vector<TLine> SplitLines(const QByteArray& Text)
+{
+    std::vector<TLine> lines;
+    qsizetype at = 0;
+    while (at < Text.size()) {
+        const qsizetype newline = Text.indexOf('\n', at);
+        if (newline < 0) {
+            lines.push_back({Text.mid(at), QByteArray()});
+            break;
+        }
+        qsizetype bodyEnd = newline;
+        if (bodyEnd > at && Text.at(bodyEnd - 1) == '\r') --bodyEnd;
+        lines.push_back({Text.mid(at, bodyEnd - at), Text.mid(bodyEnd, newline + 1 - bodyEnd)});
+        at = newline + 1;
+    }
+    return lines;
+}
+
+// Where a comment starts in Text outside quotes (-1 when none); InComment tells whether Text starts
+// inside a block comment and is updated to whether it ends inside one.
+qsizetype CommentStart(const QByteArray& Text, bool& InComment)
+{
+    qsizetype first = -1;
+    char quote = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char c = Text.at(i), next = i + 1 < Text.size() ? Text.at(i + 1) : '\0';
+        if (InComment) {
+            if (c == '*' && next == '/') {
+                InComment = false;
+                ++i;
+            }
+            continue;
+        }
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && next == '/') {
+            return first < 0 ? i : first;
+        } else if (c == '/' && next == '*') {
+            if (first < 0) first = i;
+            InComment = true;
+            ++i;
+        }
+    }
+    return first;
+}
+
+// Text without its comments (a block comment stands as one space); InComment as for CommentStart.
+QByteArray StripComments(const QByteArray& Text, bool& InComment)
+{
+    QByteArray result;
+    qsizetype at = 0;
+    while (at < Text.size()) {
+        if (InComment) {
+            const qsizetype close = Text.indexOf("*/", at);
+            if (close < 0) return result;
+            InComment = false;
+            at = close + 2;
+            result += ' ';
+            continue;
+        }
+        const QByteArray rest = Text.mid(at);
+        bool inComment = false;
+        const qsizetype comment = CommentStart(rest, inComment);
+        if (comment < 0) return result + rest;
+        result += rest.left(comment);
+        if (rest.mid(comment, 2) == "//") return result;
+        InComment = true;
+        at += comment + 2;
+    }
+    return result;
+}
+
+QString Normalized(const QString& Text) { return Text.simplified(); }
+
+enum class TKind { None, Define, Include, Conditional, EndConditional, Other };
+
+// One line as a preprocessor reads it: physical lines joined by a backslash at their ends.
+struct TLogical {
+    int First = 0, Last = 0;
+    TKind Kind = TKind::None;
+    QString Name;         // the defined name, or the included file
+    bool Function = false; // a macro with parameters
+    QString Value;        // a definition's value, comments left out
+};
+
+const QRegularExpression& DirectivePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*#\\s*([A-Za-z_]+)(.*)$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+std::vector<TLogical> ReadLogicalLines(const std::vector<TLine>& Lines)
+{
+    std::vector<TLogical> result;
+    bool inComment = false;
+    for (int i = 0; i < int(Lines.size());) {
+        TLogical line;
+        line.First = i;
+        const bool startsInComment = inComment;
+        QString text;
+        for (;;) {
+            QByteArray body = Lines[size_t(i)].Body;
+            const bool continued = body.endsWith('\\') && i + 1 < int(Lines.size());
+            if (continued) body.chop(1);
+            text += QString::fromLatin1(StripComments(body, inComment));
+            if (!continued) break;
+            text += QLatin1Char(' ');
+            ++i;
+        }
+        line.Last = i;
+        ++i;
+        const QRegularExpressionMatch match = DirectivePattern().match(text);
+        if (!startsInComment && match.hasMatch()) {
+            const QString word = match.captured(1), rest = match.captured(2);
+            if (word == QLatin1String("define")) {
+                static const QRegularExpression definition(QStringLiteral("^\\s+([A-Za-z_][A-Za-z0-9_]*)(\\(?)(.*)$"),
+                                                           QRegularExpression::DotMatchesEverythingOption);
+                const QRegularExpressionMatch m = definition.match(rest);
+                if (m.hasMatch()) {
+                    line.Kind = TKind::Define;
+                    line.Name = m.captured(1);
+                    line.Function = !m.captured(2).isEmpty();
+                    line.Value = m.captured(3).trimmed();
+                }
+            } else if (word == QLatin1String("include")) {
+                static const QRegularExpression include(QStringLiteral("^\\s*([\"<])([^\">]*)[\">]"));
+                const QRegularExpressionMatch m = include.match(rest);
+                if (m.hasMatch()) {
+                    line.Kind = TKind::Include;
+                    line.Name = m.captured(2);
+                }
+            } else if (word == QLatin1String("if") || word == QLatin1String("ifdef") || word == QLatin1String("ifndef")) {
+                line.Kind = TKind::Conditional;
+                line.Name = rest.trimmed();
+                if (word == QLatin1String("ifndef")) line.Value = line.Name;
+            } else if (word == QLatin1String("endif")) {
+                line.Kind = TKind::EndConditional;
+            } else {
+                line.Kind = TKind::Other;
+            }
+        }
+        result.push_back(line);
+    }
+    return result;
+}
+
+// The line of a definition with another value: what stands before the value and a comment after it
+// stay as they were.
+QByteArray ReplaceValue(const QByteArray& Body, const QString& Name, const QByteArray& Value)
+{
+    const QString text = QString::fromLatin1(Body);
+    static const QRegularExpression start(QStringLiteral("^\\s*#\\s*define\\s+"));
+    const QRegularExpressionMatch m = start.match(text);
+    const qsizetype nameEnd = (m.hasMatch() ? m.capturedEnd() : 0) + Name.size();
+    qsizetype valueStart = nameEnd;
+    while (valueStart < Body.size() && (Body.at(valueStart) == ' ' || Body.at(valueStart) == '\t')) ++valueStart;
+    QByteArray prefix = Body.left(valueStart);
+    if (valueStart == nameEnd) prefix += ' ';
+    bool inComment = false;
+    const QByteArray rest = Body.mid(valueStart);
+    const qsizetype comment = CommentStart(rest, inComment);
+    QByteArray trailer;
+    bool afterComment = false;
+    // Only a comment that ends the line is kept: one inside the old value goes with it.
+    if (comment >= 0 && StripComments(rest.mid(comment), afterComment).trimmed().isEmpty()) {
+        qsizetype valueEnd = comment;
+        while (valueEnd > 0 && (rest.at(valueEnd - 1) == ' ' || rest.at(valueEnd - 1) == '\t')) --valueEnd;
+        trailer = rest.mid(valueEnd);
+        if (valueEnd == comment) trailer.prepend(' ');
+    }
+    return prefix + Value + trailer;
+}
+
+} // namespace
+
+QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update)
+{
+    const std::vector<TLine> lines = SplitLines(Text);
+    const int count = int(lines.size());
+    QByteArray eol = "\r\n";
+    for (const TLine& line : lines)
+        if (!line.End.isEmpty()) {
+            eol = line.End;
+            break;
+        }
+    const std::vector<TLogical> logical = ReadLogicalLines(lines);
+
+    QHash<QString, size_t> wanted;
+    for (size_t i = 0; i < Update.Definitions.size(); ++i)
+        if (!wanted.contains(Update.Definitions[i].Name)) wanted.insert(Update.Definitions[i].Name, i);
+    std::vector<bool> placed(Update.Definitions.size(), false);
+    QHash<QString, qsizetype> wantedIncludes;
+    for (qsizetype i = 0; i < Update.Includes.size(); ++i)
+        if (!wantedIncludes.contains(Update.Includes[i].toLower())) wantedIncludes.insert(Update.Includes[i].toLower(), i);
+    QSet<QString> knownIncludes;
+    for (const QString& include : Update.KnownIncludes) knownIncludes.insert(include.toLower());
+    std::vector<bool> includePlaced(size_t(Update.Includes.size()), false);
+
+    std::vector<bool> drop(size_t(count), false);
+    std::map<int, QByteArray> replaced;
+    int lastVisible = -1, lastHidden = -1, lastInclude = -1, firstDefinition = -1;
+    for (const TLogical& line : logical) {
+        if (line.Kind == TKind::Define && !line.Function && Update.KnownNames.contains(line.Name)) {
+            if (firstDefinition < 0) firstDefinition = line.First;
+            const auto it = wanted.constFind(line.Name);
+            if (it == wanted.cend()) {
+                for (int i = line.First; i <= line.Last; ++i) drop[size_t(i)] = true;
+                continue;
+            }
+            // A second definition of the name (another branch of a condition) stays as written.
+            if (placed[it.value()]) continue;
+            placed[it.value()] = true;
+            const TRcHeaderDefinition& definition = Update.Definitions[it.value()];
+            (definition.Hidden ? lastHidden : lastVisible) = line.Last;
+            if (Normalized(line.Value) == Normalized(definition.Literal)) continue;
+            replaced[line.First] = ReplaceValue(lines[size_t(line.First)].Body, line.Name, definition.Value);
+            for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
+        } else if (line.Kind == TKind::Include && knownIncludes.contains(line.Name.toLower())) {
+            const auto it = wantedIncludes.constFind(line.Name.toLower());
+            if (it == wantedIncludes.cend()) {
+                for (int i = line.First; i <= line.Last; ++i) drop[size_t(i)] = true;
+                continue;
+            }
+            includePlaced[size_t(it.value())] = true;
+            lastInclude = line.Last;
+        }
+    }
+
+    // An include guard: the first directives "#ifndef X" and "#define X", the last one "#endif".
+    int guardDefine = -1, guardEnd = -1;
+    {
+        std::vector<const TLogical*> directives;
+        for (const TLogical& line : logical)
+            if (line.Kind != TKind::None) directives.push_back(&line);
+        if (directives.size() >= 3 && directives[0]->Kind == TKind::Conditional && !directives[0]->Value.isEmpty() &&
+            directives[1]->Kind == TKind::Define && directives[1]->Name == directives[0]->Value &&
+            directives.back()->Kind == TKind::EndConditional) {
+            guardDefine = directives[1]->Last;
+            guardEnd = directives.back()->First;
+        }
+    }
+    // New definitions go beside the module's others, else inside the guard, else at the end: never into
+    // a conditional block of the file's own.
+    const int fallback = guardEnd >= 0 ? guardEnd : count;
+    const int visibleAt = lastVisible >= 0 ? lastVisible + 1 : fallback;
+    const int hiddenAt = lastHidden >= 0 ? lastHidden + 1 : visibleAt;
+
+    std::map<int, std::vector<QByteArray>> inserts;
+    std::vector<QByteArray> newIncludes;
+    for (qsizetype i = 0; i < Update.Includes.size(); ++i)
+        if (!includePlaced[size_t(i)] && wantedIncludes.value(Update.Includes[i].toLower()) == i)
+            newIncludes.push_back(Update.IncludeLine(Update.Includes[i]));
+    if (!newIncludes.empty()) {
+        if (lastInclude >= 0) {
+            auto& at = inserts[lastInclude + 1];
+            at.insert(at.end(), newIncludes.begin(), newIncludes.end());
+        } else {
+            const int at = firstDefinition >= 0 ? firstDefinition : (guardDefine >= 0 ? guardDefine + 1 : fallback);
+            auto& block = inserts[at];
+            block.push_back(Update.ReadOnlyDefine);
+            block.insert(block.end(), newIncludes.begin(), newIncludes.end());
+            block.push_back(Update.ReadOnlyUndef);
+            block.push_back(QByteArray());
+        }
+    }
+    for (size_t i = 0; i < Update.Definitions.size(); ++i) {
+        const TRcHeaderDefinition& definition = Update.Definitions[i];
+        if (placed[i] || wanted.value(definition.Name) != i) continue;
+        inserts[definition.Hidden ? hiddenAt : visibleAt].push_back(Update.DefinitionLine(definition));
+    }
+
+    const bool hasNoDependencies =
+        count > 0 && QString::fromLatin1(lines[0].Body).trimmed().compare(QString::fromLatin1(Update.NoDependenciesLine),
+                                                                         Qt::CaseInsensitive) == 0;
+    if (hasNoDependencies && !Update.NoDependencies) drop[0] = true;
+    if (!hasNoDependencies && Update.NoDependencies) inserts[0].insert(inserts[0].begin(), Update.NoDependenciesLine);
+
+    QByteArray result;
+    result.reserve(Text.size() + 256);
+    for (int i = 0; i <= count; ++i) {
+        if (const auto it = inserts.find(i); it != inserts.end()) {
+            // The last line may have had no line end.
+            if (i == count && !result.isEmpty() && !result.endsWith('\n')) result += eol;
+            for (const QByteArray& line : it->second) result += line + eol;
+        }
+        if (i == count || drop[size_t(i)]) continue;
+        const auto replacement = replaced.find(i);
+        result += replacement != replaced.end() ? replacement->second : lines[size_t(i)].Body;
+        // A definition that went on over several lines ends where its last line ended.
+        int last = i;
+        if (replacement != replaced.end())
+            while (last + 1 < count && drop[size_t(last + 1)] && lines[size_t(last)].Body.endsWith('\\')) ++last;
+        result += lines[size_t(last)].End;
+    }
+    return result;
+}

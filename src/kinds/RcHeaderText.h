@@ -1,0 +1,39 @@
+// A header file the module writes back, kept as its user wrote it: only the lines of the definitions
+// and includes the module owns change, and every other line (include guards, comments, declarations
+// for C compilers, conditional blocks) stays byte for byte.
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+struct TRcHeaderDefinition {
+    QString Name;
+    QString Literal;      // the value as the module holds it
+    QByteArray Value;     // the value as the file is to hold it
+    bool Hidden = false;  // a name the symbol lists leave out ("_APS_NEXT_RESOURCE_VALUE")
+};
+
+struct TRcHeaderUpdate {
+    // What the file held for a compiler when it was last read or written. A line of another name is
+    // not the module's: a declaration for C, a definition a compiler skipped, a guard.
+    QSet<QString> KnownNames;
+    QStringList KnownIncludes;
+    // What the file is to hold, in the module's order.
+    std::vector<TRcHeaderDefinition> Definitions;
+    QStringList Includes;
+    bool NoDependencies = false;
+    // Whole lines, without their line end.
+    std::function<QByteArray(const TRcHeaderDefinition&)> DefinitionLine;
+    std::function<QByteArray(const QString&)> IncludeLine;
+    QByteArray NoDependenciesLine, ReadOnlyDefine, ReadOnlyUndef;
+};
+
+// The text with the definitions and includes of Update: a changed value replaces the value on its line
+// (spacing and comment kept), a removed name or include loses its line, new ones are added beside the
+// module's other lines (inside an include guard, before the counters of a designer).
+QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update);

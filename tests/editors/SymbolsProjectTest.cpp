@@ -1,0 +1,584 @@
+// A project as a Win32 developer keeps one: a script laid out as a wizard writes it (a string table, a
+// menu, version information), resource.h with the designer's counters, a writable other.h shared with
+// C sources (include guard, comment, declarations the resource compiler skips, a symbol defined from
+// another), read-only system headers. Symbols are
+// removed, revalued and added in the symbols editor's window, an include is added under resource.h;
+// the project is saved, opened again by the program and compiled by windres and llvm-rc, whose
+// resources are compared with what the original project compiles to.
+#include "kinds/ScriptUnits.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierSymbolsEditSymbol.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "shell/koListView.h"
+#include "shell/koTreeView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const char* const ResourceH = "//{{NO_DEPENDENCIES}}\r\n"
+                              "// Symbols of the sample program.\r\n"
+                              "//\r\n"
+                              "#define IDS_HELLO                       100\r\n"
+                              "#define IDS_BYE                         101\r\n"
+                              "#define IDR_MENU                        200\r\n"
+                              "#define ID_FILE_OPEN                    40001\r\n"
+                              "\r\n"
+                              "// Next values for new objects\r\n"
+                              "//\r\n"
+                              "#ifdef APSTUDIO_INVOKED\r\n"
+                              "#ifndef APSTUDIO_READONLY_SYMBOLS\r\n"
+                              "#define _APS_NEXT_RESOURCE_VALUE        301\r\n"
+                              "#define _APS_NEXT_COMMAND_VALUE         40002\r\n"
+                              "#define _APS_NEXT_CONTROL_VALUE         1001\r\n"
+                              "#define _APS_NEXT_SYMED_VALUE           102\r\n"
+                              "#endif\r\n"
+                              "#endif\r\n";
+
+const char* const OtherH = "/* Identifiers shared by the resources and the C sources. */\r\n"
+                           "#ifndef OTHER_H\r\n"
+                           "#define OTHER_H\r\n"
+                           "\r\n"
+                           "#define IDS_OTHER    500\r\n"
+                           "#define IDS_DERIVED  (IDS_OTHER + 10)\r\n"
+                           "#define IDS_GONE     520\r\n"
+                           "\r\n"
+                           "#ifndef RC_INVOKED\r\n"
+                           "extern int other_count;\r\n"
+                           "void other_init(void);\r\n"
+                           "#define OTHER_BUFFER 64\r\n"
+                           "#endif\r\n"
+                           "\r\n"
+                           "#endif /* OTHER_H */\r\n";
+
+const char* const TargetVerH = "#define SAMPLE_TARGET 0x0601\r\n";
+
+const char* const AppRc = "// Resource script of the sample program.\r\n"
+                          "//\r\n"
+                          "#include \"resource.h\"\r\n"
+                          "\r\n"
+                          "#define APSTUDIO_READONLY_SYMBOLS\r\n"
+                          "#ifndef APSTUDIO_INVOKED\r\n"
+                          "#include \"targetver.h\"\r\n"
+                          "#endif\r\n"
+                          "#define APSTUDIO_HIDDEN_SYMBOLS\r\n"
+                          "#include \"windows.h\"\r\n"
+                          "#undef APSTUDIO_HIDDEN_SYMBOLS\r\n"
+                          "#include \"winver.h\"\r\n"
+                          "#undef APSTUDIO_READONLY_SYMBOLS\r\n"
+                          "\r\n"
+                          "#include \"other.h\"\r\n"
+                          "\r\n"
+                          "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                          "\r\n"
+                          "STRINGTABLE\r\n"
+                          "BEGIN\r\n"
+                          "    IDS_HELLO \"Hello\"\r\n"
+                          "    IDS_BYE \"Bye\"\r\n"
+                          "    IDS_OTHER \"Other\"\r\n"
+                          "    IDS_DERIVED \"Derived\"\r\n"
+                          "    IDS_GONE \"Gone\"\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "IDR_MENU MENU\r\n"
+                          "BEGIN\r\n"
+                          "    POPUP \"&File\"\r\n"
+                          "    BEGIN\r\n"
+                          "        MENUITEM \"&Open\", ID_FILE_OPEN\r\n"
+                          "    END\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "1 VERSIONINFO\r\n"
+                          "FILEVERSION 1,0,0,1\r\n"
+                          "PRODUCTVERSION 1,0,0,1\r\n"
+                          "FILEFLAGSMASK 0x3fL\r\n"
+                          "FILEFLAGS 0x0L\r\n"
+                          "FILEOS 0x40004L\r\n"
+                          "FILETYPE 0x1L\r\n"
+                          "FILESUBTYPE 0x0L\r\n"
+                          "BEGIN\r\n"
+                          "    BLOCK \"StringFileInfo\"\r\n"
+                          "    BEGIN\r\n"
+                          "        BLOCK \"040904B0\"\r\n"
+                          "        BEGIN\r\n"
+                          "            VALUE \"FileDescription\", \"Sample\"\r\n"
+                          "            VALUE \"FileVersion\", \"1.0.0.1\"\r\n"
+                          "        END\r\n"
+                          "    END\r\n"
+                          "    BLOCK \"VarFileInfo\"\r\n"
+                          "    BEGIN\r\n"
+                          "        VALUE \"Translation\", 0x409, 1200\r\n"
+                          "    END\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "#ifdef APSTUDIO_INVOKED\r\n"
+                          "1 TEXTINCLUDE\r\n"
+                          "BEGIN\r\n"
+                          "    \"resource.h\\0\"\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "2 TEXTINCLUDE\r\n"
+                          "BEGIN\r\n"
+                          "    \"#ifndef APSTUDIO_INVOKED\\r\\n\"\r\n"
+                          "    \"#include \"\"targetver.h\"\"\\r\\n\"\r\n"
+                          "    \"#endif\\r\\n\"\r\n"
+                          "    \"#define APSTUDIO_HIDDEN_SYMBOLS\\r\\n\"\r\n"
+                          "    \"#include \"\"windows.h\"\"\\r\\n\"\r\n"
+                          "    \"#undef APSTUDIO_HIDDEN_SYMBOLS\\r\\n\"\r\n"
+                          "    \"#include \"\"winver.h\"\"\\r\\n\"\r\n"
+                          "    \"\\0\"\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "3 TEXTINCLUDE\r\n"
+                          "BEGIN\r\n"
+                          "    \"\\r\\n\"\r\n"
+                          "    \"\\0\"\r\n"
+                          "END\r\n"
+                          "#endif    // APSTUDIO_INVOKED\r\n";
+
+const char* const TargetVerGuard = "#ifndef APSTUDIO_INVOKED\r\n#include \"targetver.h\"\r\n#endif\r\n";
+
+using TRecords = std::map<QString, QByteArray>;
+
+// Tells whether the module told its subscribers of a change: what marks the document changed.
+class TChangeCounter : public IResourceItemNotification {
+public:
+    void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+    {
+        if (Notification == rnChanged || Notification == rnAdded || Notification == rnRemoved) ++Changes;
+    }
+    int Changes = 0;
+};
+
+class SymbolsProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH));
+        ASSERT_TRUE(WriteAll(Path("other.h"), OtherH));
+        ASSERT_TRUE(WriteAll(Path("targetver.h"), TargetVerH));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+    }
+    void TearDown() override
+    {
+        Close();
+        FinalizeScriptUnits();
+    }
+    QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
+    void Close()
+    {
+        Editor.reset();
+        if (Module) Module->Unsubscribe(&Changes);
+        Module.reset();
+    }
+    // Opens the script by the program's own reader and the symbols editor on it, as the workspace shows it.
+    void Open()
+    {
+        Close();
+        Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+        ASSERT_TRUE(Module);
+        auto* item = new TSymbolsResourceItem();
+        item->SetModule(Module.get());
+        Changes.Changes = 0;
+        Module->Subscribe(&Changes);
+        Editor = std::make_unique<TFrameAtelierSymbols>();
+        Editor->OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
+                                      QMessageBox::StandardButton) {
+            Boxes << Caption + QLatin1Char('|') + Text;
+            if (Answers.isEmpty()) return QMessageBox::Cancel;
+            return Answers.takeFirst();
+        };
+        Editor->OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
+            if (Dialogs.isEmpty()) return false; // no more answers: the user gives up
+            const QStringList answer = Dialogs.takeFirst();
+            if (!Dialog.ValueOnly()) {
+                Dialog.SetSymbolName(answer[0]);
+                Dialog.SetFilename(answer[2]);
+            }
+            Dialog.SetValue(answer[1]);
+            return true;
+        };
+        Editor->resize(760, 520);
+        Editor->SetResourceItem(item);
+        Editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
+    }
+    TResourceSymbol* Symbol(const char* Name, const char* File = nullptr) const
+    {
+        TResourceSymbols* symbols = Module->Symbols();
+        for (int i = 0; i < symbols->Count(); ++i)
+            if (symbols->Items(i)->Symbol() == QLatin1String(Name) &&
+                (!File || symbols->Items(i)->Filename().compare(QLatin1String(File), Qt::CaseInsensitive) == 0))
+                return symbols->Items(i);
+        return nullptr;
+    }
+    // A click on the symbol's row, as a person selects it (Ctrl adds to the selection).
+    void ClickRow(const char* Name, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
+        ASSERT_TRUE(row) << Name;
+        Editor->ListViewSymbols->scrollToItem(row);
+        const QRect rect = Editor->ListViewSymbols->visualItemRect(row);
+        QTest::mouseClick(Editor->ListViewSymbols->viewport(), Qt::LeftButton, Modifiers, rect.center());
+        ASSERT_TRUE(row->isSelected()) << Name;
+    }
+    void ClickButton(const char* Name)
+    {
+        auto* button = Editor->findChild<QPushButton*>(QString::fromLatin1(Name));
+        ASSERT_TRUE(button) << Name;
+        ASSERT_TRUE(button->isEnabled()) << Name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QString RowValue(const char* Name) const
+    {
+        QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
+        return row ? row->text(2) : QString();
+    }
+    // The table's strings as "id=symbol=text", sorted.
+    QStringList Strings() const
+    {
+        QStringList result;
+        for (TCustomResourceItem* item : *Module->Items())
+            if (auto* table = qobject_cast<TStringListResourceItem*>(item))
+                for (int i = 0; i < table->Strings()->Count(); ++i) {
+                    TResourceStringsString* string = table->Strings()->Items(i);
+                    result << QStringLiteral("%1=%2=%3").arg(string->IDValue()).arg(string->ID()->Identifier(), string->Value());
+                }
+        result.sort();
+        return result;
+    }
+    // The records a peer compiles the script into, by type, name and language.
+    TRecords Compile(TResourceCompiler Compiler)
+    {
+        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+        if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+        if (tool.isEmpty()) return {};
+        QFile::remove(Path("out.res"));
+        const TPeerToolResult result =
+            RunPeerTool(tool, ResourceCompilerArguments(Compiler, Path("app.rc"), Path("out.res")), 60000, Dir.path());
+        EXPECT_EQ(result.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << result.Err.toStdString();
+        TRecords records;
+        for (const TResRecord& record : ReadResRecords(ReadAll(Path("out.res")))) records[record.Key()] = record.Data;
+        return records;
+    }
+    // The strings of compiled records: "id=text", sorted.
+    static QStringList CompiledStrings(const TRecords& Records)
+    {
+        QStringList result;
+        for (const auto& [key, data] : Records) {
+            if (!key.startsWith(QLatin1String("#6/"))) continue;
+            const int block = key.section(QLatin1Char('/'), 1, 1).mid(1).toInt();
+            TBinaryReader reader(data);
+            for (int i = 0; i < 16 && reader.Remaining() >= 2; ++i) {
+                const uint16_t length = reader.ReadU16();
+                QString text;
+                for (int c = 0; c < length; ++c) text += QChar(reader.ReadU16());
+                if (length > 0) result << QStringLiteral("%1=%2").arg((block - 1) * 16 + i).arg(text);
+            }
+        }
+        result.sort();
+        return result;
+    }
+    static TRecords WithoutStrings(TRecords Records)
+    {
+        std::erase_if(Records, [](const auto& Entry) { return Entry.first.startsWith(QLatin1String("#6/")); });
+        return Records;
+    }
+    // Both peers compile the saved script: its strings are Strings, the rest as the original compiled.
+    void ExpectCompiles(const std::map<TResourceCompiler, TRecords>& Original, const QStringList& Strings)
+    {
+        for (const auto& [compiler, original] : Original) {
+            const TRecords saved = Compile(compiler);
+            EXPECT_EQ(CompiledStrings(saved), Strings) << ResourceCompilerName(compiler);
+            const TRecords rest = WithoutStrings(saved), originalRest = WithoutStrings(original);
+            EXPECT_EQ(rest.size(), originalRest.size()) << ResourceCompilerName(compiler);
+            for (const auto& [key, data] : originalRest) {
+                ASSERT_TRUE(rest.count(key)) << ResourceCompilerName(compiler) << " lost " << key.toStdString();
+                EXPECT_EQ(rest.at(key).toHex().toStdString(), data.toHex().toStdString())
+                    << ResourceCompilerName(compiler) << " " << key.toStdString();
+            }
+        }
+    }
+    std::map<TResourceCompiler, TRecords> CompileOriginal()
+    {
+        std::map<TResourceCompiler, TRecords> original;
+        for (TResourceCompiler compiler : ResourceCompilers) {
+            TRecords records = Compile(compiler);
+            if (!records.empty()) original[compiler] = records;
+        }
+        return original;
+    }
+    // The lines of a file that are not in the other, each side.
+    static QStringList ChangedLines(const QByteArray& Before, const QByteArray& After)
+    {
+        const QStringList before = QString::fromLatin1(Before).split(QStringLiteral("\r\n"));
+        const QStringList after = QString::fromLatin1(After).split(QStringLiteral("\r\n"));
+        QStringList changed;
+        for (const QString& line : before)
+            if (!after.contains(line)) changed << QStringLiteral("-") + line;
+        for (const QString& line : after)
+            if (!before.contains(line)) changed << QStringLiteral("+") + line;
+        return changed;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TCustomResourceModule> Module;
+    std::unique_ptr<TFrameAtelierSymbols> Editor;
+    TChangeCounter Changes;
+    QStringList Boxes;
+    QList<QMessageBox::StandardButton> Answers;
+    QList<QStringList> Dialogs; // name, value, file
+};
+
+const QStringList OriginalStrings{"100=Hello", "101=Bye", "500=Other", "510=Derived", "520=Gone"};
+
+} // namespace
+
+// Saved with nothing edited, the project keeps its files: the headers byte for byte (the designer's
+// counters in their guard), the script its conditional include in the text and in TEXTINCLUDE 2.
+TEST_F(SymbolsProject, UneditedProjectKeepsItsHeadersAndDirectivesInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const auto original = CompileOriginal();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    Module->SaveToFile(Path("app.rc"));
+    EXPECT_EQ(ReadAll(Path("resource.h")), QByteArray(ResourceH));
+    EXPECT_EQ(ReadAll(Path("other.h")), QByteArray(OtherH));
+    const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
+    EXPECT_TRUE(script.contains(QStringLiteral("#define APSTUDIO_READONLY_SYMBOLS\r\n") + TargetVerGuard)) << script.toStdString();
+    EXPECT_TRUE(script.contains("\"#ifndef APSTUDIO_INVOKED\\r\\n\"")) << "the TEXTINCLUDE 2 resource keeps it too";
+    ExpectCompiles(original, OriginalStrings);
+
+    // Saved again after a reopen, nothing moves.
+    const QByteArray first = ReadAll(Path("app.rc"));
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    Module->SaveToFile(Path("app.rc"));
+    EXPECT_EQ(ReadAll(Path("app.rc")), first);
+    EXPECT_EQ(ReadAll(Path("resource.h")), QByteArray(ResourceH));
+}
+
+// A value change moves the symbols defined from it, and their strings, in the program as in the
+// compiled script; one that a string of such a symbol refuses changes nothing.
+TEST_F(SymbolsProject, RevaluedSymbolMovesTheSymbolsDefinedFromItInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const auto original = CompileOriginal();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(RowValue("IDS_DERIVED"), "510");
+
+    // 90 makes IDS_DERIVED 100, the number of "Hello": refused as a whole.
+    ClickRow("IDS_OTHER");
+    Dialogs << QStringList{QString(), QStringLiteral("90"), QString()};
+    Answers << QMessageBox::Cancel;
+    ClickButton("ButtonEdit");
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("Invalid value|Duplicate string ID: 100")) << Boxes[0].toStdString();
+    EXPECT_EQ(Symbol("IDS_OTHER")->LiteralValue(), "500");
+    EXPECT_EQ(RowValue("IDS_OTHER"), "500");
+    EXPECT_EQ(RowValue("IDS_DERIVED"), "510");
+    EXPECT_EQ(Changes.Changes, 0);
+
+    Boxes.clear();
+    ClickRow("IDS_OTHER");
+    Dialogs << QStringList{QString(), QStringLiteral("550"), QString()};
+    ClickButton("ButtonEdit");
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(RowValue("IDS_OTHER"), "550");
+    EXPECT_EQ(RowValue("IDS_DERIVED"), "560") << "the list shows the value the compiler will see";
+    EXPECT_EQ(Symbol("IDS_DERIVED")->LiteralValue(), "(IDS_OTHER + 10)");
+    const QStringList strings{"100=IDS_HELLO=Hello", "101=IDS_BYE=Bye", "520=IDS_GONE=Gone", "550=IDS_OTHER=Other",
+                              "560=IDS_DERIVED=Derived"};
+    EXPECT_EQ(Strings(), strings);
+
+    Module->SaveToFile(Path("app.rc"));
+    EXPECT_EQ(ChangedLines(OtherH, ReadAll(Path("other.h"))),
+              QStringList({"-#define IDS_OTHER    500", "+#define IDS_OTHER    550"}))
+        << "guard, comment and C declarations stay";
+    EXPECT_EQ(ReadAll(Path("resource.h")), QByteArray(ResourceH));
+    // A RES file saved from the same state holds what the header says.
+    Module->SaveToFile(Path("app.res"));
+    TRecords res;
+    for (const TResRecord& record : ReadResRecords(ReadAll(Path("app.res")))) res[record.Key()] = record.Data;
+    EXPECT_EQ(CompiledStrings(res), QStringList({"100=Hello", "101=Bye", "520=Gone", "550=Other", "560=Derived"}));
+
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Strings(), strings);
+    ExpectCompiles(original, {"100=Hello", "101=Bye", "520=Gone", "550=Other", "560=Derived"});
+}
+
+// Removing a symbol another definition is made from is refused with the names; removed together, or a
+// symbol nobody uses, the header loses just their lines and the strings keep their numbers.
+TEST_F(SymbolsProject, RemovingASymbolOthersAreDefinedFromIsRefusedInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const auto original = CompileOriginal();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ClickRow("IDS_OTHER");
+    ClickButton("ButtonRemove");
+    ASSERT_EQ(Boxes.size(), 1) << "refused before the question";
+    EXPECT_TRUE(Boxes[0].startsWith("Identifiers in use|")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].contains("IDS_OTHER is used by IDS_DERIVED")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Symbol("IDS_OTHER"));
+    EXPECT_TRUE(Editor->FindSymbolRow(Symbol("IDS_OTHER")));
+    EXPECT_EQ(Changes.Changes, 0);
+
+    // Both, and one nobody uses.
+    Boxes.clear();
+    ClickRow("IDS_DERIVED", Qt::ControlModifier);
+    ClickRow("IDS_GONE", Qt::ControlModifier);
+    Answers << QMessageBox::Yes;
+    ClickButton("ButtonRemove");
+    EXPECT_EQ(Boxes, QStringList({"Confirm|Are you sure you wish to delete the selected identifier(s)?"}));
+    EXPECT_FALSE(Symbol("IDS_OTHER"));
+    EXPECT_FALSE(Symbol("IDS_DERIVED"));
+    EXPECT_FALSE(Symbol("IDS_GONE"));
+    const QStringList strings{"100=IDS_HELLO=Hello", "101=IDS_BYE=Bye", "500==Other", "510==Derived", "520==Gone"};
+    EXPECT_EQ(Strings(), strings);
+
+    Module->SaveToFile(Path("app.rc"));
+    EXPECT_EQ(ChangedLines(OtherH, ReadAll(Path("other.h"))),
+              QStringList({"-#define IDS_OTHER    500", "-#define IDS_DERIVED  (IDS_OTHER + 10)", "-#define IDS_GONE     520"}));
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Strings(), strings);
+    ExpectCompiles(original, OriginalStrings);
+}
+
+// A second IDS_HELLO in the script is the one compilers take: its value must suit the string bound to
+// the name, which then follows it; a value the string refuses adds nothing.
+TEST_F(SymbolsProject, SecondDefinitionInTheScriptCarriesTheBoundStringInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const auto original = CompileOriginal();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const int count = Module->Symbols()->Count();
+
+    Dialogs << QStringList{QStringLiteral("IDS_HELLO"), QStringLiteral("101"), QStringLiteral("(Main RC script file)")};
+    Answers << QMessageBox::Ok << QMessageBox::Cancel;
+    ClickButton("ButtonAdd");
+    ASSERT_EQ(Boxes.size(), 2) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(Boxes[0], "Duplicate symbol name|A symbol with the specified name has already been defined in the file resource.h.");
+    EXPECT_TRUE(Boxes[1].startsWith("Invalid value|Duplicate string ID: 101")) << Boxes[1].toStdString();
+    EXPECT_EQ(Module->Symbols()->Count(), count);
+    EXPECT_EQ(Changes.Changes, 0);
+
+    Boxes.clear();
+    Dialogs << QStringList{QStringLiteral("IDS_HELLO"), QStringLiteral("102"), QStringLiteral("(Main RC script file)")};
+    Answers << QMessageBox::Ok;
+    ClickButton("ButtonAdd");
+    ASSERT_EQ(Boxes.size(), 1) << Boxes.join('\n').toStdString();
+    TResourceSymbol* added = nullptr;
+    for (int i = 0; i < Module->Symbols()->Count(); ++i)
+        if (Module->Symbols()->Items(i)->Symbol() == "IDS_HELLO" && Module->Symbols()->Items(i)->SourceFile() == Module->SymbolFile())
+            added = Module->Symbols()->Items(i);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->References()->Count(), 1) << "the string follows the definition compiled";
+    EXPECT_TRUE(Strings().contains("102=IDS_HELLO=Hello")) << Strings().join('\n').toStdString();
+
+    Module->SaveToFile(Path("app.rc"));
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Strings().contains("102=IDS_HELLO=Hello")) << Strings().join('\n').toStdString();
+    EXPECT_TRUE(Strings().contains("101=IDS_BYE=Bye")) << Strings().join('\n').toStdString();
+    ExpectCompiles(original, {"101=Bye", "102=Hello", "500=Other", "510=Derived", "520=Gone"});
+}
+
+// An include added under resource.h, named in place, exists after the save: the program and both
+// compilers open the project again.
+TEST_F(SymbolsProject, IncludeAddedUnderTheMainHeaderIsCreatedInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const auto original = CompileOriginal();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor->PageControl->setCurrentIndex(1);
+    QTreeWidgetItem* header = nullptr;
+    QTreeWidgetItem* root = Editor->TreeViewFiles->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == "resource.h") header = root->child(i);
+    ASSERT_TRUE(header);
+    const QRect rect = Editor->TreeViewFiles->visualItemRect(header);
+    QTest::mouseClick(Editor->TreeViewFiles->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    ASSERT_EQ(Editor->TreeViewFiles->currentItem(), header);
+    Answers << QMessageBox::Ok; // the compatibility warning
+    ClickButton("ButtonFilesAdd");
+    QApplication::processEvents();
+    ASSERT_TRUE(Editor->TreeViewFiles->Editor()) << "the new file's name is asked in place";
+    auto* edit = qobject_cast<QLineEdit*>(Editor->TreeViewFiles->Editor()->GetControl());
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("nested.h"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    TResourceSymbolFile* primary = Module->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(primary->Files()->Find(QStringLiteral("nested.h"), false));
+
+    Module->SaveToFile(Path("app.rc"));
+    EXPECT_TRUE(QFileInfo::exists(Path("nested.h"))) << "every header the save names exists";
+    EXPECT_EQ(ChangedLines(ResourceH, ReadAll(Path("resource.h"))),
+              QStringList({"+#define APSTUDIO_READONLY_SYMBOLS", "+#include \"nested.h\"", "+#undef APSTUDIO_READONLY_SYMBOLS"}));
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    primary = Module->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false);
+    ASSERT_TRUE(primary);
+    EXPECT_TRUE(primary->Files()->Find(QStringLiteral("nested.h"), false));
+    ExpectCompiles(original, OriginalStrings);
+}
+
+// A symbol added to resource.h goes beside the others, not into the designer's counters, so that every
+// compiler sees it.
+TEST_F(SymbolsProject, SymbolAddedToTheMainHeaderStaysOutOfTheCountersInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    Dialogs << QStringList{QStringLiteral("IDS_NEW"), QStringLiteral("102"), QStringLiteral("resource.h")};
+    ClickButton("ButtonAdd");
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    Module->SaveToFile(Path("app.rc"));
+    const QString header = QString::fromLatin1(ReadAll(Path("resource.h")));
+    const qsizetype added = header.indexOf(QRegularExpression(QStringLiteral("#define IDS_NEW\\s+102\\r\\n")));
+    EXPECT_GT(added, header.indexOf("#define ID_FILE_OPEN")) << header.toStdString();
+    EXPECT_LT(added, header.indexOf("#ifdef APSTUDIO_INVOKED")) << header.toStdString();
+    // The script can use it with every compiler.
+    QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
+    ASSERT_TRUE(script.contains(QRegularExpression(QStringLiteral("IDS_BYE\\s+\"Bye\""))));
+    script.replace(QRegularExpression(QStringLiteral("(IDS_BYE\\s+\"Bye\")")), QStringLiteral("\\1\r\n  IDS_NEW \"New\""));
+    ASSERT_TRUE(WriteAll(Path("app.rc"), script.toLatin1()));
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        const QStringList strings = CompiledStrings(Compile(compiler));
+        if (!strings.isEmpty()) {
+            EXPECT_TRUE(strings.contains("102=New")) << ResourceCompilerName(compiler);
+        }
+    }
+}

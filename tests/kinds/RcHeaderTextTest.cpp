@@ -1,0 +1,114 @@
+// A header written back line by line: what changes and what stays byte for byte.
+#include "kinds/RcHeaderText.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TCase {
+    const char* Name;
+    const char* Before;
+    const char* Known;    // names the file defined, comma-separated
+    const char* Wanted;   // NAME=value pairs, comma-separated, in the module's order
+    const char* KnownIncludes;
+    const char* WantedIncludes;
+    bool NoDependencies;
+    const char* After;
+};
+
+QStringList Items(const char* Text) { return QString::fromLatin1(Text).split(QLatin1Char(','), Qt::SkipEmptyParts); }
+
+QByteArray Update(const TCase& Case)
+{
+    TRcHeaderUpdate update;
+    for (const QString& name : Items(Case.Known)) update.KnownNames.insert(name);
+    for (const QString& pair : Items(Case.Wanted)) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0), value = pair.section(QLatin1Char('='), 1);
+        update.Definitions.push_back({name, value, value.toLatin1(), name.startsWith(QLatin1Char('_'))});
+    }
+    update.KnownIncludes = Items(Case.KnownIncludes);
+    update.Includes = Items(Case.WantedIncludes);
+    update.NoDependencies = Case.NoDependencies;
+    update.DefinitionLine = [](const TRcHeaderDefinition& D) -> QByteArray { return "#define " + D.Name.toLatin1() + " " + D.Value; };
+    update.IncludeLine = [](const QString& Name) -> QByteArray { return "#include \"" + Name.toLatin1() + "\""; };
+    update.NoDependenciesLine = "//{{NO_DEPENDENCIES}}";
+    update.ReadOnlyDefine = "#define APSTUDIO_READONLY_SYMBOLS";
+    update.ReadOnlyUndef = "#undef APSTUDIO_READONLY_SYMBOLS";
+    return UpdateRcHeaderText(QByteArray(Case.Before), update);
+}
+
+const char* const Guarded = "// Shared with C.\r\n"
+                            "#ifndef OTHER_H\r\n"
+                            "#define OTHER_H\r\n"
+                            "#define IDS_OTHER    500 // first\r\n"
+                            "#define IDS_DERIVED  (IDS_OTHER + 10)\r\n"
+                            "#ifndef RC_INVOKED\r\n"
+                            "#define OTHER_BUFFER 64\r\n"
+                            "void other_init(void);\r\n"
+                            "#endif\r\n"
+                            "#endif /* OTHER_H */\r\n";
+
+const char* const Counters = "//{{NO_DEPENDENCIES}}\n"
+                             "#define IDS_HELLO 100\n"
+                             "#define IDS_BYE   101\n"
+                             "\n"
+                             "#ifdef APSTUDIO_INVOKED\n"
+                             "#ifndef APSTUDIO_READONLY_SYMBOLS\n"
+                             "#define _APS_NEXT_RESOURCE_VALUE 102\n"
+                             "#endif\n"
+                             "#endif";
+
+const TCase Cases[] = {
+    {"UnchangedIsTheSameBytes", Guarded, "IDS_OTHER,IDS_DERIVED", "IDS_OTHER=500,IDS_DERIVED=(IDS_OTHER  +  10)", "", "",
+     false, Guarded},
+    {"ValueChangeKeepsSpacingAndComment", Guarded, "IDS_OTHER,IDS_DERIVED", "IDS_OTHER=550,IDS_DERIVED=(IDS_OTHER + 10)", "",
+     "", false,
+     "// Shared with C.\r\n#ifndef OTHER_H\r\n#define OTHER_H\r\n#define IDS_OTHER    550 // first\r\n"
+     "#define IDS_DERIVED  (IDS_OTHER + 10)\r\n#ifndef RC_INVOKED\r\n#define OTHER_BUFFER 64\r\nvoid other_init(void);\r\n"
+     "#endif\r\n#endif /* OTHER_H */\r\n"},
+    // A name of the C block the module did not read is not the module's line: a new symbol of that
+    // name gets a line of its own, inside the guard.
+    {"RemovedGoAddedStayInsideTheGuard", Guarded, "IDS_OTHER,IDS_DERIVED", "IDS_OTHER=500,OTHER_BUFFER=7", "", "", false,
+     "// Shared with C.\r\n#ifndef OTHER_H\r\n#define OTHER_H\r\n#define IDS_OTHER    500 // first\r\n"
+     "#define OTHER_BUFFER 7\r\n#ifndef RC_INVOKED\r\n#define OTHER_BUFFER 64\r\nvoid other_init(void);\r\n#endif\r\n"
+     "#endif /* OTHER_H */\r\n"},
+    {"NothingKnownLeftGoesBeforeTheGuardsEnd", Guarded, "IDS_OTHER,IDS_DERIVED", "IDS_NEW=7", "", "", false,
+     "// Shared with C.\r\n#ifndef OTHER_H\r\n#define OTHER_H\r\n#ifndef RC_INVOKED\r\n#define OTHER_BUFFER 64\r\n"
+     "void other_init(void);\r\n#endif\r\n#define IDS_NEW 7\r\n#endif /* OTHER_H */\r\n"},
+    // New names beside the others and never into the designer's conditional counters; new counters
+    // beside the counters; line ends as the file has them, also at a last line without one.
+    {"CountersKeepTheirGuard", Counters, "IDS_HELLO,IDS_BYE,_APS_NEXT_RESOURCE_VALUE",
+     "IDS_HELLO=100,IDS_BYE=101,IDS_NEW=102,_APS_NEXT_RESOURCE_VALUE=103,_APS_NEXT_SYMED_VALUE=103", "", "", true,
+     "//{{NO_DEPENDENCIES}}\n#define IDS_HELLO 100\n#define IDS_BYE   101\n#define IDS_NEW 102\n\n#ifdef APSTUDIO_INVOKED\n"
+     "#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 103\n#define _APS_NEXT_SYMED_VALUE 103\n#endif\n"
+     "#endif"},
+    {"NoDependenciesMarkLeaves", Counters, "IDS_HELLO,IDS_BYE,_APS_NEXT_RESOURCE_VALUE",
+     "IDS_HELLO=100,IDS_BYE=101,_APS_NEXT_RESOURCE_VALUE=102", "", "", false,
+     "#define IDS_HELLO 100\n#define IDS_BYE   101\n\n#ifdef APSTUDIO_INVOKED\n#ifndef APSTUDIO_READONLY_SYMBOLS\n"
+     "#define _APS_NEXT_RESOURCE_VALUE 102\n#endif\n#endif"},
+    {"NewIncludeBeforeTheDefinitions", "// Mine.\r\n#define IDS_A 1\r\n", "IDS_A", "IDS_A=1", "", "nested.h", false,
+     "// Mine.\r\n#define APSTUDIO_READONLY_SYMBOLS\r\n#include \"nested.h\"\r\n#undef APSTUDIO_READONLY_SYMBOLS\r\n\r\n"
+     "#define IDS_A 1\r\n"},
+    {"IncludesKeptAddedAndRemoved", "#include \"a.h\"\r\n#include \"gone.h\"\r\n#include <stdio.h>\r\n#define IDS_A 1\r\n", "IDS_A",
+     "IDS_A=1", "a.h,gone.h", "A.H,b.h", false,
+     "#include \"a.h\"\r\n#include \"b.h\"\r\n#include <stdio.h>\r\n#define IDS_A 1\r\n"},
+    // A definition over several lines is one line once its value changes; a comment that held the old
+    // value in its middle goes with it.
+    {"ContinuedDefinitionBecomesOneLine", "#define IDS_A \\\r\n   (1 + \\\r\n    2)\r\n#define IDS_B /* x */ 5\r\n",
+     "IDS_A,IDS_B", "IDS_A=7,IDS_B=6", "", "", false, "#define IDS_A 7\r\n#define IDS_B 6\r\n"},
+    {"CommentedOutDefinitionsAreNotTheModules", "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 2\r\n", "IDS_A", "IDS_A=3", "", "",
+     false, "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 3\r\n"},
+};
+
+class RcHeaderText : public ::testing::TestWithParam<TCase> {};
+
+} // namespace
+
+TEST_P(RcHeaderText, Updates)
+{
+    EXPECT_EQ(Update(GetParam()).toStdString(), std::string(GetParam().After));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RcHeaderText, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
