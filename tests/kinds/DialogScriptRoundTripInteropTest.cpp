@@ -187,6 +187,7 @@ const char* const ReferencesH = "#define IDI_APP      201\r\n"
                                 "#define IDR_MAINMENU 301\r\n"
                                 "#define IDD_ABOUT    103\r\n"
                                 "#define IDC_LOGO     1010\r\n"
+                                "#define IDC_NAME     1011\r\n"
                                 "#define IDC_STATIC   -1\r\n";
 // A dialog whose controls and menu name other resources of the script by their symbols.
 const char* const ReferencesRc = "#include \"refs.h\"\r\n"
@@ -207,6 +208,7 @@ const char* const ReferencesRc = "#include \"refs.h\"\r\n"
                                  "  ICON IDI_APP, IDC_LOGO, 10, 10, 0, 0\r\n"
                                  "  LTEXT IDI_APP, IDC_STATIC, 40, 10, 20, 20, 0x00000803 | NOT 0x00020000\r\n"
                                  "  LTEXT \"Version 1\", IDC_STATIC, 70, 12, 80, 8\r\n"
+                                 "  EDITTEXT IDC_NAME, 70, 24, 80, 12, 0x50810000, 0, 0x806703F3\r\n"
                                  "  DEFPUSHBUTTON \"OK\", 1, 100, 50, 50, 14\r\n"
                                  "END\r\n";
 
@@ -231,7 +233,7 @@ QByteArray IconFile()
 }
 } // namespace
 
-// Binding the image and menu references of a dialog to their symbols when the script opens is no edit:
+// Binding the image, menu and help references of a dialog to their symbols when the script opens is no edit:
 // the dialog stays unmarked, keeps the bytes it was read with, and compiles back to them.
 TEST_F(DialogScriptRoundTripInterop, ReferencesBoundAtOpenAreNoEditInterop)
 {
@@ -246,10 +248,11 @@ TEST_F(DialogScriptRoundTripInterop, ReferencesBoundAtOpenAreNoEditInterop)
     ASSERT_TRUE(Module);
     TDialogResourceItem* about = Dialog(103);
     ASSERT_TRUE(about);
-    ASSERT_EQ(about->Items()->Count(), 4);
+    ASSERT_EQ(about->Items()->Count(), 5);
     EXPECT_EQ(about->Items()->Items(0)->TextID()->Identifier(), "IDI_APP") << "the ICON line names its image";
     EXPECT_EQ(about->Items()->Items(1)->TextID()->Identifier(), "IDI_APP");
     EXPECT_EQ(about->Menu()->Identifier(), "IDR_MAINMENU");
+    EXPECT_TRUE(about->Items()->Items(3)->HelpID()->Generate()) << "the help ID is the one generated for the control";
     EXPECT_FALSE(about->Modified());
     EXPECT_FALSE(Module->Modified());
     ASSERT_TRUE(about->HasLoadedData());
