@@ -696,6 +696,9 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     font.SetSize(0);
     font.SetCharset(0);
     if (FStyle & DS_SETFONT) {
+        // A standard template has no character set: its font is made with the default one (1), which an
+        // extended copy must name (ANSI would change how translated copies draw).
+        font.SetCharset(1);
         font.SetSize(ReadWordOrZero(data));
         if (extended) {
             font.SetWeight(ReadWordOrZero(data));
@@ -755,6 +758,22 @@ void TDialogResourceItem::SaveToStream(TStream& Stream)
 void TDialogResourceItem::AfterLoad()
 {
     TResourceItem::AfterLoad();
+    // Binding names what the template holds and changes none of it: the dialog keeps the bytes it was
+    // read with and its modified state, as an item whose binding found nothing does.
+    const bool hadData = HasLoadedData();
+    const QByteArray data = LoadedData();
+    const bool modified = Modified();
+    {
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        BindReferences();
+    }
+    if (hadData && !HasLoadedData()) KeepLoadedData(data);
+    SetModified(modified);
+}
+
+void TDialogResourceItem::BindReferences()
+{
     for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->AfterLoad();
     const TResourceIdent menu = FMenu->IdentifierValue();
     if (menu.isEmpty() || !Module()) return;

@@ -467,6 +467,8 @@ protected:
 
 private:
     void FontChanged();
+    // Binds image, menu and help references to the symbols of the items they name.
+    void BindReferences();
 
     std::unique_ptr<TResourceDialogItems> FItems;
     uint32_t FHelpID = 0;

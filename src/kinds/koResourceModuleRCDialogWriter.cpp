@@ -35,6 +35,99 @@ const char* ClassKeyword(TResourceDialogControlClass Class)
     return nullptr;
 }
 
+const uint32_t WS_TABSTOP = 0x00010000;
+const uint32_t WS_GROUP = 0x00020000;
+const uint32_t LBS_NOTIFY = 0x0001;
+const uint32_t BS_TYPEMASK = 0x000F;
+const uint32_t SS_CENTER = 1;
+const uint32_t SS_RIGHT = 2;
+
+// A classic control statement. Each compiler gives it the class ordinal, WS_CHILD, WS_VISIBLE and the
+// statement's own type bits; with a style given, the style is added to those, and some compilers add
+// more bits (Implied), which a NOT piece takes out where the control lacks them. Without a style the
+// compilers agree on Default only where it is not 0.
+struct TClassicStatement {
+    const char* Keyword;
+    bool HasText;
+    uint32_t Implied;
+    uint32_t Default;
+};
+
+const TClassicStatement LText{"LTEXT", true, WS_GROUP, 0x50020000};
+const TClassicStatement CText{"CTEXT", true, WS_GROUP, 0x50020001};
+const TClassicStatement RText{"RTEXT", true, WS_GROUP, 0x50020002};
+const TClassicStatement Icon{"ICON", true, 0, 0x50000003};
+const TClassicStatement EditText{"EDITTEXT", false, WS_BORDER | WS_TABSTOP, 0x50810000};
+const TClassicStatement ListBox{"LISTBOX", false, WS_BORDER | LBS_NOTIFY, 0x50800001};
+const TClassicStatement ComboBox{"COMBOBOX", false, 0, 0};
+const TClassicStatement ScrollBar{"SCROLLBAR", false, 0, 0x50000000};
+// Indexed by the button type; types without a statement of their own are push buttons with their type
+// given in the style.
+const TClassicStatement Buttons[16] = {
+    {"PUSHBUTTON", true, WS_TABSTOP, 0x50010000},     {"DEFPUSHBUTTON", true, WS_TABSTOP, 0x50010001},
+    {"CHECKBOX", true, WS_TABSTOP, 0x50010002},       {"AUTOCHECKBOX", true, WS_TABSTOP, 0x50010003},
+    {"RADIOBUTTON", true, 0, 0},                      {"STATE3", true, WS_TABSTOP, 0x50010005},
+    {"AUTO3STATE", true, WS_TABSTOP, 0x50010006},     {"GROUPBOX", true, 0, 0x50000007},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"AUTORADIOBUTTON", true, 0, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
+};
+
+// The statement that compiles to the control exactly, or null for a CONTROL line: creation data, a
+// text where the statement takes none, and classes without a statement.
+const TClassicStatement* ClassicStatement(TDialogResourceItemControl* Control)
+{
+    if (!Control->Extra().isEmpty()) return nullptr;
+    const uint32_t style = Control->Style();
+    const bool noText = Control->Text().isEmpty() && !Control->TextID()->Symbol();
+    switch (Control->ControlClass()) {
+    case ccStatic:
+        switch (style & SS_TYPEMASK) {
+        case SS_CENTER:
+            return &CText;
+        case SS_RIGHT:
+            return &RText;
+        case SS_ICON:
+            // One compiler drops the size of an ICON line, and upper-cases a named image.
+            if (Control->Width() == 0 && Control->Height() == 0 && IsOrdinalResourceIdent(Control->Text())) return &Icon;
+            return &LText;
+        default:
+            return &LText;
+        }
+    case ccButton:
+        return &Buttons[style & BS_TYPEMASK];
+    case ccEdit:
+        return noText ? &EditText : nullptr;
+    case ccListbox:
+        return noText ? &ListBox : nullptr;
+    case ccCombobox:
+        return noText ? &ComboBox : nullptr;
+    case ccScrollbar:
+        return noText ? &ScrollBar : nullptr;
+    case ccCustom:
+        break;
+    }
+    return nullptr;
+}
+
+// The RC name of a bit that a statement implies.
+const char* ImpliedBitName(uint32_t Bit)
+{
+    switch (Bit) {
+    case WS_TABSTOP:
+        return "WS_TABSTOP";
+    case WS_GROUP:
+        return "WS_GROUP";
+    case WS_BORDER:
+        return "WS_BORDER";
+    case LBS_NOTIFY:
+        return "LBS_NOTIFY";
+    default:
+        return nullptr;
+    }
+}
+
 // What a DIALOG statement of the model compiles to: the standard template, each control on a DWORD
 // counted from the start, nothing after the last one. Creation data and help IDs have no place in it.
 QByteArray StandardTemplate(TDialogResourceItem* Dialog)
@@ -109,7 +202,7 @@ void TRCItemDialogWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem*
         WriteDialogStatements(Encoder, dialog, standard);
     }
     BeginBlock(&Encoder);
-    for (int i = 0; i < dialog->Items()->Count(); ++i) WriteControl(Encoder, dialog->Items()->Items(i), dialog->HasLoadedData());
+    for (int i = 0; i < dialog->Items()->Count(); ++i) WriteControl(Encoder, dialog->Items()->Items(i));
     EndBlock(&Encoder);
     WriteLine(Encoder, QString(), false);
 }
@@ -189,7 +282,17 @@ QString TRCItemDialogWriter::ControlStyleText(TDialogResourceItemControl* Contro
     return text;
 }
 
-void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control, bool OrdinalClasses)
+QString TRCItemDialogWriter::ExtendedFields(TDialogResourceItemControl* Control) const
+{
+    const uint32_t helpID = Control->HelpIDValue();
+    if (Control->ExStyle() == 0 && helpID == 0) return QString();
+    QString fields = QStringLiteral(", ") + (FSymbolicValues ? WindowExStyleAsString(Control->ExStyle())
+                                                             : Format(QStringLiteral("0x%.8XL"), {Control->ExStyle()}));
+    if (helpID != 0) fields += QStringLiteral(", ") + Control->HelpID()->ID();
+    return fields;
+}
+
+void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control)
 {
     QString text = Control->TextID()->Identifier();
     if (text.isEmpty()) {
@@ -198,25 +301,38 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         else
             text = Encoder.Escape(Control->Text(), true);
     }
-    QString className;
-    // One compiler keeps a quoted class keyword as a class name: where the dialog keeps the bytes it was
-    // read with, the class ordinal is written as the number, which every compiler keeps.
-    if (OrdinalClasses && Control->ControlClass() != ccCustom)
-        className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
-    else if (const char* keyword = ClassKeyword(Control->ControlClass()))
-        className = QLatin1Char('"') + QString::fromLatin1(keyword) + QLatin1Char('"');
-    else if (IsOrdinalResourceIdent(Control->ClassName()))
-        className = QString::number(ResourceIdentOrdinal(Control->ClassName()));
-    else
-        className = Encoder.Escape(Control->ClassName(), true);
-    QString line = Format(QStringLiteral("CONTROL %s, %s, %s, %s, %s, %s, %u, %u"),
-                          {text, Control->ID()->ID(), className, ControlStyleText(Control), Coordinate(Control->Left()),
-                           Coordinate(Control->Top()), uint32_t(Control->Width()), uint32_t(Control->Height())});
-    const uint32_t helpID = Control->HelpIDValue();
-    if (Control->ExStyle() != 0 || helpID != 0) {
-        line += QStringLiteral(", ") + (FSymbolicValues ? WindowExStyleAsString(Control->ExStyle())
-                                                        : Format(QStringLiteral("0x%.8XL"), {Control->ExStyle()}));
-        if (helpID != 0) line += QStringLiteral(", ") + Control->HelpID()->ID();
+    const QString position = Format(QStringLiteral("%s, %s, %u, %u"), {Coordinate(Control->Left()), Coordinate(Control->Top()),
+                                                                       uint32_t(Control->Width()), uint32_t(Control->Height())});
+    QString line;
+    if (const TClassicStatement* statement = ClassicStatement(Control)) {
+        QString style = ControlStyleText(Control);
+        const uint32_t missing = statement->Implied & ~Control->Style();
+        for (uint32_t bit = 1; bit != 0; bit <<= 1)
+            if (missing & bit)
+                style += FSymbolicValues ? QStringLiteral(" | NOT ") + QString::fromLatin1(ImpliedBitName(bit))
+                                         : Format(QStringLiteral(" | NOT 0x%.8XL"), {bit});
+        line = QString::fromLatin1(statement->Keyword) + QLatin1Char(' ');
+        if (statement->HasText) line += text + QStringLiteral(", ");
+        line += Control->ID()->ID() + QStringLiteral(", ") + position;
+        const QString fields = ExtendedFields(Control);
+        // The style is left out only where every compiler gives the same one without it.
+        if (statement->Default == 0 || Control->Style() != statement->Default || !fields.isEmpty())
+            line += QStringLiteral(", ") + style + fields;
+    } else {
+        QString className;
+        // No compiler takes creation data but one that keeps a number as the class ordinal; for a text
+        // where the classic statement takes none the quoted keyword is what every compiler reads (as a
+        // class name).
+        if (Control->ControlClass() != ccCustom && !Control->Extra().isEmpty())
+            className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
+        else if (const char* keyword = ClassKeyword(Control->ControlClass()))
+            className = QLatin1Char('"') + QString::fromLatin1(keyword) + QLatin1Char('"');
+        else if (IsOrdinalResourceIdent(Control->ClassName()))
+            className = QString::number(ResourceIdentOrdinal(Control->ClassName()));
+        else
+            className = Encoder.Escape(Control->ClassName(), true);
+        line = Format(QStringLiteral("CONTROL %s, %s, %s, %s, "), {text, Control->ID()->ID(), className, ControlStyleText(Control)}) +
+               position + ExtendedFields(Control);
     }
     WriteLine(Encoder, line);
     if (!Control->Extra().isEmpty()) {

@@ -1,5 +1,7 @@
-// Dialogs in RC scripts: one DIALOGEX statement with a CONTROL line per control; a standard template
-// nobody changed keeps its DIALOG statement, so that it compiles to the bytes it was read with.
+// Dialogs in RC scripts: one DIALOGEX statement with a line per control; a standard template nobody
+// changed keeps its DIALOG statement, so that it compiles to the bytes it was read with. A control of a
+// predefined class is written with the classic statement (LTEXT, PUSHBUTTON, EDITTEXT...) that compiles
+// to its class ordinal and exact style with every compiler; a CONTROL line is left for the rest.
 #pragma once
 
 #include "kinds/koResourceModuleRC.h"
@@ -19,11 +21,12 @@ public:
 
 private:
     void WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog, bool Standard);
-    // OrdinalClasses: predefined classes as their numbers. A line of a DIALOG statement is one without
-    // a help ID, which standard templates never have.
-    void WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control, bool OrdinalClasses);
+    // A line of a DIALOG statement is one without a help ID, which standard templates never have.
+    void WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control);
     QString DialogStyleText(TDialogResourceItem* Dialog) const;
     QString ControlStyleText(TDialogResourceItemControl* Control) const;
+    // ", " and the extended style, then ", " and the help ID when there is one; empty when both are 0.
+    QString ExtendedFields(TDialogResourceItemControl* Control) const;
 };
 
 // Whether the item keeps the bytes of a standard template that a DIALOG statement writes back exactly:

@@ -263,7 +263,8 @@ TEST_F(DialogResources, StandardTemplateConvertsToExtendedAndReadsBackEqual)
     EXPECT_EQ(dialog->Caption(), QStringLiteral("Title"));
     EXPECT_EQ(dialog->Font()->Name(), QStringLiteral("Tahoma"));
     EXPECT_EQ(dialog->Font()->Size(), 9);
-    EXPECT_EQ(dialog->Font()->Charset(), 0);
+    // The default character set, as compilers give a FONT statement without one.
+    EXPECT_EQ(dialog->Font()->Charset(), 1);
     TDialogResourceItemControl* custom = dialog->Items()->Items(0);
     EXPECT_EQ(custom->ControlClass(), ccCustom);
     EXPECT_EQ(custom->ControlClassName(), QStringLiteral("MyClass"));

@@ -2,17 +2,21 @@
 // after: a standard dialog nobody edited keeps its DIALOG statement and compiles to the same bytes, as an
 // extended one does; an edited one is written as DIALOGEX and still compiles.
 #include "kinds/ScriptUnits.h"
+#include "../platform/ByteBuilder.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourceItemSymbols.h"
+#include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
+#include "platform/WineModules.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,4 +180,139 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCom
         EXPECT_EQ(compiled->Items()->Items(i)->Text(), classic->Items()->Items(i)->Text());
         EXPECT_EQ(compiled->Items()->Items(i)->Left(), classic->Items()->Items(i)->Left());
     }
+}
+
+namespace {
+const char* const ReferencesH = "#define IDI_APP      201\r\n"
+                                "#define IDR_MAINMENU 301\r\n"
+                                "#define IDD_ABOUT    103\r\n"
+                                "#define IDC_LOGO     1010\r\n"
+                                "#define IDC_NAME     1011\r\n"
+                                "#define IDC_STATIC   -1\r\n";
+// A dialog whose controls and menu name other resources of the script by their symbols.
+const char* const ReferencesRc = "#include \"refs.h\"\r\n"
+                                 "\r\n"
+                                 "IDI_APP ICON \"app.ico\"\r\n"
+                                 "\r\n"
+                                 "IDR_MAINMENU MENU\r\n"
+                                 "BEGIN\r\n"
+                                 "  MENUITEM \"&Exit\", 100\r\n"
+                                 "END\r\n"
+                                 "\r\n"
+                                 "IDD_ABOUT DIALOGEX 0, 0, 160, 70\r\n"
+                                 "STYLE 0x80C800C0\r\n"
+                                 "CAPTION \"About\"\r\n"
+                                 "MENU IDR_MAINMENU\r\n"
+                                 "FONT 8, \"MS Shell Dlg\"\r\n"
+                                 "BEGIN\r\n"
+                                 "  ICON IDI_APP, IDC_LOGO, 10, 10, 0, 0\r\n"
+                                 "  LTEXT IDI_APP, IDC_STATIC, 40, 10, 20, 20, 0x00000803 | NOT 0x00020000\r\n"
+                                 "  LTEXT \"Version 1\", IDC_STATIC, 70, 12, 80, 8\r\n"
+                                 "  EDITTEXT IDC_NAME, 70, 24, 80, 12, 0x50810000, 0, 0x806703F3\r\n"
+                                 "  DEFPUSHBUTTON \"OK\", 1, 100, 50, 50, 14\r\n"
+                                 "END\r\n";
+
+// A 16x16 icon file of 32 bits per pixel.
+QByteArray IconFile()
+{
+    QByteArray image;
+    for (uint32_t v : {40u, 16u, 32u}) Add32(image, v);
+    Add16(image, 1);
+    Add16(image, 32);
+    for (int i = 0; i < 6; ++i) Add32(image, 0);
+    for (int i = 0; i < 16 * 16; ++i) Add32(image, 0xFF000000u | uint32_t(i * 0x010203));
+    image += QByteArray(16 * 4, '\0');
+    QByteArray file;
+    for (uint16_t v : {0, 1, 1}) Add16(file, v);
+    file += QByteArray("\x10\x10\x00\x00", 4);
+    Add16(file, 1);
+    Add16(file, 32);
+    Add32(file, uint32_t(image.size()));
+    Add32(file, 22);
+    return file + image;
+}
+} // namespace
+
+// Binding the image, menu and help references of a dialog to their symbols when the script opens is no edit:
+// the dialog stays unmarked, keeps the bytes it was read with, and compiles back to them.
+TEST_F(DialogScriptRoundTripInterop, ReferencesBoundAtOpenAreNoEditInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    ASSERT_TRUE(WriteAll(Path("refs.h"), ReferencesH));
+    ASSERT_TRUE(WriteAll(Path("refs.rc"), ReferencesRc));
+    ASSERT_TRUE(WriteAll(Path("app.ico"), IconFile()));
+    const QByteArray original = Compile("refs.rc")["#5/#103"].Data;
+    ASSERT_FALSE(original.isEmpty());
+
+    Module = TCustomResourceModule::LoadFromFile(Path("refs.rc"));
+    ASSERT_TRUE(Module);
+    TDialogResourceItem* about = Dialog(103);
+    ASSERT_TRUE(about);
+    ASSERT_EQ(about->Items()->Count(), 5);
+    EXPECT_EQ(about->Items()->Items(0)->TextID()->Identifier(), "IDI_APP") << "the ICON line names its image";
+    EXPECT_EQ(about->Items()->Items(1)->TextID()->Identifier(), "IDI_APP");
+    EXPECT_EQ(about->Menu()->Identifier(), "IDR_MAINMENU");
+    EXPECT_TRUE(about->Items()->Items(3)->HelpID()->Generate()) << "the help ID is the one generated for the control";
+    EXPECT_FALSE(about->Modified());
+    EXPECT_FALSE(Module->Modified());
+    ASSERT_TRUE(about->HasLoadedData());
+    EXPECT_EQ(about->LoadedData().toHex().toStdString(), original.toHex().toStdString());
+
+    Module->SaveToFile(Path("refs.rc"));
+    const QString script = QString::fromLatin1(ReadAll(Path("refs.rc")));
+    EXPECT_TRUE(script.contains(QStringLiteral("ICON IDI_APP, IDC_LOGO, 10, 10, 0, 0"))) << script.toStdString();
+    EXPECT_EQ(Compile("refs.rc")["#5/#103"].Data.toHex().toStdString(), original.toHex().toStdString()) << script.toStdString();
+}
+
+namespace {
+// The character set of an extended template's font, read from the bytes; -1 when it has none.
+int ExtendedFontCharset(const QByteArray& Data)
+{
+    if (Data.size() < 26 || !Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4))) return -1;
+    const auto word = [&](qsizetype at) { return at + 1 < Data.size() ? uint16_t(uint8_t(Data[at]) | uint8_t(Data[at + 1]) << 8) : 0; };
+    if (!(word(12) & 0x40)) return -1; // DS_SETFONT
+    qsizetype at = 26;
+    for (int field = 0; field < 3; ++field) { // menu, class, caption
+        if (field < 2 && word(at) == 0xFFFF) {
+            at += 4;
+            continue;
+        }
+        while (at + 1 < Data.size() && word(at) != 0) at += 2;
+        at += 2;
+    }
+    return at + 5 < Data.size() ? uint8_t(Data[at + 5]) : -1;
+}
+} // namespace
+
+// comdlg32's Find dialog is a standard template, whose font has no character set of its own: edited and
+// saved into a module it becomes an extended template with the default character set, as compilers
+// make it of a FONT statement without one.
+TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogKeepsTheDefaultCharsetInterop)
+{
+    if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
+    koResourceModulePE_Initialize();
+    TFinally stop([] { koResourceModulePE_Finalize(); });
+    Module = TCustomResourceModule::LoadFromFile(QDir(WineModulesFolder()).filePath(QStringLiteral("comdlg32.dll")));
+    ASSERT_TRUE(Module);
+    int edited = 0;
+    for (TCustomResourceItem* item : *Module->Items()) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(item);
+        if (!dialog || dialog->Name() != TResourceIdent::FromOrdinal(1540)) continue;
+        ASSERT_FALSE(dialog->Extended());
+        ASSERT_GT(dialog->Items()->Count(), 0);
+        TDialogResourceItemControl* first = dialog->Items()->Items(0);
+        first->SetLeft(uint16_t(first->Left() + 4));
+        ++edited;
+    }
+    ASSERT_GT(edited, 0);
+    Module->SaveToFile(Path("comdlg32.res"));
+
+    int checked = 0;
+    for (const TResRecord& record : ReadResRecords(ReadAll(Path("comdlg32.res")))) {
+        if (record.Type != "#5" || record.Name != "#1540") continue;
+        SCOPED_TRACE(record.Language);
+        EXPECT_EQ(ExtendedFontCharset(record.Data), 1);
+        ++checked;
+    }
+    EXPECT_EQ(checked, edited);
 }

@@ -1,6 +1,6 @@
 // Dialogs written as RC statements and compiled by real resource compilers come back as the same
-// dialogs. Compilers keep a quoted class keyword as a class name ("button" or "BUTTON"), so classes
-// are compared by name without regard to case, a predefined class by its keyword.
+// dialogs, predefined classes as their ordinals. Compilers keep a quoted class keyword as a class name
+// ("button" or "BUTTON"): where the writer has no other form, classes are compared by name.
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
 #include "kinds/koResourceModuleRCDialogWriter.h"
@@ -13,11 +13,14 @@
 #include "platform/PeerTools.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
+#include "../rccompiler/CompilerSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cctype>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -30,14 +33,17 @@ const uint32_t DS_MODALFRAME = 0x80;
 
 TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
-QString ClassKey(TDialogResourceItemControl* Control)
+// Strict: an ordinal class as its ordinal, a named one by its lower-case name (one compiler upper-cases
+// names); else a predefined class by its keyword whatever form it has.
+QString ClassKey(TDialogResourceItemControl* Control, bool Strict)
 {
+    if (Strict) return ResourceIdentToString(Control->ClassName()).toLower();
     if (Control->ControlClass() != ccCustom) return ControlClassDisplayName(Control->ControlClass()).toLower();
     return ResourceIdentToString(Control->ClassName()).toLower();
 }
 
 // The dialog as text, every field the template holds.
-std::string Describe(TDialogResourceItem* Dialog)
+std::string Describe(TDialogResourceItem* Dialog, bool StrictClasses = true)
 {
     QString text = QStringLiteral("help %1 ex %2 style %3 at %4,%5 %6x%7 class [%8] caption [%9] menu [%10]\n")
                        .arg(Dialog->HelpID())
@@ -69,7 +75,7 @@ std::string Describe(TDialogResourceItem* Dialog)
                     .arg(c->Top())
                     .arg(c->Width())
                     .arg(c->Height())
-                    .arg(ClassKey(c), ResourceIdentToString(c->Text()), QString::fromLatin1(c->Extra().toHex(' ')));
+                    .arg(ClassKey(c, StrictClasses), ResourceIdentToString(c->Text()), QString::fromLatin1(c->Extra().toHex(' ')));
     }
     return text.toStdString();
 }
@@ -78,6 +84,7 @@ struct TDialogCase {
     const char* Name;
     std::function<void(TDialogResourceItem*)> Build;
     bool LlvmRc; // the statements it uses are ones llvm-rc reads
+    bool ClassesByName = false; // a predefined class in a form no compiler makes an ordinal of
 };
 
 TDialogResourceItemControl* AddControl(TDialogResourceItem* Dialog, TResourceDialogControlClass Class, uint32_t Style,
@@ -171,10 +178,47 @@ const TDialogCase Cases[] = {
     {"hidden and detached controls", [](TDialogResourceItem* d) {
          Standard(d);
          AddControl(d, ccButton, WS_CHILD | 3, QStringLiteral("hidden"), 10);
-         AddControl(d, ccListbox, 0x00A00000 | 0x0103, QStringLiteral("no child"), 11);
+         AddControl(d, ccListbox, 0x00A00000 | 0x0103, QString(), 11);
          AddControl(d, ccScrollbar, WS_VISIBLE | WS_CHILD | 1, QString(), 12);
          AddControl(d, ccCombobox, WS_VISIBLE | WS_CHILD | 0x0243, QString(), 13);
      }, true},
+    {"every classic statement, with and without its implied styles", [](TDialogResourceItem* d) {
+         Standard(d);
+         const uint32_t visible = WS_VISIBLE | WS_CHILD;
+         const uint32_t group = 0x00020000;
+         const uint32_t border = 0x00800000;
+         for (uint32_t kind : {0u, 1u, 2u, 0x0Bu, 0x10u, 0x12u}) {
+             AddControl(d, ccStatic, visible | group | kind, QStringLiteral("text"), 0xFFFF);
+             AddControl(d, ccStatic, visible | kind | 0x0100, QStringLiteral("no group"), 0xFFFF);
+         }
+         AddControl(d, ccStatic, visible | SS_ICON, Ord(101), 0xFFFF)->SetWidth(0);
+         d->Items()->Items(d->Items()->Count() - 1)->SetHeight(0);
+         AddControl(d, ccStatic, visible | SS_ICON | 0x0200, Ord(102), 0xFFFF); // sized: no ICON line
+         AddControl(d, ccStatic, visible | SS_ICON, QStringLiteral("named"), 0xFFFF);
+         AddControl(d, ccStatic, visible | SS_BITMAP, Ord(103), 0xFFFF);
+         for (uint32_t kind = 0; kind < 16; ++kind) {
+             AddControl(d, ccButton, visible | WS_TABSTOP | kind, QStringLiteral("tab"), uint16_t(200 + kind));
+             AddControl(d, ccButton, visible | group | kind | 0x2000, QStringLiteral("group"), uint16_t(300 + kind));
+         }
+         AddControl(d, ccButton, visible | WS_TABSTOP | 0x40, Ord(104), 400); // BS_ICON with an image
+         AddControl(d, ccEdit, visible | border | WS_TABSTOP, QString(), 500);
+         AddControl(d, ccEdit, visible | 0x0004 | 0x0040, QString(), 501);
+         AddControl(d, ccListbox, visible | border | 1, QString(), 502);
+         AddControl(d, ccListbox, visible | 0x00200000 | 2, QString(), 503);
+         AddControl(d, ccCombobox, visible | WS_TABSTOP | 1, QString(), 504);
+         AddControl(d, ccCombobox, visible | 0x00200000 | 3 | 0x100, QString(), 505);
+         AddControl(d, ccCombobox, visible, QString(), 506);
+         AddControl(d, ccScrollbar, visible, QString(), 507);
+         AddControl(d, ccScrollbar, visible | WS_TABSTOP | group | 1, QString(), 508);
+         AddControl(d, ccButton, WS_CHILD | WS_TABSTOP | 2, QStringLiteral("hidden"), 509)->SetExStyle(0x200);
+         AddControl(d, ccEdit, WS_VISIBLE | border, QString(), 510)->HelpID()->SetOrdinalValue(77);
+     }, true},
+    // Neither compiler makes an ordinal of a quoted class, and the statements of these classes take no text.
+    {"texts where the classic statement takes none", [](TDialogResourceItem* d) {
+         Standard(d);
+         AddControl(d, ccListbox, 0x00A00000 | 0x0103, QStringLiteral("no child"), 11);
+         AddControl(d, ccEdit, WS_VISIBLE | WS_CHILD | 0x0080, QStringLiteral("initial"), 12);
+     }, true, true},
     {"custom classes and -1 IDs", [](TDialogResourceItem* d) {
          Standard(d);
          TDialogResourceItemControl* c = AddControl(d, ccButton, WS_VISIBLE | WS_CHILD | 0x0041, QStringLiteral("list"), 0xFFFF);
@@ -210,7 +254,7 @@ const TDialogCase Cases[] = {
          AddControl(d, ccEdit, WS_VISIBLE | WS_CHILD, QStringLiteral("even"), 30)->SetExtra(QByteArray("\x01\x02\x03\x04", 4));
          AddControl(d, ccEdit, WS_VISIBLE | WS_CHILD, QStringLiteral("odd"), 31)->SetExtra(QByteArray("\xFF\x00\xC8", 3));
          AddControl(d, ccEdit, WS_VISIBLE | WS_CHILD, QStringLiteral("after"), 32);
-     }, false},
+     }, false, true},
     // llvm-rc takes a control class only as a string.
     {"ordinal custom class", [](TDialogResourceItem* d) {
          Standard(d);
@@ -306,7 +350,8 @@ protected:
             SCOPED_TRACE(Cases[written->NameInteger() - 100].Name);
             auto* read = qobject_cast<TDialogResourceItem*>(compiled->Find(Ord(RT_DIALOG), written->Name(), 0x0409));
             ASSERT_NE(read, nullptr) << scriptText;
-            EXPECT_EQ(Describe(read), Describe(written)) << scriptText;
+            const bool strict = !Cases[written->NameInteger() - 100].ClassesByName;
+            EXPECT_EQ(Describe(read, strict), Describe(written, strict)) << scriptText;
             ++compared;
         }
         EXPECT_GT(compared, 0);
@@ -386,52 +431,130 @@ TEST_F(DialogWriterInterop, ModuleScriptWithDialogsCompiles)
     EXPECT_EQ(Describe(read), expected) << scriptText;
 }
 
-// Every dialog of wine's modules, written as a script and compiled by windres, reads back as the same
-// dialog: real captions, fonts, classes, styles and texts in many languages.
-TEST_F(DialogWriterInterop, WineDialogsCompileBackInterop)
+namespace {
+struct TWineDialog {
+    QString Origin; // module and name
+    uint16_t Language;
+    QByteArray Data;
+};
+
+// The dialogs of the modules a Win32 developer meets first.
+QList<TWineDialog> WineDialogs()
 {
-    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    QList<TWineDialog> dialogs;
+    for (const char* name : {"comdlg32.dll", "shell32.dll", "user32.dll"}) {
+        QFile file(QDir(WineModulesFolder()).filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const TPEResource& r : TPEImage(file.readAll()).Resources())
+            if (r.Type == QString(Ord(RT_DIALOG)))
+                dialogs.append({QString::fromLatin1(name) + QLatin1Char(' ') + ResourceIdentToText(r.Name), r.Language, r.Data});
+    }
+    return dialogs;
+}
+
+QByteArray TemplateBytes(TDialogResourceItem* Dialog)
+{
+    TMemoryStream out;
+    Dialog->SaveToStream(out);
+    return out.ToByteArray();
+}
+
+// windres upper-cases the names of window classes (which the system compares without regard to case):
+// with it, two bytes may differ as an ASCII letter and its other case; every other byte is the same.
+bool SameBytes(const QByteArray& Got, const QByteArray& Want, bool LetterCase)
+{
+    if (Got == Want) return true;
+    if (!LetterCase || Got.size() != Want.size()) return false;
+    for (qsizetype i = 0; i < Got.size(); ++i)
+        if (Got[i] != Want[i] && (!std::isalpha(uint8_t(Got[i])) || std::toupper(uint8_t(Got[i])) != std::toupper(uint8_t(Want[i]))))
+            return false;
+    return true;
+}
+
+// The compiler, and whether each dialog is edited (its first control moved) before it is written.
+using TWineScriptCase = std::tuple<TResourceCompiler, bool>;
+
+class WineDialogScripts : public DialogWriterInterop, public ::testing::WithParamInterface<TWineScriptCase> {};
+} // namespace
+
+// Every dialog of comdlg32, shell32 and user32 written as a script, unedited or after an edit, and
+// compiled by windres or llvm-rc reads back as the template the program writes to RES: classes as
+// their ordinals, styles, fonts and texts alike. An unedited dialog compiles to the bytes it was read with.
+TEST_P(WineDialogScripts, CompileToTheProgramsTemplatesInterop)
+{
+    const auto [compiler, edited] = GetParam();
+    const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
+    if (tool.isEmpty()) GTEST_SKIP() << ResourceCompilerName(compiler) << " is not installed";
     if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
     if (!QFileInfo::exists(QString::fromLatin1(MingwInclude) + QStringLiteral("/windows.h")))
         GTEST_SKIP() << "the mingw-w64 headers are not installed";
-    const QList<TWineResource> resources = WineResources({RT_DIALOG});
-    ASSERT_FALSE(resources.isEmpty());
+    const QList<TWineDialog> originals = WineDialogs();
+    ASSERT_GT(originals.size(), 100);
+
     TMemoryStream out;
     TRCAnsiEncoder encoder(out, 1252);
     encoder.WriteLine(QStringLiteral("#include <windows.h>"));
     TRCItemDialogWriter writer{QString()};
-    QStringList origins;
-    for (const TWineResource& resource : resources) {
-        // One name per dialog: modules share names.
-        auto* dialog = new TDialogResourceItem(Ord(uint16_t(origins.size() + 1)));
+    std::vector<QByteArray> expected;
+    for (int i = 0; i < originals.size(); ++i) {
+        // One name per dialog: languages and modules share names.
+        auto* dialog = new TDialogResourceItem(Ord(uint16_t(i + 1)));
         Module.Items()->Add(dialog);
-        dialog->SetLanguage(resource.Resource.Language);
-        TBytesStream data(resource.Resource.Data);
+        dialog->SetLanguage(originals[i].Language);
+        TBytesStream data(originals[i].Data);
         dialog->LoadFromStream(data, data.Size());
+        dialog->KeepLoadedData(originals[i].Data);
+        if (edited) {
+            if (dialog->Items()->Count() > 0) {
+                TDialogResourceItemControl* first = dialog->Items()->Items(0);
+                first->SetLeft(uint16_t(first->Left() + 3));
+            } else {
+                dialog->SetLeft(uint16_t(dialog->Left() + 3));
+            }
+            ASSERT_FALSE(dialog->HasLoadedData());
+        }
+        expected.push_back(TemplateBytes(dialog));
         writer.SaveToStream(encoder, dialog, false);
-        origins << resource.Module + QLatin1Char(' ') + ResourceIdentToText(resource.Resource.Name);
     }
-    const QString script = FDir.path() + QStringLiteral("/wine.rc");
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(out.ToByteArray());
-    file.close();
+    const QString script = FDir.filePath(QStringLiteral("wine.rc"));
+    ASSERT_TRUE(WriteAll(script, out.ToByteArray()));
+    const QString res = FDir.filePath(QStringLiteral("wine.res"));
+    const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, script, res), 120000, FDir.path());
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
 
-    std::string scriptText;
-    std::unique_ptr<TCustomResourceModule> compiled = Compile(windres, WindresArguments(), script, scriptText);
-    ASSERT_NE(compiled, nullptr);
-    int same = 0;
-    for (TCustomResourceItem* item : *Module.Items()) {
-        auto* written = qobject_cast<TDialogResourceItem*>(item);
-        auto* read = qobject_cast<TDialogResourceItem*>(compiled->Find(Ord(RT_DIALOG), written->Name(), written->Language()));
-        const std::string origin = origins.at(written->NameInteger() - 1).toStdString();
-        if (!read)
-            ADD_FAILURE() << origin << " is missing";
-        else if (Describe(read) == Describe(written))
-            ++same;
-        else
-            EXPECT_EQ(Describe(read), Describe(written)) << origin;
-        if (same + 10 <= written->NameInteger()) break; // ten differences tell enough
+    std::map<std::pair<QString, uint16_t>, QByteArray> compiled;
+    for (const TResRecord& record : ReadResRecords(ReadAll(res)))
+        if (record.Type == QStringLiteral("#5")) compiled[{record.Name, record.Language}] = record.Data;
+    int differences = 0;
+    for (int i = 0; i < originals.size() && differences < 10; ++i) {
+        const auto found = compiled.find({QStringLiteral("#%1").arg(i + 1), originals[i].Language});
+        if (found == compiled.end()) {
+            ADD_FAILURE() << originals[i].Origin.toStdString() << " is missing";
+            ++differences;
+            continue;
+        }
+        // An unedited dialog compiles to the bytes it was read with, an edited one to those the program
+        // writes to RES.
+        const QByteArray& want = edited ? expected[size_t(i)] : originals[i].Data;
+        const QByteArray got = edited ? [&] {
+            TDialogResourceItem read(Ord(uint16_t(i + 1)));
+            TBytesStream data(found->second);
+            read.LoadFromStream(data, data.Size());
+            return TemplateBytes(&read);
+        }()
+                                      : found->second;
+        if (!SameBytes(got, want, compiler == TResourceCompiler::Windres)) {
+            ++differences;
+            EXPECT_EQ(got.toHex().toStdString(), want.toHex().toStdString()) << originals[i].Origin.toStdString();
+        }
     }
-    EXPECT_EQ(same, resources.size());
+    EXPECT_EQ(differences, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compilers, WineDialogScripts,
+                         ::testing::Combine(::testing::Values(TResourceCompiler::Windres, TResourceCompiler::LlvmRc),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<TWineScriptCase>& info) {
+                             return std::string(std::get<0>(info.param) == TResourceCompiler::Windres ? "Windres" : "LlvmRc") +
+                                    (std::get<1>(info.param) ? "Edited" : "Unedited");
+                         });

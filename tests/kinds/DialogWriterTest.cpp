@@ -90,7 +90,7 @@ TEST_F(DialogWriter, NewDialogWithAnOkButton)
         "  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_DLGFRAME | WS_BORDER | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n"
         "  FONT 8, \"MS Shell Dlg\"\r\n"
         "BEGIN\r\n"
-        "  CONTROL \"OK\", IDOK, \"button\", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_CHILD, 65, 70, 50, 14\r\n"
+        "  PUSHBUTTON \"OK\", IDOK, 65, 70, 50, 14\r\n"
         "END\r\n"
         "\r\n");
     EXPECT_EQ(Write().toStdString(), expected.toStdString());
@@ -214,38 +214,57 @@ TEST_F(DialogWriter, ControlLines)
         const char* Expected;
     } cases[] = {
         {"plain button", [](TDialogResourceItemControl*) {}, true,
-         "  CONTROL \"text\", 101, \"button\", BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+         "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD | NOT WS_TABSTOP"},
+        {"button as the compilers make it", [](TDialogResourceItemControl* c) { c->SetStyle(WS_VISIBLE | WS_CHILD | WS_TABSTOP | 1); },
+         true, "  DEFPUSHBUTTON \"text\", 101, 1, 2, 30, 10"},
         {"numeric style", [](TDialogResourceItemControl*) {}, false,
-         "  CONTROL \"text\", 101, \"button\", 0x50000000L, 1, 2, 30, 10"},
+         "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, 0x50000000L | NOT 0x00010000L"},
         {"hidden child, symbolic", [](TDialogResourceItemControl* c) { c->SetStyle(WS_CHILD | 0x0003); }, true,
-         "  CONTROL \"text\", 101, \"button\", BS_AUTOCHECKBOX | WS_CHILD | NOT WS_VISIBLE, 1, 2, 30, 10"},
+         "  AUTOCHECKBOX \"text\", 101, 1, 2, 30, 10, BS_AUTOCHECKBOX | WS_CHILD | NOT WS_VISIBLE | NOT WS_TABSTOP"},
         {"hidden child, numeric", [](TDialogResourceItemControl* c) { c->SetStyle(WS_CHILD); }, false,
-         "  CONTROL \"text\", 101, \"button\", 0x40000000L | NOT 0x10000000L, 1, 2, 30, 10"},
+         "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, 0x40000000L | NOT 0x10000000L | NOT 0x00010000L"},
         {"not a child, numeric", [](TDialogResourceItemControl* c) { c->SetStyle(0); }, false,
-         "  CONTROL \"text\", 101, \"button\", 0x00000000L | NOT 0x10000000L | NOT 0x40000000L, 1, 2, 30, 10"},
+         "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, 0x00000000L | NOT 0x10000000L | NOT 0x40000000L | NOT 0x00010000L"},
+        {"radio buttons always give their style", [](TDialogResourceItemControl* c) { c->SetStyle(WS_VISIBLE | WS_CHILD | 9); },
+         true, "  AUTORADIOBUTTON \"text\", 101, 1, 2, 30, 10, BS_AUTORADIOBUTTON | WS_VISIBLE | WS_CHILD"},
+        {"button type without a statement", [](TDialogResourceItemControl* c) { c->SetStyle(WS_VISIBLE | WS_CHILD | WS_TABSTOP | 0xB); },
+         true, "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, BS_OWNERDRAW | WS_TABSTOP | WS_VISIBLE | WS_CHILD"},
         {"help ID without extended style", [](TDialogResourceItemControl* c) { c->HelpID()->SetOrdinalValue(5); }, true,
-         "  CONTROL \"text\", 101, \"button\", BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10, 0, 5"},
+         "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD | NOT WS_TABSTOP, 0, 5"},
         {"help ID, numeric", [](TDialogResourceItemControl* c) { c->HelpID()->SetOrdinalValue(5); }, false,
-         "  CONTROL \"text\", 101, \"button\", 0x50000000L, 1, 2, 30, 10, 0x00000000L, 5"},
-        {"extended style only", [](TDialogResourceItemControl* c) { c->SetExStyle(0x00020000); }, true,
-         "  CONTROL \"text\", 101, \"button\", BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10, WS_EX_STATICEDGE"},
+         "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, 0x50000000L | NOT 0x00010000L, 0x00000000L, 5"},
+        {"extended style only", [](TDialogResourceItemControl* c) {
+             c->SetStyle(WS_VISIBLE | WS_CHILD | WS_TABSTOP);
+             c->SetExStyle(0x00020000);
+         }, true, "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_CHILD, WS_EX_STATICEDGE"},
         {"negative position, -1 ID", [](TDialogResourceItemControl* c) {
              c->SetLeft(uint16_t(-3));
              c->SetTop(uint16_t(-4));
              c->SetWidth(65535);
              c->ID()->SetOrdinalValue(0xFFFF);
-         }, true, "  CONTROL \"text\", -1, \"button\", BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD, -3, -4, 65535, 10"},
+         }, true, "  PUSHBUTTON \"text\", -1, -3, -4, 65535, 10, BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD | NOT WS_TABSTOP"},
         {"ordinal image text", [](TDialogResourceItemControl* c) {
              c->SetControlClass(ccStatic);
              c->SetStyle(WS_VISIBLE | WS_CHILD | SS_ICON);
              c->SetText(TResourceIdent::FromOrdinal(101));
-         }, true, "  CONTROL 101, 101, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+         }, true, "  LTEXT 101, 101, 1, 2, 30, 10, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP"},
+        {"unsized icon", [](TDialogResourceItemControl* c) {
+             c->SetControlClass(ccStatic);
+             c->SetStyle(WS_VISIBLE | WS_CHILD | SS_ICON);
+             c->SetText(TResourceIdent::FromOrdinal(101));
+             c->SetWidth(0);
+             c->SetHeight(0);
+         }, true, "  ICON 101, 101, 1, 2, 0, 0"},
+        {"centred text as the compilers make it", [](TDialogResourceItemControl* c) {
+             c->SetControlClass(ccStatic);
+             c->SetStyle(WS_VISIBLE | WS_CHILD | 0x00020000 | 1);
+         }, true, "  CTEXT \"text\", 101, 1, 2, 30, 10"},
         {"image text bound to a symbol", [](TDialogResourceItemControl* c) {
              c->SetControlClass(ccStatic);
              c->SetStyle(WS_VISIBLE | WS_CHILD | SS_ICON);
              c->SetText(TResourceIdent::FromOrdinal(102));
              c->TextID()->SetIdentifier(QStringLiteral("IDI_APP"));
-         }, true, "  CONTROL IDI_APP, 101, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+         }, true, "  LTEXT IDI_APP, 101, 1, 2, 30, 10, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP"},
         {"custom class", [](TDialogResourceItemControl* c) {
              c->SetControlClassName(QStringLiteral("SysListView32"));
              c->SetStyle(WS_VISIBLE | WS_CHILD | 0x0041);
@@ -257,9 +276,14 @@ TEST_F(DialogWriter, ControlLines)
         {"list box without flags", [](TDialogResourceItemControl* c) {
              c->SetControlClass(ccListbox);
              c->SetStyle(WS_VISIBLE | WS_CHILD);
-         }, true, "  CONTROL \"text\", 101, \"listbox\", WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+             c->SetText(QString());
+         }, true, "  LISTBOX 101, 1, 2, 30, 10, WS_VISIBLE | WS_CHILD | NOT LBS_NOTIFY | NOT WS_BORDER"},
+        {"edit box with a text", [](TDialogResourceItemControl* c) {
+             c->SetControlClass(ccEdit);
+             c->SetStyle(WS_VISIBLE | WS_CHILD);
+         }, true, "  CONTROL \"text\", 101, \"edit\", ES_LEFT | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
         {"escaped text", [](TDialogResourceItemControl* c) { c->SetText(QStringLiteral("a\"b\tc")); }, true,
-         "  CONTROL \"a\"\"b\\tc\", 101, \"button\", BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+         "  PUSHBUTTON \"a\"\"b\\tc\", 101, 1, 2, 30, 10, BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD | NOT WS_TABSTOP"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -267,7 +291,7 @@ TEST_F(DialogWriter, ControlLines)
         TDialogResourceItemControl* control = AddControl(ccButton, WS_VISIBLE | WS_CHILD, QStringLiteral("text"));
         c.Setup(control);
         const QStringList lines = Lines(c.Symbolic);
-        EXPECT_EQ(lines.filter(QStringLiteral("CONTROL ")), QStringList{QString::fromLatin1(c.Expected)}) << Show(lines);
+        EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("BEGIN")) + 1, 1), QStringList{QString::fromLatin1(c.Expected)}) << Show(lines);
     }
 }
 
@@ -277,17 +301,17 @@ TEST_F(DialogWriter, CreationDataFollowsTheControl)
     for (TResourceDialogControlClass cls : classes) AddControl(cls, WS_VISIBLE | WS_CHILD);
     Dialog->Items()->Items(1)->SetExtra(QByteArray("\x01\x02\x03", 3));
     const QStringList lines = Lines();
-    const int at = int(lines.indexOf(QRegularExpression(QStringLiteral("^  CONTROL \"\", 102, \"edit\", .*"))));
+    // No classic statement takes creation data: the class is given by its ordinal.
+    const int at = int(lines.indexOf(QRegularExpression(QStringLiteral("^  CONTROL \"\", 102, 0x0081, .*"))));
     ASSERT_GE(at, 0) << Show(lines);
     EXPECT_EQ(lines.at(at + 1), QStringLiteral("  BEGIN")) << Show(lines);
     EXPECT_TRUE(lines.at(at + 2).startsWith(QStringLiteral("    "))) << Show(lines);
     EXPECT_EQ(lines.at(at + 3), QStringLiteral("  END")) << Show(lines);
-    EXPECT_TRUE(lines.at(at + 4).startsWith(QStringLiteral("  CONTROL \"\", 103, \"static\""))) << Show(lines);
-    // Each predefined class by its keyword.
-    const QStringList controls = lines.filter(QStringLiteral("CONTROL "));
-    ASSERT_EQ(controls.size(), 6);
-    const char* const keywords[] = {"\"button\"", "\"edit\"", "\"static\"", "\"listbox\"", "\"scrollbar\"", "\"combobox\""};
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(controls.at(i).contains(QString::fromLatin1(keywords[i]))) << Show(lines);
+    EXPECT_TRUE(lines.at(at + 4).startsWith(QStringLiteral("  LTEXT \"\", 103, "))) << Show(lines);
+    // The other predefined classes by their statements.
+    const char* const statements[] = {"  PUSHBUTTON \"\", 101, ", "  LISTBOX 104, ", "  SCROLLBAR 105, ", "  COMBOBOX 106, "};
+    for (const char* statement : statements)
+        EXPECT_EQ(lines.filter(QString::fromLatin1(statement)).size(), 1) << statement << "\n" << Show(lines);
 }
 
 TEST_F(DialogWriter, WritesOnlyDialogItems)
