@@ -553,8 +553,6 @@ public:
     // The host falls back to the caption when this is empty.
     virtual QString GetHint() = 0;
     virtual TShortCut GetShortCut() = 0;
-    // A second key that runs the extension too; none unless the extension has one.
-    virtual TShortCut GetSecondaryShortCut() { return {}; }
     // A handle of BitmapEditorGlyphService(), -1 for none. Tools are asked for (gsMedium, gsNormal),
     // actions for (gsSmall, gsNormal).
     virtual TGlyphHandle GetGlyph(TGlyphSize Size, TGlyphState State) = 0;

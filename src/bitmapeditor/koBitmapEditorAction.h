@@ -125,7 +125,6 @@ public:
     QString GetCaption() override { return ClassType()->Descriptor().CaptionText(); }
     QString GetHint() override { return ClassType()->Descriptor().HintText(GetCaption()); }
     TShortCut GetShortCut() override { return ClassType()->Descriptor().ShortCut; }
-    TShortCut GetSecondaryShortCut() override { return ClassType()->Descriptor().SecondaryShortCut; }
     // The descriptor's glyph, else "ACTION_DEFAULT16" under the ident "default"; small and normal
     // whatever is asked; -1 when it is missing.
     TGlyphHandle GetGlyph(TGlyphSize, TGlyphState) override

@@ -22,8 +22,6 @@ struct TBitmapEditorDescriptor {
     const char* Caption = nullptr; // UTF-8
     const char* Hint = nullptr;    // UTF-8
     TShortCut ShortCut{};
-    // A second key for the same command, where both are customary.
-    TShortCut SecondaryShortCut{};
     const char* Glyph = nullptr;      // the bitmap resource
     const char* GlyphIdent = nullptr; // its name in the glyph service
 

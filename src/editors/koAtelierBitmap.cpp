@@ -489,7 +489,9 @@ void TFrameAtelierBitmap::BuildActionBar()
             FActions.push_back(extension);
             action->setText(extension->GetCaption());
             action->setToolTip(extension->GetHint().isEmpty() ? extension->GetCaption() : extension->GetHint());
-            SetActionShortCut(action, extension->GetShortCut(), extension->GetSecondaryShortCut());
+            // Redo answers Ctrl+Y too, as in the program's other editors.
+            SetActionShortCut(action, extension->GetShortCut(),
+                              ID == QLatin1String("redo") ? TShortCut(uint16_t(scCtrl | 'Y')) : TShortCut());
             const TGlyphHandle glyph = extension->GetGlyph(gsSmall, gsNormal);
             QImage image;
             if (glyph >= 0 && BitmapEditorGlyphService()->GetGlyph(glyph, gsSmall, image, gsNormal))

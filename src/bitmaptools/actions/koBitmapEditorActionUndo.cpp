@@ -225,8 +225,7 @@ QString TBitmapEditorActionRedo::GetHint()
 }
 
 const TBitmapEditorDescriptor TBitmapEditorActionRedo::Descriptor{
-    .ShortCut = TShortCut(uint16_t(scCtrl | scShift | 'Z')), .SecondaryShortCut = TShortCut(uint16_t(scCtrl | 'Y')),
-    .Glyph = "ACTION_REDO16", .GlyphIdent = "redo"};
+    .ShortCut = TShortCut(uint16_t(scCtrl | scShift | 'Z')), .Glyph = "ACTION_REDO16", .GlyphIdent = "redo"};
 
 bool TBitmapEditorActionRedo::GetEnabled()
 {
