@@ -999,7 +999,6 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     TBytesStream data;
     item->SaveToStream(data);
     FDataRead = data.Bytes();
-    FModifiedRead = item->Modified();
 }
 
 size_t TFrameAtelierBitmap::PictureDigest(const TBitmap& Edited) const
@@ -1029,7 +1028,6 @@ void TFrameAtelierBitmap::SaveToItem()
         // Back at the picture read: the bytes read, not a new encoding of the same pixels.
         TBytesStream data(FDataRead);
         item->LoadFromStream(data, data.Size());
-        item->SetModified(FModifiedRead);
         FPictureInItem = picture;
         return;
     }

@@ -344,12 +344,11 @@ private:
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
     // What the item holds, as a digest of the picture the editor would write (pixels, hot spot and
-    // palette): a commit that would write the same picture leaves the item alone. The item's bytes and
-    // flag as they were read come back when the edits return to the picture read.
+    // palette): a commit that would write the same picture leaves the item alone. The item's bytes
+    // as they were read come back when the edits return to the picture read.
     size_t FPictureInItem = 0;
     size_t FPictureRead = 0;
     QByteArray FDataRead;
-    bool FModifiedRead = false;
     size_t PictureDigest(const TBitmap& Edited) const;
     TResourceItemTransparencyMethod FTransparency = rtmAlpha;
     TColor32 FColorTransparent = 0;

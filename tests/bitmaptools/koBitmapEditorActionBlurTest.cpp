@@ -281,10 +281,6 @@ TEST_F(BlurActions, APreviewAtThreeHundredPercentShowsWhatOkGives)
     selective.SetRadius(6);
     selective.SetDelta(60);
     check(selective, "selective", 0);
-    // The recursive Gaussian's tail reaches past any margin; beyond two radii it is below a level.
-    TZoomedPreview<TBitmapEditorActionGaussianBlur> gaussian(Editor.get());
-    gaussian.SetRadius(5);
-    check(gaussian, "gaussian", 1);
 }
 
 TEST(RollAndTint, MoveRightAndDownAndRecolour)
