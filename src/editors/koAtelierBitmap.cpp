@@ -21,6 +21,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -342,10 +343,13 @@ bool TFrameAtelierBitmap::DropComboTarget1Load()
 
 // --- Tool bar ---
 
-void TFrameAtelierBitmap::SetActionShortCut(QAction* Action, TShortCut ShortCut)
+void TFrameAtelierBitmap::SetActionShortCut(QAction* Action, TShortCut ShortCut, TShortCut Secondary)
 {
     if (ShortCut.Value == 0) return;
-    Action->setShortcut(QKeySequence::fromString(ShortCutToText(ShortCut), QKeySequence::PortableText));
+    QList<QKeySequence> keys{QKeySequence::fromString(ShortCutToText(ShortCut), QKeySequence::PortableText)};
+    if (Secondary.Value != 0)
+        keys.append(QKeySequence::fromString(ShortCutToText(Secondary), QKeySequence::PortableText));
+    Action->setShortcuts(keys);
     // Keys work wherever the focus is inside this frame, and nowhere else.
     Action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(Action);
@@ -485,7 +489,9 @@ void TFrameAtelierBitmap::BuildActionBar()
             FActions.push_back(extension);
             action->setText(extension->GetCaption());
             action->setToolTip(extension->GetHint().isEmpty() ? extension->GetCaption() : extension->GetHint());
-            SetActionShortCut(action, extension->GetShortCut());
+            // Redo answers Ctrl+Y too, as in the program's other editors.
+            SetActionShortCut(action, extension->GetShortCut(),
+                              ID == QLatin1String("redo") ? TShortCut(uint16_t(scCtrl | 'Y')) : TShortCut());
             const TGlyphHandle glyph = extension->GetGlyph(gsSmall, gsNormal);
             QImage image;
             if (glyph >= 0 && BitmapEditorGlyphService()->GetGlyph(glyph, gsSmall, image, gsNormal))
@@ -985,6 +991,24 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     LoadColors(Reset, usedPalette, paletteChanged);
     Q_UNUSED(paletteChanged)
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
+
+    // The picture as a commit would write it, and the item's bytes as read.
+    TBitmap flat;
+    FEditor->SaveToBitmap(flat);
+    FPictureRead = FPictureInItem = PictureDigest(flat);
+    TBytesStream data;
+    item->SaveToStream(data);
+    FDataRead = data.Bytes();
+}
+
+size_t TFrameAtelierBitmap::PictureDigest(const TBitmap& Edited) const
+{
+    size_t digest = qHashMulti(0, Edited.Width(), Edited.Height(), FEditor->GetHotSpot().x(), FEditor->GetHotSpot().y(),
+                               int(Edited.PixelFormat()));
+    for (int y = 0; y < Edited.Height(); ++y)
+        digest = qHashBits(Edited.ScanLine(y), size_t(Edited.Width()) * Edited.BitCount() / 8, digest);
+    for (const TColor colour : FPalette) digest = qHashMulti(digest, colour.Value);
+    return digest;
 }
 
 void TFrameAtelierBitmap::SaveToItem()
@@ -994,8 +1018,19 @@ void TFrameAtelierBitmap::SaveToItem()
     const TBitmap& edited = FEditor->Bitmap();
     if (edited.Empty()) return;
     ATELIER_ASSERT(edited.PixelFormat() == pf32bit);
+    // A commit that changed no pixel (a selection, a layer added or removed, a stroke beside the image)
+    // leaves the item, and so the module, as they are.
+    const size_t picture = PictureDigest(edited);
+    if (picture == FPictureInItem) return;
     FSaving = true;
     TFinally done([this] { FSaving = false; });
+    if (picture == FPictureRead && !FDataRead.isNull()) {
+        // Back at the picture read: the bytes read, not a new encoding of the same pixels.
+        TBytesStream data(FDataRead);
+        item->LoadFromStream(data, data.Size());
+        FPictureInItem = picture;
+        return;
+    }
 
     if (auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item)) hotspot->SetHotspot(FEditor->GetHotSpot());
 
@@ -1059,6 +1094,7 @@ void TFrameAtelierBitmap::SaveToItem()
     }
 
     if (auto* paletteItem = dynamic_cast<IGraphicPaletteResourceItem*>(item)) paletteItem->SetPalette(FPalette);
+    FPictureInItem = picture;
 }
 
 // --- Factory ---

@@ -250,7 +250,7 @@ private:
     void BuildToolBar();
     void BuildActionBar();
     TToolAction* CreateToolAction(const QString& ID);
-    void SetActionShortCut(QAction* Action, TShortCut ShortCut);
+    void SetActionShortCut(QAction* Action, TShortCut ShortCut, TShortCut Secondary = {});
     void AddToolButton(TToolAction* Action, QMenu* Menu);
     void ToolActionExecute(TToolAction* Action);
     // The hot-spot tool is offered only for images that have a hot spot.
@@ -343,6 +343,13 @@ private:
     QWidget* FDockFormSwatches = nullptr;
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
+    // What the item holds, as a digest of the picture the editor would write (pixels, hot spot and
+    // palette): a commit that would write the same picture leaves the item alone. The item's bytes
+    // as they were read come back when the edits return to the picture read.
+    size_t FPictureInItem = 0;
+    size_t FPictureRead = 0;
+    QByteArray FDataRead;
+    size_t PictureDigest(const TBitmap& Edited) const;
     TResourceItemTransparencyMethod FTransparency = rtmAlpha;
     TColor32 FColorTransparent = 0;
     TColor32 FColorInverse = 0;

@@ -1,5 +1,7 @@
 #include "koResourceItemIconCursor.h"
 
+#include <algorithm>
+
 #include "kinds/koIconEncoder.h"
 #include "platform/BinaryReader.h"
 #include "model/koResources.h"
@@ -681,7 +683,8 @@ void TCustomCursorResourceItem::GetHotspot(QPoint& Hotspot)
 void TCustomCursorResourceItem::SetHotspot(const QPoint& Hotspot)
 {
     if (!GetHasImage()) return;
-    const TCursorHotspot value{uint16_t(Hotspot.x()), uint16_t(Hotspot.y())};
+    // Kept in 16 unsigned bits: a point left of or above the image is pinned to its edge, not wrapped.
+    const TCursorHotspot value{uint16_t(std::clamp(Hotspot.x(), 0, 0xFFFF)), uint16_t(std::clamp(Hotspot.y(), 0, 0xFFFF))};
     const TCursorHotspot current = CurrentHotspot();
     if (value.HotspotX == current.HotspotX && value.HotspotY == current.HotspotY) return;
     // A change of its own: reported, and in the stored bytes at once so that a save holds it.

@@ -283,21 +283,22 @@ namespace {
 template <bool Premultiplied>
 void BoxBlurLines(TColor32* Data, int Length, int Count, size_t Step, size_t LineStep, int Radius, int Passes)
 {
-    const uint32_t divisor = 2 * uint32_t(Radius) + 1;
-    // Sums of one window per line: blue, green, red, alpha.
-    std::vector<uint32_t> sums(size_t(Count) * 4);
+    const uint64_t divisor = 2 * uint64_t(Radius) + 1;
+    // Sums of one window per line: blue, green, red, alpha; weighted by alpha (and not yet divided)
+    // when premultiplied, so that no truncation darkens a translucent area pass after pass.
+    std::vector<uint64_t> sums(size_t(Count) * 4);
     std::vector<TColor32> copy(size_t(Length) * size_t(Count));
     auto in = [&](int n, int k) -> TColor32 {
         n = std::clamp(n, 0, Length - 1);
         return copy[size_t(n) * size_t(Count) + size_t(k)];
     };
-    auto add = [&](uint32_t* sum, TColor32 c, int sign) {
-        const uint32_t a = c >> 24;
-        uint32_t b = c & 0xFF, g = (c >> 8) & 0xFF, r = (c >> 16) & 0xFF;
+    auto add = [&](uint64_t* sum, TColor32 c, int sign) {
+        const uint64_t a = c >> 24;
+        uint64_t b = c & 0xFF, g = (c >> 8) & 0xFF, r = (c >> 16) & 0xFF;
         if constexpr (Premultiplied) {
-            b = a * b / 255;
-            g = a * g / 255;
-            r = a * r / 255;
+            b *= a;
+            g *= a;
+            r *= a;
         }
         if (sign > 0) {
             sum[0] += b, sum[1] += g, sum[2] += r, sum[3] += a;
@@ -305,6 +306,8 @@ void BoxBlurLines(TColor32* Data, int Length, int Count, size_t Step, size_t Lin
             sum[0] -= b, sum[1] -= g, sum[2] -= r, sum[3] -= a;
         }
     };
+    // Averages rounded to nearest: a uniform area keeps its value, and the passes add no bias.
+    auto divide = [](uint64_t Sum, uint64_t Divisor) { return TColor32((2 * Sum + Divisor) / (2 * Divisor)); };
     for (int pass = 0; pass < Passes; ++pass) {
         for (int n = 0; n < Length; ++n)
             for (int k = 0; k < Count; ++k)
@@ -315,17 +318,18 @@ void BoxBlurLines(TColor32* Data, int Length, int Count, size_t Step, size_t Lin
         for (int n = 0; n < Length; ++n) {
             TColor32* out = Data + size_t(n) * Step;
             for (int k = 0; k < Count; ++k) {
-                uint32_t* sum = &sums[size_t(k) * 4];
+                uint64_t* sum = &sums[size_t(k) * 4];
                 TColor32 value;
                 if constexpr (Premultiplied) {
                     if (sum[3] == 0) {
                         value = 0;
                     } else {
-                        value = (sum[3] / divisor) << 24 | (sum[2] * 255 / sum[3]) << 16 | (sum[1] * 255 / sum[3]) << 8 |
-                                sum[0] * 255 / sum[3];
+                        value = divide(sum[3], divisor) << 24 | divide(sum[2], sum[3]) << 16 |
+                                divide(sum[1], sum[3]) << 8 | divide(sum[0], sum[3]);
                     }
                 } else {
-                    value = (sum[3] / divisor) << 24 | (sum[2] / divisor) << 16 | (sum[1] / divisor) << 8 | sum[0] / divisor;
+                    value = divide(sum[3], divisor) << 24 | divide(sum[2], divisor) << 16 |
+                            divide(sum[1], divisor) << 8 | divide(sum[0], divisor);
                 }
                 out[size_t(k) * LineStep] = value;
                 add(sum, in(n - Radius, k), -1);
@@ -339,7 +343,7 @@ template <bool Premultiplied>
 void BoxBlur(TBitmap32& Bitmap, int Radius, int Passes)
 {
     if (Radius <= 0 || Passes <= 0 || Bitmap.Empty()) return;
-    // Keeps the weighted sums of a window (2 x Radius + 1) x 255 x 255 within 32 bits.
+    // No image is wider than this; it keeps the window's sums far inside 64 bits.
     Radius = std::min(Radius, 30000);
     const int width = Bitmap.Width(), height = Bitmap.Height();
     for (int y = 0; y < height; ++y) BoxBlurLines<Premultiplied>(Bitmap.ScanLine(y), width, 1, 1, 0, Radius, Passes);
@@ -379,6 +383,10 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
     const int64_t* k = kernel.data() + r;
 
     std::vector<uint8_t> plane(size_t(width) * size_t(height));
+    // How much each pixel's colour counts: its alpha, so that colour under transparent pixels does not
+    // bleed in; alpha itself counts alike everywhere.
+    std::vector<uint8_t> alpha(plane.size());
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(Source.Bits()[i] >> 24);
     // Per image row and centre value: the row's weighted sum and weight sum, valid for one column.
     struct TRowTerm {
         int64_t E, F;
@@ -389,22 +397,31 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
     const bool byValue = r >= 8;
     std::vector<TRowTerm> cache(byValue ? 0 : size_t(height) * 256);
     int lastRow[256];
-    std::vector<int32_t> totalE(byValue ? size_t(height) * 257 : 0), totalF(totalE.size());
+    std::vector<int64_t> totalE(byValue ? size_t(height) * 257 : 0), totalF(totalE.size());
+    // The average rounded to nearest, so that a uniform area keeps its value exactly; where no weight
+    // counts (only transparent pixels in range) the colour stays as it was.
+    auto average = [](int64_t E, int64_t F, int v) -> TColor32 {
+        return F > 0 ? TColor32(std::min<int64_t>((2 * E + F) / (2 * F), 255)) : TColor32(v);
+    };
     for (int shift = 0; shift < 32; shift += 8) {
         for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(Source.Bits()[i] >> shift);
+        const bool isAlpha = shift == 24;
         for (int x = 0; x < width; ++x) {
             const int lo = std::max(-r, -x), hi = std::min(r, width - 1 - x);
             if (byValue) {
                 for (int yy = 0; yy < height; ++yy) {
-                    int32_t e[256] = {}, f[256] = {};
-                    const uint8_t* row = plane.data() + size_t(yy) * size_t(width) + size_t(x);
+                    int64_t e[256] = {}, f[256] = {};
+                    const size_t at = size_t(yy) * size_t(width) + size_t(x);
+                    const uint8_t* row = plane.data() + at;
+                    const uint8_t* weight = alpha.data() + at;
                     for (int i = lo; i <= hi; ++i) {
                         const int value = row[i];
-                        e[value] += int32_t((value * k[i]) >> 8);
-                        f[value] += int32_t(k[i]);
+                        const int64_t w = isAlpha ? k[i] : k[i] * weight[i];
+                        e[value] += value * w;
+                        f[value] += w;
                     }
-                    int32_t* te = totalE.data() + size_t(yy) * 257;
-                    int32_t* tf = totalF.data() + size_t(yy) * 257;
+                    int64_t* te = totalE.data() + size_t(yy) * 257;
+                    int64_t* tf = totalF.data() + size_t(yy) * 257;
                     te[0] = tf[0] = 0;
                     for (int value = 0; value < 256; ++value) {
                         te[value + 1] = te[value] + e[value];
@@ -417,15 +434,13 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
                     const int top = std::max(y - r, 0), bottom = std::min(y + r, height - 1);
                     int64_t E = 0, F = 0;
                     for (int yy = top; yy <= bottom; ++yy) {
-                        const int32_t* te = totalE.data() + size_t(yy) * 257;
-                        const int32_t* tf = totalF.data() + size_t(yy) * 257;
+                        const int64_t* te = totalE.data() + size_t(yy) * 257;
+                        const int64_t* tf = totalF.data() + size_t(yy) * 257;
                         E += k[yy - y] * (te[last] - te[first]);
                         F += k[yy - y] * (tf[last] - tf[first]);
                     }
-                    const int64_t divisor = F >> 8;
-                    const int64_t result = divisor > 0 ? std::min<int64_t>(E / divisor, 255) : v;
                     TColor32& out = Dest.Bits()[size_t(y) * size_t(width) + size_t(x)];
-                    out = (out & ~(TColor32(0xFF) << shift)) | (TColor32(result) << shift);
+                    out = (out & ~(TColor32(0xFF) << shift)) | (average(E, F, v) << shift);
                 }
                 continue;
             }
@@ -438,13 +453,16 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
                 for (int yy = top; yy <= bottom; ++yy) {
                     TRowTerm& term = cache[size_t(yy) * 256 + size_t(v)];
                     if (yy > lastRow[v]) {
-                        const uint8_t* row = plane.data() + size_t(yy) * size_t(width) + size_t(x);
+                        const size_t at = size_t(yy) * size_t(width) + size_t(x);
+                        const uint8_t* row = plane.data() + at;
+                        const uint8_t* weight = alpha.data() + at;
                         int64_t e = 0, f = 0;
                         for (int i = lo; i <= hi; ++i) {
                             const int value = row[i];
                             if (low < value && value < high) {
-                                e += (value * k[i]) >> 8;
-                                f += k[i];
+                                const int64_t w = isAlpha ? k[i] : k[i] * weight[i];
+                                e += value * w;
+                                f += w;
                             }
                         }
                         term = {e, f};
@@ -453,10 +471,8 @@ void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta
                     F += k[yy - y] * term.F;
                 }
                 lastRow[v] = std::max(lastRow[v], bottom);
-                const int64_t divisor = F >> 8;
-                const int64_t result = divisor > 0 ? std::min<int64_t>(E / divisor, 255) : v;
                 TColor32& out = Dest.Bits()[size_t(y) * size_t(width) + size_t(x)];
-                out = (out & ~(TColor32(0xFF) << shift)) | (TColor32(result) << shift);
+                out = (out & ~(TColor32(0xFF) << shift)) | (average(E, F, v) << shift);
             }
         }
     }

@@ -21,13 +21,14 @@ void GaussianBlurPlane8(uint8_t* Plane, int Width, int Height, float Sigma);
 constexpr float GaussianKernelRadiusFactor = 3.329042969f;
 
 // A Gaussian of reach Radius that averages only the neighbours whose byte lies within Delta of the
-// centre pixel's unfiltered byte (strictly), each channel alike, alpha included, over the whole square
-// window; integer weights and sums, so a uniform image may come out a few levels lower. Dest is sized
-// like Source and must be another bitmap. A Delta below 1 is taken as 1: the centre always counts.
+// centre pixel's unfiltered byte (strictly), over the whole square window. Colour is weighted by alpha
+// (colour under transparent pixels does not bleed in), alpha by the kernel alone; averages are rounded,
+// so a uniform image comes out exactly as it was. Dest is sized like Source and must be another bitmap.
+// A Delta below 1 is taken as 1: the centre always counts.
 void SelectiveGaussianBlur32(const TBitmap32& Source, TBitmap32& Dest, int Delta, float Radius);
 
 // Passes running boxes of 2 x Radius + 1 along every row, then down every column, in place; the ends
-// repeat the edge pixel. Every byte alike; nothing happens for a Radius of 0 or less.
+// repeat the edge pixel. Every byte alike, averages rounded; nothing happens for a Radius of 0 or less.
 void BoxBlur32(TBitmap32& Bitmap, int Radius, int Passes);
 
 // The same with the colours weighted by alpha, so colour under transparent pixels does not bleed in; a

@@ -224,15 +224,63 @@ TEST_F(BlurActions, BoxSplitsTheRadiusOverTheIterations)
     EXPECT_EQ(clamped.Iterations(), 5);
 }
 
-TEST_F(BlurActions, BoxPreviewIsNotAlphaWeighted)
+// The prompt zoomed to 300 % on a picture larger than the preview shows: the preview is computed, kept,
+// and OK pressed.
+template <class TAction>
+class TZoomedPreview : public TAction {
+public:
+    using TAction::TAction;
+    TBitmap32 Shown;
+    QRect ViewPort;
+    bool ShowPrompt(TBitmap32& Buffer) override
+    {
+        TFormPromptValueTrackbar* dialog = this->Dialog();
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            dialog->Preview()->SetScale(3);
+            dialog->CheckBoxPreview()->click();
+            dialog->FlushChange();
+            while (dialog->PreviewComputing()) dialog->WaitForPreview();
+            Shown = dialog->Preview()->Buffer();
+            ViewPort = dialog->PreviewViewPort();
+            dialog->ButtonOK()->click();
+        });
+        return TBitmapEditorPromptingAction::ShowPrompt(Buffer);
+    }
+};
+
+TEST_F(BlurActions, APreviewAtThreeHundredPercentShowsWhatOkGives)
 {
-    // Radius 3, 3 iterations: three passes of 1; the preview runs the plain box blur.
-    TBitmapEditorActionBoxBlur action(Editor.get());
-    TBitmap32 preview;
-    action.PreviewTo(Before, preview);
-    TBitmap32 expected = Before;
-    BoxBlur32(expected, 1, 3);
-    ExpectSame(preview, expected);
+    // Hard edges, translucent areas and colour under transparent pixels, so that a tile without its
+    // margin or a blur without the alpha weights shows up along the view's edges.
+    TBitmap32 picture(150, 110);
+    for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 150; ++x)
+            picture.SetPixel(x, y, Color32((x * 7) & 255, ((x / 9 + y / 7) % 2) * 200, (y * 5) & 255,
+                                           (x / 13 + y / 11) % 3 == 0 ? 0 : (x / 13 + y / 11) % 3 == 1 ? 120 : 255));
+    auto check = [&](auto& Action, const char* Name, int Tolerance) {
+        Editor->SetBitmap(SolidBitmap(150, 110, 0));
+        Editor->GetBuffer().Assign(picture);
+        Action.Execute(Editor->GetBuffer());
+        const TBitmap32& result = Editor->GetBuffer();
+        ASSERT_FALSE(Action.ViewPort.isEmpty()) << Name;
+        ASSERT_LT(Action.ViewPort.width(), 150) << Name << ": the view shows a part of the picture";
+        int worst = 0;
+        for (int y = Action.ViewPort.top(); y <= Action.ViewPort.bottom(); ++y)
+            for (int x = Action.ViewPort.left(); x <= Action.ViewPort.right(); ++x)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((Action.Shown.Pixel(x, y) >> shift) & 255) -
+                                                     int((result.Pixel(x, y) >> shift) & 255)));
+        EXPECT_LE(worst, Tolerance) << Name << " over " << Action.ViewPort.x() << "," << Action.ViewPort.y() << " "
+                                    << Action.ViewPort.width() << "x" << Action.ViewPort.height();
+    };
+    TZoomedPreview<TBitmapEditorActionBoxBlur> box(Editor.get());
+    box.SetRadius(12);
+    box.SetIterations(3);
+    check(box, "box", 0);
+    TZoomedPreview<TBitmapEditorActionSelectiveBlur> selective(Editor.get());
+    selective.SetRadius(6);
+    selective.SetDelta(60);
+    check(selective, "selective", 0);
 }
 
 TEST(RollAndTint, MoveRightAndDownAndRecolour)

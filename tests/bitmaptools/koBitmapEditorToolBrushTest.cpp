@@ -17,6 +17,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QAbstractItemView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <cmath>
 
@@ -96,6 +99,32 @@ TEST_F(BrushTools, EachToolHasItsCategoryCaptionGlyphAndCursor)
     auto* frame = dynamic_cast<TFrameBitmapEditorToolMappedBrushOptions*>(panel.get());
     ASSERT_TRUE(frame);
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(frame->ComboBoxKind->itemIcon(i).isNull()) << i;
+
+    // Each kind shows whole on the list's face and in its open list, with the panel at its narrowest.
+    frame->resize(frame->minimumSizeHint());
+    frame->show();
+    QCoreApplication::processEvents();
+    QComboBox* kinds = frame->ComboBoxKind;
+    const QFontMetrics metrics = kinds->fontMetrics();
+    for (int i = 0; i < kinds->count(); ++i) {
+        kinds->setCurrentIndex(i);
+        QStyleOptionComboBox option;
+        option.initFrom(kinds);
+        option.currentText = kinds->itemText(i);
+        option.currentIcon = kinds->itemIcon(i);
+        option.iconSize = kinds->iconSize();
+        const QRect field = kinds->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, kinds);
+        EXPECT_GE(field.width(), metrics.horizontalAdvance(kinds->itemText(i)) + kinds->iconSize().width() + 4)
+            << kinds->itemText(i).toStdString();
+    }
+    kinds->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView* list = kinds->view();
+    for (int i = 0; i < kinds->count(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(index).width()) << kinds->itemText(i).toStdString();
+    }
+    kinds->hidePopup();
 }
 
 TEST_F(BrushTools, OptionsStartAtTheirDefaultsUnderTheirKeys)

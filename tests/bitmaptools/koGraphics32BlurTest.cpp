@@ -256,7 +256,7 @@ TEST(BoxBlur32, RowsThenColumnsWithTheEdgePixelRepeated)
     const struct {
         int passes;
         int expected[5];
-    } cases[] = {{1, {10, 30, 60, 135, 200}}, {2, {16, 33, 75, 131, 178}}};
+    } cases[] = {{1, {10, 30, 60, 135, 200}}, {2, {17, 33, 75, 132, 178}}};
     for (const auto& c : cases) {
         TBitmap32 row(5, 1), column(1, 5);
         for (int i = 0; i < 5; ++i) {
@@ -285,11 +285,16 @@ TEST(BoxBlur32, RadiusZeroAndUniformImagesStay)
     BoxBlur32(bitmap, 0, 3);
     BoxBlurPremultiplied32(bitmap, -2, 3);
     for (int i = 0; i < 9 * 7; ++i) ASSERT_EQ(bitmap.Bits()[i], source.Bits()[i]);
-    TBitmap32 uniform(9, 7);
-    uniform.Clear(Color32(10, 200, 33, 255));
-    BoxBlur32(uniform, 4, 3);
-    BoxBlurPremultiplied32(uniform, 3, 2);
-    for (int i = 0; i < 9 * 7; ++i) ASSERT_EQ(uniform.Bits()[i], Color32(10, 200, 33, 255));
+    // Opaque and translucent alike: the alpha-weighted sums are divided once, rounded, so no pass
+    // darkens a uniform area (a premultiplied byte truncated per pixel would lose a level or more).
+    for (const TColor32 colour : {Color32(10, 200, 33, 255), Color32(0, 128, 0, 128), Color32(255, 99, 1, 3)}) {
+        TBitmap32 uniform(9, 7);
+        uniform.Clear(colour);
+        BoxBlur32(uniform, 4, 3);
+        BoxBlurPremultiplied32(uniform, 3, 2);
+        BoxBlurPremultiplied32(uniform, 1, 10);
+        for (int i = 0; i < 9 * 7; ++i) ASSERT_EQ(uniform.Bits()[i], colour) << std::hex << colour;
+    }
 }
 
 TEST(BoxBlur32, PremultipliedKeepsColourUnderTransparencyOut)
@@ -315,20 +320,20 @@ TEST(BoxBlur32, PremultipliedKeepsColourUnderTransparencyOut)
 
 TEST(SelectiveGaussianBlur32, AveragesOnlyNeighboursWithinDelta)
 {
-    // Radius 1: weights 1, 255, 1. By hand, with a strict range test and truncating integer sums:
-    // 10 keeps 20 (weight 1, (20 x 1) shr 8 = 0) and gives 9; 20 gives 19; 200 has no neighbour in range
-    // and gives 255 x 199 div (65025 shr 8) = 199.
+    // Radius 2: weights 1, 64, 255, 64, 1. Opaque red values 10, 20, 200 with Delta 15, by hand:
+    // 10 takes 20 at weight 64: (10 x 255 + 20 x 64) / 319 = 12.005 -> 12; 20 takes 10: 17.99 -> 18;
+    // 200 has no neighbour in range and stays.
     TBitmap32 source(3, 1);
     const int values[] = {10, 20, 200};
-    for (int x = 0; x < 3; ++x) source.SetPixel(x, 0, Bytes(values[x]));
+    for (int x = 0; x < 3; ++x) source.SetPixel(x, 0, Color32(values[x], 0, 0, 255));
     TBitmap32 dest;
-    SelectiveGaussianBlur32(source, dest, 15, 1.0f);
+    SelectiveGaussianBlur32(source, dest, 15, 2.0f);
     ASSERT_EQ(dest.Width(), 3);
-    EXPECT_EQ(dest.Pixel(0, 0), Bytes(9));
-    EXPECT_EQ(dest.Pixel(1, 0), Bytes(19));
-    EXPECT_EQ(dest.Pixel(2, 0), Bytes(199));
+    EXPECT_EQ(dest.Pixel(0, 0), Color32(12, 0, 0, 255));
+    EXPECT_EQ(dest.Pixel(1, 0), Color32(18, 0, 0, 255));
+    EXPECT_EQ(dest.Pixel(2, 0), Color32(200, 0, 0, 255));
     // The source stays as it was.
-    EXPECT_EQ(source.Pixel(2, 0), Bytes(200));
+    EXPECT_EQ(source.Pixel(2, 0), Color32(200, 0, 0, 255));
     // Delta 0 would leave even the centre out; it is taken as 1.
     TBitmap32 zero, one;
     SelectiveGaussianBlur32(source, zero, 0, 1.0f);
@@ -339,7 +344,8 @@ TEST(SelectiveGaussianBlur32, AveragesOnlyNeighboursWithinDelta)
 TEST(SelectiveGaussianBlur32, NarrowAndWideWindowsFollowTheDefinition)
 {
     // The definition written plainly: integer weights Round(255 exp(-i^2 / 2s^2)), neighbours strictly
-    // within Delta of the unfiltered centre, each product truncated by 256, E div (F shr 8).
+    // within Delta of the unfiltered centre, colour weighted by each neighbour's alpha, the weighted mean
+    // rounded to nearest; a colour with no weight in range stays.
     auto reference = [](const TBitmap32& Source, int Delta, float Radius) {
         const int w = Source.Width(), h = Source.Height(), r = int(std::ceil(Radius));
         const double s = Radius / 3.329042969;
@@ -351,19 +357,18 @@ TEST(SelectiveGaussianBlur32, NarrowAndWideWindowsFollowTheDefinition)
                     long long E = 0, F = 0;
                     for (int yy = std::max(y - r, 0); yy <= std::min(y + r, h - 1); ++yy) {
                         const long long ky = std::llrint(255 * std::exp(-double(yy - y) * (yy - y) / (2 * s * s)));
-                        long long e = 0, f = 0;
                         for (int xx = std::max(x - r, 0); xx <= std::min(x + r, w - 1); ++xx) {
                             const long long kx = std::llrint(255 * std::exp(-double(xx - x) * (xx - x) / (2 * s * s)));
                             const int value = int((Source.Pixel(xx, yy) >> shift) & 255);
+                            const long long alpha = shift == 24 ? 1 : Source.Pixel(xx, yy) >> 24;
                             if (v - Delta < value && value < v + Delta) {
-                                e += (value * kx) >> 8;
-                                f += kx;
+                                E += ky * kx * alpha * value;
+                                F += ky * kx * alpha;
                             }
                         }
-                        E += ky * e;
-                        F += ky * f;
                     }
-                    out.SetPixel(x, y, out.Pixel(x, y) | TColor32(E / (F >> 8)) << shift);
+                    const long long result = F > 0 ? std::llround(double(E) / double(F)) : v;
+                    out.SetPixel(x, y, out.Pixel(x, y) | TColor32(result) << shift);
                 }
         return out;
     };
@@ -371,8 +376,9 @@ TEST(SelectiveGaussianBlur32, NarrowAndWideWindowsFollowTheDefinition)
     unsigned seed = 12345;
     for (int i = 0; i < 23 * 17; ++i) {
         seed = seed * 1103515245u + 12345u;
-        // Clusters of near values, so that some neighbours count and others do not.
+        // Clusters of near values, so that some neighbours count and others do not; some transparent.
         source.Bits()[i] = (seed >> 8) & 0x3F3F3F3Fu | ((i / 5) % 3 == 0 ? 0x80808080u : 0);
+        if (i % 11 == 0) source.Bits()[i] &= 0x00FFFFFFu;
     }
     for (float radius : {3.0f, 7.5f, 12.0f}) {
         TBitmap32 dest;
@@ -383,13 +389,33 @@ TEST(SelectiveGaussianBlur32, NarrowAndWideWindowsFollowTheDefinition)
     }
 }
 
-TEST(SelectiveGaussianBlur32, UniformImageLosesTwoLevelsAtRadiusTen)
+TEST(SelectiveGaussianBlur32, UniformImagesStayExactlyTheSame)
 {
-    TBitmap32 source(25, 23);
-    source.Clear(0xFFFFFFFF);
+    // Narrow windows (row sums cached per value) and wide ones (totals by value) alike.
+    for (const TColor32 colour : {Color32(0, 128, 0, 255), Color32(255, 255, 255, 255), Color32(40, 80, 160, 77)})
+        for (const float radius : {1.0f, 3.0f, 10.0f, 50.0f}) {
+            TBitmap32 source(25, 23);
+            source.Clear(colour);
+            TBitmap32 dest;
+            SelectiveGaussianBlur32(source, dest, 5, radius);
+            for (int i = 0; i < 25 * 23; ++i) ASSERT_EQ(dest.Bits()[i], colour) << radius << " at " << i;
+        }
+}
+
+TEST(SelectiveGaussianBlur32, ColourUnderTransparentPixelsDoesNotBleedIn)
+{
+    // An opaque red square on a transparent ground that carries green: with every value in range the
+    // alpha spreads, but the square's colour stays pure.
+    TBitmap32 source(9, 9);
+    source.Clear(Color32(0, 255, 0, 0));
+    for (int y = 3; y < 6; ++y)
+        for (int x = 3; x < 6; ++x) source.SetPixel(x, y, Color32(255, 0, 0, 255));
     TBitmap32 dest;
-    SelectiveGaussianBlur32(source, dest, 5, 10.0f);
-    for (int i = 0; i < 25 * 23; ++i) ASSERT_EQ(dest.Bits()[i], Bytes(253)) << i;
+    SelectiveGaussianBlur32(source, dest, 256, 3.0f);
+    EXPECT_EQ(dest.Pixel(4, 4) & 0x00FFFFFFu, Color32(255, 0, 0, 0));
+    EXPECT_EQ(dest.Pixel(3, 3) & 0x00FFFFFFu, Color32(255, 0, 0, 0));
+    EXPECT_LT(AlphaComponent(dest.Pixel(3, 3)), 255);
+    EXPECT_GT(AlphaComponent(dest.Pixel(2, 2)), 0);
 }
 
 TEST(SelectiveGaussianBlur32, EdgesStaySharpAndTheSameBitmapIsRefused)

@@ -6,7 +6,15 @@
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmaptools/actions/koBitmapEditorActionColor.h"
+#include "bitmaptools/actions/koBitmapEditorActionTransform.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 #include "bitmaptools/tools/koBitmapEditorToolHotSpot.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelect.h"
+#include "shell/koUndoService.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFormats.h"
 #include "dragdrop/DragDropGraphics.h"
@@ -27,7 +35,9 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -609,4 +619,181 @@ TEST_F(BitmapEditorFrame, AnEditKeepsTheHeaderOfAThirtyTwoBitBitmap)
     QByteArray expected = dib;
     expected.replace(124 + 4 * (2 * width + 1), 4, QByteArray::fromHex("ff0000ff"));
     EXPECT_EQ(out.ToByteArray().toHex(), expected.toHex());
+}
+
+// A hot-spot click or drag in the grey area beside a cursor pins the spot to the image's nearest edge
+// pixel; it never wraps around to the far end of 16 bits.
+TEST_F(BitmapEditorFrame, AHotSpotClickBesideTheImageStaysOnTheImage)
+{
+    koBitmapEditorToolHotSpot_Initialize();
+    TBitmap colour(16, 16, pf4bit);
+    TBitmap visible = Mask(16, 16);
+    auto* cursor = Add<TCursorResourceItem>();
+    cursor->SetBitmaps(colour, &visible, nullptr);
+    cursor->SetHotspot(QPoint(3, 4));
+    TBitmapEditor* editor = Open(cursor);
+    Frame->resize(700, 500);
+    Activate();
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("hotspot")));
+    editor->SetMagnification(4);
+    QCoreApplication::processEvents();
+    const struct {
+        QPoint Click, Spot;
+    } cases[] = {{{-1, 7}, {0, 7}}, {{16, -1}, {15, 0}}, {{-2, 17}, {0, 15}}, {{5, 16}, {5, 15}}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(editor->Image()->viewport()->rect().contains(
+            editor->Image()->viewport()->mapFromGlobal(Frame->mapToGlobal(At(editor, c.Click.x(), c.Click.y())))))
+            << "the click lands in the view beside the image";
+        Click(editor, c.Click.x(), c.Click.y());
+        QPoint spot;
+        cursor->GetHotspot(spot);
+        EXPECT_EQ(spot, c.Spot) << c.Click.x() << "," << c.Click.y();
+    }
+    // A drag that leaves the image follows the pointer along the edge.
+    QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 8, 8));
+    QTest::mouseMove(Frame->windowHandle(), At(editor, 17, 3));
+    QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 17, 3));
+    QCoreApplication::processEvents();
+    QPoint spot;
+    cursor->GetHotspot(spot);
+    EXPECT_EQ(spot, QPoint(15, 3));
+    // What the item keeps is what it reads back from its bytes.
+    auto* copy = Add<TCursorResourceItem>(cursor->DataBytes());
+    copy->GetHotspot(spot);
+    EXPECT_EQ(spot, QPoint(15, 3));
+    Frame.reset();
+    koBitmapEditorToolHotSpot_Finalize();
+}
+
+// Gestures that change no pixel, made as a person makes them, record no undo step and leave the item's
+// bytes and the module's flag alone; a selection is a step of its own but no change of the picture. An
+// edit undone gives back the bytes read; Ctrl+Y redoes as Ctrl+Shift+Z does.
+TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorActionColor_Initialize();
+    koBitmapEditorActionTransform_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    koBitmapEditorToolSelect_Initialize();
+    {
+        TBitmap colour(16, 16, pf4bit);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) colour.SetPixel(x, y, (x + y) % 3 ? clWhite : RGBColor(0, 0, 128));
+        TBitmap visible = Mask(16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (x > 1 && y > 1) SetBit(visible, x, y);
+        auto* icon = Add<TIconResourceItem>();
+        icon->SetBitmaps(colour, &visible, nullptr);
+        TBitmapEditor* editor = Open(icon);
+        Frame->resize(700, 500);
+        Activate();
+        editor->SetMagnification(8);
+        QCoreApplication::processEvents();
+        Module.SetModified(false);
+        icon->SetModified(false);
+        const QByteArray read = icon->DataBytes();
+        auto* stack = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get());
+        ASSERT_NE(stack, nullptr);
+        auto unchanged = [&](const char* Gesture, int Steps) {
+            EXPECT_EQ(stack->StackPointer(), Steps) << Gesture;
+            EXPECT_FALSE(Module.Modified()) << Gesture;
+            EXPECT_FALSE(icon->Modified()) << Gesture;
+            EXPECT_EQ(icon->DataBytes(), read) << Gesture;
+        };
+        auto stroke = [&](QPoint From, QPoint To) {
+            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, From.x(), From.y()));
+            QTest::mouseMove(Frame->windowHandle(), At(editor, To.x(), To.y()));
+            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, To.x(), To.y()));
+            QCoreApplication::processEvents();
+        };
+
+        ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+        Click(editor, -1, 5);
+        unchanged("a pencil click beside the image", 0);
+        // The pixel's own colour: nothing changes either.
+        editor->SetColorPrimary(0xFFFFFFFF);
+        Click(editor, 4, 3);
+        unchanged("a pencil click in the pixel's colour", 0);
+        editor->SetColorPrimary(0xFF000000);
+
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("sel.rect")));
+        stroke({2, 2}, {6, 6});
+        ASSERT_TRUE(editor->GetMask()->GetHasMask());
+        unchanged("a selection", 1);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        stroke({10, 12}, {14, 12});
+        unchanged("a pencil stroke wholly outside the selection", 1);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(editor->GetMask()->GetHasMask());
+        unchanged("the selection undone", 0);
+
+        // Two layers: the first takes the picture, the second is empty and selected.
+        auto* layers = dynamic_cast<TFrameLayerList*>(Frame->PanelLayers);
+        ASSERT_NE(layers, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(editor->GetLayers()->GetCount(), 2);
+        const int afterLayers = stack->StackPointer();
+        unchanged("two layers added", afterLayers);
+        // A click beside the picture gives the view the focus back, as a person does before a key.
+        Activate();
+        Click(editor, -1, 5);
+        Key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        unchanged("a filter on an empty layer", afterLayers);
+
+        QAction* rotate = Frame->findChild<QAction*>(QStringLiteral("transform.rotate"));
+        ASSERT_NE(rotate, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TFormPromptValueTrackbar*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->TrackBars()->Items(0)->Value = 0.0;
+            dialog->ButtonOK()->click();
+        });
+        rotate->trigger();
+        QCoreApplication::processEvents();
+        unchanged("a rotation by 0 degrees", afterLayers);
+        // The prompt took the window's activation with it; a click brings the focus back to the view.
+        Activate();
+        Click(editor, -1, 5);
+
+        for (int i = 0; i < afterLayers; ++i) {
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        }
+        unchanged("the layers undone", 0);
+
+        // A real edit, undone: the bytes read come back, not a new encoding of the same pixels.
+        Click(editor, 8, 8);
+        EXPECT_NE(icon->DataBytes(), read);
+        EXPECT_TRUE(Module.Modified());
+        Module.SetModified(false);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(icon->DataBytes(), read);
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->GetBuffer().Pixel(8, 8), 0xFF000000u) << "Ctrl+Y redoes";
+        EXPECT_NE(icon->DataBytes(), read);
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stack->StackPointer(), 1) << "nothing left to redo";
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->GetBuffer().Pixel(8, 8), 0xFF000000u) << "Ctrl+Shift+Z redoes";
+        Frame.reset();
+    }
+    koBitmapEditorToolSelect_Finalize();
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionTransform_Finalize();
+    koBitmapEditorActionColor_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
 }

@@ -269,7 +269,8 @@ void TBitmapEditorActionBoxBlur::Apply(TBitmap32& Buffer)
 void TBitmapEditorActionBoxBlur::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview)
 {
     if (Preview && Dialog()) {
-        PreviewTile(Dialog(), 0, [this](TBitmap32& Tile, TBitmap32& Result) {
+        // The tile reaches as far as all the passes together, so the view shows what OK gives.
+        PreviewTile(Dialog(), Reach(), [this](TBitmap32& Tile, TBitmap32& Result) {
             Result = std::move(Tile);
             DoApply(Result, true);
         });
@@ -279,16 +280,28 @@ void TBitmapEditorActionBoxBlur::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, b
     DoApply(Dest, Preview);
 }
 
-void TBitmapEditorActionBoxBlur::DoApply(TBitmap32& Buffer, bool Preview)
+TBitmapEditorActionBoxBlur::TPasses TBitmapEditorActionBoxBlur::Passes() const
 {
     // Iterations passes whose radii add up to Radius, the larger ones first.
     const int iterations = std::max(FIterations, 1);
     const int radius = std::max(FRadius, iterations);
-    void (*blur)(TBitmap32&, int, int) = Preview ? &BoxBlur32 : &BoxBlurPremultiplied32;
     const int a = (radius + iterations - 1) / iterations;
     const int c = radius / a;
-    blur(Buffer, a, c);
-    if (iterations - c > 0) blur(Buffer, radius - a * c, iterations - c);
+    return {a, c, radius - a * c, iterations - c};
+}
+
+int TBitmapEditorActionBoxBlur::Reach() const
+{
+    const TPasses passes = Passes();
+    return passes.Radius * passes.Count + std::max(passes.RestRadius, 0) * std::max(passes.RestCount, 0);
+}
+
+void TBitmapEditorActionBoxBlur::DoApply(TBitmap32& Buffer, bool)
+{
+    // The preview runs the same alpha-weighted blur as the result.
+    const TPasses passes = Passes();
+    BoxBlurPremultiplied32(Buffer, passes.Radius, passes.Count);
+    if (passes.RestCount > 0) BoxBlurPremultiplied32(Buffer, passes.RestRadius, passes.RestCount);
     Buffer.Changed();
 }
 

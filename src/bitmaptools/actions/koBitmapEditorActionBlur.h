@@ -81,6 +81,14 @@ public:
     void SetIterations(int Value) { FIterations = Value; }
 
 private:
+    // Count passes of Radius, then RestCount passes of RestRadius.
+    struct TPasses {
+        int Radius, Count, RestRadius, RestCount;
+    };
+    TPasses Passes() const;
+    // How far the passes together carry a pixel.
+    int Reach() const;
+
     int FRadius = 3;
     int FIterations = 3;
     TTrackBarItem* FItemRadius = nullptr;

@@ -137,7 +137,7 @@ void TBitmapEditorActionFlipHorizontal::DoApply(TBitmap32& Buffer, bool)
 }
 
 const TBitmapEditorDescriptor TBitmapEditorActionRotate90CW::Descriptor{
-    .Caption = "Rotate 90° clockwise", .Hint = "Rotates the bitmap or selected area 90° degress clockwise",
+    .Caption = "Rotate 90° clockwise", .Hint = "Rotates the bitmap or selected area 90° clockwise",
     .Glyph = "ACTION_ROTATE_90CW16", .GlyphIdent = "transform.rotate.90cw"};
 
 void TBitmapEditorActionRotate90CW::DoApply(TBitmap32& Buffer, bool)
@@ -148,7 +148,7 @@ void TBitmapEditorActionRotate90CW::DoApply(TBitmap32& Buffer, bool)
 
 const TBitmapEditorDescriptor TBitmapEditorActionRotate90CCW::Descriptor{
     .Caption = "Rotate 90° counter clockwise",
-    .Hint = "Rotates the bitmap or selected area 90° degress counter clockwise", .Glyph = "ACTION_ROTATE_90CCW16",
+    .Hint = "Rotates the bitmap or selected area 90° counter clockwise", .Glyph = "ACTION_ROTATE_90CCW16",
     .GlyphIdent = "transform.rotate.90ccw"};
 
 void TBitmapEditorActionRotate90CCW::DoApply(TBitmap32& Buffer, bool)
@@ -270,7 +270,8 @@ bool TBitmapEditorActionRotate::Prompt(TBitmap32& Bitmap)
     // The values shown are kept also when the prompt is cancelled.
     dialog->WaitForPreview(true);
     ReadPromptValues();
-    return confirmed;
+    // A whole turn changes no pixel: like a cancel it floats nothing and records nothing.
+    return confirmed && !WholeTurn(FAngle);
 }
 
 // --- TBitmapEditorActionRotateBenchmark ---

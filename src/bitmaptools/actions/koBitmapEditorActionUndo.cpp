@@ -4,6 +4,8 @@
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,6 +25,38 @@ public:
 };
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+
+// Takes a state as it is written and tells whether it equals a stored one, without keeping a copy.
+class TSameStateStream : public TStream {
+public:
+    TSameStateStream(const uint8_t* Reference, int64_t Size) : FReference(Reference), FSize(Size) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        if (Count <= 0) return 0;
+        if (FPosition + Count > FSize || std::memcmp(FReference + FPosition, Buffer, size_t(Count)) != 0) FSame = false;
+        FPosition += Count;
+        FEnd = std::max(FEnd, FPosition);
+        return Count;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        FPosition = Origin == soBeginning ? Offset : Origin == soCurrent ? FPosition + Offset : FEnd + Offset;
+        // Bytes skipped over are never compared: such a state is not taken as the same (a step too many
+        // at worst). A placeholder written and patched later makes a difference too, for the same reason.
+        if (FPosition > FEnd) FSame = false;
+        return FPosition;
+    }
+    int64_t Size() override { return FEnd; }
+    bool Same() const { return FSame && FEnd == FSize; }
+
+private:
+    const uint8_t* FReference;
+    int64_t FSize;
+    int64_t FPosition = 0;
+    int64_t FEnd = 0;
+    bool FSame = true;
+};
 
 QString UndoText(IUndoStack* Stack)
 {
@@ -145,7 +179,10 @@ void TBitmapEditorActionUndo::BitmapEditorNotification(IBitmapEditor* BitmapEdit
     case enCommitted:
         // Without a state saved at the start of the update there is nothing a step could restore.
         if (!FStack->GetChanging() && FState && FState->Size() > 0) {
-            FStack->Push(*FState, BitmapEditor->GetChangeAction());
+            // A gesture that left every pixel, layer, selection and the hot spot as they were is no step.
+            TSameStateStream now(FState->Memory(), FState->Size());
+            BitmapEditor->UndoProviders()->SaveState(now);
+            if (!now.Same()) FStack->Push(*FState, BitmapEditor->GetChangeAction());
             ClearState();
         }
         break;

@@ -2,6 +2,8 @@
 
 #include "shell/koCursorService.h"
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<TBitmapEditorToolFactory> HotSpotFactory;
@@ -30,9 +32,14 @@ void TBitmapEditorToolHotSpot::ContinueAction(TShiftState Shift, const QPoint& P
         State = tarCancel;
         return;
     }
+    // The hot spot stays on the image: a click or drag beside it pins it to the nearest edge pixel
+    // (a point outside has no meaning to the system, and the item keeps it in 16 unsigned bits).
+    const QPoint size = BitmapEditor()->GetImageSize();
+    if (size.x() <= 0 || size.y() <= 0) return;
+    const QPoint spot(std::clamp(Pos.x(), 0, size.x() - 1), std::clamp(Pos.y(), 0, size.y() - 1));
     // A click on the hot spot where it already is changes nothing, so it records nothing.
-    if (Pos == BitmapEditor()->GetHotSpot()) return;
-    BitmapEditor()->SetHotSpot(Pos);
+    if (spot == BitmapEditor()->GetHotSpot()) return;
+    BitmapEditor()->SetHotSpot(spot);
     BitmapEditor()->Changed(GetCaption());
 }
 

@@ -16,7 +16,7 @@ public:
     bool GetAutoFloat() override { return false; }
 
     void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
-    // Cancels without the left button; otherwise sets the hot spot at Pos.
+    // Cancels without the left button; otherwise sets the hot spot at Pos, pinned inside the image.
     void ContinueAction(TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override;
 };
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QIcon>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPixmap>
 
@@ -36,6 +37,12 @@ TFrameBitmapEditorToolMappedBrushOptions::TFrameBitmapEditorToolMappedBrushOptio
         ComboBoxKind->addItem(QIcon(QPixmap(QStringLiteral(":/res/BITMAP/") + QString::fromLatin1(glyphs[i]))),
                               QString::fromLatin1(kinds[i]));
     ComboBoxKind->setCurrentIndex(0);
+    // Every kind shows whole, on the face and in the list, however narrow the panel's other rows are.
+    ComboBoxKind->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBoxKind->setMinimumWidth(ComboBoxKind->minimumSizeHint().width());
+    ComboBoxKind->view()->setTextElideMode(Qt::ElideNone);
+    ComboBoxKind->view()->setMinimumWidth(ComboBoxKind->view()->sizeHintForColumn(0) +
+                                          2 * ComboBoxKind->view()->frameWidth());
     LabelKind->setBuddy(ComboBoxKind);
     Grid->addWidget(LabelKind, row, 0);
     Grid->addWidget(ComboBoxKind, row, 1);

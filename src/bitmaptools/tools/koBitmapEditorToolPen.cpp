@@ -22,26 +22,25 @@ int StepOffset(int64_t I, int Delta, int64_t N)
 
 } // namespace
 
-void PutPixel32(TBitmap32& Bitmap, const QPoint& Pos, TColor32 Color, bool Blend)
+bool PutPixel32(TBitmap32& Bitmap, const QPoint& Pos, TColor32 Color, bool Blend)
 {
-    if (Pos.x() < 0 || Pos.y() < 0 || Pos.x() >= Bitmap.Width() || Pos.y() >= Bitmap.Height()) return;
+    if (Pos.x() < 0 || Pos.y() < 0 || Pos.x() >= Bitmap.Width() || Pos.y() >= Bitmap.Height()) return false;
     TColor32& pixel = Bitmap.ScanLine(Pos.y())[Pos.x()];
+    const TColor32 before = pixel;
     if (Blend)
         MergePixel(Color, pixel);
     else
         pixel = Color;
+    return pixel != before;
 }
 
-void DrawLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To, TColor32 Color, bool Blend,
+bool DrawLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To, TColor32 Color, bool Blend,
                 bool IncludeLast)
 {
     const int dx = To.x() - From.x();
     const int dy = To.y() - From.y();
     const int64_t n = std::max(std::abs(int64_t(dx)), std::abs(int64_t(dy)));
-    if (n == 0) {
-        if (IncludeLast) PutPixel32(Bitmap, From, Color, Blend);
-        return;
-    }
+    if (n == 0) return IncludeLast && PutPixel32(Bitmap, From, Color, Blend);
     // Only the steps whose coordinate on the longer axis lies inside the bitmap can hit it, so a line
     // reaching far outside costs no more than its visible part.
     const bool horizontal = std::abs(int64_t(dx)) >= std::abs(int64_t(dy));
@@ -57,8 +56,12 @@ void DrawLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To, TColor3
         first = std::max<int64_t>(first, int64_t(start) - (size - 1));
         last = std::min<int64_t>(last, int64_t(start));
     }
+    bool changed = false;
     for (int64_t i = first; i <= last; ++i)
-        PutPixel32(Bitmap, QPoint(From.x() + StepOffset(i, dx, n), From.y() + StepOffset(i, dy, n)), Color, Blend);
+        changed = PutPixel32(Bitmap, QPoint(From.x() + StepOffset(i, dx, n), From.y() + StepOffset(i, dy, n)), Color,
+                             Blend) ||
+                  changed;
+    return changed;
 }
 
 // --- TCustomBitmapEditorToolPen ---
@@ -71,8 +74,10 @@ void TCustomBitmapEditorToolPen::BeginAction(TBitmap32* Buffer, TShiftState Shif
         State = tarCancel;
         return;
     }
-    PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), GetTransparent());
     FLastPos = Pos;
+    // A click beside the image, outside the selection or in the pixel's own colour changes nothing and
+    // so records nothing.
+    if (!PutPixel32(*Buffer, Pos, ActiveColor(Shift, false), GetTransparent())) return;
     // The bitmap tells its layer (and so the layer panel's thumbnail) which of its pixels changed.
     Buffer->Changed(QRect(Pos, QSize(1, 1)));
     BitmapEditor()->Changed(GetCaption());
@@ -91,9 +96,11 @@ void TCustomBitmapEditorToolPen::EndAction(TShiftState Shift, const QPoint& Pos,
 void TCustomBitmapEditorToolPen::DrawSegment(TShiftState Shift, const QPoint& Pos)
 {
     if (!Buffer()) return;
-    DrawLine32(*Buffer(), Pos, FLastPos, ActiveColor(Shift, false), GetTransparent(), false);
-    Buffer()->Changed(QRect(Pos, FLastPos).normalized());
+    const bool changed = DrawLine32(*Buffer(), Pos, FLastPos, ActiveColor(Shift, false), GetTransparent(), false);
+    const QPoint from = FLastPos;
     FLastPos = Pos;
+    if (!changed) return;
+    Buffer()->Changed(QRect(Pos, from).normalized());
     BitmapEditor()->Changed(GetCaption());
 }
 

@@ -8,12 +8,13 @@
 #include <QPoint>
 
 // Sets one pixel, merged over the old one when Blend is set; pixels outside the bitmap are ignored.
-void PutPixel32(TBitmap32& Bitmap, const QPoint& Pos, TColor32 Color, bool Blend);
+// True when the pixel changed.
+bool PutPixel32(TBitmap32& Bitmap, const QPoint& Pos, TColor32 Color, bool Blend);
 
 // A one-pixel line from From to To, one pixel per step along the longer axis; on the shorter axis each
 // pixel is the one nearest the exact line, halves going away from From. To itself is drawn only with
-// IncludeLast. Clipped to the bitmap pixel by pixel.
-void DrawLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To, TColor32 Color, bool Blend,
+// IncludeLast. Clipped to the bitmap pixel by pixel. True when any pixel changed.
+bool DrawLine32(TBitmap32& Bitmap, const QPoint& From, const QPoint& To, TColor32 Color, bool Blend,
                 bool IncludeLast);
 
 class TBitmapEditorToolPenOptions : public TBitmapEditorToolOptions {
