@@ -533,7 +533,7 @@ TEST_F(MenuResource, SymbolsBindInTheWholeTree)
     ExItem(ex, 0, 0, 0, 0x01, "Recent");
     ExItem(ex, 0, 0, 100, 0x80, "One");
     ExItem(ex, 0, 0, 100, 0x80, "Again");
-    ExItem(ex, 0, 0, 0xFFFF, 0x80, "Minus one");
+    ExItem(ex, 0, 0, 0xFFFFFFFF, 0x80, "Minus one"); // an extended template's -1 is 32 bits wide
     TLogCapture log;
     LoadModule({{1, ex}}, {{100, "IDM_ONE"}, {-1, "IDM_MINUS"}, {555, "IDM_NONE"}});
     TMenuResourceItem* menu = Menu(1);
