@@ -304,8 +304,13 @@ TEST_F(RCProjectKinds, ExtendedMenuIdsBeyond16BitsInterop)
     Module->SaveToFile(Path("menuex.res"));
     std::unique_ptr<TCustomResourceModule> res = TCustomResourceModule::LoadFromFile(Path("menuex.res"));
     ASSERT_TRUE(res);
-    for (const TResRecord& record : ReadResRecords(ReadAll(Path("menuex.res"))))
-        if (record.Type == QLatin1String("#4")) EXPECT_EQ(record.Data.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    int menus = 0;
+    for (const TResRecord& record : ReadResRecords(ReadAll(Path("menuex.res")))) {
+        if (record.Type != QLatin1String("#4")) continue;
+        ++menus;
+        EXPECT_EQ(record.Data.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    }
+    EXPECT_EQ(menus, 1);
 }
 
 // A header value that a classic menu uses changes in the symbols editor: the menu stays a classic
