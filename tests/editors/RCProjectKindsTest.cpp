@@ -114,7 +114,7 @@ const char* const MenuExRc = "#include \"resource.h\"\r\n"
                              "    MENUITEM \"A\", 1\r\n"
                              "    MENUITEM \"B\", 70000\r\n"
                              "  END\r\n"
-                             "  MENUITEM \"C\", 4294967295\r\n"
+                             "  MENUITEM \"C\", -1\r\n"
                              "END\r\n";
 
 const char* const Manifest =
