@@ -655,6 +655,9 @@ void TFrameAtelierManifest::ShowVirtualize()
 void TFrameAtelierManifest::LoadManifest()
 {
     TUpdateGuard<TFrameAtelierManifest> update(this);
+    // Text the parser refuses leaves the pages as they are: blank ones would be written back by the next
+    // edit on any page.
+    const std::unique_ptr<TXmlDocument> document = FResourceItem ? ParseManifest(ItemBytes()) : nullptr;
     EditName->clear();
     EditArchitecture->setEditText(QString());
     EditDescription->clear();
@@ -666,9 +669,7 @@ void TFrameAtelierManifest::LoadManifest()
         grid->SetRowCount(1);
         grid->SetRowCount(2);
     }
-    if (!FResourceItem) return;
-
-    const std::unique_ptr<TXmlDocument> document = ParseManifest(ItemBytes());
+    if (!document) return;
     SetLoadError(QString());
     const TXmlNode assembly = document->DocumentNode().FindChild(QStringLiteral("assembly"), NsAsmV1);
     if (!assembly) return;
@@ -780,13 +781,11 @@ void TFrameAtelierManifest::SaveManifest()
     }
     if (assembly.NamespaceURI() != NsAsmV1) assembly.DeclareNamespace(QString(), NsAsmV1);
 
-    QString prefix;
+    // A new application element takes the document's prefix for the v3 namespace; without one it
+    // declares its own, so that no declaration is left behind when it holds nothing.
+    QString prefix = QStringLiteral("asmv3:");
     for (const auto& [declared, uri] : assembly.NamespaceDeclarations())
         if (uri == NsAsmV3 && !declared.isEmpty()) prefix = declared + QLatin1Char(':');
-    if (prefix.isEmpty()) {
-        prefix = QStringLiteral("asmv3:");
-        assembly.DeclareNamespace(QStringLiteral("asmv3"), NsAsmV3);
-    }
     if (!assembly.HasAttribute(QStringLiteral("manifestVersion")))
         assembly.SetAttribute(QStringLiteral("manifestVersion"), QStringLiteral("1.0"));
 
@@ -1032,13 +1031,14 @@ void TFrameAtelierManifest::ActionXMLRevertExecute()
     TBytesStream data(FBackup);
     FResourceItem->LoadFromStream(data, data.Size());
     FNeedLoad = false;
-    // The message was about the text reverted; the restored text has its own, or none.
+    // The pages show the restored text; the message was about the text reverted, and the restored text
+    // has its own, or none.
     try {
-        ParseManifest(FBackup);
-        SetLoadError(QString());
+        LoadManifest();
     } catch (const Exception& error) {
         SetLoadError(error.Message());
     }
+    UpdateActions();
 }
 
 void TFrameAtelierManifest::UpdateActions()

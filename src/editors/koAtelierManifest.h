@@ -72,6 +72,8 @@ public:
     virtual void AdjustColumnWidths();
     // Raises when the current row holds what the list cannot take; the base takes anything.
     virtual void ValidateCurrentRow() {}
+    // Raises for a text typed into a cell that the list cannot take; the base takes anything.
+    virtual void ValidateEditText(const QString&) const {}
 
     void ShowEditor();
     void HideEditor();
@@ -108,6 +110,12 @@ private:
 
     QStringList FFixedCells;
     int FFixedRows = 0;
+
+protected:
+    // The row whose text was refused as it was entered, until the event loop turns.
+    int FRefusedRow = -1;
+
+private:
     bool FAdjustingColWidths = false;
     bool FDeleting = false;
     bool FSelecting = false;
@@ -123,6 +131,7 @@ public:
     explicit TCompatibilityStringGrid(QWidget* Parent = nullptr);
     // "Invalid OS identifier" for a row that is neither an identifier nor a known system.
     void ValidateCurrentRow() override;
+    void ValidateEditText(const QString& Value) const override;
 
 protected:
     QWidget* CreateCellEditor(QWidget* Parent) override;

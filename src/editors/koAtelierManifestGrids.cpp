@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -286,6 +289,18 @@ QString TManifestStringGrid::GetEditText(int ACol, int ARow) const
 
 void TManifestStringGrid::SetEditText(int ACol, int ARow, const QString& Value)
 {
+    try {
+        ValidateEditText(Value);
+    } catch (const Exception&) {
+        // Refused when it is entered: the text stays in the cell to be mended, the document is not
+        // told. The same gesture's move to another row is refused without a second message.
+        const std::function<void()> change = std::exchange(OnChange, nullptr);
+        SetCells(ACol, ARow, Value);
+        OnChange = change;
+        FRefusedRow = ARow;
+        QTimer::singleShot(0, this, [this] { FRefusedRow = -1; });
+        throw;
+    }
     SetCells(ACol, ARow, Value);
     if (OnSetEditText) OnSetEditText(ACol, ARow, Value);
 }
@@ -466,7 +481,14 @@ void TCompatibilityStringGrid::ValidateCurrentRow()
     const int row = Row();
     if (row < 0) return;
     const QString text = Cells(0, row);
-    if (!text.isEmpty() && OSIdentifierFromText(text).isEmpty()) throw Exception(QString::fromLatin1(SInvalidOSIdentifier));
+    if (text.isEmpty() || !OSIdentifierFromText(text).isEmpty()) return;
+    if (std::exchange(FRefusedRow, -1) == row) Abort();
+    throw Exception(QString::fromLatin1(SInvalidOSIdentifier));
+}
+
+void TCompatibilityStringGrid::ValidateEditText(const QString& Value) const
+{
+    if (!Value.isEmpty() && OSIdentifierFromText(Value).isEmpty()) throw Exception(QString::fromLatin1(SInvalidOSIdentifier));
 }
 
 QWidget* TCompatibilityStringGrid::CreateCellEditor(QWidget* Parent)

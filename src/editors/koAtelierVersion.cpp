@@ -615,11 +615,11 @@ void TFrameAtelierVersion::ListViewFlagsItemChecked(QTreeWidgetItem* Row)
     TUpdateGuard batch(item);
     TVersionInfoFileFlags mask = item->FileFlagsMask();
     TVersionInfoFileFlags flags = item->FileFlags();
+    // The mask tells which flags the file speaks for: a cleared flag stays valid, only no longer set.
     if (Row->checkState(0) == Qt::Checked) {
         mask.Include(flag);
         flags.Include(flag);
     } else {
-        mask.Exclude(flag);
         flags.Exclude(flag);
     }
     // The mask first: flags outside it are dropped.

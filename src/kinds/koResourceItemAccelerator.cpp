@@ -73,7 +73,21 @@ void TextToAccelerator(const QString& Text, TAccelerator& Value)
     else if (Value.Value & atVirtualKey)
         Value = uint16_t(TextToShortCut(Text).Value | atVirtualKey);
     else
-        Value = TextToASCIIAccelerator(Text);
+        Value = TextToCharacterAccelerator(Text);
+}
+
+TAccelerator TextToCharacterAccelerator(const QString& Text)
+{
+    const TAccelerator ascii = TextToASCIIAccelerator(Text);
+    const uint16_t modifiers = ascii.Value & (atShift | atCtrl | atAlt);
+    if (modifiers == 0) return ascii;
+    // "^Q" is the control character Ctrl+Q types, which the platform matches as a character.
+    const uint16_t key = ascii.Value & 0x00FF;
+    if (Text.startsWith(QLatin1Char('^')) && modifiers == atCtrl && key >= '@' && key <= 'z' && (key <= '_' || key >= 'a'))
+        return uint16_t(key & 0x1F);
+    // The platform honours Ctrl, Alt and Shift only with a virtual key: the typed shortcut becomes one,
+    // and a text no virtual key spells gives an entry without a key.
+    return uint16_t(TextToShortCut(Text).Value | atVirtualKey);
 }
 
 TAccelerator TextToASCIIAccelerator(const QString& Text)

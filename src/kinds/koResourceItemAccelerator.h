@@ -61,6 +61,10 @@ QString AccelToText(const ACCEL& Accel);
 // The kind of the current value decides how the text is read: a shortcut text for a virtual key, an
 // ASCII text otherwise. "(None)" clears the key.
 void TextToAccelerator(const QString& Text, TAccelerator& Value);
+// The text typed for a character entry: "^Q" is the control character; a key typed with Ctrl, Alt or
+// Shift is a virtual-key entry (the platform ignores modifiers on characters), without a key (0x1000)
+// when no virtual key has that name.
+TAccelerator TextToCharacterAccelerator(const QString& Text);
 // "Shift+", "Ctrl+" or "^", "Alt+" prefixes, then a key name, "#" and a decimal code, or a character;
 // 0 when the code is outside 1..255. A "#" with no number raises EConvertError.
 TAccelerator TextToASCIIAccelerator(const QString& Text);

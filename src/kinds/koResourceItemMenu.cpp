@@ -83,7 +83,7 @@ void WriteItems(TStream& Stream, TResourceMenuItems* Items)
         const bool popup = item->HasSubItems();
         Stream.WriteDWord(item->MenuType());
         Stream.WriteDWord(item->State());
-        Stream.WriteDWord(item->ID()->OrdinalValue());
+        Stream.WriteDWord(item->ID()->MenuValue());
         Stream.WriteWord(static_cast<uint16_t>((popup ? MenuExPopup : 0) | (i == Items->Count() - 1 ? MenuExEnd : 0)));
         // A separator's padding stands for its empty text. An entry that only reads "-" keeps its text,
         // which it would otherwise lose.
@@ -160,6 +160,25 @@ void BindHelpID(TMenuResourceItem* Menu, TResourceMenuItem* Item)
     });
 }
 } // namespace
+
+// TResourceMenuIdentifier
+
+bool TResourceMenuIdentifier::Wide() const
+{
+    const auto* menu = qobject_cast<const TMenuResourceItem*>(ResourceItem());
+    return menu && menu->Extended();
+}
+
+uint32_t TResourceMenuIdentifier::MenuValue() const
+{
+    return Wide() ? static_cast<uint32_t>(GetOrdinal()) : OrdinalValue();
+}
+
+QString TResourceMenuIdentifier::GetValue() const
+{
+    if (!Wide()) return GetOrdinal() == -1 ? QStringLiteral("-1") : TResourceOrdinalChildIdentifier<TResourceMenuItem>::GetValue();
+    return GetOrdinal() == -1 ? QStringLiteral("-1") : QString::number(static_cast<uint32_t>(GetOrdinal()));
+}
 
 // TResourceMenuItem
 
@@ -451,7 +470,7 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         const uint32_t helpID = (flags & MenuExPopup) ? ReadDWord(Data) : 0;
         TResourceMenuItem* item = Items->Add();
         item->HelpID()->SetOrdinalValue(helpID);
-        item->ID()->SetOrdinalValue(static_cast<uint16_t>(id));
+        item->ID()->SetOrdinal(static_cast<int32_t>(id));
         item->SetMenuType(type & MenuTypeMask);
         item->SetState(state & MenuStateMask);
         // Stored as read: a separator keeps its state.
@@ -513,8 +532,10 @@ void TMenuResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Iden
     TResourceItem::AssignChildItemIdentifier(ID, Identifier);
     const QString name = QString::fromLatin1(Identifier);
     VisitItems(FItems.get(), [&](TResourceMenuItem* item) {
-        const uint16_t value = item->ID()->OrdinalValue();
-        if (int(value) == ID || (value == 0xFFFF && ID == -1)) item->ID()->SetIdentifier(name);
+        const uint32_t value = item->ID()->MenuValue();
+        const bool match = FExtended ? value == static_cast<uint32_t>(ID)
+                                     : int(value) == ID || (value == 0xFFFF && ID == -1);
+        if (match) item->ID()->SetIdentifier(name);
         return true;
     });
 }

@@ -12,7 +12,7 @@ class TBinaryReader;
 class TMenuResourceItem;
 class TResourceMenuItem;
 
-using TResourceMenuIdentifier = TResourceOrdinalChildIdentifier<TResourceMenuItem>;
+class TResourceMenuIdentifier;
 using TResourceMenuItems = TResourceItemItems<TMenuResourceItem, TResourceMenuItem>;
 Q_DECLARE_METATYPE(TResourceMenuItems*)
 
@@ -119,6 +119,21 @@ private:
     QString FText;
     std::unique_ptr<TResourceMenuIdentifier> FID;
     std::unique_ptr<TResourcemenuHelpIdentifier> FHelpID;
+};
+
+// The command ID of an entry: 16 bits in a standard template, 32 in an extended one, whose entries
+// hold a DWORD ID (65535 is then a value of its own, not -1).
+class TResourceMenuIdentifier : public TResourceOrdinalChildIdentifier<TResourceMenuItem> {
+public:
+    using TResourceOrdinalChildIdentifier<TResourceMenuItem>::TResourceChildIdentifierOf;
+    // The value as the menu's template holds it.
+    uint32_t MenuValue() const;
+
+protected:
+    QString GetValue() const override;
+
+private:
+    bool Wide() const;
 };
 
 class TMenuResourceItem : public TResourceItem {

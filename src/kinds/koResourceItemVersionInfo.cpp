@@ -144,22 +144,23 @@ public:
     }
 };
 
-using TVersionStringGroup = std::vector<const TVersionInfoString*>;
+// One translation's table: its key and its strings.
+struct TVersionStringGroup {
+    QString Key;
+    std::vector<const TVersionInfoString*> Strings;
+};
 
 class TVersionStringFileInfoChildWriter : public TVersionBlockWriter {
 public:
     static const char* Key(const TVersionStringGroup&) { return ""; }
     static QString KeyText(const TVersionStringGroup& Group)
     {
-        return QStringLiteral("%1%2")
-            .arg(Group.front()->Language(), 4, 16, QLatin1Char('0'))
-            .arg(Group.front()->Charset(), 4, 16, QLatin1Char('0'))
-            .toUpper();
+        return Group.Key;
     }
     static int WriteChildren(const TVersionStringGroup& Group, QByteArray& Stream)
     {
         int size = 0;
-        for (const TVersionInfoString* string : Group) size += TVersionStringFileInfoChildStringWriter::Write(string, Stream);
+        for (const TVersionInfoString* string : Group.Strings) size += TVersionStringFileInfoChildStringWriter::Write(string, Stream);
         return size;
     }
     static int Write(const TVersionStringGroup& Group, QByteArray& Stream)
@@ -173,24 +174,11 @@ public:
     static const char* Key(const TVersionResourceItem*) { return "StringFileInfo"; }
     static int WriteChildren(const TVersionResourceItem* Item, QByteArray& Stream)
     {
-        const TVersionInfoStringList& list = *Item->Strings();
-        TVersionStringGroup strings;
-        strings.reserve(list.Count());
-        for (int i = 0; i < list.Count(); ++i) strings.push_back(list[i]);
-        // Stable: the strings of one translation keep their order.
-        std::stable_sort(strings.begin(), strings.end(), [](const TVersionInfoString* a, const TVersionInfoString* b) {
-            return std::pair(a->Language(), a->Charset()) < std::pair(b->Language(), b->Charset());
-        });
         int size = 0;
-        TVersionStringGroup group;
-        for (const TVersionInfoString* string : strings) {
-            if (!group.empty() && group.front()->Translation() != string->Translation()) {
-                size += TVersionStringFileInfoChildWriter::Write(group, Stream);
-                group.clear();
-            }
-            group.push_back(string);
+        for (auto& strings : Item->StringTables()) {
+            const TVersionStringGroup group{Item->TableKey(strings.front()->Translation()), std::move(strings)};
+            size += TVersionStringFileInfoChildWriter::Write(group, Stream);
         }
-        if (!group.empty()) size += TVersionStringFileInfoChildWriter::Write(group, Stream);
         return size;
     }
     static int Write(const TVersionResourceItem* Item, QByteArray& Stream)
@@ -243,8 +231,10 @@ public:
     static int WriteChildren(const TVersionResourceItem* Item, QByteArray& Stream)
     {
         int size = 0;
-        if (Item->Strings()->Count() > 0) size += TVersionStringFileInfoWriter::Write(Item, Stream);
-        if (Item->Translations()->Count() > 0) size += TVersionVarFileInfoWriter::Write(Item, Stream);
+        const bool strings = Item->Strings()->Count() > 0, translations = Item->Translations()->Count() > 0;
+        if (translations && Item->VarFileInfoFirst()) size += TVersionVarFileInfoWriter::Write(Item, Stream);
+        if (strings) size += TVersionStringFileInfoWriter::Write(Item, Stream);
+        if (translations && !Item->VarFileInfoFirst()) size += TVersionVarFileInfoWriter::Write(Item, Stream);
         return size;
     }
     static int Write(const TVersionResourceItem* Item, QByteArray& Stream)
@@ -532,6 +522,35 @@ void TVersionResourceItem::Clear()
     TUpdateGuard guard(this);
     FStrings->Clear();
     FTranslations->Clear();
+    FTableKeys.clear();
+    FVarFileInfoFirst = false;
+}
+
+std::vector<std::vector<const TVersionInfoString*>> TVersionResourceItem::StringTables() const
+{
+    std::vector<std::vector<const TVersionInfoString*>> tables;
+    QHash<uint32_t, size_t> index;
+    for (int i = 0; i < FStrings->Count(); ++i) {
+        const TVersionInfoString* string = (*FStrings)[i];
+        const auto found = index.constFind(string->Translation());
+        if (found != index.cend()) {
+            tables[*found].push_back(string);
+            continue;
+        }
+        index.insert(string->Translation(), tables.size());
+        tables.push_back({string});
+    }
+    return tables;
+}
+
+QString TVersionResourceItem::TableKey(uint32_t Translation) const
+{
+    const QString upper = QStringLiteral("%1%2")
+                              .arg(Translation & 0xFFFF, 4, 16, QLatin1Char('0'))
+                              .arg(Translation >> 16, 4, 16, QLatin1Char('0'))
+                              .toUpper();
+    const QString read = FTableKeys.value(Translation);
+    return read.compare(upper, Qt::CaseInsensitive) == 0 ? read : upper;
 }
 
 void TVersionResourceItem::InitializeNewItem()
@@ -574,13 +593,17 @@ void TVersionResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
         } else {
             Raise(SInvalidValueLength);
         }
+        bool seenStrings = false;
         ForEachChild(data, *root, [&](const TVersionBlock& child) {
-            if (child.Key == QLatin1String("StringFileInfo"))
+            if (child.Key == QLatin1String("StringFileInfo")) {
+                seenStrings = true;
                 ReadStringFileInfo(data, child);
-            else if (child.Key == QLatin1String("VarFileInfo"))
+            } else if (child.Key == QLatin1String("VarFileInfo")) {
+                if (!seenStrings) FVarFileInfoFirst = true;
                 ReadVarFileInfo(data, child);
-            else
+            } else {
                 return false;
+            }
             return true;
         });
     }
@@ -601,6 +624,7 @@ void TVersionResourceItem::ReadStringFileInfo(const TBinaryReader& Data, const T
         if (table.ValueLength != 0) Raise(SMalformedVersionInfo);
         const uint16_t language = HexWord(table.Key.mid(0, 4));
         const uint16_t charset = HexWord(table.Key.mid(4, 4));
+        FTableKeys.insert(MakeTranslation(language, charset), table.Key);
         ForEachChild(Data, table, [&](const TVersionBlock& string) {
             const qsizetype available = string.End - string.ValueStart;
             qsizetype length = qsizetype(string.ValueLength);

@@ -5,6 +5,7 @@
 #include "model/koResourcesItem.h"
 #include "platform/Sets.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -170,6 +171,13 @@ public:
 
     TVersionInfoStringList* Strings() const { return FStrings.get(); }
     TVersionInfoTranslationList* Translations() const { return FTranslations.get(); }
+    // The strings by translation, tables in the order of their first string, strings in list order: a
+    // resource read keeps its order through a save.
+    std::vector<std::vector<const TVersionInfoString*>> StringTables() const;
+    // The block key of a translation's table: as read ("040904b0" stays lower case), else upper-case hex.
+    QString TableKey(uint32_t Translation) const;
+    // The resource held VarFileInfo before StringFileInfo.
+    bool VarFileInfoFirst() const { return FVarFileInfoFirst; }
 
     void Clear() override;
     void InitializeNewItem() override;
@@ -186,6 +194,8 @@ private:
     std::unique_ptr<TVersionInfoStringList> FStrings;
     std::unique_ptr<TVersionInfoTranslationList> FTranslations;
     VS_FIXEDFILEINFO FFileInfo;
+    QHash<uint32_t, QString> FTableKeys;
+    bool FVarFileInfoFirst = false;
 };
 
 // Display names of the values of a fixed file information field; the first name stands for First,

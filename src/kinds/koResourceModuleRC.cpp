@@ -766,7 +766,16 @@ QString TCustomRCItemWriter::GetItemHeader(TRCEncoder& Encoder, TCustomResourceI
     const QString name = GetItemName(Item);
     const QString start = name.isEmpty() ? name : name + QLatin1Char(' ');
     if (Item->Filename().isEmpty()) return Format(QStringLiteral("%s%s"), {start, GetItemType(Item)});
-    return Format(QStringLiteral("%s%s \"%s\""), {start, GetItemType(Item), Encoder.Escape(Item->Filename(), false)});
+    return Format(QStringLiteral("%s%s \"%s\""), {start, GetItemType(Item), Encoder.Escape(ScriptFileName(Item->Filename()), false)});
+}
+
+// A file beside the script or below it is named from the script, so that the project can move.
+QString TCustomRCItemWriter::ScriptFileName(const QString& FileName) const
+{
+    if (FPath.isEmpty() || PathIsRelative(FileName)) return FileName;
+    const QString relative = QDir(FPath).relativeFilePath(FileName);
+    if (relative.isEmpty() || relative.startsWith(QLatin1String("..")) || !PathIsRelative(relative)) return FileName;
+    return relative;
 }
 
 void TCustomRCItemWriter::WriteItem(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Suffix)

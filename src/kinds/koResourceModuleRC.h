@@ -178,6 +178,8 @@ public:
     bool SymbolicValues() const { return FSymbolicValues; }
     void SetSymbolicValues(bool Value) { FSymbolicValues = Value; }
     const QString& Path() const { return FPath; }
+    // FileName as the script names it: relative to the script's folder when it lies there or below.
+    QString ScriptFileName(const QString& FileName) const;
     int BlockLevel() const { return FBlockLevel; }
     // Not owned; without one, names are not checked against other items and files are written at once.
     TRCSaveContext* SaveContext() const { return FSaveContext; }

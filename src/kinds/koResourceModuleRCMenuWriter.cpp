@@ -61,10 +61,54 @@ bool MatchesStandard(TResourceMenuItems* Items, const QByteArray& Bytes, qsizety
     }
     return Items->Count() > 0;
 }
+// Flags of a standard entry that stand for the entry's type and state; -1 when a standard template has
+// no room for them (a popup's ID, a help ID, an ID beyond 16 bits, a type or state without an option word).
+int StandardFlags(TResourceMenuItem* Item)
+{
+    if (Item->HelpID()->OrdinalValue() != 0) return -1;
+    const uint32_t flags = Item->MenuType() | Item->State();
+    if (Item->MenuType() & MFT_SEPARATOR) return flags == MFT_SEPARATOR && !Item->HasSubItems() ? 0 : -1;
+    if (Item->HasSubItems()) {
+        if (Item->ID()->GetOrdinal() != 0) return -1;
+    } else {
+        const int32_t id = Item->ID()->GetOrdinal();
+        if (id < -1 || id > 0xFFFF) return -1;
+    }
+    const uint32_t options = OptionFlags(static_cast<uint16_t>(flags));
+    return flags == options ? int(options) : -1;
+}
+
+bool FitsStandard(TResourceMenuItems* Items)
+{
+    for (int i = 0; i < Items->Count(); ++i) {
+        TResourceMenuItem* item = Items->Items(i);
+        if (StandardFlags(item) < 0) return false;
+        if (item->HasSubItems() && !FitsStandard(item->Items())) return false;
+    }
+    return true;
+}
+
+// A standard menu changed since it was read, written from its tree as long as a MENU statement holds it:
+// a new symbol value or caption keeps the template the program reads.
+bool WritesStandardTree(TMenuResourceItem* Menu)
+{
+    if (!Menu || Menu->Extended() || Menu->HasLoadedData() || Menu->HelpID() != 0) return false;
+    return Menu->Items()->Count() > 0 && FitsStandard(Menu->Items());
+}
+
+// The entries of Items as MENU lines.
+QStringList OptionWords(uint16_t Flags)
+{
+    QStringList words;
+    for (const auto& option : StandardOptions)
+        if (Flags & option.Flag) words.append(QString::fromLatin1(option.Word));
+    return words;
+}
 } // namespace
 
 bool WritesStandardMenu(TMenuResourceItem* Menu)
 {
+    if (WritesStandardTree(Menu)) return true;
     if (!Menu || Menu->Extended() || !Menu->HasLoadedData()) return false;
     const QByteArray& bytes = Menu->LoadedData();
     // The header: version 0 and no extra header bytes.
@@ -85,11 +129,19 @@ void TRCItemMenuWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* I
 {
     auto* menu = qobject_cast<TMenuResourceItem*>(Item);
     ATELIER_ASSERT(menu != nullptr);
-    if (WritesStandardMenu(menu)) {
+    if (!WritesStandardTree(menu) && WritesStandardMenu(menu)) {
         WriteItem(Encoder, Item);
         BeginBlock(&Encoder);
         qsizetype offset = 4;
         WriteStandardItems(Encoder, menu->Items(), menu->LoadedData(), offset);
+        EndBlock(&Encoder);
+        WriteLine(Encoder, QString(), false);
+        return;
+    }
+    if (WritesStandardTree(menu)) {
+        WriteItem(Encoder, Item);
+        BeginBlock(&Encoder);
+        WriteStandardTree(Encoder, menu->Items());
         EndBlock(&Encoder);
         WriteLine(Encoder, QString(), false);
         return;
@@ -158,6 +210,26 @@ void TRCItemMenuWriter::WriteStandardItems(TRCEncoder& Encoder, TResourceMenuIte
         BeginBlock(&Encoder);
         WriteStandardItems(Encoder, item->Items(), Bytes, Offset);
         EndBlock(&Encoder);
+    }
+}
+
+void TRCItemMenuWriter::WriteStandardTree(TRCEncoder& Encoder, TResourceMenuItems* Items)
+{
+    for (int i = 0; i < Items->Count(); ++i) {
+        TResourceMenuItem* item = Items->Items(i);
+        const QStringList options = OptionWords(static_cast<uint16_t>(StandardFlags(item)));
+        const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
+        if (item->HasSubItems()) {
+            WriteLine(Encoder, QStringLiteral("POPUP ") + Encoder.Escape(item->Text(), true) + tail);
+            BeginBlock(&Encoder);
+            WriteStandardTree(Encoder, item->Items());
+            EndBlock(&Encoder);
+        } else if (item->MenuType() & MFT_SEPARATOR) {
+            WriteLine(Encoder, QStringLiteral("MENUITEM SEPARATOR"));
+        } else {
+            WriteLine(Encoder, QStringLiteral("MENUITEM ") + Encoder.Escape(item->Text(), true) + QStringLiteral(", ") +
+                                   item->ID()->ID() + tail);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Menus in RC scripts: a MENUEX statement with POPUP and MENUITEM lines; a standard menu nobody changed
-// keeps its MENU statement, so that it compiles to the bytes it was read with.
+// keeps its MENU statement, so that it compiles to the bytes it was read with, and a changed one keeps it
+// while a standard template can hold its entries.
 #pragma once
 
 #include "koResourceItemMenu.h"
@@ -17,11 +18,13 @@ public:
 private:
     void WriteMenuItems(TRCEncoder& Encoder, TResourceMenuItems* Items);
     // The standard template's entries of Items, read from Bytes at Offset in step with the tree.
+    // A standard menu's entries from its tree, for a menu changed since it was read.
+    void WriteStandardTree(TRCEncoder& Encoder, TResourceMenuItems* Items);
     void WriteStandardItems(TRCEncoder& Encoder, TResourceMenuItems* Items, const QByteArray& Bytes, qsizetype& Offset);
 };
 
-// Whether the item keeps the bytes of a standard template that a MENU statement writes back exactly:
-// every entry's flags have an option word, and the entries match the item's tree.
+// Whether the item is written as a MENU statement: it keeps the bytes of a standard template that the
+// statement writes back exactly, or it was read as a standard template and its tree still fits one.
 bool WritesStandardMenu(TMenuResourceItem* Menu);
 
 void koResourceModuleRCMenuWriter_Initialize();

@@ -34,37 +34,28 @@ void TRCItemVersionInfoWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
     EndBlock(nullptr);
     BeginBlock(&Encoder);
 
-    const TVersionInfoStringList& list = *version->Strings();
-    if (list.Count() > 0) {
+    const auto writeStrings = [&] {
+        const auto tables = version->StringTables();
+        if (tables.empty()) return;
         WriteText(Encoder, QStringLiteral("BLOCK \"StringFileInfo\" "));
         WriteLine(Encoder, QStringLiteral("BEGIN"), false);
         BeginBlock(nullptr);
-        std::vector<const TVersionInfoString*> strings;
-        strings.reserve(list.Count());
-        for (int i = 0; i < list.Count(); ++i) strings.push_back(list[i]);
-        // Stable, so the values of a translation keep their order.
-        std::stable_sort(strings.begin(), strings.end(), TVersionInfoStringComparer());
-        for (size_t i = 0; i < strings.size(); ++i) {
-            const TVersionInfoString* string = strings[i];
-            if (i == 0 || TVersionInfoStringComparer::Compare(strings[i - 1], string) != 0) {
-                if (i > 0) EndBlock(&Encoder);
-                WriteText(Encoder, QStringLiteral("BLOCK \"%1%2\" ")
-                                       .arg(string->Language(), 4, 16, QLatin1Char('0'))
-                                       .arg(string->Charset(), 4, 16, QLatin1Char('0'))
-                                       .toUpper());
-                WriteLine(Encoder, QStringLiteral("BEGIN"), false);
-                BeginBlock(nullptr);
-            }
+        // Tables in the order read, each under the key it was read with.
+        for (const auto& table : tables) {
+            WriteText(Encoder, QStringLiteral("BLOCK \"%1\" ").arg(version->TableKey(table.front()->Translation())));
+            WriteLine(Encoder, QStringLiteral("BEGIN"), false);
+            BeginBlock(nullptr);
             // The key is escaped too: a quote in it would end the literal early.
-            WriteLine(Encoder, QStringLiteral("VALUE ") + Encoder.Escape(string->Key(), true) + QStringLiteral(", ")
-                                   + Encoder.Escape(string->Value(), true));
+            for (const TVersionInfoString* string : table)
+                WriteLine(Encoder, QStringLiteral("VALUE ") + Encoder.Escape(string->Key(), true) + QStringLiteral(", ")
+                                       + Encoder.Escape(string->Value(), true));
+            EndBlock(&Encoder);
         }
         EndBlock(&Encoder);
-        EndBlock(&Encoder);
-    }
-
+    };
     const TVersionInfoTranslationList& translations = *version->Translations();
-    if (translations.Count() > 0) {
+    const auto writeTranslations = [&] {
+        if (translations.Count() == 0) return;
         WriteText(Encoder, QStringLiteral("BLOCK \"VarFileInfo\" "));
         WriteLine(Encoder, QStringLiteral("BEGIN"), false);
         BeginBlock(nullptr);
@@ -85,7 +76,10 @@ void TRCItemVersionInfoWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
             EndBlock(nullptr);
         }
         EndBlock(&Encoder);
-    }
+    };
+    if (version->VarFileInfoFirst()) writeTranslations();
+    writeStrings();
+    if (!version->VarFileInfoFirst()) writeTranslations();
     EndBlock(&Encoder);
     WriteLine(Encoder, QString(), false);
 }

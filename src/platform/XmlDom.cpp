@@ -6,6 +6,7 @@
 #include <libxml/xmlsave.h>
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -629,7 +630,13 @@ std::unique_ptr<TXmlDocument> TXmlDocument::Parse(const QByteArray& Bytes)
         if (document) xmlFreeDoc(document);
         const xmlError* error = xmlCtxtGetLastError(context.get());
         QString message = error && error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("The text is no XML");
-        if (error && error->line > 0) message += QStringLiteral(" (line %1)").arg(error->line);
+        if (error && error->line > 0) {
+            // Some messages name the line of another tag ("assembly line 5 and foo"): one line is told,
+            // where the parser stopped.
+            static const QRegularExpression otherLine(QStringLiteral("\\s+line \\d+\\b"));
+            message.remove(otherLine);
+            message += QStringLiteral(" (line %1)").arg(error->line);
+        }
         throw EXmlError(message);
     }
     auto result = std::unique_ptr<TXmlDocument>(new TXmlDocument);

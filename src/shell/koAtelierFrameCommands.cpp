@@ -30,6 +30,7 @@ const char* const SInvalidFileFormat = "Invalid file format";
 const char* const SCannotLoad = "\"%s\" could not be loaded.\r\r%s";
 const char* const SOnlyOne = "Only one %s item can be created";
 const char* const SAddFromFileTitle = "Add resource from file";
+const char* const SLoadFromFileTitle = "Load resource from file";
 const char* const SSaveResourceTitle = "Save resource";
 const char* const SCategoryList = "Resource List";
 const char* const SCategoryChildren = "Resource Children";
@@ -749,7 +750,7 @@ void TAtelierItemCommands::ResourceLoad()
     if (!Can(top, rcLoad)) return;
     TResourceItemClass kind = top->ClassType();
     TOpenDialogState state;
-    state.Title = Str(SAddFromFileTitle);
+    state.Title = Str(SLoadFromFileTitle);
     state.Filter = FileTypesFilter(kind->GetFileTypes(fcLoad), true);
     state.FileName = top->Filename();
     if (!ExecuteOpen(state)) return;
@@ -922,7 +923,7 @@ void TAtelierItemCommands::ChildLoad()
     TCustomResourceItem* target = VariantTarget();
     if (!Can(target, rcLoad)) return;
     TOpenDialogState state;
-    state.Title = Str(SAddFromFileTitle);
+    state.Title = Str(SLoadFromFileTitle);
     state.Filter = FileTypesFilterAndDefaultExt(target->ClassType()->GetFileTypes(fcLoad), state.DefaultExt, true);
     state.FileName = target->Filename();
     if (!ExecuteOpen(state)) return;

@@ -20,6 +20,7 @@
 namespace {
 const char* const SProcessing = "Processing";
 const char* const SOrphanedChild = "Orphaned child item: %s:%s";
+const char* const SNoNameToChange = "This resource shows no name of its own to change";
 const int StateImageRole = Qt::UserRole + 1;
 
 QString Str(const char* Text) { return QString::fromLatin1(Text); }
@@ -223,14 +224,24 @@ void RenameVariant(TCustomResourceItem* Item, const std::function<void()>& Renam
 }
 } // namespace
 
+bool TTreeNodeResourceItem::CanEdit() const
+{
+    if (!FItems) return true;
+    for (TCustomResourceItem* item : *FItems)
+        if (item->FriendlyName() != item->LocalID()->ID()) return false;
+    return true;
+}
+
 void TTreeNodeResourceItem::RenameItem(const TResourceIdent& Name)
 {
+    if (!CanEdit()) throw Exception(QString::fromLatin1(SNoNameToChange));
     for (TCustomResourceItem* item : *Items()) item->ValidateID(Name);
     for (TCustomResourceItem* item : *Items()) RenameVariant(item, [&] { item->SetName(Name); });
 }
 
 void TTreeNodeResourceItem::RenameItem(TResourceSymbol* Symbol)
 {
+    if (!CanEdit()) throw Exception(QString::fromLatin1(SNoNameToChange));
     const TResourceIdent value = TextToResourceIdent(Symbol->ValueText());
     for (TCustomResourceItem* item : *Items()) item->ValidateID(value);
     for (TCustomResourceItem* item : *Items()) RenameVariant(item, [&] { item->ID()->SetSymbol(Symbol); });

@@ -96,7 +96,8 @@ public:
     void RenameItem(const TResourceIdent& Name) override;
     void RenameItem(TResourceSymbol* Symbol) override;
     void Delete() override;
-    bool CanEdit() const override { return true; }
+    // A node that shows no name (the string table) has none to rename.
+    bool CanEdit() const override;
     bool Shows(TCustomResourceItem* Item) override { return !Item->IsGroup() && Items()->Contains(Item); }
 
 private:

@@ -11,6 +11,10 @@
 
 namespace {
 
+const char* const SModifiersNeedVirtualKey =
+    "Ctrl, Alt and Shift work only with a virtual key, and no virtual key has that name; "
+    "type ^ and a letter for a control character";
+
 constexpr uint16_t vkBack = 0x08, vkInsert = 0x2D, vkDelete = 0x2E, vkF1 = 0x70;
 
 TAcceleratorItem* EntryAt(const TRunTimePropertyEditor& Editor, int Index)
@@ -52,7 +56,11 @@ TRunTimePropertyAttributes TResourceItemAcceleratorProperty::GetAttributes()
 QString TResourceItemAcceleratorProperty::GetValue()
 {
     TAcceleratorItem* entry = EntryAt(*this, 0);
-    return entry ? AcceleratorToText(entry->Shortcut()) : QString();
+    if (!entry) return QString();
+    // A control character shows as it is typed: "Ctrl+Q" would make a virtual key of it.
+    const uint16_t value = entry->Shortcut().Value;
+    if (value > 0 && value < 32) return QLatin1Char('^') + QChar(value + 64);
+    return AcceleratorToText(entry->Shortcut());
 }
 
 void TResourceItemAcceleratorProperty::GetValues(QStringList& Values)
@@ -72,8 +80,10 @@ void TResourceItemAcceleratorProperty::SetValue(const QString& Value)
         const bool virtualKey = entry->AcceleratorType() == atVirtual;
         TAccelerator value(virtualKey ? atVirtualKey : 0);
         TextToAccelerator(Value, value);
+        const bool madeVirtual = (value.Value & atVirtualKey) != 0;
         // A misspelt key name would otherwise take the entry's key away.
-        if (!clears && (value.Value & (virtualKey ? 0x0FFF : 0x00FF)) == 0) throw EPropertyError(SInvalidPropertyValue);
+        if (!clears && (value.Value & (madeVirtual ? 0x0FFF : 0x00FF)) == 0)
+            throw EPropertyError(!virtualKey && madeVirtual ? QString::fromLatin1(SModifiersNeedVirtualKey) : SInvalidPropertyValue);
         values.emplace_back(entry, value);
     }
     for (const auto& [entry, value] : values) entry->SetShortcut(value);

@@ -299,7 +299,9 @@ TEST_F(VersionEditor, AClickOnAKeyGoesToItsValue)
     EXPECT_EQ(FileInfo()->currentColumn(), 1);
 }
 
-TEST_F(VersionEditor, AFlagSetsAndClearsBothFlagAndMask)
+// Checking a flag makes it valid and sets it; clearing it leaves it valid: the mask says which flags the
+// file speaks for.
+TEST_F(VersionEditor, AFlagSetsFlagAndMaskAndClearingKeepsTheMask)
 {
     {
         TUpdateGuard batch(Item);
@@ -320,7 +322,7 @@ TEST_F(VersionEditor, AFlagSetsAndClearsBothFlagAndMask)
     Editor->ListViewFlags->topLevelItem(ffSpecialBuild)->setCheckState(0, Qt::Unchecked);
     Editor->ListViewFlags->topLevelItem(ffDebug)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(Item->FileInfo().dwFileFlags, 0x00u);
-    EXPECT_EQ(Item->FileInfo().dwFileFlagsMask, 0x04u);
+    EXPECT_EQ(Item->FileInfo().dwFileFlagsMask, 0x25u);
     // A flag changed elsewhere shows.
     {
         TUpdateGuard batch(Item);

@@ -193,23 +193,25 @@ TEST_F(MenuResource, ExtendedTemplateKeepsWhatTheModelHolds)
               "  \"-\" id=0 help=0 type=800 state=3\n"
               "  \"Sub\" id=65535 help=7 type=4000 state=1000 {\n"
               "    \"-\" id=5 help=0 type=0 state=0\n"
-              "    \"Cut\tCtrl+X\" id=22136 help=0 type=0 state=8\n"
+              "    \"Cut\tCtrl+X\" id=305419896 help=0 type=0 state=8\n"
               "  }\n"
               "  \"Last\" id=9 help=0 type=20 state=0\n"
               "}");
     TResourceMenuItem* sub = menu->Items()->Items(0)->Items()->Items(1);
-    EXPECT_EQ(sub->ID()->Value(), "-1");
+    // An extended template's IDs are 32 bits: 65535 is a value of its own there.
+    EXPECT_EQ(sub->ID()->Value(), "65535");
+    EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(1)->Items()->Items(1)->ID()->Value(), "305419896");
     EXPECT_EQ(sub->Break(), mbNone);
     EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(2)->Break(), mbBarBreak);
 
-    // Saved: the dropped bits, the separator's text and the high word of the ID are gone; the entry
-    // that reads "-" keeps its text.
+    // Saved: the dropped bits and the separator's text are gone, the 32-bit ID stays; the entry that
+    // reads "-" keeps its text.
     QByteArray expected = ExHeader(0x1234);
     ExItem(expected, 0, 0, 0, 0x81, "&Edit", 0x80650001);
     ExItem(expected, 0x800, 0x3, 0, 0, nullptr);
     ExItem(expected, 0x4000, 0x1000, 0x0000FFFF, 0x01, "Sub", 7);
     ExItem(expected, 0, 0, 5, 0x00, "-");
-    ExItem(expected, 0, 0x8, 0x5678, 0x80, "Cut\tCtrl+X");
+    ExItem(expected, 0, 0x8, 0x12345678, 0x80, "Cut\tCtrl+X");
     ExItem(expected, 0x20, 0, 9, 0x80, "Last");
     const QByteArray saved = SaveMenu(menu.get());
     EXPECT_EQ(saved.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
@@ -531,7 +533,7 @@ TEST_F(MenuResource, SymbolsBindInTheWholeTree)
     ExItem(ex, 0, 0, 0, 0x01, "Recent");
     ExItem(ex, 0, 0, 100, 0x80, "One");
     ExItem(ex, 0, 0, 100, 0x80, "Again");
-    ExItem(ex, 0, 0, 0xFFFF, 0x80, "Minus one");
+    ExItem(ex, 0, 0, 0xFFFFFFFF, 0x80, "Minus one"); // an extended template's -1 is 32 bits wide
     TLogCapture log;
     LoadModule({{1, ex}}, {{100, "IDM_ONE"}, {-1, "IDM_MINUS"}, {555, "IDM_NONE"}});
     TMenuResourceItem* menu = Menu(1);
@@ -721,7 +723,10 @@ TEST_F(MenuWriter, WhatEachLineCarries)
         {"text alone", [](TResourceMenuItem* i) { i->SetText("Plain"); }, "MENUITEM \"Plain\""},
         {"state alone", [](TResourceMenuItem* i) { i->SetText("C"); i->SetChecked(true); },
          "MENUITEM \"C\", 0, 0x00000000L, 0x00000008L"},
-        {"ID -1", [](TResourceMenuItem* i) { i->SetText("M"); i->ID()->SetOrdinalValue(0xFFFF); }, "MENUITEM \"M\", -1"},
+        // Extended templates hold 32-bit IDs.
+        {"ID 65535", [](TResourceMenuItem* i) { i->SetText("M"); i->ID()->SetOrdinalValue(0xFFFF); }, "MENUITEM \"M\", 65535"},
+        {"ID 70000", [](TResourceMenuItem* i) { i->SetText("M"); i->ID()->SetOrdinal(70000); }, "MENUITEM \"M\", 70000"},
+        {"ID -1", [](TResourceMenuItem* i) { i->SetText("M"); i->ID()->SetOrdinal(-1); }, "MENUITEM \"M\", -1"},
         {"escaped text", [](TResourceMenuItem* i) { i->SetText("Say \"hi\"\tCtrl+H"); },
          "MENUITEM \"Say \"\"hi\"\"\\tCtrl+H\""},
         {"popup alone", [&](TResourceMenuItem* i) { i->SetText("P"); withChild(i); }, "POPUP \"P\""},

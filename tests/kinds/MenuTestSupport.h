@@ -20,7 +20,7 @@ inline void DumpMenuItems(TResourceMenuItems* Items, int Level, QStringList& Lin
         TResourceMenuItem* item = Items->Items(i);
         Lines << QStringLiteral("%1\"%2\" id=%3 help=%4 type=%5 state=%6%7")
                      .arg(QString(2 * Level, QLatin1Char(' ')), item->Text())
-                     .arg(item->ID()->OrdinalValue())
+                     .arg(item->ID()->MenuValue())
                      .arg(item->HasSubItems() ? item->HelpID()->OrdinalValue() : 0u)
                      .arg(item->MenuType(), 0, 16)
                      .arg(item->State(), 0, 16)

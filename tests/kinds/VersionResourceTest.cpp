@@ -184,7 +184,9 @@ TEST_F(VersionResource, NewItemSavesAndReadsBack)
     EXPECT_EQ(info.TranslationCount(), 1);
 }
 
-TEST_F(VersionResource, TablesSortByTranslationAndKeepTheOrderOfTheirStrings)
+// Tables come in the order of their first strings, as they were read, each keeping the order of its
+// strings: a resource goes through a save as it came.
+TEST_F(VersionResource, TablesKeepTheOrderOfTheirFirstStrings)
 {
     TVersionResourceItem item;
     item.Strings()->Add("Zeta", "1", 0x0409, 0x04E4);
@@ -194,25 +196,42 @@ TEST_F(VersionResource, TablesSortByTranslationAndKeepTheOrderOfTheirStrings)
     const QByteArray saved = Save(item);
     const qsizetype b0 = saved.indexOf(Text("040904B0")), e4 = saved.indexOf(Text("040904E4"));
     const qsizetype de = saved.indexOf(Text("040704E4"));
-    ASSERT_GE(de, 0);
-    EXPECT_LT(de, b0);
-    EXPECT_LT(b0, e4);
+    ASSERT_GE(e4, 0);
+    EXPECT_LT(e4, b0);
+    EXPECT_LT(b0, de);
     EXPECT_LT(saved.indexOf(Text("Zeta")), saved.indexOf(Text("Alpha")));
 
     TVersionResourceItem again;
     Load(again, saved);
     QStringList keys;
     for (int i = 0; i < again.Strings()->Count(); ++i) keys << again.Strings()->Items(i)->Key();
-    EXPECT_EQ(keys, QStringList({"Gamma", "Beta", "Zeta", "Alpha"}));
-    // The translations now follow the strings' first uses; from here on a save is stable.
-    const QByteArray resaved = Save(again);
-    TVersionResourceItem third;
-    Load(third, resaved);
-    EXPECT_EQ(Save(third), resaved);
+    EXPECT_EQ(keys, QStringList({"Zeta", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(Save(again), saved);
 
     const QString rc = Rc(&again);
     EXPECT_LT(rc.indexOf("\"Zeta\""), rc.indexOf("\"Alpha\"")) << rc.toStdString();
-    EXPECT_LT(rc.indexOf("BLOCK \"040704E4\""), rc.indexOf("BLOCK \"040904B0\"")) << rc.toStdString();
+    EXPECT_LT(rc.indexOf("BLOCK \"040904E4\""), rc.indexOf("BLOCK \"040904B0\"")) << rc.toStdString();
+    EXPECT_LT(rc.indexOf("BLOCK \"040904B0\""), rc.indexOf("BLOCK \"040704E4\"")) << rc.toStdString();
+}
+
+// A table's key keeps the case it was read with.
+TEST_F(VersionResource, KeysAndBlocksStayAsRead)
+{
+    TVersionResourceItem item;
+    item.Strings()->Add("ProductName", "App", 0x0409, 0x04B0);
+    item.Translations()->Add(0x0409, 0x04B0);
+    QByteArray saved = Save(item);
+    // The same resource as another tool writes it: lower-case key, VarFileInfo first.
+    saved.replace(Text("040904B0"), Text("040904b0"));
+    TVersionResourceItem reordered;
+    Load(reordered, saved);
+    ASSERT_EQ(reordered.Strings()->Count(), 1);
+    EXPECT_EQ(reordered.TableKey(MakeTranslation(0x0409, 0x04B0)), "040904b0");
+    EXPECT_EQ(Save(reordered), saved);
+    const QString rc = Rc(&reordered);
+    EXPECT_TRUE(rc.contains("BLOCK \"040904b0\"")) << rc.toStdString();
+    // A key for another translation than the one read names the translation in upper case.
+    EXPECT_EQ(reordered.TableKey(MakeTranslation(0x0407, 0x04E4)), "040704E4");
 }
 
 TEST_F(VersionResource, ValueLengthsInBytesReadWithOneWarning)

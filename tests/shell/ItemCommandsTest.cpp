@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
@@ -671,6 +672,9 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         EXPECT_TRUE(Prompts->Errors.first().endsWith(QString::fromLatin1(c.Error))) << Prompts->Errors.first().toStdString();
         // Which file: the reason alone does not say it.
         EXPECT_TRUE(Prompts->Errors.first().contains(QFileInfo(c.File).fileName())) << Prompts->Errors.first().toStdString();
+        // A load that replaces asks with its own caption; an add with the add caption.
+        const bool replaces = QByteArray(c.Action) == "ActionResourceLoad" || QByteArray(c.Action) == "ActionResourceChildLoad";
+        EXPECT_EQ(Prompts->LastOpen.Title, replaces ? QStringLiteral("Load resource from file") : QStringLiteral("Add resource from file"));
         Settle();
         EXPECT_FALSE(Form->Dirty());
         EXPECT_FALSE(Module()->Modified());
@@ -922,3 +926,63 @@ TEST_F(ItemCommands, NewVariantsKeepTheSymbolTheResourceIsNamedBy)
 } // namespace
 
 #include "ItemCommandsTest.moc"
+
+// The string table's node shows no name of its own: the tree offers no rename, and a rename asked for
+// anyway is refused with the module as it was, modified flag included.
+TEST_F(ItemCommands, StringTableNodeRefusesARename)
+{
+    TCustomResourceItem* table = AddKind(TStringListResourceItem::ClassInfo());
+    ASSERT_NE(table, nullptr);
+    Module()->SetModified(false);
+    const TResourceIdent name = table->Name();
+    TCustomTreeNodeResourceItem* node = Frame->FindItemNode(table);
+    ASSERT_NE(node, nullptr);
+    const QString shown = node->text(0);
+    EXPECT_FALSE(node->flags() & Qt::ItemIsEditable);
+    TTreeView* tree = Frame->TreeViewResources();
+    tree->setCurrentItem(node);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    Settle();
+    EXPECT_EQ(tree->findChild<QLineEdit*>(), nullptr) << "no name to edit in place";
+    EXPECT_THROW(Frame->RenameNode(node, QStringLiteral("OTHER")), Exception);
+    EXPECT_EQ(table->Name(), name);
+    EXPECT_EQ(node->text(0), shown);
+    EXPECT_FALSE(Module()->Modified());
+
+    // Other resources still take a new name in place.
+    TCustomResourceItem* bitmap = AddKind(TBitmapResourceItem::ClassInfo());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(Frame->FindItemNode(bitmap)->flags() & Qt::ItemIsEditable);
+}
+
+// A resource added from a file below the script's folder is named from the script, so that the project
+// compiles wherever it is moved; the script compiles with windres.
+TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const QString icon = IconFile(QStringLiteral("source.ico"));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("res")));
+    ASSERT_TRUE(QFile::copy(icon, Dir.filePath("res/logo.ico")));
+    Prompts->OpenNames = {Dir.filePath("res/logo.ico")};
+    Commands->UpdateActions();
+    QAction* add = Commands->Action("ActionResourceAddLoad");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    Run([&] { add->trigger(); });
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(Prompts->LastOpen.Title, QStringLiteral("Add resource from file"));
+
+    Prompts->SaveName = Dir.filePath("app.rc");
+    ASSERT_TRUE(Form->SaveFile(true));
+    const QString script = QString::fromLatin1(ReadAll(Dir.filePath("app.rc")));
+    EXPECT_TRUE(script.contains(QStringLiteral("ICON \"res/logo.ico\""))) << script.toStdString();
+    EXPECT_FALSE(script.contains(QDir(Dir.path()).absolutePath())) << script.toStdString();
+    const TPeerToolResult run = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, Dir.filePath("app.rc"),
+                                                                               Dir.filePath("app.res")),
+                                            60000, Dir.path());
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    Form->LoadFile(Dir.filePath("app.res"));
+    Settle();
+    EXPECT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), nullptr);
+}

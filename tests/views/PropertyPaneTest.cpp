@@ -371,24 +371,35 @@ TEST_F(PropertyPane, AcceleratorShortcutRow)
 }
 
 // Typed into the Shortcut row: a text that names no key is refused with the entry and the table as they
-// were, modified flag included; "(None)" and an empty text clear the shortcut.
+// were, modified flag included; "(None)" and an empty text clear the shortcut. On a character entry "^A"
+// is the control character, and a key typed with Ctrl, Alt or Shift makes a virtual-key entry (the
+// platform ignores modifiers on characters), or is refused with the reason when no virtual key has
+// that name.
 TEST_F(PropertyPane, AcceleratorShortcutTextWithoutAKeyIsRefused)
 {
     const uint16_t ctrlO = atVirtualKey | atCtrl | 'O', asciiQ = 'q';
+    const QString modifiers = QStringLiteral("Ctrl, Alt and Shift work only with a virtual key, and no virtual key has "
+                                             "that name; type ^ and a letter for a control character");
     struct {
         uint16_t Before;
         const char* Text;
         uint16_t After; // the Before value when refused
         bool Refused;
+        bool ForModifiers = false; // refused with the reason of modifiers on a character
     } const cases[] = {
         {ctrlO, "Ctrl+Foo", ctrlO, true},
         {ctrlO, "F13x", ctrlO, true},
         {asciiQ, "#300", asciiQ, true},
         {asciiQ, "Shift+", asciiQ, true},
+        {asciiQ, "Ctrl+Nonsense", asciiQ, true, true},
         {ctrlO, "(None)", 0, false},
         {ctrlO, "Shift+F5", atVirtualKey | atShift | 0x74, false},
         {asciiQ, "", 0, false},
-        {asciiQ, "^A", atCtrl | 'A', false},
+        {asciiQ, "^A", 0x01, false},
+        {asciiQ, "^q", 0x11, false},
+        {asciiQ, "Ctrl+Q", atVirtualKey | atCtrl | 'Q', false},
+        {asciiQ, "Alt+F4", atVirtualKey | atAlt | 0x73, false},
+        {asciiQ, "Z", 'Z', false},
     };
     QWidget window;
     Pane->setParent(&window);
@@ -422,7 +433,8 @@ TEST_F(PropertyPane, AcceleratorShortcutTextWithoutAKeyIsRefused)
         QTest::keyClick(inspector->Editor(), Qt::Key_Return);
         EXPECT_EQ(entry->Shortcut().Value, c.After) << c.Text;
         EXPECT_EQ(table->Modified(), !c.Refused) << c.Text;
-        EXPECT_EQ(errors, c.Refused ? std::vector<QString>{SInvalidPropertyValue} : std::vector<QString>{}) << c.Text;
+        const QString reason = c.ForModifiers ? modifiers : SInvalidPropertyValue;
+        EXPECT_EQ(errors, c.Refused ? std::vector<QString>{reason} : std::vector<QString>{}) << c.Text;
         Pane->SetResourceItem(nullptr);
     }
     SetApplicationExceptionHandler(previous);
