@@ -12,27 +12,43 @@ TFormValue Canonical(const TFormValue& v);
 std::vector<TFormProperty> Canonical(const std::vector<TFormProperty>& properties)
 {
     std::vector<TFormProperty> result;
+    result.reserve(properties.size());
     for (const TFormProperty& p : properties) result.push_back({p.Name, Canonical(p.Value)});
     return result;
 }
 
-// The value as the text form keeps it: integers in their smallest type, strings by their content.
+// The value as the text form keeps it: integers in their smallest type, strings by their content. Built
+// part by part: copying a value whole and then replacing its lists would copy every subtree once for each
+// level above it.
 TFormValue Canonical(const TFormValue& v)
 {
     if (v.IsInteger()) return TFormValue::Integer(v.Int);
     if (v.IsString()) return TFormValue::String(v.AsString());
-    TFormValue result = v;
-    result.List.clear();
+    TFormValue result;
+    result.Type = v.Type;
+    result.Int = v.Int;
+    result.Float = v.Float;
+    result.Extended = v.Extended;
+    result.Bytes = v.Bytes;
+    result.Text = v.Text;
+    result.Elements = v.Elements;
+    result.List.reserve(v.List.size());
     for (const TFormValue& item : v.List) result.List.push_back(Canonical(item));
-    for (TFormCollectionItem& item : result.Items) item.Properties = Canonical(item.Properties);
+    result.Items.reserve(v.Items.size());
+    for (const TFormCollectionItem& item : v.Items)
+        result.Items.push_back({item.HasOrder, item.Order, Canonical(item.Properties)});
     return result;
 }
 
 TFormObject Canonical(const TFormObject& o)
 {
-    TFormObject result = o;
+    TFormObject result;
+    result.Flags = o.Flags;
+    result.ChildPos = o.ChildPos;
+    result.ClassName = o.ClassName;
+    result.Name = o.Name;
     result.Properties = Canonical(o.Properties);
-    result.Children.clear();
+    result.Children.reserve(o.Children.size());
     for (const TFormObject& child : o.Children) result.Children.push_back(Canonical(child));
     return result;
 }

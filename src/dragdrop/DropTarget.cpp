@@ -78,7 +78,10 @@ IDataObjectPtr OleGetClipboard()
                                 ? QGuiApplication::clipboard()
                                 : nullptr;
     if (!clipboard) throw EOSError(QStringLiteral("The clipboard is not available"));
-    return std::make_shared<TMimeDataObject>(clipboard->mimeData(QClipboard::Clipboard));
+    auto data = std::make_shared<TMimeDataObject>(clipboard->mimeData(QClipboard::Clipboard));
+    // Another program's copy: what Qt does not give is read from the X clipboard itself.
+    if (!clipboard->ownsClipboard()) data->SetXSelection("CLIPBOARD");
+    return data;
 }
 
 // --- TDropTargetControl and TControlList ---

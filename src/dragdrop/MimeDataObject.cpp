@@ -4,6 +4,7 @@
 #include "DragDropGraphics.h"
 #include "DragDropInternet.h"
 #include "TextCodePages.h"
+#include "XSelection.h"
 #include "platform/Bitmap.h"
 #include "platform/CodePages.h"
 
@@ -16,6 +17,8 @@
 #include <QGuiApplication>
 #include <QStringDecoder>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,6 +113,7 @@ std::optional<QString> TMimeDataObject::MimeText(const QMimeData* Data)
 
 TMimeDataObject::TLinks TMimeDataObject::Links() const
 {
+    if (FLinks) return *FLinks;
     TLinks links;
     if (!FData) return links;
     const QStringList formats = FData->formats();
@@ -122,9 +126,19 @@ TMimeDataObject::TLinks TMimeDataObject::Links() const
     }
     // Browsers: the link and its title on two lines (UTF-16 for the Mozilla type, UTF-8 for the other).
     // They carry the title, so they come before the bare URL of the URI list.
+    // Qt on X lists them as text/uri-list and gives no bytes for them: they are read from the selection
+    // itself, when a link (no file) is offered.
+    const bool askX = !FXSelection.isEmpty() && std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& u) {
+        return !u.isLocalFile();
+    });
     for (const char* type : {"text/x-moz-url", "_NETSCAPE_URL"}) {
-        if (!links.URL.isEmpty() || !formats.contains(QLatin1String(type))) continue;
-        const QByteArray bytes = FData->data(QLatin1String(type));
+        if (!links.URL.isEmpty()) continue;
+        QByteArray bytes;
+        if (formats.contains(QLatin1String(type)))
+            bytes = FData->data(QLatin1String(type));
+        else if (askX)
+            bytes = ReadXSelection(FXSelection, type).value_or(QByteArray());
+        if (bytes.isEmpty()) continue;
         const QString text = type[0] == 't' ? QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2)
                                             : QString::fromUtf8(bytes);
         const QStringList parts = text.split(QLatin1Char('\n'));
@@ -137,6 +151,7 @@ TMimeDataObject::TLinks TMimeDataObject::Links() const
         else if (links.URL.isEmpty() && url.isValid())
             links.URL = url.toEncoded();
     }
+    FLinks = links;
     return links;
 }
 
@@ -202,14 +217,16 @@ std::optional<QByteArray> TMimeDataObject::Render(uint16_t cf, int32_t lindex) c
     }
     case CF_DIB: {
         const QStringList formats = FData->formats();
-        if (formats.contains(QStringLiteral("image/bmp"))) {
-            const QByteArray file = FData->data(QStringLiteral("image/bmp"));
-            // A BMP file is a DIB behind its 14-byte file header.
-            if (file.size() > 14 && file.startsWith("BM")) return file.mid(14);
-        }
+        // PNG first: Qt programs offer their pictures as a 24-bit BMP beside it, which has lost the alpha.
         QImage image;
         if (formats.contains(QStringLiteral("image/png")))
             image = QImage::fromData(FData->data(QStringLiteral("image/png")), "PNG");
+        if (image.isNull() && formats.contains(QStringLiteral("image/bmp"))) {
+            const QByteArray file = FData->data(QStringLiteral("image/bmp"));
+            // A BMP file is a DIB behind its 14-byte file header; as it stands, it keeps whatever alpha it
+            // declares and no more.
+            if (file.size() > 14 && file.startsWith("BM")) return file.mid(14);
+        }
         if (image.isNull() && FData->hasImage()) image = qvariant_cast<QImage>(FData->imageData());
         if (image.isNull()) return std::nullopt;
         // A plain 32-bit DIB would read as opaque where every alpha byte is 0.

@@ -30,6 +30,10 @@ public:
     // The text of MIME data, decoded by the charset its type names; nothing when there is no text.
     static std::optional<QString> MimeText(const QMimeData* Data);
 
+    // The X selection that holds the data when another program offers it ("XdndSelection" for a drag,
+    // "CLIPBOARD" for a paste): types that Qt lists under other names are read from it.
+    void SetXSelection(const QByteArray& Selection) { FXSelection = Selection; }
+
 private:
     struct TLinks {
         QStringList Files;
@@ -42,6 +46,9 @@ private:
     std::optional<QByteArray> Render(uint16_t cf, int32_t lindex = -1) const;
     QPointer<QMimeData> FData;
     std::map<uint16_t, QByteArray> FWritten;
+    QByteArray FXSelection;
+    // The links, once read: reading them may ask another program.
+    mutable std::optional<TLinks> FLinks;
 };
 
 // A QMimeData that renders a data object on demand: for our own drags and clipboard offers.

@@ -163,8 +163,14 @@ bool TWidgetDropControl::eventFilter(QObject* Watched, QEvent* Event)
         const QPoint screen = EventWidget()->mapToGlobal(drop->position().toPoint());
         uint32_t effect = uint32_t(drop->possibleActions()) & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
         HRESULT result = S_OK;
+        // Another program's drag (no source here) has its data on the X drag selection.
+        const auto dataObject = [drop] {
+            auto data = std::make_shared<TMimeDataObject>(drop->mimeData());
+            if (!drop->source()) data->SetXSelection("XdndSelection");
+            return data;
+        };
         if (type == QEvent::DragEnter) {
-            result = FTarget->DragEnter(std::make_shared<TMimeDataObject>(drop->mimeData()), keyState, screen, effect);
+            result = FTarget->DragEnter(dataObject(), keyState, screen, effect);
             // Accepted in any case, so that moves (with other keys) and the leave keep coming.
             static_cast<QDragEnterEvent*>(drop)->accept();
             const Qt::DropAction action = DropActionOfEffect(effect, drop->proposedAction());
@@ -175,7 +181,7 @@ bool TWidgetDropControl::eventFilter(QObject* Watched, QEvent* Event)
             result = FTarget->DragOver(keyState, screen, effect);
         } else {
             // The source's data lives only as long as this event: the drop reads everything now.
-            result = FTarget->Drop(std::make_shared<TMimeDataObject>(drop->mimeData()), keyState, screen, effect);
+            result = FTarget->Drop(dataObject(), keyState, screen, effect);
         }
         const Qt::DropAction action = DropActionOfEffect(effect, drop->proposedAction());
         if (Succeeded(result) && action != Qt::IgnoreAction) {

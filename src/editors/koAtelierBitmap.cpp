@@ -306,9 +306,20 @@ void TFrameAtelierBitmap::DropComboTarget1Drop(uint32_t& Effect)
     if (!FEditor) return;
     try {
         if (!DropComboTarget1Load()) Effect = DROPEFFECT_NONE;
-    } catch (...) {
+    } catch (const EAbort&) {
+        Effect = DROPEFFECT_NONE;
+    } catch (const Exception& e) {
         // The source learns that nothing was taken; the user learns why once the drop is over (a
-        // message inside the drop would hold the other program's drag).
+        // message inside the drop would hold the other program's drag), and which file it was: the
+        // reader's reason alone may not name it.
+        Effect = DROPEFFECT_NONE;
+        const QString file = DropComboTarget1->Files().GetCount() > 0 ? DropComboTarget1->Files().Strings(0) : QString();
+        QString message = e.Message();
+        if (!file.isEmpty() && !message.contains(file))
+            message = Format(QStringLiteral("The dropped file \"%s\" cannot be opened: %s"), {file, message});
+        QMetaObject::invokeMethod(this, [message] { GuardedCall([message] { throw Exception(message); }); },
+                                  Qt::QueuedConnection);
+    } catch (...) {
         Effect = DROPEFFECT_NONE;
         const std::exception_ptr error = std::current_exception();
         QMetaObject::invokeMethod(this, [error] { GuardedCall([error] { std::rethrow_exception(error); }); },

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <optional>
 #include <cstring>
@@ -107,6 +108,20 @@ void UndoPrediction(uint8_t* Row, int Width, int BytesPerSample)
     }
 }
 
+// PackBits gives at most 128 bytes for a packet of at least two: the fewest bytes that encode a row.
+int64_t SmallestPackedRow(int64_t RowBytes) { return 2 * ((RowBytes + 127) / 128); }
+
+// Run-length rows must be able to fill their plane: anything shorter would have the plane allocated for
+// bytes the file does not hold.
+void CheckPackedRows(const TBinaryReader& Rows, int64_t RowBytes, int Width, int Height)
+{
+    const int64_t smallest = SmallestPackedRow(RowBytes) * Height;
+    if (Rows.Size() < smallest)
+        Invalid(Format(QStringLiteral("The run-length rows at offset %s (%s bytes) cannot hold the %s x %s samples of their channel"),
+                       {QString::number(Rows.Base()), QString::number(Rows.Size()), QString::number(Width),
+                        QString::number(Height)}));
+}
+
 // The sum of Count big-endian 16-bit row sizes.
 int64_t SumOfRowSizes(TBinaryReader Counts, int64_t Count, const char* What)
 {
@@ -138,6 +153,7 @@ TChannelData CheckChannel(TBinaryReader Data, int Width, int Height, const TSamp
     case cpRLE: {
         channel.Counts = Data.ReadSub(int64_t(Height) * 2, "The run-length row sizes");
         channel.Data = Data.ReadSub(SumOfRowSizes(channel.Counts, Height, "The run-length row sizes"), "The run-length row");
+        CheckPackedRows(channel.Data, rowBytes, Width, Height);
         break;
     }
     case cpZip:
@@ -224,6 +240,7 @@ struct TChannelInfo {
 };
 
 struct TLayerRecord {
+    int64_t Offset = 0;
     QRect Bounds;
     std::vector<TChannelInfo> Channels;
     QByteArray BlendKey;
@@ -245,15 +262,19 @@ QRect ReadRect(TBinaryReader& r, const char* what)
         Invalid(Format(QStringLiteral("%s at offset %s has the size %s x %s"),
                        {QString::fromLatin1(what), QString::number(r.Base() + r.Offset() - 16), QString::number(width),
                         QString::number(height)}));
-    // A rectangle without area holds no pixels in either direction.
-    if (width == 0 || height == 0) return QRect(int(left), int(top), 0, 0);
-    return QRect(int(left), int(top), int(width), int(height));
+    // A rectangle without area holds no pixels in either direction. Its last column and row are taken in
+    // 64 bits: one left of a side at -2^31 has no int, and such a rectangle, holding nothing, has no place.
+    const bool empty = width == 0 || height == 0;
+    const int64_t lastX = empty ? left - 1 : right - 1, lastY = empty ? top - 1 : bottom - 1;
+    if (lastX < std::numeric_limits<int32_t>::min() || lastY < std::numeric_limits<int32_t>::min()) return QRect();
+    return QRect(QPoint(int(left), int(top)), QPoint(int(lastX), int(lastY)));
 }
 
 TLayerRecord ReadLayerRecord(TBinaryReader& r)
 {
     const int64_t at = r.Base() + r.Offset();
     TLayerRecord record;
+    record.Offset = at;
     record.Bounds = ReadRect(r, "The layer bounds");
     const uint16_t channels = ReadBE16(r, "The layer channel count");
     if (channels > MaxChannels)
@@ -432,6 +453,13 @@ std::vector<TPSDLayer> ReadLayers(TBinaryReader Info, const TSampleLayout& Layou
                 layer.Colour[id] = CheckChannel(data[i], record.Bounds.width(), record.Bounds.height(), layer.Layout);
             }
         }
+        // The image is allocated for the pixels the channels fill: a layer with an area needs a plane.
+        const bool filled = layer.Alpha || std::any_of(std::begin(layer.Colour), std::end(layer.Colour),
+                                                      [](const auto& c) { return c.has_value(); });
+        if (!filled && !record.Bounds.isEmpty())
+            Invalid(Format(QStringLiteral("The layer at offset %s has no pixel data for its %s x %s pixels"),
+                           {QString::number(record.Offset), QString::number(record.Bounds.width()),
+                            QString::number(record.Bounds.height())}));
         pending.push_back(std::move(layer));
     }
     for (const TPendingLayer& layer : pending) layers.push_back(BuildLayer(layer));
@@ -454,6 +482,7 @@ TBitmap32 ReadComposite(TBinaryReader Data, int Width, int Height, int Channels,
         for (TChannelData& plane : planes) {
             plane.Counts = counts.ReadSub(int64_t(Height) * 2, "The image data row sizes");
             plane.Data = Data.ReadSub(SumOfRowSizes(plane.Counts, Height, "The image data row sizes"), "The image data");
+            CheckPackedRows(plane.Data, rowBytes, Width, Height);
         }
     } else {
         Invalid(Format(QStringLiteral("Unsupported compression %s of the Photoshop image data"),

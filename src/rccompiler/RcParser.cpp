@@ -646,6 +646,12 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fatal(At, rcErrFileNotFound, QStringLiteral("cannot open file: %1").arg(Written));
+    if (file.size() > RcMaxResourceFileSize)
+        Fatal(At, rcErrFileTooLarge,
+              QStringLiteral("file too large for a resource: %1 has %2 bytes, a resource at most %3")
+                  .arg(Written)
+                  .arg(file.size())
+                  .arg(RcMaxResourceFileSize));
     FImpl->LastFileData = file.readAll();
     FImpl->LastFile = path;
     return FImpl->LastFileData;

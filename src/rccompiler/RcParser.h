@@ -26,8 +26,14 @@ enum TParseError : int {
     rcErrFileNotFound = 2009,     // a resource file that cannot be found or read
     rcErrBadFile = 2010,          // a resource file whose contents are not what the statement needs
     rcErrValue = 2011,            // a value out of range
+    rcErrFileTooLarge = 2012,     // a resource file larger than one resource can be
     rcWarnTruncated = 4101,       // a value cut to what the resource can hold
 };
+
+// The most bytes one resource file may give: a module's resource section addresses its data with 31-bit
+// offsets, so no larger resource can be written into a module (a RES record would take under 4 GiB).
+// Checked before the file is read.
+constexpr int64_t RcMaxResourceFileSize = 0x7FFFFFF0;
 
 // A resource type or name: an ordinal, or a name (upper-cased when it names a resource).
 struct TNameOrdinal {
@@ -249,7 +255,8 @@ public:
     TNameOrdinal NameOrOrdinal();
     // A quoted file name (unescaped) or an unquoted run of adjacent tokens such as res\app.ico.
     QString FileName();
-    // Reads a resource file named as written; fatal when it cannot be found or read.
+    // Reads a resource file named as written; fatal when it cannot be found or read, or is larger than
+    // RcMaxResourceFileSize.
     QByteArray ReadResourceFile(const QString& Written, const TToken& At);
 
     // LANGUAGE, VERSION, CHARACTERISTICS after the statement's header: true when one was parsed.

@@ -208,8 +208,11 @@ TEST(Graphics32PSD, LayersAskingForMorePixelsThanTheBudgetAreRefused)
 // structure and offset, before any plane or image is allocated.
 TEST(Graphics32PSD, HostileChannelsAreRefusedBeforeAnythingIsAllocated)
 {
+    // The record alone: no samples are made for bounds that may be large.
     const auto withChannels = [](const QRect& Bounds, const std::vector<TChannel>& Channels) {
-        TLayer layer = SolidLayer("L", Bounds, 0xFF000000);
+        TLayer layer;
+        layer.Name = "L";
+        layer.Bounds = Bounds;
         layer.Channels = Channels;
         return Document(4, 4, {layer});
     };
@@ -218,6 +221,18 @@ TEST(Graphics32PSD, HostileChannelsAreRefusedBeforeAnythingIsAllocated)
     TWriter rle;
     rle.U16(1).U16(100).U16(100).U16(100).U16(100).Bytes(QByteArray(8, '\0'));
     const QByteArray rleLayer = withChannels(QRect(0, 0, 4, 4), {{0, {}, false, rle.Data()}});
+    // A layer at the pixel budget whose rows are all empty: the row sizes fit, the rows do not.
+    TWriter emptyRows;
+    emptyRows.U16(1);
+    for (int y = 0; y < 255; ++y) emptyRows.U16(0);
+    const QByteArray wideLayer = withChannels(QRect(0, 0, 1 << 20, 255), {{0, {}, false, emptyRows.Data()}});
+    // The same in the merged picture: the row sizes of three channels, and no rows.
+    TWriter merged;
+    merged.Bytes("8BPS").U16(1).Bytes(QByteArray(6, '\0')).U16(3).U32(64).U32(4096).U16(8).U16(3);
+    merged.U32(0).U32(0).U32(0).U16(1).Bytes(QByteArray(3 * 64 * 2, '\0'));
+    // A layer with an area whose only channel has no bytes at all (its length patched to 0).
+    QByteArray noData = withChannels(QRect(0, 0, 16000, 16000), {Solid(0, 0, 0)});
+    noData.replace(64, 4, QByteArray(4, '\0'));
     // The channel data follows the record, which starts at 44.
     const qsizetype rleRows = rleLayer.indexOf(rle.Data()) + 2 + 8;
     const struct {
@@ -235,6 +250,15 @@ TEST(Graphics32PSD, HostileChannelsAreRefusedBeforeAnythingIsAllocated)
              .arg(zipLayer.indexOf(tinyZip))},
         {"run-length rows longer than the channel data", rleLayer,
          QStringLiteral("The run-length row at offset %1 (400 bytes) runs past the end of the data.").arg(rleRows)},
+        // The merged picture (a compression word and 3 x 4 x 4 bytes) follows the rows.
+        {"empty run-length rows of a 1048576 x 255 layer", wideLayer,
+         QStringLiteral("The run-length rows at offset %1 (0 bytes) cannot hold the 1048576 x 255 samples of their channel")
+             .arg(wideLayer.size() - 50)},
+        {"empty run-length rows of a 4096 x 64 merged picture", merged.Data(),
+         QStringLiteral("The run-length rows at offset %1 (0 bytes) cannot hold the 4096 x 64 samples of their channel")
+             .arg(merged.Data().size())},
+        {"a 16000 x 16000 layer without channel data", noData,
+         QStringLiteral("The layer at offset 44 has no pixel data for its 16000 x 16000 pixels")},
     };
     for (const auto& c : cases) {
         try {
@@ -244,6 +268,33 @@ TEST(Graphics32PSD, HostileChannelsAreRefusedBeforeAnythingIsAllocated)
             EXPECT_EQ(e.Message().toStdString(), c.Message.toStdString()) << c.Name;
         }
     }
+}
+
+// Sides at the ends of 32 bits: a mask without area at -2^31 (no column left of it has an int) and a
+// layer that ends at 2^31 - 1 read as their places, without arithmetic past an int.
+TEST(Graphics32PSD, RectanglesAtTheEndsOfTheCoordinatesRead)
+{
+    constexpr int32_t lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+    TLayer layer = SolidLayer("Edge", QRect(0, 0, 3, 1), 0xFF204060);
+    layer.MaskBounds = QRect(7, 7, 1, 1);
+    layer.MaskDefault = 255;
+    layer.Channels.push_back({-2, QByteArray::fromHex("00"), false, {}});
+    QByteArray bytes = Document(4, 1, {layer});
+    TWriter bounds, mask;
+    bounds.U32(lowest).U32(highest - 3).U32(lowest + 1).U32(highest);
+    mask.U32(lowest).U32(lowest).U32(lowest).U32(lowest);
+    bytes.replace(44, 16, bounds.Data());
+    const qsizetype maskAt = bytes.indexOf(QByteArray::fromHex("0000000700000007"));
+    ASSERT_GT(maskAt, 44);
+    bytes.replace(maskAt, 16, mask.Data());
+    const TPSDDocument doc = Read(bytes);
+    ASSERT_EQ(doc.Layers.size(), 1u);
+    EXPECT_EQ(doc.Layers[0].Bounds.left(), highest - 3);
+    EXPECT_EQ(doc.Layers[0].Bounds.top(), lowest);
+    EXPECT_EQ(doc.Layers[0].Bounds.width(), 3);
+    EXPECT_EQ(doc.Layers[0].Bounds.height(), 1);
+    // The mask holds nothing: its default covers the layer.
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(doc.Layers[0].Image.Pixel(x, 0), 0xFF204060u) << x;
 }
 
 TEST(Graphics32PSD, AMaskFarFromItsLayerGivesItsDefault)

@@ -4,25 +4,20 @@
 #include "DropFilesTesting.h"
 #include "XTesting.h"
 #include "dragdrop/DropComboTarget.h"
+#include "dragdrop/QtDropBridge.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Serves the file's bytes under the type on the X clipboard, then runs the child test on that display.
-void PasteInChild(TXServer& Server, const QString& Type, const QString& File, const char* ChildTest,
-                  const QString& Expect)
+// Runs the child test on the display; Expect is what it should find.
+void RunChild(TXServer& Server, const char* ChildTest, const QString& Expect)
 {
-    QProcess owner;
-    owner.setProcessEnvironment(Server.Environment());
-    owner.start(QStandardPaths::findExecutable(QStringLiteral("xclip")),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), Type, QStringLiteral("-i"), File});
-    ASSERT_TRUE(owner.waitForFinished(20000));
-    ASSERT_EQ(owner.exitCode(), 0) << owner.readAllStandardError().toStdString();
-
     QProcess child;
     QProcessEnvironment environment = Server.Environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -34,6 +29,19 @@ void PasteInChild(TXServer& Server, const QString& Type, const QString& File, co
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// Serves the file's bytes under the type on the X clipboard, then runs the child test on that display.
+void PasteInChild(TXServer& Server, const QString& Type, const QString& File, const char* ChildTest,
+                  const QString& Expect)
+{
+    QProcess owner;
+    owner.setProcessEnvironment(Server.Environment());
+    owner.start(QStandardPaths::findExecutable(QStringLiteral("xclip")),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), Type, QStringLiteral("-i"), File});
+    ASSERT_TRUE(owner.waitForFinished(20000));
+    ASSERT_EQ(owner.exitCode(), 0) << owner.readAllStandardError().toStdString();
+    RunChild(Server, ChildTest, Expect);
 }
 
 QString Expected()
@@ -75,6 +83,55 @@ TEST(XDropFiles, FileListAndBitmapOwnedByOtherProgramsPasteInterop)
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     PasteInChild(server, QStringLiteral("image/bmp"), bmp, "XDropFilesChild.Picture", QStringLiteral("4x3"));
+
+    // A browser's link with its title (UTF-16), which Qt lists only as text/uri-list.
+    const QString link = QStringLiteral("https://example.org/seite\nBeispiel \u00fcber Links");
+    const QString moz = dir.filePath(QStringLiteral("link"));
+    QFile mozFile(moz);
+    ASSERT_TRUE(mozFile.open(QIODevice::WriteOnly));
+    mozFile.write(reinterpret_cast<const char*>(link.utf16()), link.size() * 2);
+    mozFile.close();
+    PasteInChild(server, QStringLiteral("text/x-moz-url"), moz, "XDropFilesChild.Link", link);
+}
+
+// A half-transparent picture that another Qt program copied (QClipboard::setImage): Qt offers it as PNG
+// and as a BMP without alpha; the paste keeps the alpha.
+TEST(XDropFiles, PictureCopiedByAnotherQtProgramKeepsItsAlphaInterop)
+{
+    if (IsXChild()) GTEST_SKIP() << "the parent's test";
+    TXServer server;
+    if (!server.Start()) GTEST_SKIP() << "no private X display could be started";
+    QTemporaryDir dir;
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) picture.setPixel(x, y, qRgba(60 * x, 80 * y, 200, 40 + 60 * x));
+    const QString file = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    QProcess copier;
+    QProcessEnvironment environment = server.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("ATELIER_DRAGDROP_X_COPY_IMAGE"), file);
+    copier.setProcessEnvironment(environment);
+    copier.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copier.canReadLine() || copier.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(copier.readLine().trimmed(), QByteArray("ready")) << copier.readAllStandardError().toStdString();
+    QStringList pixels;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) pixels << QString::number(picture.pixel(x, y), 16);
+    RunChild(server, "XDropFilesChild.QtPicture", pixels.join(QLatin1Char(' ')));
+    copier.kill();
+    copier.waitForFinished(5000);
+}
+
+// A link dragged by an X program as browsers drag them (x_link_drag_source: text/x-moz-url with the
+// title and text/uri-list, which is all Qt lists), dropped on a widget with the combo target: the title
+// stays.
+TEST(XDropFiles, LinkDraggedByAnotherXProgramKeepsItsTitle)
+{
+    if (IsXChild()) GTEST_SKIP() << "the parent's test";
+    TXServer server;
+    if (!server.Start()) GTEST_SKIP() << "no private X display could be started";
+    RunChild(server, "XDropFilesChild.DraggedLink", QStringLiteral("https://example.org/page?id=7\nExample page title"));
 }
 
 class XDropFilesChild : public ::testing::Test {
@@ -96,6 +153,61 @@ TEST_F(XDropFilesChild, Files)
     ASSERT_TRUE(Target.CanPasteFromClipboard());
     Target.PasteFromClipboard();
     EXPECT_EQ(pasted, Expected().split(QLatin1Char('\n')));
+}
+
+TEST_F(XDropFilesChild, Link)
+{
+    Target.SetFormats({mfURL});
+    QByteArray url;
+    QString title;
+    Target.OnDrop = [&](QObject*, TShiftState, QPoint&, uint32_t&) {
+        url = Target.URL();
+        title = Target.Title();
+    };
+    ASSERT_TRUE(Target.CanPasteFromClipboard());
+    Target.PasteFromClipboard();
+    const QStringList expected = Expected().split(QLatin1Char('\n'));
+    EXPECT_EQ(QString::fromLatin1(url), expected.value(0));
+    EXPECT_EQ(title, expected.value(1));
+}
+
+TEST_F(XDropFilesChild, QtPicture)
+{
+    QStringList pixels;
+    Target.OnDrop = [&](QObject*, TShiftState, QPoint&, uint32_t&) {
+        const QImage image = Target.Bitmap().ToQImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) pixels << QString::number(image.pixel(x, y), 16);
+    };
+    ASSERT_TRUE(Target.CanPasteFromClipboard());
+    Target.PasteFromClipboard();
+    EXPECT_EQ(pixels.join(QLatin1Char(' ')), Expected());
+}
+
+TEST_F(XDropFilesChild, DraggedLink)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 150);
+    Target.SetFormats({mfURL});
+    Target.SetTarget(TWidgetDropControl::Of(&window));
+    QByteArray url;
+    QString title;
+    Target.OnDrop = [&](QObject*, TShiftState, QPoint&, uint32_t&) {
+        url = Target.URL();
+        title = Target.Title();
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QStringList expected = Expected().split(QLatin1Char('\n'));
+    const QPoint at = window.mapToGlobal(window.rect().center());
+    QProcess source;
+    source.start(QStringLiteral(ATELIER_X_LINK_SOURCE),
+                 {QString::number(at.x()), QString::number(at.y()), expected.value(0), expected.value(1)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.state() == QProcess::NotRunning; }, 30000));
+    // The source is told that the drop was taken.
+    EXPECT_EQ(QString::fromLatin1(source.readAllStandardOutput()).trimmed(), QStringLiteral("finished 1"));
+    EXPECT_EQ(QString::fromLatin1(url), expected.value(0));
+    EXPECT_EQ(title, expected.value(1));
 }
 
 TEST_F(XDropFilesChild, Picture)

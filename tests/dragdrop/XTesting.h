@@ -2,7 +2,11 @@
 // real X clipboard; the child knows itself by an environment variable.
 #pragma once
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextStream>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +15,20 @@
 inline bool IsXChild()
 {
     return qEnvironmentVariableIsSet("ATELIER_DRAGDROP_X_CHILD");
+}
+
+// The copy of this program that copies a picture file's image as Qt programs do (QClipboard::setImage)
+// and keeps the clipboard until it is ended.
+inline bool IsXCopier()
+{
+    return qEnvironmentVariableIsSet("ATELIER_DRAGDROP_X_COPY_IMAGE");
+}
+
+inline int RunXCopier()
+{
+    QGuiApplication::clipboard()->setImage(QImage(qEnvironmentVariable("ATELIER_DRAGDROP_X_COPY_IMAGE")));
+    QTextStream(stdout) << "ready" << Qt::endl;
+    return QCoreApplication::exec();
 }
 
 // A private Xvfb on a free display, ended with the object.

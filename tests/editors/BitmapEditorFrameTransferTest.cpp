@@ -157,6 +157,7 @@ TEST_F(BitmapEditorFrameTransfer, DroppedFileThatDoesNotOpenChangesNothingAndSay
         file.write(Bytes);
         return path;
     };
+    // Each message names the file and gives the reader's reason.
     const struct {
         const char* Case;
         QString Path;
@@ -164,7 +165,7 @@ TEST_F(BitmapEditorFrameTransfer, DroppedFileThatDoesNotOpenChangesNothingAndSay
     } cases[] = {
         {"text named as a picture", write("notes.png", "just some words\n"), ""},
         {"text", write("notes.txt", "just some words\n"), "Unknown picture file extension (.txt)"},
-        {"a file that is gone", folder.filePath(QStringLiteral("gone.bmp")), "gone.bmp"},
+        {"a file that is gone", folder.filePath(QStringLiteral("gone.bmp")), "Cannot open file"},
         {"a layer file that is none", write("fake.lay", QByteArray(300, 'x')), ""},
     };
     const QByteArray before = ItemBytes();
@@ -176,6 +177,7 @@ TEST_F(BitmapEditorFrameTransfer, DroppedFileThatDoesNotOpenChangesNothingAndSay
         EXPECT_FALSE(Drop(data)) << c.Case;
         ASSERT_EQ(Messages.size(), 1) << c.Case;
         EXPECT_TRUE(Messages[0].contains(QLatin1String(c.Says))) << c.Case << ": " << Messages[0].toStdString();
+        EXPECT_TRUE(Messages[0].contains(c.Path)) << c.Case << ": " << Messages[0].toStdString();
         EXPECT_FALSE(Module.Modified()) << c.Case;
         EXPECT_EQ(ItemBytes(), before) << c.Case;
         EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels) << c.Case;
@@ -394,10 +396,12 @@ TEST_F(BitmapEditorFrameXChild, FilesDraggedFromAnotherProgram)
         ASSERT_TRUE(source.Start({Write("notes.txt", "just some words\n")})) << source.Errors().toStdString();
         ASSERT_TRUE(source.DragTo(target)) << "the editor did not take the drag: " << source.Errors().toStdString();
         ASSERT_NE(source.Drop(), -1);
+        EXPECT_EQ(source.Taken(), 0) << "the source was not told that the drop was refused";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.isEmpty(); }, 5000)) << "the user was not told";
         QCoreApplication::processEvents(); // the buttons' update, had there been a change
     }
     EXPECT_TRUE(Messages[0].contains(QLatin1String("Unknown picture file extension (.txt)"))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(XChildFile(QStringLiteral("notes.txt")))) << Messages[0].toStdString();
     EXPECT_FALSE(Module.Modified());
     EXPECT_EQ(ItemBytes(), before);
     EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels);
@@ -411,6 +415,7 @@ TEST_F(BitmapEditorFrameXChild, FilesDraggedFromAnotherProgram)
         ASSERT_TRUE(source.Start({Write("dragged.png", Png(picture))})) << source.Errors().toStdString();
         ASSERT_TRUE(source.DragTo(target)) << source.Errors().toStdString();
         EXPECT_EQ(source.Drop(), int(Qt::CopyAction));
+        EXPECT_EQ(source.Taken(), 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Module.Modified(); }, 5000)) << Messages.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
@@ -423,6 +428,51 @@ TEST_F(BitmapEditorFrameXChild, FilesDraggedFromAnotherProgram)
     undo->trigger();
     EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels) << "one undo gives the image back";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 5000)) << "the drop was more than one step";
+}
+
+// Another Qt program's picture, copied with QClipboard::setImage and dragged as QMimeData::setImageData:
+// Qt offers it as PNG and as a BMP without alpha; the half-transparent pixels arrive as they were.
+TEST_F(BitmapEditorFrameXChild, PictureCopiedByAQtProgramPastesWithItsAlpha)
+{
+    const QImage picture = AlphaPicture();
+    const QString png = Write("qt-picture.png", Png(picture));
+    QAction* paste = Action("paste");
+    {
+        OtherProgramCopiesText();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !paste->isEnabled(); }, 5000));
+        TXDragSource copier;
+        ASSERT_TRUE(copier.StartCopy(png)) << copier.Errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 5000)) << "Paste after a Qt program's copy";
+        QAbstractScrollArea* view = View();
+        const QPoint corner = Screen(view->viewport(), QPoint(8, 8));
+        ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, 5000));
+        ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->Editor()->GetFloatingSelection() != nullptr; }, 5000))
+            << Messages.join(QLatin1Char('\n')).toStdString();
+        const TBitmap32* floating = Frame->Editor()->GetFloatingSelection()->GetBitmap();
+        ASSERT_TRUE(floating);
+        EXPECT_TRUE(SamePixels(*floating, picture)) << "the pasted pixels or their alpha differ";
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(BitmapEditorFrameXChild, PictureDraggedFromAQtProgramDropsWithItsAlpha)
+{
+    const QImage picture = AlphaPicture();
+    const QString png = Write("qt-picture.png", Png(picture));
+    {
+        TXDragSource source;
+        ASSERT_TRUE(source.StartImage(png)) << source.Errors().toStdString();
+        ASSERT_TRUE(source.DragTo(Screen(Frame->PanelEditor, Frame->PanelEditor->rect().center()))) << source.Errors().toStdString();
+        EXPECT_EQ(source.Drop(), int(Qt::CopyAction));
+        EXPECT_EQ(source.Taken(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->Editor()->GetChangeAction() == QStringLiteral("Load dragged image"); }, 5000))
+            << Messages.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(SamePixels(Frame->Editor()->GetBuffer(), picture)) << "the dropped pixels or their alpha differ";
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
 }
 
 // Auto-scroll needs a target with scroll bars; the editor panel has none, so a list of files to drop on.

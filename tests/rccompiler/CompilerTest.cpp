@@ -283,6 +283,12 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(WriteAll(dir.filePath("bad.ico"), QByteArray("\0\0\1\0\5\0xx", 8)));
+    {
+        // 3 GB without using the disk: refused from its size, as reading it would hold it all.
+        QFile big(dir.filePath("sparse3g.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(int64_t(3) << 30));
+    }
     struct {
         const char16_t* Script;
         int Line;
@@ -297,6 +303,9 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
         {u"\x01\x02 @@ ICON\n", 1, "unknown statement"},
         {u"\n1 ICON \"missing.ico\"\n", 2, "file not found: missing.ico"},
         {u"1 ICON \"bad.ico\"\n", 1, "bad.ico: the file is damaged"},
+        {u"\n\n1 RCDATA \"sparse3g.bin\"\n", 3,
+         "file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632"},
+        {u"1 ICON \"sparse3g.bin\"\n", 1, "file too large for a resource: sparse3g.bin"},
         {u"1 BITMAP \"bad.ico\"\n", 1, "not a bitmap file"},
         {u"1 RCDATA { 1 }\n1 RCDATA { 2 }\n", 2, "duplicate resource"},
         {u"STRINGTABLE { 1 \"a\"\n 1 \"b\" }\n", 2, "duplicate string ID 1"},

@@ -4,10 +4,13 @@
 // Another copy can also serve as a drag source that another process moves with the pointer.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -17,6 +20,10 @@
 #include <QTextStream>
 #include <QUrl>
 #include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace x_session_testing {
 
@@ -142,7 +149,8 @@ inline bool Xdotool(const QStringList& Arguments)
 // The copy of the test program that offers files to drag: ATELIER_X_DRAG_FILES names them, one a line.
 inline bool IsXDragSource()
 {
-    return qEnvironmentVariableIsSet("ATELIER_X_DRAG_FILES");
+    return qEnvironmentVariableIsSet("ATELIER_X_DRAG_FILES") || qEnvironmentVariableIsSet("ATELIER_X_DRAG_IMAGE") ||
+           qEnvironmentVariableIsSet("ATELIER_X_COPY_IMAGE");
 }
 
 // A window that starts a drag of the files when pressed. It writes "ready <x> <y>" (the screen point to
@@ -154,10 +162,15 @@ protected:
     void mousePressEvent(QMouseEvent*) override
     {
         auto* data = new QMimeData;
-        QList<QUrl> urls;
-        for (const QString& file : qEnvironmentVariable("ATELIER_X_DRAG_FILES").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            urls << QUrl::fromLocalFile(file);
-        data->setUrls(urls);
+        if (qEnvironmentVariableIsSet("ATELIER_X_DRAG_IMAGE")) {
+            // A picture as Qt programs drag one: Qt offers it in its image types (PNG, BMP, ...).
+            data->setImageData(QImage(qEnvironmentVariable("ATELIER_X_DRAG_IMAGE")));
+        } else {
+            QList<QUrl> urls;
+            for (const QString& file : qEnvironmentVariable("ATELIER_X_DRAG_FILES").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                urls << QUrl::fromLocalFile(file);
+            data->setUrls(urls);
+        }
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         QObject::connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction Action) { Say(QStringLiteral("action %1").arg(int(Action))); });
@@ -175,9 +188,59 @@ public:
     }
 };
 
+// The target's last word on a drop, which Qt's own drag ignores: XdndFinished carries whether the drop was
+// taken and with which action. Written as "finished <accepted> <xdnd action atom name>".
+class TXdndFinishedReporter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
+    {
+        if (Type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(Message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto* message = static_cast<const xcb_client_message_event_t*>(Message);
+        if (message->type != Atom("XdndFinished")) return false;
+        const bool accepted = (message->data.data32[1] & 1) != 0;
+        TXDragSourceWindow::Say(QStringLiteral("finished %1 %2").arg(int(accepted)).arg(AtomName(message->data.data32[2])));
+        return false;
+    }
+
+private:
+    static xcb_connection_t* Connection()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 ? x11->connection() : nullptr;
+    }
+    static xcb_atom_t Atom(const char* Name)
+    {
+        xcb_connection_t* c = Connection();
+        if (!c) return XCB_NONE;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(Name)), Name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return atom;
+    }
+    static QString AtomName(xcb_atom_t Atom)
+    {
+        xcb_connection_t* c = Connection();
+        if (!c || Atom == XCB_NONE) return QStringLiteral("None");
+        xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, Atom), nullptr);
+        const QString name = reply ? QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply)) : QString();
+        free(reply);
+        return name;
+    }
+};
+
 // The drag source's whole run, in place of the tests.
 inline int RunXDragSource()
 {
+    if (qEnvironmentVariableIsSet("ATELIER_X_COPY_IMAGE")) {
+        // A Qt program's copy of a picture: it owns the clipboard until it ends.
+        QGuiApplication::clipboard()->setImage(QImage(qEnvironmentVariable("ATELIER_X_COPY_IMAGE")));
+        TXDragSourceWindow::Say(QStringLiteral("ready 0 0"));
+        return QCoreApplication::exec();
+    }
+    TXdndFinishedReporter finished;
+    QCoreApplication::instance()->installNativeEventFilter(&finished);
     TXDragSourceWindow window;
     window.setWindowTitle(QStringLiteral("drag source"));
     window.setGeometry(20, 40, 120, 120);
@@ -204,10 +267,15 @@ public:
         FProcess.kill();
         FProcess.waitForFinished(5000);
     }
-    bool Start(const QStringList& Files)
+    bool Start(const QStringList& Files) { return Start(QStringLiteral("ATELIER_X_DRAG_FILES"), Files.join(QLatin1Char('\n'))); }
+    // A drag of the picture in the file, given as image data.
+    bool StartImage(const QString& File) { return Start(QStringLiteral("ATELIER_X_DRAG_IMAGE"), File); }
+    // No drag: the program copies the picture in the file to the clipboard (QClipboard::setImage) and stays.
+    bool StartCopy(const QString& File) { return Start(QStringLiteral("ATELIER_X_COPY_IMAGE"), File); }
+    bool Start(const QString& Variable, const QString& Value)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ATELIER_X_DRAG_FILES"), Files.join(QLatin1Char('\n')));
+        environment.insert(Variable, Value);
         FProcess.setProcessEnvironment(environment);
         FProcess.start(QCoreApplication::applicationFilePath(), {});
         const QStringList ready = WaitForLine(QStringLiteral("ready"));
@@ -241,6 +309,8 @@ public:
         const QStringList result = WaitForLine(QStringLiteral("result"));
         return result.size() == 2 ? result[1].toInt() : -1;
     }
+    // Whether the target took the drop, as its XdndFinished says; -1 when none came.
+    int Taken() { return WaitForLine(QStringLiteral("finished")).value(1, QStringLiteral("-1")).toInt(); }
     QString Errors() { return QString::fromLocal8Bit(FProcess.readAllStandardError()); }
 
 private:
