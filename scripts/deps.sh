@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build ccache g++ pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libjpeg62-turbo-dev libpng-dev libgif-dev libxml2-dev imagemagick
   xvfb xauth openbox xdotool x11-utils
