@@ -59,6 +59,13 @@ TCustomBitmapEditorActionUndo::~TCustomBitmapEditorActionUndo()
     FStack.reset();
 }
 
+TUndoStack* TCustomBitmapEditorActionUndo::History() const
+{
+    auto* stack = dynamic_cast<TUndoStack*>(FStack.get());
+    ATELIER_ASSERT(stack != nullptr);
+    return stack;
+}
+
 TMemoryStream& TCustomBitmapEditorActionUndo::State()
 {
     if (!FState) FState = std::make_unique<TMemoryStream>();
@@ -136,22 +143,19 @@ void TBitmapEditorActionUndo::BitmapEditorNotification(IBitmapEditor* BitmapEdit
     inherited::BitmapEditorNotification(BitmapEditor, Kind);
     if (!FStack) return;
     switch (Kind) {
+    // The state before the update goes straight into the history's file: a picture's layers would
+    // otherwise wait in memory for as long as the update runs.
     case enBeginUpdate:
-        if (!FStack->GetChanging()) {
-            ClearState();
-            BitmapEditor->UndoProviders()->SaveState(State());
-        }
+        if (!FStack->GetChanging()) BitmapEditor->UndoProviders()->SaveState(History()->BeginPending());
         break;
     case enCommitted:
         // Without a state saved at the start of the update there is nothing a step could restore.
-        if (!FStack->GetChanging() && FState && FState->Size() > 0) {
-            FStack->Push(*FState, BitmapEditor->GetChangeAction());
-            ClearState();
-        }
+        if (!FStack->GetChanging() && History()->PendingSize() > 0)
+            History()->PushPending(BitmapEditor->GetChangeAction());
         break;
     case enUncommitted:
     case enUnchanged:
-        ClearState();
+        History()->DropPending();
         break;
     default:
         break;
@@ -168,9 +172,8 @@ void TBitmapEditorActionUndo::Execute(TBitmap32& Buffer)
     ATELIER_ASSERT(FStack != nullptr);
     // Only when there is a step to undo: otherwise the stored state would be a stray entry.
     if (FStack->GetCanUndo() && !FStack->GetCanRedo()) {
-        TMemoryStream current;
-        BitmapEditor()->UndoProviders()->SaveState(current);
-        FStack->Store(current, FStack->PeekUndo());
+        BitmapEditor()->UndoProviders()->SaveState(History()->BeginPending());
+        History()->StorePending(FStack->PeekUndo());
     }
     inherited::Execute(Buffer);
 }
