@@ -497,7 +497,8 @@ TEST_F(LayerFile, BigPicturesAreRefusedWhereTheyWouldBeBuiltAndWhatIsBuiltReopen
         for (int i = 0; i < c.Layers; ++i) {
             const TBitmap32& pixels = other.GetLayers()->GetLayer(i)->GetBitmap();
             EXPECT_EQ(pixels.Pixel(10 * i, 7 * i), 0xFF000000u | uint32_t(i + 1)) << i;
-            EXPECT_EQ(pixels.Pixel(3999, 2999), 0x00FFFFFFu) << i;
+            // The first layer took the picture; the others hold one pixel.
+            EXPECT_EQ(pixels.Pixel(3999, 2999), i == 0 ? 0xFF336699u : 0x00FFFFFFu) << i;
         }
     }
 }
