@@ -1,4 +1,5 @@
 #include "koBitmapEditor.h"
+#include "koBitmapEditorLayerFile.h"
 
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
@@ -567,6 +568,9 @@ bool TBitmapEditor::ResizeBitmap(TBitmap32& Bitmap, const QPoint& Offset)
 
 void TBitmapEditor::ResizeImage(int NewWidth, int NewHeight, int OffsetX, int OffsetY, TResizeAlignment Alignment)
 {
+    // A new size is a step of its own; the committing update fits the layers to the size they have.
+    if (NewWidth != FImageWidth || NewHeight != FImageHeight)
+        CheckPicturePixels(NewWidth, NewHeight, FLayers->GetCount());
     TEditorUpdate update(this);
     bool effective = DoSetImageSize(NewWidth, NewHeight);
     auto offsetFor = [&](int oldWidth, int oldHeight) {
@@ -617,31 +621,52 @@ void TBitmapEditor::SaveToBitmap32(TBitmap32& Bitmap, bool Opaque)
 
     const int width = std::min(FImageWidth, Bitmap.Width());
     const int height = std::min(FImageHeight, Bitmap.Height());
-    for (int y = 0; y < height; ++y) {
-        TColor32* row = Bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            TColor32& pixel = row[x];
-            if (Opaque) {
-                const TColor32 alpha = pixel >> 24;
-                if (alpha == 0) {
-                    pixel = FColorOpaque;
-                } else if (alpha < 255) {
-                    TColor32 white = 0xFFFFFFFF;
-                    MergePixel(pixel, white);
-                    pixel = white;
-                }
-            } else if (pixel == 0) {
-                pixel = 0x00FFFFFF;
+    for (int y = 0; y < height; ++y) FinishFlatRow(Bitmap.ScanLine(y), width, Opaque);
+}
+
+void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque) const
+{
+    for (int x = 0; x < Width; ++x) {
+        TColor32& pixel = Row[x];
+        if (Opaque) {
+            const TColor32 alpha = pixel >> 24;
+            if (alpha == 0) {
+                pixel = FColorOpaque;
+            } else if (alpha < 255) {
+                TColor32 white = 0xFFFFFFFF;
+                MergePixel(pixel, white);
+                pixel = white;
             }
+        } else if (pixel == 0) {
+            pixel = 0x00FFFFFF;
         }
     }
 }
 
 void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
 {
+    // The old picture goes before the new one is made, and the pixels go straight into the platform
+    // bitmap: a picture at the budget would otherwise be held three or four times over for a moment.
+    Bitmap = TBitmap();
+    bool layered = GetIsFloating();
+    for (int i = 0; i < FLayers->GetCount() && !layered; ++i) {
+        TBitmapEditorLayer* layer = FLayers->LayerAt(i);
+        layered = layer->GetEnabled() && !layer->GetInternal();
+    }
     TBitmap32 flat;
-    SaveToBitmap32(flat, FOpaque);
-    Bitmap = TBitmap::FromQImage(flat.ToQImage());
+    if (layered) SaveToBitmap32(flat, FOpaque);
+    // Without layers to draw, the flattened picture is the base image, finished row by row.
+    const TBitmap32& source = layered ? flat : FImageBitmap;
+    if (source.Empty()) return;
+    TBitmap result(source.Width(), source.Height(), pf32bit);
+    const size_t rowBytes = size_t(source.Width()) * 4;
+    for (int y = 0; y < source.Height(); ++y) {
+        auto* row = reinterpret_cast<TColor32*>(result.ScanLine(y));
+        std::memcpy(row, source.ScanLine(y), rowBytes);
+        if (!layered && y < FImageHeight) FinishFlatRow(row, std::min(FImageWidth, source.Width()), FOpaque);
+    }
+    result.SetAlphaFormat(afDefined);
+    Bitmap = std::move(result);
 }
 
 void TBitmapEditor::SaveBitmap()

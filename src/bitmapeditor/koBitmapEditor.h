@@ -20,6 +20,7 @@
 #include <vector>
 
 class IRecall;
+class TBitmapEditorLayersUndoProvider;
 
 class TBitmapEditor : public QWidget,
                       public IBitmapEditorLayerNotification,
@@ -204,6 +205,8 @@ public:
 
     // Undo participants and the layer file.
     std::shared_ptr<IUndoProviders> UndoProviders() override { return FUndoProviders; }
+    // The bytes of layer pixels the undo history keeps apart from its states (each band of rows once).
+    int64_t UndoPixelBytes() const;
     void SaveToStream(TStream& Stream) override;
     void LoadFromStream(TStream& Stream) override;
 
@@ -227,6 +230,9 @@ protected:
     void MaskNotification(IBitmapEditorMask* Mask, uint8_t Kind) override;
 
 private:
+    // The post-processing of a flattened row (Opaque: over white, transparent to ColorOpaque; else
+    // transparent black to transparent white).
+    void FinishFlatRow(TColor32* Row, int Width, bool Opaque) const;
     bool DoSetImageSize(int Width, int Height);
     // Names the open update without marking it changed: lifting a selection leaves the picture as it was,
     // so alone it records no step, while a change made in the same update keeps the name.
@@ -366,4 +372,6 @@ private:
     // Registered in a fixed order: the order is each provider's record index in the snapshots.
     void CreateUndoProviders();
     std::shared_ptr<IUndoProviders> FUndoProviders;
+    // Owned by FUndoProviders.
+    TBitmapEditorLayersUndoProvider* FLayersUndoProvider = nullptr;
 };

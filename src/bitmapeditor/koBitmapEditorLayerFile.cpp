@@ -3,9 +3,11 @@
 #include "koBitmapEditor.h"
 #include "pixels/koGraphics32File.h"
 #include "platform/Bitmap.h"
+#include "platform/Graphics.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -52,6 +54,21 @@ int32_t ReadInt32(TBinaryReader& Reader, const char* What) { return int32_t(Read
 bool ValidLayerSize(int64_t Width, int64_t Height)
 {
     return Width >= 0 && Height >= 0 && Width <= MaxDimension && Height <= MaxDimension && Width * Height <= MaxPixels;
+}
+
+int64_t PicturePixels(int64_t Width, int64_t Height, int64_t Layers)
+{
+    return std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0) * std::max<int64_t>(Layers, 1);
+}
+
+void CheckPicturePixels(int64_t Width, int64_t Height, int64_t Layers)
+{
+    const int64_t pixels = PicturePixels(Width, Height, Layers);
+    if (pixels <= MaxLayerFilePixels) return;
+    const QString layers = Layers == 1 ? QStringLiteral("1 layer") : QStringLiteral("%1 layers").arg(std::max<int64_t>(Layers, 0));
+    throw EInvalidGraphicOperation(
+        QStringLiteral("A picture of %1 x %2 pixels with %3 would hold %4 pixels, more than the %5 pixels a picture may hold.")
+            .arg(Width).arg(Height).arg(layers).arg(pixels).arg(MaxLayerFilePixels));
 }
 
 // --- Streams ---
@@ -132,12 +149,6 @@ struct TPixelBlock {
     TPixelBounds Bounds;
     bool HasRows = false;
     TBinaryReader Rows;
-
-    // The pixels whose bytes the file holds.
-    int64_t HeldPixels() const
-    {
-        return HasRows ? int64_t(Bounds.Right - Bounds.Left) * (Bounds.Bottom - Bounds.Top) : 0;
-    }
 };
 
 TPixelBlock ScanPixelBlock(TBinaryReader& Reader, int Width, int Height, const QString& What)
@@ -290,18 +301,22 @@ namespace {
 // Reads layer files, states and records in two passes over the same bytes: the first checks the
 // structure and charges every picture from its header, the second decodes. So a file that asks for more
 // pixels than the budget is refused before any of them is allocated, and a file that is no layer file
-// is refused before its picture is decoded. Only pixels the file does not hold are charged: those it
-// holds cost memory in proportion to the file, and a file the editor saved with many large layers
-// opens again.
+// is refused before its picture is decoded. Every layer is charged its whole area, as the editor
+// charges the steps that build it, so what the editor builds opens again.
 class TLayerFileParser {
 public:
-    TLayerFileParser(int64_t& Pixels, int64_t Budget, bool Decode) : FPixels(Pixels), FBudget(Budget), FDecode(Decode) {}
+    TLayerFileParser(int64_t& Pixels, int64_t Budget, bool Decode, TLayerPixelStore* Store = nullptr)
+        : FPixels(Pixels), FBudget(Budget), FDecode(Decode), FStore(Store)
+    {
+    }
 
-    TBitmap32 Picture(TBinaryReader& Reader, const QString& What)
+    // Area, when given, receives the picture's pixel count.
+    TBitmap32 Picture(TBinaryReader& Reader, const QString& What, int64_t* Area = nullptr)
     {
         const int64_t at = Reader.Base() + Reader.Offset();
         const TBitmapFileExtent extent = ScanBitmapFile(Reader, What);
         Take(extent.Cost(), What, at);
+        if (Area) *Area = extent.Width * std::abs(extent.Height);
         return FDecode ? DecodeBitmapFile(extent, at, What) : TBitmap32();
     }
 
@@ -325,10 +340,15 @@ public:
                 record.Bitmap.Clear(0xFF000000);
             }
         } else if (record.Version < 4) {
-            record.Bitmap = Picture(Reader, name + QStringLiteral(" picture"));
+            int64_t area = 0;
+            record.Bitmap = Picture(Reader, name + QStringLiteral(" picture"), &area);
+            Take(area, name, at);
+        } else if (FStore) {
+            Take(int64_t(width) * height, name, at);
+            record.Bitmap = FStore->Read(Reader, width, height, name, FDecode);
         } else {
             const TPixelBlock block = ScanPixelBlock(Reader, width, height, name);
-            Take(int64_t(width) * height - block.HeldPixels(), name, at);
+            Take(int64_t(width) * height, name, at);
             if (FDecode) record.Bitmap = DecodePixelBlock(block, width, height);
         }
 
@@ -391,19 +411,20 @@ private:
     int64_t& FPixels;
     int64_t FBudget;
     bool FDecode;
+    TLayerPixelStore* FStore;
 };
 
 // Parse(Parser, Reader) once to check and charge, on a copy of the reader, then again to decode.
 template <typename TParse>
-auto TwoPasses(TBinaryReader& Reader, int64_t& Pixels, int64_t Budget, TParse Parse)
+auto TwoPasses(TBinaryReader& Reader, int64_t& Pixels, int64_t Budget, TParse Parse, TLayerPixelStore* Store = nullptr)
 {
     {
         TBinaryReader scan = Reader;
         int64_t charged = Pixels;
-        TLayerFileParser checker(charged, Budget, false);
+        TLayerFileParser checker(charged, Budget, false, Store);
         Parse(checker, scan);
     }
-    TLayerFileParser decoder(Pixels, Budget, true);
+    TLayerFileParser decoder(Pixels, Budget, true, Store);
     return Parse(decoder, Reader);
 }
 
@@ -414,10 +435,10 @@ TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64
     return TwoPasses(Reader, Pixels, PixelBudget, [&](TLayerFileParser& p, TBinaryReader& r) { return p.Record(r, Index); });
 }
 
-std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget)
+std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget, TLayerPixelStore* Store)
 {
     int64_t pixels = 0;
-    return TwoPasses(Reader, pixels, PixelBudget, [](TLayerFileParser& p, TBinaryReader& r) { return p.State(r); });
+    return TwoPasses(Reader, pixels, PixelBudget, [](TLayerFileParser& p, TBinaryReader& r) { return p.State(r); }, Store);
 }
 
 TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget)
@@ -432,6 +453,8 @@ void TBitmapEditor::SaveToStream(TStream& Stream)
 {
     // Floating pixels cut off a layer live outside the stack: drop them in so the layers keep them.
     if (GetIsFloating()) UnfloatSelection(true);
+    // The rule the reader applies: a file it would refuse is not written.
+    CheckPicturePixels(FImageWidth, FImageHeight, FLayers->GetCount());
     TBitmap32 flat;
     SaveToBitmap32(flat, false);
     SaveBitmap32ToStream(flat, Stream);

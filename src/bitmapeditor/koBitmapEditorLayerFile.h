@@ -51,12 +51,20 @@ struct TBitmapEditorLayerFile {
     std::vector<TBitmapEditorLayerRecord> Records;
 };
 
-// The pixels a file may ask for in all beyond those it holds, its pictures and every layer: a gigabyte
-// of 32-bit pixels, as much as one picture of the largest size. Every picture is charged from its header
-// before anything is decoded; the parts of layers outside their stored rectangle count, and a picture
-// the platform's reader decodes counts twice (its own bitmap and the 32-bit copy). Pixels the file holds
-// cost memory in proportion to the file and are not charged.
+// One budget for the pixels a picture holds, the same when a step would build it, when it is saved and
+// when it is read: every layer costs its whole area, and a picture without layers its base image. A
+// gigabyte of 32-bit pixels, as much as one picture of the largest size. So whatever the editor lets a
+// user build it saves and opens again, and a file that asks for more is refused from its headers before
+// anything is decoded. The reader also charges what decoding needs beyond the layers (a picture the
+// platform's reader decodes holds its own bitmap and the 32-bit copy); the leading flattened picture,
+// whose pixels are in the file, costs nothing.
 constexpr int64_t MaxLayerFilePixels = int64_t(1) << 28;
+
+// What a picture of Width x Height with Layers layers holds against the budget.
+int64_t PicturePixels(int64_t Width, int64_t Height, int64_t Layers);
+// Raises EInvalidGraphicOperation with the reason when such a picture would pass the budget; steps call
+// it before they change anything.
+void CheckPicturePixels(int64_t Width, int64_t Height, int64_t Layers);
 
 // Whether a layer or picture may have this size (the limits of the platform's bitmaps).
 bool ValidLayerSize(int64_t Width, int64_t Height);
@@ -99,11 +107,25 @@ TBitmap32 ReadPixelBlock(TBinaryReader& Reader, int Width, int Height, const QSt
 // the last pixel byte; other kinds of BMP are converted to opaque 32-bit pixels and end at bfSize.
 TBitmap32 ReadBitmapFile(TBinaryReader& Reader, const QString& What);
 
+// Where the pixels of a record go and come from when they are kept apart from the record (the undo
+// history keeps each distinct band of rows once, however many states hold it); without a store a record
+// holds the compact pixel block.
+class TLayerPixelStore {
+public:
+    virtual ~TLayerPixelStore() = default;
+    // Writes what stands in the record for the pixels of a non-empty bitmap.
+    virtual void Write(TStream& Stream, const TBitmap32& Bitmap) = 0;
+    // Checks what Write wrote at the reader's position against the store and moves past it; with
+    // Decode, the Width x Height pixels, else an empty bitmap. What names the record in errors.
+    virtual TBitmap32 Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode) = 0;
+};
+
 // Each reader checks the whole structure and charges every picture from its header before it decodes
 // any, so a refusal allocates nothing. Index names the record in errors. Pixels counts the pixels taken
 // so far and raises past PixelBudget.
 TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64_t& Pixels,
                                          int64_t PixelBudget = MaxLayerFilePixels);
 // State version, count, records.
-std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels);
+std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels,
+                                                     TLayerPixelStore* Store = nullptr);
 TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels);

@@ -1,4 +1,5 @@
 #include "koBitmapEditorLayerList.h"
+#include "koBitmapEditorLayerFile.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -271,6 +272,12 @@ void TFrameLayerList::Command(const QString& UndoText, F&& Work)
     TUpdateGuard<IBitmapEditorLayers> stackUpdate(FBitmapEditorLayers);
     FBitmapEditor->Changed(UndoText);
     Work();
+}
+
+void TFrameLayerList::CheckRoomFor(int More) const
+{
+    const QPoint size = FBitmapEditor->GetImageSize();
+    CheckPicturePixels(size.x(), size.y(), FBitmapEditorLayers->GetCount() + More);
 }
 
 std::vector<IBitmapEditorLayer*> TFrameLayerList::Selected() const
@@ -669,6 +676,7 @@ void TFrameLayerList::ActionLayerAddExecute()
 {
     if (!FBitmapEditor || !FBitmapEditorLayers) return;
     IBitmapEditorLayers* layers = FBitmapEditorLayers;
+    CheckRoomFor(1);
     Command(layers->GetCount() == 0 ? QStringLiteral("Make layer") : QStringLiteral("Add layer"), [layers] {
         IBitmapEditorLayer* layer = layers->Add();
         TUpdateGuard<IBitmapEditorLayer> update(layer);
@@ -726,6 +734,7 @@ void TFrameLayerList::ActionLayerDuplicateExecute()
     IBitmapEditorLayers* layers = FBitmapEditorLayers;
     const int n = int(Selected().size());
     if (n == 0) return;
+    CheckRoomFor(n);
     Command(n < 2 ? QStringLiteral("Duplicate layer") : QStringLiteral("Duplicate layers"), [layers] {
         int target = -1;
         for (int i = layers->GetCount() - 1; i >= 0; --i) {
@@ -771,6 +780,7 @@ void TFrameLayerList::ActionLayerMergeExecute()
     const std::vector<IBitmapEditorLayer*> selected = Selected();
     if (selected.empty()) return;
     const bool stamp = Modifiers() & Qt::AltModifier;
+    if (stamp) CheckRoomFor(1);
     IBitmapEditorLayer* topmost = selected.back();
     Command(stamp ? QStringLiteral("Stamp layers") : QStringLiteral("Merge layers"), [&] {
         IBitmapEditorLayer* target = topmost;
@@ -807,6 +817,7 @@ void TFrameLayerList::ActionLayerMergeVisibleExecute()
     const std::vector<IBitmapEditorLayer*> visible = ListOf(*layers->GetEnabled());
     if (visible.empty()) return;
     const bool stamp = Modifiers() & Qt::AltModifier;
+    if (stamp) CheckRoomFor(1);
     TFrameLayerItem* row = PopupRow();
     Command(stamp ? QStringLiteral("Stamp visible layers") : QStringLiteral("Merge visible layers"), [&] {
         IBitmapEditorLayer* target = visible.back();

@@ -108,6 +108,8 @@ private:
     void Command(const QString& UndoText, F&& Work);
     QAction* NewAction(const QString& Caption, const QString& Hint, void (TFrameLayerList::*Handler)());
     Qt::KeyboardModifiers Modifiers() const;
+    // Refuses, with the reason, a step that would add More layers past the picture budget.
+    void CheckRoomFor(int More) const;
     std::vector<IBitmapEditorLayer*> Selected() const;
     void SetNeedUpdate();
 

@@ -1,4 +1,5 @@
 #include "koBitmapEditorLayerRow.h"
+#include "koBitmapEditorLayerFile.h"
 
 #include "pixels/koGraphics32File.h"
 #include "platform/Bitmap.h"
@@ -671,6 +672,10 @@ void TFrameLayerItem::EndLayerDrag(QWidget* Target, Qt::KeyboardModifiers Modifi
     auto* row = dynamic_cast<TFrameLayerItem*>(Target);
     IBitmapEditorLayer* targetLayer = row ? row->BitmapEditorLayer() : nullptr;
     IBitmapEditorLayers* layers = FBitmapEditor->GetLayers();
+    if (Modifiers & Qt::ControlModifier) {
+        const QPoint size = FBitmapEditor->GetImageSize();
+        CheckPicturePixels(size.x(), size.y(), layers->GetCount() + 1);
+    }
     TUpdateGuard<IBitmapEditor> update(FBitmapEditor);
     TUpdateGuard<IBitmapEditorLayers> stackUpdate(layers);
     if (Modifiers & Qt::ControlModifier) {

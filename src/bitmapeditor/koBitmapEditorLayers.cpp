@@ -1,4 +1,5 @@
 #include "koBitmapEditorLayers.h"
+#include "koBitmapEditorLayerFile.h"
 
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
@@ -272,6 +273,10 @@ void TBitmapEditorLayer::Select(bool Exclusive)
 
 IBitmapEditorLayer* TBitmapEditorLayer::Duplicate()
 {
+    if (FOwner) {
+        const QPoint size = FBitmapEditor->GetImageSize();
+        CheckPicturePixels(size.x(), size.y(), FOwner->GetCount() + 1);
+    }
     TBitmapEditorLayer* copy;
     std::unique_ptr<TBitmapEditorLayer> loose;
     if (FOwner) {
@@ -297,7 +302,9 @@ IBitmapEditorLayer* TBitmapEditorLayer::Duplicate()
     return copy;
 }
 
-void TBitmapEditorLayer::SaveToStream(TStream& Stream)
+void TBitmapEditorLayer::SaveToStream(TStream& Stream) { SaveRecord(Stream, nullptr); }
+
+void TBitmapEditorLayer::SaveRecord(TStream& Stream, TLayerPixelStore* Store)
 {
     const int width = FBitmap.Width();
     const int height = FBitmap.Height();
@@ -305,7 +312,12 @@ void TBitmapEditorLayer::SaveToStream(TStream& Stream)
     Stream.WriteDWord(uint32_t(width * height));
     Stream.WriteDWord(uint32_t(width));
     Stream.WriteDWord(uint32_t(height));
-    if (width * height > 0) WritePixelBlock(Stream, FBitmap);
+    if (width * height > 0) {
+        if (Store)
+            Store->Write(Stream, FBitmap);
+        else
+            WritePixelBlock(Stream, FBitmap);
+    }
     WriteLayerString(Stream, FName);
     Stream.WriteDWord(std::bit_cast<uint32_t>(FPosition.X));
     Stream.WriteDWord(std::bit_cast<uint32_t>(FPosition.Y));
@@ -594,6 +606,8 @@ void TBitmapEditorLayers::NameNewLayer(TBitmapEditorLayer* Layer)
 
 IBitmapEditorLayer* TBitmapEditorLayers::Add()
 {
+    const QPoint imageSize = FBitmapEditor->GetImageSize();
+    CheckPicturePixels(imageSize.x(), imageSize.y(), GetCount() + 1);
     TEditorUpdate editorUpdate(FBitmapEditor, QStringLiteral("Add layer"));
     TUpdateGuard<TBitmapEditorLayers> update(this);
     auto* layer = new TBitmapEditorLayer(this);
@@ -697,19 +711,23 @@ int TBitmapEditorLayers::NextLinkGroupID() const
     return int(std::find(used.begin(), used.end(), false) - used.begin());
 }
 
-void TBitmapEditorLayers::SaveState(TStream& State)
+void TBitmapEditorLayers::SaveState(TStream& State) { SaveStateTo(State, nullptr); }
+
+void TBitmapEditorLayers::SaveStateTo(TStream& State, TLayerPixelStore* Store)
 {
     State.WriteWord(LayerStateVersion);
     State.WriteDWord(uint32_t(FLayers.size()));
-    for (const auto& layer : FLayers) layer->SaveToStream(State);
+    for (const auto& layer : FLayers) layer->SaveRecord(State, Store);
 }
 
-void TBitmapEditorLayers::LoadState(TStream& State)
+void TBitmapEditorLayers::LoadState(TStream& State) { LoadStateFrom(State, nullptr); }
+
+void TBitmapEditorLayers::LoadStateFrom(TStream& State, TLayerPixelStore* Store)
 {
     TStreamReader reader(State);
     // The stack's own undo state: it holds whatever the stack held, however large.
     std::vector<TBitmapEditorLayerRecord> records =
-        ReadLayerState(reader.Reader(), std::numeric_limits<int64_t>::max());
+        ReadLayerState(reader.Reader(), std::numeric_limits<int64_t>::max(), Store);
     reader.Finish();
     LoadRecords(std::move(records));
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TLayerPixelStore;
 class TBitmapEditorLayers;
 
 class TBitmapEditorLayer : public IBitmapEditorImageLayer {
@@ -53,6 +54,8 @@ public:
     IBitmapEditorLayer* Duplicate() override;
     // Record version 4 with the compact pixel block.
     void SaveToStream(TStream& Stream) override;
+    // The record with its pixels in Store, or as the compact block without one.
+    void SaveRecord(TStream& Stream, TLayerPixelStore* Store);
     // Raises on a damaged record before the layer changes.
     void LoadFromStream(TStream& Stream) override;
     void ApplyPosition() override;
@@ -186,6 +189,9 @@ public:
     void EndUpdate() override;
     void SaveState(TStream& State) override;
     void LoadState(TStream& State) override;
+    // The state with the records' pixels in Store (the undo history's), or in the records without one.
+    void SaveStateTo(TStream& State, TLayerPixelStore* Store);
+    void LoadStateFrom(TStream& State, TLayerPixelStore* Store);
     // Replaces every layer by one made from each record, bottom first, and links the layers that share
     // a stored group number into fresh rings.
     void LoadRecords(std::vector<TBitmapEditorLayerRecord>&& Records);

@@ -3,7 +3,14 @@
 #include "koBitmapEditor.h"
 #include "koBitmapEditorLayerFile.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "platform/UpdateGuard.h"
+
+#include <QDateTime>
+
+#include <bit>
+#include <cstring>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -83,19 +90,110 @@ void TBitmapEditorBufferUndoProvider::RestoreState(TStream& Stream)
     buffer.Changed();
 }
 
+// --- Layer pixels ---
+
+namespace {
+
+// Two independent 64-bit hashes of a band, a word at a time: equal keys stand for equal bytes.
+void HashBytes(const uint8_t* Data, int64_t Size, uint64_t& A, uint64_t& B)
+{
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ uint64_t(Size);
+    uint64_t b = 0xC2B2AE3D27D4EB4Full + uint64_t(Size);
+    int64_t i = 0;
+    for (; i + 8 <= Size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, Data + i, 8);
+        a = std::rotl((a ^ word) * 0xFF51AFD7ED558CCDull, 29);
+        b = std::rotl(b + word * 0xC4CEB9FE1A85EC53ull, 31) * 0x100000001B3ull;
+    }
+    for (; i < Size; ++i) {
+        a = (a ^ Data[i]) * 0x100000001B3ull;
+        b = std::rotl(b + Data[i], 7) * 0xFF51AFD7ED558CCDull;
+    }
+    A = a ^ (a >> 33);
+    B = b ^ (b >> 29);
+}
+
+uint32_t NextStoreNumber()
+{
+    static uint32_t counter = uint32_t(QDateTime::currentMSecsSinceEpoch()) ^ (uint32_t(::getpid()) * 2654435761u);
+    return counter++;
+}
+
+} // namespace
+
+TLayerStripStore::TLayerStripStore() = default;
+
+TLayerStripStore::~TLayerStripStore() = default;
+
+void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap)
+{
+    if (!FFile) {
+        const QString folder = TempFolder();
+        for (int tries = 0; tries < 256 && !FFile; ++tries)
+            FFile = TTempFile::CreateNew(Format("%slayers%.8X.tmp", {folder, NextStoreNumber()}));
+        if (!FFile) throw EFCreateError(Format("Cannot create undo file: %slayers.tmp", {folder}));
+    }
+    const int width = Bitmap.Width();
+    const int height = Bitmap.Height();
+    const int strips = (height + StripRows - 1) / StripRows;
+    Stream.WriteDWord(uint32_t(strips));
+    for (int y = 0; y < height; y += StripRows) {
+        const auto* data = reinterpret_cast<const uint8_t*>(Bitmap.ScanLine(y));
+        TKey key;
+        key.Bytes = int64_t(width) * std::min(StripRows, height - y) * 4;
+        HashBytes(data, key.Bytes, key.A, key.B);
+        auto [found, added] = FOffsets.try_emplace(key, FEnd);
+        if (added) {
+            try {
+                FFile->WriteAt(FEnd, data, key.Bytes);
+            } catch (...) {
+                FOffsets.erase(found);
+                throw;
+            }
+            FEnd += key.Bytes;
+        }
+        Stream.WriteQWord(uint64_t(found->second));
+    }
+}
+
+TBitmap32 TLayerStripStore::Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode)
+{
+    const int64_t at = Reader.Base() + Reader.Offset();
+    const QByteArray what = (What + QStringLiteral(" strips")).toLatin1();
+    const uint32_t strips = Reader.ReadU32(what.constData());
+    if (int64_t(strips) != (int64_t(Height) + StripRows - 1) / StripRows)
+        throw EBinaryReadError(QStringLiteral("%1 at offset %2 has %3 strips for %4 rows.").arg(What).arg(at).arg(strips).arg(Height));
+    TBinaryReader offsets = Reader.ReadSub(int64_t(strips) * 8, what.constData());
+    TBitmap32 bitmap;
+    if (Decode) bitmap.SetSize(Width, Height);
+    for (uint32_t i = 0; i < strips; ++i) {
+        const auto offset = int64_t(offsets.ReadU64(what.constData()));
+        const int y = int(i) * StripRows;
+        const int64_t bytes = int64_t(Width) * std::min(StripRows, Height - y) * 4;
+        if (offset < 0 || offset > FEnd - bytes)
+            throw EBinaryReadError(QStringLiteral("%1 at offset %2 names strip bytes the history does not hold.").arg(What).arg(at));
+        if (Decode && FFile->ReadAt(offset, bitmap.ScanLine(y), bytes) != bytes)
+            throw EReadError(QStringLiteral("Stream read error"));
+    }
+    return bitmap;
+}
+
 // --- Layers ---
 
 void TBitmapEditorLayersUndoProvider::SaveState(TStream& Stream)
 {
-    FBitmapEditor->GetLayers()->SaveState(Stream);
+    static_cast<TBitmapEditorLayers*>(FBitmapEditor->GetLayers())->SaveStateTo(Stream, &FStore);
 }
 
 void TBitmapEditorLayersUndoProvider::RestoreState(TStream& Stream)
 {
-    FBitmapEditor->GetLayers()->LoadState(Stream);
+    static_cast<TBitmapEditorLayers*>(FBitmapEditor->GetLayers())->LoadStateFrom(Stream, &FStore);
 }
 
 // --- The editor's provider set ---
+
+int64_t TBitmapEditor::UndoPixelBytes() const { return FLayersUndoProvider ? FLayersUndoProvider->Store().Size() : 0; }
 
 void TBitmapEditor::CreateUndoProviders()
 {
@@ -103,7 +201,9 @@ void TBitmapEditor::CreateUndoProviders()
     auto providers = std::make_shared<TBitmapEditorUndoProviders>(this);
     providers->RegisterProvider(FMask);
     providers->RegisterProvider(std::make_shared<TBitmapEditorBufferUndoProvider>(this));
-    providers->RegisterProvider(std::make_shared<TBitmapEditorLayersUndoProvider>(this));
+    auto layers = std::make_shared<TBitmapEditorLayersUndoProvider>(this);
+    FLayersUndoProvider = layers.get();
+    providers->RegisterProvider(layers);
     providers->RegisterProvider(FSelectionUndoProvider);
     providers->RegisterProvider(std::make_shared<TBitmapEditorHotspotUndoProvider>(this));
     FUndoProviders = std::move(providers);

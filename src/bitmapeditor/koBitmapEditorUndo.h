@@ -4,7 +4,12 @@
 // stream as the general set but restores inside one editor update with the floating selection held, and
 // the providers of the hot spot, the base image and the layer stack.
 
+#include "koBitmapEditorLayerFile.h"
+#include "platform/TempFiles.h"
 #include "shell/koUndoService.h"
+
+#include <memory>
+#include <unordered_map>
 
 class TBitmapEditor;
 
@@ -45,10 +50,45 @@ public:
     void RestoreState(TStream& Stream) override;
 };
 
-// The layer stack's state.
+// The pixels of the layers in the undo history: each layer as bands of StripRows rows, each distinct
+// band kept once in a temporary file of the editor's own, so that a state costs the bands that changed
+// since any state before it, not the whole picture again. A record holds Int32 the number of bands and
+// an Int64 offset per band. The file goes with the editor.
+class TLayerStripStore : public TLayerPixelStore {
+public:
+    static constexpr int StripRows = 16;
+
+    TLayerStripStore();
+    ~TLayerStripStore() override;
+    void Write(TStream& Stream, const TBitmap32& Bitmap) override;
+    TBitmap32 Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode) override;
+    // The bytes the file holds.
+    int64_t Size() const { return FEnd; }
+
+private:
+    struct TKey {
+        uint64_t A = 0;
+        uint64_t B = 0;
+        int64_t Bytes = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        size_t operator()(const TKey& Key) const { return size_t(Key.A ^ (Key.B * 31) ^ uint64_t(Key.Bytes)); }
+    };
+
+    std::unique_ptr<TTempFile> FFile;
+    int64_t FEnd = 0;
+    std::unordered_map<TKey, int64_t, TKeyHash> FOffsets;
+};
+
+// The layer stack's state, its pixels in the strip store.
 class TBitmapEditorLayersUndoProvider : public TCustomBitmapEditorUndoProvider {
 public:
     using TCustomBitmapEditorUndoProvider::TCustomBitmapEditorUndoProvider;
     void SaveState(TStream& Stream) override;
     void RestoreState(TStream& Stream) override;
+    const TLayerStripStore& Store() const { return FStore; }
+
+private:
+    TLayerStripStore FStore;
 };

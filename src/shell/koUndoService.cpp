@@ -38,18 +38,31 @@ uint32_t NextFileNumber()
 
 void TUndoProviders::SaveState(TStream& Stream)
 {
-    TMemoryStream scratch;
+    // Each provider writes in place after its record's header, whose size is filled in afterwards: a
+    // state as large as a picture's layers is not held a second time on its way.
     for (size_t i = 0; i < FProviders.size(); ++i) {
-        scratch.SetPosition(0);
-        FProviders[i]->SaveState(scratch);
-        const int64_t size = scratch.Position();
+        const int64_t header = Stream.Position();
+        Stream.WriteDWord(static_cast<uint32_t>(i));
+        Stream.WriteQWord(0);
+        FProviders[i]->SaveState(Stream);
+        const int64_t end = Stream.Position();
+        const int64_t size = end - header - 12;
+        Stream.SetPosition(header);
         if (size > 0) {
             Stream.WriteDWord(static_cast<uint32_t>(i));
             Stream.WriteQWord(static_cast<uint64_t>(size));
-            Stream.WriteBuffer(scratch.Memory(), size);
+            Stream.SetPosition(end);
         }
     }
     Stream.WriteDWord(static_cast<uint32_t>(-1));
+    // A last provider that wrote nothing leaves its header's bytes behind the end.
+    if (Stream.Size() > Stream.Position()) {
+        try {
+            Stream.SetSize(Stream.Position());
+        } catch (const EStreamError&) {
+            // A stream that cannot shrink keeps them; a reader stops at the end mark.
+        }
+    }
 }
 
 void TUndoProviders::RestoreState(TStream& Stream)
@@ -127,6 +140,53 @@ int64_t TCachedFileStream::Size() { return FHandle->Size(); }
 
 const QString& TCachedFileStream::FileName() const { return FHandle->FileName(); }
 
+namespace {
+
+// A window on the state file from Base on, growing as it is written.
+class TPendingStateStream : public TStream {
+public:
+    TPendingStateStream(TStream& File, int64_t Base) : FFile(File), FBase(Base) {}
+
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        count = std::min(count, FSize - FPosition);
+        if (count <= 0) return 0;
+        FFile.SetPosition(FBase + FPosition);
+        const int64_t n = FFile.Read(buffer, count);
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        if (count <= 0) return 0;
+        FFile.SetPosition(FBase + FPosition);
+        FFile.WriteBuffer(buffer, count);
+        FPosition += count;
+        FSize = std::max(FSize, FPosition);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t base = origin == soCurrent ? FPosition : origin == soEnd ? FSize : 0;
+        if (base + offset < 0) throw EStreamError(QStringLiteral("Invalid stream operation"));
+        FPosition = base + offset;
+        return FPosition;
+    }
+    int64_t Size() override { return FSize; }
+    // Only shrinking: the bytes past the new end are left in the file, unread.
+    void SetSize(int64_t value) override { FSize = std::max<int64_t>(0, std::min(FSize, value)); }
+
+    int64_t Base() const { return FBase; }
+
+private:
+    TStream& FFile;
+    int64_t FBase;
+    int64_t FPosition = 0;
+    int64_t FSize = 0;
+};
+
+} // namespace
+
 // TUndoStack
 
 TUndoStack::TUndoStack(int Limit) : FLimit(Limit < 2 ? DefaultLimit : Limit) {}
@@ -165,6 +225,48 @@ void TUndoStack::WriteState(TStream& State, const QString& Action)
     const int64_t size = FStateStream->CopyFrom(State, 0);
     FStack.push_back({offset, size, Action});
 }
+
+TStream& TUndoStack::BeginPending()
+{
+    if (!FStateStream) CreateStateStream();
+    int64_t end = 0;
+    for (const TUndoItem& item : FStack) end = std::max(end, item.Offset + item.Size);
+    FPending = std::make_unique<TPendingStateStream>(*FStateStream, end);
+    return *FPending;
+}
+
+int64_t TUndoStack::PendingSize() const { return FPending ? FPending->Size() : 0; }
+
+QByteArray TUndoStack::PendingBytes() const
+{
+    if (!FPending) return {};
+    const int64_t position = FPending->Position();
+    FPending->SetPosition(0);
+    QByteArray bytes = FPending->ReadBytes(FPending->Size());
+    FPending->SetPosition(position);
+    return bytes;
+}
+
+void TUndoStack::KeepPending(const QString& Action)
+{
+    ATELIER_ASSERT(FPending);
+    const int64_t offset = static_cast<TPendingStateStream&>(*FPending).Base();
+    const int64_t size = FPending->Size();
+    FPending.reset();
+    // The redo tail goes, as with any new state; the pending state lies past it, so nothing is moved.
+    if (FStack.size() > static_cast<size_t>(FStackPointer)) FStack.resize(static_cast<size_t>(FStackPointer));
+    FStack.push_back({offset, size, Action});
+}
+
+void TUndoStack::PushPending(const QString& Action)
+{
+    KeepPending(Action);
+    ++FStackPointer;
+}
+
+void TUndoStack::StorePending(const QString& Action) { KeepPending(Action); }
+
+void TUndoStack::DropPending() { FPending.reset(); }
 
 void TUndoStack::ReadState(int Index, TStream& State)
 {

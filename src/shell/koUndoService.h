@@ -107,6 +107,19 @@ public:
     void EndChange() override;
     bool GetChanging() override;
 
+    // A state written straight into the file instead of into memory first, past every state the file
+    // holds (the redo tail included, which stays until a step drops it): a large state never waits in
+    // memory. PushPending and StorePending keep it as Push and Store keep a state; DropPending forgets
+    // it, as does the next BeginPending.
+    TStream& BeginPending();
+    void PushPending(const QString& Action);
+    void StorePending(const QString& Action);
+    void DropPending();
+    // The bytes written into the pending state so far; 0 when there is none.
+    int64_t PendingSize() const;
+    // The pending state's bytes (empty without one).
+    QByteArray PendingBytes() const;
+
     int Count() const { return static_cast<int>(FStack.size()); }
     const TUndoItem& Item(int Index) const { return FStack.at(static_cast<size_t>(Index)); }
     int StackPointer() const { return FStackPointer; }
@@ -118,12 +131,14 @@ private:
     void WriteState(TStream& State, const QString& Action);
     void ReadState(int Index, TStream& State);
     void CreateStateStream();
+    void KeepPending(const QString& Action);
 
     std::vector<TUndoItem> FStack;
     int FStackPointer = 0;
     int FLimit;
     bool FChanging = false;
     std::unique_ptr<TCachedFileStream> FStateStream;
+    std::unique_ptr<TStream> FPending;
 };
 
 class TCustomUndoManager {

@@ -4,6 +4,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
+#include "platform/Graphics.h"
 
 #include <QImage>
 #include <QProcess>
@@ -438,6 +440,69 @@ TEditorState StateOf(TBitmapEditor& Editor)
             Editor.GetHotSpot()};
 }
 
+// One budget over what a picture holds, the same when it is built, saved and read: a step that would
+// pass it is refused with the reason before it changes anything, and what the editor lets a user build
+// it saves and opens again whole. The sizes are those of the pictures that once saved files the editor
+// then refused: 4000 x 3000 with 9 layers grown to 8192 x 6144, and 23 mostly empty layers.
+TEST_F(LayerFile, BigPicturesAreRefusedWhereTheyWouldBeBuiltAndWhatIsBuiltReopens)
+{
+    struct TCase {
+        const char* Name;
+        int Layers;
+        bool Grow; // the canvas is grown after the layers; else layers are added until one is refused
+        QString Refusal;
+    } cases[] = {
+        {"9 layers, canvas grown to 8192 x 6144", 9, true,
+         QStringLiteral("A picture of 8192 x 6144 pixels with 9 layers would hold 452984832 pixels, more than the "
+                        "268435456 pixels a picture may hold.")},
+        {"layers added up to the 23rd", 22, false,
+         QStringLiteral("A picture of 4000 x 3000 pixels with 23 layers would hold 276000000 pixels, more than the "
+                        "268435456 pixels a picture may hold.")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray file;
+        {
+            auto editor = std::make_unique<TBitmapEditor>();
+            editor->SetBitmap(Image(4000, 3000, 0xFF336699));
+            IBitmapEditorLayers* layers = editor->GetLayers();
+            {
+                TUpdateGuard<IBitmapEditor> update(editor.get());
+                for (int i = 0; i < c.Layers; ++i) {
+                    IBitmapEditorLayer* layer = layers->Add();
+                    layer->SetEnabled(true);
+                    layer->GetBitmap().SetPixel(10 * i, 7 * i, 0xFF000000u | uint32_t(i + 1));
+                }
+            }
+            TUndoSteps steps;
+            editor->Subscribe(&steps);
+            const QString message = MessageOf<EInvalidGraphicOperation>([&] {
+                if (c.Grow)
+                    editor->ResizeImage(8192, 6144, 0, 0, raCenter);
+                else
+                    layers->Add();
+            });
+            editor->Unsubscribe(&steps);
+            EXPECT_EQ(message.toStdString(), c.Refusal.toStdString());
+            EXPECT_TRUE(steps.Steps.empty());
+            EXPECT_EQ(editor->GetImageSize(), QPoint(4000, 3000));
+            ASSERT_EQ(layers->GetCount(), c.Layers);
+            EXPECT_EQ(layers->GetLayer(0)->GetBitmap().Width(), 4000);
+            file = Save(*editor);
+        } // gone before the file is read back: two such pictures would be twice the budget
+        TBitmapEditor other;
+        Load(other, file);
+        ASSERT_EQ(other.GetLayers()->GetCount(), c.Layers);
+        EXPECT_EQ(other.GetImageSize(), QPoint(4000, 3000));
+        for (int i = 0; i < c.Layers; ++i) {
+            const TBitmap32& pixels = other.GetLayers()->GetLayer(i)->GetBitmap();
+            EXPECT_EQ(pixels.Pixel(10 * i, 7 * i), 0xFF000000u | uint32_t(i + 1)) << i;
+            // The first layer took the picture; the others hold one pixel.
+            EXPECT_EQ(pixels.Pixel(3999, 2999), i == 0 ? 0xFF336699u : 0x00FFFFFFu) << i;
+        }
+    }
+}
+
 class DamagedLayerFile : public LayerFile {
 protected:
     void SetUp() override
@@ -569,22 +634,21 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
                   .arg(count + 4 + 3 * (14 + tail.size()))
                   .toStdString());
 
-    // Only the pixels outside a record's stored rectangle are charged: a file whose layers hold their
-    // pixels opens whatever their number (as the editor saves many large opaque layers), while the
-    // cleared rest of a layer still counts.
+    // Every layer costs its whole area, as the steps that build a picture are charged, whether its pixels
+    // are in the file or not: layers that hold their pixels are no way past the budget.
     const QByteArray fourPixels = Le32s({int32_t(0xFF0000FF), int32_t(0xFF00FF00), int32_t(0xFFFF0000), -1});
     QByteArray fourHeld;
     for (int i = 0; i < 4; ++i) fourHeld += Le16(4) + Le32s({4, 2, 2}) + Le32s({0, 0, 2, 2}) + fourPixels + tail;
-    TBinaryReader held(lead + stateHead + Le32(4) + fourHeld);
-    const TBitmapEditorLayerFile file = ReadLayerFile(held, 0);
+    const QByteArray held = lead + stateHead + Le32(4) + fourHeld;
+    TBinaryReader sixteen(held);
+    const TBitmapEditorLayerFile file = ReadLayerFile(sixteen, 16);
     ASSERT_EQ(file.Records.size(), 4u);
     EXPECT_EQ(file.Records[3].Bitmap.Pixel(1, 1), 0xFFFFFFFFu);
-    const QByteArray partly = lead + stateHead + Le32(1) + Le16(4) + Le32s({1, 2, 2}) + Le32s({0, 0, 1, 1}) +
-                              Le32(int32_t(0xFF123456)) + tail;
-    TBinaryReader three(partly);
-    EXPECT_EQ(ReadLayerFile(three, 3).Records.at(0).Bitmap.Pixel(0, 0), 0xFF123456u);
-    TBinaryReader two(partly);
-    EXPECT_THROW(ReadLayerFile(two, 2), EBinaryReadError);
+    TBinaryReader fifteen(held);
+    EXPECT_EQ(MessageOf<EBinaryReadError>([&] { ReadLayerFile(fifteen, 15); }).toStdString(),
+              QStringLiteral("Layer record 3 at offset %1 takes the layers past 15 pixels.")
+                  .arg(count + 4 + 3 * (14 + 16 + 16 + tail.size()))
+                  .toStdString());
 }
 
 TEST_F(DamagedLayerFile, ABrokenStateLeavesTheStackAsItWas)

@@ -296,3 +296,50 @@ TEST_F(UndoRedo, UndoingAStrokeIntoASelectionBringsBackTheImageAndTheSelection)
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(Editor->GetBuffer().Pixel(x, 3), x >= 2 && x < 6 ? Ink : White) << x;
 }
+
+// The history keeps each band of a layer's rows once: the state a stroke leaves on one layer of several
+// costs the rows it touched, not the picture again; undo and redo still bring back every pixel exactly.
+TEST_F(UndoRedo, AStrokeOnOneLayerOfSeveralCostsTheHistoryOnlyTheRowsItTouched)
+{
+    constexpr int Side = 256;
+    Editor->SetBitmap(SolidBitmap(Side, Side, White));
+    IBitmapEditorLayers* layers = Editor->GetLayers();
+    for (int i = 0; i < 3; ++i) {
+        Editor->BeginUpdate();
+        IBitmapEditorLayer* layer = layers->Add();
+        layer->SetEnabled(true);
+        layer->Select(true);
+        TBitmap32& pixels = layer->GetBitmap();
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x) pixels.SetPixel(x, y, 0x80000000u | uint32_t((x * 7 + y * 13 + i * 101) & 0xFFFFFF));
+        pixels.Changed();
+        Editor->Changed(QStringLiteral("Fill"));
+        Editor->EndUpdate(true);
+    }
+    auto layerPixels = [&] {
+        std::vector<std::vector<TColor32>> all;
+        for (int i = 0; i < layers->GetCount(); ++i) {
+            const TBitmap32& b = layers->GetLayer(i)->GetBitmap();
+            all.emplace_back(b.Bits(), b.Bits() + size_t(b.Width()) * b.Height());
+        }
+        return all;
+    };
+    const auto before = layerPixels();
+    Stroke("pen", {{10, 100}, {200, 100}});
+    const auto after = layerPixels();
+    ASSERT_NE(before, after);
+
+    // The first undo keeps the state after the stroke for redo: one band of the top layer is new.
+    const int64_t kept = Editor->UndoPixelBytes();
+    Run(Undo);
+    EXPECT_EQ(Editor->UndoPixelBytes() - kept, int64_t(Side) * 16 * 4);
+    EXPECT_EQ(layerPixels(), before);
+    Run(Redo);
+    EXPECT_EQ(layerPixels(), after);
+    // Going back and forth keeps nothing new.
+    const int64_t settled = Editor->UndoPixelBytes();
+    Run(Undo);
+    Run(Redo);
+    EXPECT_EQ(Editor->UndoPixelBytes(), settled);
+    EXPECT_EQ(layerPixels(), after);
+}

@@ -1,5 +1,6 @@
 #include "koBitmapEditorActionFile.h"
 
+#include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "pixels/koGraphics32File.h"
 #include "pixels/koGraphics32PSD.h"
 
@@ -217,18 +218,30 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     else
         picture = ReadPicture(FileName, bytes);
 
+    const bool layered = psd && !document.Layers.empty();
+    if (layered)
+        CheckPicturePixels(document.Width, document.Height, int64_t(document.Layers.size()));
+    else
+        CheckPicturePixels((psd ? document.Composite : picture).Width(), (psd ? document.Composite : picture).Height(), 0);
+
     TUpdateGuard<IBitmapEditor> update(editor);
     editor->Changed(ChangeName);
     IBitmapEditorLayers* layers = editor->GetLayers();
     layers->Clear();
     editor->GetMask()->Clear(0);
-    if (!psd || document.Layers.empty()) {
-        // A document without layers opens as its merged picture.
+    if (!layered) {
+        // A document without layers opens as its merged picture, moved in: a copy would hold it twice.
         TBitmap32& buffer = editor->GetBuffer();
-        buffer.Assign(psd ? document.Composite : picture);
+        {
+            auto onChange = std::move(buffer.OnChange);
+            TFinally rebind([&] { buffer.OnChange = std::move(onChange); });
+            buffer = std::move(psd ? document.Composite : picture);
+        }
         buffer.Changed();
         return;
     }
+    // The layers carry the picture; the merged one would only add to what is held while they are made.
+    document.Composite = TBitmap32();
 
     editor->SetImageSize({document.Width, document.Height});
     TBitmap32& buffer = editor->GetBuffer();
@@ -236,12 +249,13 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     buffer.Clear(0);
     buffer.Changed();
     bool first = true;
-    for (const TPSDLayer& source : document.Layers) {
+    for (TPSDLayer& source : document.Layers) {
         IBitmapEditorLayer* layer = layers->Add();
         TUpdateGuard<IBitmapEditorLayer> layerUpdate(layer);
         layer->SetName(source.Name);
         TBitmap32& pixels = layer->GetBitmap();
         CopyInto(pixels, source.Image, source.Bounds.topLeft());
+        source.Image = TBitmap32();
         pixels.Changed();
         layer->SetEnabled(!source.Hidden);
         layer->SetSelected(first);

@@ -1,6 +1,7 @@
 #include "koBitmapEditorActionResize.h"
 
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
@@ -26,12 +27,13 @@ std::unique_ptr<TFormPromptValueTrackbar> ResizeDialog(const QString& Caption)
     return dialog;
 }
 
-// A size the editor cannot hold is refused before anything changes.
-void CheckSize(int Width, int Height)
+// A size the editor cannot hold, in one bitmap or in all its layers, is refused before anything changes.
+void CheckSize(IBitmapEditor* Editor, int Width, int Height)
 {
     if (int64_t(Width) * Height > MaxBitmapPixels)
         throw EInvalidGraphicOperation(
             QStringLiteral("A bitmap of %1 x %2 pixels is too large.").arg(Width).arg(Height));
+    CheckPicturePixels(Width, Height, Editor->GetLayers()->GetCount());
 }
 
 void Place(TFormPromptValueTrackbar& Dialog, TFrameCustomResizePrompt* Frame)
@@ -108,7 +110,7 @@ void TBitmapEditorActionResize::Execute(TBitmap32& Buffer)
     }
     // The same size would resample nothing: OK on an untouched prompt is no edit.
     if (FWidth == size.x() && FHeight == size.y()) return;
-    CheckSize(FWidth, FHeight);
+    CheckSize(editor, FWidth, FHeight);
 
     editor->BeginUpdate();
     TFinally endUpdate([editor] { editor->EndUpdate(true); });
@@ -180,7 +182,7 @@ void TBitmapEditorActionResizeCanvas::Execute(TBitmap32& Buffer)
         FAlignment = frame->ResizeAlignment();
     }
     if (FWidth == size.x() && FHeight == size.y()) return;
-    CheckSize(FWidth, FHeight);
+    CheckSize(editor, FWidth, FHeight);
 
     editor->BeginUpdate();
     TFinally endUpdate([editor] { editor->EndUpdate(true); });

@@ -93,6 +93,13 @@ TCustomBitmapEditorActionUndo::~TCustomBitmapEditorActionUndo()
     FStack.reset();
 }
 
+TUndoStack* TCustomBitmapEditorActionUndo::History() const
+{
+    auto* stack = dynamic_cast<TUndoStack*>(FStack.get());
+    ATELIER_ASSERT(stack != nullptr);
+    return stack;
+}
+
 TMemoryStream& TCustomBitmapEditorActionUndo::State()
 {
     if (!FState) FState = std::make_unique<TMemoryStream>();
@@ -170,25 +177,28 @@ void TBitmapEditorActionUndo::BitmapEditorNotification(IBitmapEditor* BitmapEdit
     inherited::BitmapEditorNotification(BitmapEditor, Kind);
     if (!FStack) return;
     switch (Kind) {
+    // The state before the update goes straight into the history's file: a picture's layers would
+    // otherwise wait in memory for as long as the update runs.
     case enBeginUpdate:
-        if (!FStack->GetChanging()) {
-            ClearState();
-            BitmapEditor->UndoProviders()->SaveState(State());
-        }
+        if (!FStack->GetChanging()) BitmapEditor->UndoProviders()->SaveState(History()->BeginPending());
         break;
     case enCommitted:
         // Without a state saved at the start of the update there is nothing a step could restore.
-        if (!FStack->GetChanging() && FState && FState->Size() > 0) {
+        if (!FStack->GetChanging() && History()->PendingSize() > 0) {
             // A gesture that left every pixel, layer, selection and the hot spot as they were is no step.
-            TSameStateStream now(FState->Memory(), FState->Size());
+            // The state before is small (layer pixels are kept apart, as bands), so it is read to compare.
+            const QByteArray before = History()->PendingBytes();
+            TSameStateStream now(reinterpret_cast<const uint8_t*>(before.constData()), before.size());
             BitmapEditor->UndoProviders()->SaveState(now);
-            if (!now.Same()) FStack->Push(*FState, BitmapEditor->GetChangeAction());
-            ClearState();
+            if (now.Same())
+                History()->DropPending();
+            else
+                History()->PushPending(BitmapEditor->GetChangeAction());
         }
         break;
     case enUncommitted:
     case enUnchanged:
-        ClearState();
+        History()->DropPending();
         break;
     default:
         break;
@@ -205,9 +215,8 @@ void TBitmapEditorActionUndo::Execute(TBitmap32& Buffer)
     ATELIER_ASSERT(FStack != nullptr);
     // Only when there is a step to undo: otherwise the stored state would be a stray entry.
     if (FStack->GetCanUndo() && !FStack->GetCanRedo()) {
-        TMemoryStream current;
-        BitmapEditor()->UndoProviders()->SaveState(current);
-        FStack->Store(current, FStack->PeekUndo());
+        BitmapEditor()->UndoProviders()->SaveState(History()->BeginPending());
+        History()->StorePending(FStack->PeekUndo());
     }
     inherited::Execute(Buffer);
 }

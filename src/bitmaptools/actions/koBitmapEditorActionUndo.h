@@ -31,6 +31,8 @@ public:
 
 protected:
     TMemoryStream& State();
+    // The history as the editor keeps it, with the states it writes straight into its file.
+    TUndoStack* History() const;
     void ClearState();
 
     std::shared_ptr<IUndoStack> FStack;
