@@ -305,6 +305,16 @@ void TRunTimeObjectInspectorEdit::ReloadAfterFailure()
 
 bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
 {
+    // Escape and Enter belong to the edit (back to the old text, commit): the window's shortcuts,
+    // such as an editor's Esc, must not take them first.
+    if (Event->type() == QEvent::ShortcutOverride && FPropertyEditor) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            Event->accept();
+            return true;
+        }
+    }
     // The edit keeps Tab for itself: it opens the search over the names.
     if (Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
