@@ -312,6 +312,13 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             Event->accept();
+            // The key press may not follow (a designer that holds the keyboard takes it): Esc acts here.
+            if (key->key() == Qt::Key_Escape && !(FDropDownList && FDropDownList->isVisible())) {
+                setText(FOldText);
+                FSearchString.clear();
+                FOffer.clear();
+                SelectWhole();
+            }
             return true;
         }
     }
