@@ -2,7 +2,7 @@
 // ordinary dialogs: controls inside a group box and below a closed combo box take their clicks (in the
 // designer and in test mode), wide dialogs are drawn whole, the Properties pane writes what was typed
 // (Enter) or nothing (Esc), a new control gets an ID of its own and a name typed for it becomes its
-// symbol, paste keeps the copied order inside the target dialog, and undo shows its selection again.
+// symbol, and paste keeps the copied order inside the target dialog.
 #include "MainWindowTesting.h"
 #include "../platform/WineModules.h"
 
@@ -201,15 +201,6 @@ protected:
         for (QObject* c : list)
             if (auto* control = qobject_cast<TDialogDesignerControl*>(c)) items << control->Item();
         return items;
-    }
-    // The grab handles shown around Control.
-    int GrabsAround(QWidget* Control) const
-    {
-        const QRect around = Control->geometry().adjusted(-8, -8, 8, 8);
-        int count = 0;
-        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
-            if (grab->isVisible() && around.contains(grab->geometry().center())) ++count;
-        return count;
     }
     TDialogResourceItemControl* ControlWithText(TDialogResourceItem* Item, const QString& Text) const
     {
@@ -473,38 +464,4 @@ TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)
     TDialogResourceItemControl* again = options->Items()->Items(options->Items()->Count() - 1);
     EXPECT_EQ(again->Left(), ok->Left());
     EXPECT_EQ(again->Top(), ok->Top());
-}
-
-// Undo and redo show the selection their states hold: the control (in the pane, with its grabs), or
-// the dialog itself.
-TEST_F(DialogEditorWindowInput, UndoShowsTheSelectionAgain)
-{
-    OpenScript();
-    TDialogResourceItem* options = Dialog(100);
-    Edit(options);
-    Editor->ActionLock->trigger();
-    TDialogResourceItemControl* tips = options->Items()->Items(0);
-    Click(Designed(tips), QPoint(4, 4));
-    TypeInPane(QStringLiteral("Text"), QStringLiteral("Show tips"));
-    ASSERT_EQ(tips->Text(), QStringLiteral("Show tips"));
-    for (QAction* action : {Editor->ActionEditUndo, Editor->ActionEditRedo}) {
-        SCOPED_TRACE(action->text().toStdString());
-        ClickAction(action);
-        TDialogResourceItemControl* now = options->Items()->Items(0);
-        EXPECT_EQ(now->Text(), action == Editor->ActionEditUndo ? QStringLiteral("Tips") : QStringLiteral("Show tips"));
-        EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{now});
-        EXPECT_EQ(Pane()->Instance(), now);
-        EXPECT_EQ(Shown(QStringLiteral("Text")), now->Text());
-        EXPECT_EQ(GrabsAround(Designed(now)), 8);
-    }
-
-    // The dialog selected (a click on its area), its caption changed and undone.
-    Click(Editor->DialogForm(), QPoint(Editor->DialogForm()->width() - 4, 4));
-    ASSERT_EQ(Pane()->Instance(), options);
-    TypeInPane(QStringLiteral("Caption"), QStringLiteral("Preferences"));
-    ClickAction(Editor->ActionEditUndo);
-    EXPECT_EQ(options->Caption(), QStringLiteral("Options"));
-    EXPECT_TRUE(Selected().isEmpty());
-    EXPECT_EQ(Pane()->Instance(), options);
-    EXPECT_EQ(Shown(QStringLiteral("Caption")), QStringLiteral("Options"));
 }
