@@ -332,8 +332,10 @@ private:
     bool AutoComplete(QKeyEvent* Event);
     // A value of the list shown after the typed text, its rest selected, not yet taken.
     bool OfferPending() const;
-    // The offered value becomes the text (Enter, leaving the edit).
-    void TakeOffer();
+    // Enter and leaving the edit: the typed text stays and the offered rest goes, for a value of an
+    // open list is only taken when it is picked from the list; an editor that takes listed values only
+    // takes the offered one.
+    void SettleOffer();
     void TextEdited(const QString& Text);
     void ReloadAfterFailure();
     // Selects the whole text with the caret at its start, so a value wider than the edit shows its start.

@@ -305,6 +305,23 @@ void TRunTimeObjectInspectorEdit::ReloadAfterFailure()
 
 bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
 {
+    // Escape and Enter belong to the edit (back to the old text, commit): the window's shortcuts,
+    // such as an editor's Esc, must not take them first.
+    if (Event->type() == QEvent::ShortcutOverride && FPropertyEditor) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            Event->accept();
+            // The key press may not follow (a designer that holds the keyboard takes it): Esc acts here.
+            if (key->key() == Qt::Key_Escape && !(FDropDownList && FDropDownList->isVisible())) {
+                setText(FOldText);
+                FSearchString.clear();
+                FOffer.clear();
+                SelectWhole();
+            }
+            return true;
+        }
+    }
     // The edit keeps Tab for itself: it opens the search over the names.
     if (Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
@@ -325,11 +342,12 @@ void TRunTimeObjectInspectorEdit::focusInEvent(QFocusEvent* Event)
 
 void TRunTimeObjectInspectorEdit::focusOutEvent(QFocusEvent* Event)
 {
-    // Leaving with a value offered takes it (the edit's own handling drops the selection that shows it).
+    // Leaving with a value offered settles it now: the edit's own handling drops the selection that
+    // shows the offer.
     const bool offered = OfferPending() && Event->reason() != Qt::PopupFocusReason &&
                          Event->reason() != Qt::ActiveWindowFocusReason;
+    if (offered) SettleOffer();
     QLineEdit::focusOutEvent(Event);
-    if (offered) TakeOffer();
     // The drop-down list takes the focus while it is shown; that is not leaving.
     if (Event->reason() == Qt::PopupFocusReason || !FPropertyEditor || FDestroying) return;
     if (Event->reason() == Qt::ActiveWindowFocusReason) return;
@@ -352,9 +370,9 @@ bool TRunTimeObjectInspectorEdit::OfferPending() const
            selectionStart() == FSearchString.size() && selectedText().size() == FOffer.size() - FSearchString.size();
 }
 
-void TRunTimeObjectInspectorEdit::TakeOffer()
+void TRunTimeObjectInspectorEdit::SettleOffer()
 {
-    if (OfferPending()) setText(FOffer);
+    if (OfferPending()) setText(FPropertyEditor && FPropertyEditor->ListedValuesOnly() ? FOffer : FSearchString);
     FOffer.clear();
 }
 
@@ -367,7 +385,7 @@ bool TRunTimeObjectInspectorEdit::AutoComplete(QKeyEvent* Event)
     const bool offered = OfferPending();
     FOffer.clear();
     // What was typed stays as typed: the key goes into the text first, and a value of the list is only
-    // offered after it (the rest selected), taken by Enter or by leaving the edit.
+    // offered after it (the rest selected); see SettleOffer for Enter and leaving the edit.
     if (backspace && offered) {
         // Backspace takes the offered rest away with the last typed character.
         setText(FSearchString.chopped(1));
@@ -423,7 +441,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
     case Qt::Key_Enter:
         HideDropDownList(true);
         if (FPropertyEditor && !IsReadOnlyEditor(FPropertyEditor.get())) {
-            TakeOffer();
+            SettleOffer();
             if (text() != FOldText) {
                 try {
                     CommitText();

@@ -26,6 +26,8 @@ bool TRunTimePropertyEditor::AutoFill()
     return attributes.Contains(paValueList) && !attributes.Contains(paReadOnly);
 }
 
+bool TRunTimePropertyEditor::ListedValuesOnly() { return false; }
+
 void TRunTimePropertyEditor::ListDrawValue(const QString& Value, QPainter& ACanvas, const QRect& ARect, bool Selected)
 {
     QRect textRect = ARect;

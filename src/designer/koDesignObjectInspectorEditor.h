@@ -99,6 +99,9 @@ public:
     virtual void Edit();
     // The attributes hold paValueList and not paReadOnly.
     virtual bool AutoFill();
+    // Whether only the values of the list are values (an enumeration): Enter then takes the value the
+    // typed letters begin, where otherwise the typed text is the value. False in the base.
+    virtual bool ListedValuesOnly();
     // Draws one drop-down entry. The canvas comes with the entry's background as its brush, the text
     // colour as its pen and the list's font; Selected entries are drawn highlighted.
     virtual void ListDrawValue(const QString& Value, QPainter& ACanvas, const QRect& ARect, bool Selected);

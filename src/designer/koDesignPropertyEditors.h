@@ -68,6 +68,7 @@ class TRunTimeEnumPropertyEditor : public TRunTimePropertyEditor {
     RUNTIME_PROPERTY_EDITOR_CLASS(TRunTimeEnumPropertyEditor, TRunTimePropertyEditor)
 public:
     void GetValues(QStringList& Values) override;
+    bool ListedValuesOnly() override { return true; }
     int GetEditLimit() override;
     TRunTimePropertyAttributes GetAttributes() override;
 };
@@ -101,6 +102,7 @@ class TRunTimeSetElementPropertyEditor : public TRunTimePropertyEditor {
     RUNTIME_PROPERTY_EDITOR_CLASS(TRunTimeSetElementPropertyEditor, TRunTimePropertyEditor)
 public:
     void GetValues(QStringList& Values) override;
+    bool ListedValuesOnly() override { return true; }
     TRunTimePropertyAttributes GetAttributes() override;
 };
 

@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -329,4 +331,24 @@ QList<TDialogResourceItemControl*> ReadDialogControlsBlock(TDialogResourceItem* 
         throw;
     }
     return added;
+}
+
+void PlaceInsideDialog(TDialogResourceItem& Dialog, const QList<TDialogResourceItemControl*>& Controls)
+{
+    if (Controls.isEmpty()) return;
+    // Dialog units, left and top signed as templates hold them.
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (TDialogResourceItemControl* c : Controls) {
+        left = std::min(left, int(int16_t(c->Left())));
+        top = std::min(top, int(int16_t(c->Top())));
+        right = std::max(right, int(int16_t(c->Left())) + int(c->Width()));
+        bottom = std::max(bottom, int(int16_t(c->Top())) + int(c->Height()));
+    }
+    const int dx = std::max(0, std::min(left, int(Dialog.Width()) - (right - left))) - left;
+    const int dy = std::max(0, std::min(top, int(Dialog.Height()) - (bottom - top))) - top;
+    if (dx == 0 && dy == 0) return;
+    for (TDialogResourceItemControl* c : Controls) {
+        c->SetLeft(uint16_t(int(int16_t(c->Left())) + dx));
+        c->SetTop(uint16_t(int(int16_t(c->Top())) + dy));
+    }
 }

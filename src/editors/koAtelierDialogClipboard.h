@@ -23,3 +23,8 @@ QByteArray WriteDialogControlsBlock(const QList<TDialogResourceItemControl*>& Co
 // the dialog as it was. Pasted controls keep their IDs: an identifier binds to the dialog's module's
 // symbol of its name only where that symbol holds the very number; no symbol is made.
 QList<TDialogResourceItemControl*> ReadDialogControlsBlock(TDialogResourceItem* Dialog, const QByteArray& Block);
+
+// Moves Controls together, keeping their places to one another, by the least that brings the box
+// around them inside Dialog's client area (to its left or top edge when the box is larger). Controls
+// already inside stay where they are.
+void PlaceInsideDialog(TDialogResourceItem& Dialog, const QList<TDialogResourceItemControl*>& Controls);

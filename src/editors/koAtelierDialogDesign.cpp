@@ -32,6 +32,20 @@ TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule
     return qobject_cast<TMenuResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_MENU), name));
 }
 
+// An ID of a new control's own: the module's next-control counter when it keeps one, else one above
+// the highest of the dialog's other controls (from 1000 on; -1 is the ID of any label).
+uint16_t NewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
+{
+    if (TCustomResourceModule* module = Dialog.Module(); module && module->UsesIdentifierCounters())
+        return uint16_t(module->GetNextResourceID(ricControl, false));
+    int highest = 999;
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (TDialogResourceItemControl* c = items->Items(i); c != Added && c->IDValue() < 0xFFFF)
+            highest = std::max(highest, int(c->IDValue()));
+    return uint16_t(std::min(highest + 1, 0xFFFE));
+}
+
 } // namespace
 
 void TFrameAtelierDialog::FreeDesignerControls()
@@ -77,6 +91,9 @@ void TFrameAtelierDialog::RestoreSelection()
 void TFrameAtelierDialog::UpdateScrollRange()
 {
     if (!FDialogForm) return;
+    // A hidden form hears of its new size only when shown: the frame is made to follow it now, or the
+    // surface would keep the frame's old size and cut a wide dialog.
+    FDialogForm->Frame()->FollowForm();
     const QRect bounds = FDialogForm->Frame()->geometry();
     FDesignSurface->resize(std::max(bounds.right() + 1 + 8, 1), std::max(bounds.bottom() + 1 + 8, 1));
 }
@@ -290,8 +307,7 @@ void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const T
         added->SetTop(uint16_t(yInv(topLeft.y() - FMenuOffset)));
         added->SetWidth(uint16_t(std::max(xInv(bottomRight.x() - topLeft.x()), 0)));
         added->SetHeight(uint16_t(std::max(yInv(bottomRight.y() - topLeft.y()), 0)));
-        if (TCustomResourceModule* module = FResourceItem->Module(); module && module->UsesIdentifierCounters())
-            added->ID()->SetOrdinalValue(uint16_t(module->GetNextResourceID(ricControl, false)));
+        added->ID()->SetOrdinalValue(NewControlID(*FResourceItem, added));
     });
     FSaveSelection = {added};
     LoadDialog(true);
@@ -312,15 +328,21 @@ void TFrameAtelierDialog::DesignerHitTest(QWidget*& AControl, QPoint Pt, bool& H
     // A grab handle lies over the control it sizes: a press on it sizes, so it stays the answer.
     if (!FDialogForm || qobject_cast<TRunTimeDesignerGrab*>(AControl)) return;
     const QPoint local = FDialogForm->mapFromGlobal(Pt);
-    // The topmost first: the first control of the dialog.
+    // The topmost first: the first control of the dialog. A control transparent where the point is (a
+    // group box inside its frame) lets the controls below it take the click.
     const QObjectList children = FDialogForm->children();
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         auto* control = qobject_cast<TDialogDesignerControl*>(*it);
-        if (control && control->isVisible() && control->geometry().contains(local)) {
+        if (control && control->isVisible() && control->HitsAt(control->mapFrom(FDialogForm, local))) {
             AControl = control;
             Handled = true;
             return;
         }
+    }
+    // Under no control the point is on the dialog's own area, though a control's widget covers it.
+    if (qobject_cast<TDialogDesignerControl*>(AControl)) {
+        AControl = nullptr;
+        Handled = true;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace {
 
 // The identifiers of a dialog that can be bound to symbols, in a fixed order: the menu, then for each
@@ -182,6 +184,8 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         else FUndoManager->Undo();
     }
     LoadDialog(true);
+    // The state's selection is shown again; none is the dialog itself, as a click on its area shows it.
+    if (FSaveSelection.isEmpty()) DesignerSelectComponent(nullptr, false);
     UpdateActions();
 }
 
@@ -194,10 +198,12 @@ void TFrameAtelierDialog::CopyToClipboard()
     QList<QObject*> selection;
     FDialogDesigner->GetSelections(selection);
     QList<TDialogResourceItemControl*> controls;
-    // From the last selected to the first.
-    for (auto it = selection.crbegin(); it != selection.crend(); ++it)
-        if (auto* control = qobject_cast<TDialogDesignerControl*>(*it); control && control->Item()) controls << control->Item();
+    for (QObject* c : selection)
+        if (auto* control = qobject_cast<TDialogDesignerControl*>(c); control && control->Item()) controls << control->Item();
     if (controls.isEmpty()) return;
+    // In the dialog's order, whatever the order of selecting: pasted, they keep their tab order.
+    std::sort(controls.begin(), controls.end(),
+              [](TDialogResourceItemControl* a, TDialogResourceItemControl* b) { return a->Index() < b->Index(); });
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(DialogItemClipboardFormat), WriteDialogControlsBlock(controls));
     QGuiApplication::clipboard()->setMimeData(data);
@@ -219,7 +225,10 @@ void TFrameAtelierDialog::PasteFromClipboard()
     if (block.isEmpty()) return;
     // The block is read whole before the dialog changes: a damaged one changes nothing.
     QList<TDialogResourceItemControl*> pasted;
-    RunBatch(ActionEditPaste->text(), [&] { pasted = ReadDialogControlsBlock(FResourceItem, block); });
+    RunBatch(ActionEditPaste->text(), [&] {
+        pasted = ReadDialogControlsBlock(FResourceItem, block);
+        PlaceInsideDialog(*FResourceItem, pasted);
+    });
     FSaveSelection = pasted;
     LoadDialog(true);
     UpdateActions();

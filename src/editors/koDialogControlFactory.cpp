@@ -203,6 +203,8 @@ QWidget* CreateButton(const TDialogControlTemplate& Control)
         // The contents of a group box show through it, as they do on the platform.
         group->setAutoFillBackground(false);
         group->setAttribute(Qt::WA_NoSystemBackground);
+        // It takes no input: clicks pass to the controls inside it, though it lies above them.
+        if (Control.Mode == dcmTest) group->setAttribute(Qt::WA_TransparentForMouseEvents);
         return group;
     }
     case BsUserButton:

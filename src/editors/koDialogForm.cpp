@@ -7,7 +7,9 @@
 #include "platform/Exceptions.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -36,6 +38,8 @@ constexpr int CaptionBarHeight = 18;
 constexpr int SmallCaptionBarHeight = 15;
 // The strip of a sizing edge, from the corner, that sizes both ways.
 constexpr int CornerGrip = 16;
+// How far in from its sides a group box's frame takes a click.
+constexpr int GroupBoxEdge = 4;
 
 // The stock fonts: the system font is a bold sans face, the fixed one a monospace face, both at 10
 // points (13 pixels at 96 DPI), which gives base units close to the platform's 8 x 16 and 8 x 15.
@@ -622,6 +626,20 @@ void TDialogDesignerControl::CreateHandle()
     // The factory leaves a control without WS_VISIBLE hidden (dimmed); the designer shows every one.
     live->show();
     if (auto* image = dynamic_cast<IDialogStaticImageControl*>(live)) FItem->ControlStyle()->UpdateControl(image);
+}
+
+bool TDialogDesignerControl::HitsAt(const QPoint& Pos) const
+{
+    if (!rect().contains(Pos)) return false;
+    if (auto* group = qobject_cast<QGroupBox*>(FLiveControl.data())) {
+        // The caption's line across the top, and a few pixels of the etched frame on the other sides.
+        const int caption = std::max(group->fontMetrics().height(), GroupBoxEdge);
+        return Pos.y() < caption || Pos.x() < GroupBoxEdge || Pos.x() >= width() - GroupBoxEdge ||
+               Pos.y() >= height() - GroupBoxEdge;
+    }
+    if (auto* combo = qobject_cast<TDialogComboControl*>(FLiveControl.data()); combo && combo->ComboBox())
+        return combo->ComboBox()->geometry().contains(combo->mapFrom(this, Pos));
+    return true;
 }
 
 void TDialogDesignerControl::resizeEvent(QResizeEvent* Event)

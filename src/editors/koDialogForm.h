@@ -159,6 +159,10 @@ public:
     void CreateHandle();
     bool HandleAllocated() const { return !FLiveControl.isNull(); }
     QWidget* LiveControl() const { return FLiveControl; }
+    // Whether a click at Pos (the control's coordinates) is on the control as the platform sees it: a
+    // group box only on its frame and caption, being transparent inside; a closed combo box only on
+    // its box, not on the height its list drops to; any other control on its whole rectangle.
+    bool HitsAt(const QPoint& Pos) const;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

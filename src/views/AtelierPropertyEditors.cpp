@@ -342,11 +342,33 @@ void TResourceIdentifierProperty::GetValues(QStringList& Values)
         if (AcceptSymbol(symbols->Items(i))) Values << symbols->Items(i)->Symbol();
 }
 
+namespace {
+
+// A name as a #define can have: a letter or underscore, then letters, digits and underscores.
+bool IsSymbolName(const QString& Text)
+{
+    if (Text.isEmpty() || !(Text[0].isLetter() || Text[0] == QLatin1Char('_'))) return false;
+    return std::all_of(Text.begin(), Text.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    });
+}
+
+} // namespace
+
 void TResourceIdentifierProperty::SetValue(const QString& Value)
 {
     // The identifier refuses a value that clashes (a duplicate name) by raising; it keeps its value.
-    for (int i = 0; i < PropCount(); ++i)
-        if (TCustomResourceIdentifier* identifier = IdentifierAt(i)) identifier->SetID(Value);
+    for (int i = 0; i < PropCount(); ++i) {
+        TCustomResourceIdentifier* identifier = IdentifierAt(i);
+        if (!identifier) continue;
+        // A number can have no name for its value: a new name there is a new symbol of the number it
+        // has, as the Identifier row makes one.
+        if (qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) && IsSymbolName(Value) &&
+            !FindSymbolIgnoringCase(identifier->ResourceItem(), Value))
+            identifier->SetIdentifier(Value);
+        else
+            identifier->SetID(Value);
+    }
     Modified();
 }
 

@@ -198,7 +198,7 @@ TEST_F(DialogEditor, EditsAreOneNamedStepThatUndoAndRedoExactly)
              t.Designer()->MouseUp(form, mbLeft, HTCLIENT, to, {});
              EXPECT_EQ(t.Editor->DesignerMode(), dmSelect);
          },
-         [](TDialogResourceItem* d) -> QString { return Dump(d) + QStringLiteral("\nEdit 0 (20,60 40x12) 50010080 "); },
+         [](TDialogResourceItem* d) -> QString { return Dump(d) + QStringLiteral("\nEdit 1003 (20,60 40x12) 50010080 "); },
          QStringLiteral("Add Edit")},
         {"delete the label",
          [&](DialogEditor& t) {

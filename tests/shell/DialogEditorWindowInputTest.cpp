@@ -1,0 +1,467 @@
+// The dialog editor in the real docked main window, worked by mouse and keys as a developer works it on
+// ordinary dialogs: controls inside a group box and below a closed combo box take their clicks (in the
+// designer and in test mode), wide dialogs are drawn whole, the Properties pane writes what was typed
+// (Enter) or nothing (Esc), a new control gets an ID of its own and a name typed for it becomes its
+// symbol, and paste keeps the copied order inside the target dialog.
+#include "MainWindowTesting.h"
+#include "../platform/WineModules.h"
+
+#include "designer/koDesignInterface.h"
+#include "designer/koDesignObjectInspector.h"
+#include "editors/koAtelierDialog.h"
+#include "editors/koDialogForm.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemDialog.h"
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesSymbols.h"
+#include "shell/CategoryButtons.h"
+#include "shell/koAtelierFrame.h"
+#include "shell/koScrollBox.h"
+#include "shell/koUndoService.h"
+#include "views/AtelierFrameObjectInspector.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const Header = R"(#define IDD_OPTIONS 100
+#define IDD_SHORT 101
+#define IDD_WIDE 102
+#define IDD_WIDEST 103
+#define IDC_SHOW 1001
+#define IDC_NAME 1002
+#define IDC_KIND 1003
+#define IDC_BELOW 1004
+#define IDC_FAR 1005
+#define SHOW_TIPS 1006
+#ifdef APSTUDIO_INVOKED
+#ifndef APSTUDIO_READONLY_SYMBOLS
+#define _APS_NEXT_RESOURCE_VALUE 104
+#define _APS_NEXT_COMMAND_VALUE 40001
+#define _APS_NEXT_CONTROL_VALUE 1010
+#define _APS_NEXT_SYMED_VALUE 110
+#endif
+#endif
+)";
+
+// The combo box's list drops over the check box below it, and the combo box comes first (topmost).
+const char* const Script = R"(#include <windows.h>
+#include "resource.h"
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDD_OPTIONS DIALOGEX 0, 0, 180, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Options"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    AUTOCHECKBOX "Tips", IDC_SHOW, 8, 8, 80, 10
+    EDITTEXT IDC_NAME, 8, 24, 80, 14
+    COMBOBOX IDC_KIND, 8, 44, 80, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    AUTOCHECKBOX "Below", IDC_BELOW, 8, 66, 80, 10
+    DEFPUSHBUTTON "OK", IDOK, 120, 60, 50, 14
+    PUSHBUTTON "Cancel", IDCANCEL, 120, 78, 50, 14
+END
+IDD_SHORT DIALOGEX 0, 0, 120, 40
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Short"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "Short", -1, 4, 4, 40, 8
+END
+IDD_WIDE DIALOGEX 10, 20, 400, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Wide"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "Far", IDC_FAR, 340, 80, 50, 14
+END
+IDD_WIDEST DIALOGEX 10, 20, 1000, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Widest"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    PUSHBUTTON "Far", IDC_FAR, 940, 80, 50, 14
+END
+)";
+
+class DialogEditorWindowInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        InitializeResourceKindWriters();
+        FPreviousProc = RegisterPropertyEditorProc();
+        AtelierFrameObjectInspector_Initialize();
+        koAtelierDialog_Initialize();
+        Form = ShowMainWindow(Prompts);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierDialog_Finalize();
+        RegisterPropertyEditorProc() = FPreviousProc;
+        FinalizeResourceKindWriters();
+        FinalizeResourceKinds();
+    }
+    void OpenScript()
+    {
+        Write(QStringLiteral("resource.h"), Header);
+        Write(QStringLiteral("options.rc"), Script);
+        Form->LoadFile(Dir.filePath(QStringLiteral("options.rc")));
+        Settle();
+    }
+    void Write(const QString& Name, const char* Text)
+    {
+        QFile file(Dir.filePath(Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Text);
+    }
+    // The dialog of that number (of the language when one is given).
+    TDialogResourceItem* Dialog(int Number, int Language = -1) const
+    {
+        for (TCustomResourceItem* item : *Form->FrameAtelier()->ResourceModule()->Items())
+            if (auto* dialog = qobject_cast<TDialogResourceItem*>(item);
+                dialog && dialog->Name() == TResourceIdent::FromOrdinal(uint16_t(Number)) &&
+                (Language < 0 || dialog->Language() == Language))
+                return dialog;
+        return nullptr;
+    }
+    // Opens the dialog in the workspace as a click in the tree does: the editor gets its item before it
+    // is shown and sized.
+    void Edit(TDialogResourceItem* Item)
+    {
+        ASSERT_NE(Item, nullptr);
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
+        Editor = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
+        ASSERT_NE(Editor, nullptr);
+        ASSERT_TRUE(Editor->isVisible());
+        ASSERT_EQ(Editor->DialogItem(), Item);
+    }
+    QWindow* Window() const { return Form->windowHandle(); }
+    QPoint At(QWidget* Widget, QPoint Local) const { return Form->mapFromGlobal(Widget->mapToGlobal(Local)); }
+    void Click(QWidget* Widget, QPoint Local, Qt::KeyboardModifiers Keys = {})
+    {
+        QTest::mouseClick(Window(), Qt::LeftButton, Keys, At(Widget, Local));
+        Settle();
+    }
+    void Key(int AKey, Qt::KeyboardModifiers Keys = {})
+    {
+        QTest::keyClick(Window(), Qt::Key(AKey), Keys);
+        Settle();
+    }
+    void Type(const QString& Text)
+    {
+        for (QChar c : Text) QTest::keyClick(Window(), c.toLatin1());
+        Settle();
+    }
+    void ClickAction(QAction* Action)
+    {
+        QWidget* button = Editor->ToolBar()->widgetForAction(Action);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
+        Click(button, button->rect().center());
+    }
+    TRunTimeObjectInspector* Pane() const { return Form->FramePropertyInspector()->Inspector(); }
+    // A click on the row's value cell: the focus is then in the pane's edit, its text all selected.
+    void ClickRow(const QString& Row)
+    {
+        TRunTimeObjectInspector* inspector = Pane();
+        if (Row.contains(QLatin1Char('.'))) inspector->ExpandPath(Row);
+        const int row = inspector->RowOf(Row);
+        ASSERT_GE(row, 0) << Row.toStdString();
+        Click(inspector->viewport(), inspector->ValueRect(row).center());
+        ASSERT_EQ(QApplication::focusWidget(), inspector->Editor());
+        // What is typed replaces the whole value.
+        inspector->Editor()->selectAll();
+    }
+    void TypeInPane(const QString& Row, const QString& Text)
+    {
+        ClickRow(Row);
+        Type(Text);
+        Key(Qt::Key_Return);
+    }
+    QString Shown(const QString& Row) const
+    {
+        const int row = Pane()->RowOf(Row);
+        return row < 0 ? QStringLiteral("<no row>") : Pane()->GetVisualValue(Pane()->Row(row));
+    }
+    QList<TDialogResourceItemControl*> Selected() const
+    {
+        QList<QObject*> list;
+        Editor->DialogDesigner()->GetSelections(list);
+        QList<TDialogResourceItemControl*> items;
+        for (QObject* c : list)
+            if (auto* control = qobject_cast<TDialogDesignerControl*>(c)) items << control->Item();
+        return items;
+    }
+    TDialogResourceItemControl* ControlWithText(TDialogResourceItem* Item, const QString& Text) const
+    {
+        for (int i = 0; i < Item->Items()->Count(); ++i)
+            if (Item->Items()->Items(i)->Text() == Text) return Item->Items()->Items(i);
+        return nullptr;
+    }
+    QWidget* Designed(TDialogResourceItemControl* Control) const { return Editor->DesignerControlOf(Control); }
+
+    QTemporaryDir Dir;
+    TMainWindowUnits Units;
+    std::unique_ptr<TFormMain> Form;
+    TScriptedPrompts* Prompts = nullptr;
+    TFrameAtelierDialog* Editor = nullptr;
+    TRegisterPropertyEditorProc FPreviousProc;
+};
+
+} // namespace
+
+// The find dialog: the group box "Direction" comes before the radio buttons it holds, so it lies above
+// them; it is transparent inside, in the designer and in test mode.
+TEST_F(DialogEditorWindowInput, ControlsInsideAGroupBoxTakeTheirClicksInterop)
+{
+    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
+    Form->LoadFile(WineModulesFolder() + QStringLiteral("/comdlg32.dll"));
+    Settle();
+    TDialogResourceItem* find = Dialog(1540, 1033);
+    Edit(find);
+    TDialogResourceItemControl* group = ControlWithText(find, QStringLiteral("Direction"));
+    TDialogResourceItemControl* up = ControlWithText(find, QStringLiteral("&Up"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(up, nullptr);
+    ASSERT_LT(group->Index(), up->Index());
+
+    Editor->ActionLock->trigger();
+    // The radio button inside the box.
+    Click(Designed(up), Designed(up)->rect().center());
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{up});
+    EXPECT_EQ(Pane()->Instance(), up);
+    // The box's caption and its frame select the box.
+    Click(Designed(group), QPoint(12, 3));
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{group});
+    Click(Designed(group), QPoint(1, Designed(group)->height() / 2));
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{group});
+    // Inside the box where no control is, the dialog's own area: not the box.
+    QPoint empty(-1, -1);
+    const QRect inside = Designed(group)->geometry().adjusted(8, 20, -8, -8);
+    for (int y = inside.top(); y < inside.bottom() && empty.x() < 0; y += 2)
+        for (int x = inside.left(); x < inside.right() && empty.x() < 0; x += 2) {
+            bool covered = false;
+            for (TDialogDesignerControl* c : Editor->DesignerControls())
+                if (c != Designed(group) && c->geometry().contains(QPoint(x, y))) covered = true;
+            if (!covered) empty = QPoint(x, y);
+        }
+    ASSERT_GE(empty.x(), 0) << "no empty place inside the group box";
+    Click(Designed(up), Designed(up)->rect().center());
+    Click(Editor->DialogForm(), empty);
+    EXPECT_FALSE(Selected().contains(group));
+
+    // Test mode: the radio button checks.
+    ClickAction(Editor->ActionModeDesign);
+    QDialog* test = Editor->TestDialog();
+    ASSERT_NE(test, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(test));
+    QRadioButton* radio = nullptr;
+    for (QRadioButton* r : test->findChildren<QRadioButton*>())
+        if (r->text() == QStringLiteral("&Up")) radio = r;
+    ASSERT_NE(radio, nullptr);
+    ASSERT_FALSE(radio->isChecked());
+    QTest::mouseClick(test->windowHandle(), Qt::LeftButton, {}, test->mapFromGlobal(radio->mapToGlobal(QPoint(6, radio->height() / 2))));
+    Settle();
+    EXPECT_TRUE(radio->isChecked());
+    test->close();
+    Settle();
+}
+
+// A closed combo box is only its box: below it, over the height its list drops to, lies what is there.
+TEST_F(DialogEditorWindowInput, ClickBelowAClosedComboBoxReachesTheControlThere)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    TDialogResourceItemControl* combo = options->Items()->Items(2);
+    TDialogResourceItemControl* below = options->Items()->Items(3);
+    ASSERT_TRUE(Designed(combo)->geometry().intersects(Designed(below)->geometry()));
+    Click(Designed(below), Designed(below)->rect().center());
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{below});
+    // Its box still selects it.
+    Click(Designed(combo), QPoint(4, 4));
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{combo});
+}
+
+// Dialogs wider than the window's first size are drawn whole: the right border and the rightmost
+// control are on the design surface, which scrolls to them.
+TEST_F(DialogEditorWindowInput, WideDialogsAreDrawnWhole)
+{
+    OpenScript();
+    for (int number : {102, 103}) {
+        SCOPED_TRACE(number);
+        Edit(Dialog(number));
+        TDialogFormFrame* frame = Editor->DialogForm()->Frame();
+        QWidget* surface = frame->parentWidget();
+        const QRect frameRect = frame->geometry();
+        ASSERT_EQ(frame->width(), Editor->DialogForm()->width() + frame->FrameMargins().left() + frame->FrameMargins().right());
+        ASSERT_TRUE(surface->rect().contains(frameRect)) << surface->width() << " " << frameRect.right();
+
+        const QImage painted = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(alone.size(), frameRect.size());
+        EXPECT_EQ(painted.copy(frameRect), alone);
+        // The right border differs from the surface beside it, and the button is drawn there.
+        const int mid = frameRect.center().y();
+        EXPECT_NE(painted.pixel(frameRect.right(), mid), painted.pixel(frameRect.right() + 4, mid));
+        QWidget* far = Designed(Editor->DialogItem()->Items()->Items(0));
+        const QRect farRect(far->mapTo(surface, QPoint(0, 0)), far->size());
+        ASSERT_TRUE(frameRect.contains(farRect));
+        const QImage button = painted.copy(farRect);
+        EXPECT_NE(button.pixel(0, button.height() / 2), button.pixel(button.width() / 2, button.height() / 2));
+        // The scroll bar reaches the right border.
+        auto* box = qobject_cast<TScrollBox*>(Editor->PanelDesigner());
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->horizontalScrollBar()->maximum() + box->viewport()->width(), frameRect.right() + 1);
+    }
+}
+
+// Enter writes what was typed, not the symbol offered after it; Esc puts the value back and writes
+// nothing, also after a character was deleted.
+TEST_F(DialogEditorWindowInput, PaneWritesWhatWasTypedAndEscapeWritesNothing)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    TDialogResourceItemControl* tips = options->Items()->Items(0);
+    Click(Designed(tips), QPoint(4, 4));
+    ASSERT_EQ(Pane()->Instance(), tips);
+
+    ClickRow(QStringLiteral("Text"));
+    Type(QStringLiteral("Id"));
+    // A symbol beginning with the letters is offered after them.
+    ASSERT_NE(Pane()->Editor()->text(), QStringLiteral("Id"));
+    ASSERT_TRUE(Pane()->Editor()->text().startsWith(QStringLiteral("Id")));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(tips->Text(), QStringLiteral("Id"));
+    EXPECT_EQ(tips->TextID()->Symbol(), nullptr);
+    EXPECT_EQ(Shown(QStringLiteral("Text")), QStringLiteral("Id"));
+
+    TDialogResourceItemControl* cancel = options->Items()->Items(5);
+    const struct {
+        const char* Name;
+        TDialogResourceItemControl* Control;
+        QList<int> Keys;
+    } cases[] = {
+        {"typed after the text", options->Items()->Items(4), {Qt::Key_End, 'X', 'Y', 'Z'}},
+        {"a character deleted", cancel, {Qt::Key_Home, Qt::Key_Delete}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString before = c.Control->Text();
+        Click(Designed(c.Control), QPoint(4, 4));
+        ASSERT_EQ(Pane()->Instance(), c.Control);
+        const QString undo = Editor->UndoManager()->PeekUndo();
+        ClickRow(QStringLiteral("Text"));
+        for (int key : c.Keys) Key(key);
+        ASSERT_NE(Pane()->Editor()->text(), before);
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(Pane()->Editor()->text(), before);
+        // Leaving the pane for the dialog writes nothing.
+        Click(Editor->DialogForm(), QPoint(Editor->DialogForm()->width() - 4, 4));
+        EXPECT_EQ(c.Control->Text(), before);
+        EXPECT_EQ(Editor->UndoManager()->PeekUndo(), undo);
+    }
+}
+
+// A control drawn from the palette has an ID of its own (the script's next-control counter) bound to
+// no symbol; a new name typed for it in the ID row or the Identifier row becomes a symbol of that ID.
+TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    TCustomResourceModule* module = Form->FrameAtelier()->ResourceModule();
+    const struct {
+        const char* Row;
+        const char* Name;
+        int X;
+    } cases[] = {{"ID", "IDC_ABOUT_STARTUP", 96}, {"ID.Identifier", "IDC_REMEMBER", 140}};
+    int expected = 1010;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Row);
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4)); // check box
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        ASSERT_EQ(Editor->DesignerMode(), dmInsert);
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(c.X, Editor->DLU()), DialogUnitsToPixelsY(10, Editor->DLU())));
+        TDialogResourceItemControl* added = options->Items()->Items(options->Items()->Count() - 1);
+        ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{added});
+        EXPECT_EQ(added->IDValue(), expected);
+        EXPECT_EQ(added->ID()->Symbol(), nullptr);
+        EXPECT_EQ(Pane()->Instance(), added);
+        EXPECT_EQ(Shown(QStringLiteral("ID")), QString::number(expected));
+
+        TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Name));
+        TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(c.Name));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->ValueText(), QString::number(expected));
+        EXPECT_EQ(added->ID()->Symbol(), symbol);
+        EXPECT_EQ(added->IDValue(), expected);
+        EXPECT_EQ(Shown(QStringLiteral("ID")), QString::fromLatin1(c.Name));
+        // The symbol's own value typed as the value keeps the binding.
+        TypeInPane(QStringLiteral("ID.Value"), QString::number(expected));
+        EXPECT_EQ(added->ID()->Symbol(), symbol);
+        ++expected;
+    }
+}
+
+// Controls selected from the last to the first, copied and pasted into a shorter dialog, come in their
+// order (their tab order) and inside it.
+TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    TDialogResourceItemControl* ok = options->Items()->Items(4);
+    TDialogResourceItemControl* cancel = options->Items()->Items(5);
+    Click(Designed(cancel), QPoint(4, 4));
+    Click(Designed(ok), QPoint(4, 4), Qt::ControlModifier);
+    ASSERT_EQ(Selected().size(), 2);
+    ClickAction(Editor->ActionEditCopy);
+
+    TDialogResourceItem* shorter = Dialog(101);
+    Edit(shorter);
+    ClickAction(Editor->ActionEditPaste);
+    ASSERT_EQ(shorter->Items()->Count(), 3);
+    TDialogResourceItemControl* first = shorter->Items()->Items(1);
+    TDialogResourceItemControl* second = shorter->Items()->Items(2);
+    EXPECT_EQ(first->Text(), QStringLiteral("OK"));
+    EXPECT_EQ(second->Text(), QStringLiteral("Cancel"));
+    QList<TDialogResourceItemControl*> selected = Selected();
+    std::sort(selected.begin(), selected.end(), [](auto* a, auto* b) { return a->Index() < b->Index(); });
+    EXPECT_EQ(selected, (QList<TDialogResourceItemControl*>{first, second}));
+    for (TDialogResourceItemControl* c : {first, second}) {
+        EXPECT_GE(int16_t(c->Left()), 0);
+        EXPECT_GE(int16_t(c->Top()), 0);
+        EXPECT_LE(int16_t(c->Left()) + c->Width(), shorter->Width()) << c->Text().toStdString();
+        EXPECT_LE(int16_t(c->Top()) + c->Height(), shorter->Height()) << c->Text().toStdString();
+        EXPECT_TRUE(Designed(c)->isVisible());
+        // Within a pixel (dialog units round to pixels).
+        EXPECT_TRUE(Editor->DialogForm()->rect().adjusted(0, 0, 1, 1).contains(Designed(c)->geometry()));
+    }
+    // Placed together: as far apart as they were.
+    EXPECT_EQ(int16_t(second->Top()) - int16_t(first->Top()), int16_t(cancel->Top()) - int16_t(ok->Top()));
+    EXPECT_EQ(first->Left(), second->Left());
+    // Controls that fit stay where they were: pasted back into their own dialog.
+    Edit(options);
+    Click(Designed(ok), QPoint(4, 4));
+    ClickAction(Editor->ActionEditCopy);
+    ClickAction(Editor->ActionEditPaste);
+    TDialogResourceItemControl* again = options->Items()->Items(options->Items()->Count() - 1);
+    EXPECT_EQ(again->Left(), ok->Left());
+    EXPECT_EQ(again->Top(), ok->Top());
+}
