@@ -19,7 +19,7 @@ bool TPictureBudget::MakeRoom(int64_t Pixels, const TPictureCharge* Keep)
     int64_t droppable = 0;
     for (const TPictureCharge* charge : FDroppable)
         if (charge != Keep) droppable += charge->FPixels;
-    if (!Fits(Pixels - droppable)) return false;
+    if (Pixels - droppable > FLimit - FUsed) return false;
     for (auto it = FDroppable.begin(); !Fits(Pixels) && it != FDroppable.end();) {
         TPictureCharge* charge = *it++;
         if (charge == Keep) continue;
