@@ -1,14 +1,29 @@
 // Hostile inputs of the picture and form readers at the program's own limits: how long each one takes
 // and how much memory it costs above an idle process, refused or read. Each case runs in a child process
 // of its own, so that its peak resident size is its own. Counters: peak_MB (resident above an idle
-// child), refused (1 when the reader refused it).
+// child), refused (1 when the reader refused it). Modules are opened as the program opens them, then
+// (".../Views") each item gets the view the window would make, loaded and painted; their counters add
+// claimed_MP (the pixels the pictures' headers claim) and decoded_MP (those the module's budget let
+// them decode).
 #include "bitmapeditor/koBitmapEditorLayerFile.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
+#include "model/koResourceModulePE.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResourcesModule.h"
+#include "shell/koResourceView.h"
+#include "views/koResourceViewDelphiForm.h"
+#include "views/koResourceViewGraphics.h"
+#include "views/koResourceViewText.h"
 #include "pixels/koGraphics32PSD.h"
 #include "platform/Exceptions.h"
 #include "platform/FormStream.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +63,70 @@ void Measure(benchmark::State& state, const std::function<bool()>& Body)
     for (auto _ : state) result = InChild(Body);
     state.counters["peak_MB"] = double(result.first - idle) / 1024;
     state.counters["refused"] = result.second ? 1 : 0;
+}
+
+// What a module's pictures claim and what its budget let them decode, in millions of pixels; set by the
+// parent from a run of its own, since the measured runs are children.
+struct TPictureFigures {
+    double Claimed = 0;
+    double Decoded = 0;
+};
+
+// Opens the module file as the program does; with Views, makes each item's view as the window makes it,
+// loads and paints it. False when the module is refused.
+bool OpenModule(const QString& File, bool Views, TPictureFigures* Figures = nullptr)
+{
+    InitializeResourceKinds();
+    koResourceModuleRes_Initialize();
+    koResourceModulePE_Initialize();
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(File);
+    if (!module) return false;
+    if (Figures)
+        for (int i = 0; i < module->Items()->Count(); ++i)
+            if (auto* picture = dynamic_cast<TBasicGraphicResourceItem*>(module->Items()->Items(i)))
+                Figures->Claimed += double(picture->Width()) * picture->Height() / 1e6;
+    if (!Views) return true;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    koResourceViewGraphics_Initialize();
+    koResourceViewText_Initialize();
+    koResourceViewDelphiForm_Initialize();
+    for (int i = 0; i < module->Items()->Count(); ++i) {
+        TCustomResourceItem* item = module->Items()->Items(i);
+        const TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(item);
+        if (!factory) continue;
+        IResourceItemViewPtr view = factory->CreateView();
+        QWidget* control = view->GetControl();
+        control->resize(800, 600);
+        // A view that cannot show its item says why, as in the window.
+        try {
+            view->SetResourceItem(item);
+            control->grab();
+        } catch (const Exception&) {
+        }
+        view->SetResourceItem(nullptr);
+    }
+    if (Figures) Figures->Decoded = double(module->PictureBudget()->Used()) / 1e6;
+    return true;
+}
+
+// A RES of one RCDATA holding a binary form of Nils nils nested in 254 lists: at 900,000 its text is
+// about 62 MB.
+QByteArray DeepNilsFormRes(int Nils)
+{
+    auto u16 = [](int v) { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; };
+    auto u32 = [](int64_t v) { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; };
+    auto pad4 = [](QByteArray b) { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
+    auto ident = [&](int v) { return u16(0xFFFF) + u16(v); };
+    const QByteArray form = QByteArray("TPF0\x05TForm\x01F\x01P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
+                            QByteArray(254, '\0') + QByteArray(3, '\0');
+    const QByteArray names = pad4(ident(10) + ident(1));
+    const QByteArray entry = u32(form.size()) + u32(8 + names.size() + 16) + names + u32(0) + u16(0x1030) + u16(0x409) +
+                             u32(0) + u32(0) + pad4(form);
+    return u32(0) + u32(32) + u16(0xFFFF) + u16(0) + u16(0xFFFF) + u16(0) + QByteArray(16, '\0') + entry;
 }
 
 QByteArray Le16(int v) { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; }
@@ -153,6 +232,39 @@ const int registered = [] {
         Register(std::string("Corpus/") + name, [name] { return ReadDocument(Corpus(name)); });
     Register("Corpus/formstream/formstream--deep-nils-60k.bin",
              [] { return FormText(Corpus("formstream/formstream--deep-nils-60k.bin")); });
+    // Modules from others, opened, then with their views made.
+    static QTemporaryDir folder;
+    const QString form = folder.filePath(QStringLiteral("module--res-form-deep-nils-900k.res"));
+    if (QFile file(form); file.open(QIODevice::WriteOnly)) file.write(DeepNilsFormRes(900000));
+    std::vector<std::pair<std::string, QString>> modules;
+    for (const char* name : {"res/module--res-bmp-rle8-2p28-x4.res", "res/module--res-bmp-rle8-2p28-x16.res",
+                             "res/module--res-png-8192-zeros.res", "pe/module--pe-fanout-rle8-2p28-x4.exe",
+                             "pe/module--pe-fanout-dialog8000-x100.exe"})
+        modules.emplace_back(name, QStringLiteral(ATELIER_FUZZ_CORPUS "/") + QLatin1String(name));
+    modules.emplace_back("module--res-form-deep-nils-900k.res", form);
+    for (const auto& [name, file] : modules)
+        for (const bool views : {false, true}) {
+            const std::string title = "Module/" + name + (views ? "/Views" : "/Open");
+            benchmark::RegisterBenchmark(title.c_str(), [file = file, views](benchmark::State& state) {
+                Measure(state, [&] { return OpenModule(file, views); });
+                // The pixels, from a run in a child too: the budget's figures are the child's.
+                int pipe[2] = {-1, -1};
+                if (::pipe(pipe) != 0) return;
+                InChild([&] {
+                    TPictureFigures f;
+                    const bool opened = OpenModule(file, views, &f);
+                    [[maybe_unused]] const ssize_t written = ::write(pipe[1], &f, sizeof f);
+                    return opened;
+                });
+                TPictureFigures f;
+                if (::read(pipe[0], &f, sizeof f) == ssize_t(sizeof f)) {
+                    state.counters["claimed_MP"] = f.Claimed;
+                    state.counters["decoded_MP"] = f.Decoded;
+                }
+                ::close(pipe[0]);
+                ::close(pipe[1]);
+            })->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
     return 0;
 }();
 

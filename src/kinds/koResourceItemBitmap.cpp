@@ -1,6 +1,7 @@
 #include "koResourceItemBitmap.h"
 
 #include "model/koResources.h"
+#include "model/koResourcesModule.h"
 #include "model/koResourcesMessages.h"
 #include "platform/BinaryReader.h"
 #include "platform/Format.h"
@@ -47,6 +48,98 @@ void PutDWord(QByteArray& b, int at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
+
+// What a bitmap file's header says of its size and depth, read without touching its pixels.
+struct TBitmapHead {
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 0;
+};
+
+TBitmapHead ReadBitmapHead(const QByteArray& File)
+{
+    const TBinaryReader r(File);
+    if (r.U16(0, "The bitmap file header") != 0x4D42) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    const uint32_t headerSize = r.U32(14, "The bitmap info header");
+    TBitmapHead head;
+    int64_t height = 0;
+    switch (headerSize) {
+    case bhCore:
+        head.Width = r.U16(18, "The bitmap info header");
+        height = r.U16(20, "The bitmap info header");
+        head.BitCount = r.U16(24, "The bitmap info header");
+        break;
+    case bhInfo: case bhV2: case bhV3: case bhOS2: case bhV4: case bhV5:
+        head.Width = int32_t(r.U32(18, "The bitmap info header"));
+        height = int32_t(r.U32(22, "The bitmap info header"));
+        head.BitCount = r.U16(28, "The bitmap info header");
+        break;
+    default:
+        throw EInvalidGraphic(QStringLiteral("The bitmap info header at offset 14 has an unsupported size of %1 bytes.")
+                                  .arg(headerSize));
+    }
+    if (head.Width < 0 || head.Width > MaxBitmapSide)
+        throw EInvalidGraphic(QStringLiteral("The bitmap width %1 at offset 18 is not valid.").arg(head.Width));
+    height = std::abs(height);
+    if (height > MaxBitmapSide) throw EInvalidGraphic(QStringLiteral("The bitmap height at offset 22 is not valid."));
+    head.Height = int(height);
+    return head;
+}
+
+// RT_BITMAP data as a bitmap file: a file header in front, and a 40-byte header rebuilt in front of the
+// truncated one of old tools (warned about when Warn).
+QByteArray BitmapResourceToFile(const QByteArray& Data, bool Warn)
+{
+    const int64_t Size = Data.size();
+    TBinaryReader reader(Data);
+    QByteArray file(FileHeaderSize, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    PutDWord(file, 2, static_cast<uint32_t>(Size + FileHeaderSize));
+    if (reader.U16(0, "bitmap header") == 4) {
+        // A truncated header of old tools: rebuild a 40-byte one in front of it, squarest size.
+        if (Warn) LogMessage(QString::fromLatin1(SInvalidBitmapHeader), rmWarning);
+        const int64_t pixels = 2 * int64_t(reader.U32(6, "bitmap image size"));
+        if (pixels == 0) throw EInvalidGraphic(QString::fromLatin1(SBitmapRepairEmpty));
+        const int64_t width = static_cast<int64_t>(std::ceil(std::sqrt(double(pixels))));
+        const int64_t height = pixels / width;
+        QByteArray header(14, '\0');
+        PutDWord(header, 0, 40);
+        PutDWord(header, 4, static_cast<uint32_t>(width));
+        PutDWord(header, 8, static_cast<uint32_t>(height));
+        PutWord(header, 12, 1);
+        file += header;
+    }
+    file += Data;
+
+    // The pixels' offset from the header at file offset 14; headers beyond the 40-byte one are
+    // common (V4 and V5 in most bitmaps), and bit-field masks follow a 40-byte header.
+    TBinaryReader dib(file.constData() + FileHeaderSize, file.size() - FileHeaderSize, 0);
+    const uint32_t headerSize = dib.U32(0, "bitmap header");
+    uint32_t offBits = 0;
+    if (headerSize == bhCore) {
+        offBits = FileHeaderSize + bhCore + 3 * PaletteColors(dib.U16(10, "bitmap header"), 0);
+    } else if (headerSize == bhInfo || headerSize == bhV2 || headerSize == bhV3 || headerSize == bhOS2 ||
+               headerSize == bhV4 || headerSize == bhV5) {
+        const uint16_t bitCount = dib.U16(14, "bitmap header");
+        const uint32_t compression = dib.U32(16, "bitmap header");
+        const uint32_t clrUsed = headerSize >= 36 ? dib.U32(32, "bitmap header") : 0;
+        uint32_t masks = 0;
+        if (headerSize == bhInfo && compression == BI_BITFIELDS) masks = 12;
+        if (headerSize == bhInfo && compression == BI_ALPHABITFIELDS) masks = 16;
+        offBits = FileHeaderSize + headerSize + masks + 4 * PaletteColors(bitCount, clrUsed);
+    } else {
+        throw EInvalidGraphic(QString::fromLatin1(SUnsupportedBitmapFormat));
+    }
+    PutDWord(file, 10, offBits);
+    return file;
+}
+
+const QString& BitmapWhat()
+{
+    static const QString s = QStringLiteral("bitmap");
+    return s;
+}
 } // namespace
 
 // --- bitmap items ----------------------------------------------------------------------------------
@@ -83,8 +176,77 @@ TResourceItemGlyphHandle TBitmapResourceItem::GetGlyph(TResourceItemGlyph Kind)
     return inherited::GetGlyph(Kind);
 }
 
+const TBitmap& TCustomBitmapResourceItem::Bitmap() const
+{
+    EnsureBitmap();
+    return *FBitmap;
+}
+
+void TCustomBitmapResourceItem::KeepData(QByteArray Data, const QByteArray& File)
+{
+    const TBitmapHead head = ReadBitmapHead(File);
+    DropData();
+    FBitmap->SetSize(0, 0);
+    FData = std::move(Data);
+    FNeedDecode = true;
+    FHeaderWidth = head.Width;
+    FHeaderHeight = head.Height;
+    FHeaderDepth = PixelFormatToColorDepth(BitCountToPixelFormat(head.BitCount));
+}
+
+void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
+{
+    // The repaired header was warned about when the bytes were read.
+    TBytesStream file(BitmapResourceToFile(FData, false));
+    Bitmap.LoadFromStream(file);
+}
+
+void TCustomBitmapResourceItem::EnsureBitmap() const
+{
+    if (!FNeedDecode) return;
+    FCharge.Take(Module(), FHeaderWidth, FHeaderHeight, true, BitmapWhat());
+    TBitmap bitmap;
+    try {
+        DecodeData(bitmap);
+    } catch (...) {
+        FCharge.Release();
+        throw;
+    }
+    *FBitmap = std::move(bitmap);
+    FNeedDecode = false;
+    // What the pixels hold, should the header have said otherwise.
+    FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
+    // Unchanged, the pixels can be decoded again: they make room for other pictures when needed.
+    FCharge.SetDroppable([this] {
+        *FBitmap = TBitmap();
+        FNeedDecode = true;
+        FCharge.Release();
+    });
+}
+
+void TCustomBitmapResourceItem::Edited()
+{
+    FData.clear();
+    FNeedDecode = false;
+    FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
+}
+
+void TCustomBitmapResourceItem::DropData()
+{
+    FData.clear();
+    FNeedDecode = false;
+    FCharge.Release();
+}
+
 void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
 {
+    // Bytes that cannot be decoded (past the budget, damaged) are simply replaced.
+    try {
+        EnsureBitmap();
+    } catch (const Exception&) {
+        DropData();
+        FBitmap->SetSize(0, 0);
+    }
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     // Pixels of the same size, depth and palette go into the bitmap as read, which keeps its header
     // (version, colour masks with the alpha one, colour space): an edit changes the pixels only.
@@ -93,51 +255,66 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
         Value.RowSize() == FBitmap->RowSize()) {
         for (int y = 0; y < Value.Height(); ++y)
             std::memcpy(FBitmap->ScanLine(y), Value.ScanLine(y), size_t(Value.RowSize()));
+        Edited();
         return;
     }
     *FBitmap = Value;
+    Edited();
 }
 
 void TCustomBitmapResourceItem::SetWidth(int Value)
 {
     if (Value <= 0) throw Exception(QString::fromLatin1(SInvalidBitmapSize));
-    if (Value == FBitmap->Width()) return;
+    if (Value == Width()) return;
+    EnsureBitmap();
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     FBitmap->SetWidth(Value);
+    Edited();
 }
 
 void TCustomBitmapResourceItem::SetHeight(int Value)
 {
     if (Value <= 0) throw Exception(QString::fromLatin1(SInvalidBitmapSize));
-    if (Value == FBitmap->Height()) return;
+    if (Value == Height()) return;
+    EnsureBitmap();
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     FBitmap->SetHeight(Value);
+    Edited();
 }
 
 void TCustomBitmapResourceItem::SetColorDepth(int Value)
 {
     if (!SupportedColorDepths().Contains(Value) || Value == ColorDepth()) return;
+    EnsureBitmap();
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     ConvertPixelFormat(*FBitmap, ColorDepthToPixelFormat(Value));
+    Edited();
 }
 
 void TCustomBitmapResourceItem::Clear()
 {
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    DropData();
     FBitmap->SetSize(0, 0);
 }
 
 void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
+    // Only the header is read here: the pixels wait until they are needed (EnsureBitmap).
+    if (Size < 26) throw EInvalidGraphic(Format(QString::fromLatin1(SBitmapDataTooShort), {Size}));
+    QByteArray data = Stream.ReadBytes(Size);
+    if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
+    const QByteArray file = BitmapResourceToFile(data, true);
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
-    Clear();
-    TBitmap bitmap;
-    LoadBitmapResource(bitmap, Stream, Size);
-    *FBitmap = std::move(bitmap);
+    KeepData(std::move(data), file);
 }
 
 void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
 {
+    if (!FData.isEmpty()) {
+        Stream.WriteBuffer(FData.constData(), FData.size());
+        return;
+    }
     if (FBitmap->Empty()) return;
     const QByteArray dib = FBitmap->SaveToDIB();
     Stream.WriteBuffer(dib.constData(), dib.size());
@@ -149,9 +326,10 @@ void TCustomBitmapResourceItem::LoadFromFileStream(TStream& Stream)
     TBitmap bitmap;
     bitmap.LoadFromStream(Stream);
     *FBitmap = std::move(bitmap);
+    Edited();
 }
 
-void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream) { FBitmap->SaveToStream(Stream); }
+void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream) { Bitmap().SaveToStream(Stream); }
 
 void TCustomBitmapResourceItem::InitializeNewItem()
 {
@@ -161,14 +339,19 @@ void TCustomBitmapResourceItem::InitializeNewItem()
     bitmap.Fill(clWhite);
     bitmap.SetTransparent(false);
     *FBitmap = std::move(bitmap);
+    Edited();
 }
 
-int TCustomBitmapResourceItem::GetWidth() const { return FBitmap->Width(); }
-int TCustomBitmapResourceItem::GetHeight() const { return FBitmap->Height(); }
-TColorDepth TCustomBitmapResourceItem::GetColorDepth() const { return PixelFormatToColorDepth(FBitmap->PixelFormat()); }
+int TCustomBitmapResourceItem::GetWidth() const { return FNeedDecode ? FHeaderWidth : FBitmap->Width(); }
+int TCustomBitmapResourceItem::GetHeight() const { return FNeedDecode ? FHeaderHeight : FBitmap->Height(); }
+TColorDepth TCustomBitmapResourceItem::GetColorDepth() const
+{
+    return FNeedDecode ? FHeaderDepth : PixelFormatToColorDepth(FBitmap->PixelFormat());
+}
 
 int TCustomBitmapResourceItem::GetSize() const
 {
+    if (!FData.isEmpty()) return static_cast<int>(FData.size());
     if (FBitmap->Empty()) return 0;
     return static_cast<int>(FBitmap->FileSize() - FileHeaderSize);
 }
@@ -179,50 +362,7 @@ void TCustomBitmapResourceItem::LoadBitmapResource(TBitmap& Bitmap, TStream& Str
     if (Size < HeadSize) throw EInvalidGraphic(Format(QString::fromLatin1(SBitmapDataTooShort), {Size}));
     const QByteArray data = Stream.ReadBytes(Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
-    TBinaryReader reader(data);
-
-    QByteArray file(FileHeaderSize, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    PutDWord(file, 2, static_cast<uint32_t>(Size + FileHeaderSize));
-    if (reader.U16(0, "bitmap header") == 4) {
-        // A truncated header of old tools: rebuild a 40-byte one in front of it, squarest size.
-        LogMessage(QString::fromLatin1(SInvalidBitmapHeader), rmWarning);
-        const int64_t pixels = 2 * int64_t(reader.U32(6, "bitmap image size"));
-        if (pixels == 0) throw EInvalidGraphic(QString::fromLatin1(SBitmapRepairEmpty));
-        const int64_t width = static_cast<int64_t>(std::ceil(std::sqrt(double(pixels))));
-        const int64_t height = pixels / width;
-        QByteArray header(14, '\0');
-        PutDWord(header, 0, 40);
-        PutDWord(header, 4, static_cast<uint32_t>(width));
-        PutDWord(header, 8, static_cast<uint32_t>(height));
-        PutWord(header, 12, 1);
-        file += header;
-    }
-    file += data;
-
-    // The pixels' offset from the header at file offset 14; headers beyond the 40-byte one are
-    // common (V4 and V5 in most bitmaps), and bit-field masks follow a 40-byte header.
-    TBinaryReader dib(file.constData() + FileHeaderSize, file.size() - FileHeaderSize, 0);
-    const uint32_t headerSize = dib.U32(0, "bitmap header");
-    uint32_t offBits = 0;
-    if (headerSize == bhCore) {
-        offBits = FileHeaderSize + bhCore + 3 * PaletteColors(dib.U16(10, "bitmap header"), 0);
-    } else if (headerSize == bhInfo || headerSize == bhV2 || headerSize == bhV3 || headerSize == bhOS2 ||
-               headerSize == bhV4 || headerSize == bhV5) {
-        const uint16_t bitCount = dib.U16(14, "bitmap header");
-        const uint32_t compression = dib.U32(16, "bitmap header");
-        const uint32_t clrUsed = headerSize >= 36 ? dib.U32(32, "bitmap header") : 0;
-        uint32_t masks = 0;
-        if (headerSize == bhInfo && compression == BI_BITFIELDS) masks = 12;
-        if (headerSize == bhInfo && compression == BI_ALPHABITFIELDS) masks = 16;
-        offBits = FileHeaderSize + headerSize + masks + 4 * PaletteColors(bitCount, clrUsed);
-    } else {
-        throw EInvalidGraphic(QString::fromLatin1(SUnsupportedBitmapFormat));
-    }
-    PutDWord(file, 10, offBits);
-
-    TBytesStream memory(file);
+    TBytesStream memory(BitmapResourceToFile(data, true));
     Bitmap.LoadFromStream(memory);
 }
 
@@ -230,11 +370,21 @@ std::unique_ptr<TBitmap> TCustomBitmapResourceItem::ItemToBitmap(TCustomResource
 {
     if (!Item) return nullptr;
     try {
+        // A bitmap item's picture is decoded once, under its module's budget.
+        if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item); bitmapItem && !dynamic_cast<TDIBResourceItem*>(Item))
+            return std::make_unique<TBitmap>(bitmapItem->Bitmap());
         TMemoryStream data;
         Item->SaveToStream(data);
-        data.SetPosition(0);
+        if (data.Size() < 26) return nullptr;
+        const QByteArray file = BitmapResourceToFile(data.ToByteArray(), false);
+        // Other data is decoded for the caller alone, but only when it fits what the module has left.
+        const TBitmapHead head = ReadBitmapHead(file);
+        if (TCustomResourceModule* module = Item->Module();
+            module && !module->PictureBudget()->Fits(int64_t(head.Width) * head.Height))
+            return nullptr;
+        TBytesStream memory(file);
         auto bitmap = std::make_unique<TBitmap>();
-        LoadBitmapResource(*bitmap, data, data.Size());
+        bitmap->LoadFromStream(memory);
         return bitmap;
     } catch (const Exception&) {
         // Previews ask this of any data; what is no bitmap simply has no picture.
@@ -244,17 +394,17 @@ std::unique_ptr<TBitmap> TCustomBitmapResourceItem::ItemToBitmap(TCustomResource
 
 TResourceItemTransparencyMethod TCustomBitmapResourceItem::GetTransparencyMethod()
 {
-    return FBitmap->PixelFormat() == pf32bit ? rtmAlpha : rtmNone;
+    return ColorDepth() == 32 ? rtmAlpha : rtmNone;
 }
 
-TColor TCustomBitmapResourceItem::GetTransparentColor() { return FBitmap->TransparentColor(); }
+TColor TCustomBitmapResourceItem::GetTransparentColor() { return Bitmap().TransparentColor(); }
 
 void TCustomBitmapResourceItem::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_ptr<TBitmap>& Mask,
                                            std::unique_ptr<TBitmap>& InverseMask)
 {
     Mask.reset();
     InverseMask.reset();
-    Bitmap = std::make_unique<TBitmap>(*FBitmap);
+    Bitmap = std::make_unique<TBitmap>(this->Bitmap());
 }
 
 void TCustomBitmapResourceItem::SetBitmaps(const TBitmap& Bitmap, const TBitmap*, const TBitmap*)
@@ -277,19 +427,33 @@ TResourceItemGlyphHandle TDIBResourceItem::GetGlyph(TResourceItemGlyph Kind)
 
 void TDIBResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
-    TUpdateGuard<TCustomBitmapResourceItem> batch(this);
-    Clear();
-    const QByteArray data = Stream.ReadBytes(Size);
+    QByteArray data = Stream.ReadBytes(Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
-    TBytesStream memory(data);
-    TBitmap bitmap;
-    bitmap.LoadFromStream(memory);
-    *FBitmap = std::move(bitmap);
+    TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    const QByteArray file = data;
+    KeepData(std::move(data), file);
 }
 
-void TDIBResourceItem::SaveToStream(TStream& Stream) { FBitmap->SaveToStream(Stream); }
+void TDIBResourceItem::DecodeData(TBitmap& Bitmap) const
+{
+    TBytesStream file(FData);
+    Bitmap.LoadFromStream(file);
+}
 
-int TDIBResourceItem::GetSize() const { return FBitmap->Empty() ? 0 : static_cast<int>(FBitmap->FileSize()); }
+void TDIBResourceItem::SaveToStream(TStream& Stream)
+{
+    if (!FData.isEmpty()) {
+        Stream.WriteBuffer(FData.constData(), FData.size());
+        return;
+    }
+    FBitmap->SaveToStream(Stream);
+}
+
+int TDIBResourceItem::GetSize() const
+{
+    if (!FData.isEmpty()) return static_cast<int>(FData.size());
+    return FBitmap->Empty() ? 0 : static_cast<int>(FBitmap->FileSize());
+}
 
 void koResourceItemBitmap_Initialize()
 {

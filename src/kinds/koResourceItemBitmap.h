@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
 
 #include <memory>
 
@@ -24,7 +25,9 @@ public:
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    const TBitmap& Bitmap() const { return *FBitmap; }
+    // The picture. The bytes as read are decoded when it is first asked for, charged to the module's
+    // picture budget from their header; raises what keeps them from decoding (EPictureBudget, damage).
+    const TBitmap& Bitmap() const;
     void SetBitmap(const TBitmap& Value);
     void SetWidth(int Value);
     void SetHeight(int Value);
@@ -56,7 +59,23 @@ protected:
     TColorDepth GetColorDepth() const override;
     int GetSize() const override;
 
+    // The bytes as read (FData) decoded into Bitmap; the kinds differ in what the bytes hold.
+    virtual void DecodeData(TBitmap& Bitmap) const;
+    // The bytes as read kept, the picture left to decode: its size and depth come from the header.
+    void KeepData(QByteArray Data, const QByteArray& File);
+    void EnsureBitmap() const;
+    // After an edit has changed FBitmap: the bytes as read go, the new pixels are charged.
+    void Edited();
+    void DropData();
+
     std::unique_ptr<TBitmap> FBitmap;
+    // The bytes as read while the item is unchanged: saved as they are, decoded on first need.
+    QByteArray FData;
+    mutable bool FNeedDecode = false;
+    int FHeaderWidth = 0;
+    int FHeaderHeight = 0;
+    TColorDepth FHeaderDepth = 24;
+    mutable TPictureCharge FCharge;
 };
 
 class TBitmapResourceItem : public TCustomBitmapResourceItem {
@@ -85,6 +104,7 @@ public:
 
 protected:
     int GetSize() const override;
+    void DecodeData(TBitmap& Bitmap) const override;
 };
 
 void koResourceItemBitmap_Initialize();

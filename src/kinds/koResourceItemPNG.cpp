@@ -1,6 +1,7 @@
 #include "koResourceItemPNG.h"
 
 #include "model/koResources.h"
+#include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
@@ -12,6 +13,48 @@ const QByteArray& PNGSignature()
 {
     static const QByteArray s("\x89PNG\r\n\x1A\n", 8);
     return s;
+}
+
+const QString& PNGWhat()
+{
+    static const QString s = QStringLiteral("PNG image");
+    return s;
+}
+
+uint32_t U32BE(const TBinaryReader& R, int64_t At, const char* What)
+{
+    return uint32_t(R.U8(At, What)) << 24 | uint32_t(R.U8(At + 1, What)) << 16 | uint32_t(R.U8(At + 2, What)) << 8 |
+           R.U8(At + 3, What);
+}
+
+// What a PNG's header says of its size, and whether it has transparency (an alpha channel, or a
+// transparency chunk before the image data), read without inflating anything.
+struct TPNGHead {
+    int Width = 0;
+    int Height = 0;
+    bool Transparent = false;
+};
+
+TPNGHead ReadPNGHead(const QByteArray& Data)
+{
+    const TBinaryReader r(Data);
+    if (Data.size() < 33 || !Data.startsWith(PNGSignature()) || r.Bytes(12, 4) != "IHDR")
+        throw EInvalidGraphic(QStringLiteral("The PNG image has no header chunk."));
+    const uint32_t width = U32BE(r, 16, "The PNG header");
+    const uint32_t height = U32BE(r, 20, "The PNG header");
+    if (width == 0 || height == 0 || width > uint32_t(MaxBitmapSide) || height > uint32_t(MaxBitmapSide))
+        throw EInvalidGraphic(QStringLiteral("The PNG image size %1 x %2 is not valid.").arg(width).arg(height));
+    TPNGHead head{int(width), int(height), false};
+    const uint8_t colorType = r.U8(25, "The PNG header");
+    head.Transparent = colorType == 4 || colorType == 6;
+    for (int64_t at = 33; !head.Transparent && at + 8 <= Data.size();) {
+        const uint32_t length = U32BE(r, at, "The PNG chunk");
+        const QByteArray type = r.Bytes(at + 4, 4);
+        if (type == "IDAT" || type == "IEND") break;
+        head.Transparent = type == "tRNS";
+        at += 12 + int64_t(length);
+    }
+    return head;
 }
 } // namespace
 
@@ -44,6 +87,42 @@ void TPNGResourceItem::ResetImage()
 {
     FSize = -1;
     FImage->CreateBlank(COLOR_RGBALPHA, 8, 64, 64);
+    Edited();
+}
+
+const TPngImage& TPNGResourceItem::Image() const
+{
+    EnsureImage();
+    return *FImage;
+}
+
+void TPNGResourceItem::EnsureImage() const
+{
+    if (!FNeedDecode) return;
+    FCharge.Take(Module(), FHeaderWidth, FHeaderHeight, true, PNGWhat());
+    TPngImage image;
+    try {
+        TBytesStream memory(FData);
+        image.LoadFromStream(memory);
+    } catch (...) {
+        FCharge.Release();
+        throw;
+    }
+    *FImage = std::move(image);
+    FNeedDecode = false;
+    // Unchanged, the pixels can be decoded again: they make room for other pictures when needed.
+    FCharge.SetDroppable([this] {
+        *FImage = TPngImage();
+        FNeedDecode = true;
+        FCharge.Release();
+    });
+}
+
+void TPNGResourceItem::Edited()
+{
+    FData.clear();
+    FNeedDecode = false;
+    FCharge.Take(Module(), FImage->Width(), FImage->Height(), false, PNGWhat());
 }
 
 void TPNGResourceItem::SetImage(const TPngImage& Value)
@@ -51,23 +130,28 @@ void TPNGResourceItem::SetImage(const TPngImage& Value)
     TUpdateGuard<TPNGResourceItem> batch(this);
     FSize = -1;
     *FImage = Value;
+    Edited();
 }
 
 void TPNGResourceItem::SetWidth(int Value)
 {
-    if (Value == FImage->Width()) return;
+    if (Value == Width()) return;
+    EnsureImage();
     TUpdateGuard<TPNGResourceItem> batch(this);
     // New columns are zero samples: transparent where the image has alpha, untouched alpha otherwise.
     FSize = -1;
     FImage->SetSize(Value, FImage->Height());
+    Edited();
 }
 
 void TPNGResourceItem::SetHeight(int Value)
 {
-    if (Value == FImage->Height()) return;
+    if (Value == Height()) return;
+    EnsureImage();
     TUpdateGuard<TPNGResourceItem> batch(this);
     FSize = -1;
     FImage->SetSize(FImage->Width(), Value);
+    Edited();
 }
 
 void TPNGResourceItem::AssignBitmap(const TBitmap& Bitmap)
@@ -85,11 +169,12 @@ void TPNGResourceItem::AssignBitmap(const TBitmap& Bitmap)
     }
     FSize = -1;
     FImage->AssignImage(image, alpha);
+    Edited();
 }
 
 TBitmap TPNGResourceItem::ToBitmap() const
 {
-    TBitmap bitmap = TBitmap::FromQImage(FImage->ToQImage());
+    TBitmap bitmap = TBitmap::FromQImage(Image().ToQImage());
     if (FImage->TransparencyMode() == ptmNone && bitmap.PixelFormat() == pf32bit) bitmap.SetPixelFormat(pf24bit);
     return bitmap;
 }
@@ -102,18 +187,29 @@ void TPNGResourceItem::Clear()
 
 void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
-    TUpdateGuard<TPNGResourceItem> batch(this);
-    Clear();
-    const QByteArray data = Stream.ReadBytes(Size);
+    // Only the header is read here: the pixels wait until they are needed (EnsureImage).
+    QByteArray data = Stream.ReadBytes(Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
-    TBytesStream memory(data);
-    TPngImage image;
-    image.LoadFromStream(memory);
+    const TPNGHead head = ReadPNGHead(data);
+    TUpdateGuard<TPNGResourceItem> batch(this);
+    FCharge.Release();
+    FImage->CreateBlank(COLOR_RGBALPHA, 8, 1, 1);
     FSize = -1;
-    *FImage = std::move(image);
+    FData = std::move(data);
+    FNeedDecode = true;
+    FHeaderWidth = head.Width;
+    FHeaderHeight = head.Height;
+    FHeaderTransparent = head.Transparent;
 }
 
-void TPNGResourceItem::SaveToStream(TStream& Stream) { FImage->SaveToStream(Stream); }
+void TPNGResourceItem::SaveToStream(TStream& Stream)
+{
+    if (!FData.isEmpty()) {
+        Stream.WriteBuffer(FData.constData(), FData.size());
+        return;
+    }
+    FImage->SaveToStream(Stream);
+}
 
 void TPNGResourceItem::InitializeNewItem()
 {
@@ -122,10 +218,15 @@ void TPNGResourceItem::InitializeNewItem()
     ResetImage();
 }
 
-TColorDepth TPNGResourceItem::GetColorDepth() const { return FImage->TransparencyMode() != ptmNone ? 32 : 24; }
+TColorDepth TPNGResourceItem::GetColorDepth() const
+{
+    const bool transparent = FNeedDecode ? FHeaderTransparent : FImage->TransparencyMode() != ptmNone;
+    return transparent ? 32 : 24;
+}
 
 int TPNGResourceItem::GetSize() const
 {
+    if (!FData.isEmpty()) return static_cast<int>(FData.size());
     if (FSize < 0) {
         TMemoryStream data;
         FImage->SaveToStream(data);
@@ -136,7 +237,7 @@ int TPNGResourceItem::GetSize() const
 
 TResourceItemTransparencyMethod TPNGResourceItem::GetTransparencyMethod()
 {
-    return FImage->TransparencyMode() != ptmNone ? rtmAlpha : rtmNone;
+    return ColorDepth() == 32 ? rtmAlpha : rtmNone;
 }
 
 void TPNGResourceItem::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_ptr<TBitmap>& Mask,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
 #include "platform/PngImage.h"
 
 #include <memory>
@@ -24,7 +25,9 @@ public:
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    const TPngImage& Image() const { return *FImage; }
+    // The image. The bytes as read are decoded when it is first asked for, charged to the module's
+    // picture budget from their header; raises what keeps them from decoding (EPictureBudget, damage).
+    const TPngImage& Image() const;
     void SetImage(const TPngImage& Value);
     void SetWidth(int Value);
     void SetHeight(int Value);
@@ -47,14 +50,24 @@ public:
     void SetBitmaps(const TBitmap& Bitmap, const TBitmap* Mask, const TBitmap* InverseMask) override;
 
 protected:
-    int GetWidth() const override { return FImage->Width(); }
-    int GetHeight() const override { return FImage->Height(); }
+    int GetWidth() const override { return FNeedDecode ? FHeaderWidth : FImage->Width(); }
+    int GetHeight() const override { return FNeedDecode ? FHeaderHeight : FImage->Height(); }
     TColorDepth GetColorDepth() const override;
     int GetSize() const override;
 
 private:
     void ResetImage();
+    void EnsureImage() const;
+    // After an edit has changed FImage: the bytes as read go, the new pixels are charged.
+    void Edited();
     std::unique_ptr<TPngImage> FImage;
+    // The bytes as read while the item is unchanged: saved as they are, decoded on first need.
+    QByteArray FData;
+    mutable bool FNeedDecode = false;
+    int FHeaderWidth = 0;
+    int FHeaderHeight = 0;
+    bool FHeaderTransparent = false;
+    mutable TPictureCharge FCharge;
     // The length of the PNG as written, -1 until asked after a change: writing encodes it anew.
     mutable int FSize = -1;
 };

@@ -1,5 +1,6 @@
 #include "koResourcesModule.h"
 
+#include "PictureBudget.h"
 #include "koResourcesFiler.h"
 #include "koResourcesSymbols.h"
 #include "platform/Exceptions.h"
@@ -94,7 +95,8 @@ TCustomResourceItem* TResourceModuleItemList::Extract(TCustomResourceItem* Item)
 // TCustomResourceModule
 
 TCustomResourceModule::TCustomResourceModule()
-    : FSymbols(std::make_unique<TResourceSymbols>()), FSymbolFile(std::make_unique<TResourceScriptSymbolFile>())
+    : FSymbols(std::make_unique<TResourceSymbols>()), FSymbolFile(std::make_unique<TResourceScriptSymbolFile>()),
+      FPictureBudget(std::make_shared<TPictureBudget>())
 {
 }
 

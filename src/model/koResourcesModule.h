@@ -18,6 +18,7 @@ class TCustomResourceModule;
 class TResourceSymbols;
 class TResourceScriptSymbolFile;
 class TCustomResourceModuleFiler;
+class TPictureBudget;
 
 enum TResourceModuleStateFlag { msDestroying, msLoading, msSaving };
 using TResourceModuleState = TSet<TResourceModuleStateFlag>;
@@ -104,6 +105,8 @@ public:
     // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
     // backup: it holds the file as it was before the program replaced it.
     QSet<QString>& BackedUpFiles() { return FBackedUpFiles; }
+    // The pixels its picture items hold decoded, charged before they decode (PictureBudget.h).
+    const std::shared_ptr<TPictureBudget>& PictureBudget() const { return FPictureBudget; }
 
     virtual void BeforeLoad();
     virtual void AfterLoad();
@@ -134,6 +137,7 @@ private:
     bool FDefaultSymbolsLoaded = false;
     TResourceModuleState FModuleState;
     QSet<QString> FBackedUpFiles;
+    std::shared_ptr<TPictureBudget> FPictureBudget;
     // Items by type and name (the first of each), while the module loads: binding after a load looks
     // items up by name for every element that refers to one, and a search each time would be quadratic.
     mutable QHash<QPair<QString, QString>, QPointer<TCustomResourceItem>> FLoadIndex;

@@ -229,12 +229,6 @@ private:
         const uint32_t size = FDirectory.U32(relative + 4, "resource data entry");
         resource.CodePage = FDirectory.U32(relative + 8, "resource data entry");
         if (size == 0) return;
-        const quint64 key = (quint64(rva) << 32) | size;
-        const auto cached = FLoaded.constFind(key);
-        if (cached != FLoaded.constEnd()) {
-            resource.Data = *cached;
-            return;
-        }
         const int64_t offset = FImage.RvaToOffset(rva, size);
         if (offset < 0)
             Fail(QStringLiteral("The resource data entry at offset %1 points to %2 bytes at relative address %3, "
@@ -242,12 +236,20 @@ private:
                      .arg(Hex(uint64_t(at)))
                      .arg(size)
                      .arg(Hex(rva)));
-        // Overlapping entries could otherwise make a small file claim far more memory than it holds.
+        // Overlapping entries could otherwise make a small file claim far more memory than it holds. Data
+        // shared by several entries is charged once for each of them: every entry becomes an item of its
+        // own that keeps and decodes its copy.
         FLoadedBytes += size;
         if (FLoadedBytes > uint64_t(FFileSize))
             Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
                                 "bytes than the file.")
                      .arg(Hex(uint64_t(at))));
+        const quint64 key = (quint64(rva) << 32) | size;
+        const auto cached = FLoaded.constFind(key);
+        if (cached != FLoaded.constEnd()) {
+            resource.Data = *cached;
+            return;
+        }
         resource.Data = FMode == TPEImage::View
                             ? QByteArray::fromRawData(FImage.Data().constData() + offset, qsizetype(size))
                             : FImage.Data().mid(offset, size);

@@ -311,8 +311,18 @@ void TGraphicResourceItemView::LoadView()
     const uint16_t typeID = ordinal ? ResourceIdentOrdinal(type) : 0;
     FHasTestCursor = ordinal && typeID == RT_CURSOR;
 
+    bool refused = false;
     if (auto* graphicItem = dynamic_cast<TBasicGraphicResourceItem*>(item)) {
-        FImage = BitmapFromItem(graphicItem);
+        // A picture its item cannot decode (past the module's picture budget, damaged pixels) says why in
+        // the strip; its bytes are not decoded here instead.
+        try {
+            FImage = BitmapFromItem(graphicItem);
+        } catch (const EAssertionFailed&) {
+            throw;
+        } catch (const Exception& error) {
+            ShowError(error.Message());
+            refused = true;
+        }
         FImageType = ItemCaption();
     } else if (ordinal && typeID == RT_ICON) {
         const std::unique_ptr<TIcon> icon = ItemToIcon(item, true);
@@ -328,7 +338,7 @@ void TGraphicResourceItemView::LoadView()
         if (FImage) FImageType = ResourceTypeToFriendlyName(type);
     }
 
-    if (!FImage) {
+    if (!FImage && !refused) {
         TMemoryStream data;
         GetImageData(item, data);
         data.SetPosition(0);

@@ -240,7 +240,25 @@ void TCustomTextResourceItemView::LoadView()
 void TCustomTextResourceItemView::ShowText(const QString& Text)
 {
     EditText->setLineWrapMode(QTextEdit::NoWrap);
-    EditText->setPlainText(Text);
+    EditText->setPlainText(ShownText(Text));
+}
+
+QString ShownText(const QString& Text, qsizetype Limit)
+{
+    if (Text.size() <= Limit) return Text;
+    qsizetype cut = Text.lastIndexOf(QLatin1Char('\n'), Limit - 1) + 1;
+    if (cut <= 0) cut = Limit;
+    // A surrogate pair is not split.
+    if (Text.at(cut - 1).isHighSurrogate()) --cut;
+    const qsizetype lines = Text.count(QLatin1Char('\n')) - QStringView(Text).left(cut).count(QLatin1Char('\n')) +
+                            (Text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+    QString shown = Text.left(cut);
+    if (!shown.isEmpty() && !shown.endsWith(QLatin1Char('\n'))) shown += QLatin1Char('\n');
+    shown += QStringLiteral("[%1 more characters in %2 lines are not shown: the view shows the first %3 characters.]")
+                 .arg(Text.size() - cut)
+                 .arg(lines)
+                 .arg(Limit);
+    return shown;
 }
 
 // TTextResourceItemView

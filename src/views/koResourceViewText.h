@@ -38,6 +38,14 @@ QString DecodeTextBody(const QByteArray& Bytes, const TTextLayout& Layout);
 QByteArray EncodeTextBody(const QString& Text, const TTextLayout& Layout);
 bool CanEncodeText(const QString& Text, TTextEncoding Encoding);
 
+// The edit control lays out a text of tens of megabytes for many seconds and hundreds of megabytes: a
+// view shows at most this many characters.
+constexpr qsizetype MaxShownTextLength = 2 * 1024 * 1024;
+// Text as a view shows it: whole when it is at most Limit characters, else its lines up to the last
+// line end within Limit (Limit characters when there is none) and a last line that says how much of the
+// text is left out.
+QString ShownText(const QString& Text, qsizetype Limit = MaxShownTextLength);
+
 // A font of the family when it is installed, else the system's font of the kind Hint names.
 QFont TextViewFont(const QString& Family, int PointSize, QFont::StyleHint Hint);
 
@@ -58,7 +66,7 @@ public:
 
 protected:
     void LoadView() override;
-    // Plain text, unwrapped.
+    // Plain text, unwrapped, cut to what the view shows quickly (ShownText).
     virtual void ShowText(const QString& Text);
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;

@@ -543,27 +543,51 @@ TEST(PEImage, ReadsARepeatedResourceOnceWithAWarning)
 
 TEST(PEImage, RefusesDataEntriesThatClaimMoreThanTheFile)
 {
-    // 200 languages whose data entries each claim the same 3 KB in different ways (shifted by one byte):
-    // a tiny file would otherwise expand to 600 KB.
-    const int count = 200;
-    QByteArray d(0x60 + 8 * count + 16 * count, '\0');
+    // 200 languages whose data entries each claim the same 3 KB, in different ways (shifted by one byte)
+    // or all through one data entry: a tiny file would otherwise expand to 600 KB, each entry an item
+    // that keeps and decodes its own copy.
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "one shared data entry" : "shifted data entries");
+        const int count = 200;
+        QByteArray d(0x60 + 8 * count + 16 * count, '\0');
+        Put16(d, 0x0E, 1);
+        Put32(d, 0x10, 10);
+        Put32(d, 0x14, 0x80000018);
+        Put16(d, 0x18 + 0x0E, 1);
+        Put32(d, 0x28, 1);
+        Put32(d, 0x2C, 0x80000030);
+        Put16(d, 0x30 + 0x0E, uint16_t(count));
+        const int entries = 0x40 + 8 * count;
+        for (int i = 0; i < count; ++i) {
+            const int entry = shared ? 0 : i;
+            Put32(d, 0x40 + 8 * i, uint32_t(i));
+            Put32(d, 0x44 + 8 * i, uint32_t(entries + 16 * entry));
+            Put32(d, entries + 16 * entry, 0x1000 + uint32_t(entry));
+            Put32(d, entries + 16 * entry + 4, 0xC00);
+        }
+        d.resize(0x1000);
+        const QString message = ErrorOf([&] { TPEImage(ResourceImage(d).Build()).Resources(); });
+        EXPECT_TRUE(message.contains("overlaps others")) << message.toStdString();
+    }
+    // Entries that share data within the file's size are read, each with the shared bytes.
+    QByteArray d(0x200, '\0');
     Put16(d, 0x0E, 1);
     Put32(d, 0x10, 10);
     Put32(d, 0x14, 0x80000018);
     Put16(d, 0x18 + 0x0E, 1);
     Put32(d, 0x28, 1);
     Put32(d, 0x2C, 0x80000030);
-    Put16(d, 0x30 + 0x0E, uint16_t(count));
-    const int entries = 0x40 + 8 * count;
-    for (int i = 0; i < count; ++i) {
-        Put32(d, 0x40 + 8 * i, uint32_t(i));
-        Put32(d, 0x44 + 8 * i, uint32_t(entries + 16 * i));
-        Put32(d, entries + 16 * i, 0x1000 + uint32_t(i));
-        Put32(d, entries + 16 * i + 4, 0xC00);
+    Put16(d, 0x30 + 0x0E, 4);
+    for (int i = 0; i < 4; ++i) {
+        Put32(d, 0x40 + 8 * i, uint32_t(0x400 + i));
+        Put32(d, 0x44 + 8 * i, 0x60);
     }
-    d.resize(0x1000);
-    const QString message = ErrorOf([&] { TPEImage(ResourceImage(d).Build()).Resources(); });
-    EXPECT_TRUE(message.contains("overlaps others")) << message.toStdString();
+    Put32(d, 0x60, 0x1100);
+    Put32(d, 0x64, 0x20);
+    d.replace(0x100, 0x20, QByteArray(0x20, 's'));
+    const QList<TPEResource> resources = TPEImage(ResourceImage(d).Build()).Resources();
+    ASSERT_EQ(resources.size(), 4);
+    for (const TPEResource& resource : resources) EXPECT_EQ(resource.Data, QByteArray(0x20, 's'));
 }
 
 // Every truncation, single-byte changes everywhere and random scribbles: each damaged image either reads or

@@ -338,3 +338,41 @@ TEST_F(RCScriptView, ScriptIsReadAsTheUtf16ItWasWrittenIn)
     EXPECT_FALSE(view->PanelError->isVisibleTo(view.get()));
     TRawCaptionWriter::ClassInfo()->Unregister();
 }
+
+// A text of many megabytes shows its first lines up to the limit and then what is left out; a smaller one
+// shows whole. The cut falls after a line end, or at the limit on a line longer than it.
+TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
+{
+    const struct {
+        const char* Name;
+        QString Text;
+        qsizetype Limit;
+        QString Shown;
+    } cases[] = {
+        {"within the limit", "one\ntwo\nthree", 13, "one\ntwo\nthree"},
+        {"cut after a line end", "one\ntwo\nthree", 10,
+         "one\ntwo\n[5 more characters in 1 lines are not shown: the view shows the first 10 characters.]"},
+        {"one line longer than the limit", "abcdefghij\n", 4,
+         "abcd\n[7 more characters in 1 lines are not shown: the view shows the first 4 characters.]"},
+        {"a surrogate pair is not split", QString::fromUtf8("ab\xF0\x9F\x98\x80z"), 3,
+         "ab\n[3 more characters in 1 lines are not shown: the view shows the first 3 characters.]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownText(c.Text, c.Limit), c.Shown) << c.Name;
+
+    // The view itself: 3 million characters in lines of 100.
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i) text += QByteArray(99, char('a' + i % 26)) + '\n';
+    TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
+    item.Data = text;
+    auto view = Show<TTextResourceItemView>(&item);
+    const QString shown = view->EditText->toPlainText();
+    EXPECT_LE(shown.size(), MaxShownTextLength + 200);
+    EXPECT_TRUE(shown.startsWith(QString::fromLatin1(text.left(MaxShownTextLength - 5000))));
+    const qsizetype kept = MaxShownTextLength / 100 * 100;
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\n[%1 more characters in %2 lines are not shown: the view shows the first "
+                                              "%3 characters.]")
+                                   .arg(text.size() - kept)
+                                   .arg((text.size() - kept) / 100)
+                                   .arg(MaxShownTextLength)))
+        << shown.right(200).toStdString();
+}

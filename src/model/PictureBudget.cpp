@@ -1,0 +1,68 @@
+#include "PictureBudget.h"
+
+#include "koResourcesModule.h"
+
+QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height, const TPictureBudget& Budget)
+{
+    return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: with the module's other pictures it would "
+                          "hold more than %4 pixels (%5 are decoded). Its data is kept unchanged.")
+        .arg(What)
+        .arg(Width)
+        .arg(Height)
+        .arg(Budget.Limit())
+        .arg(Budget.Used());
+}
+
+bool TPictureBudget::MakeRoom(int64_t Pixels, const TPictureCharge* Keep)
+{
+    // Nothing is dropped for a picture that would not fit even then.
+    int64_t droppable = 0;
+    for (const TPictureCharge* charge : FDroppable)
+        if (charge != Keep) droppable += charge->FPixels;
+    if (Pixels - droppable > FLimit - FUsed) return false;
+    for (auto it = FDroppable.begin(); !Fits(Pixels) && it != FDroppable.end();) {
+        TPictureCharge* charge = *it++;
+        if (charge == Keep) continue;
+        // The drop releases the charge, which takes it off this list.
+        const std::function<void()> drop = charge->FDrop;
+        drop();
+    }
+    return Fits(Pixels);
+}
+
+void TPictureCharge::Take(TCustomResourceModule* Module, int64_t Width, int64_t Height, bool Check, const QString& What)
+{
+    std::shared_ptr<TPictureBudget> budget = Module ? Module->PictureBudget() : nullptr;
+    const int64_t pixels = std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0);
+    // What this charge holds is given back first: a picture decoded again replaces its own pixels.
+    const int64_t own = budget && budget == FBudget ? FPixels : 0;
+    if (Check && budget && !budget->Fits(pixels - own) && !budget->MakeRoom(pixels - own, this)) {
+        budget->Release(own);
+        const QString message = PictureBudgetMessage(What, Width, Height, *budget);
+        budget->Charge(own);
+        throw EPictureBudget(message);
+    }
+    Release();
+    if (!budget) return;
+    FBudget = std::move(budget);
+    FPixels = pixels;
+    FBudget->Charge(pixels);
+}
+
+void TPictureCharge::Release()
+{
+    if (FBudget) {
+        FBudget->Release(FPixels);
+        if (FDrop) FBudget->FDroppable.erase(FDroppableAt);
+    }
+    FDrop = nullptr;
+    FBudget.reset();
+    FPixels = 0;
+}
+
+void TPictureCharge::SetDroppable(std::function<void()> Drop)
+{
+    if (!FBudget || FDrop) return;
+    FDrop = std::move(Drop);
+    FDroppableAt = FBudget->FDroppable.insert(FBudget->FDroppable.end(), this);
+}

@@ -1,0 +1,220 @@
+// Pictures of a module are decoded when first needed, each charged from its header to one budget of the
+// module; an item past the budget says why and keeps its bytes, and an unchanged item saves what it read.
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceItemPNG.h"
+#include "model/PictureBudget.h"
+#include "model/koResourcesFiler.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesMessages.h"
+#include "model/koResourcesModule.h"
+#include "platform/Streams.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+
+QByteArray Bytes(std::initializer_list<uint8_t> Values)
+{
+    QByteArray bytes;
+    for (const uint8_t v : Values) bytes += char(v);
+    return bytes;
+}
+QByteArray Le16(uint16_t v) { return Bytes({uint8_t(v), uint8_t(v >> 8)}); }
+QByteArray Le32(uint32_t v) { return Le16(uint16_t(v & 0xFFFF)) + Le16(uint16_t(v >> 16)); }
+QByteArray Be32(uint32_t v) { return Bytes({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); }
+
+// RT_BITMAP data of an 8-bit RLE picture of any size whose only code ends the bitmap: a few bytes that
+// decode to Width x Height bytes.
+QByteArray Rle8(int Width, int Height, uint8_t Shade = 0x40)
+{
+    QByteArray data = Le32(40) + Le32(uint32_t(Width)) + Le32(uint32_t(Height)) + Le16(1) + Le16(8) + Le32(1) + Le32(2) +
+                      Le32(0) + Le32(0) + Le32(2) + Le32(0);
+    data += QByteArray(3, char(Shade)) + '\0' + QByteArray(4, '\0');
+    return data + QByteArray::fromHex("0001");
+}
+
+// A PNG that is only its header chunk: enough to be charged, never decoded past the budget.
+QByteArray PngHeaderOnly(uint32_t Width, uint32_t Height)
+{
+    const QByteArray ihdr = Be32(Width) + Be32(Height) + QByteArray::fromHex("0806000000");
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + Be32(13) + "IHDR" + ihdr + Be32(0) + Be32(0) + "IEND" + Be32(0);
+}
+
+QByteArray PngOf(int Width, int Height)
+{
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray Saved(TCustomResourceItem* Item)
+{
+    TMemoryStream data;
+    Item->SaveToStream(data);
+    return data.ToByteArray();
+}
+
+QString MessageOf(const std::function<void()>& Run)
+{
+    try {
+        Run();
+    } catch (const EPictureBudget& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+QString Refusal(const char* What, int Width, int Height, int64_t Used)
+{
+    return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: with the module's other pictures it would hold "
+                          "more than 33554432 pixels (%4 are decoded). Its data is kept unchanged.")
+        .arg(QLatin1String(What))
+        .arg(Width)
+        .arg(Height)
+        .arg(Used);
+}
+
+class PictureBudget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        koResourcesKinds_Initialize();
+        koResourceItemImage_Initialize();
+        koResourceItemBitmap_Initialize();
+        koResourceItemPNG_Initialize();
+        Module.SetDeferDefaultSymbols(true);
+    }
+    void TearDown() override
+    {
+        Module.Clear();
+        koResourceItemPNG_Finalize();
+        koResourceItemBitmap_Finalize();
+        koResourceItemImage_Finalize();
+        koResourcesKinds_Finalize();
+        koResourcesFiler_Finalize();
+        koResourcesMessages_Finalize();
+    }
+    TCustomResourceItem* Load(const TResourceIdent& Type, uint16_t Name, const QByteArray& Data)
+    {
+        TBytesStream stream(Data);
+        return LoadResourceItem(&Module, Type, Ord(Name), 0x409, stream, Data.size());
+    }
+    int64_t Used() const { return Module.PictureBudget()->Used(); }
+
+    TCustomResourceModule Module;
+};
+} // namespace
+
+// Sixteen RLE bitmaps of 2^28 pixels in a few hundred bytes: loading reads headers only; each one past the
+// budget is refused before anything is allocated, keeps its bytes and saves them unchanged.
+TEST_F(PictureBudget, PicturesPastTheBudgetAreRefusedFromTheirHeaderAndKeepTheirBytes)
+{
+    const QByteArray huge = Rle8(16384, 16384);
+    std::vector<TCustomBitmapResourceItem*> items;
+    for (int i = 0; i < 16; ++i) {
+        auto* item = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), uint16_t(i + 1), huge));
+        ASSERT_NE(item, nullptr);
+        items.push_back(item);
+    }
+    EXPECT_EQ(Used(), 0);
+    TCustomBitmapResourceItem* first = items[0];
+    // What the header says is known without decoding.
+    EXPECT_EQ(first->Width(), 16384);
+    EXPECT_EQ(first->Height(), 16384);
+    EXPECT_EQ(first->ColorDepth(), 8);
+    EXPECT_EQ(first->Size(), huge.size());
+
+    const QString refused = Refusal("bitmap", 16384, 16384, 0);
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } asks[] = {
+        {"pixels", [&] { first->Bitmap(); }},
+        {"the transparent face", [&] { std::unique_ptr<TBitmap> b, m, i; first->GetBitmaps(b, m, i); }},
+        {"a width change", [&] { first->SetWidth(10); }},
+        {"a depth change", [&] { first->SetColorDepth(24); }},
+    };
+    for (const auto& ask : asks) {
+        SCOPED_TRACE(ask.Name);
+        Module.SetModified(false);
+        EXPECT_EQ(MessageOf(ask.Run), refused);
+        EXPECT_EQ(Used(), 0);
+        EXPECT_FALSE(Module.Modified());
+        EXPECT_EQ(first->Width(), 16384);
+    }
+    // Previews asking for a picture get none.
+    EXPECT_EQ(TCustomBitmapResourceItem::ItemToBitmap(first), nullptr);
+    for (TCustomBitmapResourceItem* item : items) EXPECT_EQ(Saved(item), huge);
+
+    // A whole new picture replaces bytes that could not be decoded.
+    TBitmap small(4, 3, pf24bit);
+    small.Fill(RGBColor(255, 0, 0));
+    items[1]->SetBitmap(small);
+    EXPECT_EQ(Used(), 12);
+    EXPECT_EQ(items[1]->Width(), 4);
+    EXPECT_NE(Saved(items[1]), huge);
+}
+
+// The budget is one over the module: pictures decoded from bytes they still hold make room for others,
+// those decoded longest ago first, and decode again when asked; edited pictures keep theirs, so that past
+// them a picture is refused; an item that goes gives its pixels back.
+TEST_F(PictureBudget, OneBudgetOverTheModule)
+{
+    // 4096 x 4096 is 2^24 pixels: two fill the budget.
+    const int64_t quarter = int64_t(1) << 24;
+    const QByteArray greyA = Rle8(4096, 4096, 0x11);
+    const QByteArray png = PngOf(3, 2);
+    auto* a = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 1, greyA));
+    auto* b = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 2, Rle8(4096, 4096, 0x22)));
+    auto* c = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 3, Rle8(4096, 4096, 0x33)));
+    auto* wide = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 4, Rle8(8192, 4096)));
+    auto* p = dynamic_cast<TPNGResourceItem*>(Load(TResourceIdent(QStringLiteral("PNG")), 5, png));
+    auto* bigPng = dynamic_cast<TPNGResourceItem*>(Load(TResourceIdent(QStringLiteral("PNG")), 6, PngHeaderOnly(8192, 8192)));
+    ASSERT_TRUE(a && b && c && wide && p && bigPng);
+    EXPECT_EQ(bigPng->Width(), 8192);
+    EXPECT_EQ(bigPng->ColorDepth(), 32);
+
+    EXPECT_EQ(a->Bitmap().Palette().at(0), RGBColor(0x11, 0x11, 0x11));
+    EXPECT_EQ(b->Bitmap().Palette().at(0), RGBColor(0x22, 0x22, 0x22));
+    EXPECT_EQ(Used(), 2 * quarter);
+    // The third one takes the room of the first, which still answers from its header and saves its bytes.
+    EXPECT_EQ(c->Bitmap().Palette().at(0), RGBColor(0x33, 0x33, 0x33));
+    EXPECT_EQ(Used(), 2 * quarter);
+    EXPECT_EQ(a->Width(), 4096);
+    EXPECT_EQ(Saved(a), greyA);
+    EXPECT_EQ(a->Bitmap().Palette().at(0), RGBColor(0x11, 0x11, 0x11));
+    EXPECT_EQ(p->Image().Width(), 3);
+    EXPECT_EQ(Used(), quarter + 6);
+    EXPECT_EQ(Saved(p), png);
+    // A picture larger than the whole budget drops nothing.
+    EXPECT_EQ(MessageOf([&] { bigPng->Image(); }), Refusal("PNG image", 8192, 8192, quarter + 6));
+    EXPECT_EQ(Used(), quarter + 6);
+    EXPECT_EQ(Saved(bigPng), PngHeaderOnly(8192, 8192));
+
+    // An edit charges what it made, which is not dropped: past it, a picture that would fit alone is refused.
+    a->SetWidth(2048);
+    EXPECT_EQ(Used(), quarter / 2 + 6);
+    EXPECT_NE(Saved(a), greyA);
+    delete p;
+    EXPECT_EQ(Used(), quarter / 2);
+    EXPECT_EQ(MessageOf([&] { wide->Bitmap(); }), Refusal("bitmap", 8192, 4096, quarter / 2));
+    EXPECT_EQ(b->Bitmap().Width(), 4096);
+    EXPECT_EQ(Used(), quarter / 2 + quarter);
+    c->Clear();
+    EXPECT_EQ(c->Size(), 0);
+    EXPECT_EQ(c->Bitmap().Width(), 0);
+
+    // Clearing the module gives everything back.
+    Module.Clear();
+    EXPECT_EQ(Used(), 0);
+}

@@ -1,0 +1,204 @@
+// Modules from others open in bounded memory: each reproducer is opened as File > Open opens it, then each
+// of its items is chosen in the tree so that its view is made and painted, as a person would look at them.
+// The view says why a picture is not shown; a module that cannot be read is refused with its reason.
+#include <gtest/gtest.h>
+
+#include "MainWindowTesting.h"
+#include "kinds/ResourceKindUnits.h"
+#include "shell/koTreeView.h"
+#include "views/koResourceViewDelphiForm.h"
+#include "views/koResourceViewGraphics.h"
+#include "views/koResourceViewText.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HOSTILE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define HOSTILE_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+const QString Corpus = QStringLiteral(ATELIER_FUZZ_CORPUS);
+
+// A field of /proc/self/status in bytes ("VmHWM", "VmRSS", "VmSize").
+int64_t StatusBytes(const char* Field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(Field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+    return -1;
+}
+
+// The resident peak from now on: the kernel's high-water mark is set back to what is resident now.
+class TPeakMeter {
+public:
+    TPeakMeter()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        FStart = StatusBytes("VmRSS");
+    }
+    int64_t Growth() const { return StatusBytes("VmHWM") - FStart; }
+
+private:
+    int64_t FStart = 0;
+};
+
+// While it lives, the address space may grow by Room at most: a case that asks for gigabytes fails with
+// bad_alloc instead of taking the machine's memory (the sanitizers reserve terabytes and are left alone).
+class TAddressBound {
+public:
+    explicit TAddressBound(int64_t Room)
+    {
+        getrlimit(RLIMIT_AS, &FSaved);
+#ifndef HOSTILE_SANITIZED
+        rlimit bound = FSaved;
+        bound.rlim_cur = rlim_t(StatusBytes("VmSize") + Room);
+        if (FSaved.rlim_cur == RLIM_INFINITY || bound.rlim_cur < FSaved.rlim_cur) setrlimit(RLIMIT_AS, &bound);
+#endif
+    }
+    ~TAddressBound() { setrlimit(RLIMIT_AS, &FSaved); }
+
+private:
+    rlimit FSaved{};
+};
+
+constexpr int64_t MiB = int64_t(1) << 20;
+
+// The form resource of 900,000 nils nested in 254 lists: a 900 KB RES whose form text is about 62 MB.
+QByteArray DeepNilsForm()
+{
+    auto u16 = [](uint16_t v) {
+        QByteArray b;
+        b += char(v & 0xFF);
+        b += char(v >> 8);
+        return b;
+    };
+    auto u32 = [&](uint32_t v) { return u16(uint16_t(v & 0xFFFF)) + u16(uint16_t(v >> 16)); };
+    auto pad4 = [](QByteArray b) { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
+    auto ident = [&](uint16_t v) { return u16(0xFFFF) + u16(v); };
+    const QByteArray form = QByteArray("TPF0\x05TForm\x01F\x01P") + QByteArray(254, '\x01') + QByteArray(900000, '\x0D') +
+                            QByteArray(254, '\0') + QByteArray(3, '\0');
+    const QByteArray names = pad4(ident(10) + ident(1));
+    const QByteArray entry = u32(uint32_t(form.size())) + u32(uint32_t(8 + names.size() + 16)) + names + u32(0) + u16(0x1030) +
+                             u16(0x409) + u32(0) + u32(0) + pad4(form);
+    const QByteArray blank = u32(0) + u32(32) + u16(0xFFFF) + u16(0) + u16(0xFFFF) + u16(0) + QByteArray(16, '\0');
+    return blank + entry;
+}
+
+class HostileModules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeResourceKinds();
+        koResourceViewGraphics_Initialize();
+        koResourceViewText_Initialize();
+        koResourceViewDelphiForm_Initialize();
+        Form = ShowMainWindow(Prompts);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koResourceViewDelphiForm_Finalize();
+        koResourceViewText_Finalize();
+        koResourceViewGraphics_Finalize();
+        FinalizeResourceKinds();
+    }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+
+    // Every label and text a person sees in the window.
+    QStringList ShownTexts() const
+    {
+        QStringList texts;
+        for (const QLabel* label : Form->findChildren<QLabel*>())
+            if (label->isVisibleTo(Form.get()) && !label->text().isEmpty()) texts << label->text();
+        for (const QTextEdit* edit : Form->findChildren<QTextEdit*>())
+            if (edit->isVisibleTo(Form.get())) texts << edit->toPlainText().right(300);
+        return texts;
+    }
+
+    QTemporaryDir Dir;
+    TMainWindowUnits Units;
+    TScriptedPrompts* Prompts = nullptr;
+    std::unique_ptr<TFormMain> Form;
+};
+
+} // namespace
+
+TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
+{
+    const QString form = Dir.filePath("module--res-form-deep-nils-900k.res");
+    {
+        QFile file(form);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DeepNilsForm());
+    }
+    const QString refusedBitmap =
+        QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: with the module's other pictures it would "
+                       "hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.");
+    const struct {
+        QString File;
+        int Items; // -1: the module is refused
+        QString Shown; // in every item's view, or in the error of a refused module
+    } cases[] = {
+        {Corpus + "/res/module--res-bmp-rle8-2p28-x4.res", 4, refusedBitmap},
+        {Corpus + "/res/module--res-bmp-rle8-2p28-x16.res", 16, refusedBitmap},
+        {Corpus + "/pe/module--pe-fanout-rle8-2p28-x4.exe", 4, refusedBitmap},
+        {Corpus + "/res/module--res-png-8192-zeros.res", 1,
+         QStringLiteral("The PNG image of 8192 x 8192 pixels is not decoded: with the module's other pictures it "
+                        "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
+        {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
+         QStringLiteral("overlaps others: together they hold more bytes than the file.")},
+        {form, 1, QStringLiteral("characters are not shown: the view shows the first 2097152 characters.]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        ASSERT_TRUE(QFile::exists(c.File));
+        TAddressBound bound(2048 * MiB);
+        Prompts->Errors.clear();
+        Prompts->OpenName = c.File;
+        TPeakMeter open;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        EXPECT_LT(open.Growth(), 300 * MiB);
+        if (c.Items < 0) {
+            ASSERT_EQ(Prompts->Errors.size(), 1);
+            EXPECT_TRUE(Prompts->Errors[0].endsWith(c.Shown)) << Prompts->Errors[0].toStdString();
+            EXPECT_EQ(Module()->Items()->Count(), 0);
+            continue;
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        ASSERT_EQ(Module()->Items()->Count(), c.Items);
+        TPeakMeter shown;
+        for (int i = 0; i < c.Items; ++i) {
+            TCustomResourceItem* item = Module()->Items()->Items(i);
+            TFrameAtelier* frame = Form->FrameAtelier();
+            frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(item));
+            if (frame->SelectPending()) frame->TimerSelectTimer();
+            Settle();
+            Form->grab();
+            ASSERT_EQ(frame->ViewResourceItem(), item);
+            const QStringList texts = ShownTexts();
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(c.Shown); }))
+                << "item " << i << ": " << texts.join(" | ").toStdString();
+        }
+        EXPECT_LT(shown.Growth(), 700 * MiB);
+        // Nothing was changed by looking.
+        EXPECT_FALSE(Form->Dirty());
+    }
+}
