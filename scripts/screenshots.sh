@@ -13,14 +13,14 @@ A=$(realpath "$A")
 need=(); for p in xvfb:Xvfb openbox:openbox xdotool:xdotool imagemagick:import; do command -v "${p#*:}" >/dev/null || need+=("${p%%:*}"); done
 [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null 2>&1
 W=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-for m in shell32 comdlg32 credui; do [ -f "$W/$m.dll" ] || { echo "missing $W/$m.dll (install wine64)"; exit 1; }; done
+for m in shell32.dll comdlg32.dll credui.dll notepad.exe; do [ -f "$W/$m" ] || { echo "missing $W/$m (install wine64)"; exit 1; }; done
 OUT=$PWD/docs
 T=$(mktemp -d); D=:$((100 + RANDOM % 400))
 Xvfb "$D" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 sleep 1; DISPLAY=$D openbox >/dev/null 2>&1 & wpid=$!
 export DISPLAY=$D HOME=$T/home XDG_CONFIG_HOME=$T/home/config XDG_CACHE_HOME=$T/home/cache XDG_RUNTIME_DIR=$T/rt
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
-for m in shell32 comdlg32 credui; do cp "$W/$m.dll" "$T/$m.dll"; done
+for m in shell32.dll comdlg32.dll credui.dll notepad.exe; do cp "$W/$m" "$T/$m"; done
 pid=; win=; made=()
 finish() {
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
@@ -102,6 +102,33 @@ at $((X + 39)) $((Y + 36)) 0.3                     # the radius' slider: 6 pixel
 for _ in $(seq 40); do xdotool key Right; done; sleep 3
 shot bitmap-prompt
 xdotool key Escape; sleep 0.5
+stop
+
+# The dialog editor on comdlg32's dialog 1540 (its English variant is shown), a button selected; then the
+# same dialog in test mode.
+start "$T/comdlg32.dll"
+pick Dialog Right 1540
+at 902 146 1                                       # Find Next
+shot dialog-editor
+at 889 74 2                                        # test mode
+shot dialog-editor-test-mode
+stop
+
+# The version information of comdlg32.
+start "$T/comdlg32.dll"
+pick VersionInfo Right Down
+shot version-editor
+stop
+
+# The menu editor on notepad's menu, its Edit menu open with Cut selected; then its string table.
+start "$T/notepad.exe"
+pick Menu Right Down
+at 516 70 1                                        # Edit
+at 536 113 1                                       # Cut
+shot menu-editor
+xdotool key Escape; sleep 0.5
+pick String Right Down
+shot string-table-editor
 stop
 
 echo "made ${made[*]}"
