@@ -6,7 +6,7 @@
 # which are copied to a temporary folder first: the originals are never written.
 # The choreography clicks at places of a 1400x900 window; look at each picture after a change of layout.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 A=${1:-build/release/app/atelier}
 [ -x "$A" ] || { echo "usage: scripts/screenshots.sh [PROGRAM] (default build/release/app/atelier)"; exit 1; }
 A=$(realpath "$A")
