@@ -67,7 +67,9 @@ int StandardFlags(TResourceMenuItem* Item)
 {
     if (Item->HelpID()->OrdinalValue() != 0) return -1;
     const uint32_t flags = Item->MenuType() | Item->State();
-    if (Item->MenuType() & MFT_SEPARATOR) return flags == MFT_SEPARATOR && !Item->HasSubItems() ? 0 : -1;
+    // MENUITEM SEPARATOR has no ID: a separator that carries one needs the extended template.
+    if (Item->MenuType() & MFT_SEPARATOR)
+        return flags == MFT_SEPARATOR && !Item->HasSubItems() && Item->ID()->GetOrdinal() == 0 ? 0 : -1;
     if (Item->HasSubItems()) {
         if (Item->ID()->GetOrdinal() != 0) return -1;
     } else {

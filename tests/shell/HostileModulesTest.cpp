@@ -59,7 +59,8 @@ private:
     int64_t FStart = 0;
 };
 
-// While it lives, the address space may grow by Room at most: a case that asks for gigabytes fails with
+// While it lives, the address space may grow by Room at most (threads and their allocator arenas reserve
+// hundreds of MB of it in a window process): a case that asks for many gigabytes fails with
 // bad_alloc instead of taking the machine's memory (the sanitizers reserve terabytes and are left alone).
 class TAddressBound {
 public:
@@ -169,7 +170,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File.toStdString());
         ASSERT_TRUE(QFile::exists(c.File));
-        TAddressBound bound(2048 * MiB);
+        TAddressBound bound(6144 * MiB);
         Prompts->Errors.clear();
         Prompts->OpenName = c.File;
         TPeakMeter open;
