@@ -325,12 +325,12 @@ TEST_F(UndoRedo, AStrokeOnOneLayerOfSeveralCostsTheHistoryOnlyTheRowsItTouched)
         return all;
     };
     const auto before = layerPixels();
+    const int64_t kept = Editor->UndoPixelBytes();
     Stroke("pen", {{10, 100}, {200, 100}});
     const auto after = layerPixels();
     ASSERT_NE(before, after);
 
-    // The first undo keeps the state after the stroke for redo: one band of the top layer is new.
-    const int64_t kept = Editor->UndoPixelBytes();
+    // The stroke and its undo keep one new band of the top layer (the state after the stroke, for redo).
     Run(Undo);
     EXPECT_EQ(Editor->UndoPixelBytes() - kept, int64_t(Side) * 16 * 4);
     EXPECT_EQ(layerPixels(), before);

@@ -286,7 +286,7 @@ TEST_F(RCProjectKinds, ExtendedMenuIdsBeyond16BitsInterop)
     EXPECT_EQ(ids, QStringList({"65535", "1", "70000", "-1"}));
     // The model written as a template is the compiler's template.
     // (The program aligns the last entry to four bytes as it does every other; the compiler leaves it.)
-    const auto aligned = [](QByteArray bytes) { return bytes + QByteArray((4 - bytes.size() % 4) % 4, '\0'); };
+    const auto aligned = [](const QByteArray& bytes) { return QByteArray(bytes).append(QByteArray((4 - bytes.size() % 4) % 4, '\0')); };
     TMemoryStream data;
     menu->SaveToStream(data);
     EXPECT_EQ(data.ToByteArray().toHex(' ').toStdString(), aligned(compiled).toHex(' ').toStdString());

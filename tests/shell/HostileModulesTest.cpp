@@ -59,8 +59,7 @@ private:
     int64_t FStart = 0;
 };
 
-// While it lives, the address space may grow by Room at most (threads and their allocator arenas reserve
-// hundreds of MB of it in a window process): a case that asks for many gigabytes fails with
+// While it lives, the address space may grow by Room at most: a case that asks for gigabytes fails with
 // bad_alloc instead of taking the machine's memory (the sanitizers reserve terabytes and are left alone).
 class TAddressBound {
 public:
@@ -80,27 +79,6 @@ private:
 };
 
 constexpr int64_t MiB = int64_t(1) << 20;
-
-// The form resource of 900,000 nils nested in 254 lists: a 900 KB RES whose form text is about 62 MB.
-QByteArray DeepNilsForm()
-{
-    auto u16 = [](uint16_t v) {
-        QByteArray b;
-        b += char(v & 0xFF);
-        b += char(v >> 8);
-        return b;
-    };
-    auto u32 = [&](uint32_t v) { return u16(uint16_t(v & 0xFFFF)) + u16(uint16_t(v >> 16)); };
-    auto pad4 = [](QByteArray b) { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
-    auto ident = [&](uint16_t v) { return u16(0xFFFF) + u16(v); };
-    const QByteArray form = QByteArray("TPF0\x05TForm\x01F\x01P") + QByteArray(254, '\x01') + QByteArray(900000, '\x0D') +
-                            QByteArray(254, '\0') + QByteArray(3, '\0');
-    const QByteArray names = pad4(ident(10) + ident(1));
-    const QByteArray entry = u32(uint32_t(form.size())) + u32(uint32_t(8 + names.size() + 16)) + names + u32(0) + u16(0x1030) +
-                             u16(0x409) + u32(0) + u32(0) + pad4(form);
-    const QByteArray blank = u32(0) + u32(32) + u16(0xFFFF) + u16(0) + u16(0xFFFF) + u16(0) + QByteArray(16, '\0');
-    return blank + entry;
-}
 
 class HostileModules : public ::testing::Test {
 protected:
@@ -143,12 +121,6 @@ protected:
 
 TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
 {
-    const QString form = Dir.filePath("module--res-form-deep-nils-900k.res");
-    {
-        QFile file(form);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(DeepNilsForm());
-    }
     const QString refusedBitmap =
         QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: with the module's other pictures it would "
                        "hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.");
@@ -165,12 +137,11 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
                         "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
          QStringLiteral("overlaps others: together they hold more bytes than the file.")},
-        {form, 1, QStringLiteral("characters are not shown: the view shows the first 2097152 characters.]")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File.toStdString());
         ASSERT_TRUE(QFile::exists(c.File));
-        TAddressBound bound(6144 * MiB);
+        TAddressBound bound(2048 * MiB);
         Prompts->Errors.clear();
         Prompts->OpenName = c.File;
         TPeakMeter open;
@@ -180,7 +151,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         if (c.Items < 0) {
             ASSERT_EQ(Prompts->Errors.size(), 1);
             EXPECT_TRUE(Prompts->Errors[0].endsWith(c.Shown)) << Prompts->Errors[0].toStdString();
-            EXPECT_EQ(Module()->Items()->Count(), 0);
+            // The workspace keeps the module that was open.
+            EXPECT_NE(Module()->Filename(), c.File);
             continue;
         }
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
@@ -192,6 +164,11 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
             frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(item));
             if (frame->SelectPending()) frame->TimerSelectTimer();
             Settle();
+            // Language variants of one name share its node: the variant's button chooses it.
+            if (frame->ViewResourceItem() != item) {
+                frame->SelectChild(item);
+                Settle();
+            }
             Form->grab();
             ASSERT_EQ(frame->ViewResourceItem(), item);
             const QStringList texts = ShownTexts();

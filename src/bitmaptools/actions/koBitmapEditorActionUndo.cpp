@@ -26,38 +26,6 @@ public:
 
 std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
 
-// Takes a state as it is written and tells whether it equals a stored one, without keeping a copy.
-class TSameStateStream : public TStream {
-public:
-    TSameStateStream(const uint8_t* Reference, int64_t Size) : FReference(Reference), FSize(Size) {}
-    int64_t Read(void*, int64_t) override { return 0; }
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
-        if (Count <= 0) return 0;
-        if (FPosition + Count > FSize || std::memcmp(FReference + FPosition, Buffer, size_t(Count)) != 0) FSame = false;
-        FPosition += Count;
-        FEnd = std::max(FEnd, FPosition);
-        return Count;
-    }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
-    {
-        FPosition = Origin == soBeginning ? Offset : Origin == soCurrent ? FPosition + Offset : FEnd + Offset;
-        // Bytes skipped over are never compared: such a state is not taken as the same (a step too many
-        // at worst). A placeholder written and patched later makes a difference too, for the same reason.
-        if (FPosition > FEnd) FSame = false;
-        return FPosition;
-    }
-    int64_t Size() override { return FEnd; }
-    bool Same() const { return FSame && FEnd == FSize; }
-
-private:
-    const uint8_t* FReference;
-    int64_t FSize;
-    int64_t FPosition = 0;
-    int64_t FEnd = 0;
-    bool FSame = true;
-};
-
 QString UndoText(IUndoStack* Stack)
 {
     return Stack && Stack->GetCanUndo() ? Stack->PeekUndo() : QString();
@@ -188,9 +156,9 @@ void TBitmapEditorActionUndo::BitmapEditorNotification(IBitmapEditor* BitmapEdit
             // A gesture that left every pixel, layer, selection and the hot spot as they were is no step.
             // The state before is small (layer pixels are kept apart, as bands), so it is read to compare.
             const QByteArray before = History()->PendingBytes();
-            TSameStateStream now(reinterpret_cast<const uint8_t*>(before.constData()), before.size());
+            TMemoryStream now;
             BitmapEditor->UndoProviders()->SaveState(now);
-            if (now.Same())
+            if (now.ToByteArray() == before)
                 History()->DropPending();
             else
                 History()->PushPending(BitmapEditor->GetChangeAction());
