@@ -4,6 +4,7 @@
 #include "designer/koDesignPropertyEditors.h"
 
 #include <QPainter>
+#include <QPalette>
 
 TRunTimePropertyEditor::TRunTimePropertyEditor(IRunTimeObjectInspector* AObjectInspector, int APropertyCount)
     : FObjectInspector(AObjectInspector), FProperties(size_t(std::max(APropertyCount, 0)), nullptr)

@@ -1,6 +1,8 @@
 // Event handlers run guarded: what they raise goes to the application's handler, never out of the handler.
 #include "platform/Exceptions.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 TEST(GuardedCall, HandsFailuresToTheApplicationAndDropsSilentAborts)

@@ -1,5 +1,7 @@
 #include "rccompiler/RcLexer.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace rc;

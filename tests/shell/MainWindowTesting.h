@@ -24,6 +24,8 @@
 #include <QTest>
 #include <deque>
 
+#include <gtest/gtest.h>
+
 class TScriptedPrompts : public IMainFormPrompts {
 public:
     TAnswer Confirm(QWidget*, const QString& text) override
