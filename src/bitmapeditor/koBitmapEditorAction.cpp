@@ -48,6 +48,36 @@ private:
 
 } // namespace
 
+// ---- TClearPixelsKeeper ----
+
+TClearPixelsKeeper::TClearPixelsKeeper(const TBitmap32& Buffer)
+{
+    for (int y = 0; y < Buffer.Height(); ++y) {
+        const TColor32* row = Buffer.ScanLine(y);
+        for (int x = 0; x < Buffer.Width(); ++x)
+            if ((row[x] >> 24) == 0) {
+                FBefore.Assign(Buffer);
+                return;
+            }
+    }
+}
+
+bool TClearPixelsKeeper::Restore(TBitmap32& Buffer) const
+{
+    if (FBefore.Empty() || Buffer.Width() != FBefore.Width() || Buffer.Height() != FBefore.Height()) return false;
+    bool changed = false;
+    for (int y = 0; y < Buffer.Height(); ++y) {
+        const TColor32* before = FBefore.ScanLine(y);
+        TColor32* after = Buffer.ScanLine(y);
+        for (int x = 0; x < Buffer.Width(); ++x)
+            if ((before[x] >> 24) == 0 && (after[x] >> 24) == 0 && after[x] != before[x]) {
+                after[x] = before[x];
+                changed = true;
+            }
+    }
+    return changed;
+}
+
 // ---- TCustomBitmapEditorAction ----
 
 TCustomBitmapEditorAction::TCustomBitmapEditorAction(IBitmapEditor* ABitmapEditor) : FBitmapEditor(ABitmapEditor) {}

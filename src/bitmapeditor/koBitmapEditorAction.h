@@ -14,6 +14,19 @@
 #include <memory>
 #include <type_traits>
 
+// A filter leaves the pixels it keeps invisible as they were: a pixel with alpha 0 before and after
+// keeps its bytes, so a filter on an empty area changes nothing and records no step. Holds a copy of
+// the buffer only when it has such a pixel.
+class TClearPixelsKeeper {
+public:
+    explicit TClearPixelsKeeper(const TBitmap32& Buffer);
+    // Puts the kept pixels back into Buffer (of the same size); true when any byte changed.
+    bool Restore(TBitmap32& Buffer) const;
+
+private:
+    TBitmap32 FBefore;
+};
+
 class IBitmapEditorAction : public IBitmapEditorExtension {
 public:
     // Whether a selection is floated before the action runs.

@@ -17,6 +17,7 @@
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameDock.h"
 #include "shell/koDockForm.h"
+#include "shell/koUndoService.h"
 
 #include <QActionGroup>
 #include <QClipboard>
@@ -335,10 +336,11 @@ bool TFrameAtelierBitmap::DropComboTarget1Load()
         FEditor->BeginUpdate();
         TFinally end([this] { FEditor->EndUpdate(true); });
         FEditor->Changed(undoText);
+        // A picture of one layer takes the dropped picture's size, as the base image does; a layer among
+        // others is fitted to the image at the end of the update.
+        if (FEditor->GetLayers()->GetCount() <= 1) FEditor->SetImageSize({dropped.Width(), dropped.Height()});
         TBitmap32& buffer = FEditor->GetBuffer();
         buffer.Assign(dropped);
-        // The base image's change makes the editor take the picture's size; a layer is fitted to the
-        // image at the end of the update.
         buffer.Changed();
         return true;
     }
@@ -841,7 +843,28 @@ void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TR
 
 void TFrameAtelierBitmap::EditorChanged()
 {
+    ShowPictureAsLayer();
     SaveToItem();
+}
+
+void TFrameAtelierBitmap::ShowPictureAsLayer()
+{
+    IBitmapEditorLayers* layers = FEditor->GetLayers();
+    const QPoint size = FEditor->GetImageSize();
+    if (layers->GetCount() > 0 || size.x() <= 0 || size.y() <= 0) return;
+    // The history does not see it: the states before and after hold the same picture.
+    auto* history = dynamic_cast<IUndoStack*>(FEditor->GetToolState(QStringLiteral("undo")).get());
+    const bool recording = history && !history->GetChanging();
+    if (recording) history->BeginChange();
+    TFinally endChange([history, recording] {
+        if (recording) history->EndChange();
+    });
+    FEditor->LockUpdate();
+    TFinally unlock([this] { FEditor->UnlockUpdate(); });
+    IBitmapEditorLayer* layer = layers->Add();
+    TUpdateGuard<IBitmapEditorLayer> update(layer);
+    layer->SetEnabled(true);
+    layer->Select(true);
 }
 
 void TFrameAtelierBitmap::MergeMasks(TBitmap& Bitmap, const TBitmap& Mask, const TBitmap* InverseMask) const
@@ -987,6 +1010,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     }
 
     FEditor->SetBitmap(*bitmap);
+    ShowPictureAsLayer();
     FEditor->SetOpaqueMode(FTransparency != rtmAlpha);
     const TColor32 editorTransparent =
         FTransparency == rtmMask || FTransparency == rtmChromaKey ? FColorTransparent : 0x00FFFFFFu;

@@ -267,6 +267,9 @@ private:
     // Ctrl+0 fits the image to the view, Ctrl+Alt+0 shows it at 100 %; True when the key was one of them.
     bool EditorKeyDown(QKeyEvent* Event);
     void EditorChanged();
+    // A picture without layers becomes its own first layer, so the Layers panel lists what the user sees;
+    // neither a step nor a change of the picture.
+    void ShowPictureAsLayer();
     // Colour image below 32 bits plus its masks into one 32-bit image with alpha.
     void MergeMasks(TBitmap& Bitmap, const TBitmap& Mask, const TBitmap* InverseMask) const;
     void MergeInverseMask(TBitmap& Bitmap, const TBitmap& InverseMask) const;

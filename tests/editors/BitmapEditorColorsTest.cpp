@@ -286,8 +286,8 @@ TEST_F(BitmapEditorColors, PaletteEditsRecolourTheImageAndSaveInItsOwnDepth)
     EXPECT_EQ(Frame->Palette()[3], recoloured);
     EXPECT_EQ(Frame->ColorPrimary(), TFrameAtelierBitmap::ColorToColor32(recoloured));
     EXPECT_EQ(Frame->ColorSecondary(), TFrameAtelierBitmap::ColorToColor32(recoloured)); // both used index 3
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(1, 2), TFrameAtelierBitmap::ColorToColor32(recoloured));
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(0, 4), TFrameAtelierBitmap::ColorToColor32(palette[4]));
+    EXPECT_EQ(editor->GetBuffer().Pixel(1, 2), TFrameAtelierBitmap::ColorToColor32(recoloured));
+    EXPECT_EQ(editor->GetBuffer().Pixel(0, 4), TFrameAtelierBitmap::ColorToColor32(palette[4]));
 
     std::unique_ptr<TBitmap> colour, mask, inverse;
     icon->GetBitmaps(colour, mask, inverse);
@@ -321,11 +321,10 @@ TEST_F(BitmapEditorColors, PaletteEditsRecolourEveryLayerSoTheCanvasIsWhatIsSave
     ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
     editor->SetMagnification(8);
     QCoreApplication::processEvents();
-    // Two layers from the panel's button: the first takes the picture, the pencil draws on the second.
+    // Two layers: the picture's own and one from the panel's button, where the pencil draws.
     auto* layers = dynamic_cast<TFrameLayerList*>(Frame->PanelLayers);
     ASSERT_NE(layers, nullptr);
-    for (int i = 0; i < 2; ++i)
-        QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(editor->GetLayers()->GetCount(), 2);
     const TColorArray palette = Frame->Palette();
     Picker()->Pick(3, true);

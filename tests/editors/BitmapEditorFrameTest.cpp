@@ -8,6 +8,7 @@
 #include "bitmapeditor/koBitmapEditorTool.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmaptools/actions/koBitmapEditorActionColor.h"
+#include "bitmaptools/actions/koBitmapEditorActionColorInvert.h"
 #include "bitmaptools/actions/koBitmapEditorActionTransform.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
@@ -167,8 +168,8 @@ TEST_F(BitmapEditorFrame, FourBitIconsKeepPaletteAndMaskAndBlackUnderTransparenc
 
     TBitmapEditor* editor = Open(icon);
     EXPECT_EQ(Frame->Transparency(), rtmMask);
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(3, 3) >> 24, 0xFFu);
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(12, 3) >> 24, 0u);
+    EXPECT_EQ(editor->GetBuffer().Pixel(3, 3) >> 24, 0xFFu);
+    EXPECT_EQ(editor->GetBuffer().Pixel(12, 3) >> 24, 0u);
     // Opaque red (a palette colour) on a transparent pixel; the editor's pixel (1, 1) cleared to transparent.
     Paint(editor, 12, 3, 0xFFFF0000);
     Paint(editor, 1, 1, 0x00000000);
@@ -203,7 +204,7 @@ TEST_F(BitmapEditorFrame, CursorInversePixelsShowInTheirColourAndGoBackOnlyWhile
     if (!ImageOf(cursor).Inverse) GTEST_SKIP() << "the cursor kind keeps no inverse mask here";
 
     TBitmapEditor* editor = Open(cursor);
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(2, 2), 0xFFD2FFD2u);
+    EXPECT_EQ(editor->GetBuffer().Pixel(2, 2), 0xFFD2FFD2u);
     Paint(editor, 5, 5, 0xFF000000);
     const TImage saved = ImageOf(cursor);
     ASSERT_TRUE(saved.Inverse);
@@ -240,7 +241,7 @@ TEST_F(BitmapEditorFrame, RawBitmapDataIsWrittenWithoutTheFileHeader)
     raw->SetResourceType(TResourceIdent::FromOrdinal(RT_BITMAP));
     ASSERT_TRUE(TBitmapResourceItemEditorFactory::ClassInfo()->Handles(raw->ResourceType(), TResourceIdent(), nullptr));
     TBitmapEditor* editor = Open(raw);
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(2, 1), 0xFF0A141Eu);
+    EXPECT_EQ(editor->GetBuffer().Pixel(2, 1), 0xFF0A141Eu);
     Paint(editor, 0, 0, 0xFF0000FF);
     const QByteArray saved = raw->DataBytes();
     ASSERT_GE(saved.size(), 40);
@@ -261,11 +262,11 @@ TEST_F(BitmapEditorFrame, ChangesMadeElsewhereReloadWithoutRefittingTheZoom)
     editor->SetMagnification(4);
     picture.SetPixel(1, 1, clBlack);
     bitmap->SetBitmaps(picture, nullptr, nullptr);
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(1, 1), 0xFF000000u);
+    EXPECT_EQ(editor->GetBuffer().Pixel(1, 1), 0xFF000000u);
     EXPECT_EQ(editor->GetMagnification(), 4.0f);
     // The frame's own write is not read back into the editor.
     Paint(editor, 2, 2, 0xFF00FF00);
-    EXPECT_EQ(editor->GetImageBitmap().Pixel(2, 2), 0xFF00FF00u);
+    EXPECT_EQ(editor->GetBuffer().Pixel(2, 2), 0xFF00FF00u);
     EXPECT_EQ(editor->GetMagnification(), 4.0f);
 }
 
@@ -673,6 +674,7 @@ TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
     koBitmapEditorAction_Initialize();
     koBitmapEditorActionUndo_Initialize();
     koBitmapEditorActionColor_Initialize();
+    koBitmapEditorActionColorInvert_Initialize();
     koBitmapEditorActionTransform_Initialize();
     koBitmapEditorToolPen_Initialize();
     koBitmapEditorToolSelect_Initialize();
@@ -730,22 +732,32 @@ TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
         ASSERT_FALSE(editor->GetMask()->GetHasMask());
         unchanged("the selection undone", 0);
 
-        // Two layers: the first takes the picture, the second is empty and selected.
+        // Two layers: the first is the picture, the second is empty and selected.
         auto* layers = dynamic_cast<TFrameLayerList*>(Frame->PanelLayers);
         ASSERT_NE(layers, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
-            QCoreApplication::processEvents();
-        }
+        QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
         ASSERT_EQ(editor->GetLayers()->GetCount(), 2);
         const int afterLayers = stack->StackPointer();
-        unchanged("two layers added", afterLayers);
+        unchanged("a layer added", afterLayers);
         // A click beside the picture gives the view the focus back, as a person does before a key.
         Activate();
         Click(editor, -1, 5);
         Key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
         QCoreApplication::processEvents();
-        unchanged("a filter on an empty layer", afterLayers);
+        unchanged("desaturating an empty layer", afterLayers);
+        // Inverting the colours of pixels nobody sees leaves them as they were.
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TFormPromptValueTrackbar*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->ButtonOK()->click();
+        });
+        Key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        unchanged("inverting an empty layer", afterLayers);
+        EXPECT_EQ(editor->GetBuffer().Pixel(3, 3), 0u) << "the empty layer keeps its bytes";
+        Activate();
+        Click(editor, -1, 5);
 
         QAction* rotate = Frame->findChild<QAction*>(QStringLiteral("transform.rotate"));
         ASSERT_NE(rotate, nullptr);
@@ -793,7 +805,103 @@ TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
     koBitmapEditorToolSelect_Finalize();
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionTransform_Finalize();
+    koBitmapEditorActionColorInvert_Finalize();
     koBitmapEditorActionColor_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
+// An icon opens as its one layer in the Layers panel; opening it, adding a layer and undoing that leave the
+// module unchanged and the item's bytes as they were read. A rotation whose result would pass the pixel
+// budget is refused with the reason before it runs.
+TEST_F(BitmapEditorFrame, AnIconOpensAsItsLayerAndALayerAddedAndUndoneLeavesItsBytes)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorActionTransform_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    std::vector<QString> errors;
+    TApplicationExceptionHandler previous = SetApplicationExceptionHandler([&errors](std::exception_ptr Error) {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const Exception& e) {
+            errors.push_back(e.Message());
+        }
+    });
+    {
+        // Half-transparent pixels and colour under transparent ones, which a new encoding would not keep.
+        QImage image(24, 24, QImage::Format_ARGB32);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                image.setPixel(x, y, qRgba(x * 10, y * 10, 77, x < 4 ? 0 : x < 8 ? 128 : 255));
+        auto* icon = Add<TIconResourceItem>();
+        icon->SetBitmaps(TBitmap::FromQImage(image), nullptr, nullptr);
+        Module.SetModified(false);
+        icon->SetModified(false);
+        const QByteArray read = icon->DataBytes();
+
+        TBitmapEditor* editor = Open(icon);
+        Frame->resize(700, 500);
+        Activate();
+        editor->SetMagnification(8);
+        QCoreApplication::processEvents();
+        auto* stack = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get());
+        ASSERT_NE(stack, nullptr);
+        auto* layers = dynamic_cast<TFrameLayerList*>(Frame->PanelLayers);
+        ASSERT_NE(layers, nullptr);
+        auto state = [&](const char* When, int Rows) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(layers->RowCount(), Rows) << When;
+            EXPECT_EQ(editor->GetLayers()->GetCount(), Rows) << When;
+            if (Rows > 0) EXPECT_TRUE(layers->Row(0)->isVisible()) << When;
+            EXPECT_FALSE(Module.Modified()) << When;
+            EXPECT_EQ(icon->DataBytes(), read) << When;
+        };
+        state("opened", 1);
+        EXPECT_EQ(stack->StackPointer(), 0) << "opening is no step";
+
+        QTest::mouseClick(layers->ToolBar1->widgetForAction(layers->ActionLayerAdd), Qt::LeftButton, {}, QPoint(5, 5));
+        state("a layer added", 2);
+        EXPECT_EQ(stack->StackPointer(), 1);
+        Activate();
+        Click(editor, -1, 5);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        state("the layer undone", 1);
+        EXPECT_EQ(stack->StackPointer(), 0);
+
+        // A picture of 24000 x 2 turned by 45 degrees would hold about 16972 x 16972 pixels: refused before
+        // anything is made, with the reason.
+        auto* strip = Add<TBitmapResourceItem>();
+        strip->SetBitmaps(TBitmap(24000, 2, pf24bit), nullptr, nullptr);
+        Module.SetModified(false);
+        const QByteArray stripRead = strip->DataBytes();
+        editor = Open(strip);
+        stack = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get());
+        ASSERT_NE(stack, nullptr);
+        QAction* rotate = Frame->findChild<QAction*>(QStringLiteral("transform.rotate"));
+        ASSERT_NE(rotate, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TFormPromptValueTrackbar*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->TrackBars()->Items(0)->Value = 45.0;
+            dialog->TrackBars()->Items(0)->ApplyValue();
+            dialog->ButtonOK()->click();
+        });
+        rotate->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("more than the 268435456 pixels a picture may hold")))
+            << errors[0].toStdString();
+        EXPECT_EQ(editor->GetImageSize(), QPoint(24000, 2));
+        EXPECT_EQ(stack->StackPointer(), 0);
+        EXPECT_FALSE(Module.Modified());
+        EXPECT_EQ(strip->DataBytes(), stripRead);
+        Frame.reset();
+    }
+    SetApplicationExceptionHandler(std::move(previous));
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionTransform_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();
 }

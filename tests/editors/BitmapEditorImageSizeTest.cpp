@@ -409,13 +409,13 @@ std::string Difference(const std::vector<QImage>& Got, const std::vector<QImage>
     return {};
 }
 
-// The layers panel's state made in one edit: the picture moves into the first layer.
+// The layers panel's state made in one edit: the picture's own layer takes the first image.
 void AddLayers(TBitmapEditor* Editor, const std::vector<QImage>& Images)
 {
     Editor->BeginUpdate();
     IBitmapEditorLayers* layers = Editor->GetLayers();
     for (size_t i = 0; i < Images.size(); ++i) {
-        IBitmapEditorLayer* layer = layers->Add();
+        IBitmapEditorLayer* layer = int(i) < layers->GetCount() ? layers->GetLayer(int(i)) : layers->Add();
         layer->SetEnabled(true);
         layer->GetBitmap().Assign(TBitmap32(Images[i]));
     }

@@ -199,7 +199,9 @@ void TBitmapEditorActionColorDesaturate::Execute(TBitmap32& Buffer)
 {
     TUpdateGuard<IBitmapEditor> update(BitmapEditor());
     BitmapEditor()->Changed(GetCaption());
+    const TClearPixelsKeeper clear(Buffer);
     Desaturate(Buffer);
+    if (clear.Restore(Buffer)) Buffer.Changed();
 }
 
 // --- TBitmapEditorActionColorMonochrome ---
@@ -211,7 +213,9 @@ const TBitmapEditorDescriptor TBitmapEditorActionColorMonochrome::Descriptor{
 void TBitmapEditorActionColorMonochrome::Execute(TBitmap32& Buffer)
 {
     TUpdateGuard<IBitmapEditor> update(BitmapEditor());
+    const TClearPixelsKeeper clear(Buffer);
     Monochrome(Buffer, Buffer, BitmapEditor()->GetColorPrimary());
+    clear.Restore(Buffer);
     Buffer.Changed();
     BitmapEditor()->Changed(GetCaption());
 }

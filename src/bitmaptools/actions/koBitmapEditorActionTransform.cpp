@@ -1,6 +1,7 @@
 #include "koBitmapEditorActionTransform.h"
 
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
+#include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "bitmaptools/actions/koBitmapEditorActionResize.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptValue.h"
 #include "platform/AffineTransform.h"
@@ -59,6 +60,13 @@ void TCustomBitmapEditorActionTransform::Execute(TBitmap32& Buffer)
             subject = &selected;
         }
         if (!Prompt(*subject)) return;
+    }
+    // A whole picture takes the result's size: one that would pass the budget is refused before it runs.
+    const bool whole = !(editor->GetFloatingSelection() && editor->GetFloatingSelection()->GetBitmap()) && !mask->GetHasMask();
+    if (whole) {
+        const QSize size = ResultSize(Buffer.Width(), Buffer.Height());
+        if (size != QSize(Buffer.Width(), Buffer.Height()))
+            CheckPicturePixels(size.width(), size.height(), editor->GetLayers()->GetCount());
     }
 
     editor->LockFloat();
@@ -171,17 +179,40 @@ bool TBitmapEditorActionRotate::WholeTurn(float Angle)
     return std::abs(turns - std::trunc(turns)) < 1.0 / 3600;
 }
 
+namespace {
+
+// The turned picture's bounds, and the rounded size that holds them.
+QRectF TurnedBounds(TAffineTransformation& Transformation, int Width, int Height, float Angle)
+{
+    Transformation.SetSrcRect(QRectF(0, 0, Width, Height));
+    Transformation.Rotate(Angle);
+    return Transformation.GetTransformedBounds();
+}
+
+QSize TurnedSize(const QRectF& Bounds)
+{
+    // The allowance keeps a result of 50.0000001 pixels at 50.
+    return {int(std::ceil(Bounds.width() - 0.00001)), int(std::ceil(Bounds.height() - 0.00001))};
+}
+
+} // namespace
+
+QSize TBitmapEditorActionRotate::ResultSize(int Width, int Height) const
+{
+    if (WholeTurn(FAngle)) return {Width, Height};
+    TAffineTransformation transformation;
+    return TurnedSize(TurnedBounds(transformation, Width, Height, FAngle));
+}
+
 void TBitmapEditorActionRotate::Rotate(const TBitmap32& Source, TBitmap32& Dest, bool Preview, int TableSize,
                                        int ResultWidth, int ResultHeight)
 {
     TAffineTransformation transformation;
-    transformation.SetSrcRect(QRectF(0, 0, Source.Width(), Source.Height()));
-    transformation.Rotate(FAngle);
-    const QRectF bounds = transformation.GetTransformedBounds();
+    const QRectF bounds = TurnedBounds(transformation, Source.Width(), Source.Height(), FAngle);
     const double w = bounds.width(), h = bounds.height();
-    // The allowance keeps a result of 50.0000001 pixels at 50.
-    const int width = ResultWidth > 0 ? ResultWidth : int(std::ceil(w - 0.00001));
-    const int height = ResultHeight > 0 ? ResultHeight : int(std::ceil(h - 0.00001));
+    const QSize turned = TurnedSize(bounds);
+    const int width = ResultWidth > 0 ? ResultWidth : turned.width();
+    const int height = ResultHeight > 0 ? ResultHeight : turned.height();
     transformation.Translate((width - w) / 2 - bounds.left(), (height - h) / 2 - bounds.top());
 
     std::unique_ptr<TKernelTable> table;

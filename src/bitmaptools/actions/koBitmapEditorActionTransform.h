@@ -6,6 +6,8 @@
 
 #include "bitmapeditor/koBitmapEditorAction.h"
 
+#include <QSize>
+
 class TFormPromptValueTrackbar;
 
 class TBitmapEditorActionGroupTransform : public TCustomBitmapEditorAction {
@@ -29,6 +31,8 @@ public:
     void Execute(TBitmap32& Buffer) override;
     // Asks for the action's values for Bitmap (the pixels about to be transformed); false cancels.
     virtual bool Prompt(TBitmap32& Bitmap);
+    // The size the action gives a picture of Width x Height: the budget is checked against it first.
+    virtual QSize ResultSize(int Width, int Height) const { return {Width, Height}; }
 };
 
 class TBitmapEditorActionFlipVertical : public TCustomBitmapEditorActionTransform {
@@ -85,6 +89,7 @@ public:
     static const TBitmapEditorDescriptor Descriptor;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
     bool Prompt(TBitmap32& Bitmap) override;
+    QSize ResultSize(int Width, int Height) const override;
 
     float Angle() const { return FAngle; }
     void SetAngle(float Value) { FAngle = Value; }
@@ -124,6 +129,7 @@ public:
     using TBitmapEditorActionRotate::TBitmapEditorActionRotate;
     static const TBitmapEditorDescriptor Descriptor;
     void DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bool Preview) override;
+    QSize ResultSize(int Width, int Height) const override { return {Width, Height}; }
     int Iterations() const { return FIterations; }
 
 private:

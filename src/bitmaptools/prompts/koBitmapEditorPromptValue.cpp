@@ -751,7 +751,9 @@ void TBitmapEditorPromptingAction::Execute(TBitmap32& Buffer)
         if (accepted) {
             editor->BeginUpdate();
             try {
+                const TClearPixelsKeeper clear(*buffer);
                 Apply(*buffer);
+                if (clear.Restore(*buffer)) buffer->Changed();
                 editor->Changed(GetCaption());
             } catch (...) {
                 editor->EndUpdate(true);
