@@ -31,6 +31,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -42,6 +43,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -902,6 +904,54 @@ TEST_F(BitmapEditorFrame, AnIconOpensAsItsLayerAndALayerAddedAndUndoneLeavesItsB
     SetApplicationExceptionHandler(std::move(previous));
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionTransform_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
+namespace {
+
+// The bytes this process has passed to read and write calls so far, files and pipes alike.
+int64_t TransferredBytes()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    int64_t total = 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:") || line.startsWith("wchar:")) total += line.mid(6).trimmed().toLongLong();
+    return total;
+}
+
+} // namespace
+
+// Closing the editor lets its history go as it is: however long the history, nothing of it is read,
+// rewritten or packed at close, so the window goes at once.
+TEST_F(BitmapEditorFrame, ClosingTheEditorLeavesItsHistoryUnread)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    {
+        auto* bitmap = Add<TBitmapResourceItem>();
+        bitmap->SetBitmaps(TBitmap(640, 400, pf32bit), nullptr, nullptr);
+        TBitmapEditor* editor = Open(bitmap);
+        // A dozen steps, each one over every row of the picture, no two rows alike.
+        for (uint32_t step = 1; step <= 12; ++step) {
+            editor->BeginUpdate();
+            TBitmap32& buffer = editor->GetBuffer();
+            for (int y = 0; y < buffer.Height(); ++y)
+                std::fill_n(buffer.ScanLine(y), buffer.Width(), 0xFF000000u | (step << 16) | uint32_t(y));
+            editor->Changed(QStringLiteral("Fill"));
+            editor->EndUpdate(true);
+        }
+        auto* stack = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get());
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(stack->StackPointer(), 12);
+        const int64_t history = editor->UndoPixelBytes();
+        ASSERT_GE(history, int64_t(12) * 640 * 400 * 4);
+        const int64_t before = TransferredBytes();
+        ASSERT_GE(before, 0);
+        Frame.reset();
+        EXPECT_LT(TransferredBytes() - before, history / 100) << "of a history of " << history << " bytes";
+    }
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();
 }
