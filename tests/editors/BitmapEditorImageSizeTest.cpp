@@ -8,6 +8,8 @@
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "bitmaptools/actions/koBitmapEditorActionBlur.h"
+#include "bitmaptools/actions/koBitmapEditorActionColor.h"
+#include "bitmaptools/actions/koBitmapEditorActionColorInvert.h"
 #include "bitmaptools/actions/koBitmapEditorActionFilter.h"
 #include "bitmaptools/actions/koBitmapEditorActionTransform.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
@@ -22,6 +24,7 @@
 #include "shell/koConfigurationService.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -528,4 +531,107 @@ TEST_F(BitmapEditorImageSize, OnlyChangesRecordStepsWhileASelectionIsLifted)
     EXPECT_EQ(SavedImage(), Saved) << "one undo takes the fill back";
     EXPECT_EQ(UndoStep(), "Select rectangle");
     editor->Unsubscribe(&steps);
+}
+
+// A filter's preview at 300 % shows what OK gives: the filter's preview, grabbed from the screen, is the
+// same as the result shown in the same place by the preview of an inversion of no channel, which leaves
+// a picture as it is.
+TEST_F(BitmapEditorImageSize, AZoomedFilterPreviewShowsWhatOkGives)
+{
+    koBitmapEditorActionColor_Initialize();
+    koBitmapEditorActionColorInvert_Initialize();
+    // Hard edges, translucent areas and colour under transparent pixels, which a tile without its margin
+    // or a blur that differs from the result shows along the view's edges.
+    QImage picture(150, 110, QImage::Format_ARGB32);
+    for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 150; ++x) {
+            const int band = (x / 13 + y / 11) % 3;
+            picture.setPixel(x, y, qRgba((x * 7) & 255, ((x / 9 + y / 7) % 2) * 200, (y * 5) & 255,
+                                         band == 0 ? 0 : band == 1 ? 120 : 255));
+        }
+    struct Case {
+        const char* ID;
+        std::vector<std::pair<int, double>> Rows;
+    };
+    const Case cases[] = {
+        {"blur.box", {{0, 12}, {1, 3}}},
+        {"blur.selective", {{0, 6}, {1, 60}}},
+        {"blur.gaussian", {{0, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ID);
+        Open(picture);
+        // The prompt's rows set, its preview at 300 % computed and shown, then grabbed from the widget.
+        auto showAt300 = [](TFormPromptValueTrackbar* Dialog, const std::vector<std::pair<int, double>>& Rows) {
+            for (const auto& [row, value] : Rows) {
+                Dialog->TrackBars()->Items(row)->Value = value;
+                Dialog->TrackBars()->Items(row)->ApplyValue();
+            }
+            Dialog->Preview()->SetScale(3);
+            if (!Dialog->CheckBoxPreview()->isChecked()) QTest::mouseClick(Dialog->CheckBoxPreview(), Qt::LeftButton);
+            Dialog->FlushChange();
+            while (Dialog->PreviewComputing()) Dialog->WaitForPreview();
+            QCoreApplication::processEvents();
+            return Dialog->Preview()->grab().toImage();
+        };
+        QImage filtered, result;
+        QRect viewPort;
+        AnswerPrompt([&](TFormPromptValueTrackbar* Dialog) {
+            filtered = showAt300(Dialog, c.Rows);
+            viewPort = Dialog->PreviewViewPort();
+            PressOK(Dialog);
+        });
+        ArmAnswer();
+        Action(c.ID)->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_NE(UndoStep(), "") << "the filter was applied";
+        ASSERT_FALSE(viewPort.isEmpty());
+        ASSERT_LT(viewPort.width(), 150) << "the preview shows a part of the picture";
+        AnswerPrompt([&](TFormPromptValueTrackbar* Dialog) {
+            for (QCheckBox* channel : Dialog->findChildren<QCheckBox*>())
+                if (channel != Dialog->CheckBoxPreview() && channel->isChecked())
+                    QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(8, channel->height() / 2));
+            result = showAt300(Dialog, {});
+            EXPECT_EQ(Dialog->PreviewViewPort(), viewPort);
+            QTest::mouseClick(Dialog->ButtonCancel(), Qt::LeftButton);
+        });
+        ArmAnswer();
+        Action("invert")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(filtered.isNull());
+        ASSERT_EQ(filtered.size(), result.size());
+        int differing = 0;
+        for (int y = 0; y < filtered.height(); ++y)
+            for (int x = 0; x < filtered.width(); ++x) differing += filtered.pixel(x, y) != result.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels of the preview unlike the result's";
+    }
+    koBitmapEditorActionColorInvert_Finalize();
+    koBitmapEditorActionColor_Finalize();
+}
+
+// A blur of a uniform opaque picture leaves every pixel as it was: no step, no change of the module.
+TEST_F(BitmapEditorImageSize, ABlurOfAUniformPictureChangesNothing)
+{
+    QImage uniform(40, 30, QImage::Format_ARGB32);
+    uniform.fill(qRgba(0, 128, 0, 255));
+    const std::pair<const char*, std::vector<std::pair<int, double>>> cases[] = {
+        {"blur.selective", {{0, 6}, {1, 60}}}, {"blur.gaussian", {{0, 5}}}, {"blur.box", {{0, 12}, {1, 3}}}};
+    for (const auto& [id, rows] : cases) {
+        SCOPED_TRACE(id);
+        Open(uniform);
+        AnswerPrompt([&rows](TFormPromptValueTrackbar* Dialog) {
+            for (const auto& [row, value] : rows) {
+                Dialog->TrackBars()->Items(row)->Value = value;
+                Dialog->TrackBars()->Items(row)->ApplyValue();
+            }
+            PressOK(Dialog);
+        });
+        ArmAnswer();
+        Action(id)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(UndoStep(), "");
+        EXPECT_FALSE(Module.Modified());
+        EXPECT_EQ(SavedImage(), Saved);
+        EXPECT_EQ(Frame->Editor()->GetBuffer().Pixel(20, 15), 0xFF008000u);
+    }
 }
