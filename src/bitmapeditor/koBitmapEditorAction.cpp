@@ -50,28 +50,33 @@ private:
 
 // ---- TClearPixelsKeeper ----
 
-TClearPixelsKeeper::TClearPixelsKeeper(const TBitmap32& Buffer)
+TClearPixelsKeeper::TClearPixelsKeeper(const TBitmap32& Buffer) : FWidth(Buffer.Width()), FHeight(Buffer.Height())
 {
-    for (int y = 0; y < Buffer.Height(); ++y) {
+    const int64_t count = int64_t(FWidth) * FHeight;
+    bool any = false;
+    std::vector<uint64_t> empty(size_t((count + 63) / 64), 0);
+    int64_t i = 0;
+    for (int y = 0; y < FHeight; ++y) {
         const TColor32* row = Buffer.ScanLine(y);
-        for (int x = 0; x < Buffer.Width(); ++x)
-            if ((row[x] >> 24) == 0) {
-                FBefore.Assign(Buffer);
-                return;
+        for (int x = 0; x < FWidth; ++x, ++i)
+            if (row[x] == 0) {
+                empty[size_t(i >> 6)] |= uint64_t(1) << (i & 63);
+                any = true;
             }
     }
+    if (any) FEmpty = std::move(empty);
 }
 
 bool TClearPixelsKeeper::Restore(TBitmap32& Buffer) const
 {
-    if (FBefore.Empty() || Buffer.Width() != FBefore.Width() || Buffer.Height() != FBefore.Height()) return false;
+    if (FEmpty.empty() || Buffer.Width() != FWidth || Buffer.Height() != FHeight) return false;
     bool changed = false;
-    for (int y = 0; y < Buffer.Height(); ++y) {
-        const TColor32* before = FBefore.ScanLine(y);
-        TColor32* after = Buffer.ScanLine(y);
-        for (int x = 0; x < Buffer.Width(); ++x)
-            if ((before[x] >> 24) == 0 && (after[x] >> 24) == 0 && after[x] != before[x]) {
-                after[x] = before[x];
+    int64_t i = 0;
+    for (int y = 0; y < FHeight; ++y) {
+        TColor32* row = Buffer.ScanLine(y);
+        for (int x = 0; x < FWidth; ++x, ++i)
+            if ((FEmpty[size_t(i >> 6)] >> (i & 63) & 1) && row[x] != 0 && (row[x] >> 24) == 0) {
+                row[x] = 0;
                 changed = true;
             }
     }

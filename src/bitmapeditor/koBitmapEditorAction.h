@@ -11,20 +11,25 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
-// A filter leaves the pixels it keeps invisible as they were: a pixel with alpha 0 before and after
-// keeps its bytes, so a filter on an empty area changes nothing and records no step. Holds a copy of
-// the buffer only when it has such a pixel.
+// An empty pixel (all four bytes 0, as a new layer holds them) that a filter leaves invisible stays
+// empty, so a filter on an empty area changes nothing and records no step. The colour under other
+// transparent pixels is the filter's to change, as alpha can bring it back. Holds one bit per pixel.
 class TClearPixelsKeeper {
 public:
     explicit TClearPixelsKeeper(const TBitmap32& Buffer);
-    // Puts the kept pixels back into Buffer (of the same size); true when any byte changed.
+    // Empties again in Buffer (of the same size) the kept pixels that stayed invisible; true when any
+    // byte changed.
     bool Restore(TBitmap32& Buffer) const;
 
 private:
-    TBitmap32 FBefore;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::vector<uint64_t> FEmpty;
 };
 
 class IBitmapEditorAction : public IBitmapEditorExtension {
