@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/resource.h>
 #include <iostream>
 
 namespace {
@@ -813,6 +814,18 @@ TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
     koBitmapEditorAction_Finalize();
 }
 
+namespace {
+
+// The most memory this process has held so far.
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
 // An icon opens as its one layer in the Layers panel; opening it, adding a layer and undoing that leave the
 // module unchanged and the item's bytes as they were read. A rotation whose result would pass the pixel
 // budget is refused with the reason before it runs.
@@ -890,8 +903,12 @@ TEST_F(BitmapEditorFrame, AnIconOpensAsItsLayerAndALayerAddedAndUndoneLeavesItsB
             dialog->TrackBars()->Items(0)->ApplyValue();
             dialog->ButtonOK()->click();
         });
+        // The turned picture would take more than a gigabyte: the peak of the memory held shows whether
+        // it was ever made.
+        const long peakBefore = PeakKilobytes();
         rotate->trigger();
         QCoreApplication::processEvents();
+        EXPECT_LT(PeakKilobytes() - peakBefore, 256 * 1024) << "refused before the turned picture was made";
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].contains(QStringLiteral("more than the 268435456 pixels a picture may hold")))
             << errors[0].toStdString();
