@@ -421,7 +421,14 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         UpdateActions();
         return;
     }
-    if (Notification != rnChanged || FLockUpdate != 0) return;
+    if (FLockUpdate != 0) return;
+    if (Notification == rnChanging) {
+        // The pending state is the dialog as it still is; taken again, it holds the selection the change
+        // starts from, which its undo shows.
+        FUndoManager->SaveState();
+        return;
+    }
+    if (Notification != rnChanged) return;
     // A change made elsewhere (the property inspector): one step, and the form follows it.
     FUndoManager->CommitState(QStringLiteral("properties modified"));
     FUndoManager->SaveState();

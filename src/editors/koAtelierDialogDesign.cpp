@@ -84,8 +84,15 @@ void TFrameAtelierDialog::SaveSelection()
 void TFrameAtelierDialog::RestoreSelection()
 {
     FDialogDesigner->NoSelection();
+    bool selected = false;
     for (TDialogResourceItemControl* item : FSaveSelection)
-        if (TDialogDesignerControl* control = DesignerControlOf(item)) FDialogDesigner->SelectComponent(control, false);
+        if (TDialogDesignerControl* control = DesignerControlOf(item)) {
+            FDialogDesigner->SelectComponent(control, false);
+            selected = true;
+        }
+    // No control is the dialog itself, as a click on its area shows it: the pane is not left empty
+    // after a deletion or an undo.
+    if (!selected) DesignerSelectComponent(nullptr, false);
 }
 
 void TFrameAtelierDialog::UpdateScrollRange()

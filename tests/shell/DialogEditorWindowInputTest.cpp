@@ -2,10 +2,12 @@
 // ordinary dialogs: controls inside a group box and below a closed combo box take their clicks (in the
 // designer and in test mode), wide dialogs are drawn whole, the Properties pane writes what was typed
 // (Enter) or nothing (Esc), a new control gets an ID of its own and a name typed for it becomes its
-// symbol, and paste keeps the copied order inside the target dialog.
+// symbol, paste keeps the copied order inside the target dialog, and undo and redo show again the
+// selection of the state they restore.
 #include "MainWindowTesting.h"
 #include "../platform/WineModules.h"
 
+#include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
 #include "editors/koAtelierDialog.h"
@@ -29,6 +31,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -201,6 +206,30 @@ protected:
         for (QObject* c : list)
             if (auto* control = qobject_cast<TDialogDesignerControl*>(c)) items << control->Item();
         return items;
+    }
+    // The grab handles shown around Control.
+    int GrabsAround(QWidget* Control) const
+    {
+        int count = 0;
+        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
+            if (grab->isVisible() && grab->Shown() && grab->FocusControl() == Control) ++count;
+        return count;
+    }
+    TRunTimeDesignerGrab* GrabOf(QWidget* Control, TRunTimeGrabPosition Position) const
+    {
+        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
+            if (grab->isVisible() && grab->Shown() && grab->FocusControl() == Control && grab->Position() == Position)
+                return grab;
+        return nullptr;
+    }
+    // Presses at From (in Widget) and moves by Delta in steps before the release, as a hand does.
+    void Drag(QWidget* Widget, QPoint From, QPoint Delta)
+    {
+        const QPoint start = At(Widget, From);
+        QTest::mousePress(Window(), Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(Window(), start + Delta * i / 5);
+        QTest::mouseRelease(Window(), Qt::LeftButton, {}, start + Delta);
+        Settle();
     }
     TDialogResourceItemControl* ControlWithText(TDialogResourceItem* Item, const QString& Text) const
     {
@@ -464,4 +493,131 @@ TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)
     TDialogResourceItemControl* again = options->Items()->Items(options->Items()->Count() - 1);
     EXPECT_EQ(again->Left(), ok->Left());
     EXPECT_EQ(again->Top(), ok->Top());
+}
+
+// Every kind of step, undone with Ctrl+Z and redone with Ctrl+Y where the focus is after the gesture,
+// shows the selection its state holds: in the designer (with the grabs of a single control) and in the
+// Properties pane; none is the dialog itself. Undo shows the selection the step started from, redo the
+// one the step left (or the one the user had when undoing).
+TEST_F(DialogEditorWindowInput, UndoAndRedoShowTheSelectionAgain)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    auto item = [options](int Index) { return options->Items()->Items(Index); };
+    // The controls are made anew by each undo: they are known by their place.
+    auto expectSelected = [&](QList<int> Indices) {
+        QList<int> selected;
+        for (TDialogResourceItemControl* c : Selected()) selected << c->Index();
+        std::sort(selected.begin(), selected.end());
+        std::sort(Indices.begin(), Indices.end());
+        EXPECT_EQ(selected, Indices);
+        if (Indices.isEmpty()) {
+            EXPECT_EQ(Pane()->InstanceCount(), 1);
+            EXPECT_EQ(Pane()->Instance(), options);
+            EXPECT_EQ(Shown(QStringLiteral("Caption")), options->Caption());
+            for (TDialogDesignerControl* c : Editor->DesignerControls()) EXPECT_EQ(GrabsAround(c), 0);
+        } else if (Indices.size() == 1) {
+            TDialogResourceItemControl* only = item(Indices.first());
+            EXPECT_EQ(Pane()->InstanceCount(), 1);
+            EXPECT_EQ(Pane()->Instance(), only);
+            EXPECT_EQ(Shown(QStringLiteral("Text")), only->Text());
+            EXPECT_EQ(GrabsAround(Designed(only)), 8);
+        } else
+            EXPECT_EQ(Pane()->InstanceCount(), Indices.size());
+    };
+    const TDialogBaseUnits u = Editor->DLU();
+    const QPoint unitsDelta(DialogUnitsToPixelsX(12, u), DialogUnitsToPixelsY(8, u));
+    const QPoint emptyArea(Editor->DialogForm()->width() - 4, 4);
+    const int count = options->Items()->Count();
+
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture;
+        QList<int> Before, After;
+        int Controls; // after the step
+    } steps[] = {
+        {"move",
+         [&] {
+             Click(Designed(item(4)), QPoint(4, 4));
+             Drag(Designed(item(0)), QPoint(6, 4), unitsDelta);
+         },
+         {0}, {0}, count},
+        {"resize",
+         [&] {
+             TRunTimeDesignerGrab* grab = GrabOf(Designed(item(0)), gpBottomRight);
+             ASSERT_NE(grab, nullptr);
+             Drag(grab, grab->rect().center(), unitsDelta);
+         },
+         {0}, {0}, count},
+        {"insert",
+         [&] {
+             Click(Designed(item(4)), QPoint(4, 4));
+             QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4)); // check box
+             ASSERT_NE(button, nullptr);
+             Click(button, button->rect().center());
+             Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(100, u), DialogUnitsToPixelsY(10, u)));
+         },
+         // The press that draws ends the selection first: the step starts from the dialog.
+         {}, {count}, count + 1},
+        {"delete",
+         [&] {
+             Click(Designed(item(5)), QPoint(4, 4));
+             Key(Qt::Key_Delete);
+         },
+         {5}, {}, count},
+        {"paste",
+         [&] {
+             Click(Designed(item(4)), QPoint(4, 4));
+             Key(Qt::Key_C, Qt::ControlModifier);
+             Click(Designed(item(0)), QPoint(4, 4));
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         {0}, {count}, count + 1},
+        {"control's text in the pane",
+         [&] {
+             Click(Designed(item(1)), QPoint(4, 4));
+             TypeInPane(QStringLiteral("Text"), QStringLiteral("Name"));
+             // Back on the surface, on the same control.
+             Click(Designed(item(1)), QPoint(4, 4));
+         },
+         {1}, {1}, count + 1},
+        {"dialog's caption in the pane",
+         [&] {
+             Click(Editor->DialogForm(), emptyArea);
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Preferences"));
+             Click(Editor->DialogForm(), emptyArea);
+         },
+         {}, {}, count + 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        TMemoryStream was;
+        options->SaveToStream(was);
+        step.Gesture();
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_EQ(options->Items()->Count(), step.Controls);
+        TMemoryStream edited;
+        options->SaveToStream(edited);
+        ASSERT_NE(edited.ToByteArray(), was.ToByteArray());
+        expectSelected(step.After);
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        TMemoryStream undone;
+        options->SaveToStream(undone);
+        EXPECT_EQ(undone.ToByteArray(), was.ToByteArray());
+        {
+            SCOPED_TRACE("undone");
+            expectSelected(step.Before);
+        }
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        TMemoryStream redone;
+        options->SaveToStream(redone);
+        EXPECT_EQ(redone.ToByteArray(), edited.ToByteArray());
+        {
+            SCOPED_TRACE("redone");
+            expectSelected(step.After);
+        }
+    }
 }
