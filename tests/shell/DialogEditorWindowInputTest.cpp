@@ -621,3 +621,38 @@ TEST_F(DialogEditorWindowInput, UndoAndRedoShowTheSelectionAgain)
         }
     }
 }
+
+// A click where no control is selects the dialog itself, whatever was selected: its properties in the
+// pane, no grabs.
+TEST_F(DialogEditorWindowInput, ClickOnTheDialogsAreaSelectsTheDialog)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    const TDialogBaseUnits u = Editor->DLU();
+    const struct {
+        const char* Name;
+        QList<int> Selected;
+        QPoint Empty; // dialog units
+    } cases[] = {
+        {"one control, right of the check boxes", {0}, {100, 20}},
+        {"two controls, the top right corner", {4, 5}, {176, 2}},
+        {"one control, between OK and the combo box", {2}, {100, 70}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int i = 0; i < c.Selected.size(); ++i)
+            Click(Designed(options->Items()->Items(c.Selected[i])), QPoint(4, 4), i ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_EQ(Selected().size(), c.Selected.size());
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(c.Empty.x(), u), DialogUnitsToPixelsY(c.Empty.y(), u)));
+        EXPECT_TRUE(Selected().isEmpty());
+        EXPECT_EQ(Pane()->InstanceCount(), 1);
+        EXPECT_EQ(Pane()->Instance(), options);
+        EXPECT_EQ(Shown(QStringLiteral("Caption")), QStringLiteral("Options"));
+        for (TDialogDesignerControl* control : Editor->DesignerControls()) EXPECT_EQ(GrabsAround(control), 0);
+        // The focus stays on the surface: the dialog's edit keys work there.
+        EXPECT_FALSE(Editor->ActionEditDelete->isEnabled());
+        EXPECT_TRUE(Editor->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Editor);
+    }
+}
