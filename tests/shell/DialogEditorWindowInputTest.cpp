@@ -656,3 +656,39 @@ TEST_F(DialogEditorWindowInput, ClickOnTheDialogsAreaSelectsTheDialog)
         EXPECT_TRUE(Editor->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Editor);
     }
 }
+
+// A copy pasted onto its original lies wholly behind it, selected: dragged by the mouse, the copy
+// moves and the original stays (with its place in the tab order); a click where both are, with the
+// original not selected, still takes the topmost.
+TEST_F(DialogEditorWindowInput, APastedCopyBehindItsOriginalIsDraggedOut)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    TDialogResourceItemControl* ok = options->Items()->Items(4);
+    const int okLeft = ok->Left(), okTop = ok->Top();
+    Click(Designed(ok), QPoint(4, 4));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(options->Items()->Count(), 7);
+    TDialogResourceItemControl* copy = options->Items()->Items(6);
+    ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{copy});
+    ASSERT_EQ(Designed(copy)->geometry(), Designed(ok)->geometry());
+
+    const TDialogBaseUnits u = Editor->DLU();
+    Drag(Designed(copy), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(60, u), 0));
+    EXPECT_EQ(ok->Left(), okLeft);
+    EXPECT_EQ(ok->Top(), okTop);
+    EXPECT_EQ(copy->Left(), okLeft - 60);
+    EXPECT_EQ(copy->Top(), okTop);
+    EXPECT_EQ(ok->Index(), 4);
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{copy});
+
+    // With the copy on the original again and neither selected, a click takes the topmost, the original.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(options->Items()->Items(6)->Left(), okLeft);
+    Click(Designed(options->Items()->Items(3)), QPoint(4, 4));
+    Click(Designed(options->Items()->Items(4)), QPoint(4, 4));
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{options->Items()->Items(4)});
+}
