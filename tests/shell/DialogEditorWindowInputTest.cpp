@@ -4,7 +4,7 @@
 // (Enter) or nothing (Esc), a new control gets an ID of its own and a name typed for it becomes its
 // symbol, paste keeps the copied order inside the target dialog, and undo and redo show again the
 // selection of the state they restore.
-#include "MainWindowTesting.h"
+#include "DialogEditorWindowTesting.h"
 #include "../platform/WineModules.h"
 
 #include "designer/koDesignFormDesigner.h"
@@ -23,10 +23,8 @@
 #include "views/AtelierFrameObjectInspector.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -96,38 +94,14 @@ BEGIN
 END
 )";
 
-class DialogEditorWindowInput : public ::testing::Test {
+class DialogEditorWindowInput : public DialogEditorWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        InitializeResourceKinds();
-        InitializeResourceKindWriters();
-        FPreviousProc = RegisterPropertyEditorProc();
-        AtelierFrameObjectInspector_Initialize();
-        koAtelierDialog_Initialize();
-        Form = ShowMainWindow(Prompts);
-    }
-    void TearDown() override
-    {
-        CloseMainWindow(Form, Prompts);
-        koAtelierDialog_Finalize();
-        RegisterPropertyEditorProc() = FPreviousProc;
-        FinalizeResourceKindWriters();
-        FinalizeResourceKinds();
-    }
     void OpenScript()
     {
         Write(QStringLiteral("resource.h"), Header);
         Write(QStringLiteral("options.rc"), Script);
         Form->LoadFile(Dir.filePath(QStringLiteral("options.rc")));
         Settle();
-    }
-    void Write(const QString& Name, const char* Text)
-    {
-        QFile file(Dir.filePath(Name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Text);
     }
     // The dialog of that number (of the language when one is given).
     TDialogResourceItem* Dialog(int Number, int Language = -1) const
@@ -139,24 +113,6 @@ protected:
                 return dialog;
         return nullptr;
     }
-    // Opens the dialog in the workspace as a click in the tree does: the editor gets its item before it
-    // is shown and sized.
-    void Edit(TDialogResourceItem* Item)
-    {
-        ASSERT_NE(Item, nullptr);
-        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
-        Editor = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
-        ASSERT_NE(Editor, nullptr);
-        ASSERT_TRUE(Editor->isVisible());
-        ASSERT_EQ(Editor->DialogItem(), Item);
-    }
-    QWindow* Window() const { return Form->windowHandle(); }
-    QPoint At(QWidget* Widget, QPoint Local) const { return Form->mapFromGlobal(Widget->mapToGlobal(Local)); }
-    void Click(QWidget* Widget, QPoint Local, Qt::KeyboardModifiers Keys = {})
-    {
-        QTest::mouseClick(Window(), Qt::LeftButton, Keys, At(Widget, Local));
-        Settle();
-    }
     void Key(int AKey, Qt::KeyboardModifiers Keys = {})
     {
         QTest::keyClick(Window(), Qt::Key(AKey), Keys);
@@ -167,14 +123,6 @@ protected:
         for (QChar c : Text) QTest::keyClick(Window(), c.toLatin1());
         Settle();
     }
-    void ClickAction(QAction* Action)
-    {
-        QWidget* button = Editor->ToolBar()->widgetForAction(Action);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
-        Click(button, button->rect().center());
-    }
-    TRunTimeObjectInspector* Pane() const { return Form->FramePropertyInspector()->Inspector(); }
     // A click on the row's value cell: the focus is then in the pane's edit, its text all selected.
     void ClickRow(const QString& Row)
     {
@@ -192,11 +140,6 @@ protected:
         ClickRow(Row);
         Type(Text);
         Key(Qt::Key_Return);
-    }
-    QString Shown(const QString& Row) const
-    {
-        const int row = Pane()->RowOf(Row);
-        return row < 0 ? QStringLiteral("<no row>") : Pane()->GetVisualValue(Pane()->Row(row));
     }
     QList<TDialogResourceItemControl*> Selected() const
     {
@@ -238,13 +181,6 @@ protected:
         return nullptr;
     }
     QWidget* Designed(TDialogResourceItemControl* Control) const { return Editor->DesignerControlOf(Control); }
-
-    QTemporaryDir Dir;
-    TMainWindowUnits Units;
-    std::unique_ptr<TFormMain> Form;
-    TScriptedPrompts* Prompts = nullptr;
-    TFrameAtelierDialog* Editor = nullptr;
-    TRegisterPropertyEditorProc FPreviousProc;
 };
 
 } // namespace
