@@ -424,8 +424,11 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     if (FLockUpdate != 0) return;
     if (Notification == rnChanging) {
         // The pending state is the dialog as it still is; taken again, it holds the selection the change
-        // starts from, which its undo shows.
-        FUndoManager->SaveState();
+        // starts from, which its undo shows. A further report of the running mouse action joins a step
+        // whose state is taken already.
+        const bool joins = FDialogDesigner->Action() != maNone && FCurrentAction == FLastUndoAction &&
+                           (FCurrentAction == maDragging || FCurrentAction == maSizing);
+        if (!joins) FUndoManager->SaveState();
         return;
     }
     if (Notification != rnChanged) return;

@@ -487,6 +487,13 @@ TEST_F(DialogEditorWindowInput, UndoAndRedoShowTheSelectionAgain)
              Drag(grab, grab->rect().center(), unitsDelta);
          },
          {0}, {0}, count},
+        {"move of two",
+         [&] {
+             Click(Designed(item(0)), QPoint(4, 4));
+             Click(Designed(item(1)), QPoint(4, 4), Qt::ControlModifier);
+             Drag(Designed(item(1)), QPoint(6, 4), unitsDelta);
+         },
+         {0, 1}, {0, 1}, count},
         {"insert",
          [&] {
              Click(Designed(item(4)), QPoint(4, 4));
