@@ -421,7 +421,17 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         UpdateActions();
         return;
     }
-    if (Notification != rnChanged || FLockUpdate != 0) return;
+    if (FLockUpdate != 0) return;
+    if (Notification == rnChanging) {
+        // The pending state is the dialog as it still is; taken again, it holds the selection the change
+        // starts from, which its undo shows. A further report of the running mouse action joins a step
+        // whose state is taken already.
+        const bool joins = FDialogDesigner->Action() != maNone && FCurrentAction == FLastUndoAction &&
+                           (FCurrentAction == maDragging || FCurrentAction == maSizing);
+        if (!joins) FUndoManager->SaveState();
+        return;
+    }
+    if (Notification != rnChanged) return;
     // A change made elsewhere (the property inspector): one step, and the form follows it.
     FUndoManager->CommitState(QStringLiteral("properties modified"));
     FUndoManager->SaveState();

@@ -84,8 +84,15 @@ void TFrameAtelierDialog::SaveSelection()
 void TFrameAtelierDialog::RestoreSelection()
 {
     FDialogDesigner->NoSelection();
+    bool selected = false;
     for (TDialogResourceItemControl* item : FSaveSelection)
-        if (TDialogDesignerControl* control = DesignerControlOf(item)) FDialogDesigner->SelectComponent(control, false);
+        if (TDialogDesignerControl* control = DesignerControlOf(item)) {
+            FDialogDesigner->SelectComponent(control, false);
+            selected = true;
+        }
+    // No control is the dialog itself, as a click on its area shows it: the pane is not left empty
+    // after a deletion or an undo.
+    if (!selected) DesignerSelectComponent(nullptr, false);
 }
 
 void TFrameAtelierDialog::UpdateScrollRange()
@@ -331,13 +338,24 @@ void TFrameAtelierDialog::DesignerHitTest(QWidget*& AControl, QPoint Pt, bool& H
     // The topmost first: the first control of the dialog. A control transparent where the point is (a
     // group box inside its frame) lets the controls below it take the click.
     const QObjectList children = FDialogForm->children();
+    auto hits = [&](TDialogDesignerControl* control) {
+        return control && control->isVisible() && control->HitsAt(control->mapFrom(FDialogForm, local));
+    };
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         auto* control = qobject_cast<TDialogDesignerControl*>(*it);
-        if (control && control->isVisible() && control->HitsAt(control->mapFrom(FDialogForm, local))) {
-            AControl = control;
-            Handled = true;
-            return;
-        }
+        if (!hits(control)) continue;
+        // A selected control wholly behind this one (a pasted copy lies on its original) could never be
+        // pressed: the press takes it, so it can be dragged out.
+        if (!FDialogDesigner->InSelection(control))
+            for (TDialogDesignerControl* hidden : DesignerControls())
+                if (hidden != control && FDialogDesigner->InSelection(hidden) && hits(hidden) &&
+                    control->geometry().contains(hidden->geometry())) {
+                    control = hidden;
+                    break;
+                }
+        AControl = control;
+        Handled = true;
+        return;
     }
     // Under no control the point is on the dialog's own area, though a control's widget covers it.
     if (qobject_cast<TDialogDesignerControl*>(AControl)) {

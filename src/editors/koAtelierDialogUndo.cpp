@@ -180,12 +180,13 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
     {
         ++FLockUpdate;
         TFinally unlock([this] { --FLockUpdate; });
+        // The first undo keeps the pending state for its redo: taken again, it holds the selection the
+        // user has now (a pasted or drawn control), not the one the step's end saw.
+        if (!Forward && !FUndoManager->CanRedo()) FUndoManager->SaveState();
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
     }
     LoadDialog(true);
-    // The state's selection is shown again; none is the dialog itself, as a click on its area shows it.
-    if (FSaveSelection.isEmpty()) DesignerSelectComponent(nullptr, false);
     UpdateActions();
 }
 

@@ -3,24 +3,15 @@
 // editor's buttons, keeps every symbol, and Save as RC writes them (read back, and compiled by the
 // resource compiler); text typed in the pane stays as typed; several selected controls show their
 // common values.
-#include "MainWindowTesting.h"
+#include "DialogEditorWindowTesting.h"
 #include "../platform/PeerTools.h"
 
-#include "designer/koDesignInterface.h"
-#include "designer/koDesignObjectInspector.h"
-#include "editors/koAtelierDialog.h"
 #include "editors/koDialogForm.h"
-#include "kinds/ResourceKindUnits.h"
-#include "kinds/koResourceItemDialog.h"
-#include "shell/koAtelierFrame.h"
 #include "shell/koUndoService.h"
-#include "views/AtelierFrameObjectInspector.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,39 +42,17 @@ BEGIN
 END
 )";
 
-class DialogEditorPaneWindow : public ::testing::Test {
+class DialogEditorPaneWindow : public DialogEditorWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        InitializeResourceKinds();
-        InitializeResourceKindWriters();
-        FPreviousProc = RegisterPropertyEditorProc();
-        AtelierFrameObjectInspector_Initialize();
-        koAtelierDialog_Initialize();
+        DialogEditorWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         Write(QStringLiteral("resource.h"), Header);
         Write(QStringLiteral("options.rc"), Script);
-        Form = ShowMainWindow(Prompts);
         Form->LoadFile(Dir.filePath(QStringLiteral("options.rc")));
         Settle();
-        IResourceItemEditorPtr editor = EditInWindow(*Form, DialogItem());
-        Editor = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
-        ASSERT_NE(Editor, nullptr);
-        ASSERT_TRUE(Editor->isVisible());
-    }
-    void TearDown() override
-    {
-        CloseMainWindow(Form, Prompts);
-        koAtelierDialog_Finalize();
-        RegisterPropertyEditorProc() = FPreviousProc;
-        FinalizeResourceKindWriters();
-        FinalizeResourceKinds();
-    }
-    void Write(const QString& Name, const char* Text)
-    {
-        QFile file(Dir.filePath(Name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Text);
+        Edit(DialogItem());
     }
     TDialogResourceItem* DialogItem() const
     {
@@ -91,21 +60,6 @@ protected:
             if (auto* dialog = qobject_cast<TDialogResourceItem*>(item)) return dialog;
         return nullptr;
     }
-    QWindow* Window() const { return Form->windowHandle(); }
-    QPoint At(QWidget* Widget, QPoint Local) const { return Form->mapFromGlobal(Widget->mapToGlobal(Local)); }
-    void Click(QWidget* Widget, QPoint Local, Qt::KeyboardModifiers Keys = {})
-    {
-        QTest::mouseClick(Window(), Qt::LeftButton, Keys, At(Widget, Local));
-        Settle();
-    }
-    void ClickAction(QAction* Action)
-    {
-        QWidget* button = Editor->ToolBar()->widgetForAction(Action);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
-        Click(button, button->rect().center());
-    }
-    TRunTimeObjectInspector* Pane() const { return Form->FramePropertyInspector()->Inspector(); }
     // A click on the row's value cell, the text typed where the focus then is, and Enter.
     void TypeInPane(const QString& Row, const QString& Text)
     {
@@ -120,11 +74,6 @@ protected:
         QTest::keyClick(focus, Qt::Key_Return);
         Settle();
     }
-    QString Shown(const QString& Row) const
-    {
-        const int row = Pane()->RowOf(Row);
-        return row < 0 ? QStringLiteral("<no row>") : Pane()->GetVisualValue(Pane()->Row(row));
-    }
     // The symbol names the dialog's identifiers are bound to, one per control, then the menu's.
     static QStringList Symbols(TDialogResourceItem* Dialog)
     {
@@ -133,13 +82,6 @@ protected:
         names << Dialog->Menu()->Identifier();
         return names;
     }
-
-    QTemporaryDir Dir;
-    TMainWindowUnits Units;
-    std::unique_ptr<TFormMain> Form;
-    TScriptedPrompts* Prompts = nullptr;
-    TFrameAtelierDialog* Editor = nullptr;
-    TRegisterPropertyEditorProc FPreviousProc;
 };
 
 } // namespace

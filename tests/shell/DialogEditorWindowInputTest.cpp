@@ -2,10 +2,12 @@
 // ordinary dialogs: controls inside a group box and below a closed combo box take their clicks (in the
 // designer and in test mode), wide dialogs are drawn whole, the Properties pane writes what was typed
 // (Enter) or nothing (Esc), a new control gets an ID of its own and a name typed for it becomes its
-// symbol, and paste keeps the copied order inside the target dialog.
-#include "MainWindowTesting.h"
+// symbol, paste keeps the copied order inside the target dialog, and undo and redo show again the
+// selection of the state they restore.
+#include "DialogEditorWindowTesting.h"
 #include "../platform/WineModules.h"
 
+#include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
 #include "editors/koAtelierDialog.h"
@@ -21,14 +23,15 @@
 #include "views/AtelierFrameObjectInspector.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -91,38 +94,14 @@ BEGIN
 END
 )";
 
-class DialogEditorWindowInput : public ::testing::Test {
+class DialogEditorWindowInput : public DialogEditorWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        InitializeResourceKinds();
-        InitializeResourceKindWriters();
-        FPreviousProc = RegisterPropertyEditorProc();
-        AtelierFrameObjectInspector_Initialize();
-        koAtelierDialog_Initialize();
-        Form = ShowMainWindow(Prompts);
-    }
-    void TearDown() override
-    {
-        CloseMainWindow(Form, Prompts);
-        koAtelierDialog_Finalize();
-        RegisterPropertyEditorProc() = FPreviousProc;
-        FinalizeResourceKindWriters();
-        FinalizeResourceKinds();
-    }
     void OpenScript()
     {
         Write(QStringLiteral("resource.h"), Header);
         Write(QStringLiteral("options.rc"), Script);
         Form->LoadFile(Dir.filePath(QStringLiteral("options.rc")));
         Settle();
-    }
-    void Write(const QString& Name, const char* Text)
-    {
-        QFile file(Dir.filePath(Name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Text);
     }
     // The dialog of that number (of the language when one is given).
     TDialogResourceItem* Dialog(int Number, int Language = -1) const
@@ -134,24 +113,6 @@ protected:
                 return dialog;
         return nullptr;
     }
-    // Opens the dialog in the workspace as a click in the tree does: the editor gets its item before it
-    // is shown and sized.
-    void Edit(TDialogResourceItem* Item)
-    {
-        ASSERT_NE(Item, nullptr);
-        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
-        Editor = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
-        ASSERT_NE(Editor, nullptr);
-        ASSERT_TRUE(Editor->isVisible());
-        ASSERT_EQ(Editor->DialogItem(), Item);
-    }
-    QWindow* Window() const { return Form->windowHandle(); }
-    QPoint At(QWidget* Widget, QPoint Local) const { return Form->mapFromGlobal(Widget->mapToGlobal(Local)); }
-    void Click(QWidget* Widget, QPoint Local, Qt::KeyboardModifiers Keys = {})
-    {
-        QTest::mouseClick(Window(), Qt::LeftButton, Keys, At(Widget, Local));
-        Settle();
-    }
     void Key(int AKey, Qt::KeyboardModifiers Keys = {})
     {
         QTest::keyClick(Window(), Qt::Key(AKey), Keys);
@@ -162,14 +123,6 @@ protected:
         for (QChar c : Text) QTest::keyClick(Window(), c.toLatin1());
         Settle();
     }
-    void ClickAction(QAction* Action)
-    {
-        QWidget* button = Editor->ToolBar()->widgetForAction(Action);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
-        Click(button, button->rect().center());
-    }
-    TRunTimeObjectInspector* Pane() const { return Form->FramePropertyInspector()->Inspector(); }
     // A click on the row's value cell: the focus is then in the pane's edit, its text all selected.
     void ClickRow(const QString& Row)
     {
@@ -188,11 +141,6 @@ protected:
         Type(Text);
         Key(Qt::Key_Return);
     }
-    QString Shown(const QString& Row) const
-    {
-        const int row = Pane()->RowOf(Row);
-        return row < 0 ? QStringLiteral("<no row>") : Pane()->GetVisualValue(Pane()->Row(row));
-    }
     QList<TDialogResourceItemControl*> Selected() const
     {
         QList<QObject*> list;
@@ -202,6 +150,30 @@ protected:
             if (auto* control = qobject_cast<TDialogDesignerControl*>(c)) items << control->Item();
         return items;
     }
+    // The grab handles shown around Control.
+    int GrabsAround(QWidget* Control) const
+    {
+        int count = 0;
+        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
+            if (grab->isVisible() && grab->Shown() && grab->FocusControl() == Control) ++count;
+        return count;
+    }
+    TRunTimeDesignerGrab* GrabOf(QWidget* Control, TRunTimeGrabPosition Position) const
+    {
+        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
+            if (grab->isVisible() && grab->Shown() && grab->FocusControl() == Control && grab->Position() == Position)
+                return grab;
+        return nullptr;
+    }
+    // Presses at From (in Widget) and moves by Delta in steps before the release, as a hand does.
+    void Drag(QWidget* Widget, QPoint From, QPoint Delta)
+    {
+        const QPoint start = At(Widget, From);
+        QTest::mousePress(Window(), Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(Window(), start + Delta * i / 5);
+        QTest::mouseRelease(Window(), Qt::LeftButton, {}, start + Delta);
+        Settle();
+    }
     TDialogResourceItemControl* ControlWithText(TDialogResourceItem* Item, const QString& Text) const
     {
         for (int i = 0; i < Item->Items()->Count(); ++i)
@@ -209,13 +181,6 @@ protected:
         return nullptr;
     }
     QWidget* Designed(TDialogResourceItemControl* Control) const { return Editor->DesignerControlOf(Control); }
-
-    QTemporaryDir Dir;
-    TMainWindowUnits Units;
-    std::unique_ptr<TFormMain> Form;
-    TScriptedPrompts* Prompts = nullptr;
-    TFrameAtelierDialog* Editor = nullptr;
-    TRegisterPropertyEditorProc FPreviousProc;
 };
 
 } // namespace
@@ -464,4 +429,209 @@ TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)
     TDialogResourceItemControl* again = options->Items()->Items(options->Items()->Count() - 1);
     EXPECT_EQ(again->Left(), ok->Left());
     EXPECT_EQ(again->Top(), ok->Top());
+}
+
+// Every kind of step, undone with Ctrl+Z and redone with Ctrl+Y where the focus is after the gesture,
+// shows the selection its state holds: in the designer (with the grabs of a single control) and in the
+// Properties pane; none is the dialog itself. Undo shows the selection the step started from, redo the
+// one the step left (or the one the user had when undoing).
+TEST_F(DialogEditorWindowInput, UndoAndRedoShowTheSelectionAgain)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    auto item = [options](int Index) { return options->Items()->Items(Index); };
+    // The controls are made anew by each undo: they are known by their place.
+    auto expectSelected = [&](QList<int> Indices) {
+        QList<int> selected;
+        for (TDialogResourceItemControl* c : Selected()) selected << c->Index();
+        std::sort(selected.begin(), selected.end());
+        std::sort(Indices.begin(), Indices.end());
+        EXPECT_EQ(selected, Indices);
+        if (Indices.isEmpty()) {
+            EXPECT_EQ(Pane()->InstanceCount(), 1);
+            EXPECT_EQ(Pane()->Instance(), options);
+            EXPECT_EQ(Shown(QStringLiteral("Caption")), options->Caption());
+            for (TDialogDesignerControl* c : Editor->DesignerControls()) EXPECT_EQ(GrabsAround(c), 0);
+        } else if (Indices.size() == 1) {
+            TDialogResourceItemControl* only = item(Indices.first());
+            EXPECT_EQ(Pane()->InstanceCount(), 1);
+            EXPECT_EQ(Pane()->Instance(), only);
+            EXPECT_EQ(Shown(QStringLiteral("Text")), only->Text());
+            EXPECT_EQ(GrabsAround(Designed(only)), 8);
+        } else
+            EXPECT_EQ(Pane()->InstanceCount(), Indices.size());
+    };
+    const TDialogBaseUnits u = Editor->DLU();
+    const QPoint unitsDelta(DialogUnitsToPixelsX(12, u), DialogUnitsToPixelsY(8, u));
+    const QPoint emptyArea(Editor->DialogForm()->width() - 4, 4);
+    const int count = options->Items()->Count();
+
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture;
+        QList<int> Before, After;
+        int Controls; // after the step
+    } steps[] = {
+        {"move",
+         [&] {
+             Click(Designed(item(4)), QPoint(4, 4));
+             Drag(Designed(item(0)), QPoint(6, 4), unitsDelta);
+         },
+         {0}, {0}, count},
+        {"resize",
+         [&] {
+             TRunTimeDesignerGrab* grab = GrabOf(Designed(item(0)), gpBottomRight);
+             ASSERT_NE(grab, nullptr);
+             Drag(grab, grab->rect().center(), unitsDelta);
+         },
+         {0}, {0}, count},
+        {"move of two",
+         [&] {
+             Click(Designed(item(0)), QPoint(4, 4));
+             Click(Designed(item(1)), QPoint(4, 4), Qt::ControlModifier);
+             Drag(Designed(item(1)), QPoint(6, 4), unitsDelta);
+         },
+         {0, 1}, {0, 1}, count},
+        {"insert",
+         [&] {
+             Click(Designed(item(4)), QPoint(4, 4));
+             QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4)); // check box
+             ASSERT_NE(button, nullptr);
+             Click(button, button->rect().center());
+             Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(100, u), DialogUnitsToPixelsY(10, u)));
+         },
+         // The press that draws ends the selection first: the step starts from the dialog.
+         {}, {count}, count + 1},
+        {"delete",
+         [&] {
+             Click(Designed(item(5)), QPoint(4, 4));
+             Key(Qt::Key_Delete);
+         },
+         {5}, {}, count},
+        {"paste",
+         [&] {
+             Click(Designed(item(4)), QPoint(4, 4));
+             Key(Qt::Key_C, Qt::ControlModifier);
+             Click(Designed(item(0)), QPoint(4, 4));
+             Key(Qt::Key_V, Qt::ControlModifier);
+         },
+         {0}, {count}, count + 1},
+        {"control's text in the pane",
+         [&] {
+             Click(Designed(item(1)), QPoint(4, 4));
+             TypeInPane(QStringLiteral("Text"), QStringLiteral("Name"));
+             // Back on the surface, on the same control.
+             Click(Designed(item(1)), QPoint(4, 4));
+         },
+         {1}, {1}, count + 1},
+        {"dialog's caption in the pane",
+         [&] {
+             Click(Editor->DialogForm(), emptyArea);
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Preferences"));
+             Click(Editor->DialogForm(), emptyArea);
+         },
+         {}, {}, count + 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        TMemoryStream was;
+        options->SaveToStream(was);
+        step.Gesture();
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_EQ(options->Items()->Count(), step.Controls);
+        TMemoryStream edited;
+        options->SaveToStream(edited);
+        ASSERT_NE(edited.ToByteArray(), was.ToByteArray());
+        expectSelected(step.After);
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        TMemoryStream undone;
+        options->SaveToStream(undone);
+        EXPECT_EQ(undone.ToByteArray(), was.ToByteArray());
+        {
+            SCOPED_TRACE("undone");
+            expectSelected(step.Before);
+        }
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        TMemoryStream redone;
+        options->SaveToStream(redone);
+        EXPECT_EQ(redone.ToByteArray(), edited.ToByteArray());
+        {
+            SCOPED_TRACE("redone");
+            expectSelected(step.After);
+        }
+    }
+}
+
+// A click where no control is selects the dialog itself, whatever was selected: its properties in the
+// pane, no grabs.
+TEST_F(DialogEditorWindowInput, ClickOnTheDialogsAreaSelectsTheDialog)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    const TDialogBaseUnits u = Editor->DLU();
+    const struct {
+        const char* Name;
+        QList<int> Selected;
+        QPoint Empty; // dialog units
+    } cases[] = {
+        {"one control, right of the check boxes", {0}, {100, 20}},
+        {"two controls, the top right corner", {4, 5}, {176, 2}},
+        {"one control, between OK and the combo box", {2}, {100, 70}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int i = 0; i < c.Selected.size(); ++i)
+            Click(Designed(options->Items()->Items(c.Selected[i])), QPoint(4, 4), i ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_EQ(Selected().size(), c.Selected.size());
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(c.Empty.x(), u), DialogUnitsToPixelsY(c.Empty.y(), u)));
+        EXPECT_TRUE(Selected().isEmpty());
+        EXPECT_EQ(Pane()->InstanceCount(), 1);
+        EXPECT_EQ(Pane()->Instance(), options);
+        EXPECT_EQ(Shown(QStringLiteral("Caption")), QStringLiteral("Options"));
+        for (TDialogDesignerControl* control : Editor->DesignerControls()) EXPECT_EQ(GrabsAround(control), 0);
+        // The focus stays on the surface: the dialog's edit keys work there.
+        EXPECT_FALSE(Editor->ActionEditDelete->isEnabled());
+        EXPECT_TRUE(Editor->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == Editor);
+    }
+}
+
+// A copy pasted onto its original lies wholly behind it, selected: dragged by the mouse, the copy
+// moves and the original stays (with its place in the tab order); a click where both are, with the
+// original not selected, still takes the topmost.
+TEST_F(DialogEditorWindowInput, APastedCopyBehindItsOriginalIsDraggedOut)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    Editor->ActionLock->trigger();
+    TDialogResourceItemControl* ok = options->Items()->Items(4);
+    const int okLeft = ok->Left(), okTop = ok->Top();
+    Click(Designed(ok), QPoint(4, 4));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(options->Items()->Count(), 7);
+    TDialogResourceItemControl* copy = options->Items()->Items(6);
+    ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{copy});
+    ASSERT_EQ(Designed(copy)->geometry(), Designed(ok)->geometry());
+
+    const TDialogBaseUnits u = Editor->DLU();
+    Drag(Designed(copy), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(60, u), 0));
+    EXPECT_EQ(ok->Left(), okLeft);
+    EXPECT_EQ(ok->Top(), okTop);
+    EXPECT_EQ(copy->Left(), okLeft - 60);
+    EXPECT_EQ(copy->Top(), okTop);
+    EXPECT_EQ(ok->Index(), 4);
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{copy});
+
+    // With the copy on the original again and neither selected, a click takes the topmost, the original.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(options->Items()->Items(6)->Left(), okLeft);
+    Click(Designed(options->Items()->Items(3)), QPoint(4, 4));
+    Click(Designed(options->Items()->Items(4)), QPoint(4, 4));
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{options->Items()->Items(4)});
 }
