@@ -18,7 +18,8 @@
 // (8 bytes a pixel against the editor's 4) and keeps no history, so its ratio is a reference.
 // Every figure is a process of its own; the peak is the child's ru_maxrss.
 // Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
-//        BitmapEditorMemoryWidgetFigures --open FILE...   (the editor's File > Open of each file)
+//        BitmapEditorMemoryWidgetFigures --open [FILE...]   (the editor's File > Open of each file; without
+//            files, of a merged Photoshop picture of 16384 x 16384, the editor's pixel budget)
 //        BitmapEditorMemoryWidgetFigures --steps N W H | --open-one FILE | --empty   (one child)
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
@@ -317,6 +318,39 @@ int Steps(int Layers, int Width, int Height)
     return 0;
 }
 
+// A Photoshop document of Side x Side holding a merged picture of four channels (RGB and alpha), its
+// rows PackBits runs of 128: at 16384 it is the editor's pixel budget, 1 GiB of pixels in 16 MiB.
+void WriteMergedPSD(const QString& Name, int Side)
+{
+    QFile file(Name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    auto be16 = [](int v) {
+        QByteArray bytes(2, '\0');
+        bytes[0] = char((v >> 8) & 255);
+        bytes[1] = char(v & 255);
+        return bytes;
+    };
+    auto be32 = [&](int64_t v) -> QByteArray { return be16(int(v >> 16) & 0xFFFF) + be16(int(v & 0xFFFF)); };
+    constexpr int Channels = 4;
+    const int runs = (Side + 127) / 128;
+    auto rowBytes = [&] { return 2 * runs; };
+    file.write(QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(Channels) + be32(Side) + be32(Side) + be16(8) + be16(3) +
+               be32(0) + be32(0) + be32(0) + be16(1));
+    QByteArray counts;
+    for (int i = 0; i < Channels * Side; ++i) counts += be16(rowBytes());
+    file.write(counts);
+    QByteArray row(rowBytes(), '\0');
+    for (int c = 0; c < Channels; ++c)
+        for (int y = 0; y < Side; ++y) {
+            for (int k = 0; k < runs; ++k) {
+                const int length = std::min(128, Side - 128 * k);
+                row[2 * k] = char(257 - length);
+                row[2 * k + 1] = char(c == 3 ? 255 : (y + 7 * k + 50 * c) & 255);
+            }
+            file.write(row);
+        }
+}
+
 // The child: the editor's File > Open of one file; prints the pixels the editor then holds.
 int OpenOne(const QString& File)
 {
@@ -402,8 +436,13 @@ int main(int argc, char* argv[])
     else std::printf("%s is not installed: no figures of the peer\n", qPrintable(Convert));
 
     if (argc >= 2 && std::strcmp(argv[1], "--open") == 0) {
-        for (int i = 2; i < argc; ++i) {
-            const QString file = QString::fromLocal8Bit(argv[i]);
+        QStringList files;
+        for (int i = 2; i < argc; ++i) files.append(QString::fromLocal8Bit(argv[i]));
+        if (files.isEmpty()) {
+            files.append(dir.filePath(QStringLiteral("merged-16384-at-the-budget.psd")));
+            WriteMergedPSD(files.back(), 16384);
+        }
+        for (const QString& file : files) {
             const TRun ours = Run({self, QStringLiteral("--open-one"), file}, out);
             std::printf("%s (%lld bytes)\n", qPrintable(QFileInfo(file).fileName()),
                         static_cast<long long>(QFileInfo(file).size()));
