@@ -243,6 +243,14 @@ int Steps(int Layers, int Width, int Height)
     editor->SetTool(pen);
 
     IBitmapEditorLayers* layers = editor->GetLayers();
+    // The process's peak after each step, to show which step sets it.
+    QStringList peaks;
+    auto mark = [&peaks](const char* Name) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peaks.append(QStringLiteral("%1 %2").arg(QLatin1String(Name)).arg(usage.ru_maxrss / 1024));
+    };
+    mark("start");
     int64_t changed = 0;
     const int64_t plane = int64_t(Width) * Height * 4;
     int steps = 0;
@@ -250,6 +258,7 @@ int Steps(int Layers, int Width, int Height)
         // The layer list's own command: the first makes a layer of the picture, the others add empty ones.
         layerList->ActionLayerAdd->trigger();
         ++steps;
+        mark("add");
         if (i == 0) continue;
         // Each new layer is filled as a paste of another photograph fills it.
         Step(*editor, "Paste", [&] {
@@ -258,6 +267,7 @@ int Steps(int Layers, int Width, int Height)
             pixels.Changed();
         });
         ++steps;
+        mark("paste");
         changed += plane;
     }
     if (layers->GetCount() != Layers) return 3;
@@ -271,6 +281,7 @@ int Steps(int Layers, int Width, int Height)
         for (size_t k = 1; k < points.size(); ++k) editor->ContinueOperation({ssLeft}, points[k]);
         editor->EndOperation(true);
         ++steps;
+        mark("pencil");
         // Its bounding rectangle.
         changed += int64_t(Width * 3 / 4 + 1) * (2 * swing + 1) * 4;
     }
@@ -278,11 +289,13 @@ int Steps(int Layers, int Width, int Height)
         TAnswered<TBitmapEditorActionGaussianBlur> blur(editor.get());
         blur.Execute(editor->GetBuffer());
         ++steps;
+        mark("blur");
         changed += plane;
     }
     // A quarter turn turns every layer.
     rotate->Execute(editor->GetBuffer());
     ++steps;
+    mark("turn");
     changed += int64_t(Layers) * plane;
     // The canvas grown by a tenth of each side on each side (the turned picture is Height x Width).
     const int grownWidth = Height + 2 * (Height / 10);
@@ -291,11 +304,14 @@ int Steps(int Layers, int Width, int Height)
         TCanvasTo canvas(editor.get(), grownWidth, grownHeight);
         canvas.Execute(editor->GetBuffer());
         ++steps;
+        mark("canvas");
         changed += int64_t(Layers) * grownWidth * grownHeight * 4;
     }
     if (editor->GetImageSize() != QPoint(grownWidth, grownHeight)) return 4;
     for (int i = 0; i < 3; ++i) undo->Execute(editor->GetBuffer());
+    mark("undo x3");
     for (int i = 0; i < 3; ++i) redo->Execute(editor->GetBuffer());
+    mark("redo x3");
     // The states and the bands of layer rows they share.
     const int64_t history =
         HistoryBytes(static_cast<TCustomBitmapEditorActionUndo*>(undo.get())->Stack()) + editor->UndoPixelBytes();
@@ -314,6 +330,7 @@ int Steps(int Layers, int Width, int Height)
     editor.reset();
     std::printf("%lld %lld %lld %.1f %.6f %d\n", static_cast<long long>(history), static_cast<long long>(disk),
                 static_cast<long long>(changed), double(timer.nsecsElapsed()) / 1e6, closing, steps);
+    std::printf("%s\n", qPrintable(peaks.join(QStringLiteral(", "))));
     std::fflush(stdout);
     return 0;
 }
@@ -485,7 +502,8 @@ int main(int argc, char* argv[])
                                QString::number(height)},
                               out);
         const double ended = Now();
-        const QList<QByteArray> fields = ours.Out.split(' ');
+        const QList<QByteArray> lines = ours.Out.split('\n');
+        const QList<QByteArray> fields = lines.value(0).split(' ');
         if (!ours.Ok || fields.size() < 6) {
             std::printf("  editor: failed (%s)\n", ours.Out.constData());
             continue;
@@ -501,6 +519,7 @@ int main(int argc, char* argv[])
                     " the steps changed %.1f MiB: %.2f  (aim: at most 1.00; the opened picture, %.1f MiB, is not counted)\n",
                     history, disk, fields.value(5).constData(), changed, history / changed,
                     MiB(int64_t(width) * height * 4));
+        std::printf("  peak after each step (MiB of the whole process): %s\n", lines.value(1).constData());
         std::printf("  close       %7.1f ms the editor with its history, %.1f ms to the end of the process  (aim: at most 1000)\n",
                     fields.value(3).toDouble(), exitMs);
         if (!magick) continue;
