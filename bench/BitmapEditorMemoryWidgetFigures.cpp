@@ -1,26 +1,40 @@
 // What big pictures cost the bitmap editor, beside ImageMagick holding the same picture.
 //
-// Steps: N layers of W x H, built and edited as a user does with the history on (the editor's own undo
-// and redo actions): the picture opened, N layers added and each filled, a stroke, a filter over the top
-// layer, the canvas grown by a tenth on each side, three undos and three redos; then the editor closed.
+// Steps: N layers of W x H, built and edited as a user does with the history on, through the editor's
+// own commands: the picture opened, N layers added with the layer list's Add layer (the first takes the
+// picture) and each new one filled as a paste fills it, a pencil stroke on the top layer, a Gaussian blur
+// of it, a quarter turn (every layer turns), the canvas grown by a tenth of each side on each side (Resize
+// Canvas), then three undos and three redos; then the editor closed. 2N + 3 steps: 13 for 5 layers.
 // Figures: the peak resident memory above the same program that builds nothing, as a ratio to the
-// pixels the picture holds (4 bytes each); the bytes the history keeps, as a ratio to the bytes the
-// steps changed; the time the editor takes to close with its history.
-// Open: the editor's File > Open of a picture, the peak above the empty program beside its pixels.
-// The peer: `convert` reading the same picture as N frames, negating them and growing the canvas the same
-// way, its peak the same way above `convert` of a 1 x 1 picture. ImageMagick here stores 16 bits per
-// channel and its policy caps its memory (the rest goes to a disk cache), so its ratio is shown as a
-// reference, not a target.
+// pixels the picture holds at the end (4 bytes each); the bytes the history keeps (its own count and its
+// unlinked files on the disk), as a ratio to the bytes the steps changed (each step's rectangle, the
+// opened picture not counted); the time the editor takes to close with its history, and from the start
+// of closing to the end of the process.
+// Open: the editor's File > Open of a picture, the peak above the empty program beside its pixels, and
+// `convert FILE null:` beside it.
+// The peer: `convert` reading the same picture as N frames, blurring the last, turning them and growing
+// the canvas the same way, its peak the same way above `convert` of a 1 x 1 picture, under a policy of
+// this program's that lets it hold everything in memory. ImageMagick here stores 16 bits per channel
+// (8 bytes a pixel against the editor's 4) and keeps no history, so its ratio is a reference.
 // Every figure is a process of its own; the peak is the child's ru_maxrss.
-// Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 2000 1500)
-//        BitmapEditorMemoryWidgetFigures --open FILE...   (the editor's File > Open of each file)
+// Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
+//        BitmapEditorMemoryWidgetFigures --open [FILE...]   (the editor's File > Open of each file; without
+//            files, of a merged Photoshop picture of 16384 x 16384, the editor's pixel budget)
 //        BitmapEditorMemoryWidgetFigures --steps N W H | --open-one FILE | --empty   (one child)
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
+#include "bitmapeditor/koBitmapEditorTool.h"
+#include "bitmaptools/actions/koBitmapEditorActionBlur.h"
 #include "bitmaptools/actions/koBitmapEditorActionFile.h"
+#include "bitmaptools/actions/koBitmapEditorActionResize.h"
+#include "bitmaptools/actions/koBitmapEditorActionTransform.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "platform/Bitmap.h"
+#include "shell/koCursorService.h"
 #include "shell/koUndoService.h"
 
 #include <QApplication>
@@ -37,6 +51,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <vector>
 
@@ -89,14 +105,23 @@ void InitializeUnits()
     koBitmapEditorAction_Initialize();
     koBitmapEditorActionUndo_Initialize();
     koBitmapEditorActionFile_Initialize();
+    koBitmapEditorActionTransform_Initialize();
+    koBitmapEditorActionBlur_Initialize();
+    koBitmapEditorToolPen_Initialize();
 }
 
-// Colour gradients, different for each Seed, opaque: a photograph's worth of varied pixels.
+// Colour gradients with a little noise, different for each Seed, opaque: a photograph's worth of varied
+// pixels, no two bands of rows alike (repeating rows would let the history share them).
 void Fill(TColor32* Row, int Width, int y, int Seed)
 {
-    for (int x = 0; x < Width; ++x)
-        Row[x] = 0xFF000000u | (uint32_t((x + Seed * 37) & 255) << 16) | (uint32_t((y + Seed * 11) & 255) << 8) |
-                 uint32_t((x ^ y) & 255);
+    for (int x = 0; x < Width; ++x) {
+        uint32_t noise = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(Seed) * 83492791u;
+        noise ^= noise >> 13;
+        noise *= 0x5bd1e995u;
+        noise ^= noise >> 15;
+        Row[x] = 0xFF000000u | ((uint32_t((x + Seed * 37) & 255) ^ (noise & 7)) << 16) |
+                 ((uint32_t((y + Seed * 11) & 255) ^ ((noise >> 3) & 7)) << 8) | (uint32_t((x ^ y) & 255) ^ ((noise >> 6) & 7));
+    }
 }
 
 // Writes the picture the peer reads: a binary PPM of the same pixels (the peer adds alpha).
@@ -105,7 +130,7 @@ void WritePeerPicture(const QString& Name, int Width, int Height)
     QFile file(Name);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(Width).arg(Height).toLatin1());
-    std::vector<TColor32> row(size_t(Width));
+    std::vector<TColor32> row(static_cast<size_t>(Width));
     QByteArray bytes(Width * 3, '\0');
     for (int y = 0; y < Height; ++y) {
         Fill(row.data(), Width, y, 0);
@@ -138,11 +163,65 @@ void Step(TBitmapEditor& Editor, const char* Name, F&& Work)
     Editor.EndUpdate(true);
 }
 
-// The child: prints the bytes the history keeps, the bytes the steps changed and the milliseconds the
-// editor takes to close.
+// A prompting action answered as a user answers its dialog: the values it offers, then OK.
+template <class TAction>
+class TAnswered : public TAction {
+public:
+    using TAction::TAction;
+    bool ShowPrompt(TBitmap32&) override
+    {
+        this->ReadValues();
+        return true;
+    }
+};
+
+// Resize Canvas answered with a size, centred.
+class TCanvasTo : public TBitmapEditorActionResizeCanvas {
+public:
+    TCanvasTo(IBitmapEditor* Editor, int Width, int Height)
+        : TBitmapEditorActionResizeCanvas(Editor), FWidth(Width), FHeight(Height)
+    {
+    }
+    bool ShowPrompt(TBitmap32&) override
+    {
+        ResizePrompt()->SetLockAspect(false);
+        ResizePrompt()->SetImageWidth(FWidth);
+        ResizePrompt()->SetImageHeight(FHeight);
+        return true;
+    }
+
+private:
+    int FWidth, FHeight;
+};
+
+// The bytes of this process's unlinked files in Folder: the history's files as the disk holds them.
+int64_t DeletedFileBytes(const QString& Folder)
+{
+    int64_t bytes = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (!target.startsWith(Folder) || !target.endsWith(QLatin1String(" (deleted)"))) continue;
+        struct stat info{};
+        if (::fstat(fd.toInt(), &info) == 0) bytes += int64_t(info.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+double Now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The child: the steps on N layers of W x H. Prints the bytes the history keeps (its own count, and
+// its files on the disk), the bytes the steps changed, the milliseconds the editor takes to close and
+// the monotonic clock when closing began, from which the parent takes the time to the process's end.
 int Steps(int Layers, int Width, int Height)
 {
     InitializeUnits();
+    const QString temp = QDir::tempPath() + QLatin1Char('/');
     auto editor = std::make_unique<TBitmapEditor>();
     {
         TBitmap picture(Width, Height, pf32bit);
@@ -152,58 +231,141 @@ int Steps(int Layers, int Width, int Height)
     }
     auto undo = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("undo"));
     auto redo = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("redo"));
-    if (!undo || !redo) return 2;
+    auto rotate = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("transform.rotate.90cw"));
+    if (!undo || !redo || !rotate) return 2;
+    auto layerList = std::make_unique<TFrameLayerList>();
+    layerList->SetBitmapEditorLayers(editor->GetLayers());
+    layerList->SetBitmapEditor(editor.get());
+    auto pen = std::dynamic_pointer_cast<TCustomBitmapEditorTool>(
+        BitmapEditorToolService()->CreateTool(editor.get(), QStringLiteral("pen")));
+    if (!pen) return 2;
+    editor->AddTool(pen, QStringLiteral("pen"));
+    editor->SetTool(pen);
+
     IBitmapEditorLayers* layers = editor->GetLayers();
+    // The process's peak after each step, to show which step sets it.
+    QStringList peaks;
+    auto mark = [&peaks](const char* Name) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peaks.append(QStringLiteral("%1 %2").arg(QLatin1String(Name)).arg(usage.ru_maxrss / 1024));
+    };
+    mark("start");
     int64_t changed = 0;
     const int64_t plane = int64_t(Width) * Height * 4;
+    int steps = 0;
     for (int i = 0; i < Layers; ++i) {
-        Step(*editor, "Add layer", [&] {
-            IBitmapEditorLayer* layer = layers->Add();
-            layer->SetEnabled(true);
-            layer->Select(true);
-        });
-        // The first layer takes the picture; the others are filled as a paste would fill them.
+        // The layer list's own command: the first makes a layer of the picture, the others add empty ones.
+        layerList->ActionLayerAdd->trigger();
+        ++steps;
+        mark("add");
         if (i == 0) continue;
-        Step(*editor, "Fill", [&] {
-            TBitmap32& pixels = layers->GetLayer(i)->GetBitmap();
+        // Each new layer is filled as a paste of another photograph fills it.
+        Step(*editor, "Paste", [&] {
+            TBitmap32& pixels = editor->GetBuffer();
             for (int y = 0; y < Height; ++y) Fill(pixels.ScanLine(y), Width, y, i);
             pixels.Changed();
         });
+        ++steps;
+        mark("paste");
         changed += plane;
     }
-    TBitmap32& top = layers->GetLayer(Layers - 1)->GetBitmap();
-    Step(*editor, "Stroke", [&] {
-        for (int y = Height / 2; y < Height / 2 + 20; ++y)
-            for (int x = Width / 4; x < Width / 4 + 400 && x < Width; ++x) top.SetPixel(x, y, 0xFFFF0000);
-        top.Changed();
-    });
-    changed += int64_t(std::min(400, Width - Width / 4)) * 20 * 4;
-    Step(*editor, "Invert", [&] {
-        for (int y = 0; y < Height; ++y) {
-            TColor32* row = top.ScanLine(y);
-            for (int x = 0; x < Width; ++x) row[x] ^= 0x00FFFFFF;
-        }
-        top.Changed();
-    });
-    changed += plane;
-    const int grownWidth = Width + 2 * (Width / 10);
-    const int grownHeight = Height + 2 * (Height / 10);
-    Step(*editor, "Resize Canvas", [&] { editor->ResizeImage(grownWidth, grownHeight, 0, 0, raCenter); });
-    changed += int64_t(Layers) * grownWidth * grownHeight * 4;
+    if (layers->GetCount() != Layers) return 3;
+    // A pencil stroke across the top layer: a zigzag of 40 segments.
+    {
+        const int swing = std::min(200, Height / 4);
+        std::vector<QPoint> points;
+        for (int k = 0; k <= 40; ++k)
+            points.push_back({Width / 8 + k * (Width * 3 / 4) / 40, Height / 2 + (k % 2 ? swing : -swing)});
+        editor->BeginOperation(editor->GetBuffer(), {ssLeft}, points.front());
+        for (size_t k = 1; k < points.size(); ++k) editor->ContinueOperation({ssLeft}, points[k]);
+        editor->EndOperation(true);
+        ++steps;
+        mark("pencil");
+        // Its bounding rectangle.
+        changed += int64_t(Width * 3 / 4 + 1) * (2 * swing + 1) * 4;
+    }
+    {
+        TAnswered<TBitmapEditorActionGaussianBlur> blur(editor.get());
+        blur.Execute(editor->GetBuffer());
+        ++steps;
+        mark("blur");
+        changed += plane;
+    }
+    // A quarter turn turns every layer.
+    rotate->Execute(editor->GetBuffer());
+    ++steps;
+    mark("turn");
+    changed += int64_t(Layers) * plane;
+    // The canvas grown by a tenth of each side on each side (the turned picture is Height x Width).
+    const int grownWidth = Height + 2 * (Height / 10);
+    const int grownHeight = Width + 2 * (Width / 10);
+    {
+        TCanvasTo canvas(editor.get(), grownWidth, grownHeight);
+        canvas.Execute(editor->GetBuffer());
+        ++steps;
+        mark("canvas");
+        changed += int64_t(Layers) * grownWidth * grownHeight * 4;
+    }
+    if (editor->GetImageSize() != QPoint(grownWidth, grownHeight)) return 4;
     for (int i = 0; i < 3; ++i) undo->Execute(editor->GetBuffer());
+    mark("undo x3");
     for (int i = 0; i < 3; ++i) redo->Execute(editor->GetBuffer());
+    mark("redo x3");
     // The states and the bands of layer rows they share.
     const int64_t history =
         HistoryBytes(static_cast<TCustomBitmapEditorActionUndo*>(undo.get())->Stack()) + editor->UndoPixelBytes();
+    const int64_t disk = DeletedFileBytes(temp);
 
+    const double closing = Now();
     QElapsedTimer timer;
     timer.start();
+    pen.reset();
+    layerList->SetBitmapEditorLayers(nullptr);
+    layerList->SetBitmapEditor(nullptr);
+    layerList.reset();
     undo.reset();
     redo.reset();
+    rotate.reset();
     editor.reset();
-    std::printf("%lld %lld %.1f\n", static_cast<long long>(history), static_cast<long long>(changed),
-                double(timer.nsecsElapsed()) / 1e6);
+    std::printf("%lld %lld %lld %.1f %.6f %d\n", static_cast<long long>(history), static_cast<long long>(disk),
+                static_cast<long long>(changed), double(timer.nsecsElapsed()) / 1e6, closing, steps);
+    std::printf("%s\n", qPrintable(peaks.join(QStringLiteral(", "))));
+    std::fflush(stdout);
     return 0;
+}
+
+// A Photoshop document of Side x Side holding a merged picture of four channels (RGB and alpha), its
+// rows PackBits runs of 128: at 16384 it is the editor's pixel budget, 1 GiB of pixels in 16 MiB.
+void WriteMergedPSD(const QString& Name, int Side)
+{
+    QFile file(Name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    auto be16 = [](int v) {
+        QByteArray bytes(2, '\0');
+        bytes[0] = char((v >> 8) & 255);
+        bytes[1] = char(v & 255);
+        return bytes;
+    };
+    auto be32 = [&](int64_t v) -> QByteArray { return be16(int(v >> 16) & 0xFFFF) + be16(int(v & 0xFFFF)); };
+    constexpr int Channels = 4;
+    const int runs = (Side + 127) / 128;
+    auto rowBytes = [&] { return 2 * runs; };
+    file.write(QByteArray("8BPS") + be16(1) + QByteArray(6, '\0') + be16(Channels) + be32(Side) + be32(Side) + be16(8) + be16(3) +
+               be32(0) + be32(0) + be32(0) + be16(1));
+    QByteArray counts;
+    for (int i = 0; i < Channels * Side; ++i) counts += be16(rowBytes());
+    file.write(counts);
+    QByteArray row(rowBytes(), '\0');
+    for (int c = 0; c < Channels; ++c)
+        for (int y = 0; y < Side; ++y) {
+            for (int k = 0; k < runs; ++k) {
+                const int length = std::min(128, Side - 128 * k);
+                row[2 * k] = char(257 - length);
+                row[2 * k + 1] = char(c == 3 ? 255 : (y + 7 * k + 50 * c) & 255);
+            }
+            file.write(row);
+        }
 }
 
 // The child: the editor's File > Open of one file; prints the pixels the editor then holds.
@@ -228,14 +390,45 @@ int OpenOne(const QString& File)
 
 double MiB(int64_t Bytes) { return double(Bytes) / (1024.0 * 1024.0); }
 
+// An ImageMagick policy of its own for the peer, so that it holds the whole picture in memory as the
+// editor does: the system's policy caps memory at 256 MiB and the area at 128 megapixels, and the rest
+// would go to a disk cache (or be refused). Returns the folder to name in MAGICK_CONFIGURE_PATH.
+QString WriteMagickPolicy(const QTemporaryDir& Dir)
+{
+    const QString folder = Dir.filePath(QStringLiteral("magick"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/policy.xml"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("<policymap>\n"
+                   "  <policy domain=\"resource\" name=\"memory\" value=\"32GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"map\" value=\"32GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"area\" value=\"8GP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"disk\" value=\"32GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+                   "</policymap>\n");
+    return folder;
+}
+
+const QString Convert = QStringLiteral("/usr/bin/convert");
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 5 && std::strcmp(argv[1], "--steps") == 0) return Steps(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-    if (argc == 3 && std::strcmp(argv[1], "--open-one") == 0) return OpenOne(QString::fromLocal8Bit(argv[2]));
+    // The children end as the program does: its units let their cursors go before the application.
+    if (argc == 5 && std::strcmp(argv[1], "--steps") == 0) {
+        const int result = Steps(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        koCursorService_Finalize();
+        return result;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--open-one") == 0) {
+        const int result = OpenOne(QString::fromLocal8Bit(argv[2]));
+        koCursorService_Finalize();
+        return result;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
         InitializeUnits();
         return 0;
@@ -243,13 +436,30 @@ int main(int argc, char* argv[])
 
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir dir;
+    // The children's temporary folder: the history's files are counted there.
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    qputenv("TMPDIR", temp.toLocal8Bit());
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     const TRun empty = Run({self, QStringLiteral("--empty")}, out);
     std::printf("empty program: peak %.1f MiB\n", empty.PeakMiB);
+    const bool magick = QFileInfo::exists(Convert);
+    if (magick) qputenv("MAGICK_CONFIGURE_PATH", WriteMagickPolicy(dir).toLocal8Bit());
+    const TRun magickEmpty =
+        magick ? Run({Convert, QStringLiteral("-size"), QStringLiteral("1x1"), QStringLiteral("xc:none"), QStringLiteral("null:")},
+                     out)
+               : TRun{};
+    if (magick) std::printf("convert of 1 x 1: peak %.1f MiB\n", magickEmpty.PeakMiB);
+    else std::printf("%s is not installed: no figures of the peer\n", qPrintable(Convert));
 
     if (argc >= 2 && std::strcmp(argv[1], "--open") == 0) {
-        for (int i = 2; i < argc; ++i) {
-            const QString file = QString::fromLocal8Bit(argv[i]);
+        QStringList files;
+        for (int i = 2; i < argc; ++i) files.append(QString::fromLocal8Bit(argv[i]));
+        if (files.isEmpty()) {
+            files.append(dir.filePath(QStringLiteral("merged-16384-at-the-budget.psd")));
+            WriteMergedPSD(files.back(), 16384);
+        }
+        for (const QString& file : files) {
             const TRun ours = Run({self, QStringLiteral("--open-one"), file}, out);
             std::printf("%s (%lld bytes)\n", qPrintable(QFileInfo(file).fileName()),
                         static_cast<long long>(QFileInfo(file).size()));
@@ -259,53 +469,68 @@ int main(int argc, char* argv[])
             }
             const double pixels = MiB(ours.Out.split(' ').value(0).toLongLong() * 4);
             const double above = ours.PeakMiB - empty.PeakMiB;
-            std::printf("  editor open  %6.2f s   peak %7.1f MiB above the empty program; pixels %7.1f MiB: ratio %.2f"
-                        "  (target at most 2.00)\n",
+            std::printf("  editor open  %6.2f s   peak %7.1f MiB above the empty program; pixels %7.1f MiB: %.2f x the pixels"
+                        "  (aim: at most 2.00)\n",
                         ours.Seconds, above, pixels, above / pixels);
+            if (!magick) continue;
+            // The peer reads the same file and writes nothing.
+            const TRun theirs = Run({Convert, file, QStringLiteral("null:")}, out);
+            if (!theirs.Ok) {
+                std::printf("  convert: failed\n");
+                continue;
+            }
+            const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
+            std::printf("  convert      %6.2f s   peak %7.1f MiB above convert of 1 x 1: %.2f x the pixels;"
+                        " editor / convert: %.2f\n",
+                        theirs.Seconds, theirAbove, theirAbove / pixels, above / theirAbove);
         }
         return 0;
     }
 
     std::vector<std::array<int, 3>> cases;
     for (int i = 1; i + 2 < argc; i += 3) cases.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1]), std::atoi(argv[i + 2])});
-    if (cases.empty()) cases = {{5, 4000, 3000}, {9, 2000, 1500}};
+    if (cases.empty()) cases = {{5, 4000, 3000}, {9, 4000, 3000}};
 
-    const bool magick = QFileInfo::exists(QStringLiteral("/usr/bin/convert"));
-    const TRun magickEmpty =
-        magick ? Run({QStringLiteral("/usr/bin/convert"), QStringLiteral("-size"), QStringLiteral("1x1"),
-                      QStringLiteral("xc:none"), QStringLiteral("null:")},
-                     out)
-               : TRun{};
     for (const auto& [layers, width, height] : cases) {
-        const int grownWidth = width + 2 * (width / 10);
-        const int grownHeight = height + 2 * (height / 10);
+        // Turned a quarter, then grown by a tenth of each side on each side.
+        const int grownWidth = height + 2 * (height / 10);
+        const int grownHeight = width + 2 * (width / 10);
         const double pixels = MiB(int64_t(layers) * grownWidth * grownHeight * 4);
-        std::printf("%d layers of %d x %d, grown to %d x %d: %.1f MiB of pixels\n", layers, width, height, grownWidth,
-                    grownHeight, pixels);
+        std::printf("%d layers of %d x %d, turned and grown to %d x %d: %.1f MiB of pixels\n", layers, width, height,
+                    grownWidth, grownHeight, pixels);
         const TRun ours = Run({self, QStringLiteral("--steps"), QString::number(layers), QString::number(width),
                                QString::number(height)},
                               out);
-        if (!ours.Ok) {
-            std::printf("  editor: failed\n");
+        const double ended = Now();
+        const QList<QByteArray> lines = ours.Out.split('\n');
+        const QList<QByteArray> fields = lines.value(0).split(' ');
+        if (!ours.Ok || fields.size() < 6) {
+            std::printf("  editor: failed (%s)\n", ours.Out.constData());
             continue;
         }
-        const QList<QByteArray> fields = ours.Out.split(' ');
         const double above = ours.PeakMiB - empty.PeakMiB;
         const double history = MiB(fields.value(0).toLongLong());
-        const double changed = MiB(fields.value(1).toLongLong());
-        std::printf("  editor      %7.2f s  peak %7.1f MiB above the empty program: %.2f x the pixels  (target at most 2.00)\n",
+        const double disk = MiB(fields.value(1).toLongLong());
+        const double changed = MiB(fields.value(2).toLongLong());
+        const double exitMs = (ended - fields.value(4).toDouble()) * 1000.0;
+        std::printf("  editor      %7.2f s  peak %7.1f MiB above the empty program: %.2f x the pixels  (aim: at most 2.00)\n",
                     ours.Seconds, above, above / pixels);
-        std::printf("  history     %7.1f MiB for %.1f MiB changed: %.2f  (target at most 1.00)\n", history, changed,
-                    history / changed);
-        std::printf("  close       %7.1f ms with the history  (target at most 1000)\n", fields.value(2).toDouble());
+        std::printf("  history     %7.1f MiB (%.1f MiB of files on the disk) after %s steps, 3 undos and 3 redos;"
+                    " the steps changed %.1f MiB: %.2f  (aim: at most 1.00; the opened picture, %.1f MiB, is not counted)\n",
+                    history, disk, fields.value(5).constData(), changed, history / changed,
+                    MiB(int64_t(width) * height * 4));
+        std::printf("  peak after each step (MiB of the whole process): %s\n", lines.value(1).constData());
+        std::printf("  close       %7.1f ms the editor with its history, %.1f ms to the end of the process  (aim: at most 1000)\n",
+                    fields.value(3).toDouble(), exitMs);
         if (!magick) continue;
         const QString picture = dir.filePath(QStringLiteral("picture.ppm"));
         WritePeerPicture(picture, width, height);
         const TRun theirs =
-            Run({QStringLiteral("/usr/bin/convert"), picture, QStringLiteral("-alpha"), QStringLiteral("on"),
-                 QStringLiteral("-duplicate"), QString::number(layers - 1), QStringLiteral("-negate"),
-                 QStringLiteral("-gravity"), QStringLiteral("center"), QStringLiteral("-background"),
-                 QStringLiteral("none"), QStringLiteral("-extent"),
+            Run({Convert, picture, QStringLiteral("-alpha"), QStringLiteral("on"), QStringLiteral("-duplicate"),
+                 QString::number(std::max(0, layers - 2)), QStringLiteral("("), picture, QStringLiteral("-alpha"),
+                 QStringLiteral("on"), QStringLiteral("-blur"), QStringLiteral("0x1"), QStringLiteral(")"),
+                 QStringLiteral("-rotate"), QStringLiteral("90"), QStringLiteral("-gravity"), QStringLiteral("center"),
+                 QStringLiteral("-background"), QStringLiteral("none"), QStringLiteral("-extent"),
                  QStringLiteral("%1x%2").arg(grownWidth).arg(grownHeight), QStringLiteral("null:")},
                 out);
         QFile::remove(picture);
@@ -314,9 +539,11 @@ int main(int argc, char* argv[])
             continue;
         }
         const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
-        std::printf("  convert     %7.2f s  peak %7.1f MiB above convert of 1 x 1: %.2f x the pixels;"
-                    " editor / convert: %.2f\n",
-                    theirs.Seconds, theirAbove, theirAbove / pixels, above / theirAbove);
+        std::printf("  convert     %7.2f s  peak %7.1f MiB above convert of 1 x 1: %.2f x the pixels", theirs.Seconds,
+                    theirAbove, theirAbove / pixels);
+        // A picture of a few megabytes can stay inside what the baseline process already had.
+        if (theirAbove > 1.0) std::printf("; editor / convert: %.2f\n", above / theirAbove);
+        else std::printf("; too small for a ratio\n");
     }
     return 0;
 }

@@ -4,10 +4,12 @@
 // child), refused (1 when the reader refused it). Modules are opened as the program opens them, then
 // (".../Views") each item gets the view the window would make, loaded and painted; their counters add
 // claimed_MP (the pixels the pictures' headers claim) and decoded_MP (those the module's budget let
-// them decode).
+// them decode). The modules are the reproducers of the fuzz corpus, a form of about 62 MB of text and an
+// RC script naming a 3 GB file; the time is the child's whole run.
 #include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/PictureBudget.h"
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
@@ -79,6 +81,7 @@ bool OpenModule(const QString& File, bool Views, TPictureFigures* Figures = null
     InitializeResourceKinds();
     koResourceModuleRes_Initialize();
     koResourceModulePE_Initialize();
+    koResourceModuleRC_Initialize();
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(File);
     if (!module) return false;
     if (Figures)
@@ -117,10 +120,10 @@ bool OpenModule(const QString& File, bool Views, TPictureFigures* Figures = null
 // about 62 MB.
 QByteArray DeepNilsFormRes(int Nils)
 {
-    auto u16 = [](int v) { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; };
-    auto u32 = [](int64_t v) { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; };
-    auto pad4 = [](QByteArray b) { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
-    auto ident = [&](int v) { return u16(0xFFFF) + u16(v); };
+    auto u16 = [](int v) -> QByteArray { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; };
+    auto u32 = [](int64_t v) -> QByteArray { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; };
+    auto pad4 = [](QByteArray b) -> QByteArray { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
+    auto ident = [&](int v) -> QByteArray { return u16(0xFFFF) + u16(v); };
     const QByteArray form = QByteArray("TPF0\x05TForm\x01F\x01P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
                             QByteArray(254, '\0') + QByteArray(3, '\0');
     const QByteArray names = pad4(ident(10) + ident(1));
@@ -228,7 +231,7 @@ const int registered = [] {
                              "layerfile/layerfile--fuzzer-artifact-3.bin"})
         Register(std::string("Corpus/") + name, [name] { return ReadLayers(Corpus(name)); });
     for (const char* name : {"psd/psd--dupchannels-1.bin", "psd/psd--dupchannels-8.bin", "psd/psd--zip16-damaged.bin",
-                             "psd/psd--mask-offset-overflow.bin"})
+                             "psd/psd--mask-offset-overflow.bin", "psd/psd--qrect-overflow.bin"})
         Register(std::string("Corpus/") + name, [name] { return ReadDocument(Corpus(name)); });
     Register("Corpus/formstream/formstream--deep-nils-60k.bin",
              [] { return FormText(Corpus("formstream/formstream--deep-nils-60k.bin")); });
@@ -242,6 +245,12 @@ const int registered = [] {
                              "pe/module--pe-fanout-dialog8000-x100.exe"})
         modules.emplace_back(name, QStringLiteral(ATELIER_FUZZ_CORPUS "/") + QLatin1String(name));
     modules.emplace_back("module--res-form-deep-nils-900k.res", form);
+    // An RC script naming a sparse file of 3 GB (no disk used): refused before it is read.
+    const QString sparse = folder.filePath(QStringLiteral("sparse3g.bin"));
+    if (QFile file(sparse); file.open(QIODevice::WriteOnly)) file.resize(qint64(3) << 30);
+    const QString script = folder.filePath(QStringLiteral("rc--rcdata-sparse3g.rc"));
+    if (QFile file(script); file.open(QIODevice::WriteOnly)) file.write("1 RCDATA \"sparse3g.bin\"\n");
+    modules.emplace_back("rc--rcdata-sparse3g.rc", script);
     for (const auto& [name, file] : modules)
         for (const bool views : {false, true}) {
             const std::string title = "Module/" + name + (views ? "/Views" : "/Open");
@@ -256,13 +265,15 @@ const int registered = [] {
                     [[maybe_unused]] const ssize_t written = ::write(pipe[1], &f, sizeof f);
                     return opened;
                 });
+                // The child is gone: with the write end closed here too, a child that wrote nothing gives
+                // an end of file rather than a wait for ever.
+                ::close(pipe[1]);
                 TPictureFigures f;
                 if (::read(pipe[0], &f, sizeof f) == ssize_t(sizeof f)) {
                     state.counters["claimed_MP"] = f.Claimed;
                     state.counters["decoded_MP"] = f.Decoded;
                 }
                 ::close(pipe[0]);
-                ::close(pipe[1]);
             })->Unit(benchmark::kMillisecond)->Iterations(1);
         }
     return 0;
