@@ -117,10 +117,11 @@ bool OpenModule(const QString& File, bool Views, TPictureFigures* Figures = null
 // about 62 MB.
 QByteArray DeepNilsFormRes(int Nils)
 {
-    auto u16 = [](int v) { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; };
-    auto u32 = [](int64_t v) { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; };
-    auto pad4 = [](QByteArray b) { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
-    auto ident = [&](int v) { return u16(0xFFFF) + u16(v); };
+    // Each returns a QByteArray, not the builder of a sum whose parts would be gone.
+    auto u16 = [](int v) -> QByteArray { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; };
+    auto u32 = [](int64_t v) -> QByteArray { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; };
+    auto pad4 = [](const QByteArray& b) -> QByteArray { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
+    auto ident = [&](int v) -> QByteArray { return u16(0xFFFF) + u16(v); };
     const QByteArray form = QByteArray("TPF0\x05TForm\x01" "F\x01" "P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
                             QByteArray(254, '\0') + QByteArray(2, '\0');
     const QByteArray names = pad4(ident(10) + ident(1));
@@ -258,13 +259,15 @@ const int registered = [] {
                     [[maybe_unused]] const ssize_t written = ::write(pipe[1], &f, sizeof f);
                     return opened;
                 });
+                // A refused module writes nothing: with the writing end closed here too, the read ends.
+                ::close(pipe[1]);
+                pipe[1] = -1;
                 TPictureFigures f;
                 if (::read(pipe[0], &f, sizeof f) == ssize_t(sizeof f)) {
                     state.counters["claimed_MP"] = f.Claimed;
                     state.counters["decoded_MP"] = f.Decoded;
                 }
                 ::close(pipe[0]);
-                ::close(pipe[1]);
             })->Unit(benchmark::kMillisecond)->Iterations(1);
         }
     return 0;
