@@ -105,7 +105,7 @@ void WritePeerPicture(const QString& Name, int Width, int Height)
     QFile file(Name);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(Width).arg(Height).toLatin1());
-    std::vector<TColor32> row(size_t(Width));
+    std::vector<TColor32> row(static_cast<size_t>(Width));
     QByteArray bytes(Width * 3, '\0');
     for (int y = 0; y < Height; ++y) {
         Fill(row.data(), Width, y, 0);
