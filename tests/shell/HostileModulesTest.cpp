@@ -150,6 +150,16 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(DeepNilsFormRes(900000));
     }
+    // A script naming a 3 GB file (sparse, no disk used): refused from the file's size, before reading it.
+    const QString script = Dir.filePath(QStringLiteral("rc--rcdata-sparse3g.rc"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 RCDATA \"sparse3g.bin\"\n");
+        QFile big(Dir.filePath(QStringLiteral("sparse3g.bin")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(int64_t(3) << 30));
+    }
     const QString refusedBitmap =
         QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: with the module's other pictures it would "
                        "hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.");
@@ -176,6 +186,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
                         "module's other pictures it would hold more than 33554432 pixels (0 are decoded). Its data "
                         "is kept unchanged.")},
         {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
+        {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
          QStringLiteral("overlaps others: together they hold more bytes than the file.")},
     };
