@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HOSTILE_SANITIZED 1
@@ -124,8 +125,9 @@ protected:
 
 namespace {
 // A RES of one RCDATA holding a binary form of Nils nils nested in 254 lists, each list closed, then the
-// form's properties and children: every nil byte is about 70 characters of the form's text.
-QByteArray DeepNilsFormRes(int Nils)
+// form's properties and children (Ends zero bytes: two close them): every nil byte is about 70 characters
+// of the form's text.
+QByteArray DeepNilsFormRes(int Nils, int Ends = 2)
 {
     // Each returns a QByteArray, not the builder of its sum, whose parts would be gone.
     auto u16 = [](int v) -> QByteArray { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
@@ -133,7 +135,7 @@ QByteArray DeepNilsFormRes(int Nils)
     auto pad4 = [](const QByteArray& b) -> QByteArray { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
     auto ident = [&](int v) -> QByteArray { return u16(0xFFFF) + u16(v); };
     const QByteArray form = QByteArray("TPF0\x05TForm\x01" "F\x01" "P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
-                            QByteArray(254, '\0') + QByteArray(2, '\0');
+                            QByteArray(254, '\0') + QByteArray(Ends, '\0');
     const QByteArray names = pad4(ident(10) + ident(1));
     const QByteArray entry = u32(form.size()) + u32(8 + names.size() + 16) + names + u32(0) + u16(0x1030) + u16(0x409) +
                              u32(0) + u32(0) + pad4(form);
@@ -145,10 +147,12 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
 {
     // About 62 MB of form text: the view shows its first lines and says how much it leaves out.
     const QString deepForm = Dir.filePath(QStringLiteral("module--res-form-deep-nils-900k.res"));
-    {
-        QFile file(deepForm);
+    // The same with a byte after the form, where a second form would start: it is refused when read.
+    const QString deepFormAndByte = Dir.filePath(QStringLiteral("module--res-form-deep-nils-900k-and-byte.res"));
+    for (const auto& [name, ends] : {std::pair{deepForm, 2}, std::pair{deepFormAndByte, 3}}) {
+        QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(DeepNilsFormRes(900000));
+        file.write(DeepNilsFormRes(900000, ends));
     }
     // A script naming a 3 GB file (sparse, no disk used): refused from the file's size, before reading it.
     const QString script = Dir.filePath(QStringLiteral("rc--rcdata-sparse3g.rc"));
@@ -186,6 +190,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
                         "module's other pictures it would hold more than 33554432 pixels (0 are decoded). Its data "
                         "is kept unchanged.")},
         {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
+        {deepFormAndByte, 1, QStringLiteral("the form signature at offset 900524 (4 bytes) runs past the end of the data.")},
         {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
          QStringLiteral("overlaps others: together they hold more bytes than the file.")},
