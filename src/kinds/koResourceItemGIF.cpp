@@ -267,6 +267,9 @@ void TGIFResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
                        .arg(budget.Limit())
                        .arg(budget.Used());
         FUndecoded = data;
+        // The size the item answers is the screen's, as its header gives it.
+        FImage->SetWidth(uint8_t(data[6]) | uint8_t(data[7]) << 8);
+        FImage->SetHeight(uint8_t(data[8]) | uint8_t(data[9]) << 8);
         return;
     }
     try {

@@ -301,6 +301,8 @@ TEST_F(PictureBudget, GifFramesAreChargedFromTheirHeaders)
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(Used(), 0);
     EXPECT_EQ(refused->FrameCount(), 0);
+    EXPECT_EQ(refused->Width(), 8192);
+    EXPECT_EQ(refused->Height(), 8192);
     const QString message = QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: "
                                            "with the module's other pictures it would hold more than 33554432 pixels "
                                            "(0 are decoded). Its data is kept unchanged.");
