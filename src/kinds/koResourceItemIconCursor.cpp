@@ -1,6 +1,7 @@
 #include "koResourceItemIconCursor.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kinds/koIconEncoder.h"
 #include "platform/BinaryReader.h"
