@@ -189,6 +189,10 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
          QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: with the "
                         "module's other pictures it would hold more than 33554432 pixels (0 are decoded). Its data "
                         "is kept unchanged.")},
+        // Raw JPEG data whose frame header claims 8192 x 8192: the view decodes it, charged first.
+        {Corpus + "/res/module--res-jpeg-8192-header-only.res", 1,
+         QStringLiteral("The picture of 8192 x 8192 pixels is not decoded: with the module's other pictures it "
+                        "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
         {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
         {deepFormAndByte, 1, QStringLiteral("the form signature at offset 900524 (4 bytes) runs past the end of the data.")},
         {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
