@@ -120,12 +120,13 @@ bool OpenModule(const QString& File, bool Views, TPictureFigures* Figures = null
 // about 62 MB.
 QByteArray DeepNilsFormRes(int Nils)
 {
+    // Each returns a QByteArray, not the builder of a sum whose parts would be gone.
     auto u16 = [](int v) -> QByteArray { QByteArray b(2, '\0'); qToLittleEndian(uint16_t(v), b.data()); return b; };
     auto u32 = [](int64_t v) -> QByteArray { QByteArray b(4, '\0'); qToLittleEndian(uint32_t(v), b.data()); return b; };
-    auto pad4 = [](QByteArray b) -> QByteArray { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
+    auto pad4 = [](const QByteArray& b) -> QByteArray { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
     auto ident = [&](int v) -> QByteArray { return u16(0xFFFF) + u16(v); };
-    const QByteArray form = QByteArray("TPF0\x05TForm\x01F\x01P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
-                            QByteArray(254, '\0') + QByteArray(3, '\0');
+    const QByteArray form = QByteArray("TPF0\x05TForm\x01" "F\x01" "P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
+                            QByteArray(254, '\0') + QByteArray(2, '\0');
     const QByteArray names = pad4(ident(10) + ident(1));
     const QByteArray entry = u32(form.size()) + u32(8 + names.size() + 16) + names + u32(0) + u16(0x1030) + u16(0x409) +
                              u32(0) + u32(0) + pad4(form);
@@ -241,7 +242,9 @@ const int registered = [] {
     if (QFile file(form); file.open(QIODevice::WriteOnly)) file.write(DeepNilsFormRes(900000));
     std::vector<std::pair<std::string, QString>> modules;
     for (const char* name : {"res/module--res-bmp-rle8-2p28-x4.res", "res/module--res-bmp-rle8-2p28-x16.res",
-                             "res/module--res-png-8192-zeros.res", "pe/module--pe-fanout-rle8-2p28-x4.exe",
+                             "res/module--res-png-8192-zeros.res", "res/module--res-icon-png-8192-zeros.res",
+                             "res/module--res-ani-png-8192-zeros-x2.res", "res/module--res-gif-8192-zeros-x8.res",
+                             "pe/module--pe-fanout-rle8-2p28-x4.exe",
                              "pe/module--pe-fanout-dialog8000-x100.exe"})
         modules.emplace_back(name, QStringLiteral(ATELIER_FUZZ_CORPUS "/") + QLatin1String(name));
     modules.emplace_back("module--res-form-deep-nils-900k.res", form);
@@ -265,9 +268,9 @@ const int registered = [] {
                     [[maybe_unused]] const ssize_t written = ::write(pipe[1], &f, sizeof f);
                     return opened;
                 });
-                // The child is gone: with the write end closed here too, a child that wrote nothing gives
-                // an end of file rather than a wait for ever.
+                // A refused module writes nothing: with the writing end closed here too, the read ends.
                 ::close(pipe[1]);
+                pipe[1] = -1;
                 TPictureFigures f;
                 if (::read(pipe[0], &f, sizeof f) == ssize_t(sizeof f)) {
                     state.counters["claimed_MP"] = f.Claimed;

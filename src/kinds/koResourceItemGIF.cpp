@@ -3,6 +3,7 @@
 #include "kinds/koColorDither.h"
 #include "kinds/koColorQuantize.h"
 #include "model/koResources.h"
+#include "model/koResourcesModule.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
@@ -45,6 +46,51 @@ public:
 private:
     std::vector<TCustomResourceItem*> FItems;
 };
+
+// The pixels a GIF's frames and logical screen claim, read from the block headers without decoding
+// anything: what decoding it would hold, frames and the screen they are shown on. Damaged data counts
+// what comes before the damage (the decoder refuses it).
+struct TGIFClaim {
+    int64_t Pixels = 0;
+    int Frames = 0;
+};
+
+TGIFClaim ClaimedGIFPixels(const QByteArray& Data)
+{
+    TGIFClaim claim;
+    const auto* d = reinterpret_cast<const uint8_t*>(Data.constData());
+    const int64_t n = Data.size();
+    if (n < 13) return claim;
+    claim.Pixels = int64_t(d[6] | d[7] << 8) * (d[8] | d[9] << 8);
+    int64_t at = 13 + ((d[10] & 0x80) ? 3 * (int64_t(2) << (d[10] & 7)) : 0);
+    const auto skipBlocks = [&] {
+        while (at < n && d[at] != 0) at += 1 + d[at];
+        ++at;
+    };
+    while (at < n) {
+        const uint8_t kind = d[at++];
+        if (kind == 0x21) {
+            ++at;
+            skipBlocks();
+        } else if (kind == 0x2C) {
+            if (at + 9 > n) break;
+            claim.Pixels += int64_t(d[at + 4] | d[at + 5] << 8) * (d[at + 6] | d[at + 7] << 8);
+            ++claim.Frames;
+            const uint8_t flags = d[at + 8];
+            at += 9 + ((flags & 0x80) ? 3 * (int64_t(2) << (flags & 7)) : 0) + 1;
+            skipBlocks();
+        } else {
+            break;
+        }
+    }
+    return claim;
+}
+
+const QString& GIFWhat()
+{
+    static const QString s = QStringLiteral("GIF image");
+    return s;
+}
 
 } // namespace
 
@@ -183,6 +229,9 @@ void TGIFResourceItem::Clear()
     TUpdateGuard batch(this);
     ReleaseFrames();
     FImage->Clear();
+    FCharge.Release();
+    FUndecoded.clear();
+    FRefusal.clear();
     FLoop = false;
     FLoopCount = 0;
 }
@@ -202,13 +251,48 @@ void TGIFResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     if (Size == 0) return;
     const QByteArray data = Stream.ReadBytes(Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
-    TBytesStream memory(data);
-    FImage->LoadFromStream(memory);
+    // Frames decode whole here (the tree lists them): charged from their headers first, and past the
+    // module's budget the bytes are kept as they are instead.
+    const TGIFClaim claim = ClaimedGIFPixels(data);
+    TCustomResourceModule* module = Module();
+    try {
+        FCharge.Take(module, claim.Pixels, 1, true, GIFWhat());
+    } catch (const EPictureBudget&) {
+        const TPictureBudget& budget = *module->PictureBudget();
+        FRefusal = QStringLiteral("The GIF image of %1 frames (%2 pixels with its screen) is not decoded: with the "
+                                  "module's other pictures it would hold more than %3 pixels (%4 are decoded). Its "
+                                  "data is kept unchanged.")
+                       .arg(claim.Frames)
+                       .arg(claim.Pixels)
+                       .arg(budget.Limit())
+                       .arg(budget.Used());
+        FUndecoded = data;
+        // The size the item answers is the screen's, as its header gives it.
+        FImage->SetWidth(uint8_t(data[6]) | uint8_t(data[7]) << 8);
+        FImage->SetHeight(uint8_t(data[8]) | uint8_t(data[9]) << 8);
+        return;
+    }
+    try {
+        TBytesStream memory(data);
+        FImage->LoadFromStream(memory);
+    } catch (...) {
+        FCharge.Release();
+        throw;
+    }
     BuildFrames();
+}
+
+void TGIFResourceItem::CheckDecoded() const
+{
+    if (!FRefusal.isEmpty()) throw EPictureBudget(FRefusal);
 }
 
 void TGIFResourceItem::SaveToStream(TStream& Stream)
 {
+    if (!FUndecoded.isEmpty()) {
+        Stream.WriteBytes(FUndecoded);
+        return;
+    }
     if (FImage->FrameCount() == 0) return;
     auto& extensions = FImage->Frames(0)->Extensions();
     const auto found = std::find_if(extensions.begin(), extensions.end(), [](const auto& e) {
@@ -288,6 +372,7 @@ void TGIFResourceItem::Assign(QObject* Source)
 
 void TGIFResourceItem::AssignTo(TGraphic& Dest)
 {
+    CheckDecoded();
     if (auto* gif = dynamic_cast<TGIFImage*>(&Dest)) {
         *gif = *FImage;
         return;
@@ -322,6 +407,7 @@ void TGIFResourceItem::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_
     Bitmap.reset();
     Mask.reset();
     InverseMask.reset();
+    CheckDecoded();
     if (FrameCount() > 0) Frame(0)->GetBitmaps(Bitmap, Mask, InverseMask);
 }
 

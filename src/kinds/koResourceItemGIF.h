@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
 #include "platform/GifImage.h"
 
 #include <QStringList>
@@ -93,7 +94,14 @@ protected:
 private:
     void ReleaseFrames();
     void BuildFrames();
+    // Raises EPictureBudget when the image was read past its module's picture budget.
+    void CheckDecoded() const;
     std::unique_ptr<TGIFImage> FImage;
+    // The frames' pixels and the logical screen, charged from the headers before the frames decode.
+    TPictureCharge FCharge;
+    // Bytes read past the budget: kept undecoded and saved as they are; FRefusal says why.
+    QByteArray FUndecoded;
+    QString FRefusal;
     bool FLoop = false;
     int FLoopCount = 0;
     // Frames belong to no module: this item owns them while they are in its child list.

@@ -1,6 +1,7 @@
 #include "koResourceItemIconCursor.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kinds/koIconEncoder.h"
 #include "platform/BinaryReader.h"
@@ -69,6 +70,45 @@ void RefuseUnheldPaletteAlpha(TStream& Stream, int64_t Start)
     Stream.SetPosition(Start);
     if (!held) throw EInvalidGraphic(QStringLiteral("Unsupported PNG format"));
 }
+
+// What an image's header says of its size and depth, read without decoding: a PNG's header chunk, or a
+// DIB header (whose height counts the AND mask too). False when the bytes hold neither.
+struct TIconHead {
+    int64_t Width = 0;
+    int64_t Height = 0;
+    TColorDepth Depth = 32;
+};
+
+bool ReadIconHead(TStream& Stream, TIconHead& Head)
+{
+    const int64_t start = Stream.Position();
+    const QByteArray bytes = Stream.ReadBytes(40);
+    Stream.SetPosition(start);
+    const auto u8 = [&](int At) { return uint8_t(bytes[At]); };
+    if (bytes.size() >= 26 && bytes.startsWith("\x89PNG\r\n\x1A\n")) {
+        const auto be32 = [&](int At) { return int64_t(u8(At)) << 24 | u8(At + 1) << 16 | u8(At + 2) << 8 | u8(At + 3); };
+        Head.Width = be32(16);
+        Head.Height = be32(20);
+        const int bits = u8(24), type = u8(25);
+        Head.Depth = type == 2 ? 24 : type == 3 ? bits : 32;
+        return true;
+    }
+    if (bytes.size() < 16) return false;
+    const auto le32 = [&](int At) { return int32_t(uint32_t(u8(At)) | uint32_t(u8(At + 1)) << 8 | uint32_t(u8(At + 2)) << 16 | uint32_t(u8(At + 3)) << 24); };
+    Head.Width = std::abs(int64_t(le32(4)));
+    Head.Height = std::abs(int64_t(le32(8))) / 2;
+    Head.Depth = u8(14) | u8(15) << 8;
+    return true;
+}
+
+// The module whose budget an image is charged to: an animation's frames belong to it through the animation.
+TCustomResourceModule* BudgetModule(const TCustomResourceItem* Item)
+{
+    while (Item && !Item->Module()) Item = Item->Parent();
+    return Item ? Item->Module() : nullptr;
+}
+
+QString IconWhat(int ImageType) { return ImageType == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image"); }
 
 void PutWord(QByteArray& Bytes, int At, uint16_t Value)
 {
@@ -184,6 +224,7 @@ void TCustomIconCursorResourceItem::Clear()
     FDataStream.reset();
     FBitmapMask.reset();
     FBitmapColor.reset();
+    FCharge.Release();
     FCompression = icBMP;
     FCurrentCompression = icBMP;
     FState = {};
@@ -195,6 +236,7 @@ void TCustomIconCursorResourceItem::LoadFromStream(TStream& Stream, int64_t Size
     QByteArray bytes = ReadExactly(Stream, Size);
     FBitmapMask.reset();
     FBitmapColor.reset();
+    FCharge.Release();
     FDataStream = std::make_unique<QByteArray>(std::move(bytes));
     FState = {isNeedDecode, isNeedDecodeInfo};
     FDirectoryAsRead = false;
@@ -276,6 +318,7 @@ void TCustomIconCursorResourceItem::InitializeNewItem()
     EncodeImage(memory, info, false);
     FBitmapMask.reset();
     FBitmapColor.reset();
+    FCharge.Release();
     FDataStream = std::make_unique<QByteArray>(memory.Bytes());
     FCurrentCompression = icBMP;
     FState = {isNeedDecodeInfo};
@@ -338,6 +381,22 @@ void TCustomIconCursorResourceItem::DecodeImageInfo(TStream& Stream)
     FCurrentCompression = IconCompressionOf(signature);
     std::unique_ptr<TIconEncoder> encoder = CreateIconEncoder(FCurrentCompression);
     const int64_t start = Stream.Position();
+    // The depth of a PNG image comes from its pixels, which are decoded for it: a picture the module's
+    // budget has no room for gives what its header says instead.
+    TPictureCharge transient;
+    TIconHead head;
+    if (FCurrentCompression == icPNG && ReadIconHead(Stream, head)) {
+        try {
+            transient.Take(BudgetModule(this), head.Width, head.Height, true, IconWhat(GetImageType()));
+        } catch (const EPictureBudget&) {
+            FWidth = int(head.Width);
+            FHeight = int(head.Height);
+            FColorDepth = head.Depth;
+            if (!FState.Contains(isNeedEncode)) FCompression = FCurrentCompression;
+            FState.Exclude(isNeedDecodeInfo);
+            return;
+        }
+    }
     try {
         if (FCurrentCompression == icPNG) RefuseUnheldPaletteAlpha(Stream, start);
         encoder->DecodeInfo(Stream, FColorDepth);
@@ -365,14 +424,23 @@ void TCustomIconCursorResourceItem::DecodeImage(TStream& Stream, TIconInfo& Icon
     std::unique_ptr<TIconEncoder> encoder = CreateIconEncoder(compression);
     std::unique_ptr<TBitmap> color, mask;
     const int64_t start = Stream.Position();
+    // Charged from the header before anything is decoded; what this item held is given back first.
+    TIconHead head;
+    if (ReadIconHead(Stream, head)) FCharge.Take(BudgetModule(this), head.Width, head.Height, true, IconWhat(GetImageType()));
     bool other = false;
     try {
         if (compression == icPNG) RefuseUnheldPaletteAlpha(Stream, start);
         encoder->Decode(Stream, color, mask, FColorDepth);
     } catch (const EInvalidGraphic& error) {
         color = compression == icPNG ? DecodeOtherPng(Stream, start, error) : nullptr;
-        if (!color) throw;
+        if (!color) {
+            FCharge.Release();
+            throw;
+        }
         other = true;
+    } catch (...) {
+        FCharge.Release();
+        throw;
     }
     // PNG images carry no mask; the item keeps one with every image (transparent where alpha is 0).
     if (!mask && color) {
@@ -456,6 +524,13 @@ void TCustomIconCursorResourceItem::EnsureImage() const
     TBytesStream stream(*FDataStream);
     TIconInfo info;
     const_cast<TCustomIconCursorResourceItem*>(this)->DecodeImage(stream, info);
+    // Decoded from the bytes it keeps, the image can give its room to other pictures and decode again.
+    FCharge.SetDroppable([this] {
+        FBitmapMask.reset();
+        FBitmapColor.reset();
+        FState.Include(isNeedDecode);
+        FCharge.Release();
+    });
 }
 
 bool TCustomIconCursorResourceItem::GetHasImage() const
@@ -531,6 +606,7 @@ void TCustomIconCursorResourceItem::SetBitmapColor(std::unique_ptr<TBitmap> Valu
     FBitmapColor = std::move(Value);
     FDataStream.reset();
     FState.Exclude(isNeedDecode);
+    ChargeBitmaps();
 }
 
 void TCustomIconCursorResourceItem::SetBitmapMask(std::unique_ptr<TBitmap> Value)
@@ -539,6 +615,14 @@ void TCustomIconCursorResourceItem::SetBitmapMask(std::unique_ptr<TBitmap> Value
     FBitmapMask = std::move(Value);
     FDataStream.reset();
     FState.Exclude(isNeedDecode);
+    ChargeBitmaps();
+}
+
+void TCustomIconCursorResourceItem::ChargeBitmaps()
+{
+    // The pixels of an edit are made already: charged whatever the budget says, and never dropped.
+    const TBitmap* bitmap = FBitmapColor ? FBitmapColor.get() : FBitmapMask.get();
+    FCharge.Take(BudgetModule(this), bitmap ? bitmap->Width() : 0, bitmap ? bitmap->Height() : 0, false, IconWhat(GetImageType()));
 }
 
 // --- icon images -----------------------------------------------------------------------------------

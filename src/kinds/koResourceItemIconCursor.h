@@ -7,6 +7,7 @@
 
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
 #include "platform/Icon.h"
 
 #include <QPointer>
@@ -217,6 +218,8 @@ protected:
     // Take ownership; the stored bytes are dropped and encoded again when next asked for.
     void SetBitmapColor(std::unique_ptr<TBitmap> Value);
     void SetBitmapMask(std::unique_ptr<TBitmap> Value);
+    // The bitmaps as an edit left them, charged to the module's picture budget.
+    void ChargeBitmaps();
     // In a change batch: Color (1, 4, 8, 24 or 32 bits; a 1-bit one goes below the AND mask) and Mask
     // (the AND mask, of the same size) become the image.
     void StoreImage(std::unique_ptr<TBitmap> Color, std::unique_ptr<TBitmap> Mask);
@@ -240,6 +243,8 @@ protected:
     // The image is the one the stored entry describes: nothing changed it since the entry was set.
     bool FDirectoryAsRead = false;
     mutable int FDecodeInfoCount = 0;
+    // The decoded bitmaps charged to the module's picture budget, from the image's header before decoding.
+    mutable TPictureCharge FCharge;
     mutable int FDecodeCount = 0;
 };
 

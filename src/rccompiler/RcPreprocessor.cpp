@@ -32,6 +32,7 @@ enum : int {
     RcIncludeName = 1011,    // #include without a file name
     RcIncludeDepth = 1014,   // include nesting too deep (fatal)
     RcCannotOpen = 1015,     // cannot open include file (fatal)
+    RcFileTooLarge = 1013,   // a script or header past MaxTextFileSize (fatal)
     RcIdentifierExpected = 1016,
     RcUnexpectedElif = 1018,
     RcUnexpectedElse = 1019,
@@ -47,6 +48,9 @@ enum : int {
 };
 
 constexpr int MaxIncludeDepth = 64;
+// The largest script or header read: a script names any file, and one of gigabytes would be read whole
+// before a line of it is looked at. Real headers are a few megabytes at most.
+constexpr qint64 MaxTextFileSize = qint64(64) << 20;
 constexpr int MaxArgumentNesting = 200;
 // Tokens one macro call written in the text may expand to, and all expansions of a run together
 // (beyond a floor, in proportion to the text read): runaway definitions stop early.
@@ -1234,6 +1238,12 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         FDiag.Fatal(Frame.File, Line, RcCannotOpen, QStringLiteral("cannot open include file '%1'.").arg(name));
+    if (file.size() > MaxTextFileSize)
+        FDiag.Fatal(Frame.File, Line, RcFileTooLarge,
+                    QStringLiteral("include file too large: '%1' has %2 bytes, a script or header at most %3.")
+                        .arg(name)
+                        .arg(file.size())
+                        .arg(MaxTextFileSize));
     bytes = file.readAll();
     const bool system = Frame.System || found == TFound::IncludeFolder;
     Open(path, name, builtin ? name : path, level, readOnly, Frame.File, foundIn, bytes);
@@ -1413,6 +1423,12 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
     QFile file(ScriptPath);
     if (!file.open(QIODevice::ReadOnly))
         d.FDiag.Fatal(-1, 0, RcCannotOpen, QStringLiteral("cannot open file '%1'.").arg(ScriptPath));
+    if (file.size() > MaxTextFileSize)
+        d.FDiag.Fatal(-1, 0, RcFileTooLarge,
+                      QStringLiteral("script too large: '%1' has %2 bytes, a script or header at most %3.")
+                          .arg(ScriptPath)
+                          .arg(file.size())
+                          .arg(MaxTextFileSize));
     d.Open(ScriptPath, ScriptPath, ScriptPath, 0, false, -1, -1, file.readAll());
     file.close();
     d.Loop();

@@ -126,6 +126,7 @@ void TAnimatedCursorResourceItemView::LoadView()
     FStepIndex = 0;
     FJiffyCount = 0;
     ClearImage();
+    PanelError->hide();
     FPictures.clear();
     const int frames = FItem ? FItem->FrameCount() : 0;
     FHasTestCursor = frames > 0;
@@ -198,8 +199,10 @@ const QImage& TAnimatedCursorResourceItemView::FramePicture(int Index)
             }
         } catch (const EAssertionFailed&) {
             throw;
-        } catch (const Exception&) {
-            // A frame that cannot be drawn shows nothing; the animation goes on.
+        } catch (const Exception& error) {
+            // A frame that cannot be drawn shows nothing and says why; the animation goes on.
+            LabelError->setText(error.Message());
+            PanelError->show();
         }
     }
     return *picture;

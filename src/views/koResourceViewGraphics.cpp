@@ -3,11 +3,13 @@
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
+#include "model/koResourcesModule.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
 #include "platform/Streams.h"
 
 #include <QAction>
+#include <QSize>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -17,7 +19,10 @@
 #include <QPixmap>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 const char* const SCursorError = "Failed to load live cursor preview";
@@ -83,6 +88,45 @@ QAction* CheckAction(const char* Caption, QObject* Parent)
     action->setCheckable(true);
     return action;
 }
+
+namespace {
+// What the header of a JPEG (its frame header) or a BMP file says of the picture's size, read without
+// decoding; empty for other data. Raw items of these kinds are decoded only here.
+QSize ClaimedPictureSize(const QByteArray& Data)
+{
+    const auto* d = reinterpret_cast<const uint8_t*>(Data.constData());
+    const int64_t n = Data.size();
+    const auto be16 = [&](int64_t At) { return int(d[At]) << 8 | d[At + 1]; };
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+        const auto le32 = [&](int64_t At) {
+            return int32_t(uint32_t(d[At]) | uint32_t(d[At + 1]) << 8 | uint32_t(d[At + 2]) << 16 | uint32_t(d[At + 3]) << 24);
+        };
+        // A core header holds 16-bit sides.
+        if (le32(14) == 12) return QSize(d[18] | d[19] << 8, d[20] | d[21] << 8);
+        return QSize(int(std::min<int64_t>(std::abs(int64_t(le32(18))), INT_MAX)),
+                     int(std::min<int64_t>(std::abs(int64_t(le32(22))), INT_MAX)));
+    }
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return {};
+    for (int64_t at = 2; at + 4 <= n;) {
+        if (d[at] != 0xFF) return {};
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        // Start of frame: every SOFn but the table markers among them.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return at + 9 <= n ? QSize(be16(at + 7), be16(at + 5)) : QSize();
+        if (marker == 0xDA || marker == 0xD9) return {};
+        at += 2 + be16(at + 2);
+    }
+    return {};
+}
+} // namespace
 
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
 // cursor images paint themselves, their screen-inverting pixels in a colour of their own (no picture
@@ -269,6 +313,7 @@ void TGraphicResourceItemView::ResourceItemNotification(TCustomResourceItem* Ite
 void TGraphicResourceItemView::ClearImage()
 {
     FImage.reset();
+    FCharge.Release();
     FShown[0].reset();
     FShown[1].reset();
     FTestCursor.reset();
@@ -345,10 +390,15 @@ void TGraphicResourceItemView::LoadView()
         if (const TImageFormat* format = ImageFormats().Find(&data)) {
             // Data a format recognises but cannot show: the message in the strip, the panes stay white.
             try {
+                // Charged before it is decoded, as the module's picture items are.
+                const QSize claimed = ClaimedPictureSize(data.ToByteArray());
+                FCharge.Take(item->Module(), claimed.width(), claimed.height(), true, QStringLiteral("picture"));
+                data.SetPosition(0);
                 std::unique_ptr<TGraphic> graphic = format->GraphicClass()->Create();
                 graphic->LoadFromStream(data);
                 FImage = std::move(graphic);
             } catch (const Exception& error) {
+                FCharge.Release();
                 ShowError(error.Message());
             }
         }

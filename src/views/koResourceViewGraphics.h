@@ -2,6 +2,7 @@
 // in a main pane and an optional second pane to the right or below.
 #pragma once
 
+#include "model/PictureBudget.h"
 #include "shell/koResourceView.h"
 
 #include <QCursor>
@@ -110,6 +111,8 @@ private:
 
     TSecondaryView FSecondaryView = svNone;
     std::unique_ptr<TGraphic> FImage;
+    // A picture decoded here from an item's raw bytes, charged to the item's module from its header.
+    TPictureCharge FCharge;
     std::optional<QImage> FShown[2];
     std::optional<QCursor> FTestCursor;
     bool FHasTestCursor = false;

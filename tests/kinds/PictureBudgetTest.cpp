@@ -1,6 +1,8 @@
 // Pictures of a module are decoded when first needed, each charged from its header to one budget of the
 // module; an item past the budget says why and keeps its bytes, and an unchanged item saves what it read.
 #include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemGIF.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemPNG.h"
 #include "model/PictureBudget.h"
@@ -57,6 +59,17 @@ QByteArray PngOf(int Width, int Height)
     return bytes;
 }
 
+// A GIF of Frames frames of Width x Height pixels, each holding the LZW codes of two zero indices: the
+// headers claim the pixels, which a larger frame's data could not fill.
+QByteArray GifClaiming(int Width, int Height, int Frames)
+{
+    QByteArray gif = QByteArray("GIF89a") + Le16(uint16_t(Width)) + Le16(uint16_t(Height)) + Bytes({0x80, 0, 0}) +
+                     Bytes({0, 0, 0, 255, 255, 255});
+    for (int i = 0; i < Frames; ++i)
+        gif += ',' + Le16(0) + Le16(0) + Le16(uint16_t(Width)) + Le16(uint16_t(Height)) + Bytes({0, 2, 2, 0x04, 0x0A, 0});
+    return gif + ';';
+}
+
 QByteArray Saved(TCustomResourceItem* Item)
 {
     TMemoryStream data;
@@ -92,11 +105,15 @@ protected:
         koResourceItemImage_Initialize();
         koResourceItemBitmap_Initialize();
         koResourceItemPNG_Initialize();
+        koResourceItemIconCursor_Initialize();
+        koResourceItemGIF_Initialize();
         Module.SetDeferDefaultSymbols(true);
     }
     void TearDown() override
     {
         Module.Clear();
+        koResourceItemGIF_Finalize();
+        koResourceItemIconCursor_Finalize();
         koResourceItemPNG_Finalize();
         koResourceItemBitmap_Finalize();
         koResourceItemImage_Finalize();
@@ -216,5 +233,89 @@ TEST_F(PictureBudget, OneBudgetOverTheModule)
 
     // Clearing the module gives everything back.
     Module.Clear();
+    EXPECT_EQ(Used(), 0);
+}
+
+// Icon images are charged as the other pictures: an image past the budget answers its size and depth from
+// its header, says why it is not decoded and saves its bytes; one that fits decodes, gives its room to
+// other pictures while unchanged and decodes again when asked.
+TEST_F(PictureBudget, IconImagesAreChargedFromTheirHeader)
+{
+    const int64_t quarter = int64_t(1) << 24;
+    const QByteArray huge = PngHeaderOnly(8192, 8192);
+    const QByteArray small = PngOf(3, 2);
+    auto* big = dynamic_cast<TCustomIconCursorResourceItem*>(Load(Ord(RT_ICON), 1, huge));
+    auto* icon = dynamic_cast<TCustomIconCursorResourceItem*>(Load(Ord(RT_ICON), 2, small));
+    ASSERT_TRUE(big && icon);
+    EXPECT_EQ(big->Width(), 8192);
+    EXPECT_EQ(big->Height(), 8192);
+    EXPECT_EQ(big->ColorDepth(), 32);
+    EXPECT_EQ(big->DecodeCount(), 0);
+    const QString refused = Refusal("icon image", 8192, 8192, 0);
+    EXPECT_EQ(MessageOf([&] { TBitmap b; big->AssignTo(b); }), refused);
+    EXPECT_EQ(MessageOf([&] { std::unique_ptr<TBitmap> b, m, i; big->GetBitmaps(b, m, i); }), refused);
+    EXPECT_EQ(Used(), 0);
+    EXPECT_EQ(Saved(big), huge);
+
+    // Two bitmaps fill the budget; the icon takes the room of the one decoded first.
+    auto* a = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 3, Rle8(4096, 4096, 0x11)));
+    auto* b = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 4, Rle8(4096, 4096, 0x22)));
+    ASSERT_TRUE(a && b);
+    a->Bitmap();
+    b->Bitmap();
+    EXPECT_EQ(Used(), 2 * quarter);
+    TBitmap shown;
+    icon->AssignTo(shown);
+    EXPECT_EQ(shown.Width(), 3);
+    EXPECT_EQ(Used(), quarter + 6);
+    EXPECT_EQ(icon->DecodeCount(), 1);
+    // The first bitmap back drops the second (older than the icon); the icon's pixels stay.
+    a->Bitmap();
+    EXPECT_EQ(Used(), quarter + 6);
+    EXPECT_TRUE(icon->HasBitmaps());
+    b->Bitmap();
+    EXPECT_EQ(Used(), 2 * quarter);
+    // Now the icon, decoded longest ago, is dropped first, and decodes again when asked.
+    EXPECT_FALSE(icon->HasBitmaps());
+    EXPECT_EQ(Saved(icon), small);
+    icon->AssignTo(shown);
+    EXPECT_EQ(shown.Width(), 3);
+    EXPECT_EQ(icon->DecodeCount(), 2);
+
+    // An edit is charged and kept: the bitmaps it made are the only copy.
+    Module.Clear();
+    EXPECT_EQ(Used(), 0);
+    auto* edited = dynamic_cast<TCustomIconCursorResourceItem*>(Load(Ord(RT_ICON), 5, small));
+    ASSERT_NE(edited, nullptr);
+    edited->SetWidth(40);
+    EXPECT_EQ(Used(), 80);
+    EXPECT_NE(Saved(edited), small);
+}
+
+// A GIF decodes its frames at load, so it is charged there from its block headers: past the budget it
+// keeps its bytes undecoded, says why in its pictures and saves them unchanged.
+TEST_F(PictureBudget, GifFramesAreChargedFromTheirHeaders)
+{
+    const QByteArray huge = GifClaiming(8192, 8192, 8);
+    auto* refused = dynamic_cast<TGIFResourceItem*>(Load(TResourceIdent(QStringLiteral("GIF")), 1, huge));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(Used(), 0);
+    EXPECT_EQ(refused->FrameCount(), 0);
+    EXPECT_EQ(refused->Width(), 8192);
+    EXPECT_EQ(refused->Height(), 8192);
+    const QString message = QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: "
+                                           "with the module's other pictures it would hold more than 33554432 pixels "
+                                           "(0 are decoded). Its data is kept unchanged.");
+    EXPECT_EQ(MessageOf([&] { TBitmap b; refused->AssignTo(b); }), message);
+    EXPECT_EQ(MessageOf([&] { std::unique_ptr<TBitmap> b, m, i; refused->GetBitmaps(b, m, i); }), message);
+    EXPECT_EQ(Saved(refused), huge);
+
+    const QByteArray two = GifClaiming(2, 1, 2);
+    auto* small = dynamic_cast<TGIFResourceItem*>(Load(TResourceIdent(QStringLiteral("GIF")), 2, two));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->FrameCount(), 2);
+    // The screen and both frames.
+    EXPECT_EQ(Used(), 6);
+    delete small;
     EXPECT_EQ(Used(), 0);
 }

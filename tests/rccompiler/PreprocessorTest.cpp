@@ -240,6 +240,31 @@ TEST(RcPreprocessorTest, TokensNameTheObjectLikeMacroTheyCameFrom)
     EXPECT_TRUE(t[13].Macro.isEmpty());
 }
 
+// A script names any file as a header, and the script itself may be any file: both are text held whole,
+// so one past the limit is refused from its size before a byte of it is read (3 GB without using the disk).
+TEST(RcPreprocessorTest, RefusesScriptsAndHeadersTooLargeToHold)
+{
+    TPpFolder folder;
+    for (const char* name : {"big.h", "big.rc"}) {
+        QFile big(folder.Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(int64_t(3) << 30));
+    }
+    const TPpResult header = folder.Script("#define A 1\n#include \"big.h\"\n");
+    ASSERT_FALSE(header.Lines.isEmpty());
+    EXPECT_TRUE(header.Aborted);
+    EXPECT_TRUE(header.Lines[0].endsWith(QStringLiteral("main.rc(2) : error RC1013 : include file too large: 'big.h' "
+                                                        "has 3221225472 bytes, a script or header at most 67108864.")))
+        << header.Lines[0].toStdString();
+    const TPpResult script = folder.Run(QStringLiteral("big.rc"));
+    ASSERT_FALSE(script.Lines.isEmpty());
+    EXPECT_TRUE(script.Aborted);
+    EXPECT_TRUE(script.Lines[0].contains(QStringLiteral("error RC1013 : script too large: '")))
+        << script.Lines[0].toStdString();
+    EXPECT_TRUE(script.Lines[0].endsWith(QStringLiteral("big.rc' has 3221225472 bytes, a script or header at most 67108864.")))
+        << script.Lines[0].toStdString();
+}
+
 TEST(RcPreprocessorTest, ReportsBrokenInputWithFileAndLine)
 {
     struct TCase {

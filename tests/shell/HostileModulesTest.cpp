@@ -6,6 +6,7 @@
 #include "MainWindowTesting.h"
 #include "kinds/ResourceKindUnits.h"
 #include "shell/koTreeView.h"
+#include "views/koResourceViewAnimatedCursor.h"
 #include "views/koResourceViewDelphiForm.h"
 #include "views/koResourceViewGraphics.h"
 #include "views/koResourceViewText.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HOSTILE_SANITIZED 1
@@ -88,11 +90,13 @@ protected:
         koResourceViewGraphics_Initialize();
         koResourceViewText_Initialize();
         koResourceViewDelphiForm_Initialize();
+        koResourceViewAnimatedCursor_Initialize();
         Form = ShowMainWindow(Prompts);
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koResourceViewAnimatedCursor_Finalize();
         koResourceViewDelphiForm_Finalize();
         koResourceViewText_Finalize();
         koResourceViewGraphics_Finalize();
@@ -119,8 +123,47 @@ protected:
 
 } // namespace
 
+namespace {
+// A RES of one RCDATA holding a binary form of Nils nils nested in 254 lists, each list closed, then the
+// form's properties and children (Ends zero bytes: two close them): every nil byte is about 70 characters
+// of the form's text.
+QByteArray DeepNilsFormRes(int Nils, int Ends = 2)
+{
+    // Each returns a QByteArray, not the builder of its sum, whose parts would be gone.
+    auto u16 = [](int v) -> QByteArray { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+    auto u32 = [&](int64_t v) -> QByteArray { return u16(int(v & 0xFFFF)) + u16(int(v >> 16)); };
+    auto pad4 = [](const QByteArray& b) -> QByteArray { return b + QByteArray(int((4 - b.size() % 4) % 4), '\0'); };
+    auto ident = [&](int v) -> QByteArray { return u16(0xFFFF) + u16(v); };
+    const QByteArray form = QByteArray("TPF0\x05TForm\x01" "F\x01" "P") + QByteArray(254, '\x01') + QByteArray(Nils, '\x0D') +
+                            QByteArray(254, '\0') + QByteArray(Ends, '\0');
+    const QByteArray names = pad4(ident(10) + ident(1));
+    const QByteArray entry = u32(form.size()) + u32(8 + names.size() + 16) + names + u32(0) + u16(0x1030) + u16(0x409) +
+                             u32(0) + u32(0) + pad4(form);
+    return u32(0) + u32(32) + u16(0xFFFF) + u16(0) + u16(0xFFFF) + u16(0) + QByteArray(16, '\0') + entry;
+}
+} // namespace
+
 TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
 {
+    // About 62 MB of form text: the view shows its first lines and says how much it leaves out.
+    const QString deepForm = Dir.filePath(QStringLiteral("module--res-form-deep-nils-900k.res"));
+    // The same with a byte after the form, where a second form would start: it is refused when read.
+    const QString deepFormAndByte = Dir.filePath(QStringLiteral("module--res-form-deep-nils-900k-and-byte.res"));
+    for (const auto& [name, ends] : {std::pair{deepForm, 2}, std::pair{deepFormAndByte, 3}}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DeepNilsFormRes(900000, ends));
+    }
+    // A script naming a 3 GB file (sparse, no disk used): refused from the file's size, before reading it.
+    const QString script = Dir.filePath(QStringLiteral("rc--rcdata-sparse3g.rc"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 RCDATA \"sparse3g.bin\"\n");
+        QFile big(Dir.filePath(QStringLiteral("sparse3g.bin")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(int64_t(3) << 30));
+    }
     const QString refusedBitmap =
         QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: with the module's other pictures it would "
                        "hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.");
@@ -128,6 +171,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         QString File;
         int Items; // -1: the module is refused
         QString Shown; // in every item's view, or in the error of a refused module
+        int Only = -1; // when not -1, only this item's view shows it (an icon group's view shows its directory)
     } cases[] = {
         {Corpus + "/res/module--res-bmp-rle8-2p28-x4.res", 4, refusedBitmap},
         {Corpus + "/res/module--res-bmp-rle8-2p28-x16.res", 16, refusedBitmap},
@@ -135,6 +179,23 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {Corpus + "/res/module--res-png-8192-zeros.res", 1,
          QStringLiteral("The PNG image of 8192 x 8192 pixels is not decoded: with the module's other pictures it "
                         "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
+        {Corpus + "/res/module--res-icon-png-8192-zeros.res", 2,
+         QStringLiteral("The icon image of 8192 x 8192 pixels is not decoded: with the module's other pictures it "
+                        "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged."),
+         0},
+        {Corpus + "/res/module--res-ani-png-8192-zeros-x2.res", 1,
+         QStringLiteral("The icon image of 8192 x 8192 pixels is not decoded")},
+        {Corpus + "/res/module--res-gif-8192-zeros-x8.res", 1,
+         QStringLiteral("The GIF image of 8 frames (603979776 pixels with its screen) is not decoded: with the "
+                        "module's other pictures it would hold more than 33554432 pixels (0 are decoded). Its data "
+                        "is kept unchanged.")},
+        // Raw JPEG data whose frame header claims 8192 x 8192: the view decodes it, charged first.
+        {Corpus + "/res/module--res-jpeg-8192-header-only.res", 1,
+         QStringLiteral("The picture of 8192 x 8192 pixels is not decoded: with the module's other pictures it "
+                        "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
+        {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
+        {deepFormAndByte, 1, QStringLiteral("the form signature at offset 900524 (4 bytes) runs past the end of the data.")},
+        {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
          QStringLiteral("overlaps others: together they hold more bytes than the file.")},
     };
@@ -171,6 +232,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
             }
             Form->grab();
             ASSERT_EQ(frame->ViewResourceItem(), item);
+            if (c.Only >= 0 && i != c.Only) continue;
             const QStringList texts = ShownTexts();
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(c.Shown); }))
                 << "item " << i << ": " << texts.join(" | ").toStdString();

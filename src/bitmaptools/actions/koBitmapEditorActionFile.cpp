@@ -209,14 +209,17 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     }
 
     // Read whole before anything changes, so a file that does not read leaves no step behind.
-    const QByteArray bytes = ReadWholeFile(FileName);
     const bool psd = extension.compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
     TPSDDocument document;
     TBitmap32 picture;
-    if (psd)
-        document = ReadPSD(TBinaryReader(bytes));
-    else
-        picture = ReadPicture(FileName, bytes);
+    {
+        // The file's bytes go once decoded: the commit below holds the picture twice for a moment.
+        const QByteArray bytes = ReadWholeFile(FileName);
+        if (psd)
+            document = ReadPSD(TBinaryReader(bytes));
+        else
+            picture = ReadPicture(FileName, bytes);
+    }
 
     const bool layered = psd && !document.Layers.empty();
     if (layered)
