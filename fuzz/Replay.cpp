@@ -1,7 +1,8 @@
 // Runs a fuzz target over saved inputs (files, or every file of folders), so each finding the fuzzer
-// made stays fixed. A finding aborts; the file being run is named first. Without the sanitizers the
-// process's address space is bounded, so an input that makes a reader allocate far more than the
-// target's budget allows fails here instead of passing slowly.
+// made stays fixed: `fuzz_replay <target> <files or folders...>`. Every target is linked in, its entry
+// point renamed to FuzzReplay_<target> (fuzz/FuzzTargets.cmake). A finding aborts; the file being run
+// is named first. Without the sanitizers the process's address space is bounded, so an input that makes
+// a reader allocate far more than the target's budget allows fails here instead of passing slowly.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <new>
 
@@ -23,9 +25,30 @@
 #endif
 #endif
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#define FUZZ_REPLAY_TARGET(name) extern "C" int FuzzReplay_##name(const uint8_t* data, size_t size);
+#include "FuzzReplayTargets.inc"
+#undef FUZZ_REPLAY_TARGET
 
 namespace {
+
+struct TReplayTarget {
+    const char* Name;
+    int (*Run)(const uint8_t* data, size_t size);
+};
+
+constexpr TReplayTarget ReplayTargets[] = {
+#define FUZZ_REPLAY_TARGET(name) {#name, FuzzReplay_##name},
+#include "FuzzReplayTargets.inc"
+#undef FUZZ_REPLAY_TARGET
+};
+
+const TReplayTarget* FindTarget(const char* Name)
+{
+    for (const TReplayTarget& target : ReplayTargets) {
+        if (std::strcmp(target.Name, Name) == 0) return &target;
+    }
+    return nullptr;
+}
 
 // What an input may add to the address space the process has when it starts. The targets' budgets keep
 // a reader's pictures to a few megabytes; the rest is room for the toolkit (fonts, threads' arenas).
@@ -55,9 +78,16 @@ void BoundAddressSpace()
 
 int main(int argc, char** argv)
 {
+    const TReplayTarget* target = argc > 1 ? FindTarget(argv[1]) : nullptr;
+    if (!target) {
+        std::fprintf(stderr, "usage: %s TARGET FILE-OR-FOLDER...\ntargets:", argv[0]);
+        for (const TReplayTarget& known : ReplayTargets) std::fprintf(stderr, " %s", known.Name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     BoundAddressSpace();
     QStringList files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         if (QFileInfo(path).isDir()) {
             QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -78,7 +108,7 @@ int main(int argc, char** argv)
         std::printf("%s (%lld bytes)\n", qPrintable(name), static_cast<long long>(bytes.size()));
         std::fflush(stdout);
         try {
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+            target->Run(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "FUZZ FINDING: %s needs more memory than the replay allows\n", qPrintable(name));
             return 1;
