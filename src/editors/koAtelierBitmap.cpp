@@ -710,6 +710,8 @@ void TFrameAtelierBitmap::SetDockLayout(const QString& Value)
 {
     if (!PanelDockHost || Value.isEmpty()) return;
     if (const std::optional<QByteArray> layout = DockLayoutFromHex(Value)) PanelDockHost->restoreState(*layout);
+    // A layout saved while a tool without options was chosen hides the Options pane; the current tool decides.
+    if (FDockFormOptions) FDockFormOptions->setVisible(FToolOptionsPanel != nullptr);
     ResetDockZoneLimits(PanelDockHost);
 }
 

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVariantMap>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -623,6 +624,62 @@ TEST_F(BitmapEditorFrame, AnEditKeepsTheHeaderOfAThirtyTwoBitBitmap)
     QByteArray expected = dib;
     expected.replace(124 + 4 * (2 * width + 1), 4, QByteArray::fromHex("ff0000ff"));
     EXPECT_EQ(out.ToByteArray().toHex(), expected.toHex());
+}
+
+// The panes' layout is kept with the editor's settings; a layout kept while the hot-spot tool (which has no
+// options) was chosen does not hide the options of the tool the next image opens with.
+TEST_F(BitmapEditorFrame, APaneLayoutKeptWithTheHotSpotToolLeavesTheNextToolsOptionsShown)
+{
+    koBitmapEditorToolPen_Initialize();
+    koBitmapEditorToolHotSpot_Initialize();
+    TBitmap colour(16, 16, pf4bit);
+    TBitmap visible = Mask(16, 16);
+    auto* cursor = Add<TCursorResourceItem>();
+    cursor->SetBitmaps(colour, &visible, nullptr);
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(16, 16, pf24bit), nullptr, nullptr);
+    auto options = [this] { return Frame->findChild<QWidget*>(QStringLiteral("PanelOptions")); };
+    auto toolButton = [this](const QString& Ident) -> TToolGroupButton* {
+        for (TToolGroupButton* button : Frame->ToolBarTools->findChildren<TToolGroupButton*>())
+            if (button->defaultAction()->objectName() == Ident) return button;
+        return nullptr;
+    };
+
+    TBitmapEditor* editor = Open(cursor);
+    Frame->resize(700, 500);
+    Activate();
+    ASSERT_NE(options(), nullptr);
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+    EXPECT_TRUE(options()->isVisible()) << "the pencil has options";
+    ASSERT_NE(toolButton(QStringLiteral("hotspot")), nullptr);
+    QTest::mouseClick(toolButton(QStringLiteral("hotspot")), Qt::LeftButton, {}, QPoint(4, 4));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("hotspot"));
+    EXPECT_FALSE(options()->isVisible()) << "the hot-spot tool has none";
+    ISettings* settings = nullptr;
+    QString key;
+    ASSERT_TRUE(Frame->GetSettings(settings, key));
+    ASSERT_TRUE(settings->UpdateSettings());
+    QVariantMap kept;
+    for (const char* name : {"Valid", "Tool", "ColorPrimary", "ColorSecondary", "Grid", "Backdrop", "Layout"})
+        kept.insert(QString::fromLatin1(name), settings->GetSettingsObject()->property(name));
+    ASSERT_FALSE(kept.value(QStringLiteral("Layout")).toString().isEmpty());
+
+    // The next session opens a bitmap, which offers no hot-spot tool: the pencil comes back with its options.
+    editor = Open(bitmap);
+    Frame->resize(700, 500);
+    QCoreApplication::processEvents();
+    ISettings* target = nullptr;
+    ASSERT_TRUE(Frame->GetSettings(target, key));
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        target->GetSettingsObject()->setProperty(it.key().toLatin1().constData(), it.value());
+    ASSERT_TRUE(target->ApplySettings());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
+    EXPECT_TRUE(options()->isVisible()) << "the pencil's options show";
+    Frame.reset();
+    koBitmapEditorToolHotSpot_Finalize();
+    koBitmapEditorToolPen_Finalize();
 }
 
 // A hot-spot click or drag in the grey area beside a cursor pins the spot to the image's nearest edge
