@@ -1,5 +1,7 @@
 #include "koAtelierBitmap.h"
 
+#include <algorithm>
+
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
@@ -964,12 +966,15 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     // The picture first: when the item cannot give one, the editor keeps what it shows.
     std::unique_ptr<TBitmap> bitmap;
     TPixelFormat pixelFormat = pfDevice;
+    // The palette the picture's pixels were decoded with, kept before the masks turn it into 32 bits.
+    TColorArray pictured;
     FColorInverse = colorInverse;
     if (transparent) {
         std::unique_ptr<TBitmap> mask, inverseMask;
         transparent->GetBitmaps(bitmap, mask, inverseMask);
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
         pixelFormat = FormatOfBitCount(bitmap->BitCount());
+        pictured = bitmap->Palette();
         if (mask && bitmap->BitCount() < 32)
             MergeMasks(*bitmap, *mask, inverseMask.get());
         else if (!mask && inverseMask && bitmap->BitCount() == 32)
@@ -978,10 +983,12 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
         bitmap = std::make_unique<TBitmap>();
         graphic->AssignTo(*bitmap);
         pixelFormat = graphic->PixelFormat();
+        pictured = bitmap->Palette();
     } else {
         bitmap = TCustomBitmapResourceItem::ItemToBitmap(item);
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
         pixelFormat = FormatOfBitCount(bitmap->BitCount());
+        pictured = bitmap->Palette();
     }
 
     FTransparency = transparency;
@@ -1005,10 +1012,18 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
         FUsesPalette = true;
         paletteItem->GetPalette(FPalette);
     }
-    if (!FUsesPalette && FPixelFormat <= pf8bit && bitmap) {
-        const TColorArray& own = bitmap->Palette();
-        FPalette.assign(own.begin(), own.begin() + std::min<size_t>(own.size(), 256));
-        FUsesPalette = !FPalette.empty();
+    // The editor shows the pixels in the colours of the picture's own palette. An item palette that
+    // disagrees with it (a 1-bit icon reports black and white whatever its colour table holds) would map
+    // those colours to other entries on the way back, so the picture's palette is the one kept. An item
+    // palette that is a prefix of it (a table shorter than the depth allows) stays as the item gives it.
+    if (FPixelFormat <= pf8bit && !pictured.empty()) {
+        const size_t count = std::min<size_t>(pictured.size(), 256);
+        const bool agrees = FUsesPalette && !FPalette.empty() && FPalette.size() <= count &&
+                            std::equal(FPalette.begin(), FPalette.end(), pictured.begin());
+        if (!agrees) {
+            FPalette.assign(pictured.begin(), pictured.begin() + count);
+            FUsesPalette = true;
+        }
     }
 
     FEditor->SetBitmap(*bitmap);
