@@ -344,14 +344,16 @@ void TCustomIconCursorResourceItem::SetBitmaps(const TBitmap& Bitmap, const TBit
     } else {
         // Without a mask every pixel shows. Cursor images hold inverting pixels below 32 bits.
         const bool withInverse = InverseMask && GetImageType() == 2;
+        // At 1 bit a masked pixel inverts by its bit, whatever colours the table gives the two entries.
+        const bool byIndex = color->PixelFormat() == pf1bit;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 if (withInverse && Bit(*InverseMask, x, y)) {
                     SetBit(*andMask, x, y, true);
-                    color->SetPixel(x, y, clWhite);
+                    byIndex ? color->SetPixelIndex(x, y, 1) : color->SetPixel(x, y, clWhite);
                 } else if (Mask && !Bit(*Mask, x, y)) {
                     SetBit(*andMask, x, y, true);
-                    color->SetPixel(x, y, clBlack);
+                    byIndex ? color->SetPixelIndex(x, y, 0) : color->SetPixel(x, y, clBlack);
                 }
             }
     }

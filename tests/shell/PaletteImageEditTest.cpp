@@ -34,7 +34,13 @@ struct TPictureCase {
 
 int RowSize(int Width, int Bits) { return ((Width * Bits + 31) / 32) * 4; }
 
-// A DIB filled with one palette index; an icon's has twice the height and an all-opaque AND mask.
+// The colour an independent reader gives a pixel the AND mask leaves transparent.
+constexpr uint32_t Transparent = 0xFF000000u;
+// Where the icons have a transparent pixel (AND bit set, colour entry 0).
+const QPoint Hole(0, 0);
+
+// A DIB filled with one palette index; an icon's has twice the height and an AND mask that leaves only
+// Hole transparent.
 QByteArray Dib(const TPictureCase& Case)
 {
     const bool icon = Case.Type == RT_ICON;
@@ -58,12 +64,27 @@ QByteArray Dib(const TPictureCase& Case)
         const int bit = x * Case.Bits;
         row[bit / 8] = char(uint8_t(row[bit / 8]) | (Case.Background << (8 - Case.Bits - bit % 8)));
     }
-    for (int y = 0; y < Side; ++y) dib.append(row);
-    if (icon) dib.append(QByteArray(Side * maskRow, '\0'));
+    QByteArray rows;
+    for (int y = 0; y < Side; ++y) {
+        QByteArray line = row;
+        if (icon && y == Hole.y()) {
+            const int bit = Hole.x() * Case.Bits;
+            line[bit / 8] = char(uint8_t(line[bit / 8]) & ~(((1 << Case.Bits) - 1) << (8 - Case.Bits - bit % 8)));
+        }
+        rows.prepend(line); // bottom-up
+    }
+    dib.append(rows);
+    if (icon) {
+        QByteArray mask(Side * maskRow, '\0');
+        mask[(Side - 1 - Hole.y()) * maskRow + Hole.x() / 8] = char(0x80 >> (Hole.x() % 8));
+        dib.append(mask);
+    }
     return dib;
 }
 
 // What an independent reader sees in a DIB: its colour table and the colour of every pixel, top down.
+// An icon pixel under a set AND bit is Transparent when its colour leaves the screen as it is: entry 0 at
+// 1 bit (a monochrome icon's bits, not its table, decide), black above.
 struct TDibPicture {
     int Bits = 0;
     std::vector<uint32_t> Palette;
@@ -87,15 +108,21 @@ TDibPicture ReadDib(const QByteArray& Data, bool Icon)
             const int bit = x * p.Bits;
             const uint8_t byte = uint8_t(Data.at(qsizetype(bits + (height - 1 - y) * rowSize + bit / 8)));
             const int index = (byte >> (8 - p.Bits - bit % 8)) & ((1 << p.Bits) - 1);
-            p.Pixels.push_back(p.Palette.at(size_t(index)));
+            const int64_t maskRow = RowSize(width, 1), maskStart = bits + height * rowSize;
+            const bool masked = Icon && (uint8_t(Data.at(qsizetype(maskStart + (height - 1 - y) * maskRow + x / 8))) &
+                                         (0x80 >> (x % 8)));
+            const uint32_t colour = p.Palette.at(size_t(index));
+            const bool clear = p.Bits == 1 ? index == 0 : colour == 0;
+            p.Pixels.push_back(masked ? (clear ? Transparent : ~colour) : colour);
         }
     return p;
 }
 
+// Distinct colours that are not the standard ones; black first, as the transparent pixels' colour.
 std::vector<uint32_t> Ramp(int Count)
 {
-    std::vector<uint32_t> palette;
-    for (int i = 0; i < Count; ++i) {
+    std::vector<uint32_t> palette{0x000000};
+    for (int i = 1; i < Count; ++i) {
         const uint32_t v = uint32_t(i * 255 / (Count - 1));
         palette.push_back((v << 16) | ((255 - v) << 8) | ((v * 7 + 40) & 0xFF));
     }
@@ -222,6 +249,7 @@ TEST_F(PaletteImageEdit, PencilClickKeepsTheFilesPaletteThroughSaveAndReadBack)
         EXPECT_EQ(picture.Palette, cases[i].Palette);
         std::vector<uint32_t> expected(size_t(Side * Side), cases[i].Palette[size_t(cases[i].Background)]);
         expected[size_t(pixel.y() * Side + pixel.x())] = cases[i].Palette[size_t(cases[i].Pen)];
+        if (cases[i].Type == RT_ICON) expected[size_t(Hole.y() * Side + Hole.x())] = Transparent;
         EXPECT_EQ(picture.Pixels, expected);
     }
 }
