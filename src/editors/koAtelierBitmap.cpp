@@ -30,6 +30,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -821,14 +823,20 @@ void TToolGroupButton::leaveEvent(QEvent* Event)
     QToolButton::leaveEvent(Event);
 }
 
-void TToolGroupButton::paintEvent(QPaintEvent* Event)
+void TToolGroupButton::paintEvent(QPaintEvent*)
 {
-    // Drawn without the style's own menu arrow, which would narrow the glyph's room.
-    QMenu* own = menu();
-    if (own) setMenu(nullptr);
-    QToolButton::paintEvent(Event);
-    if (own) setMenu(own);
-    if (!own) return;
+    // Drawn without the style's own menu arrow, which would narrow the glyph's room. The arrow is left
+    // out of the style option: taking the menu away and back would ask for a new layout and paint from
+    // within the paint, and the button would repaint for as long as it is shown.
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::PopupDelay |
+                         QStyleOptionToolButton::MenuButtonPopup);
+    {
+        QStylePainter button(this);
+        button.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+    if (!menu()) return;
     QPainter painter(this);
     const QPoint corner(width() - 1, height() - 1);
     const QPolygon triangle({corner, corner - QPoint(8, 0), corner - QPoint(0, 8)});

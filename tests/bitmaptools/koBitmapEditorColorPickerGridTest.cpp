@@ -6,8 +6,10 @@
 #include "bitmaptools/pickers/koBitmapEditorColorPickerGrid.h"
 #include "ColorPickerTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,24 @@ TBitmap Image(int Width, int Height, const std::vector<QRgb>& Pixels)
     QImage image(Width, Height, QImage::Format_ARGB32);
     for (int i = 0; i < Width * Height; ++i) image.setPixel(i % Width, i / Width, Pixels[size_t(i)]);
     return TBitmap::FromQImage(image);
+}
+
+// Counts the resizes of the widgets it watches.
+class TResizeCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Resize) ++Count;
+        return false;
+    }
+};
+
+void ProcessEvents(int Rounds)
+{
+    for (int i = 0; i < Rounds; ++i) QCoreApplication::processEvents();
 }
 
 class ColorPickerGrid : public ::testing::Test {
@@ -300,4 +320,33 @@ TEST_F(ColorPickerGrid, TheMenuLoadsWhatTheOpenDialogNames)
     EXPECT_EQ(Values(*picker).front(), RGBColor(7, 8, 9));
     picker->ActionResetSwatch->trigger();
     EXPECT_EQ(picker->ColorPicker()->Colors().Count(), 256);
+}
+
+// The cells follow the scroller's width, and its bar takes width away: where wide cells overflow the
+// height but narrow ones fit, the bar showed and hid for ever and the program spun. At every size the
+// rows must either fit with the bar hidden or overflow with it shown, and stay so.
+TEST_F(ColorPickerGrid, TheSwatchScrollerSettlesAtEverySize)
+{
+    auto picker = Make<TFrameBitmapEditorColorPickerSwatch>();
+    QScrollArea* scroller = picker->PageScroller1;
+    TColorGrid* grid = picker->ColorPicker();
+    TResizeCounter resizes;
+    scroller->viewport()->installEventFilter(&resizes);
+    grid->installEventFilter(&resizes);
+    QStringList restless, wrong;
+    for (const int width : {180, 200, 230, 290})
+        for (int height = 100; height <= 320; height += 2) {
+            picker->resize(width, height);
+            ProcessEvents(4);
+            resizes.Count = 0;
+            ProcessEvents(8);
+            const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+            if (resizes.Count > 0) restless << size;
+            const bool bar = scroller->verticalScrollBar()->isVisible();
+            const QSize view = scroller->viewport()->size();
+            // Rows hidden with no bar to reach them, a bar with nothing to scroll, or cells under the bar.
+            if (bar != (grid->height() > view.height()) || grid->width() > view.width()) wrong << size;
+        }
+    EXPECT_TRUE(restless.isEmpty()) << restless.join(u' ').toStdString();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
 }

@@ -382,6 +382,41 @@ TEST_F(BitmapEditorFrame, TheToolBarFollowsTheRegistryAndTheEditor)
     EXPECT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("line")) << "the group keeps the tool last chosen";
 }
 
+// A group button draws its own menu corner. Its painting once took the menu away and back, which asks
+// for a new layout and another paint: a shown tool bar repainted for as long as it was shown and kept the
+// program busy.
+TEST_F(BitmapEditorFrame, TheToolBarComesToRestAndKeepsItsMenuCorner)
+{
+    TBitmapEditorToolFactory pen(TFrameTool::ClassInfo(), QStringLiteral("pen"), QStringLiteral("paint"), 0);
+    TBitmapEditorToolFactory line(TOtherFrameTool::ClassInfo(), QStringLiteral("line"), QStringLiteral("paint"), 1);
+    auto* bitmap = Add<TBitmapResourceItem>();
+    bitmap->SetBitmaps(TBitmap(4, 4, pf24bit), nullptr, nullptr);
+    Open(bitmap);
+    const auto buttons = Frame->ToolBarTools->findChildren<TToolGroupButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    TToolGroupButton* group = buttons[0];
+    ASSERT_TRUE(group->menu());
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+
+    struct TCounter : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::Paint || Event->type() == QEvent::LayoutRequest) ++Count;
+            return false;
+        }
+    } events;
+    group->installEventFilter(&events);
+    Frame->ToolBarTools->installEventFilter(&events);
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(events.Count, 0) << "paints and layouts after the tool bar was drawn";
+
+    const QImage shot = group->grab().toImage();
+    const QColor corner = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+    const QColor highlight = group->palette().color(QPalette::Highlight);
+    EXPECT_TRUE(corner == highlight || corner == highlight.darker(133)) << corner.name().toStdString();
+}
+
 TEST_F(BitmapEditorFrame, SettingsKeepToolGridBackdropAndColoursButNotAPalettesColours)
 {
     TBitmapEditorToolFactory pen(TFrameTool::ClassInfo(), QStringLiteral("pen"), QStringLiteral("paint"), 0);

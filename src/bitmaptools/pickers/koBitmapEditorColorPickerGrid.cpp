@@ -410,8 +410,15 @@ void TCustomFrameBitmapEditorColorPickerGrid::EditCell(Qt::MouseButtons Buttons)
 void TCustomFrameBitmapEditorColorPickerGrid::Resize()
 {
     if (FUpdateCount > 0) return;
-    // The width decides the cells; the height follows the rows.
-    FColorPicker->RequestSize(QSize(PageScroller1->viewport()->width(), QWIDGETSIZE_MAX / 2));
+    // The width decides the cells; the height follows the rows. The width is taken from the room the
+    // scroller has without its bar, less the bar whenever the rows outgrow that room: a width read off
+    // the viewport would change with the bar, and where wide cells overflow but narrow ones fit, the bar
+    // would show and hide for ever.
+    const QSize room = PageScroller1->maximumViewportSize();
+    int width = room.width();
+    if (FColorPicker->SizeFor(QSize(width, QWIDGETSIZE_MAX / 2)).height() > room.height())
+        width -= PageScroller1->verticalScrollBar()->sizeHint().width();
+    FColorPicker->RequestSize(QSize(width, QWIDGETSIZE_MAX / 2));
     PageScroller1->verticalScrollBar()->setSingleStep(FColorPicker->CellSize() + FColorPicker->GridSize());
 }
 

@@ -624,13 +624,22 @@ QSize TColorGrid::SnappedSize(int CellSize) const
     return QSize(ColCount * step + FGridSize, RowCount() * step + FGridSize);
 }
 
+int TColorGrid::CellSizeFor(QSize Size) const
+{
+    if (!FAutoCellSize || RowCount() == 0) return FCellSize;
+    const int byWidth = (Size.width() - FGridSize) / ColCount - FGridSize;
+    const int byHeight = (Size.height() - FGridSize) / RowCount() - FGridSize;
+    return std::clamp(std::min(byWidth, byHeight), FMinCellSize, FMaxCellSize);
+}
+
+QSize TColorGrid::SizeFor(QSize Size) const
+{
+    return SnappedSize(CellSizeFor(Size));
+}
+
 void TColorGrid::RequestSize(QSize Size)
 {
-    if (FAutoCellSize && RowCount() > 0) {
-        const int byWidth = (Size.width() - FGridSize) / ColCount - FGridSize;
-        const int byHeight = (Size.height() - FGridSize) / RowCount() - FGridSize;
-        FCellSize = std::clamp(std::min(byWidth, byHeight), FMinCellSize, FMaxCellSize);
-    }
+    FCellSize = CellSizeFor(Size);
     const QSize snapped = SnappedSize(FCellSize);
     FResizing = true;
     TFinally done([this] { FResizing = false; });
@@ -659,11 +668,7 @@ void TColorGrid::resizeEvent(QResizeEvent* Event)
     if (FResizing || !FAutoCellSize) return;
     // A layout gave a new size: the cells follow it.
     const int before = FCellSize;
-    if (RowCount() > 0) {
-        const int byWidth = (width() - FGridSize) / ColCount - FGridSize;
-        const int byHeight = (height() - FGridSize) / RowCount() - FGridSize;
-        FCellSize = std::clamp(std::min(byWidth, byHeight), FMinCellSize, FMaxCellSize);
-    }
+    FCellSize = CellSizeFor(size());
     if (FCellSize != before) updateGeometry();
 }
 

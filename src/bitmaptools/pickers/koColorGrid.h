@@ -144,6 +144,8 @@ public:
 
     // Asks for a size: cell sizes follow it with AutoCellSize, and the result snaps to the grid.
     void RequestSize(QSize Size);
+    // The size RequestSize(Size) would give, without giving it.
+    QSize SizeFor(QSize Size) const;
 
     QSize sizeHint() const override;
 
@@ -167,6 +169,8 @@ private:
     void SelectAt(const QPoint& Pos);
     bool CellSizeValid(int Value) const;
     QSize SnappedSize(int CellSize) const;
+    // The cell size a request for Size gives.
+    int CellSizeFor(QSize Size) const;
 
     TColorList FColors;
     int FGridSize = 1;
