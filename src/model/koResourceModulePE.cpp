@@ -121,6 +121,7 @@ void WriteFileAtomically(const QString& FileName, const QByteArray& Bytes, QFile
     parts.Pieces.push_back({Bytes.constData(), Bytes.size(), {}});
     WriteFileAtomically(FileName, parts, Permissions);
 }
+
 // True when the image's directory shows exactly these resources, data included, as the reader reads it.
 bool HoldsExactly(const QByteArray& Image, const QList<TPEResource>& Resources)
 {

@@ -1091,7 +1091,9 @@ private:
             if (!s.SizeOfRawData || RawEnd(s) <= size) continue;
             if (first < 0) first = i;
             ++count;
-            s.SizeOfRawData = s.PointerToRawData < size ? uint32_t(AlignUp(size - s.PointerToRawData, FImage.FileAlignment())) : 0;
+            s.SizeOfRawData = s.PointerToRawData < size
+                                  ? uint32_t(std::min<uint64_t>(AlignUp(size - s.PointerToRawData, FImage.FileAlignment()), s.SizeOfRawData))
+                                  : 0;
             if (!s.SizeOfRawData) s.PointerToRawData = 0;
         }
         if (first < 0 || !FWarn) return;
