@@ -552,9 +552,9 @@ bool HoldsAlready(const QString& FileName, const QByteArray& Data)
     if (!QFileInfo(file).isFile() || file.size() != Data.size() || !file.open(QIODevice::ReadOnly)) return false;
     constexpr qsizetype Piece = qsizetype(1) << 20;
     for (qsizetype at = 0; at < Data.size(); at += Piece) {
-        const QByteArray read = file.read(std::min(Piece, Data.size() - at));
-        if (read.size() != std::min(Piece, Data.size() - at) || std::memcmp(read.constData(), Data.constData() + at, size_t(read.size())) != 0)
-            return false;
+        const qsizetype size = std::min(Piece, Data.size() - at);
+        const QByteArray read = file.read(size);
+        if (read.size() != size || std::memcmp(read.constData(), Data.constData() + at, size_t(size)) != 0) return false;
     }
     return true;
 }
@@ -1570,7 +1570,8 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     std::optional<TModuleSaveState> state;
     if (!FStateTaken) state.emplace(Module);
     TRCSaveContext context;
-    context.OwnScript = !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
+    context.OwnScript =
+        !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
     try {
         {
             FSaveContext = &context;

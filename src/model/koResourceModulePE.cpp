@@ -145,7 +145,8 @@ bool HoldsExactly(const QByteArray& Image, const QList<TPEResource>& Resources)
     for (size_t i = 0; i < a.size(); ++i) {
         const TPEResource& x = *a[i];
         const TPEResource& y = *b[i];
-        if (x.Type != y.Type || x.Name != y.Name || x.Language != y.Language || x.Data.size() != y.Data.size()) return false;
+        if (x.Type != y.Type || x.Name != y.Name || x.Language != y.Language || x.Data.size() != y.Data.size())
+            return false;
         // Unchanged items share the image's memory.
         if (x.Data.constData() != y.Data.constData() && x.Data != y.Data) return false;
     }

@@ -1091,9 +1091,8 @@ private:
             if (!s.SizeOfRawData || RawEnd(s) <= size) continue;
             if (first < 0) first = i;
             ++count;
-            s.SizeOfRawData = s.PointerToRawData < size
-                                  ? uint32_t(std::min<uint64_t>(AlignUp(size - s.PointerToRawData, FImage.FileAlignment()), s.SizeOfRawData))
-                                  : 0;
+            const uint64_t held = s.PointerToRawData < size ? AlignUp(size - s.PointerToRawData, FImage.FileAlignment()) : 0;
+            s.SizeOfRawData = uint32_t(std::min<uint64_t>(held, s.SizeOfRawData));
             if (!s.SizeOfRawData) s.PointerToRawData = 0;
         }
         if (first < 0 || !FWarn) return;
