@@ -3,6 +3,7 @@
 // Usage: ModuleFilesFigures [FILE]   (default: a large DLL of the wine64 package, else a generated module)
 #include "model/koResourceModulePE.h"
 #include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
 #include "model/koResourcesKinds.h"
 #include "platform/PublishedProperties.h"
 
@@ -72,6 +73,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     const QString target = dir.filePath(QStringLiteral("copy.") + QFileInfo(file).suffix());
+    // One resource more, so the save lays the module out anew: one with nothing changed copies the file.
+    auto* added = new TResourceItemGeneric(TResourceIdent(QStringLiteral("ATELIER_FIGURES")));
+    added->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+    module->Items()->Add(added);
     timer.restart();
     module->SaveToFile(target);
     const qint64 saveMs = timer.elapsed();

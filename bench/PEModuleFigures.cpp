@@ -114,6 +114,10 @@ int Measure(const QString& file, const QString& target)
     auto module = TCustomResourceModule::LoadFromFile(file);
     if (!module) return 1;
     const double opened = SelfCpu();
+    // One resource more, so the save lays the module out anew: one with nothing changed copies the file.
+    auto* added = new TResourceItemGeneric(TResourceIdent(QStringLiteral("ATELIER_FIGURES")));
+    added->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+    module->Items()->Add(added);
     module->SaveToFile(target);
     const double saved = SelfCpu();
     std::printf("%d %.4f %.4f %lld\n", module->Items()->Count(), opened - start, saved - opened,

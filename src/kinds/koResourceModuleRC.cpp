@@ -544,8 +544,28 @@ private:
 };
 } // namespace
 
+namespace {
+// True when the file holds exactly Data: read piece by piece, since external files may be large.
+bool HoldsAlready(const QString& FileName, const QByteArray& Data)
+{
+    QFile file(FileName);
+    if (!QFileInfo(file).isFile() || file.size() != Data.size() || !file.open(QIODevice::ReadOnly)) return false;
+    constexpr qsizetype Piece = qsizetype(1) << 20;
+    for (qsizetype at = 0; at < Data.size(); at += Piece) {
+        const qsizetype size = std::min(Piece, Data.size() - at);
+        const QByteArray read = file.read(size);
+        if (read.size() != size || std::memcmp(read.constData(), Data.constData() + at, size_t(size)) != 0) return false;
+    }
+    return true;
+}
+} // namespace
+
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp)
 {
+    // A file that already holds what would be written is left alone: no backup, no new time stamp.
+    std::vector<const TRCPendingFile*> changed;
+    for (const TRCPendingFile& file : Files)
+        if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
     // Copied rather than renamed: until the new contents are in place the old file stays where it was.
     QSet<QString> copied;
     // Files whose backups would share a name (resource.h and resource.hm) keep one each: the shortest
@@ -557,7 +577,8 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         const TRCPendingFile*& owner = owners[backupKey(file.BackupName)];
         if (!owner || file.FileName.size() < owner->FileName.size()) owner = &file;
     }
-    for (const TRCPendingFile& file : Files) {
+    for (const TRCPendingFile* pending : changed) {
+        const TRCPendingFile& file = *pending;
         if (file.BackupName.isEmpty()) continue;
         const QString backup = owners.value(backupKey(file.BackupName)) == &file ? file.BackupName
                                                                                   : file.FileName + QStringLiteral(".backup");
@@ -571,7 +592,7 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         copied.insert(key);
     }
     if (BackedUp) BackedUp->unite(copied);
-    for (const TRCPendingFile& file : Files) ReplaceFileContents(file.FileName, file.Data);
+    for (const TRCPendingFile* file : changed) ReplaceFileContents(file->FileName, file->Data);
 }
 
 uint32_t RCAnsiCodePage() { return AnsiCodePageSetting(); }
@@ -836,7 +857,8 @@ bool TRCItemExternalFileWriter::Handles(TCustomResourceItem* Item)
 
 void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals)
 {
-    if (Item->Filename().isEmpty()) {
+    const bool named = !Item->Filename().isEmpty();
+    if (!named) {
         const IResourceFileTypesPtr types = SaveFileTypes(Item->ClassType());
         if (types && types->GetCount() > 0) {
             const QString base = Format(QString::fromLatin1(SExternalFileName),
@@ -860,9 +882,13 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
     if (SaveExternals) {
         const QString fileName = PathIsRelative(Item->Filename()) ? PathAppend(FPath, Item->Filename()) : Item->Filename();
         if (!EnsureFileDirectory(fileName, Item->Filename())) Abort();
-        TMemoryStream data;
-        Item->SaveToFileStream(data);
-        WriteExternalFile(fileName, data.ToByteArray());
+        // An unchanged item's file is left as it is: made again it need not come out byte for byte (an
+        // icon file's layout), and nothing in it changed.
+        if (!(named && !Item->Modified() && FSaveContext && FSaveContext->OwnScript && QFileInfo(fileName).isFile())) {
+            TMemoryStream data;
+            Item->SaveToFileStream(data);
+            WriteExternalFile(fileName, data.ToByteArray());
+        }
     }
     WriteItem(Encoder, Item);
 }
@@ -1544,6 +1570,8 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     std::optional<TModuleSaveState> state;
     if (!FStateTaken) state.emplace(Module);
     TRCSaveContext context;
+    context.OwnScript =
+        !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
     try {
         {
             FSaveContext = &context;

@@ -99,6 +99,9 @@ struct TRCPendingFile {
 struct TRCSaveContext {
     QSet<QString> UsedFileNames;
     std::vector<TRCPendingFile> PendingFiles;
+    // The script is saved over the one the module was read from or last saved to, so the files its
+    // unchanged items name hold those items already.
+    bool OwnScript = false;
 };
 
 // Writes the files, backups first: a backup that cannot be made raises before any file changes. A file

@@ -13,12 +13,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -119,6 +121,37 @@ void WriteFileAtomically(const QString& FileName, const QByteArray& Bytes, QFile
     parts.Pieces.push_back({Bytes.constData(), Bytes.size(), {}});
     WriteFileAtomically(FileName, parts, Permissions);
 }
+
+// True when the image's directory shows exactly these resources, data included, as the reader reads it.
+bool HoldsExactly(const QByteArray& Image, const QList<TPEResource>& Resources)
+{
+    QList<TPEResource> present;
+    try {
+        present = TPEImage(Image).Resources({}, TPEImage::View);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (present.size() != Resources.size()) return false;
+    const auto sorted = [](const QList<TPEResource>& List) {
+        std::vector<const TPEResource*> result;
+        result.reserve(size_t(List.size()));
+        for (const TPEResource& r : List) result.push_back(&r);
+        std::sort(result.begin(), result.end(), [](const TPEResource* a, const TPEResource* b) {
+            return std::tie(a->Type, a->Name, a->Language) < std::tie(b->Type, b->Name, b->Language);
+        });
+        return result;
+    };
+    const std::vector<const TPEResource*> a = sorted(present), b = sorted(Resources);
+    for (size_t i = 0; i < a.size(); ++i) {
+        const TPEResource& x = *a[i];
+        const TPEResource& y = *b[i];
+        if (x.Type != y.Type || x.Name != y.Name || x.Language != y.Language || x.Data.size() != y.Data.size())
+            return false;
+        // Unchanged items share the image's memory.
+        if (x.Data.constData() != y.Data.constData() && x.Data != y.Data) return false;
+    }
+    return true;
+}
 } // namespace
 
 // TModuleFileBytes
@@ -205,6 +238,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
     TModuleFileBytes file = TModuleFileBytes::Read(Filename);
     const QByteArray bytes = file.Bytes;
     const TPEImage image(bytes);
+    if (const QString cut = image.CutShortWarning(); !cut.isEmpty()) LogMessage(cut, rmWarning);
     // A module without resources opens as an empty module. The items share their data with the file's bytes.
     const QList<TPEResource> resources =
         image.Resources([](const QString& warning) { LogMessage(warning, rmWarning); }, TPEImage::View);
@@ -292,13 +326,6 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
     const QByteArray& sourceBytes = sourceFile.Bytes;
     const QFileDevice::Permissions permissions = QFileInfo(source).permissions();
 
-    // The directory is rebuilt whole, so a module's one MUI item needs no pass of its own; two are refused.
-    const TResourceIdent mui(QStringLiteral("MUI"));
-    if (TCustomResourceItem* first = Module->Find(mui)) {
-        for (TCustomResourceItem* item : *Module->Items())
-            if (item != first && item->ResourceType() == mui) throw Exception(QString::fromLatin1(SMultipleMUI));
-    }
-
     const std::vector<TCustomResourceItem*> items = WritableResourceItems(Module);
     const int count = static_cast<int>(items.size());
     DoProgress(psBegin, 0, count, QString::fromLatin1(SSaving));
@@ -312,6 +339,19 @@ void TResourceModuleWriterPE::SaveToFile(TCustomResourceModule* Module, const QS
         if (pacer.Due()) DoProgress(psProgress, index, count, ResourceItemProgressText(item));
         // Unchanged items hand over the bytes they were read with, which share the source's memory.
         resources.append({item->ResourceType(), item->Name(), item->Language(), 0, item->DataBytes()});
+    }
+
+    // Nothing to change: the file stays as it is (no backup either), a copy is the file's own bytes.
+    if (HoldsExactly(sourceBytes, resources)) {
+        if (!SameFile(source, FileName)) WriteFileAtomically(FileName, sourceBytes, permissions);
+        return;
+    }
+
+    // The directory is rebuilt whole, so a module's one MUI item needs no pass of its own; two are refused.
+    const TResourceIdent mui(QStringLiteral("MUI"));
+    if (TCustomResourceItem* first = Module->Find(mui)) {
+        for (TCustomResourceItem* item : *Module->Items())
+            if (item != first && item->ResourceType() == mui) throw Exception(QString::fromLatin1(SMultipleMUI));
     }
     const TPEImageParts image = ReplacePEResourcesInParts(sourceBytes, resources, [](const QString& warning) {
         LogMessage(warning, rmWarning);

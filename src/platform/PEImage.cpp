@@ -773,12 +773,7 @@ private:
     }
 
     // "name" in quotes, or the section's number in the table when it has none.
-    QString SectionLabel(qsizetype index) const
-    {
-        const QByteArray& raw = FSections[index].Name;
-        const QString name = QString::fromLatin1(raw.constData(), qstrnlen(raw.constData(), size_t(raw.size())));
-        return name.isEmpty() ? QStringLiteral("%1 (unnamed)").arg(index + 1) : QLatin1Char('"') + name + QLatin1Char('"');
-    }
+    QString SectionLabel(qsizetype index) const { return FImage.SectionLabel(index); }
 
     // Placement reasons about sections by address; overlapping ones would make that meaningless.
     void CheckSectionsApart() const
@@ -1084,6 +1079,31 @@ private:
         return isFree();
     }
 
+    // The new section's data goes at the end of the file, where in a file cut short other sections say
+    // their data lies: they keep the bytes the file holds (up to its end, padded to the file alignment),
+    // the rest maps as zeros, as it would have been read.
+    void TrimSectionsCutShort()
+    {
+        const uint64_t size = uint64_t(FOut.Size());
+        qsizetype first = -1, count = 0;
+        for (qsizetype i = 0; i < FSections.size(); ++i) {
+            TPESection& s = FSections[i];
+            if (!s.SizeOfRawData || RawEnd(s) <= size) continue;
+            if (first < 0) first = i;
+            ++count;
+            const uint64_t held = s.PointerToRawData < size ? AlignUp(size - s.PointerToRawData, FImage.FileAlignment()) : 0;
+            s.SizeOfRawData = uint32_t(std::min<uint64_t>(held, s.SizeOfRawData));
+            if (!s.SizeOfRawData) s.PointerToRawData = 0;
+        }
+        if (first < 0 || !FWarn) return;
+        FWarn(QStringLiteral("The file ends at offset %1, before the data of section %2%3 does: the new resource "
+                             "section follows the end of the file, and %4 now hold%5 only the bytes the file has.")
+                  .arg(Hex(size), SectionLabel(first),
+                       count > 1 ? QStringLiteral(" and %1 more").arg(count - 1) : QString(),
+                       count > 1 ? QStringLiteral("they") : QStringLiteral("it"),
+                       count > 1 ? QString() : QStringLiteral("s")));
+    }
+
     void AppendSection(const TResourceBlob& blob)
     {
         if (FSections.size() >= 0xFFFF || !HeaderRoom()) Fail(QString::fromLatin1(SNoHeaderRoom));
@@ -1092,6 +1112,7 @@ private:
         const uint64_t rva = AlignUp(end, FImage.SectionAlignment());
         if (rva + uint64_t(blob.Size()) > 0xFFFFFFFFu) Fail(QString::fromLatin1(SNoAddressSpace));
         const uint64_t rawSize = AlignUp(uint64_t(blob.Size()), FImage.FileAlignment());
+        TrimSectionsCutShort();
         const uint64_t raw = AlignUp(uint64_t(FOut.Size()), FImage.FileAlignment());
         CheckFileSize(raw + rawSize);
         std::vector<TPiece> pieces = blob.Pieces(uint32_t(rva));
@@ -1305,6 +1326,50 @@ void TPEImage::Parse()
         s.Characteristics = table.ReadU32("section header");
         FSections.append(s);
     }
+}
+
+QString TPEImage::SectionLabel(qsizetype index) const
+{
+    const QByteArray& raw = FSections[index].Name;
+    QString name = QString::fromLatin1(raw.constData(), qstrnlen(raw.constData(), size_t(raw.size())));
+    if (name.size() > 1 && name.startsWith(QLatin1Char('/'))) {
+        // The string table follows the symbol table (18 bytes a symbol); its first 4 bytes are its size.
+        const TBinaryReader file(FData);
+        bool ok = false;
+        const uint32_t offset = name.mid(1).toUInt(&ok);
+        const uint32_t symbols = file.TryU32(FFileHeaderOffset + FhPointerToSymbolTable).value_or(0);
+        const uint32_t count = file.TryU32(FFileHeaderOffset + FhPointerToSymbolTable + 4).value_or(0);
+        const int64_t at = int64_t(symbols) + 18 * int64_t(count) + offset;
+        if (ok && symbols && offset >= 4 && file.Has(at, 0)) {
+            // Names are short; a table without a zero there is not read to its end.
+            const TBinaryReader window(FData.constData() + at, std::min<int64_t>(256, file.Size() - at), at);
+            if (const auto text = window.TryAnsiZ(0); text && !text->isEmpty()) name = QString::fromUtf8(*text);
+        }
+    }
+    return name.isEmpty() ? QStringLiteral("%1 (unnamed)").arg(index + 1) : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QList<qsizetype> TPEImage::SectionsCutShort() const
+{
+    QList<qsizetype> result;
+    for (qsizetype i = 0; i < FSections.size(); ++i)
+        if (FSections[i].SizeOfRawData && RawEnd(FSections[i]) > uint64_t(FData.size())) result.append(i);
+    return result;
+}
+
+QString TPEImage::CutShortWarning() const
+{
+    const QList<qsizetype> cut = SectionsCutShort();
+    if (cut.isEmpty()) return {};
+    const TPESection& first = FSections[cut.first()];
+    QString text = QStringLiteral("The file is cut short: it ends at offset %1, before the end of section %2, whose "
+                                  "data runs from offset %3 to %4")
+                       .arg(Hex(uint64_t(FData.size())), SectionLabel(cut.first()), Hex(first.PointerToRawData),
+                            Hex(RawEnd(first)));
+    if (cut.size() > 1)
+        text += cut.size() == 2 ? QStringLiteral(" (1 more section runs past it too)")
+                                : QStringLiteral(" (%1 more sections run past it too)").arg(cut.size() - 1);
+    return text + QStringLiteral(". What the file holds is read, and a save keeps it.");
 }
 
 TPEDataDirectory TPEImage::DataDirectory(int index) const

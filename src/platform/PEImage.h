@@ -87,6 +87,14 @@ public:
     enum TDataMode { Copy, View };
     QList<TPEResource> Resources(const std::function<void(const QString&)>& warn = {}, TDataMode mode = Copy) const;
 
+    // The section's name as tools show it, in quotes: a long name ("/19", an offset into the COFF string
+    // table) is read from that table while the file holds it; an empty one is given by its number.
+    QString SectionLabel(qsizetype index) const;
+    // The sections whose data runs past the end of the file (a module cut short), in table order.
+    QList<qsizetype> SectionsCutShort() const;
+    // One sentence naming the first of them and where the file ends; empty when the file is whole.
+    QString CutShortWarning() const;
+
     // Maps an RVA range to a file offset; -1 when it does not map wholly into the file.
     int64_t RvaToOffset(uint32_t rva, uint32_t size) const;
 

@@ -742,6 +742,20 @@ QString TPreprocessor::TImpl::SearchInclude(const QString& Name, bool Angled, co
             return path;
         }
     }
+    // An angle-bracket header lying beside the script (or the file including it) is found there too, as
+    // compilers run from the script's folder find it. Nothing comes after it for #include_next.
+    if (Angled && StartAt == 0) {
+        const std::pair<QString, TFound> places[] = {{FScriptFolder, TFound::ScriptFolder},
+                                                     {Includer ? Includer->Folder : QString(), TFound::IncluderFolder}};
+        for (const auto& [folder, found] : places) {
+            const QString path = folder.isEmpty() ? QString() : ResolveIn(folder, Name);
+            if (!path.isEmpty()) {
+                Found = found;
+                FoundIn = folders + 1;
+                return path;
+            }
+        }
+    }
     return {};
 }
 

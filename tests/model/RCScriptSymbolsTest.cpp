@@ -179,6 +179,28 @@ TEST_F(RCScriptSymbols, ASymbolReadOtherwiseThanTheCompilerReadsItBindsNothing)
         << messages.toStdString();
 }
 
+// A header lying beside the script, named in angle brackets, opens with the script and binds its symbols;
+// saved and opened again, the script still finds it and the header is not touched.
+TEST_F(RCScriptSymbols, AHeaderBesideTheScriptInAngleBracketsOpens)
+{
+    const QByteArray header = "#define IDR_PROP 5\r\n";
+    const QString folder = Folder("angled", {{"vidprop.h", header}, {"app.rc", "#include <vidprop.h>\r\nIDR_PROP RCDATA { 1 }\r\n"}});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        TLogCapture log;
+        std::unique_ptr<TCustomResourceModule> module = Open(folder + "/app.rc", log);
+        ASSERT_TRUE(module);
+        TCustomResourceItem* data = module->Find(Ord(RT_RCDATA), Ord(5));
+        ASSERT_NE(data, nullptr) << log.Messages().join('\n').toStdString();
+        ASSERT_NE(data->LocalID()->Symbol(), nullptr) << log.Messages().join('\n').toStdString();
+        EXPECT_EQ(data->LocalID()->Symbol()->Symbol(), "IDR_PROP");
+        module->SaveToFile(folder + "/app.rc");
+        QFile saved(folder + "/vidprop.h");
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), header);
+    }
+}
+
 TEST_F(RCScriptSymbols, ScriptsAndHeadersStayAsTheyWereOverSaveCycles)
 {
     const QByteArray header = "#define IDR_DATA 101\r\n"

@@ -295,6 +295,9 @@ TEST_F(ModulePEFiler, RefusedSavesLeaveTheFilesAlone)
     auto module = TCustomResourceModule::LoadFromFile(path);
     ASSERT_TRUE(module);
     ASSERT_EQ(module->Items()->Count(), 1);
+    // Changed, so that the directory must be laid out again.
+    TBytesStream changed(QByteArray("changed"));
+    module->Items()->Items(0)->LoadFromStream(changed, changed.Size());
     for (const QString& target : {path, Path("copy.dll")}) {
         SCOPED_TRACE(target.toStdString());
         try {

@@ -1694,6 +1694,122 @@ TEST_F(PEInterop, RecomputesTheCheckSum)
         }
 }
 
+// The section table as llvm-readobj lists it: name (resolved, and the 8 bytes of the header field),
+// file offset and size of the data.
+struct TListedSection {
+    QString Name;
+    QString HeaderName;
+    uint32_t Pointer = 0;
+    uint32_t Size = 0;
+};
+
+QList<TListedSection> ListedSections(const QByteArray& listing)
+{
+    static const QRegularExpression name(QStringLiteral("^Name: (\\S+) \\(([0-9A-F ]+)\\)$"));
+    QList<TListedSection> result;
+    for (const QByteArray& raw : listing.split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (const auto m = name.match(line); m.hasMatch()) {
+            QByteArray header = QByteArray::fromHex(m.captured(2).remove(QLatin1Char(' ')).toLatin1());
+            result.append({m.captured(1), QString::fromLatin1(header.left(header.indexOf('\0')))});
+        } else if (line.startsWith(QLatin1String("RawDataSize: ")) && !result.isEmpty()) {
+            result.last().Size = line.mid(13).toUInt();
+        } else if (line.startsWith(QLatin1String("PointerToRawData: ")) && !result.isEmpty()) {
+            result.last().Pointer = line.mid(18).toUInt(nullptr, 16);
+        }
+    }
+    return result;
+}
+
+QString HexText(uint64_t value) { return QStringLiteral("0x") + QString::number(value, 16).toUpper(); }
+
+// A module cut short inside its debug sections, or one whose last section claims more than the file holds,
+// says which section the file ends before and where; its resources are replaced keeping every byte it
+// holds: in place the rest of the file is untouched; a new section goes after the end of the file, where the
+// sections cut short no longer say their data lies.
+TEST_F(PEInterop, AModuleCutShortKeepsWhatItHolds)
+{
+    for (const TArch& arch : Arches) {
+        SCOPED_TRACE(arch.Name);
+        const QByteArray& whole = Modules[arch.Is64].App;
+        const QList<TListedSection> sections = ListedSections(Readobj(whole, {"--sections"}));
+        qsizetype debug = -1;
+        for (qsizetype i = 0; i < sections.size() && debug < 0; ++i)
+            if (sections[i].Name == QLatin1String(".debug_info")) debug = i;
+        ASSERT_GE(debug, 0) << "the fixture has no .debug_info";
+        const TListedSection& info = sections[debug];
+        const TListedSection& last = sections.last();
+        ASSERT_TRUE(info.HeaderName.startsWith(QLatin1Char('/'))) << "a long name, read from the string table";
+
+        QByteArray claiming = whole;
+        const qsizetype lastSize = TPEImage(whole).SectionTableOffset() + 40 * (sections.size() - 1) + 16;
+        Put32(claiming, lastSize, last.Size + 0x10000);
+        struct Case {
+            const char* Name;
+            QByteArray Module;
+            QString Warning;
+        } cases[] = {
+            // The string table went with the end of the file: the name is the header's.
+            {"cut inside .debug_info", whole.left(info.Pointer + info.Size / 2),
+             QStringLiteral("The file is cut short: it ends at offset %1, before the end of section \"%2\", whose data "
+                            "runs from offset %3 to %4 (%5 more sections run past it too). What the file holds is "
+                            "read, and a save keeps it.")
+                 .arg(HexText(info.Pointer + info.Size / 2), info.HeaderName, HexText(info.Pointer),
+                      HexText(info.Pointer + info.Size))
+                 .arg(sections.size() - 1 - debug)},
+            {"last section claims more", claiming,
+             QStringLiteral("The file is cut short: it ends at offset %1, before the end of section \"%2\", whose data "
+                            "runs from offset %3 to %4. What the file holds is read, and a save keeps it.")
+                 .arg(HexText(uint64_t(whole.size())), last.Name, HexText(last.Pointer),
+                      HexText(uint64_t(last.Pointer) + last.Size + 0x10000))},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const TPEImage before(c.Module);
+            EXPECT_EQ(before.CutShortWarning(), c.Warning);
+            EXPECT_TRUE(TPEImage(whole).CutShortWarning().isEmpty());
+            const int rsrc = SectionAt(before, before.DataDirectory(TPEImage::ddResource).VirtualAddress);
+            ASSERT_GE(rsrc, 0);
+            const qsizetype rsrcEnd = before.Sections()[rsrc].PointerToRawData + before.Sections()[rsrc].SizeOfRawData;
+
+            // In place: only the resource section and the headers change; the file stays as short as it was.
+            QStringList warnings;
+            const auto warn = [&](const QString& w) { warnings.append(w); };
+            const QByteArray inPlace = ReplacePEResources(c.Module, SmallResources(), warn);
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            EXPECT_EQ(inPlace.size(), c.Module.size());
+            EXPECT_EQ(inPlace.mid(rsrcEnd), c.Module.mid(rsrcEnd));
+            EXPECT_EQ(Describe(TPEImage(inPlace).Resources()), Describe(SmallResources()));
+            EXPECT_EQ(TPEImage(inPlace).CutShortWarning(), c.Warning);
+
+            // Appended: every byte of the file stays where it was; no section's data lies past the end.
+            const QByteArray appended = ReplacePEResources(c.Module, LargeResources(), warn);
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The file ends at offset %1, before the data of section")
+                                                   .arg(HexText(uint64_t(c.Module.size())))))
+                << warnings[0].toStdString();
+            const TPEImage after(appended);
+            EXPECT_EQ(Sorted(Describe(after.Resources())), Sorted(Describe(LargeResources())));
+            EXPECT_TRUE(after.SectionsCutShort().isEmpty());
+            EXPECT_TRUE(after.CutShortWarning().isEmpty());
+            EXPECT_EQ(appended.mid(before.SizeOfHeaders(), c.Module.size() - before.SizeOfHeaders()),
+                      c.Module.mid(before.SizeOfHeaders()));
+            for (qsizetype i = 0; i < before.Sections().size(); ++i) {
+                const TPESection& was = before.Sections()[i];
+                const TPESection& now = after.Sections()[i];
+                SCOPED_TRACE(i);
+                if (uint64_t(was.PointerToRawData) + was.SizeOfRawData <= uint64_t(c.Module.size())) {
+                    EXPECT_EQ(now.SizeOfRawData, was.SizeOfRawData);
+                } else if (was.PointerToRawData < uint64_t(c.Module.size())) {
+                    EXPECT_EQ(now.SizeOfRawData, AlignUp(uint32_t(c.Module.size()) - was.PointerToRawData, before.FileAlignment()));
+                } else {
+                    EXPECT_EQ(now.SizeOfRawData, 0u);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PEInterop, RewrittenExecutableRunsUnderWine)
 {
     QString wine = FindPeerTool(QStringLiteral("wine64"), {QStringLiteral("/usr/lib/wine")});

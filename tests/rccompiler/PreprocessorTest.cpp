@@ -170,6 +170,44 @@ TEST(RcPreprocessorTest, SearchesIncludesLikeTheResourceCompiler)
     EXPECT_TRUE(bare.Lines.join(QLatin1Char('\n')).contains(QStringLiteral("main.rc(1) : error RC1015 : cannot open include file 'winres.h'")));
 }
 
+// A header named in angle brackets that no include folder holds is looked for beside the script, then
+// beside the file that includes it; an include folder still comes first.
+TEST(RcPreprocessorTest, AngleBracketHeadersBesideTheScriptComeAfterTheIncludeFolders)
+{
+    TPpFolder folder;
+    // Headers count for their directives: each says where it was found through a macro.
+    folder.Write(QStringLiteral("vidprop.h"), "#define IDS_PROP 7\n#define WHERE BESIDE_SCRIPT\n");
+    folder.Write(QStringLiteral("both.h"), "#define BOTH BOTH_SCRIPT\n");
+    folder.Write(QStringLiteral("sys/shadowed.h"), "#define SHADOW FROM_SYS\n");
+    folder.Write(QStringLiteral("shadowed.h"), "#define SHADOW SHADOWED_SCRIPT\n");
+    folder.Write(QStringLiteral("sub/outer.h"), "#include <near.h>\n#include <both.h>\n");
+    folder.Write(QStringLiteral("sub/near.h"), "#define NEAR BESIDE_INCLUDER\n");
+    folder.Write(QStringLiteral("sub/both.h"), "#define BOTH BOTH_SUB\n");
+    TPreprocessorOptions options;
+    options.IncludeFolders = {folder.Path(QStringLiteral("sys"))};
+    const struct {
+        const char* Script;
+        const char* Text; // nullptr: cannot be opened
+    } cases[] = {
+        {"#include <vidprop.h>\nWHERE IDS_PROP\n", "BESIDE_SCRIPT 7"},
+        {"#include <shadowed.h>\nSHADOW\n", "FROM_SYS"},
+        {"#include \"sub/outer.h\"\nNEAR BOTH\n", "BESIDE_INCLUDER BOTH_SCRIPT"},
+        {"#if __has_include(<vidprop.h>)\nHAS\n#endif\n", "HAS"},
+        {"#include <nowhere.h>\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        const TPpResult result = folder.Script(c.Script, options);
+        if (!c.Text) {
+            EXPECT_TRUE(result.Aborted);
+            EXPECT_TRUE(result.Lines.join(QLatin1Char('\n')).contains(QStringLiteral("cannot open include file 'nowhere.h'")));
+            continue;
+        }
+        EXPECT_EQ(result.Errors, 0) << result.Lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(result.Text(), QString::fromLatin1(c.Text));
+    }
+}
+
 TEST(RcPreprocessorTest, ReadsEncodingsAndCodePages)
 {
     TPpFolder folder;

@@ -232,6 +232,36 @@ TEST_P(StatementsInterop, SameResourcesAsThePeers)
     if (compared == 0) GTEST_SKIP() << "no resource compiler is installed";
 }
 
+// A header beside the script named in angle brackets: the peers find it given the script's folder as an
+// include folder, as a build gives it; ours finds it beside the script.
+TEST(StatementsInteropBeside, AngleBracketHeaderBesideTheScript)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteAll(dir.filePath("vidprop.h"), "#define IDS_PROP 107\n#define IDR_PROP 5\n"));
+    const QString script = dir.filePath("script.rc");
+    ASSERT_TRUE(WriteAll(script, "#include <vidprop.h>\nSTRINGTABLE\nBEGIN\n  IDS_PROP \"Properties\"\nEND\n"
+                                 "IDR_PROP RCDATA { \"prop\" }\n"));
+    TTestCompilerHost host;
+    ASSERT_EQ(CompileWithOurs(host, script, dir.filePath("ours.res"), {QStringLiteral("/l409")}), 0)
+        << qPrintable(host.Lines.join('\n'));
+    const auto ours = ByKey(ReadAll(dir.filePath("ours.res")));
+    EXPECT_TRUE(ours.count(QStringLiteral("#6/#7/0409")));
+    EXPECT_TRUE(ours.count(QStringLiteral("#10/#5/0409")));
+    int compared = 0;
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
+        if (tool.isEmpty()) continue;
+        const QString res = dir.filePath(QStringLiteral("peer.res"));
+        const TPeerToolResult run = RunPeerTool(
+            tool, QStringList{QStringLiteral("-I"), dir.path()} + ResourceCompilerArguments(compiler, script, res), 30000, dir.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        Compare(ours, ByKey(ReadAll(res)), compiler != TResourceCompiler::Windres, ResourceCompilerName(compiler));
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no resource compiler is installed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, StatementsInterop, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TScriptCase>& Info) { return std::string(Info.param.Name); });
 

@@ -34,15 +34,18 @@
 #include "kinds/koResourceItemTypelib.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourceItemSymbols.h"
+#include "platform/PEImage.h"
 #include "platform/PublishedProperties.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameButtons.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koAtelierFrameTree.h"
+#include "shell/koMessageList.h"
 #include "shell/koTreeView.h"
 #include "views/AtelierFrameObjectInspector.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -546,11 +549,13 @@ TEST_F(SaveKeepsData, TheFirstSaveOfAnOpenedScriptAsksAndKeepsEveryFileItReplace
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{"data.bin", "resource.h", "tools.rc"}));
 
-    // Confirmed, every file replaced is kept as it was.
+    // Confirmed, every file replaced is kept as it was; the header, which the save leaves as it was, is
+    // neither written nor copied.
     Prompts->WarningAnswer = true;
     ASSERT_TRUE(Form->SaveFile(false));
     EXPECT_EQ(ReadFile(Path("tools.rc.backup")), QByteArray(OriginalScript));
-    EXPECT_EQ(ReadFile(Path("resource.backup")), QByteArray(OriginalHeader));
+    EXPECT_EQ(ReadFile(Path("resource.h")), QByteArray(OriginalHeader));
+    EXPECT_FALSE(QFile::exists(Path("resource.backup")));
     EXPECT_EQ(ReadFile(Path("data.bin.backup")), QByteArray("data"));
     EXPECT_EQ(ReadFile(Path("data.bin")), QByteArray("new data"));
     EXPECT_FALSE(ReadFile(Path("tools.rc")).contains("keep this note")) << "the script was written anew";
@@ -623,4 +628,217 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
     EXPECT_EQ(snapshot("old/app"), expectedApp);
     EXPECT_EQ(snapshot("old/shared"), oldShared);
     EXPECT_EQ(compiledAs("old/app", "twin.rc"), expected);
+}
+
+namespace {
+
+// Every file of a folder with its bytes and the time of its last change: a file written again, even with
+// the same bytes, or a backup made, shows.
+std::map<QString, std::pair<QByteArray, qint64>> FolderState(const QString& folder)
+{
+    std::map<QString, std::pair<QByteArray, qint64>> state;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
+        state[info.fileName()] = {ReadFile(info.filePath()), info.lastModified().toMSecsSinceEpoch()};
+    return state;
+}
+
+// Moves the time of the last change of every file of the folder an hour back, so a write within the
+// same second still shows.
+void AgeFiles(const QString& folder)
+{
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(info.lastModified().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+}
+
+// An executable with one RCDATA resource "one", linked by the mingw tools with the extra options.
+QString BuildModule(const QString& folder, const QString& name, const QStringList& options)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+    if (windres.isEmpty() || gcc.isEmpty()) return {};
+    const QDir dir(folder);
+    WriteFile(dir.filePath("module.rc"), "1 RCDATA { \"one\" }\n");
+    WriteFile(dir.filePath("main.c"), "int main(void){return 0;}\n");
+    const TPeerToolResult compile = RunPeerTool(windres, {dir.filePath("module.rc"), "-O", "coff", "-o", dir.filePath("module.o")});
+    EXPECT_TRUE(compile.Ok()) << compile.Describe().toStdString();
+    const TPeerToolResult link =
+        RunPeerTool(gcc, options + QStringList{dir.filePath("main.c"), dir.filePath("module.o"), "-o", dir.filePath(name)}, 120000);
+    EXPECT_TRUE(link.Ok()) << link.Describe().toStdString();
+    for (const char* made : {"module.rc", "main.c", "module.o"}) QFile::remove(dir.filePath(made));
+    return dir.filePath(name);
+}
+
+QStringList MessagesShown(TFormMain& form)
+{
+    form.FlushMessages();
+    QStringList messages;
+    for (int i = 0; i < form.MessageList()->rowCount(); ++i) messages << form.MessageList()->Text(i);
+    return messages;
+}
+
+} // namespace
+
+// File > Save of a module with nothing changed, or with its changes put back, writes nothing: the file
+// keeps its bytes and its time, and no backup is made; saved as another module it is a copy of the file.
+TEST_F(SaveKeepsData, AModuleWithNothingChangedIsNotWrittenAgainInterop)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("module"));
+    const QString module = BuildModule(Path("module"), "app.exe", {});
+    if (module.isEmpty()) GTEST_SKIP() << "the mingw tools are not installed";
+    const QByteArray original = ReadFile(module);
+    const struct {
+        const char* Name;
+        bool EditPutBack;
+        const char* SaveAs; // empty: File > Save
+    } cases[] = {{"unedited", false, ""}, {"an edit put back", true, ""}, {"unedited, saved as another module", false, "copy.exe"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->LoadFile(module);
+        AgeFiles(Path("module"));
+        const auto before = FolderState(Path("module"));
+        if (c.EditPutBack) {
+            TCustomResourceItem* item = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(1));
+            ASSERT_NE(item, nullptr);
+            const QByteArray read = ItemBytes(item);
+            for (const QByteArray& data : {QByteArray("changed"), read}) {
+                TBytesStream stream(data);
+                item->LoadFromStream(stream, stream.Size());
+            }
+            ASSERT_TRUE(Form->Dirty());
+        }
+        if (*c.SaveAs) {
+            ASSERT_TRUE(SaveAs(Path("module/") + c.SaveAs));
+        } else {
+            Form->Action("ActionFileSave")->trigger();
+            Settle();
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        auto after = FolderState(Path("module"));
+        if (*c.SaveAs) {
+            EXPECT_EQ(ReadFile(Path("module/") + c.SaveAs), original);
+            after.erase(c.SaveAs);
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(ReadFile(module), original);
+    }
+}
+
+// A module cut short inside its debug sections opens with a warning in the Messages pane naming the
+// section the file ends before; saved after an edit it keeps every byte after its resources.
+TEST_F(SaveKeepsData, AModuleCutShortSaysWhereItEndsAndKeepsWhatItHoldsInterop)
+{
+    const QString whole = BuildModule(Dir.path(), "whole.exe", {"-g"});
+    if (whole.isEmpty()) GTEST_SKIP() << "the mingw tools are not installed";
+    const QByteArray bytes = ReadFile(whole);
+    const TPEImage image(bytes);
+    const int last = int(image.Sections().size()) - 1;
+    const TPESection& debug = image.Sections()[last - 1];
+    const QString debugName = QString::fromLatin1(debug.Name).remove(QChar(0));
+    ASSERT_TRUE(debugName.startsWith('/')) << "expected debug sections with long names at the end";
+    const qsizetype cutAt = debug.PointerToRawData + debug.SizeOfRawData / 2;
+    const QString cut = Path("cut.exe");
+    WriteFile(cut, bytes.left(cutAt));
+
+    Form->LoadFile(cut);
+    const QString warning =
+        QStringLiteral("The file is cut short: it ends at offset 0x%1, before the end of section \"%2\", whose data runs "
+                       "from offset 0x%3 to 0x%4 (1 more section runs past it too). What the file holds is read, and a "
+                       "save keeps it.")
+            .arg(QString::number(cutAt, 16).toUpper(), debugName, QString::number(debug.PointerToRawData, 16).toUpper(),
+                 QString::number(debug.PointerToRawData + debug.SizeOfRawData, 16).toUpper());
+    EXPECT_TRUE(MessagesShown(*Form).contains(warning)) << MessagesShown(*Form).join('\n').toStdString();
+    EXPECT_TRUE(Frame()->PaneVisible(Form->MessagesPane()));
+
+    TCustomResourceItem* item = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(1));
+    ASSERT_NE(item, nullptr);
+    TBytesStream stream(QByteArray("two"));
+    item->LoadFromStream(stream, stream.Size());
+    Form->Action("ActionFileSave")->trigger();
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(cut + ".backup"), bytes.left(cutAt));
+    const QByteArray saved = ReadFile(cut);
+    const TPEImage reread(saved);
+    const uint32_t resources = reread.DataDirectory(TPEImage::ddResource).VirtualAddress;
+    qsizetype resourcesEnd = 0;
+    for (const TPESection& s : reread.Sections())
+        if (resources >= s.VirtualAddress && resources < s.VirtualAddress + s.VirtualSize) resourcesEnd = s.PointerToRawData + s.SizeOfRawData;
+    ASSERT_GT(resourcesEnd, 0);
+    EXPECT_EQ(saved.size(), cutAt);
+    EXPECT_EQ(saved.mid(resourcesEnd), bytes.mid(resourcesEnd, cutAt - resourcesEnd));
+
+    Form->LoadFile(cut);
+    EXPECT_TRUE(MessagesShown(*Form).contains(warning));
+    item = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(1));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(ItemBytes(item), QByteArray("two"));
+}
+
+// The files a script names beside it (an icon, a manifest) are written only when their resource changed:
+// an edit of another resource, or a save with nothing changed, leaves them and their times alone, with no
+// backup; with nothing changed nothing at all is written. The script still compiles to the same icon and
+// manifest.
+TEST_F(SaveKeepsData, FilesBesideTheScriptAreWrittenOnlyWhenTheyChangeInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(convert, "convert");
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("project"));
+    const QString folder = Path("project");
+    const TPeerToolResult icon = RunPeerTool(convert, {"-size", "16x16", "xc:red", "-size", "32x32", "xc:blue", folder + "/app.ico"});
+    ASSERT_TRUE(icon.Ok()) << icon.Describe().toStdString();
+    WriteFile(folder + "/app.manifest",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+              "  <assemblyIdentity type=\"win32\" name=\"Atelier.Test\" version=\"1.0.0.0\"/>\n</assembly>\n");
+    WriteFile(folder + "/resource.h", "#define IDI_APP 101\n#define IDR_DATA 102\n");
+    WriteFile(folder + "/app.rc", "#include \"resource.h\"\nLANGUAGE 9, 1\nIDI_APP ICON \"app.ico\"\n1 24 \"app.manifest\"\n"
+                                  "IDR_DATA RCDATA { \"data\" }\n");
+    // The records of the icon, its images and the manifest, as windres compiles the script.
+    auto compiledFiles = [&] {
+        const TPeerToolResult run =
+            RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, "app.rc", Path("compiled.res")), 60000, folder);
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        std::map<QString, QByteArray> records = RecordsOf(ReadFile(Path("compiled.res")));
+        std::erase_if(records, [](const auto& record) {
+            return !record.first.startsWith("#3/") && !record.first.startsWith("#14/") && !record.first.startsWith("#24/");
+        });
+        return records;
+    };
+    const std::map<QString, QByteArray> expected = compiledFiles();
+    ASSERT_EQ(expected.size(), 4u) << "two images, their group and the manifest";
+
+    Form->LoadFile(folder + "/app.rc");
+    Prompts->WarningAnswer = true;
+    const struct {
+        const char* Name;
+        bool Edit;
+    } cases[] = {{"another resource edited", true}, {"nothing changed", false}, {"edited again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AgeFiles(folder);
+        auto before = FolderState(folder);
+        if (c.Edit) {
+            TCustomResourceItem* data = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(102));
+            ASSERT_NE(data, nullptr);
+            TBytesStream stream(ItemBytes(data) + "+");
+            data->LoadFromStream(stream, stream.Size());
+        }
+        Form->Action("ActionFileSave")->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        auto after = FolderState(folder);
+        if (c.Edit) {
+            // The script changes, and the first time it is kept as it was.
+            for (auto* state : {&before, &after})
+                for (const char* name : {"app.rc", "app.rc.backup", "resource.h", "resource.backup"}) state->erase(name);
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(QFile::exists(folder + "/app.ico.backup"));
+        EXPECT_FALSE(QFile::exists(folder + "/app.manifest.backup"));
+        EXPECT_EQ(compiledFiles(), expected);
+    }
 }
