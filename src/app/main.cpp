@@ -1222,8 +1222,16 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* Event)
 {
-    // A drag the window cannot take is refused at once, so the source shows it and keeps its data; the
-    // status bar says why.
+    // Every drag is let in, so that its moves and its end reach the window: the move that follows at once
+    // gives the answer. (A drag from another program refused at its enter is never ended here, and the
+    // next one arrives without an enter.)
+    Event->accept();
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* Event)
+{
+    // A drag the window cannot take is refused, so the source shows it and keeps its data; the status bar
+    // says why.
     const QString refusal = DropRefusal(Event->mimeData());
     if (!refusal.isEmpty()) {
         Event->ignore();

@@ -1,6 +1,7 @@
 // Drops from another X program on the main window: a web link is refused to the source (it is not a file
 // to open or add), with the reason in the status bar, whether it falls on the window or on the resource
-// tree; a file dropped the same way opens and the source is told it was taken. The checks run in a second
+// tree, and the next drag is heard anew; a file dropped the same way opens and the source is told it was
+// taken, a file that does not open is refused. The checks run in a second
 // copy of this program on a private Xvfb.
 #include "XTesting.h"
 #include "../shell/MainWindowTesting.h"
@@ -65,6 +66,15 @@ TEST_F(XDropOnMainWindowChild, WebLinkRefusedOnTheWindowAndOnTheTree)
         EXPECT_FALSE(Form->Dirty());
     }
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+
+    // The next drag, a file, is taken.
+    QTemporaryDir dir;
+    const QString res = dir.filePath(QStringLiteral("after.res"));
+    WritePayloadRes(res, 1);
+    EXPECT_EQ(DragLinkFromXSource(Centre(Form->statusBar()), QUrl::fromLocalFile(res).toString(), QStringLiteral("file"))
+                  .toStdString(),
+              "finished 1");
+    EXPECT_EQ(Form->Filename(), res);
 }
 
 TEST_F(XDropOnMainWindowChild, FileDroppedOnTheTreeOpensAndTheSourceIsTold)
