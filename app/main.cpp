@@ -9,9 +9,15 @@
 #include "app/main.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 // Qt must not see an exception leave an event handler: ordinary ones go to the window's exception filter.
@@ -29,6 +35,36 @@ public:
     }
 };
 
+// The files named on the command line; --help, --version and an unknown option are answered here and end
+// the program.
+QStringList ParseCommandLine(const QApplication& App)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Edits the resources of Windows modules (exe, dll, ...), RES files and resource scripts."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Modules, RES files or resource scripts to open, each in a window of its own."),
+                                 QStringLiteral("[files...]"));
+    parser.process(App);
+    return parser.positionalArguments();
+}
+
+// Why each named file cannot be opened, one line each: nothing when all can.
+QStringList CommandLineErrors(const QStringList& Files)
+{
+    QStringList errors;
+    for (const QString& file : Files) {
+        const QFileInfo info(file);
+        if (!info.exists())
+            errors << QStringLiteral("Cannot open \"%1\": there is no such file.").arg(QDir::toNativeSeparators(file));
+        else if (info.isDir())
+            errors << QStringLiteral("Cannot open \"%1\": it is a folder.").arg(QDir::toNativeSeparators(file));
+    }
+    return errors;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -36,7 +72,17 @@ int main(int argc, char* argv[])
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Atelier"));
     const TVersionInfo version = ProgramVersionInfo();
-    InstallCrashHandler(QStringLiteral("Atelier ") + TVersionInfo::VersionToString(version.FileVersion()));
+    QApplication::setApplicationVersion(TVersionInfo::VersionToString(version.FileVersion()));
+    const QStringList files = ParseCommandLine(app);
+    if (const QStringList errors = CommandLineErrors(files); !errors.isEmpty()) {
+        for (const QString& error : errors) std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    // A window holds one module: the first file opens in this one, each other file in a program of its own.
+    for (const QString& file : files.mid(1))
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--"), QFileInfo(file).absoluteFilePath()}))
+            std::fprintf(stderr, "Cannot start another Atelier for \"%s\".\n", qPrintable(QDir::toNativeSeparators(file)));
+    InstallCrashHandler(QStringLiteral("Atelier ") + QApplication::applicationVersion());
     SetCrashReportHook([](const QString& report, const QString& what) {
         QMessageBox::critical(nullptr, QStringLiteral("Atelier"),
                               QStringLiteral("Atelier met an error it cannot recover from:\n%1\n\nA report was written to\n%2")
@@ -48,11 +94,10 @@ int main(int argc, char* argv[])
     TTerminateRequests terminate([] { QApplication::quit(); });
     int result;
     {
-        const QStringList arguments = QApplication::arguments().mid(1);
         TFormMain window;
         Components::SetApplicationMainForm(&window);
-        window.SetCommandLine(arguments);
-        if (arguments.isEmpty() && !DebuggerAttached() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        window.SetCommandLine(files.mid(0, 1));
+        if (files.isEmpty() && !DebuggerAttached() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
             auto* splash = new TFormSplash(nullptr);
             splash->setAttribute(Qt::WA_DeleteOnClose);
             try {

@@ -29,6 +29,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -74,6 +75,8 @@ const char* const SProgramName = "Atelier";
 const char* const SAllSupportedFiles = "All supported files (%0:s)|%0:s";
 const char* const SCannotOpen = "\"%s\" could not be opened.\r\r%s";
 const char* const SSymbolListFile = "symbols.txt";
+const char* const SDropOnlyFiles = "Not dropped: only files can be dropped here.";
+const char* const SDropNotAFile = "Not dropped: \"%s\" is not a file; only files can be dropped here.";
 const int RecentLimit = 16;
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
@@ -97,6 +100,26 @@ void PushHistory(TStringList& List, const QString& Name, int Limit)
 QStringList ToQStringList(const TStringList& List)
 {
     return List.Strings();
+}
+
+// Why a drag cannot be dropped on the window, or nothing when it can: only files open or become resources.
+QString DropRefusal(const QMimeData* Data)
+{
+    if (!Data || !Data->hasUrls()) return Str(SDropOnlyFiles);
+    for (const QUrl& url : Data->urls())
+        if (url.isLocalFile()) return {};
+    return Format(SDropNotAFile, {Data->urls().first().toDisplayString()});
+}
+
+// A dropped file is read, never moved: the source keeps its file whatever it proposed.
+void AcceptAsCopy(QDropEvent* Event)
+{
+    if (Event->possibleActions() & Qt::CopyAction) {
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+    } else {
+        Event->acceptProposedAction();
+    }
 }
 
 } // namespace
@@ -1199,7 +1222,23 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* Event)
 {
-    if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+    // Every drag is let in, so that its moves and its end reach the window: the move that follows at once
+    // gives the answer. (A drag from another program refused at its enter is never ended here, and the
+    // next one arrives without an enter.)
+    Event->accept();
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* Event)
+{
+    // A drag the window cannot take is refused, so the source shows it and keeps its data; the status bar
+    // says why.
+    const QString refusal = DropRefusal(Event->mimeData());
+    if (!refusal.isEmpty()) {
+        Event->ignore();
+        FStatusPanels[2]->setText(refusal);
+        return;
+    }
+    AcceptAsCopy(Event);
 }
 
 void TFormMain::dropEvent(QDropEvent* Event)
@@ -1207,6 +1246,19 @@ void TFormMain::dropEvent(QDropEvent* Event)
     const TDropFiles drop(*Event);
     QStringList files;
     for (int i = 0; i < drop.Count(); ++i) files << drop.GetFileName(i);
-    Event->acceptProposedAction();
-    Guarded([&] { DropFiles(files); });
+    if (files.isEmpty()) {
+        Event->ignore();
+        FStatusPanels[2]->setText(DropRefusal(Event->mimeData()));
+        return;
+    }
+    // The source learns whether the files were taken: a failed or cancelled open refuses the drop.
+    bool taken = false;
+    Guarded([&] {
+        DropFiles(files);
+        taken = true;
+    });
+    if (taken)
+        AcceptAsCopy(Event);
+    else
+        Event->ignore();
 }

@@ -186,6 +186,7 @@ protected:
     void showEvent(QShowEvent* Event) override;
     bool event(QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

@@ -15,22 +15,6 @@
 
 namespace {
 
-// Runs the child test on the display; Expect is what it should find.
-void RunChild(TXServer& Server, const char* ChildTest, const QString& Expect)
-{
-    QProcess child;
-    QProcessEnvironment environment = Server.Environment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("ATELIER_DRAGDROP_X_CHILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("ATELIER_DRAGDROP_X_EXPECT"), QString::fromLatin1(Expect.toUtf8().toHex()));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(ChildTest)});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-}
-
 // Serves the file's bytes under the type on the X clipboard, then runs the child test on that display.
 void PasteInChild(TXServer& Server, const QString& Type, const QString& File, const char* ChildTest,
                   const QString& Expect)
@@ -42,11 +26,6 @@ void PasteInChild(TXServer& Server, const QString& Type, const QString& File, co
     ASSERT_TRUE(owner.waitForFinished(20000));
     ASSERT_EQ(owner.exitCode(), 0) << owner.readAllStandardError().toStdString();
     RunChild(Server, ChildTest, Expect);
-}
-
-QString Expected()
-{
-    return QString::fromUtf8(QByteArray::fromHex(qgetenv("ATELIER_DRAGDROP_X_EXPECT")));
 }
 
 TEST(XDropFiles, FileListAndBitmapOwnedByOtherProgramsPasteInterop)
@@ -200,12 +179,8 @@ TEST_F(XDropFilesChild, DraggedLink)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QStringList expected = Expected().split(QLatin1Char('\n'));
     const QPoint at = window.mapToGlobal(window.rect().center());
-    QProcess source;
-    source.start(QStringLiteral(ATELIER_X_LINK_SOURCE),
-                 {QString::number(at.x()), QString::number(at.y()), expected.value(0), expected.value(1)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.state() == QProcess::NotRunning; }, 30000));
     // The source is told that the drop was taken.
-    EXPECT_EQ(QString::fromLatin1(source.readAllStandardOutput()).trimmed(), QStringLiteral("finished 1"));
+    EXPECT_EQ(DragLinkFromXSource(at, expected.value(0), expected.value(1)), QStringLiteral("finished 1"));
     EXPECT_EQ(QString::fromLatin1(url), expected.value(0));
     EXPECT_EQ(title, expected.value(1));
 }

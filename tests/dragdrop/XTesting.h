@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPoint>
 #include <QTextStream>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <gtest/gtest.h>
 
 inline bool IsXChild()
 {
@@ -74,3 +76,41 @@ public:
 private:
     QProcess FServer;
 };
+
+// Runs the child test on the display; Expect is what it should find (Expected() in the child).
+inline void RunChild(TXServer& Server, const char* ChildTest, const QString& Expect)
+{
+    QProcess child;
+    QProcessEnvironment environment = Server.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("ATELIER_DRAGDROP_X_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ATELIER_DRAGDROP_X_EXPECT"), QString::fromLatin1(Expect.toUtf8().toHex()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(ChildTest)});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    // Every test the filter names ran and passed: none skipped.
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]")) && !output.contains(QStringLiteral("[  SKIPPED ]")))
+        << output.toStdString();
+}
+
+inline QString Expected()
+{
+    return QString::fromUtf8(QByteArray::fromHex(qgetenv("ATELIER_DRAGDROP_X_EXPECT")));
+}
+
+// Drags a link with its title from another X program (x_link_drag_source) to the screen point while this
+// program answers; what the source was told: "finished <accepted>" after a drop, "refused" when the
+// target turned the drag down before it was dropped.
+inline QString DragLinkFromXSource(const QPoint& At, const QString& Url, const QString& Title)
+{
+    QProcess source;
+    source.start(QStringLiteral(ATELIER_X_LINK_SOURCE), {QString::number(At.x()), QString::number(At.y()), Url, Title});
+    if (!QTest::qWaitFor([&] { return source.state() == QProcess::NotRunning; }, 30000)) {
+        source.kill();
+        source.waitForFinished(5000);
+        return QStringLiteral("no answer");
+    }
+    return QString::fromLatin1(source.readAllStandardOutput()).trimmed();
+}

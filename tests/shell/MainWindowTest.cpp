@@ -11,6 +11,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "model/VersionInfo.h"
 #include "platform/CrashHandler.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
@@ -35,6 +36,7 @@
 #include <QTreeView>
 #include <deque>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -556,6 +558,16 @@ TEST_F(MainWindow, PeModuleSavedAsPeInterop)
     EXPECT_EQ(data.Size(), 6);
 }
 
+// The program's environment for a test: no window on a screen, settings in the folder.
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& Dir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ATELIER_REGISTRY_FILE"), Dir.filePath("registry.json"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), Dir.filePath("cache"));
+    return environment;
+}
+
 TEST(Program, StartsOnAFileAndEndsCleanlyInterop)
 {
     const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
@@ -568,11 +580,7 @@ TEST(Program, StartsOnAFileAndEndsCleanlyInterop)
     koResourceModuleRes_Finalize();
     koResourcesFiler_Finalize();
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ATELIER_REGISTRY_FILE"), dir.filePath("registry.json"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath("cache"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(ProgramEnvironment(dir));
     process.start(program, {res});
     ASSERT_TRUE(process.waitForStarted(10000));
     // The file opens once the window shows; then the program is asked to end. A debug build on a
@@ -584,6 +592,103 @@ TEST(Program, StartsOnAFileAndEndsCleanlyInterop)
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     // The opened file went into the history that the program saved on its way out.
     EXPECT_TRUE(ReadFile(dir.filePath("registry.json")).contains("start.res"));
+}
+
+// --help and --version answered as Qt programs answer them, an unknown option and every file it cannot
+// open refused by name, each before a window shows.
+TEST(Program, CommandLineOptionsAndFilesItCannotOpen)
+{
+    const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
+    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder");
+    const QString version = QStringLiteral("Atelier ") + TVersionInfo::VersionToString(ProgramVersionInfo().FileVersion());
+    const struct {
+        QStringList Arguments;
+        int ExitCode;
+        QStringList Output, Errors; // lines or parts of lines each must hold
+    } cases[] = {
+        {{"--help"}, 0, {"Usage: ", "[options] [files...]", "-h, --help", "-v, --version", "files  "}, {}},
+        {{"-h"}, 0, {"[options] [files...]"}, {}},
+        {{"--version"}, 0, {version + "\n"}, {}},
+        {{"--frobnicate", "x.res"}, 1, {}, {"Unknown option 'frobnicate'."}},
+        // After "--" a name that looks like an option is a file.
+        {{"--", "--help"}, 1, {}, {"Cannot open \"--help\": there is no such file."}},
+        {{"missing.res", "folder"}, 1, {},
+         {"Cannot open \"missing.res\": there is no such file.", "Cannot open \"folder\": it is a folder."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(ProgramEnvironment(dir));
+        process.setWorkingDirectory(dir.path());
+        process.start(program, c.Arguments);
+        ASSERT_TRUE(process.waitForFinished(20000)) << "the program did not end by itself";
+        const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.ExitCode) << errors.toStdString();
+        for (const QString& part : c.Output) EXPECT_TRUE(output.contains(part)) << part.toStdString() << " not in\n" << output.toStdString();
+        for (const QString& part : c.Errors) EXPECT_TRUE(errors.contains(part)) << part.toStdString() << " not in\n" << errors.toStdString();
+        if (c.ExitCode != 0) EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+    }
+    // Nothing was opened, so nothing was remembered.
+    EXPECT_FALSE(QFile::exists(dir.filePath("registry.json")));
+}
+
+// The id of the running process whose arguments end with Tail, or 0.
+qint64 FindProcess(const QStringList& Tail)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        const QByteArray line = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        QStringList arguments;
+        for (const QByteArray& argument : line.split('\0')) arguments << QString::fromLocal8Bit(argument);
+        if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
+        if (arguments.size() > Tail.size() && arguments.mid(arguments.size() - Tail.size()) == Tail) return pid;
+    }
+    return 0;
+}
+
+// Two files: the first opens in the program started, the second in another copy of the program, each
+// remembered in the history that copy saves on its way out.
+TEST(Program, TwoFilesOpenEachInAWindowOfItsOwnInterop)
+{
+    const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
+    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    koResourceModuleRes_Initialize();
+    for (const char* name : {"first.res", "second.res"}) TResourceModule().SaveToFile(dir.filePath(name));
+    koResourceModuleRes_Finalize();
+    koResourcesFiler_Finalize();
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment(dir));
+    process.setWorkingDirectory(dir.path());
+    process.start(program, {"first.res", dir.filePath("second.res")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    qint64 other = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (other = FindProcess({"--", dir.filePath("second.res")})) != 0; }, 20000))
+        << "no program was started for the second file";
+    // The files open once the windows show; then each program is asked to end, the other one first, so
+    // that each one's history is read before the next one writes its own.
+    QTest::qWait(6000);
+    if (other != 0) {
+        ::kill(pid_t(other), SIGTERM);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(other));
+            return stat.isEmpty() || stat.contains(") Z ");
+        }, 20000)) << "the second program did not end";
+        EXPECT_TRUE(ReadFile(dir.filePath("registry.json")).contains("second.res"));
+    }
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray history = ReadFile(dir.filePath("registry.json"));
+    EXPECT_TRUE(history.contains("first.res"));
+    EXPECT_FALSE(history.contains("second.res")) << "the second file opened in the first window";
 }
 
 } // namespace
