@@ -1,6 +1,6 @@
 // A script with two writable headers (resource.h, the main one, and other.h) and a locked one, edited in
 // the symbols editor, saved, opened again by the program and compiled by windres: refused values,
-// second symbols of a locked name, new includes and the second header's edits, and the resources nobody
+// a locked name refused a second definition, new includes and the second header's edits, and the resources nobody
 // edited, keep what the user has.
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
@@ -269,27 +269,25 @@ TEST_F(SymbolsTwoHeaders, LockedSymbolStaysInItsFileInterop)
     EXPECT_FALSE(Editor->ActionSymbolEdit->isEnabled());
     EXPECT_FALSE(Editor->ActionSymbolRemove->isEnabled());
 
-    // "Add..." of its name: the box names the other file, OK adds a second symbol to resource.h.
+    // "Add..." of its name: refused, a name has one definition and that one is locked.
     NewName = QStringLiteral("LOCKED_ID");
     NewValue = QStringLiteral("99");
     NewFile = QStringLiteral("resource.h");
     Dialogs = 0;
     Editor->ActionSymbolAdd->trigger();
-    EXPECT_EQ(Boxes, QStringList({"Duplicate symbol name|A symbol with the specified name has already been defined in the file locked.h."}));
+    EXPECT_EQ(Boxes, QStringList({"Duplicate symbol name|A symbol with the specified name has already been defined in the file "
+                                  "locked.h, which is read-only.\rA name has one definition: choose another name."}));
     EXPECT_EQ(locked->SourceFile()->Filename(), "locked.h");
     EXPECT_EQ(locked->LiteralValue(), "7");
-    ASSERT_TRUE(Symbol("LOCKED_ID", "resource.h"));
-    EXPECT_EQ(Symbol("LOCKED_ID", "resource.h")->LiteralValue(), "99");
+    EXPECT_FALSE(Symbol("LOCKED_ID", "resource.h"));
 
     Module->SaveToFile(Path("app.rc"));
     EXPECT_EQ(ReadAll(Path("locked.h")), QByteArray(LockedH)) << "a locked file is never written";
-    EXPECT_TRUE(QString::fromLatin1(ReadAll(Path("resource.h"))).contains(QRegularExpression(QStringLiteral("#define LOCKED_ID\\s+99"))));
+    EXPECT_FALSE(QString::fromLatin1(ReadAll(Path("resource.h"))).contains(QStringLiteral("LOCKED_ID")));
     Open();
     ASSERT_TRUE(Symbol("LOCKED_ID", "locked.h"));
     EXPECT_EQ(Symbol("LOCKED_ID", "locked.h")->LiteralValue(), "7");
     EXPECT_TRUE(Symbol("LOCKED_ID", "locked.h")->ReadOnly());
-    ASSERT_TRUE(Symbol("LOCKED_ID", "resource.h"));
-    EXPECT_EQ(Symbol("LOCKED_ID", "resource.h")->LiteralValue(), "99");
     EXPECT_EQ(CompiledStrings(Compile("app.rc")).size(), 4);
 }
 
