@@ -628,14 +628,20 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
     }
 }
 
-void TFrameAtelierSymbols::ActionSymbolRenameExecute()
+QTreeWidgetItem* TFrameAtelierSymbols::SelectedWritableRow() const
 {
     const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
-    if (selected.size() != 1) return;
-    QTreeWidgetItem* row = selected.first();
+    if (selected.size() != 1 || !Module()) return nullptr;
+    TResourceSymbol* symbol = RowSymbol(selected.first());
+    return symbol && !symbol->ReadOnly() ? selected.first() : nullptr;
+}
+
+void TFrameAtelierSymbols::ActionSymbolRenameExecute()
+{
+    QTreeWidgetItem* row = SelectedWritableRow();
+    if (!row) return;
     TResourceSymbol* symbol = RowSymbol(row);
     TCustomResourceModule* module = Module();
-    if (!symbol || symbol->ReadOnly() || !module) return;
     QString name = symbol->Symbol();
     for (;;) {
         TFormAtelierSymbolsEditSymbol dialog(this);
@@ -668,12 +674,10 @@ void TFrameAtelierSymbols::ActionSymbolRenameExecute()
 
 void TFrameAtelierSymbols::ActionSymbolEditExecute()
 {
-    const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
-    if (selected.size() != 1) return;
-    QTreeWidgetItem* row = selected.first();
+    QTreeWidgetItem* row = SelectedWritableRow();
+    if (!row) return;
     TResourceSymbol* symbol = RowSymbol(row);
     TCustomResourceModule* module = Module();
-    if (!symbol || symbol->ReadOnly() || !module) return;
     QString name = symbol->Symbol(), value = symbol->LiteralValue();
     QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
     for (;;) {
@@ -761,7 +765,7 @@ void TFrameAtelierSymbols::UpdateActions()
     const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
     const bool hasModule = Module() != nullptr;
     ActionSymbolAdd->setEnabled(hasModule);
-    ActionSymbolEdit->setEnabled(selected.size() == 1 && RowSymbol(selected.first()) && !RowSymbol(selected.first())->ReadOnly());
+    ActionSymbolEdit->setEnabled(SelectedWritableRow() != nullptr);
     ActionSymbolRename->setEnabled(ActionSymbolEdit->isEnabled());
     ActionSymbolRemove->setEnabled(!selected.isEmpty() && std::none_of(selected.cbegin(), selected.cend(), [this](QTreeWidgetItem* Row) {
                                        TResourceSymbol* symbol = RowSymbol(Row);

@@ -151,6 +151,8 @@ private:
     void ActionSymbolAddExecute();
     void ActionSymbolEditExecute();
     void ActionSymbolRenameExecute();
+    // The one selected row when its symbol may be changed; nullptr otherwise.
+    QTreeWidgetItem* SelectedWritableRow() const;
     void ActionSymbolRemoveExecute();
     void ActionFindItemExecute();
 

@@ -4,6 +4,8 @@
 
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierSymbolsEditSymbol.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,5 +73,33 @@ inline QStringList ChangedLines(const QByteArray& Before, const QByteArray& Afte
         if (!before.contains(line)) changed << QStringLiteral("+") + line;
     return changed;
 }
+
+// What the user answers the symbols editor, in order: message boxes (Cancel once none is left; each
+// box is kept as "caption|text") and symbol dialogs (name, value, file; none left is the user giving up).
+// A dialog answers only the fields it lets the user change.
+struct TEditorAnswers {
+    QStringList Boxes;
+    QList<QMessageBox::StandardButton> Answers;
+    QList<QStringList> Dialogs;
+    QStringList Offered; // the file list of the last dialog
+
+    void Install(TFrameAtelierSymbols& Editor)
+    {
+        Editor.OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
+                                     QMessageBox::StandardButton) {
+            Boxes << Caption + QLatin1Char('|') + Text;
+            return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
+        };
+        Editor.OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
+            if (Dialogs.isEmpty()) return false;
+            const QStringList answer = Dialogs.takeFirst();
+            Offered = Dialog.Filenames();
+            if (!Dialog.ValueOnly()) Dialog.SetSymbolName(answer.value(0));
+            if (!Dialog.ValueOnly() && !Dialog.NameOnly()) Dialog.SetFilename(answer.value(2));
+            if (!Dialog.NameOnly()) Dialog.SetValue(answer.value(1));
+            return true;
+        };
+    }
+};
 
 } // namespace rcproject

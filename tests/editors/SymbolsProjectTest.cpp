@@ -206,22 +206,7 @@ protected:
         Changes.Changes = 0;
         Module->Subscribe(&Changes);
         Editor = std::make_unique<TFrameAtelierSymbols>();
-        Editor->OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) {
-            Boxes << Caption + QLatin1Char('|') + Text;
-            if (Answers.isEmpty()) return QMessageBox::Cancel;
-            return Answers.takeFirst();
-        };
-        Editor->OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
-            if (Dialogs.isEmpty()) return false; // no more answers: the user gives up
-            const QStringList answer = Dialogs.takeFirst();
-            if (!Dialog.ValueOnly()) {
-                Dialog.SetSymbolName(answer[0]);
-                Dialog.SetFilename(answer[2]);
-            }
-            Dialog.SetValue(answer[1]);
-            return true;
-        };
+        Answered.Install(*Editor);
         Editor->resize(760, 520);
         Editor->SetResourceItem(item);
         Editor->show();
@@ -306,9 +291,10 @@ protected:
     std::unique_ptr<TCustomResourceModule> Module;
     std::unique_ptr<TFrameAtelierSymbols> Editor;
     TChangeCounter Changes;
-    QStringList Boxes;
-    QList<QMessageBox::StandardButton> Answers;
-    QList<QStringList> Dialogs; // name, value, file
+    rcproject::TEditorAnswers Answered;
+    QStringList& Boxes = Answered.Boxes;
+    QList<QMessageBox::StandardButton>& Answers = Answered.Answers;
+    QList<QStringList>& Dialogs = Answered.Dialogs; // name, value, file
 };
 
 const QStringList OriginalStrings{"100=Hello", "101=Bye", "500=Other", "510=Derived", "520=Gone"};

@@ -204,20 +204,7 @@ protected:
         auto* item = new TSymbolsResourceItem();
         item->SetModule(Module.get());
         Editor = std::make_unique<TFrameAtelierSymbols>();
-        Editor->OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) {
-            Boxes << Caption + QLatin1Char('|') + Text;
-            return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
-        };
-        Editor->OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
-            if (Dialogs.isEmpty()) return false; // no more answers: the user gives up
-            const QStringList answer = Dialogs.takeFirst();
-            Offered = Dialog.Filenames();
-            if (!Dialog.ValueOnly()) Dialog.SetSymbolName(answer[0]);
-            if (!Dialog.ValueOnly() && !Dialog.NameOnly()) Dialog.SetFilename(answer[2]);
-            if (!Dialog.NameOnly()) Dialog.SetValue(answer[1]);
-            return true;
-        };
+        Answered.Install(*Editor);
         Editor->resize(760, 520);
         Editor->SetResourceItem(item);
         Editor->show();
@@ -292,9 +279,11 @@ protected:
     QTemporaryDir Dir;
     std::unique_ptr<TCustomResourceModule> Module;
     std::unique_ptr<TFrameAtelierSymbols> Editor;
-    QStringList Boxes, Offered;
-    QList<QMessageBox::StandardButton> Answers;
-    QList<QStringList> Dialogs; // name, value, file
+    TEditorAnswers Answered;
+    QStringList& Boxes = Answered.Boxes;
+    QList<QMessageBox::StandardButton>& Answers = Answered.Answers;
+    QList<QStringList>& Dialogs = Answered.Dialogs; // name, value, file
+    const QStringList& Offered = Answered.Offered;
     const QString MenuExKey = QStringLiteral("#4/#109/0409");
 };
 
