@@ -812,7 +812,10 @@ void TFrameAtelierManifest::SaveManifest()
         identity.SetAttribute(QStringLiteral("version"), QStringLiteral("1.0.0.0"));
     identity.SetAttribute(QStringLiteral("processorArchitecture"), EditArchitecture->currentText());
 
-    NamedChildOrAdd(assembly, QStringLiteral("description")).SetText(EditDescription->text());
+    // Nobody typed a description into a manifest without one: no empty element for it.
+    TXmlNode description = NamedChild(assembly, QStringLiteral("description"));
+    if (description ? description.Text() != EditDescription->text() : !EditDescription->text().isEmpty())
+        NamedChildOrAdd(assembly, QStringLiteral("description")).SetText(EditDescription->text());
 
     // Dependent assemblies: rows match elements by name; elements no row names go.
     QList<TXmlNode> identities;
@@ -949,7 +952,10 @@ void TFrameAtelierManifest::SaveManifest()
     PruneEmptyElements(application, wereEmpty);
     PruneBlankText(assembly);
 
-    const QByteArray bytes = document->Save(true);
+    QByteArray bytes = document->Save(true);
+    // A parser reads CR LF as LF: a manifest written with CR LF keeps its line ends, so that only the
+    // lines edited differ.
+    if (original.contains("\r\n")) bytes.replace("\r\n", "\n").replace("\n", "\r\n");
     // Nothing to write is no change.
     if (bytes == original) return;
     TBytesStream data(bytes);

@@ -695,9 +695,19 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
     ++FUpdateLockCount;
     TFinally unlock([this] { --FUpdateLockCount; });
     switch (column) {
-    case 0:
-        string->ID()->SetIdentifier(Value);
+    case 0: {
+        // A new name for a bound string renames its symbol: one definition, which every other use of it
+        // follows. A name the module knows binds to that symbol; an unbound string gets a new one.
+        TResourceSymbol* symbol = string->ID()->Symbol();
+        TCustomResourceModule* module = string->ResourceItem() ? string->ResourceItem()->Module() : nullptr;
+        if (symbol && module && !Value.isEmpty() && !FindSymbolIgnoringCase(string->ResourceItem(), Value)) {
+            TUpdateGuard batch(module);
+            module->Symbols()->Rename(symbol, Value);
+        } else {
+            string->ID()->SetIdentifier(Value);
+        }
         break;
+    }
     case 1:
         string->ID()->SetOrdinal(StrToInt(Value));
         break;

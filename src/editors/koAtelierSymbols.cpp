@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -41,7 +42,13 @@ const char* const SIdentifiersCaption = "Identifiers";
 const char* const SMainScriptFile = "(Main RC script file)";
 const char* const SDuplicateSymbolName = "Duplicate symbol name";
 const char* const SReplaceSymbol = "The %s file already contain a symbol named %s.\rDo you wish to replace the existing symbol?";
-const char* const SSymbolDefinedElsewhere = "A symbol with the specified name has already been defined in the file %s.";
+const char* const SChangeSymbolThere = "A symbol with the specified name has already been defined in the file %s.\r"
+                                       "A name has one definition: do you wish to give it the new value there?";
+const char* const SSymbolDefinedReadOnly = "A symbol with the specified name has already been defined in the file %s, "
+                                           "which is read-only.\rA name has one definition: choose another name.";
+const char* const SRenameSymbolCaption = "Rename resource symbol";
+const char* const SDeleteUsedSymbols = "Are you sure you wish to delete the selected identifier(s)?\r\r"
+                                       "Resources use them, and keep their numbers without the names:\r%s";
 const char* const SInvalidValueCaption = "Invalid value";
 const char* const SInvalidValue = "%s\r\rThe symbol value must be a valid integer or evaluate to a valid integer.";
 const char* const SConfirm = "Confirm";
@@ -163,6 +170,7 @@ TFrameAtelierSymbols::TFrameAtelierSymbols(QWidget* Parent) : TCustomResourceIte
     };
     ActionSymbolAdd = action("Add...", &TFrameAtelierSymbols::ActionSymbolAddExecute);
     ActionSymbolEdit = action("Edit...", &TFrameAtelierSymbols::ActionSymbolEditExecute);
+    ActionSymbolRename = action("Rename...", &TFrameAtelierSymbols::ActionSymbolRenameExecute);
     ActionSymbolRemove = action("Remove...", &TFrameAtelierSymbols::ActionSymbolRemoveExecute);
     ActionSymbolMove = action("Move... (not implemented)", nullptr);
     ActionFilesAdd = action("Add...", &TFrameAtelierSymbols::ActionFilesAddExecute);
@@ -218,7 +226,8 @@ void TFrameAtelierSymbols::CreatePageSymbols()
         if (ListViewSymbols->selectedItems().size() == 1 && ActionSymbolEdit->isEnabled()) ActionSymbolEdit->trigger();
     });
     topLayout->addLayout(CreateActionButtons(
-        top, {{ActionSymbolAdd, "ButtonAdd"}, {ActionSymbolEdit, "ButtonEdit"}, {ActionSymbolRemove, "ButtonRemove"}}));
+        top, {{ActionSymbolAdd, "ButtonAdd"}, {ActionSymbolEdit, "ButtonEdit"}, {ActionSymbolRename, "ButtonRename"},
+              {ActionSymbolRemove, "ButtonRemove"}}));
 
     auto* group = new QGroupBox(QStringLiteral("References"), splitter);
     group->setMinimumHeight(100);
@@ -240,6 +249,7 @@ void TFrameAtelierSymbols::CreatePageSymbols()
     PopupMenuSymbols->addAction(ActionSymbolAdd);
     PopupMenuSymbols->addSeparator();
     PopupMenuSymbols->addAction(ActionSymbolEdit);
+    PopupMenuSymbols->addAction(ActionSymbolRename);
     PopupMenuSymbols->addAction(ActionSymbolRemove);
     PopupMenuSymbols->addAction(ActionSymbolMove);
     PopupMenuSymbols->addSeparator();
@@ -504,33 +514,38 @@ void TFrameAtelierSymbols::ListViewSymbolsSelectItem()
     UpdateActions();
 }
 
-std::vector<TCustomResourceIdentifier*> TFrameAtelierSymbols::BoundIdentifiers(const QString& Name) const
-{
-    std::vector<TCustomResourceIdentifier*> identifiers;
-    TCustomResourceModule* module = Module();
-    if (!module) return identifiers;
-    TResourceSymbols* symbols = module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i) {
-        TResourceSymbol* symbol = symbols->Items(i);
-        if (symbol->Symbol() != Name) continue;
-        for (int j = 0; j < symbol->References()->Count(); ++j)
-            if (TCustomResourceIdentifier* identifier = symbol->References()->Items(j)->GetResourceIdentifier())
-                identifiers.push_back(identifier);
-    }
-    return identifiers;
-}
-
 // The file of an entry of the symbol dialog's list.
 TResourceSymbolFile* TFrameAtelierSymbols::ChosenFile(const QString& Filename) const
 {
     TResourceScriptSymbolFile* script = ScriptFile();
     if (!script) return nullptr;
     if (Filename == QLatin1String(SMainScriptFile)) return script;
-    if (TResourceSymbolFile* file = script->Files()->Find(Filename, false)) return file;
+    if (TResourceSymbolFile* file = script->Files()->Find(Filename, true)) return file;
     // Without a primary include the first entry names the script itself; a symbol in no file would
     // never be written.
     if (script->PrimaryFile() == script) return script;
     return nullptr;
+}
+
+QStringList TFrameAtelierSymbols::AddFileNames() const
+{
+    TResourceScriptSymbolFile* script = ScriptFile();
+    if (!script) return {};
+    // The main symbol file first, then every other header the project reads and may write, in the order
+    // they are included, then the script.
+    QStringList names{script->PrimaryFile()->Filename()};
+    const std::function<void(TResourceSymbolFile*)> visit = [&](TResourceSymbolFile* File) {
+        for (int i = 0; i < File->Files()->Count(); ++i) {
+            TResourceSymbolFile* file = File->Files()->Items(i);
+            if (file->IncludeOnDemand()) continue;
+            if (!file->ReadOnly() && !file->Hidden() && !file->Help() && !names.contains(file->Filename(), Qt::CaseInsensitive))
+                names << file->Filename();
+            visit(file);
+        }
+    };
+    visit(script);
+    names << QString::fromLatin1(SMainScriptFile);
+    return names;
 }
 
 void TFrameAtelierSymbols::ActionSymbolAddExecute()
@@ -540,7 +555,7 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
     if (!module || !script) return;
     const bool counters = module->UsesIdentifierCounters();
     const QString proposed = counters ? QString::number(module->GetNextResourceID(ricSymEdit, true)) : QString();
-    const QStringList files{script->PrimaryFile()->Filename(), QString::fromLatin1(SMainScriptFile)};
+    const QStringList files = AddFileNames();
     QString name, value = proposed, filename = files.first();
     TResourceSymbol* added = nullptr;
     for (;;) {
@@ -553,86 +568,57 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
         const bool sameFile = existing != nullptr;
         if (!existing) existing = module->Symbols()->Find(name);
         if (existing) {
-            if (QTreeWidgetItem* row = FindSymbolRow(existing)) ListViewSymbols->scrollToItem(row);
-            if (sameFile) {
-                if (MessageBox(QString::fromLatin1(SDuplicateSymbolName), Format(SReplaceSymbol, {fileName(file), name}),
-                               QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-                    continue;
-                QTreeWidgetItem* row = FindSymbolRow(existing);
-                if (!row) return;
-                try {
-                    // Asked first: a refused value must not reach the module, not even as a change batch.
-                    existing->CheckLiteralValue(value);
-                    TUpdateGuard batch(module);
-                    existing->SetLiteralValue(value);
-                } catch (const Exception& e) {
-                    ShowSymbolRow(row);
-                    if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
-                                   QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
-                                   QMessageBox::Cancel) != QMessageBox::Ok)
-                        return;
-                    continue;
-                }
-                // Symbols defined from it may show new values.
-                ShowSymbolRows();
-                SelectOnly(row);
-                added = existing;
-                break;
-            }
-            if (MessageBox(QString::fromLatin1(SDuplicateSymbolName),
-                           Format(SSymbolDefinedElsewhere, {fileName(existing->SourceFile())}), QMessageBox::Warning,
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+            // A name has one definition: a second one would give the compilers and the C sources that
+            // include the first file two values. The value changes where the name is defined.
+            QTreeWidgetItem* row = FindSymbolRow(existing);
+            if (row) ListViewSymbols->scrollToItem(row);
+            if (existing->ReadOnly() || !row) {
+                MessageBox(QString::fromLatin1(SDuplicateSymbolName),
+                           Format(SSymbolDefinedReadOnly, {fileName(existing->SourceFile())}), QMessageBox::Warning,
+                           QMessageBox::Ok, QMessageBox::Ok);
                 continue;
-        }
-        // The script's own definitions are read after every header's: a second one there is the one a
-        // compiler takes for the name, so what is bound to the name must take its value, or the
-        // definition is refused.
-        std::vector<TCustomResourceIdentifier*> bound;
-        if (existing && file == script) bound = BoundIdentifiers(name);
-        try {
-            if (!bound.empty()) {
-                // Asked first: a refused value must not reach the module, not even as a change batch.
-                const QVariant parsed = existing->ParseValue(value);
-                for (TCustomResourceIdentifier* identifier : bound) identifier->ValidateValue(parsed);
             }
+            const QString question = sameFile ? Format(SReplaceSymbol, {fileName(file), name})
+                                              : Format(SChangeSymbolThere, {fileName(existing->SourceFile())});
+            if (MessageBox(QString::fromLatin1(SDuplicateSymbolName), question, QMessageBox::Warning,
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                continue;
+            try {
+                // Asked first: a refused value must not reach the module, not even as a change batch.
+                existing->CheckLiteralValue(value);
+                TUpdateGuard batch(module);
+                existing->SetLiteralValue(value);
+            } catch (const Exception& e) {
+                ShowSymbolRow(row);
+                if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
+                               QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                    return;
+                continue;
+            }
+            // Symbols defined from it may show new values.
+            ShowSymbolRows();
+            SelectOnly(row);
+            added = existing;
+            break;
+        }
+        try {
             TUpdateGuard batch(module);
-            // A second symbol when another file defines the name: that one stays in its file as it is.
             TResourceSymbol* symbol = module->Symbols()->AddNew(name);
-            std::vector<std::pair<TCustomResourceIdentifier*, TResourceSymbol*>> moved;
             try {
                 symbol->SetLiteralValue(value);
-                for (TCustomResourceIdentifier* identifier : bound) {
-                    TResourceSymbol* old = identifier->Symbol();
-                    identifier->SetSymbol(symbol);
-                    moved.emplace_back(identifier, old);
-                }
             } catch (...) {
-                for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-                    try {
-                        it->first->SetSymbol(it->second);
-                    } catch (...) {
-                        // It held that value a moment ago; the first error is the one to report.
-                    }
-                }
                 module->Symbols()->Delete(symbol);
                 throw;
             }
             if (file) symbol->SetSourceFile(file);
             added = symbol;
         } catch (const Exception& e) {
-            if (existing)
-                if (QTreeWidgetItem* row = FindSymbolRow(existing)) ShowSymbolRow(row);
             if (MessageBox(QString::fromLatin1(SInvalidValueCaption), Format(SInvalidValue, {e.Message()}),
                            QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
                 return;
             continue;
         }
-        QTreeWidgetItem* row = FindSymbolRow(added);
-        if (row)
-            ShowSymbolRow(row);
-        else
-            row = AddSymbolRow(added);
-        SelectOnly(row);
+        SelectOnly(AddSymbolRow(added));
         break;
     }
     if (added && counters && added->IsNumeric() && added->LiteralValue() == proposed &&
@@ -642,14 +628,56 @@ void TFrameAtelierSymbols::ActionSymbolAddExecute()
     }
 }
 
-void TFrameAtelierSymbols::ActionSymbolEditExecute()
+QTreeWidgetItem* TFrameAtelierSymbols::SelectedWritableRow() const
 {
     const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
-    if (selected.size() != 1) return;
-    QTreeWidgetItem* row = selected.first();
+    if (selected.size() != 1 || !Module()) return nullptr;
+    TResourceSymbol* symbol = RowSymbol(selected.first());
+    return symbol && !symbol->ReadOnly() ? selected.first() : nullptr;
+}
+
+void TFrameAtelierSymbols::ActionSymbolRenameExecute()
+{
+    QTreeWidgetItem* row = SelectedWritableRow();
+    if (!row) return;
     TResourceSymbol* symbol = RowSymbol(row);
     TCustomResourceModule* module = Module();
-    if (!symbol || symbol->ReadOnly() || !module) return;
+    QString name = symbol->Symbol();
+    for (;;) {
+        TFormAtelierSymbolsEditSymbol dialog(this);
+        dialog.setWindowTitle(QString::fromLatin1(SRenameSymbolCaption));
+        dialog.SetNameOnly(true);
+        dialog.SetSymbolName(name);
+        dialog.SetValue(symbol->LiteralValue());
+        const QString file = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
+        dialog.SetFilenames({file});
+        dialog.SetFilename(file);
+        if (!(OnExecuteEditSymbol ? OnExecuteEditSymbol(dialog) : dialog.Execute())) return;
+        name = dialog.SymbolName();
+        if (name == symbol->Symbol()) return;
+        // Refused before anything changes, with the reason.
+        const QString refusal = module->Symbols()->RenameRefusal(symbol, name);
+        if (refusal.isEmpty()) break;
+        if (MessageBox(QString::fromLatin1(SRenameSymbolCaption), refusal, QMessageBox::Warning,
+                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+            return;
+    }
+    {
+        TUpdateGuard batch(module);
+        module->Symbols()->Rename(symbol, name);
+    }
+    ShowSymbolRows();
+    SortSymbols();
+    SelectOnly(row);
+    ListViewSymbolsSelectItem();
+}
+
+void TFrameAtelierSymbols::ActionSymbolEditExecute()
+{
+    QTreeWidgetItem* row = SelectedWritableRow();
+    if (!row) return;
+    TResourceSymbol* symbol = RowSymbol(row);
+    TCustomResourceModule* module = Module();
     QString name = symbol->Symbol(), value = symbol->LiteralValue();
     QString filename = symbol->SourceFile() == ScriptFile() ? QString::fromLatin1(SMainScriptFile) : symbol->Filename();
     for (;;) {
@@ -687,8 +715,31 @@ void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
         }
     // Refused before the question: no answer would make the removal right.
     if (RefuseUsedSymbols(symbols)) return;
-    if (MessageBox(QString::fromLatin1(SConfirm), QString::fromLatin1(SDeleteSymbols), QMessageBox::Question,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    // The question names what the symbols are bound to: those keep their numbers and lose the names,
+    // which sources that include the header may still use.
+    QStringList used;
+    int more = 0;
+    for (TResourceSymbol* symbol : symbols) {
+        QStringList items;
+        for (int i = 0; i < symbol->References()->Count(); ++i) {
+            TCustomResourceIdentifier* identifier = symbol->References()->Items(i)->GetResourceIdentifier();
+            TCustomResourceItem* item = identifier ? identifier->ResourceItem() : nullptr;
+            if (!item) continue;
+            const QString id = item->LocalID()->ID();
+            const QString text = ResourceTypeToFriendlyName(item->ResourceType()) + (id.isEmpty() ? QString() : QLatin1Char(' ') + id);
+            if (!items.contains(text)) items << text;
+        }
+        if (items.isEmpty()) continue;
+        if (used.size() < UsedSymbolLines)
+            used << Format(SSymbolUsedBy, {symbol->Symbol(), items.join(QStringLiteral(", "))});
+        else
+            ++more;
+    }
+    if (more > 0) used << QStringLiteral("...");
+    const QString question = used.isEmpty() ? QString::fromLatin1(SDeleteSymbols)
+                                            : Format(SDeleteUsedSymbols, {used.join(QLatin1Char('\r'))});
+    if (MessageBox(QString::fromLatin1(SConfirm), question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) != QMessageBox::Yes)
         return;
     TUpdateGuard batch(module);
     const QSignalBlocker block(ListViewSymbols);
@@ -714,7 +765,8 @@ void TFrameAtelierSymbols::UpdateActions()
     const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();
     const bool hasModule = Module() != nullptr;
     ActionSymbolAdd->setEnabled(hasModule);
-    ActionSymbolEdit->setEnabled(selected.size() == 1 && RowSymbol(selected.first()) && !RowSymbol(selected.first())->ReadOnly());
+    ActionSymbolEdit->setEnabled(SelectedWritableRow() != nullptr);
+    ActionSymbolRename->setEnabled(ActionSymbolEdit->isEnabled());
     ActionSymbolRemove->setEnabled(!selected.isEmpty() && std::none_of(selected.cbegin(), selected.cend(), [this](QTreeWidgetItem* Row) {
                                        TResourceSymbol* symbol = RowSymbol(Row);
                                        return !symbol || symbol->ReadOnly();

@@ -63,8 +63,9 @@ public:
     // True, after a box naming them, when definitions that stay use any of the symbols to be removed:
     // a compiler could read them no more.
     bool RefuseUsedSymbols(const std::vector<TResourceSymbol*>& Removed);
-    // The identifiers bound to any symbol of that name.
-    std::vector<TCustomResourceIdentifier*> BoundIdentifiers(const QString& Name) const;
+    // The files "Add..." offers: the main symbol file, every other writable header the project reads,
+    // and the script.
+    QStringList AddFileNames() const;
 
     // 0 unsorted, +n ascending or -n descending by column n (1 Name, 2 Literal, 3 Value, 4 File).
     int SymbolSortColumn() const { return FSymbolSortColumn; }
@@ -103,6 +104,7 @@ public:
 
     QAction* ActionSymbolAdd;
     QAction* ActionSymbolEdit;
+    QAction* ActionSymbolRename;
     QAction* ActionSymbolRemove;
     QAction* ActionSymbolMove;
     QAction* ActionFilesAdd;
@@ -148,6 +150,9 @@ private:
     void ListViewSymbolsSelectItem();
     void ActionSymbolAddExecute();
     void ActionSymbolEditExecute();
+    void ActionSymbolRenameExecute();
+    // The one selected row when its symbol may be changed; nullptr otherwise.
+    QTreeWidgetItem* SelectedWritableRow() const;
     void ActionSymbolRemoveExecute();
     void ActionFindItemExecute();
 

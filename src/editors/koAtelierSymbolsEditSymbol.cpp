@@ -124,6 +124,14 @@ void TFormAtelierSymbolsEditSymbol::SetValueOnly(bool Value)
     ComboBoxFile->setEnabled(!Value);
 }
 
+void TFormAtelierSymbolsEditSymbol::SetNameOnly(bool Value)
+{
+    FNameOnly = Value;
+    EditValue->setReadOnly(Value);
+    EditValue->setEnabled(!Value);
+    ComboBoxFile->setEnabled(!Value);
+}
+
 bool TFormAtelierSymbolsEditSymbol::Execute()
 {
     (FValueOnly ? EditValue : EditName)->setFocus(Qt::OtherFocusReason);

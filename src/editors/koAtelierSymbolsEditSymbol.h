@@ -27,6 +27,9 @@ public:
     // The name can't be changed and no other file chosen.
     bool ValueOnly() const { return FValueOnly; }
     void SetValueOnly(bool Value);
+    // Only the name can be changed (a rename): value and file are shown as they are.
+    bool NameOnly() const { return FNameOnly; }
+    void SetNameOnly(bool Value);
 
     // Runs the dialog modally, the focus in the value box when only the value is edited, else in the
     // name box; true for OK.
@@ -44,4 +47,5 @@ public:
 private:
     void UpdateButtons();
     bool FValueOnly = false;
+    bool FNameOnly = false;
 };

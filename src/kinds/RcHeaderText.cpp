@@ -193,6 +193,16 @@ QByteArray ReplaceValue(const QByteArray& Body, const QString& Name, const QByte
     return prefix + Value + trailer;
 }
 
+// The line of a definition under another name: what stands around the name stays as it was.
+QByteArray ReplaceName(const QByteArray& Body, const QString& Name, const QString& NewName)
+{
+    const QString text = QString::fromLatin1(Body);
+    static const QRegularExpression start(QStringLiteral("^\\s*#\\s*define\\s+"));
+    const QRegularExpressionMatch m = start.match(text);
+    const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
+    return Body.left(at) + NewName.toLatin1() + Body.mid(at + Name.size());
+}
+
 } // namespace
 
 QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update)
@@ -211,6 +221,12 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     for (size_t i = 0; i < Update.Definitions.size(); ++i)
         if (!wanted.contains(Update.Definitions[i].Name)) wanted.insert(Update.Definitions[i].Name, i);
     std::vector<bool> placed(Update.Definitions.size(), false);
+    // Renamed definitions by the name the file knows them by.
+    QHash<QString, size_t> renamed;
+    for (size_t i = 0; i < Update.Definitions.size(); ++i) {
+        const QString& former = Update.Definitions[i].FormerName;
+        if (!former.isEmpty() && !wanted.contains(former) && wanted.value(Update.Definitions[i].Name) == i) renamed.insert(former, i);
+    }
     QHash<QString, qsizetype> wantedIncludes;
     for (qsizetype i = 0; i < Update.Includes.size(); ++i)
         if (!wantedIncludes.contains(Update.Includes[i].toLower())) wantedIncludes.insert(Update.Includes[i].toLower(), i);
@@ -226,6 +242,19 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
             if (firstDefinition < 0) firstDefinition = line.First;
             const auto it = wanted.constFind(line.Name);
             if (it == wanted.cend()) {
+                const auto rename = renamed.constFind(line.Name);
+                if (rename != renamed.cend() && !placed[rename.value()]) {
+                    placed[rename.value()] = true;
+                    const TRcHeaderDefinition& definition = Update.Definitions[rename.value()];
+                    (definition.Hidden ? lastHidden : lastVisible) = line.Last;
+                    QByteArray body = ReplaceName(lines[size_t(line.First)].Body, line.Name, definition.Name);
+                    if (Normalized(line.Value) != Normalized(definition.Literal)) {
+                        body = ReplaceValue(body, definition.Name, definition.Value);
+                        for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
+                    }
+                    replaced[line.First] = body;
+                    continue;
+                }
                 for (int i = line.First; i <= line.Last; ++i) drop[size_t(i)] = true;
                 continue;
             }

@@ -16,6 +16,7 @@ struct TRcHeaderDefinition {
     QString Literal;      // the value as the module holds it
     QByteArray Value;     // the value as the file is to hold it
     bool Hidden = false;  // a name the symbol lists leave out ("_APS_NEXT_RESOURCE_VALUE")
+    QString FormerName;   // the name the file defines it by when it was renamed since; empty otherwise
 };
 
 struct TRcHeaderUpdate {
@@ -34,6 +35,7 @@ struct TRcHeaderUpdate {
 };
 
 // The text with the definitions and includes of Update: a changed value replaces the value on its line
-// (spacing and comment kept), a removed name or include loses its line, new ones are added beside the
-// module's other lines (inside an include guard, before the counters of a designer).
+// (spacing and comment kept), a renamed definition gets its new name on its line, a removed name or
+// include loses its line, new ones are added beside the module's other lines (inside an include guard,
+// before the counters of a designer).
 QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update);

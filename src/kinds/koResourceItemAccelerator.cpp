@@ -160,6 +160,13 @@ void TAcceleratorItem::SetShortcut(TAccelerator Value)
     Changed();
 }
 
+void TAcceleratorItem::SetNoInvert(bool Value)
+{
+    if (Value == FNoInvert) return;
+    FNoInvert = Value;
+    Changed();
+}
+
 void TAcceleratorItem::SetAcceleratorType(TAcceleratorType Value)
 {
     if (Value == AcceleratorType()) return;
@@ -183,6 +190,7 @@ void TAcceleratorItem::AcceleratorToItem(const ACCEL& Accel)
     for (const auto& f : FlagBits)
         if (Accel.fVirt & f.Flag) value |= f.Bit;
     SetShortcut(value);
+    SetNoInvert(Accel.fVirt & FNOINVERT);
 }
 
 ACCEL TAcceleratorItem::ItemToAccelerator() const
@@ -190,6 +198,7 @@ ACCEL TAcceleratorItem::ItemToAccelerator() const
     ACCEL accel;
     for (const auto& f : FlagBits)
         if (FShortcut.Value & f.Bit) accel.fVirt |= f.Flag;
+    if (FNoInvert) accel.fVirt |= FNOINVERT;
     accel.key = uint16_t(FShortcut.Value & ((FShortcut.Value & atVirtualKey) ? 0x0FFF : 0x00FF));
     accel.cmd = Command()->OrdinalValue();
     return accel;

@@ -96,6 +96,10 @@ public:
     void SetAcceleratorType(TAcceleratorType Value);
     // "key: command", the command by its symbol name when bound.
     QString DisplayName() const override;
+    // The entry was read with FNOINVERT and keeps it: the flag does nothing on 32-bit Windows, but a
+    // table saved without it would no longer compile to what its script did.
+    bool NoInvert() const { return FNoInvert; }
+    void SetNoInvert(bool Value);
 
     void AcceleratorToItem(const ACCEL& Accel);
     // The flags never hold the last-entry mark: the table adds it.
@@ -105,6 +109,7 @@ public:
 
 private:
     TAccelerator FShortcut;
+    bool FNoInvert = false;
     mutable std::unique_ptr<TResourceAcceleratorIdentifier> FCommand;
 };
 

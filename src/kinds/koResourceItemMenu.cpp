@@ -35,7 +35,7 @@ const int MaxMenuDepth = 256;
 
 const QChar Tab(9);
 const QChar Backspace(8);
-const QString SeparatorText = QStringLiteral("-");
+const QString SeparatorCaption = QStringLiteral("-");
 
 [[noreturn]] void RaiseMalformed() { throw Exception(QString::fromLatin1(SMalformedMenu)); }
 
@@ -85,15 +85,45 @@ void WriteItems(TStream& Stream, TResourceMenuItems* Items)
         Stream.WriteDWord(item->State());
         Stream.WriteDWord(item->ID()->MenuValue());
         Stream.WriteWord(static_cast<uint16_t>((popup ? MenuExPopup : 0) | (i == Items->Count() - 1 ? MenuExEnd : 0)));
-        // A separator's padding stands for its empty text. An entry that only reads "-" keeps its text,
-        // which it would otherwise lose.
-        if (!(item->MenuType() & MFT_SEPARATOR)) WriteWideString(Stream, item->Text(), true);
+        // A separator goes with the text it was read with (empty for a new one), as its script line does.
+        WriteWideString(Stream, (item->MenuType() & MFT_SEPARATOR) ? item->SeparatorText() : item->Text(), true);
         const int64_t written = Stream.Position() - start;
         Stream.WriteBuffer(Zeros, (4 - written % 4) % 4);
         if (popup) {
             Stream.WriteDWord(item->HelpID()->OrdinalValue());
             WriteItems(Stream, item->Items());
         }
+    }
+}
+
+// Standard option flags: grayed, inactive, checked, menu bar break, menu break, help.
+const uint16_t StandardOptionMask = 0x0001 | 0x0002 | 0x0008 | 0x0020 | 0x0040 | 0x4000;
+const uint16_t MF_POPUP_STANDARD = 0x0010;
+const uint16_t MF_END_STANDARD = 0x0080;
+
+bool FitsStandard(TResourceMenuItems* Items)
+{
+    for (int i = 0; i < Items->Count(); ++i) {
+        TResourceMenuItem* item = Items->Items(i);
+        if (StandardMenuFlags(item) < 0) return false;
+        if (item->HasSubItems() && !FitsStandard(item->Items())) return false;
+    }
+    return true;
+}
+
+// A standard template's entries: flags, the ID of a command, the text; a popup's entries follow it.
+void WriteStandardItems(TStream& Stream, TResourceMenuItems* Items)
+{
+    for (int i = 0; i < Items->Count(); ++i) {
+        TResourceMenuItem* item = Items->Items(i);
+        const bool popup = item->HasSubItems();
+        const uint16_t flags = static_cast<uint16_t>(StandardMenuFlags(item)) | (popup ? MF_POPUP_STANDARD : 0) |
+                               (i == Items->Count() - 1 ? MF_END_STANDARD : 0);
+        Stream.WriteWord(flags);
+        if (!popup) Stream.WriteWord(item->ID()->OrdinalValue());
+        // A separator as MENUITEM SEPARATOR compiles: no flags, no ID, no text (which is what makes it one).
+        WriteWideString(Stream, (item->MenuType() & MFT_SEPARATOR) ? QString() : item->Text(), true);
+        if (popup) WriteStandardItems(Stream, item->Items());
     }
 }
 
@@ -160,6 +190,22 @@ void BindHelpID(TMenuResourceItem* Menu, TResourceMenuItem* Item)
     });
 }
 } // namespace
+
+int StandardMenuFlags(TResourceMenuItem* Item)
+{
+    if (Item->HelpID()->OrdinalValue() != 0) return -1;
+    const uint32_t flags = Item->MenuType() | Item->State();
+    // MENUITEM SEPARATOR has no ID: a separator that carries one needs the extended template.
+    if (Item->MenuType() & MFT_SEPARATOR)
+        return flags == MFT_SEPARATOR && !Item->HasSubItems() && Item->ID()->GetOrdinal() == 0 ? 0 : -1;
+    if (Item->HasSubItems()) {
+        if (Item->ID()->GetOrdinal() != 0) return -1;
+    } else {
+        const int32_t id = Item->ID()->GetOrdinal();
+        if (id < -1 || id > 0xFFFF) return -1;
+    }
+    return (flags & ~uint32_t(StandardOptionMask)) == 0 ? int(flags) : -1;
+}
 
 // TResourceMenuIdentifier
 
@@ -250,7 +296,7 @@ void TResourceMenuItem::StoreText(const QString& Value)
 void TResourceMenuItem::SetText(const QString& Value)
 {
     if (Value == FText) return;
-    if (Value == SeparatorText) {
+    if (Value == SeparatorCaption) {
         SetSeparator(true);
         return;
     }
@@ -266,7 +312,7 @@ QString TResourceMenuItem::Caption() const
 void TResourceMenuItem::SetCaption(const QString& Value)
 {
     if (Value == Caption()) return;
-    if (Value == SeparatorText) {
+    if (Value == SeparatorCaption) {
         SetSeparator(true);
         return;
     }
@@ -309,7 +355,7 @@ void TResourceMenuItem::SetChecked(bool Value) { SetState(Value ? FState | MFS_C
 
 void TResourceMenuItem::SetDefault(bool Value) { SetState(Value ? FState | MFS_DEFAULT : FState & ~MFS_DEFAULT); }
 
-bool TResourceMenuItem::Separator() const { return (FMenuType & MFT_SEPARATOR) != 0 || FText == SeparatorText; }
+bool TResourceMenuItem::Separator() const { return (FMenuType & MFT_SEPARATOR) != 0 || FText == SeparatorCaption; }
 
 void TResourceMenuItem::SetSeparator(bool Value)
 {
@@ -317,7 +363,7 @@ void TResourceMenuItem::SetSeparator(bool Value)
     TUpdateGuard batch(this);
     if (Value) {
         SetMenuType(FMenuType | MFT_SEPARATOR);
-        StoreText(SeparatorText);
+        StoreText(SeparatorCaption);
         SetState(0);
     } else {
         SetMenuType(FMenuType & ~MFT_SEPARATOR);
@@ -437,15 +483,15 @@ void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItem
         } else {
             id = ReadWord(Data);
             text = ReadMenuString(Data, (limit - count()) / 2);
-            if (text.isEmpty()) text = SeparatorText;
+            if (text.isEmpty()) text = SeparatorCaption;
         }
         item->ID()->SetOrdinalValue(id);
         item->SetMenuType(flags & MenuTypeMask);
         item->SetState(flags & MenuStateMask);
-        // An entry flagged as a separator reads "-" whatever its text, as in the extended template
-        // it is saved as; any other entry takes its text through the separator rule of SetText.
+        // An entry flagged as a separator reads "-" whatever its text (and is written without one); any
+        // other entry takes its text through the separator rule of SetText.
         if (flags & MFT_SEPARATOR)
-            item->StoreText(SeparatorText);
+            item->StoreText(SeparatorCaption);
         else
             item->SetText(text);
         if (flags & MF_END) break;
@@ -464,7 +510,8 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         const uint32_t id = ReadDWord(Data);
         const uint16_t flags = ReadWord(Data);
         QString text = ReadMenuString(Data, (limit - count()) / 2);
-        if (type & MFT_SEPARATOR) text = SeparatorText;
+        const QString read = text;
+        if (type & MFT_SEPARATOR) text = SeparatorCaption;
         // Padding is counted from the first entry of the level; the last entry may go without it.
         Data.Seek(std::min(start + ((count() + 3) & ~int64_t(3)), Data.Size()));
         const uint32_t helpID = (flags & MenuExPopup) ? ReadDWord(Data) : 0;
@@ -473,8 +520,9 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         item->ID()->SetOrdinal(static_cast<int32_t>(id));
         item->SetMenuType(type & MenuTypeMask);
         item->SetState(state & MenuStateMask);
-        // Stored as read: a separator keeps its state.
+        // Stored as read: a separator keeps its state and the text it is written with.
         item->StoreText(BackspaceToTab(text));
+        if (type & MFT_SEPARATOR) item->FSeparatorText = read;
         if (flags & MenuExPopup) ReadExtendedItems(Data, item->Items(), Depth + 1);
         if (flags & MenuExEnd) break;
     }
@@ -505,8 +553,19 @@ void TMenuResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     }
 }
 
+bool TMenuResourceItem::WritesStandardTemplate() const
+{
+    return !FExtended && FHelpID == 0 && FItems->Count() > 0 && FitsStandard(FItems.get());
+}
+
 void TMenuResourceItem::SaveToStream(TStream& Stream)
 {
+    if (WritesStandardTemplate()) {
+        Stream.WriteWord(0);
+        Stream.WriteWord(0);
+        WriteStandardItems(Stream, FItems.get());
+        return;
+    }
     Stream.WriteWord(1);
     Stream.WriteWord(4);
     Stream.WriteDWord(FHelpID);

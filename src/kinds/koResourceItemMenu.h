@@ -1,5 +1,5 @@
 // Menus: the standard and the extended menu templates read into a tree of entries whose IDs and help
-// IDs can be bound to symbols; always written as an extended template.
+// IDs can be bound to symbols; written in the template they were read in while it can hold them.
 #pragma once
 
 #include "model/koResourcesItemItems.h"
@@ -106,6 +106,9 @@ public:
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;
 
     QString GetText() override { return FText; }
+    // The text a separator is written with: the one it was read with (a template holds "" or "-"
+    // alike), empty for a new one. The entry shows "-" either way.
+    const QString& SeparatorText() const { return FSeparatorText; }
 
 private:
     friend class TMenuResourceItem;
@@ -117,6 +120,7 @@ private:
     uint32_t FState = 0;
     uint32_t FMenuType = 0;
     QString FText;
+    QString FSeparatorText;
     std::unique_ptr<TResourceMenuIdentifier> FID;
     std::unique_ptr<TResourcemenuHelpIdentifier> FHelpID;
 };
@@ -157,6 +161,9 @@ public:
     // The data was read as an extended template (a new menu is extended).
     bool Extended() const { return FExtended; }
     void SetExtended(bool Value);
+    // A menu read as a standard template is written as one while every entry fits it, so that a new
+    // symbol value or caption leaves the template it is compiled to.
+    bool WritesStandardTemplate() const;
 
     void Clear() override;
     void InitializeNewItem() override;
@@ -177,6 +184,11 @@ private:
     uint32_t FHelpID = 0;
     bool FExtended = true;
 };
+
+// The flags of a standard template's entry that stand for the entry's type and state; -1 when a
+// standard template has no room for them (a popup's ID, a help ID, an ID beyond 16 bits, a type or
+// state without an option word, a separator with an ID).
+int StandardMenuFlags(TResourceMenuItem* Item);
 
 // Depth first: an entry before its sub-entries, entries in order. Visit returns False to stop.
 template <typename TVisit>

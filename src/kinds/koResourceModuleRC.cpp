@@ -36,6 +36,10 @@ const char* const STextInclude3 = "Generated from the TEXTINCLUDE 3 resource.";
 const char* const SHelpHeader = "Generated Help ID header file";
 const char* const SAdditionalIncludes = "Additional include files";
 const char* const SDefaultLanguage = "Default Language";
+// The language of resources stated before any LANGUAGE statement: the one the resource compilers give
+// them (English, United States), so that a script without the statement keeps its languages through a
+// save, in the program's RES files as in what the compilers make of the saved script.
+const uint16_t DefaultScriptLanguage = 0x0409;
 const char* const SSymbolDefinitions = "Symbol definitions";
 const char* const SHelpDefinitions = "Help ID definitions";
 const char* const STypeBanner = "%s : %s";
@@ -1325,7 +1329,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         for (int i = 0; i < symbols->Count(); ++i) {
             TResourceSymbol* symbol = symbols->Items(i);
             update.Definitions.push_back({symbol->Symbol(), symbol->LiteralValue(), encode(DefinitionText(symbol->LiteralValue())),
-                                          symbol->Symbol().startsWith(QLatin1Char('_'))});
+                                          symbol->Symbol().startsWith(QLatin1Char('_')), symbol->FormerName()});
         }
         update.Includes = includeNames;
         update.NoDependencies = !File->CheckDependencies();
@@ -1978,7 +1982,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
     const QString resName = CreateTemporaryResFile();
     TFinally removeRes([&] { QFile::remove(resName); });
     QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
-                     QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(0, 4, 16, QLatin1Char('0'))};
+                     QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
     if (!DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + DefaultIncludeFolder());
     args.append(QStringLiteral("/fo") + resName);
     args.append(ScriptArgument(FileName));
@@ -2166,8 +2170,16 @@ void TResourceModuleReaderRC::BindChildSymbol(TCustomResourceModule* Module, TCu
                    rmWarning, Item);
         return;
     }
+    // The compiler's symbol data holds 16 bits of a child's ID; an extended menu's entries hold 32. A
+    // symbol whose value is wider (and whose low bits the compiler recorded) names the entry by its
+    // whole value: 16-bit children never hold it, and an entry holding the low bits is another entry.
+    int id = ID;
+    if (symbol) {
+        const int value = symbol->Value().toInt();
+        if (value < -1 || value > 0xFFFF) id = value;
+    }
     try {
-        Item->AssignChildItemIdentifier(ID, Name);
+        Item->AssignChildItemIdentifier(id, Name);
     } catch (const Exception& e) {
         LogMessage(e.Message(), rmWarning, Item);
     }

@@ -69,6 +69,7 @@ void TRCItemAcceleratorWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
         if (shortcut & atCtrl) options += QLatin1StringView("CONTROL, ");
         if (shortcut & atAlt) options += QLatin1StringView("ALT, ");
         options += entry->AcceleratorType() == atVirtual ? QLatin1StringView("VIRTKEY") : QLatin1StringView("ASCII");
+        if (entry->NoInvert()) options += QLatin1StringView(", NOINVERT");
         // Compilers take no -1 for a command: an unbound 0xFFFF goes out as its number.
         TAcceleratorItem::TResourceAcceleratorIdentifier* command = entry->Command();
         const QString commandText = command->Symbol() ? command->ID() : QString::number(command->OrdinalValue());

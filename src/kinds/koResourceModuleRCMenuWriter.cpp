@@ -61,42 +61,9 @@ bool MatchesStandard(TResourceMenuItems* Items, const QByteArray& Bytes, qsizety
     }
     return Items->Count() > 0;
 }
-// Flags of a standard entry that stand for the entry's type and state; -1 when a standard template has
-// no room for them (a popup's ID, a help ID, an ID beyond 16 bits, a type or state without an option word).
-int StandardFlags(TResourceMenuItem* Item)
-{
-    if (Item->HelpID()->OrdinalValue() != 0) return -1;
-    const uint32_t flags = Item->MenuType() | Item->State();
-    // MENUITEM SEPARATOR has no ID: a separator that carries one needs the extended template.
-    if (Item->MenuType() & MFT_SEPARATOR)
-        return flags == MFT_SEPARATOR && !Item->HasSubItems() && Item->ID()->GetOrdinal() == 0 ? 0 : -1;
-    if (Item->HasSubItems()) {
-        if (Item->ID()->GetOrdinal() != 0) return -1;
-    } else {
-        const int32_t id = Item->ID()->GetOrdinal();
-        if (id < -1 || id > 0xFFFF) return -1;
-    }
-    const uint32_t options = OptionFlags(static_cast<uint16_t>(flags));
-    return flags == options ? int(options) : -1;
-}
-
-bool FitsStandard(TResourceMenuItems* Items)
-{
-    for (int i = 0; i < Items->Count(); ++i) {
-        TResourceMenuItem* item = Items->Items(i);
-        if (StandardFlags(item) < 0) return false;
-        if (item->HasSubItems() && !FitsStandard(item->Items())) return false;
-    }
-    return true;
-}
-
 // A standard menu changed since it was read, written from its tree as long as a MENU statement holds it:
-// a new symbol value or caption keeps the template the program reads.
-bool WritesStandardTree(TMenuResourceItem* Menu)
-{
-    if (!Menu || Menu->Extended() || Menu->HasLoadedData() || Menu->HelpID() != 0) return false;
-    return Menu->Items()->Count() > 0 && FitsStandard(Menu->Items());
-}
+// a new symbol value or caption keeps the template the program reads, as its RES save does.
+bool WritesStandardTree(TMenuResourceItem* Menu) { return Menu && !Menu->HasLoadedData() && Menu->WritesStandardTemplate(); }
 
 // The entries of Items as MENU lines.
 QStringList OptionWords(uint16_t Flags)
@@ -164,7 +131,9 @@ void TRCItemMenuWriter::WriteMenuItems(TRCEncoder& Encoder, TResourceMenuItems* 
         const QString id = item->ID()->ID();
         const bool typeOrState = item->MenuType() != 0 || item->State() != 0;
         if (!item->HasSubItems()) {
-            QString line = QStringLiteral("MENUITEM ") + Encoder.Escape(item->Text(), true);
+            // A separator with the text it was read with: "-" would make the compiled entry longer.
+            const QString& text = (item->MenuType() & MFT_SEPARATOR) ? item->SeparatorText() : item->Text();
+            QString line = QStringLiteral("MENUITEM ") + Encoder.Escape(text, true);
             if (id != QLatin1String("0") || typeOrState) line += QStringLiteral(", ") + id;
             if (typeOrState) line += Format(QStringLiteral(", 0x%.8XL"), {item->MenuType()});
             if (item->State() != 0) line += Format(QStringLiteral(", 0x%.8XL"), {item->State()});
@@ -219,7 +188,7 @@ void TRCItemMenuWriter::WriteStandardTree(TRCEncoder& Encoder, TResourceMenuItem
 {
     for (int i = 0; i < Items->Count(); ++i) {
         TResourceMenuItem* item = Items->Items(i);
-        const QStringList options = OptionWords(static_cast<uint16_t>(StandardFlags(item)));
+        const QStringList options = OptionWords(static_cast<uint16_t>(StandardMenuFlags(item)));
         const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
         if (item->HasSubItems()) {
             WriteLine(Encoder, QStringLiteral("POPUP ") + Encoder.Escape(item->Text(), true) + tail);

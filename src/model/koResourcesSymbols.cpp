@@ -8,9 +8,16 @@
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
+const char* const SInvalidSymbolName = "\"%s\" is not a valid symbol name: use letters, digits and underscores, not starting with a digit";
+const char* const SSymbolExists = "A symbol named %s is already defined in %s";
+const char* const SSymbolReadOnly = "%s is defined in %s, which is read-only";
+const char* const SUsedFromReadOnly = "%s is used by %s, defined in %s, which is read-only";
+const char* const SScriptFile = "the script";
 const char* const SDefinedFromItself = "%s cannot be defined from %s: the definition of %s would use itself";
 
 [[noreturn]] void RaiseIndexError(int Index) { throw EListError(Format("List index out of bounds (%d)", {Index})); }
@@ -343,6 +350,60 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
             }
     }
     // Destroyed here, after it left the table.
+}
+
+namespace {
+// A symbol's file as a message names it.
+QString FileOf(const TResourceSymbol* Symbol)
+{
+    const TResourceSymbolFile* file = Symbol->SourceFile();
+    return file && file->RootFile() != file ? file->Filename() : QString::fromLatin1(SScriptFile);
+}
+
+// The text with every whole-word Old written as New.
+QString RenameInExpression(const QString& Text, const QString& Old, const QString& New)
+{
+    const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_])") + QRegularExpression::escape(Old) +
+                                  QStringLiteral("(?![A-Za-z0-9_])"));
+    return QString(Text).replace(word, New);
+}
+} // namespace
+
+QString TResourceSymbols::RenameRefusal(const TResourceSymbol* Symbol, const QString& Name) const
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(Name).hasMatch()) return Format(QString::fromLatin1(SInvalidSymbolName), {Name});
+    if (Name == Symbol->Symbol()) return QString();
+    if (const TResourceSymbol* other = Find(Name); other && other != Symbol)
+        return Format(QString::fromLatin1(SSymbolExists), {Name, FileOf(other)});
+    if (Symbol->ReadOnly()) return Format(QString::fromLatin1(SSymbolReadOnly), {Symbol->Symbol(), FileOf(Symbol)});
+    for (const TResourceSymbol* user : Users(Symbol))
+        if (user->ReadOnly())
+            return Format(QString::fromLatin1(SUsedFromReadOnly), {Symbol->Symbol(), user->Symbol(), FileOf(user)});
+    return QString();
+}
+
+void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
+{
+    if (!Symbol || Name == Symbol->Symbol()) return;
+    if (const QString refusal = RenameRefusal(Symbol, Name); !refusal.isEmpty()) throw Exception(refusal);
+    const QString old = Symbol->FSymbol;
+    const std::vector<TResourceSymbol*> users = Users(Symbol);
+    TUpdateGuard batch(Symbol);
+    if (FIndex.value(old) == Symbol) {
+        FIndex.remove(old);
+        for (const auto& item : FItems)
+            if (item.get() != Symbol && item->Symbol() == old) {
+                FIndex.insert(old, item.get());
+                break;
+            }
+    }
+    FIndex.insert(Name, Symbol);
+    if (Symbol->FFormerName.isEmpty()) Symbol->FFormerName = old;
+    Symbol->FSymbol = Name;
+    // The definitions made from it name it anew; their values stay what they were.
+    for (TResourceSymbol* user : users) user->SetLiteralValue(RenameInExpression(user->LiteralValue(), old, Name));
+    Update(Symbol);
 }
 
 void TResourceSymbols::Clear()

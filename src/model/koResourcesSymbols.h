@@ -68,7 +68,15 @@ public:
     TResourceSymbolFile* SourceFile() const { return FSourceFile; }
     void SetSourceFile(TResourceSymbolFile* Value);
     bool Modified() const { return FModified; }
-    void SetModified(bool Value) { FModified = Value; }
+    // Unmarked once written or read: the file then holds the name it has.
+    void SetModified(bool Value)
+    {
+        FModified = Value;
+        if (!Value) FFormerName.clear();
+    }
+    // The name the symbol had when its file was last read or written, when renamed since; empty otherwise.
+    // A header keeps the renamed definition's line in its place.
+    const QString& FormerName() const { return FFormerName; }
     bool Hidden() const { return FHidden; }
     void SetHidden(bool Value) { FHidden = Value; }
     TResourceSymbols* Collection() const { return FCollection; }
@@ -106,6 +114,7 @@ private:
     QVariant EvaluateQuietly(const QString& Text) const;
 
     QString FSymbol;
+    QString FFormerName;
     QVariant FValue;
     QString FLiteralValue;
     std::unique_ptr<TResourceIdentifierList> FReferences;
@@ -144,6 +153,13 @@ public:
     void Remove(const QString& Symbol);
     // Frees this symbol, not the first of its name.
     void Delete(TResourceSymbol* Symbol);
+    // Gives the one definition another name: every identifier bound to it follows, and the definitions
+    // made from it name it anew. Raises, changing nothing, for a name that is no C identifier or that
+    // the table holds already, for a symbol of a read-only file, and for one that definitions in
+    // read-only files are made from (naming them).
+    void Rename(TResourceSymbol* Symbol, const QString& Name);
+    // Why Rename would refuse; empty when it would not.
+    QString RenameRefusal(const TResourceSymbol* Symbol, const QString& Name) const;
     void Clear();
     int Count() const { return static_cast<int>(FItems.size()); }
     TResourceSymbol* Items(int Index) const;

@@ -347,7 +347,7 @@ TEST_F(SymbolsEditor, AddingOffersTheCounterAndAdvancesItOnlyWhenTaken)
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
-TEST_F(SymbolsEditor, AddingAnExistingNameReplacesOrMovesAfterAsking)
+TEST_F(SymbolsEditor, AddingAnExistingNameChangesItWhereItIsDefined)
 {
     Open();
     // Same file: No goes back to the dialog with what was typed, Yes replaces the value.
@@ -361,33 +361,31 @@ TEST_F(SymbolsEditor, AddingAnExistingNameReplacesOrMovesAfterAsking)
     EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE"))->text(2), "8");
     EXPECT_EQ(List()->selectedItems().size(), 1);
 
-    // Another file (read-only here): OK adds a second symbol of the name to the chosen file; the other
-    // file's symbol stays where it is with its value.
-    TResourceSymbol* shared = Symbol("IDC_SHARED");
+    // Another file: a name has one definition, so the value is offered where the name is defined and
+    // no second symbol is added. No goes back to the dialog.
     const int count = Module.Symbols()->Count();
-    Answers.Dialogs = {{"IDC_SHARED", "600", "resource.h"}};
+    Answers.Dialogs = {{"IDC_BASE", "9", "(Main RC script file)"}, {"IDC_BASE", "9", "(Main RC script file)"}};
+    Answers.Answers = {QMessageBox::No, QMessageBox::Yes};
+    Editor->ActionSymbolAdd->trigger();
+    EXPECT_EQ(Answers.Boxes.last(), "Duplicate symbol name|A symbol with the specified name has already been defined in the file "
+                                    "resource.h.\rA name has one definition: do you wish to give it the new value there?");
+    EXPECT_EQ(Module.Symbols()->Count(), count);
+    EXPECT_EQ(Symbol("IDC_BASE")->SourceFile(), ResourceH);
+    EXPECT_EQ(Symbol("IDC_BASE")->LiteralValue(), "9");
+    EXPECT_EQ(Editor->FindSymbolRow(Symbol("IDC_BASE"))->text(2), "9");
+
+    // Defined in a read-only file: refused, whatever file was chosen.
+    TResourceSymbol* shared = Symbol("IDC_SHARED");
+    Answers.Boxes.clear();
+    Answers.Dialogs = {{"IDC_SHARED", "600", "resource.h"}, {"IDC_SHARED", "600", "resource.h", false}};
     Answers.Answers = {QMessageBox::Ok};
     Editor->ActionSymbolAdd->trigger();
-    EXPECT_EQ(Answers.Boxes.last(), "Duplicate symbol name|A symbol with the specified name has already been defined in the file common.h.");
-    ASSERT_EQ(Module.Symbols()->Count(), count + 1);
-    TResourceSymbol* added = Module.Symbols()->Items(count);
-    EXPECT_EQ(added->Symbol(), "IDC_SHARED");
-    EXPECT_EQ(added->SourceFile(), ResourceH);
-    EXPECT_EQ(added->ValueText(), "600");
+    EXPECT_EQ(Answers.Boxes, QStringList({"Duplicate symbol name|A symbol with the specified name has already been defined in "
+                                          "the file common.h, which is read-only.\rA name has one definition: choose another name."}));
+    EXPECT_EQ(Module.Symbols()->Count(), count);
     EXPECT_EQ(shared->SourceFile(), CommonH);
     EXPECT_EQ(shared->ValueText(), "500");
-    EXPECT_FALSE(CommonH->Symbols()->Find("IDC_SHARED") == nullptr);
-    EXPECT_EQ(List()->topLevelItemCount(), count + 1);
-    EXPECT_EQ(Editor->FindSymbolRow(added)->text(3), "resource.h");
-    EXPECT_EQ(Editor->FindSymbolRow(shared)->text(3), "common.h");
-    EXPECT_EQ(List()->selectedItems(), QList<QTreeWidgetItem*>{Editor->FindSymbolRow(added)});
-
-    // Removing the added one leaves the read-only one, which the name then finds.
-    Answers.Answers = {QMessageBox::Yes};
-    Editor->ActionSymbolRemove->trigger();
-    EXPECT_EQ(Module.Symbols()->Count(), count);
-    EXPECT_EQ(Symbol("IDC_SHARED"), shared);
-    EXPECT_EQ(shared->SourceFile(), CommonH);
+    EXPECT_EQ(List()->topLevelItemCount(), count);
 }
 
 TEST_F(SymbolsEditor, ValuesAStringCannotTakeAreRefusedAndOthersKeptAsText)
@@ -449,7 +447,10 @@ TEST_F(SymbolsEditor, RemovingAskedSymbolsLeavesTheirUsersWithTheirNumbers)
     Select({"IDS_HELLO", "IDC_BASE", "IDC_NEXT"});
     Answers.Answers = {QMessageBox::No};
     Editor->ActionSymbolRemove->trigger();
-    EXPECT_EQ(Answers.Boxes.value(0), "Confirm|Are you sure you wish to delete the selected identifier(s)?");
+    // The question names the resources that keep their numbers without the names.
+    EXPECT_EQ(Answers.Boxes.value(0).toStdString(), "Confirm|Are you sure you wish to delete the selected identifier(s)?\r\r"
+                                                    "Resources use them, and keep their numbers without the names:\r"
+                                                    "IDS_HELLO is used by String table");
     ASSERT_TRUE(Symbol("IDS_HELLO"));
     const int changes = Changes.Changes;
     Answers.Answers = {QMessageBox::Yes};

@@ -6,8 +6,7 @@
 // the project is saved, opened again by the program and compiled by windres and llvm-rc, whose
 // resources are compared with what the original project compiles to.
 #include "kinds/ScriptUnits.h"
-#include "../platform/PeerTools.h"
-#include "../rccompiler/CompilerSupport.h"
+#include "RCProjectSupport.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/koResourceItemString.h"
@@ -159,7 +158,9 @@ const char* const AppRc = "// Resource script of the sample program.\r\n"
 
 const char* const TargetVerGuard = "#ifndef APSTUDIO_INVOKED\r\n#include \"targetver.h\"\r\n#endif\r\n";
 
-using TRecords = std::map<QString, QByteArray>;
+using rcproject::ChangedLines;
+using rcproject::CompiledStrings;
+using rcproject::TRecords;
 
 // Tells whether the module told its subscribers of a change: what marks the document changed.
 class TChangeCounter : public IResourceItemNotification {
@@ -205,22 +206,7 @@ protected:
         Changes.Changes = 0;
         Module->Subscribe(&Changes);
         Editor = std::make_unique<TFrameAtelierSymbols>();
-        Editor->OnMessageBox = [this](const QString& Caption, const QString& Text, QMessageBox::Icon, QMessageBox::StandardButtons,
-                                      QMessageBox::StandardButton) {
-            Boxes << Caption + QLatin1Char('|') + Text;
-            if (Answers.isEmpty()) return QMessageBox::Cancel;
-            return Answers.takeFirst();
-        };
-        Editor->OnExecuteEditSymbol = [this](TFormAtelierSymbolsEditSymbol& Dialog) {
-            if (Dialogs.isEmpty()) return false; // no more answers: the user gives up
-            const QStringList answer = Dialogs.takeFirst();
-            if (!Dialog.ValueOnly()) {
-                Dialog.SetSymbolName(answer[0]);
-                Dialog.SetFilename(answer[2]);
-            }
-            Dialog.SetValue(answer[1]);
-            return true;
-        };
+        Answered.Install(*Editor);
         Editor->resize(760, 520);
         Editor->SetResourceItem(item);
         Editor->show();
@@ -271,37 +257,7 @@ protected:
         return result;
     }
     // The records a peer compiles the script into, by type, name and language.
-    TRecords Compile(TResourceCompiler Compiler)
-    {
-        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
-        if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
-        if (tool.isEmpty()) return {};
-        QFile::remove(Path("out.res"));
-        const TPeerToolResult result =
-            RunPeerTool(tool, ResourceCompilerArguments(Compiler, Path("app.rc"), Path("out.res")), 60000, Dir.path());
-        EXPECT_EQ(result.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << result.Err.toStdString();
-        TRecords records;
-        for (const TResRecord& record : ReadResRecords(ReadAll(Path("out.res")))) records[record.Key()] = record.Data;
-        return records;
-    }
-    // The strings of compiled records: "id=text", sorted.
-    static QStringList CompiledStrings(const TRecords& Records)
-    {
-        QStringList result;
-        for (const auto& [key, data] : Records) {
-            if (!key.startsWith(QLatin1String("#6/"))) continue;
-            const int block = key.section(QLatin1Char('/'), 1, 1).mid(1).toInt();
-            TBinaryReader reader(data);
-            for (int i = 0; i < 16 && reader.Remaining() >= 2; ++i) {
-                const uint16_t length = reader.ReadU16();
-                QString text;
-                for (int c = 0; c < length; ++c) text += QChar(reader.ReadU16());
-                if (length > 0) result << QStringLiteral("%1=%2").arg((block - 1) * 16 + i).arg(text);
-            }
-        }
-        result.sort();
-        return result;
-    }
+    TRecords Compile(TResourceCompiler Compiler) { return rcproject::Compile(Compiler, Dir.path(), QStringLiteral("app.rc")); }
     static TRecords WithoutStrings(TRecords Records)
     {
         std::erase_if(Records, [](const auto& Entry) { return Entry.first.startsWith(QLatin1String("#6/")); });
@@ -331,26 +287,14 @@ protected:
         }
         return original;
     }
-    // The lines of a file that are not in the other, each side.
-    static QStringList ChangedLines(const QByteArray& Before, const QByteArray& After)
-    {
-        const QStringList before = QString::fromLatin1(Before).split(QStringLiteral("\r\n"));
-        const QStringList after = QString::fromLatin1(After).split(QStringLiteral("\r\n"));
-        QStringList changed;
-        for (const QString& line : before)
-            if (!after.contains(line)) changed << QStringLiteral("-") + line;
-        for (const QString& line : after)
-            if (!before.contains(line)) changed << QStringLiteral("+") + line;
-        return changed;
-    }
-
     QTemporaryDir Dir;
     std::unique_ptr<TCustomResourceModule> Module;
     std::unique_ptr<TFrameAtelierSymbols> Editor;
     TChangeCounter Changes;
-    QStringList Boxes;
-    QList<QMessageBox::StandardButton> Answers;
-    QList<QStringList> Dialogs; // name, value, file
+    rcproject::TEditorAnswers Answered;
+    QStringList& Boxes = Answered.Boxes;
+    QList<QMessageBox::StandardButton>& Answers = Answered.Answers;
+    QList<QStringList>& Dialogs = Answered.Dialogs; // name, value, file
 };
 
 const QStringList OriginalStrings{"100=Hello", "101=Bye", "500=Other", "510=Derived", "520=Gone"};
@@ -456,7 +400,11 @@ TEST_F(SymbolsProject, RemovingASymbolOthersAreDefinedFromIsRefusedInterop)
     ClickRow("IDS_GONE", Qt::ControlModifier);
     Answers << QMessageBox::Yes;
     ClickButton("ButtonRemove");
-    EXPECT_EQ(Boxes, QStringList({"Confirm|Are you sure you wish to delete the selected identifier(s)?"}));
+    // The question names the strings that lose their names, which C sources may still use.
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("Confirm|Are you sure you wish to delete the selected identifier(s)?\r\r")) << Boxes[0].toStdString();
+    for (const char* name : {"IDS_OTHER", "IDS_DERIVED", "IDS_GONE"})
+        EXPECT_TRUE(Boxes[0].contains(QStringLiteral("%1 is used by String table").arg(QLatin1String(name)))) << Boxes[0].toStdString();
     EXPECT_FALSE(Symbol("IDS_OTHER"));
     EXPECT_FALSE(Symbol("IDS_DERIVED"));
     EXPECT_FALSE(Symbol("IDS_GONE"));
@@ -472,9 +420,9 @@ TEST_F(SymbolsProject, RemovingASymbolOthersAreDefinedFromIsRefusedInterop)
     ExpectCompiles(original, OriginalStrings);
 }
 
-// A second IDS_HELLO in the script is the one compilers take: its value must suit the string bound to
-// the name, which then follows it; a value the string refuses adds nothing.
-TEST_F(SymbolsProject, SecondDefinitionInTheScriptCarriesTheBoundStringInterop)
+// IDS_HELLO added again, into the script: a name has one definition, so the value is offered where
+// resource.h defines it; one the string refuses changes nothing.
+TEST_F(SymbolsProject, NameAddedAgainChangesTheOneDefinitionInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
     const auto original = CompileOriginal();
@@ -483,33 +431,33 @@ TEST_F(SymbolsProject, SecondDefinitionInTheScriptCarriesTheBoundStringInterop)
     const int count = Module->Symbols()->Count();
 
     Dialogs << QStringList{QStringLiteral("IDS_HELLO"), QStringLiteral("101"), QStringLiteral("(Main RC script file)")};
-    Answers << QMessageBox::Ok << QMessageBox::Cancel;
+    Answers << QMessageBox::Yes << QMessageBox::Cancel;
     ClickButton("ButtonAdd");
     ASSERT_EQ(Boxes.size(), 2) << Boxes.join('\n').toStdString();
-    EXPECT_EQ(Boxes[0], "Duplicate symbol name|A symbol with the specified name has already been defined in the file resource.h.");
+    EXPECT_EQ(Boxes[0], "Duplicate symbol name|A symbol with the specified name has already been defined in the file resource.h.\r"
+                        "A name has one definition: do you wish to give it the new value there?");
     EXPECT_TRUE(Boxes[1].startsWith("Invalid value|Duplicate string ID: 101")) << Boxes[1].toStdString();
     EXPECT_EQ(Module->Symbols()->Count(), count);
     EXPECT_EQ(Changes.Changes, 0);
 
     Boxes.clear();
-    Dialogs << QStringList{QStringLiteral("IDS_HELLO"), QStringLiteral("102"), QStringLiteral("(Main RC script file)")};
-    Answers << QMessageBox::Ok;
+    Dialogs << QStringList{QStringLiteral("IDS_HELLO"), QStringLiteral("105"), QStringLiteral("(Main RC script file)")};
+    Answers << QMessageBox::Yes;
     ClickButton("ButtonAdd");
     ASSERT_EQ(Boxes.size(), 1) << Boxes.join('\n').toStdString();
-    TResourceSymbol* added = nullptr;
-    for (int i = 0; i < Module->Symbols()->Count(); ++i)
-        if (Module->Symbols()->Items(i)->Symbol() == "IDS_HELLO" && Module->Symbols()->Items(i)->SourceFile() == Module->SymbolFile())
-            added = Module->Symbols()->Items(i);
-    ASSERT_TRUE(added);
-    EXPECT_EQ(added->References()->Count(), 1) << "the string follows the definition compiled";
-    EXPECT_TRUE(Strings().contains("102=IDS_HELLO=Hello")) << Strings().join('\n').toStdString();
+    EXPECT_EQ(Module->Symbols()->Count(), count);
+    EXPECT_EQ(Symbol("IDS_HELLO", "resource.h")->LiteralValue(), "105");
+    EXPECT_TRUE(Strings().contains("105=IDS_HELLO=Hello")) << Strings().join('\n').toStdString();
 
     Module->SaveToFile(Path("app.rc"));
+    EXPECT_FALSE(QString::fromLatin1(ReadAll(Path("app.rc"))).contains("#define IDS_HELLO"));
+    EXPECT_EQ(ChangedLines(ResourceH, ReadAll(Path("resource.h"))),
+              QStringList({"-#define IDS_HELLO                       100", "+#define IDS_HELLO                       105"}));
     Open();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(Strings().contains("102=IDS_HELLO=Hello")) << Strings().join('\n').toStdString();
+    EXPECT_TRUE(Strings().contains("105=IDS_HELLO=Hello")) << Strings().join('\n').toStdString();
     EXPECT_TRUE(Strings().contains("101=IDS_BYE=Bye")) << Strings().join('\n').toStdString();
-    ExpectCompiles(original, {"101=Bye", "102=Hello", "500=Other", "510=Derived", "520=Gone"});
+    ExpectCompiles(original, {"101=Bye", "105=Hello", "500=Other", "510=Derived", "520=Gone"});
 }
 
 // An include added under resource.h, named in place, exists after the save: the program and both

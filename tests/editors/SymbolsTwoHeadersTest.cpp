@@ -1,10 +1,9 @@
 // A script with two writable headers (resource.h, the main one, and other.h) and a locked one, edited in
-// the symbols editor, saved, opened again by the program and compiled by windres: refused values,
-// second symbols of a locked name, new includes and the second header's edits, and the resources nobody
-// edited, keep what the user has.
+// the symbols editor, saved, opened again by the program and compiled by windres: refused values, a
+// locked name refused a second definition, new includes and the second header's edits, and the
+// resources nobody edited, keep what the user has.
 #include "kinds/ScriptUnits.h"
-#include "../platform/PeerTools.h"
-#include "../rccompiler/CompilerSupport.h"
+#include "RCProjectSupport.h"
 #include "editors/koAtelierSymbols.h"
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "kinds/ResourceKindUnits.h"
@@ -32,6 +31,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using rcproject::CompiledStrings;
+using rcproject::TRecords;
 
 const char* const ResourceH = "#define IDS_HELLO    100\r\n"
                               "#define IDS_BYE      101\r\n"
@@ -185,34 +187,10 @@ protected:
         }
         return result;
     }
-    // windres compiles the script; its records by key.
-    std::map<QString, TResRecord> Compile(const char* Script)
+    // windres compiles the script; its records by type, name and language.
+    TRecords Compile(const char* Script)
     {
-        const TPeerToolResult result =
-            RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
-                        ResourceCompilerArguments(TResourceCompiler::Windres, Path(Script), Path("out.res")));
-        EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
-        std::map<QString, TResRecord> records;
-        for (const TResRecord& record : ReadResRecords(ReadAll(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
-        return records;
-    }
-    // The strings windres made: "id=text", sorted.
-    static QStringList CompiledStrings(const std::map<QString, TResRecord>& Records)
-    {
-        QStringList result;
-        for (const auto& [key, record] : Records) {
-            if (record.Type != QLatin1String("#6")) continue;
-            const int block = record.Name.mid(1).toInt();
-            TBinaryReader reader(record.Data);
-            for (int i = 0; i < 16 && reader.Remaining() >= 2; ++i) {
-                const uint16_t length = reader.ReadU16();
-                QString text;
-                for (int c = 0; c < length; ++c) text += QChar(reader.ReadU16());
-                if (length > 0) result << QStringLiteral("%1=%2").arg((block - 1) * 16 + i).arg(text);
-            }
-        }
-        result.sort();
-        return result;
+        return rcproject::Compile(TResourceCompiler::Windres, Dir.path(), QString::fromLatin1(Script));
     }
 
     QTemporaryDir Dir;
@@ -269,27 +247,25 @@ TEST_F(SymbolsTwoHeaders, LockedSymbolStaysInItsFileInterop)
     EXPECT_FALSE(Editor->ActionSymbolEdit->isEnabled());
     EXPECT_FALSE(Editor->ActionSymbolRemove->isEnabled());
 
-    // "Add..." of its name: the box names the other file, OK adds a second symbol to resource.h.
+    // "Add..." of its name: refused, a name has one definition and that one is locked.
     NewName = QStringLiteral("LOCKED_ID");
     NewValue = QStringLiteral("99");
     NewFile = QStringLiteral("resource.h");
     Dialogs = 0;
     Editor->ActionSymbolAdd->trigger();
-    EXPECT_EQ(Boxes, QStringList({"Duplicate symbol name|A symbol with the specified name has already been defined in the file locked.h."}));
+    EXPECT_EQ(Boxes, QStringList({"Duplicate symbol name|A symbol with the specified name has already been defined in the file "
+                                  "locked.h, which is read-only.\rA name has one definition: choose another name."}));
     EXPECT_EQ(locked->SourceFile()->Filename(), "locked.h");
     EXPECT_EQ(locked->LiteralValue(), "7");
-    ASSERT_TRUE(Symbol("LOCKED_ID", "resource.h"));
-    EXPECT_EQ(Symbol("LOCKED_ID", "resource.h")->LiteralValue(), "99");
+    EXPECT_FALSE(Symbol("LOCKED_ID", "resource.h"));
 
     Module->SaveToFile(Path("app.rc"));
     EXPECT_EQ(ReadAll(Path("locked.h")), QByteArray(LockedH)) << "a locked file is never written";
-    EXPECT_TRUE(QString::fromLatin1(ReadAll(Path("resource.h"))).contains(QRegularExpression(QStringLiteral("#define LOCKED_ID\\s+99"))));
+    EXPECT_FALSE(QString::fromLatin1(ReadAll(Path("resource.h"))).contains(QStringLiteral("LOCKED_ID")));
     Open();
     ASSERT_TRUE(Symbol("LOCKED_ID", "locked.h"));
     EXPECT_EQ(Symbol("LOCKED_ID", "locked.h")->LiteralValue(), "7");
     EXPECT_TRUE(Symbol("LOCKED_ID", "locked.h")->ReadOnly());
-    ASSERT_TRUE(Symbol("LOCKED_ID", "resource.h"));
-    EXPECT_EQ(Symbol("LOCKED_ID", "resource.h")->LiteralValue(), "99");
     EXPECT_EQ(CompiledStrings(Compile("app.rc")).size(), 4);
 }
 
@@ -367,16 +343,16 @@ TEST_F(SymbolsTwoHeaders, SecondHeaderEditSurvivesAReopenInterop)
 TEST_F(SymbolsTwoHeaders, UneditedResourcesKeepTheCompilersBytesInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
-    const std::map<QString, TResRecord> original = Compile("app.rc");
-    ASSERT_TRUE(original.count("#4/#200"));
-    ASSERT_TRUE(original.count("#16/#1"));
+    const TRecords original = Compile("app.rc");
+    ASSERT_TRUE(original.count("#4/#200/0409"));
+    ASSERT_TRUE(original.count("#16/#1/0409"));
     Open();
     ASSERT_FALSE(HasFatalFailure());
     TCustomResourceItem* menu = Module->Find(TResourceIdent::FromOrdinal(4), TResourceIdent::FromOrdinal(200));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->LocalID()->Identifier(), "IDR_MENU") << "bound to its symbol";
     EXPECT_FALSE(menu->Modified()) << "binding is not an edit";
-    EXPECT_EQ(menu->DataBytes(), original.at("#4/#200").Data);
+    EXPECT_EQ(menu->DataBytes(), original.at("#4/#200/0409"));
 
     Module->SaveToFile(Path("app.rc"));
     const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
@@ -385,9 +361,9 @@ TEST_F(SymbolsTwoHeaders, UneditedResourcesKeepTheCompilersBytesInterop)
     EXPECT_FALSE(script.contains(QRegularExpression(QStringLiteral("^\\w+ MENUEX"), QRegularExpression::MultilineOption)))
         << script.toStdString();
     EXPECT_TRUE(script.contains("FILEFLAGSMASK 0x17L")) << script.toStdString();
-    const std::map<QString, TResRecord> saved = Compile("app.rc");
-    ASSERT_TRUE(saved.count("#4/#200"));
-    EXPECT_EQ(saved.at("#4/#200").Data.toHex().toStdString(), original.at("#4/#200").Data.toHex().toStdString());
-    ASSERT_TRUE(saved.count("#16/#1"));
-    EXPECT_EQ(saved.at("#16/#1").Data.toHex().toStdString(), original.at("#16/#1").Data.toHex().toStdString());
+    const TRecords saved = Compile("app.rc");
+    ASSERT_TRUE(saved.count("#4/#200/0409"));
+    EXPECT_EQ(saved.at("#4/#200/0409").toHex().toStdString(), original.at("#4/#200/0409").toHex().toStdString());
+    ASSERT_TRUE(saved.count("#16/#1/0409"));
+    EXPECT_EQ(saved.at("#16/#1/0409").toHex().toStdString(), original.at("#16/#1/0409").toHex().toStdString());
 }

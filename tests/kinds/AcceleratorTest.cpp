@@ -128,9 +128,13 @@ TEST_F(Accelerators, EntriesMapToShortcutsAndBack)
         EXPECT_EQ(entry->AcceleratorType(), expected[i].Type);
     }
     EXPECT_EQ(Table->Accelerators()->Items(3)->Command()->Value(), QStringLiteral("-1"));
-    // NOINVERT is not kept; the last entry alone carries 0x80; padding is zero.
-    EXPECT_EQ(Save(), Entries({{0x09, 'S', 101}, {0x15, 0x70, 102}, {0x00, 'a', 103}, {0x1C, 0x1B, 0xFFFF},
+    // NOINVERT stays on the entry that had it, edited or not; the last entry alone carries 0x80; padding
+    // is zero.
+    EXPECT_TRUE(Table->Accelerators()->Items(0)->NoInvert());
+    EXPECT_EQ(Save(), Entries({{0x0B, 'S', 101}, {0x15, 0x70, 102}, {0x00, 'a', 103}, {0x1C, 0x1B, 0xFFFF},
                                {0x81, 0x2E, 104}}));
+    Table->Accelerators()->Items(0)->SetShortcut(uint16_t(0x5000 | 'Q'));
+    EXPECT_EQ(Save().left(8), Entries({{0x0B, 'Q', 101}}).left(8));
 }
 
 TEST_F(Accelerators, ReadingStopsAtTheLastEntryOrTheEndOfData)
@@ -361,7 +365,7 @@ TEST_F(Accelerators, WriterLineLayout)
     Module.Symbols()->Add(QStringLiteral("IDM_SAVE"))->SetLiteralValue(QStringLiteral("40001"));
     Add(0x5000 | 'S', 40001)->Command()->SetIdentifier(QStringLiteral("IDM_SAVE"));
     Add(0xE000 | 'a', 2);
-    Add(0x3000 | '7', 3);
+    Add(0x3000 | '7', 3)->SetNoInvert(true);
     Table->SetLanguage(0x0409);
     const QString text = Write();
     EXPECT_TRUE(text.startsWith(QStringLiteral("1 ACCELERATORS\r\n  LANGUAGE 0x09,0x01 // English (United States)\r\n"
@@ -371,7 +375,7 @@ TEST_F(Accelerators, WriterLineLayout)
     const QStringList expected = {
         Pad("\"S\",", 20) + Pad("IDM_SAVE,", 25) + Pad("CONTROL, VIRTKEY", 20) + "// Ctrl+S",
         Pad("\"a\",", 20) + Pad("2,", 25) + Pad("SHIFT, CONTROL, ALT, ASCII", 20) + "// Ctrl+Alt+Shift+a",
-        Pad("\"7\",", 20) + Pad("3,", 25) + Pad("SHIFT, VIRTKEY", 20) + "// Shift+7",
+        Pad("\"7\",", 20) + Pad("3,", 25) + Pad("SHIFT, VIRTKEY, NOINVERT", 20) + "// Shift+7",
     };
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(expected[0], QStringLiteral("\"S\",                IDM_SAVE,                CONTROL, VIRTKEY    // Ctrl+S"));

@@ -27,8 +27,8 @@ std::string Where(const TWineResource& r)
 }
 } // namespace
 
-// Every menu of wine's modules loads; extended ones save back byte for byte, standard ones save as
-// extended templates that read back as the same menu.
+// Every menu of wine's modules loads; extended ones save back byte for byte, standard ones as standard
+// templates byte for byte where every entry fits one, else as extended ones that read back the same.
 TEST(MenuInterop, WineMenusLoadAndSaveBack)
 {
     if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
@@ -51,7 +51,8 @@ TEST(MenuInterop, WineMenusLoadAndSaveBack)
         } else {
             ++standard;
             const auto again = LoadMenu(saved);
-            EXPECT_TRUE(again->Extended());
+            EXPECT_EQ(again->Extended(), !menu->WritesStandardTemplate());
+            if (menu->WritesStandardTemplate()) EXPECT_EQ(saved.toHex(' ').toStdString(), data.toHex(' ').toStdString());
             EXPECT_EQ(DumpMenu(again.get()).toStdString(), DumpMenu(menu.get()).toStdString());
         }
     }

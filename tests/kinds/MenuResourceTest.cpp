@@ -125,7 +125,9 @@ protected:
 };
 } // namespace
 
-TEST_F(MenuResource, StandardTemplateBecomesATreeAndSavesExtended)
+// A standard template is saved as one while its entries fit it (a new value from a symbol keeps it);
+// an entry only the extended template holds makes the menu extended.
+TEST_F(MenuResource, StandardTemplateBecomesATreeAndSavesInItsForm)
 {
     QByteArray std = StdHeader();
     StdPopup(std, 0x80, "File");
@@ -147,15 +149,43 @@ TEST_F(MenuResource, StandardTemplateBecomesATreeAndSavesExtended)
     EXPECT_EQ(separator->State(), 0u);
     EXPECT_EQ(separator->MenuType(), 0x800u);
 
+    EXPECT_EQ(SaveMenu(menu.get()).toHex(' ').toStdString(), std.toHex(' ').toStdString());
+    const auto again = LoadMenu(SaveMenu(menu.get()));
+    EXPECT_FALSE(again->Extended());
+    EXPECT_EQ(DumpMenu(again.get()).toStdString(), DumpMenu(menu.get()).toStdString());
+
+    open->SetDefault(true); // no option word for it
+    const QString empty;
     QByteArray expected = ExHeader();
     ExItem(expected, 0, 0, 0, 0x81, "File", 0);
-    ExItem(expected, 0, 0x01, 100, 0x00, "Open");
-    ExItem(expected, 0x800, 0, 0, 0x80, nullptr);
+    ExItem(expected, 0, 0x1001, 100, 0x00, "Open");
+    ExItem(expected, 0x800, 0, 0, 0x80, empty);
     EXPECT_EQ(SaveMenu(menu.get()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    const auto extended = LoadMenu(SaveMenu(menu.get()));
+    EXPECT_TRUE(extended->Extended());
+    EXPECT_EQ(DumpMenu(extended.get()).toStdString(), DumpMenu(menu.get()).toStdString());
+}
 
-    const auto again = LoadMenu(SaveMenu(menu.get()));
-    EXPECT_TRUE(again->Extended());
-    EXPECT_EQ(DumpMenu(again.get()).toStdString(), DumpMenu(menu.get()).toStdString());
+// A separator of an extended template is written with the text it was read with: "" and "-" compile
+// to entries of different lengths.
+TEST_F(MenuResource, ExtendedSeparatorsKeepTheirText)
+{
+    const QString empty, dash = QStringLiteral("-");
+    QByteArray ex = ExHeader();
+    ExItem(ex, 0x800, 0, 0, 0x00, empty);
+    ExItem(ex, 0x800, 0, 0, 0x00, dash);
+    ExItem(ex, 0x800, 0, 0, 0x80, nullptr); // no text at all: read as empty
+    const auto menu = LoadMenu(ex);
+    ASSERT_EQ(menu->Items()->Count(), 3);
+    EXPECT_EQ(menu->Items()->Items(0)->SeparatorText(), "");
+    EXPECT_EQ(menu->Items()->Items(1)->SeparatorText(), "-");
+    EXPECT_EQ(menu->Items()->Items(1)->Text(), "-");
+    menu->Items()->Items(0)->SetState(0x08); // edited: written from the tree
+    QByteArray expected = ExHeader();
+    ExItem(expected, 0x800, 0x08, 0, 0x00, empty);
+    ExItem(expected, 0x800, 0, 0, 0x00, dash);
+    ExItem(expected, 0x800, 0, 0, 0x80, empty);
+    EXPECT_EQ(SaveMenu(menu.get()).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
 }
 
 // An entry flagged as a separator reads "-" whatever its text and keeps its state, so that it reads
@@ -178,7 +208,7 @@ TEST_F(MenuResource, ExtendedTemplateKeepsWhatTheModelHolds)
 {
     QByteArray ex = ExHeader(0x1234);
     ExItem(ex, 0, 0, 0, 0x01, "&Edit", 0x80650001);
-    ExItem(ex, 0x800, 0x3, 0, 0, "ignored");                        // separator: text forced, state kept
+    ExItem(ex, 0x800, 0x3, 0, 0, "ignored");                        // separator: shows "-", state kept
     ExItem(ex, 0x4000 | 0x1, 0x1000 | 0x80, 0xFFFF, 0x01, "Sub", 7); // masks drop 0x1 and 0x80
     ExItem(ex, 0, 0, 5, 0, "-");                                    // reads "-" but is no separator
     ExItem(ex, 0, 0x8, 0x12345678, 0x80, "Cut\tCtrl+X");
@@ -204,11 +234,11 @@ TEST_F(MenuResource, ExtendedTemplateKeepsWhatTheModelHolds)
     EXPECT_EQ(sub->Break(), mbNone);
     EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(2)->Break(), mbBarBreak);
 
-    // Saved: the dropped bits and the separator's text are gone, the 32-bit ID stays; the entry that
-    // reads "-" keeps its text.
+    // Saved: the dropped bits are gone, the 32-bit ID stays; the separator keeps the text it was read
+    // with and the entry that reads "-" its text.
     QByteArray expected = ExHeader(0x1234);
     ExItem(expected, 0, 0, 0, 0x81, "&Edit", 0x80650001);
-    ExItem(expected, 0x800, 0x3, 0, 0, nullptr);
+    ExItem(expected, 0x800, 0x3, 0, 0, "ignored");
     ExItem(expected, 0x4000, 0x1000, 0x0000FFFF, 0x01, "Sub", 7);
     ExItem(expected, 0, 0, 5, 0x00, "-");
     ExItem(expected, 0, 0x8, 0x12345678, 0x80, "Cut\tCtrl+X");
@@ -676,6 +706,7 @@ protected:
 };
 } // namespace
 
+// A separator goes out with its text as read, empty for a new one: what the program's own RES holds.
 TEST_F(MenuWriter, WritesTheStatementLineForLine)
 {
     TMenuResourceItem* menu = NewMenu(TResourceIdent("IDR_MAIN"));
@@ -696,7 +727,7 @@ TEST_F(MenuWriter, WritesTheStatementLineForLine)
                                             "  POPUP \"File\"\r\n"
                                             "  BEGIN\r\n"
                                             "    MENUITEM \"Open\", IDM_OPEN\r\n"
-                                            "    MENUITEM \"-\", 0, 0x00000800L\r\n"
+                                            "    MENUITEM \"\", 0, 0x00000800L\r\n"
                                             "    MENUITEM \"Exit\", 102, 0x00000000L, 0x00000003L\r\n"
                                             "  END\r\n"
                                             "END\r\n"

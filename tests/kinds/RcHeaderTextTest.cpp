@@ -10,7 +10,7 @@ struct TCase {
     const char* Name;
     const char* Before;
     const char* Known;    // names the file defined, comma-separated
-    const char* Wanted;   // NAME=value pairs, comma-separated, in the module's order
+    const char* Wanted;   // NAME=value pairs (NEW<OLD=value for a renamed one), comma-separated, in the module's order
     const char* KnownIncludes;
     const char* WantedIncludes;
     bool NoDependencies;
@@ -24,8 +24,9 @@ QByteArray Update(const TCase& Case)
     TRcHeaderUpdate update;
     for (const QString& name : Items(Case.Known)) update.KnownNames.insert(name);
     for (const QString& pair : Items(Case.Wanted)) {
-        const QString name = pair.section(QLatin1Char('='), 0, 0), value = pair.section(QLatin1Char('='), 1);
-        update.Definitions.push_back({name, value, value.toLatin1(), name.startsWith(QLatin1Char('_'))});
+        const QString names = pair.section(QLatin1Char('='), 0, 0), value = pair.section(QLatin1Char('='), 1);
+        const QString name = names.section(QLatin1Char('<'), 0, 0), former = names.section(QLatin1Char('<'), 1);
+        update.Definitions.push_back({name, value, value.toLatin1(), name.startsWith(QLatin1Char('_')), former});
     }
     update.KnownIncludes = Items(Case.KnownIncludes);
     update.Includes = Items(Case.WantedIncludes);
@@ -97,6 +98,17 @@ const TCase Cases[] = {
     // value in its middle goes with it.
     {"ContinuedDefinitionBecomesOneLine", "#define IDS_A \\\r\n   (1 + \\\r\n    2)\r\n#define IDS_B /* x */ 5\r\n",
      "IDS_A,IDS_B", "IDS_A=7,IDS_B=6", "", "", false, "#define IDS_A 7\r\n#define IDS_B 6\r\n"},
+    // A renamed definition keeps its line, spacing and comment; one renamed and revalued too; a former
+    // name the file does not define is a new line.
+    {"RenamedKeepsItsLine", Guarded, "IDS_OTHER,IDS_DERIVED", "IDS_FIRST<IDS_OTHER=500,IDS_DERIVED=(IDS_FIRST + 10)", "", "",
+     false,
+     "// Shared with C.\r\n#ifndef OTHER_H\r\n#define OTHER_H\r\n#define IDS_FIRST    500 // first\r\n"
+     "#define IDS_DERIVED  (IDS_FIRST + 10)\r\n#ifndef RC_INVOKED\r\n#define OTHER_BUFFER 64\r\nvoid other_init(void);\r\n"
+     "#endif\r\n#endif /* OTHER_H */\r\n"},
+    {"RenamedAndRevalued", Counters, "IDS_HELLO,IDS_BYE,_APS_NEXT_RESOURCE_VALUE",
+     "IDS_HI<IDS_HELLO=99,IDS_BYE=101,IDS_NEW<IDS_ELSEWHERE=5,_APS_NEXT_RESOURCE_VALUE=102", "", "", true,
+     "//{{NO_DEPENDENCIES}}\n#define IDS_HI 99\n#define IDS_BYE   101\n#define IDS_NEW 5\n\n#ifdef APSTUDIO_INVOKED\n"
+     "#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 102\n#endif\n#endif"},
     {"CommentedOutDefinitionsAreNotTheModules", "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 2\r\n", "IDS_A", "IDS_A=3", "", "",
      false, "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 3\r\n"},
 };

@@ -216,7 +216,7 @@ TEST_F(RCReader, ArgumentsAndTheTemporaryFile)
     ASSERT_TRUE(Open(script));
     const QString res = QDir(FTemp.path()).filePath(QStringLiteral("RC0001.res"));
     ASSERT_EQ(Calls.size(), 1u);
-    EXPECT_EQ(Calls[0], (QStringList{"koAtelier", "/v", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0000", "/fo" + res, script}));
+    EXPECT_EQ(Calls[0], (QStringList{"koAtelier", "/v", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0409", "/fo" + res, script}));
     EXPECT_EQ(TempFiles(), QStringList{QStringLiteral("RC0000.res")});
 
     // An include folder comes before the output.
@@ -224,7 +224,7 @@ TEST_F(RCReader, ArgumentsAndTheTemporaryFile)
     qputenv("ATELIER_RC_INCLUDE", include.path().toLocal8Bit());
     TResourceModuleReaderRC::LoadDefaultConfig();
     ASSERT_TRUE(Open(script));
-    EXPECT_EQ(Calls[1], (QStringList{"koAtelier", "/v", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0000",
+    EXPECT_EQ(Calls[1], (QStringList{"koAtelier", "/v", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0409",
                                      "/i" + include.path(), "/fo" + res, script}));
     // A folder that does not exist is none.
     qputenv("ATELIER_RC_INCLUDE", QByteArray("/no/such/folder"));

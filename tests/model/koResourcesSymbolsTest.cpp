@@ -231,6 +231,59 @@ TEST(Symbols, DefinitionsMadeFromASymbolFollowItsValue)
     EXPECT_TRUE(symbols.Users(base).empty());
 }
 
+// A rename is of the one definition: the table finds it by the new name only, the definitions made
+// from it name it anew with their values unchanged, references stay bound; a taken or malformed name,
+// or a read-only file on the way, refuses it with the reason and changes nothing.
+TEST(Symbols, RenameChangesTheOneDefinition)
+{
+    TReference bound; // outlives the table
+    TResourceSymbolFile locked(QStringLiteral("locked.h"));
+    locked.SetReadOnly(true);
+    TResourceSymbols symbols;
+    TResourceSymbol* base = symbols.Add("IDS_OTHER");
+    base->SetLiteralValue("500");
+    TResourceSymbol* others = symbols.Add("IDS_OTHERS");
+    others->SetLiteralValue("1");
+    TResourceSymbol* derived = symbols.Add("IDS_DERIVED");
+    derived->SetLiteralValue("(IDS_OTHER + 10) * IDS_OTHERS");
+    base->References()->Add(&bound);
+    for (TResourceSymbol* symbol : {base, derived, others}) symbol->SetModified(false);
+
+    const struct {
+        const char* Name;
+        const char* Refusal;
+    } refused[] = {{"IDS_OTHERS", "A symbol named IDS_OTHERS is already defined in the script"},
+                   {"9LIVES", "\"9LIVES\" is not a valid symbol name: use letters, digits and underscores, not starting with a digit"},
+                   {"", "\"\" is not a valid symbol name: use letters, digits and underscores, not starting with a digit"}};
+    for (const auto& c : refused) {
+        EXPECT_EQ(symbols.RenameRefusal(base, c.Name), c.Refusal);
+        EXPECT_THROW(symbols.Rename(base, c.Name), Exception) << c.Name;
+    }
+    derived->SetSourceFile(&locked);
+    EXPECT_EQ(symbols.RenameRefusal(base, "IDS_FIRST"), "IDS_OTHER is used by IDS_DERIVED, defined in locked.h, which is read-only");
+    EXPECT_EQ(symbols.RenameRefusal(derived, "IDS_X"), "IDS_DERIVED is defined in locked.h, which is read-only");
+    derived->SetSourceFile(nullptr);
+    EXPECT_EQ(base->Symbol(), "IDS_OTHER");
+    EXPECT_FALSE(base->Modified());
+
+    symbols.Rename(base, "IDS_FIRST");
+    EXPECT_EQ(symbols.Find("IDS_FIRST"), base);
+    EXPECT_FALSE(symbols.Find("IDS_OTHER"));
+    EXPECT_EQ(base->FormerName(), "IDS_OTHER");
+    EXPECT_TRUE(base->Modified());
+    EXPECT_EQ(derived->LiteralValue(), "(IDS_FIRST + 10) * IDS_OTHERS") << "IDS_OTHERS is another name";
+    EXPECT_EQ(derived->Value(), QVariant(510));
+    EXPECT_EQ(base->References()->Count(), 1);
+    EXPECT_EQ(symbols.Users(base), std::vector<TResourceSymbol*>{derived});
+    // Renamed again before a save, the file still knows it by its first name; written, by none.
+    symbols.Rename(base, "IDS_SECOND");
+    EXPECT_EQ(base->FormerName(), "IDS_OTHER");
+    base->SetModified(false);
+    EXPECT_TRUE(base->FormerName().isEmpty());
+    base->SetLiteralValue("600");
+    EXPECT_EQ(derived->Value(), QVariant(610)) << "the definitions follow the renamed symbol's value";
+}
+
 TEST(SymbolFiles, TreeFindAddAndMove)
 {
     TResourceScriptSymbolFile script("app.rc");
