@@ -236,20 +236,20 @@ private:
                      .arg(Hex(uint64_t(at)))
                      .arg(size)
                      .arg(Hex(rva)));
-        // Overlapping entries could otherwise make a small file claim far more memory than it holds. Data
-        // shared by several entries is charged once for each of them: every entry becomes an item of its
-        // own that keeps and decodes its copy.
-        FLoadedBytes += size;
-        if (FLoadedBytes > uint64_t(FFileSize))
-            Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
-                                "bytes than the file.")
-                     .arg(Hex(uint64_t(at))));
+        // Data shared by several entries (legal, and common for language variants) is read once and the
+        // entries share it; distinct ranges that together hold more than the file would make a small file
+        // claim far more memory than it holds.
         const quint64 key = (quint64(rva) << 32) | size;
         const auto cached = FLoaded.constFind(key);
         if (cached != FLoaded.constEnd()) {
             resource.Data = *cached;
             return;
         }
+        FLoadedBytes += size;
+        if (FLoadedBytes > uint64_t(FFileSize))
+            Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
+                                "bytes than the file.")
+                     .arg(Hex(uint64_t(at))));
         resource.Data = FMode == TPEImage::View
                             ? QByteArray::fromRawData(FImage.Data().constData() + offset, qsizetype(size))
                             : FImage.Data().mid(offset, size);
