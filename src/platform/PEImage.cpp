@@ -237,19 +237,22 @@ private:
                      .arg(size)
                      .arg(Hex(rva)));
         // Data shared by several entries (legal, and common for language variants) is read once and the
-        // entries share it; distinct ranges that together hold more than the file would make a small file
-        // claim far more memory than it holds.
+        // entries share its bytes; distinct ranges that together hold more than the file would make a
+        // small file claim far more memory than it holds. Each entry still becomes an item that decodes
+        // its own copy (a dialog of thousands of controls a hundred times over), so the shared bytes are
+        // also counted per entry, up to SharedReadFactor times the file.
         const quint64 key = (quint64(rva) << 32) | size;
         const auto cached = FLoaded.constFind(key);
+        FEntryBytes += size;
+        if (cached == FLoaded.constEnd()) FLoadedBytes += size;
+        if (FLoadedBytes > uint64_t(FFileSize) || FEntryBytes > SharedReadFactor * uint64_t(FFileSize))
+            Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
+                                "bytes than the file.")
+                     .arg(Hex(uint64_t(at))));
         if (cached != FLoaded.constEnd()) {
             resource.Data = *cached;
             return;
         }
-        FLoadedBytes += size;
-        if (FLoadedBytes > uint64_t(FFileSize))
-            Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
-                                "bytes than the file.")
-                     .arg(Hex(uint64_t(at))));
         resource.Data = FMode == TPEImage::View
                             ? QByteArray::fromRawData(FImage.Data().constData() + offset, qsizetype(size))
                             : FImage.Data().mid(offset, size);
@@ -264,6 +267,8 @@ private:
     QSet<uint32_t> FVisited;
     QHash<quint64, QByteArray> FLoaded;
     uint64_t FLoadedBytes = 0;
+    uint64_t FEntryBytes = 0;
+    static constexpr uint64_t SharedReadFactor = 32;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -149,7 +149,7 @@ int MaxShownSide()
 TBitmap ReducedBitmap(const TBitmap& Bitmap, const QSize& Size)
 {
     TBitmap reduced(Size.width(), Size.height(), Bitmap.PixelFormat());
-    reduced.SetPalette(Bitmap.Palette());
+    if (Bitmap.BitCount() <= 8) reduced.SetPalette(Bitmap.Palette());
     reduced.SetAlphaFormat(Bitmap.AlphaFormat());
     reduced.SetTransparent(Bitmap.Transparent());
     // The key colour of the whole picture, not that of the reduced corner.
