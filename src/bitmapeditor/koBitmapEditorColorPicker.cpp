@@ -15,10 +15,12 @@ bool Serves(const TBitmapEditorColorPickerEntry& Entry, TBitmapEditorColorPicker
     return (Kind == cpIndex || Kind == cpRGB) && Entry.Kinds.Contains(Kind);
 }
 
+// Never destroyed: factories registered by other units may outlive it at exit without finalization,
+// and their destructors still ask for it; the finalization releases what it holds.
 std::unique_ptr<TBitmapEditorColorPickerDatabase>& DatabaseVariable()
 {
-    static std::unique_ptr<TBitmapEditorColorPickerDatabase> database;
-    return database;
+    static auto* database = new std::unique_ptr<TBitmapEditorColorPickerDatabase>;
+    return *database;
 }
 
 } // namespace

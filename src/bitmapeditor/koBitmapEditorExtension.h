@@ -166,7 +166,7 @@ public:
     // A second registry of the same kind is a programming error.
     TBitmapEditorExtensionService()
     {
-        if (FInstance)
+        if (InstanceVariable())
             ExtensionServiceSingletonFailure();
     }
 
@@ -174,13 +174,13 @@ public:
     // Created on first use.
     static TInstanceClass* GetInstance()
     {
-        if (!FInstance)
-            FInstance.reset(CreateInstance());
-        return FInstance.get();
+        if (!InstanceVariable())
+            InstanceVariable().reset(CreateInstance());
+        return InstanceVariable().get();
     }
-    static void ReleaseInstance() { FInstance.reset(); }
+    static void ReleaseInstance() { InstanceVariable().reset(); }
     // The singleton when it exists, without creating it.
-    static TInstanceClass* Assigned() { return FInstance.get(); }
+    static TInstanceClass* Assigned() { return InstanceVariable().get(); }
 
 protected:
     // CreateExtension as this registry's kind; null for an unknown ID, "Interface not supported" when the
@@ -197,7 +197,13 @@ protected:
     static TInstanceClass* CreateInstance() { return new TInstanceClass(); }
 
 private:
-    static inline std::unique_ptr<TInstanceClass> FInstance;
+    // Never destroyed: factories of other units unregister in their destructors, which a process that
+    // ends without finalizing (Qt calls exit() when its display goes) runs in no set order.
+    static std::unique_ptr<TInstanceClass>& InstanceVariable()
+    {
+        static auto* instance = new std::unique_ptr<TInstanceClass>;
+        return *instance;
+    }
 };
 
 // The options of an extension: a settings object whose published properties are the persisted values.

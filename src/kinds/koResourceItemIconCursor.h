@@ -161,6 +161,9 @@ public:
     using TCustomGraphicResourceItem::AssignTo;
     void Assign(const TGraphic& Source) override;
     void AssignTo(TGraphic& Dest) override;
+    // Lets the decoded pixels go when they can be decoded again from the bytes kept (nothing edited):
+    // for a view that keeps a smaller copy of its own.
+    void ReleaseDecoded() const { FCharge.DropNow(); }
     // Encodes the icon's bitmaps (no file header) into Stream.
     void EncodeIconHandle(TStream& Stream, const TIcon& Icon);
 

@@ -2,6 +2,9 @@
 
 #include "koResourcesModule.h"
 
+#include <algorithm>
+#include <limits>
+
 QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height, const TPictureBudget& Budget)
 {
     return QStringLiteral("The %1 of %2 x %3 pixels is not decoded: with the module's other pictures it would "
@@ -11,6 +14,15 @@ QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height,
         .arg(Height)
         .arg(Budget.Limit())
         .arg(Budget.Used());
+}
+
+int64_t PictureArea(int64_t Width, int64_t Height)
+{
+    // Headers give sides of up to 32 bits each (and callers add the bytes of copies): the product
+    // saturates rather than overflow, as no budget holds that many.
+    const int64_t w = std::max<int64_t>(Width, 0), h = std::max<int64_t>(Height, 0);
+    if (w == 0 || h == 0) return 0;
+    return w > std::numeric_limits<int64_t>::max() / h ? std::numeric_limits<int64_t>::max() : w * h;
 }
 
 bool TPictureBudget::MakeRoom(int64_t Pixels, const TPictureCharge* Keep)
@@ -33,7 +45,7 @@ bool TPictureBudget::MakeRoom(int64_t Pixels, const TPictureCharge* Keep)
 void TPictureCharge::Take(TCustomResourceModule* Module, int64_t Width, int64_t Height, bool Check, const QString& What)
 {
     std::shared_ptr<TPictureBudget> budget = Module ? Module->PictureBudget() : nullptr;
-    const int64_t pixels = std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0);
+    const int64_t pixels = PictureArea(Width, Height);
     // What this charge holds is given back first: a picture decoded again replaces its own pixels.
     const int64_t own = budget && budget == FBudget ? FPixels : 0;
     if (Check && budget && !budget->Fits(pixels - own) && !budget->MakeRoom(pixels - own, this)) {
@@ -65,4 +77,13 @@ void TPictureCharge::SetDroppable(std::function<void()> Drop)
     if (!FBudget || FDrop) return;
     FDrop = std::move(Drop);
     FDroppableAt = FBudget->FDroppable.insert(FBudget->FDroppable.end(), this);
+}
+
+bool TPictureCharge::DropNow()
+{
+    if (!FDrop) return false;
+    // The drop releases this charge, and the function with it.
+    const std::function<void()> drop = FDrop;
+    drop();
+    return true;
 }

@@ -67,6 +67,8 @@ public:
     // The picture holds its bytes as read and can decode them again: Drop lets its pixels go (and this
     // charge with them) when other pictures need the room. An edit ends this by taking a new charge.
     void SetDroppable(std::function<void()> Drop);
+    // Lets the pixels go now when they can be decoded again (SetDroppable was called); false when not.
+    bool DropNow();
 
 private:
     std::shared_ptr<TPictureBudget> FBudget;
@@ -74,6 +76,9 @@ private:
     std::function<void()> FDrop;
     std::list<TPictureCharge*>::iterator FDroppableAt;
 };
+
+// Width x Height, negative sides counted as 0, saturated at the largest int64_t.
+int64_t PictureArea(int64_t Width, int64_t Height);
 
 // The message of a picture that the budget refuses.
 QString PictureBudgetMessage(const QString& What, int64_t Width, int64_t Height, const TPictureBudget& Budget);

@@ -13,6 +13,8 @@ namespace {
 // zero-area header for any number of empty rows.
 constexpr int64_t MaxDimension = MaxBitmapSide;
 constexpr int64_t MaxPixels = MaxBitmapPixels;
+// Uncompressed pixels cost what the file holds; RLE pixels cost nothing in the file.
+constexpr int64_t MaxRlePixels = int64_t(1) << 25;
 
 constexpr uint32_t LCS_sRGB = 0x73524742;          // 'sRGB'
 constexpr uint32_t PROFILE_LINKED = 0x4C494E4B;    // 'LINK'
@@ -702,8 +704,11 @@ void TBitmap::LoadFromStream(TStream& Stream)
                 Fail(QStringLiteral("The bitmap size %1 x %2 at offset 18 is too large.").arg(info.Width).arg(info.Height));
         };
         if (rle) {
-            // RLE data can claim any size in a few bytes: cap the pixels before allocating.
+            // RLE data can claim any size in a few bytes: cap the pixels before allocating, at what a
+            // module's pictures may hold, as every caller decodes without one.
             checkSize();
+            if (int64_t(info.Width) * info.Height > MaxRlePixels)
+                Fail(QStringLiteral("The bitmap size %1 x %2 at offset 18 is too large.").arg(info.Width).arg(info.Height));
             const int64_t available = file.size() - pos;
             const int64_t size = info.SizeImage && info.SizeImage <= available ? info.SizeImage : available;
             DecodeRLE(r.Sub(pos, size, "The RLE data"), info, out);

@@ -6,6 +6,10 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
 namespace {
 
 TIcon::TImageDecoder ImageDecoder = nullptr;
@@ -75,47 +79,96 @@ void TIcon::SetBitmaps(const TBitmap* Color, const TBitmap& Mask, bool IsIcon, Q
     FHotspot = Hotspot;
 }
 
+namespace {
+
+// The image of a directory that an icon shows: the largest, then the one with most colours.
+struct TChosenImage {
+    uint32_t Size = 0;
+    uint32_t Offset = 0;
+    QPoint Hotspot;
+    bool IsIcon = true;
+};
+
+TChosenImage ChooseImage(const TBinaryReader& r)
+{
+    const uint16_t reserved = r.U16(0, "The icon header"), type = r.U16(2, "The icon header"),
+                   count = r.U16(4, "The icon header");
+    if (reserved != 0 || (type != 1 && type != 2)) throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+    if (count == 0) throw EInvalidGraphic(QStringLiteral("The icon directory at offset 6 has no images."));
+    TChosenImage chosen;
+    chosen.IsIcon = type == 1;
+    const TBinaryReader directory = r.Sub(6, int64_t(count) * 16, "The icon directory");
+    int64_t bestArea = -1;
+    int bestDepth = -1;
+    for (int i = 0; i < count; ++i) {
+        const int64_t at = int64_t(i) * 16;
+        const int width = directory.U8(at) ? directory.U8(at) : 256;
+        const int height = directory.U8(at + 1) ? directory.U8(at + 1) : 256;
+        const uint16_t planes = directory.U16(at + 4), bits = directory.U16(at + 6);
+        const uint32_t size = directory.U32(at + 8), offset = directory.U32(at + 12);
+        if (size == 0)
+            throw EInvalidGraphic(QStringLiteral("The icon directory entry at offset %1 has an empty image.")
+                                      .arg(directory.Base() + at));
+        const TBinaryReader image = r.Sub(offset, size, "The icon image");
+        const int depth = DepthOf(image, chosen.IsIcon, bits, directory.U8(at + 2));
+        const int64_t area = int64_t(width) * height;
+        if (area > bestArea || (area == bestArea && depth > bestDepth)) {
+            bestArea = area;
+            bestDepth = depth;
+            chosen.Size = size;
+            chosen.Offset = offset;
+            chosen.Hotspot = chosen.IsIcon ? QPoint() : QPoint(planes, bits);
+        }
+    }
+    return chosen;
+}
+
+int ClampSide(int64_t Side) { return int(std::clamp<int64_t>(Side, 0, std::numeric_limits<int>::max())); }
+
+} // namespace
+
+QSize IconImageHeaderSize(const QByteArray& ImageData)
+{
+    const TBinaryReader image(ImageData);
+    if (image.TryU32(0) == 0x474E5089u) { // "\x89PNG": the header chunk's sides, big-endian
+        const auto w = image.TryU32(16), h = image.TryU32(20);
+        if (!w || !h) return {};
+        return QSize(ClampSide(qFromBigEndian(*w)), ClampSide(qFromBigEndian(*h)));
+    }
+    const auto headerSize = image.TryU32(0);
+    if (!headerSize) return {};
+    if (*headerSize == 12) { // a core header: 16-bit sides
+        const auto w = image.TryU16(4), h = image.TryU16(6);
+        return w && h ? QSize(*w, *h / 2) : QSize();
+    }
+    const auto w = image.TryU32(4), h = image.TryU32(8);
+    if (!w || !h) return {};
+    // The height counts the AND mask below the colours.
+    return QSize(ClampSide(std::abs(int64_t(int32_t(*w)))), ClampSide(std::abs(int64_t(int32_t(*h))) / 2));
+}
+
+QSize TIcon::ChosenImageSize(const QByteArray& Data)
+{
+    try {
+        const TBinaryReader r(Data);
+        const TChosenImage chosen = ChooseImage(r);
+        return IconImageHeaderSize(r.Bytes(chosen.Offset, chosen.Size, "The icon image"));
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
 void TIcon::LoadFromStream(TStream& Stream)
 {
     const QByteArray data = Stream.ReadBytes(Stream.Size() - Stream.Position());
     try {
         FImage = QImage();
         const TBinaryReader r(data);
-        const uint16_t reserved = r.U16(0, "The icon header"), type = r.U16(2, "The icon header"),
-                       count = r.U16(4, "The icon header");
-        if (reserved != 0 || (type != 1 && type != 2))
-            throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-        if (count == 0) throw EInvalidGraphic(QStringLiteral("The icon directory at offset 6 has no images."));
-        const bool isIcon = type == 1;
-        const TBinaryReader directory = r.Sub(6, int64_t(count) * 16, "The icon directory");
-        int best = -1;
-        int64_t bestArea = -1;
-        int bestDepth = -1;
-        QPoint bestHotspot;
-        for (int i = 0; i < count; ++i) {
-            const int64_t at = int64_t(i) * 16;
-            const int width = directory.U8(at) ? directory.U8(at) : 256;
-            const int height = directory.U8(at + 1) ? directory.U8(at + 1) : 256;
-            const uint16_t planes = directory.U16(at + 4), bits = directory.U16(at + 6);
-            const uint32_t size = directory.U32(at + 8), offset = directory.U32(at + 12);
-            if (size == 0)
-                throw EInvalidGraphic(QStringLiteral("The icon directory entry at offset %1 has an empty image.")
-                                          .arg(directory.Base() + at));
-            const TBinaryReader image = r.Sub(offset, size, "The icon image");
-            const int depth = DepthOf(image, isIcon, bits, directory.U8(at + 2));
-            const int64_t area = int64_t(width) * height;
-            if (area > bestArea || (area == bestArea && depth > bestDepth)) {
-                best = i;
-                bestArea = area;
-                bestDepth = depth;
-                bestHotspot = isIcon ? QPoint() : QPoint(planes, bits);
-            }
-        }
+        const TChosenImage chosen = ChooseImage(r);
         if (!ImageDecoder) throw EInvalidGraphic(QStringLiteral("No decoder of icon images is installed."));
-        const int64_t at = int64_t(best) * 16;
-        const QImage image = ImageDecoder(r.Bytes(directory.U32(at + 12), directory.U32(at + 8), "The icon image"));
+        const QImage image = ImageDecoder(r.Bytes(chosen.Offset, chosen.Size, "The icon image"));
         if (image.isNull()) throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-        SetImage(image, isIcon, bestHotspot);
+        SetImage(image, chosen.IsIcon, chosen.Hotspot);
     } catch (...) {
         FImage = QImage();
         throw;

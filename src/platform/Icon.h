@@ -5,8 +5,13 @@
 #include "Graphics.h"
 
 #include <QPoint>
+#include <QSize>
 
 class TBitmap;
+
+// The size the header of one image of an icon or cursor (a PNG, or a DIB whose height counts its mask)
+// says, read without decoding; empty when the bytes hold neither header.
+QSize IconImageHeaderSize(const QByteArray& ImageData);
 
 class TIcon : public TGraphic {
 public:
@@ -34,6 +39,10 @@ public:
     // the height holds the AND mask on top and the image below. A 32-bit colour image with alpha
     // shows with its alpha.
     void SetBitmaps(const TBitmap* Color, const TBitmap& Mask, bool IsIcon = true, QPoint Hotspot = {});
+
+    // What the header of the image LoadFromStream would decode says of its size, read without decoding;
+    // empty when the data holds no such image.
+    static QSize ChosenImageSize(const QByteArray& Data);
 
     // Decodes one image of a directory entry (a DIB with mask, or a PNG) into shown pixels. The icon
     // formats install it at start-up.

@@ -236,16 +236,19 @@ private:
                      .arg(Hex(uint64_t(at)))
                      .arg(size)
                      .arg(Hex(rva)));
-        // Overlapping entries could otherwise make a small file claim far more memory than it holds. Data
-        // shared by several entries is charged once for each of them: every entry becomes an item of its
-        // own that keeps and decodes its copy.
-        FLoadedBytes += size;
-        if (FLoadedBytes > uint64_t(FFileSize))
+        // Data shared by several entries (legal, and common for language variants) is read once and the
+        // entries share its bytes; distinct ranges that together hold more than the file would make a
+        // small file claim far more memory than it holds. Each entry still becomes an item that decodes
+        // its own copy (a dialog of thousands of controls a hundred times over), so the shared bytes are
+        // also counted per entry, up to SharedReadFactor times the file.
+        const quint64 key = (quint64(rva) << 32) | size;
+        const auto cached = FLoaded.constFind(key);
+        FEntryBytes += size;
+        if (cached == FLoaded.constEnd()) FLoadedBytes += size;
+        if (FLoadedBytes > uint64_t(FFileSize) || FEntryBytes > SharedReadFactor * uint64_t(FFileSize))
             Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
                                 "bytes than the file.")
                      .arg(Hex(uint64_t(at))));
-        const quint64 key = (quint64(rva) << 32) | size;
-        const auto cached = FLoaded.constFind(key);
         if (cached != FLoaded.constEnd()) {
             resource.Data = *cached;
             return;
@@ -264,6 +267,8 @@ private:
     QSet<uint32_t> FVisited;
     QHash<quint64, QByteArray> FLoaded;
     uint64_t FLoadedBytes = 0;
+    uint64_t FEntryBytes = 0;
+    static constexpr uint64_t SharedReadFactor = 32;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 
 namespace {
@@ -186,6 +187,16 @@ TResourceItemViewDatabaseFactory SetResourceItemViewDatabaseClass(TResourceItemV
 }
 
 void koResourceView_Finalize() { Registry().Reset(); }
+
+QCursor ShownCursor(const QImage& Image, QPoint Hotspot)
+{
+    constexpr int MaxCursorSide = 256;
+    if (Image.width() <= MaxCursorSide && Image.height() <= MaxCursorSide)
+        return QCursor(QPixmap::fromImage(Image), Hotspot.x(), Hotspot.y());
+    const QImage reduced = Image.scaled(MaxCursorSide, MaxCursorSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return QCursor(QPixmap::fromImage(reduced), int(int64_t(Hotspot.x()) * reduced.width() / Image.width()),
+                   int(int64_t(Hotspot.y()) * reduced.height() / Image.height()));
+}
 
 TViewErrorStrip CreateViewErrorStrip(QWidget* Parent, const QPixmap& Picture, const QString& Text)
 {

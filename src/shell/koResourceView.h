@@ -7,6 +7,8 @@
 #include "model/koResourcesItem.h"
 #include "platform/ClassInfo.h"
 
+#include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 #include <functional>
@@ -82,6 +84,10 @@ struct TViewErrorStrip {
     QLabel* Label;
 };
 TViewErrorStrip CreateViewErrorStrip(QWidget* Parent, const QPixmap& Picture, const QString& Text);
+
+// The live cursor of a picture with its hot spot; a picture larger than a cursor can be (256 pixels a
+// side) is reduced to fit, its hot spot with it.
+QCursor ShownCursor(const QImage& Image, QPoint Hotspot);
 
 // Class-level questions of a view factory.
 class TResourceItemViewFactoryClassInfo : public TClassInfo {

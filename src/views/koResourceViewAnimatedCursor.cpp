@@ -128,6 +128,7 @@ void TAnimatedCursorResourceItemView::LoadView()
     ClearImage();
     PanelError->hide();
     FPictures.clear();
+    FPicturesCharge.Release();
     const int frames = FItem ? FItem->FrameCount() : 0;
     FHasTestCursor = frames > 0;
     if (frames == 0) return;
@@ -184,26 +185,61 @@ void TAnimatedCursorResourceItemView::ShowStep()
     if (FPointerOver) UpdateTestCursor();
 }
 
+QSize TAnimatedCursorResourceItemView::ShownFrameBound() const
+{
+    // The panel before it is laid out is small or empty: a frame is kept no smaller than a cursor.
+    return Panel1->size().expandedTo(QSize(256, 256));
+}
+
+bool TAnimatedCursorResourceItemView::ChargePictures(bool Check)
+{
+    int64_t pixels = 0;
+    for (const std::optional<QImage>& picture : FPictures)
+        if (picture) pixels += int64_t(picture->width()) * picture->height();
+    try {
+        FPicturesCharge.Take(FItem ? FItem->Module() : nullptr, pixels, 1, Check, QStringLiteral("animation's frames"));
+        return true;
+    } catch (const EPictureBudget&) {
+        return false;
+    }
+}
+
 const QImage& TAnimatedCursorResourceItemView::FramePicture(int Index)
 {
     std::optional<QImage>& picture = FPictures[size_t(Index)];
-    if (!picture) {
-        picture = QImage();
-        try {
-            // As the graphics view shows an image: transparent pixels keyed out, inverting ones in their
-            // display colour.
-            if (TCustomIconCursorResourceItem* frame = FItem->Frame(Index)) {
+    if (picture) return *picture;
+    // Tried once: a frame that cannot be had stays empty until the view loads again.
+    picture = QImage();
+    try {
+        // As the graphics view shows an image: transparent pixels keyed out, inverting ones in their
+        // display colour.
+        if (TCustomIconCursorResourceItem* frame = FItem->Frame(Index)) {
+            QImage image;
+            {
                 TBitmap bitmap;
                 frame->AssignTo(bitmap);
-                picture = bitmap.ToQImage();
+                image = bitmap.ToQImage();
             }
-        } catch (const EAssertionFailed&) {
-            throw;
-        } catch (const Exception& error) {
-            // A frame that cannot be drawn shows nothing and says why; the animation goes on.
-            LabelError->setText(error.Message());
-            PanelError->show();
+            const QSize bound = ShownFrameBound();
+            if (image.width() > bound.width() || image.height() > bound.height())
+                image = image.scaled(bound, Qt::KeepAspectRatio, Qt::FastTransformation);
+            // The frame's own pixels can go: the module's budget takes them back when it needs room.
+            frame->ReleaseDecoded();
+            picture = image;
+            if (!ChargePictures(true)) {
+                // Room is made by letting the other kept frames go; they are made again when shown.
+                for (size_t i = 0; i < FPictures.size(); ++i)
+                    if (i != size_t(Index)) FPictures[i].reset();
+                ChargePictures(false);
+            }
         }
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const Exception& error) {
+        // A frame that cannot be drawn shows nothing and says why; the animation goes on.
+        picture = QImage();
+        LabelError->setText(error.Message());
+        PanelError->show();
     }
     return *picture;
 }
@@ -221,7 +257,7 @@ const QCursor* TAnimatedCursorResourceItemView::GetTestCursor(int Index)
             if (!icon || icon->Empty()) throw EInvalidGraphic(QString::fromUtf8(SCursorError));
             // An icon has no hot spot: it points with its middle.
             const QPoint hotspot = isIcon ? QPoint(icon->Width() / 2, icon->Height() / 2) : icon->Hotspot();
-            cursor = QCursor(QPixmap::fromImage(icon->ToQImage()), hotspot.x(), hotspot.y());
+            cursor = ShownCursor(icon->ToQImage(), hotspot);
         } catch (const EAssertionFailed&) {
             throw;
         } catch (const Exception&) {

@@ -2,6 +2,7 @@
 // and over the picture the mouse pointer becomes the animation itself.
 #pragma once
 
+#include "model/PictureBudget.h"
 #include "shell/koResourceView.h"
 
 #include <QCursor>
@@ -50,14 +51,20 @@ private:
     void ClearImage();
     // Shows the frame of the current step and starts the step's count of jiffies.
     void ShowStep();
-    // The picture of a frame, made once per load; a null image when the frame cannot be drawn.
+    // The picture of a frame, made when it is first shown at no more than the size the view shows it,
+    // and kept while the module's budget has room; a null image when the frame cannot be drawn (said once).
     const QImage& FramePicture(int Index);
+    // Charges what the kept pictures hold; false when the budget has no room for them.
+    bool ChargePictures(bool Check);
+    QSize ShownFrameBound() const;
     // The live cursor of a frame, made on first need; nullptr (and the error strip) when it cannot be.
     const QCursor* GetTestCursor(int Index);
     void UpdateTestCursor();
 
     TCustomAnimatedIconCursorResourceItem* FItem = nullptr;
     std::vector<std::optional<QImage>> FPictures;
+    // The kept pictures' pixels, counted in the module's budget.
+    TPictureCharge FPicturesCharge;
     // Qt has no animated cursor: one cursor per frame, swapped at each step while the pointer is over
     // the picture.
     std::vector<std::optional<QCursor>> FTestCursors;

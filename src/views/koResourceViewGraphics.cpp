@@ -17,12 +17,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 const char* const SCursorError = "Failed to load live cursor preview";
@@ -90,13 +93,17 @@ QAction* CheckAction(const char* Caption, QObject* Parent)
 }
 
 namespace {
-// What the header of a JPEG (its frame header) or a BMP file says of the picture's size, read without
-// decoding; empty for other data. Raw items of these kinds are decoded only here.
+// What the header of a picture says of its size, read without decoding: a JPEG's frame header, a BMP
+// file's info header, a PNG's header chunk, a GIF's logical screen, the header of the image an .ico or
+// .cur file shows; empty for other data. Raw items of these kinds are decoded only here.
 QSize ClaimedPictureSize(const QByteArray& Data)
 {
     const auto* d = reinterpret_cast<const uint8_t*>(Data.constData());
     const int64_t n = Data.size();
     const auto be16 = [&](int64_t At) { return int(d[At]) << 8 | d[At + 1]; };
+    if (Data.startsWith("\x89PNG\r\n\x1A\n")) return IconImageHeaderSize(Data);
+    if (n >= 10 && (Data.startsWith("GIF87a") || Data.startsWith("GIF89a"))) return QSize(d[6] | d[7] << 8, d[8] | d[9] << 8);
+    if (n >= 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0) return TIcon::ChosenImageSize(Data);
     if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
         const auto le32 = [&](int64_t At) {
             return int32_t(uint32_t(d[At]) | uint32_t(d[At + 1]) << 8 | uint32_t(d[At + 2]) << 16 | uint32_t(d[At + 3]) << 24);
@@ -127,6 +134,43 @@ QSize ClaimedPictureSize(const QByteArray& Data)
     return {};
 }
 } // namespace
+
+// The largest side a view shows a picture at: that of the screens, or 1024. A larger picture is held
+// reduced to fit it, as the panes never show more pixels than that.
+int MaxShownSide()
+{
+    int side = 1024;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        side = std::max({side, screen->virtualSize().width(), screen->virtualSize().height()});
+    return side;
+}
+
+// Bitmap reduced to Size by picking the nearest pixel, in its own format, palette and transparency.
+TBitmap ReducedBitmap(const TBitmap& Bitmap, const QSize& Size)
+{
+    TBitmap reduced(Size.width(), Size.height(), Bitmap.PixelFormat());
+    if (Bitmap.BitCount() <= 8) reduced.SetPalette(Bitmap.Palette());
+    reduced.SetAlphaFormat(Bitmap.AlphaFormat());
+    reduced.SetTransparent(Bitmap.Transparent());
+    // The key colour of the whole picture, not that of the reduced corner.
+    reduced.SetTransparentMode(tmFixed);
+    reduced.SetTransparentColor(Bitmap.TransparentColor());
+    const int bits = Bitmap.BitCount();
+    std::vector<int> columns(size_t(Size.width()));
+    for (int x = 0; x < Size.width(); ++x) columns[size_t(x)] = int(int64_t(x) * Bitmap.Width() / Size.width());
+    for (int y = 0; y < Size.height(); ++y) {
+        const int sourceY = int(int64_t(y) * Bitmap.Height() / Size.height());
+        if (bits < 8) {
+            for (int x = 0; x < Size.width(); ++x) reduced.SetPixelIndex(x, y, Bitmap.PixelIndex(columns[size_t(x)], sourceY));
+            continue;
+        }
+        const int bytes = bits / 8;
+        const uint8_t* in = Bitmap.ScanLine(sourceY);
+        uint8_t* out = reduced.ScanLine(y);
+        for (int x = 0; x < Size.width(); ++x) std::memcpy(out + x * bytes, in + columns[size_t(x)] * bytes, size_t(bytes));
+    }
+    return reduced;
+}
 
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
 // cursor images paint themselves, their screen-inverting pixels in a colour of their own (no picture
@@ -314,6 +358,8 @@ void TGraphicResourceItemView::ClearImage()
 {
     FImage.reset();
     FCharge.Release();
+    FHeld.Release();
+    FFullSize = QSize();
     FShown[0].reset();
     FShown[1].reset();
     FTestCursor.reset();
@@ -334,6 +380,7 @@ void TGraphicResourceItemView::SetImage(const TGraphic* G)
     } else {
         FImage = G->Clone();
     }
+    ReduceImage();
 }
 
 void TGraphicResourceItemView::GetImageData(TCustomResourceItem* Item, TStream& Stream) { Item->SaveToStream(Stream); }
@@ -406,6 +453,7 @@ void TGraphicResourceItemView::LoadView()
 
     ApplyTransparency();
     if (FImage && FImageType.isEmpty()) FImageType = GraphicCaption(*FImage);
+    ReduceImage();
     PaintBoxPrimary->update();
     PaintBoxSecondary->update();
     if (!FLoaded && FImage) {
@@ -435,6 +483,30 @@ void TGraphicResourceItemView::ApplyTransparency()
         bitmap->SetTransparentMode(tmFixed);
         bitmap->SetTransparentColor(color);
     }
+}
+
+void TGraphicResourceItemView::ReduceImage()
+{
+    if (!FImage || FImage->Empty()) return;
+    const QSize full(FImage->Width(), FImage->Height());
+    const int side = MaxShownSide();
+    if (full.width() > side || full.height() > side) {
+        const QSize size = full.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        if (auto* bitmap = dynamic_cast<TBitmap*>(FImage.get())) {
+            FImage = std::make_unique<TBitmap>(ReducedBitmap(*bitmap, size));
+        } else {
+            // Other pictures are shown as their pixels.
+            const bool transparent = FImage->Transparent();
+            const QImage image = FImage->ToQImage().scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(image));
+            FImage->SetTransparent(transparent);
+        }
+        FFullSize = full;
+    }
+    // Held beside the item's own pixels: the picture and its two shown images, 4 bytes a pixel each.
+    TCustomResourceItem* item = ResourceItem();
+    FHeld.Take(item ? item->Module() : nullptr, int64_t(FImage->Width()) * FImage->Height(), 3, false,
+               QStringLiteral("picture"));
 }
 
 const QImage& TGraphicResourceItemView::ShownImage(bool Transparent)
@@ -475,7 +547,7 @@ bool TGraphicResourceItemView::GetImageSize(QSize& Size)
         Size = QSize(0, 0);
         return false;
     }
-    Size = QSize(FImage->Width(), FImage->Height());
+    Size = FFullSize.isValid() ? FFullSize : QSize(FImage->Width(), FImage->Height());
     return true;
 }
 
@@ -552,7 +624,7 @@ const QCursor* TGraphicResourceItemView::GetTestCursor()
         try {
             const std::unique_ptr<TIcon> cursor = ItemToIcon(ResourceItem(), false);
             if (!cursor || cursor->Empty()) throw EInvalidGraphic(Str(SCursorError));
-            FTestCursor = QCursor(QPixmap::fromImage(cursor->ToQImage()), cursor->Hotspot().x(), cursor->Hotspot().y());
+            FTestCursor = ShownCursor(cursor->ToQImage(), cursor->Hotspot());
         } catch (const std::exception&) {
             FHasTestCursor = false;
             ShowError(Str(SCursorError));

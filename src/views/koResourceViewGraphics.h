@@ -63,6 +63,8 @@ public:
     // A reload that fails on a change shows its message in the strip: the change itself went through.
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
 
+    // The picture as this view holds it: a picture larger than the view can show is held reduced
+    // (GetImageSize still gives its own size).
     TGraphic* Image() const { return FImage.get(); }
     // Shows a copy of G (an icon becomes a bitmap); nullptr clears the view.
     void SetImage(const TGraphic* G);
@@ -95,6 +97,9 @@ private:
     friend class TGraphicPaintBox;
     void ClearImage();
     void ApplyTransparency();
+    // Replaces a picture larger than a screen by a copy reduced to fit one, and charges what the view
+    // holds to the item's module.
+    void ReduceImage();
     void ShowError(const QString& Message);
     // The live cursor of a cursor item, made on first use; none when it cannot be made.
     const QCursor* GetTestCursor();
@@ -114,6 +119,10 @@ private:
     // A picture decoded here from an item's raw bytes, charged to the item's module from its header.
     TPictureCharge FCharge;
     std::optional<QImage> FShown[2];
+    // The picture's own size, when FImage holds it reduced.
+    QSize FFullSize;
+    // What the view holds (its picture and the images it paints), counted in the module's budget.
+    TPictureCharge FHeld;
     std::optional<QCursor> FTestCursor;
     bool FHasTestCursor = false;
     bool FHasHotSpot = false;

@@ -17,6 +17,9 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         FApplication = std::make_unique<QApplication>(FArgc, FArgv);
     }
+    // A process ending in exit() without TearDown (a death test) keeps its application, as the program's
+    // does in main(): destroyed among the static destructors, it would outlive what it needs.
+    ~TQtApplicationEnvironment() override { (void)FApplication.release(); }
     void TearDown() override
     {
         // Cursors must go before the application does.

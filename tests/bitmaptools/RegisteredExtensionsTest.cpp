@@ -20,6 +20,10 @@
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/actions/koBitmapEditorActionView.h"
 #include "bitmaptools/actions/koBitmapEditorActionZonePlate.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerGrid.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerHSL.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerHSV.h"
+#include "bitmaptools/pickers/koBitmapEditorColorPickerHexagon.h"
 #include "bitmaptools/tools/koBitmapEditorToolBrush.h"
 #include "bitmaptools/tools/koBitmapEditorToolCircle.h"
 #include "bitmaptools/tools/koBitmapEditorToolDropper.h"
@@ -36,6 +40,8 @@
 #include "bitmaptools/tools/koBitmapEditorToolZoom.h"
 
 #include <QImage>
+
+#include <cstdlib>
 
 namespace registered_extensions_test {
 
@@ -142,6 +148,32 @@ TEST_F(RegisteredExtensions, EveryActionShowsACaptionAndAGlyphOfItsOwn)
 TEST_F(RegisteredExtensions, EveryToolShowsACaptionAndAGlyphOfItsOwn)
 {
     CheckEach(BitmapEditorToolService(), "TOOL_DEFAULT22", gsMedium, 22);
+}
+
+// A process that ends without finalizing its units (Qt calls exit() when the display goes, under a modal
+// dialog) runs the destructors of every static in no set order: the registered factories and colour pickers
+// must go without touching registries already gone. The factories registered after their registries and
+// before them both: the pickers start before the actions here, after them in the program.
+TEST(ExitWithoutFinalizing, EndsCleanlyWithEveryFactoryRegistered)
+{
+    for (const bool pickersFirst : {true, false}) {
+        SCOPED_TRACE(pickersFirst);
+        EXPECT_EXIT(
+            {
+                const auto pickers = [] {
+                    koBitmapEditorColorPickerGrid_Initialize();
+                    koBitmapEditorColorPickerHexagon_Initialize();
+                    koBitmapEditorColorPickerHSL_Initialize();
+                    koBitmapEditorColorPickerHSV_Initialize();
+                };
+                if (pickersFirst) pickers();
+                koBitmapEditorAction_Initialize();
+                for (const TUnit& unit : Units) unit.Initialize();
+                if (!pickersFirst) pickers();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace registered_extensions_test

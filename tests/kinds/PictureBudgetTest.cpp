@@ -16,7 +16,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace {
 TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
@@ -318,4 +320,26 @@ TEST_F(PictureBudget, GifFramesAreChargedFromTheirHeaders)
     EXPECT_EQ(Used(), 6);
     delete small;
     EXPECT_EQ(Used(), 0);
+}
+
+// PNG sides are read as 32 bits unsigned: their product, and that of larger figures, is refused as past
+// the budget, never computed with overflow.
+TEST_F(PictureBudget, SidesOfThirtyTwoBitsAreRefusedWithoutOverflow)
+{
+    const QByteArray huge = PngHeaderOnly(0xFFFFFFFFu, 0xFFFFFFFFu);
+    auto* icon = dynamic_cast<TCustomIconCursorResourceItem*>(Load(Ord(RT_ICON), 1, huge));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(MessageOf([&] { TBitmap b; icon->AssignTo(b); }).startsWith(
+        QStringLiteral("The icon image of 4294967295 x 4294967295 pixels is not decoded")));
+    EXPECT_EQ(Used(), 0);
+    EXPECT_EQ(Saved(icon), huge);
+    for (const auto& [width, height] : {std::pair<int64_t, int64_t>{INT64_MAX, INT64_MAX}, {int64_t(1) << 40, int64_t(1) << 40},
+                                        {INT64_MAX, 2}}) {
+        EXPECT_EQ(PictureArea(width, height), INT64_MAX);
+        TPictureCharge charge;
+        EXPECT_THROW(charge.Take(&Module, width, height, true, QStringLiteral("picture")), EPictureBudget);
+        EXPECT_EQ(Used(), 0);
+    }
+    EXPECT_EQ(PictureArea(-5, 7), 0);
+    EXPECT_EQ(PictureArea(5792, 5792), int64_t(5792) * 5792);
 }

@@ -172,6 +172,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         int Items; // -1: the module is refused
         QString Shown; // in every item's view, or in the error of a refused module
         int Only = -1; // when not -1, only this item's view shows it (an icon group's view shows its directory)
+        int Chosen = -1; // when not -1, only the first items are chosen (each costs a picture's decoding)
+        int64_t ShowBound = 700 * MiB; // growth of the resident peak while they are chosen
     } cases[] = {
         {Corpus + "/res/module--res-bmp-rle8-2p28-x4.res", 4, refusedBitmap},
         {Corpus + "/res/module--res-bmp-rle8-2p28-x16.res", 16, refusedBitmap},
@@ -193,6 +195,19 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {Corpus + "/res/module--res-jpeg-8192-header-only.res", 1,
          QStringLiteral("The picture of 8192 x 8192 pixels is not decoded: with the module's other pictures it "
                         "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
+        // Pictures held by raw data are charged from their header, the image an .ico shows included.
+        {Corpus + "/res/module--res-rcdata-ico-png-16384.res", 1,
+         QStringLiteral("The picture of 16384 x 16384 pixels is not decoded: with the module's other pictures it "
+                        "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
+        // Pictures just under the budget (5792 x 5792): the window shows and edits one at twice its pixels
+        // (128 MiB each) and 300 MiB more.
+        {Corpus + "/res/module--res-icon-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
+        {Corpus + "/res/module--res-cursor-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
+        // Animations of such frames: each frame is made when it is shown, the view plays on.
+        {Corpus + "/res/module--res-ani-png-5792-x30.res", 1, QString(), -1, -1, 556 * MiB},
+        {Corpus + "/res/module--res-ani-png-4096-x60.res", 1, QString(), -1, -1, 556 * MiB},
+        // One icon's data shared by 30 language entries: read once, every entry opens.
+        {Corpus + "/pe/module--pe-shared-icon-x30-nopad.exe", 0, QString()},
         {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
         {deepFormAndByte, 1, QStringLiteral("the form signature at offset 900524 (4 bytes) runs past the end of the data.")},
         {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
@@ -217,9 +232,14 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
             continue;
         }
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
-        ASSERT_EQ(Module()->Items()->Count(), c.Items);
+        // 0: as many as the module holds, more than one.
+        if (c.Items > 0)
+            ASSERT_EQ(Module()->Items()->Count(), c.Items);
+        else
+            ASSERT_GT(Module()->Items()->Count(), 1);
+        const int items = Module()->Items()->Count();
         TPeakMeter shown;
-        for (int i = 0; i < c.Items; ++i) {
+        for (int i = 0; i < (c.Chosen >= 0 ? std::min(c.Chosen, items) : items); ++i) {
             TCustomResourceItem* item = Module()->Items()->Items(i);
             TFrameAtelier* frame = Form->FrameAtelier();
             frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(item));
@@ -232,12 +252,17 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
             }
             Form->grab();
             ASSERT_EQ(frame->ViewResourceItem(), item);
-            if (c.Only >= 0 && i != c.Only) continue;
+            // An animation plays for a second: the view paints while it does.
+            if (auto* animation = Form->findChild<TAnimatedCursorResourceItemView*>(); animation && animation->isVisible()) {
+                for (int tick = 0; tick < 60; ++tick) animation->TimerAnimationTimer();
+                Form->grab();
+            }
+            if (c.Shown.isEmpty() || (c.Only >= 0 && i != c.Only)) continue;
             const QStringList texts = ShownTexts();
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(c.Shown); }))
                 << "item " << i << ": " << texts.join(" | ").toStdString();
         }
-        EXPECT_LT(shown.Growth(), 700 * MiB);
+        EXPECT_LT(shown.Growth(), c.ShowBound);
         // Nothing was changed by looking.
         EXPECT_FALSE(Form->Dirty());
     }

@@ -37,10 +37,12 @@ int SortKey(TColor Color, TColorSortKey Key)
     return Key == skHue ? hue : Key == skSaturation ? saturation : luminance;
 }
 
+// Never destroyed: a process that ends without finalizing (Qt calls exit() when its display goes) must
+// not run the factories' destructors after the registry they unregister from.
 std::vector<std::unique_ptr<TBitmapEditorColorPickerFactory>>& Factories()
 {
-    static std::vector<std::unique_ptr<TBitmapEditorColorPickerFactory>> factories;
-    return factories;
+    static auto* factories = new std::vector<std::unique_ptr<TBitmapEditorColorPickerFactory>>;
+    return *factories;
 }
 
 } // namespace
