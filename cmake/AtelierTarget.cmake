@@ -26,7 +26,7 @@ function(atelier_target_defaults target)
 endfunction()
 
 # The compiler cache hashes a file named <header>.gch.sum in place of the precompiled header itself
-# (pch_external_checksum): hashing the ~100 MB header cost seconds on every compile. The checksum names
+# (pch_external_checksum; .pch.sum for clang): hashing the ~100 MB header cost seconds on every compile. The checksum names
 # what the header is made from (compiler, build type, Qt, GoogleTest, the headers), so a change of any
 # of them misses the cache; the file's path is the same in every clone, so a fresh clone hits.
 function(atelier_pch_checksum target extra)
@@ -38,5 +38,9 @@ function(atelier_pch_checksum target extra)
   string(APPEND text "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}\n")
   string(APPEND text "Qt ${Qt6_VERSION} GTest ${GTest_VERSION}\n${ATELIER_PCH_HEADERS} ${extra}\n")
   string(SHA256 sum "${text}")
-  file(WRITE ${binary_dir}/CMakeFiles/${target}.dir/cmake_pch.hxx.gch.sum "${sum}\n")
+  set(suffix gch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(suffix pch)
+  endif()
+  file(WRITE ${binary_dir}/CMakeFiles/${target}.dir/cmake_pch.hxx.${suffix}.sum "${sum}\n")
 endfunction()

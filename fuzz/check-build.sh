@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# The quick part of fuzz/run.sh that CI runs: builds one small fuzz target with clang, libFuzzer and the
-# sanitizers (into build/fuzz-check, unoptimized), and runs it once over its corpus. The fuzz targets are
-# the only code built with clang, so a construct that clang refuses would otherwise go unseen until the
-# next fuzzing run.
-#   fuzz/check-build.sh [TARGET]   (default: formstream, which links the smallest library)
+# The quick part of fuzz/run.sh that CI runs. The fuzz targets are the only code built with clang, and
+# those that link the program's widget library compile all of it: a construct that clang refuses there
+# (clang 14 once refused a structured binding captured by a lambda in an editor) would go unseen until
+# the next fuzzing run. So this compiles the widget library's sources with clang, unoptimized and without
+# the sanitizers or debug information, which change nothing that clang accepts (into build/clang-check;
+# the compiler cache keeps later runs quick). The libraries below it are compiled with clang by every
+# fuzz target and by fuzz/run.sh.
+#   fuzz/check-build.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-target=${1:-formstream}
-build=$root/build/fuzz-check
+build=$root/build/clang-check
 clangxx=$(command -v clang++-14 || command -v clang++)
 clangc=$(command -v clang-14 || command -v clang)
 
 if [ ! -f "$build/build.ninja" ]; then
   CC=$clangc CXX=$clangxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DATELIER_BUILD_FUZZ=ON -DATELIER_BUILD_TESTS=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DATELIER_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "fuzz_$target"
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} \
-  "$build/fuzz/fuzz_$target" -runs=0 -rss_limit_mb=2048 "$root/fuzz/corpus/$target" 2>&1 | tail -n 3
+mapfile -t objects < <(ninja -C "$build" -t targets all | grep -o '^src/CMakeFiles/atelier_gui\.dir/[^:]*\.o')
+ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)" "${objects[@]}" | tail -n 1
+echo "clang compiled the ${#objects[@]} sources of the widget library"
