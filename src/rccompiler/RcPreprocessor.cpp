@@ -33,6 +33,7 @@ enum : int {
     RcIncludeDepth = 1014,   // include nesting too deep (fatal)
     RcCannotOpen = 1015,     // cannot open include file (fatal)
     RcFileTooLarge = 1013,   // a script or header past MaxTextFileSize (fatal)
+    RcTextLimit = 1012,      // the scripts and headers of one compile past their limit (fatal)
     RcIdentifierExpected = 1016,
     RcUnexpectedElif = 1018,
     RcUnexpectedElse = 1019,
@@ -1244,7 +1245,21 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
                         .arg(name)
                         .arg(file.size())
                         .arg(MaxTextFileSize));
-    bytes = file.readAll();
+    // At most what is left, and a byte more to see that there is more: a device or a pipe has no size.
+    const qint64 left = FOptions.TextLimit - FBytesRead;
+    bytes = file.read(std::min(MaxTextFileSize, std::max<qint64>(left, 0)) + 1);
+    if (bytes.size() > left)
+        FDiag.Fatal(Frame.File, Line, RcTextLimit,
+                    QStringLiteral("include file '%1' not read: the scripts and headers of one compile are at most %3 "
+                                   "bytes in all, and %2 were read before it.")
+                        .arg(name)
+                        .arg(FBytesRead)
+                        .arg(FOptions.TextLimit));
+    if (bytes.size() > MaxTextFileSize)
+        FDiag.Fatal(Frame.File, Line, RcFileTooLarge,
+                    QStringLiteral("include file too large: '%1' has more than %2 bytes, a script or header at most %2.")
+                        .arg(name)
+                        .arg(MaxTextFileSize));
     const bool system = Frame.System || found == TFound::IncludeFolder;
     Open(path, name, builtin ? name : path, level, readOnly, Frame.File, foundIn, bytes);
     FFrames.back()->System = system;

@@ -195,7 +195,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
                         "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
         {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
         {deepFormAndByte, 1, QStringLiteral("the form signature at offset 900524 (4 bytes) runs past the end of the data.")},
-        {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
+        {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 134217728")},
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
          QStringLiteral("overlaps others: together they hold more bytes than the file.")},
     };
