@@ -336,11 +336,8 @@ public:
         if (!ValidLayerSize(width, height))
             Fail(QStringLiteral("%1 at offset %2 has the size %3 x %4, which is not valid.").arg(name).arg(at).arg(width).arg(height));
         if (count < 1) {
-            Take(int64_t(width) * height, name, at);
-            if (FDecode) {
-                record.Bitmap.SetSize(width, height);
-                record.Bitmap.Clear(0xFF000000);
-            }
+            // Our writer gives no pixels only for an empty bitmap; a size without pixels holds nothing, and a
+            // few bytes must not open a layer of gigabytes: the layer is empty and costs nothing.
         } else if (record.Version < 4) {
             int64_t area = 0;
             record.Bitmap = Picture(Reader, name + QStringLiteral(" picture"), &area);
