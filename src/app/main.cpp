@@ -205,8 +205,9 @@ public:
             FOwner = nullptr;
             owner->FTrackModule = nullptr;
         } else if (Notification == rnChanged || Notification == rnAdded || Notification == rnRemoved) {
-            // A resource added or removed is a change of the module as much as an edit.
-            FOwner->ModuleChanged();
+            // A resource added or removed is a change of the module as much as an edit; a change that
+            // brought the module back to what was read or saved leaves it unmarked.
+            FOwner->ModuleChanged(Notification != rnChanged || !FOwner->FTrackModule || FOwner->FTrackModule->Modified());
         }
     }
 
@@ -588,10 +589,10 @@ void TFormMain::EndUpdate()
     if (--FUpdateCount == 0) UpdateCaption();
 }
 
-void TFormMain::ModuleChanged()
+void TFormMain::ModuleChanged(bool Changed)
 {
     if (FUpdateCount > 0) return;
-    FDirty = true;
+    FDirty = Changed;
     UpdateCaption();
 }
 

@@ -140,7 +140,8 @@ public:
     // Change tracking
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
-    void ModuleChanged();
+    // Changed false: a change brought the module back to what was read or saved.
+    void ModuleChanged(bool Changed = true);
     void TrackModule(TCustomResourceModule* Module);
     void UpdateCaption();
 

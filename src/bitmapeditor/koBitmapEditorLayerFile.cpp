@@ -65,7 +65,9 @@ void CheckPicturePixels(int64_t Width, int64_t Height, int64_t Layers)
 {
     const int64_t pixels = PicturePixels(Width, Height, Layers);
     if (pixels <= MaxLayerFilePixels) return;
-    const QString layers = Layers == 1 ? QStringLiteral("1 layer") : QStringLiteral("%1 layers").arg(std::max<int64_t>(Layers, 0));
+    // A picture without layers holds its one bitmap: counted, and named, as one layer.
+    const int64_t held = std::max<int64_t>(Layers, 1);
+    const QString layers = held == 1 ? QStringLiteral("1 layer") : QStringLiteral("%1 layers").arg(held);
     throw EInvalidGraphicOperation(
         QStringLiteral("A picture of %1 x %2 pixels with %3 would hold %4 pixels, more than the %5 pixels a picture may hold.")
             .arg(Width).arg(Height).arg(layers).arg(pixels).arg(MaxLayerFilePixels));
@@ -334,11 +336,8 @@ public:
         if (!ValidLayerSize(width, height))
             Fail(QStringLiteral("%1 at offset %2 has the size %3 x %4, which is not valid.").arg(name).arg(at).arg(width).arg(height));
         if (count < 1) {
-            Take(int64_t(width) * height, name, at);
-            if (FDecode) {
-                record.Bitmap.SetSize(width, height);
-                record.Bitmap.Clear(0xFF000000);
-            }
+            // Our writer gives no pixels only for an empty bitmap; a size without pixels holds nothing, and a
+            // few bytes must not open a layer of gigabytes: the layer is empty and costs nothing.
         } else if (record.Version < 4) {
             int64_t area = 0;
             record.Bitmap = Picture(Reader, name + QStringLiteral(" picture"), &area);

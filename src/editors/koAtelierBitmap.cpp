@@ -13,6 +13,7 @@
 #include "dragdrop/UnicodeStrings.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
+#include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -1071,6 +1072,45 @@ size_t TFrameAtelierBitmap::PictureDigest(const TBitmap& Edited) const
     return digest;
 }
 
+void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
+{
+    FClean.Known = true;
+    FClean.Picture = FPictureInItem;
+    if (FPictureInItem == FPictureRead && !FDataRead.isNull()) {
+        FClean.Data = FDataRead;
+    } else {
+        TBytesStream data;
+        Item->SaveToStream(data);
+        FClean.Data = data.Bytes();
+    }
+    FClean.ParentModified = Item->Parent() && Item->Parent()->Modified();
+    auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item);
+    FClean.HasEntry = image != nullptr;
+    if (image) image->GetResourceDirectory(FClean.Entry);
+}
+
+void TFrameAtelierBitmap::RestoreCleanPicture(TCustomResourceItem* Item)
+{
+    TBytesStream data(FClean.Data);
+    Item->LoadFromStream(data, data.Size());
+    // New bytes make an image's group entry from its pixels: the entry it had unmarked comes back.
+    if (auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item); image && FClean.HasEntry) {
+        TResourceDirectory entry;
+        image->GetResourceDirectory(entry);
+        if (!(entry == FClean.Entry)) image->SetResourceDirectory(FClean.Entry);
+    }
+    // A group marked only through this image's edits is unmarked with it.
+    if (TCustomResourceItem* parent = Item->Parent(); parent && !FClean.ParentModified) {
+        bool others = false;
+        for (TCustomResourceItem* child : *parent->Items()) others = others || (child != Item && child->Modified());
+        if (!others) parent->SetModified(false);
+    }
+    if (TCustomResourceModule* module = Item->Module())
+        module->ItemRestored(Item);
+    else
+        Item->SetModified(false);
+}
+
 void TFrameAtelierBitmap::SaveToItem()
 {
     TCustomResourceItem* item = ResourceItem();
@@ -1082,8 +1122,15 @@ void TFrameAtelierBitmap::SaveToItem()
     // leaves the item, and so the module, as they are.
     const size_t picture = PictureDigest(edited);
     if (picture == FPictureInItem) return;
+    // Unmarked, the item holds what was read or last saved: the picture to come back to unmarked.
+    if (!item->Modified()) RememberCleanPicture(item);
     FSaving = true;
     TFinally done([this] { FSaving = false; });
+    if (FClean.Known && picture == FClean.Picture) {
+        RestoreCleanPicture(item);
+        FPictureInItem = picture;
+        return;
+    }
     if (picture == FPictureRead && !FDataRead.isNull()) {
         // Back at the picture read: the bytes read, not a new encoding of the same pixels.
         TBytesStream data(FDataRead);

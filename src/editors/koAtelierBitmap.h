@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bitmapeditor/koBitmapEditor.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
@@ -353,6 +354,18 @@ private:
     size_t FPictureRead = 0;
     QByteArray FDataRead;
     size_t PictureDigest(const TBitmap& Edited) const;
+    // The picture the item held unmarked (as read, or as last saved) with its bytes: edits that come back
+    // to it give those bytes back and unmark the item, its group and the module as they were then.
+    struct TCleanPicture {
+        bool Known = false;
+        size_t Picture = 0;
+        QByteArray Data;
+        bool ParentModified = false;
+        bool HasEntry = false;
+        TResourceDirectory Entry;
+    } FClean;
+    void RememberCleanPicture(TCustomResourceItem* Item);
+    void RestoreCleanPicture(TCustomResourceItem* Item);
     TResourceItemTransparencyMethod FTransparency = rtmAlpha;
     TColor32 FColorTransparent = 0;
     TColor32 FColorInverse = 0;

@@ -18,6 +18,7 @@ const char* const SUnsupportedBitmapFormat = "Unsupported bitmap format";
 const char* const SInvalidBitmapHeader = "Invalid bitmap header";
 const char* const SBitmapDataTooShort = "Bitmap data of %d bytes is too short for a bitmap header";
 const char* const SBitmapRepairEmpty = "Invalid bitmap header: the image size at offset 6 is 0";
+const char* const SBitmapNotDecoded = "The picture of bitmap %s could not be decoded (%s): its bytes are written as they were read";
 
 const QByteArray& BMSignature()
 {
@@ -194,10 +195,15 @@ void TCustomBitmapResourceItem::KeepData(QByteArray Data, const QByteArray& File
     FHeaderDepth = PixelFormatToColorDepth(BitCountToPixelFormat(head.BitCount));
 }
 
-void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
+QByteArray TCustomBitmapResourceItem::DataAsFile() const
 {
     // The repaired header was warned about when the bytes were read.
-    TBytesStream file(BitmapResourceToFile(FData, false));
+    return BitmapResourceToFile(FData, false);
+}
+
+void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
+{
+    TBytesStream file(DataAsFile());
     Bitmap.LoadFromStream(file);
 }
 
@@ -329,7 +335,24 @@ void TCustomBitmapResourceItem::LoadFromFileStream(TStream& Stream)
     Edited();
 }
 
-void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream) { Bitmap().SaveToStream(Stream); }
+void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream)
+{
+    if (FData.isEmpty()) {
+        Bitmap().SaveToStream(Stream);
+        return;
+    }
+    // Bytes nobody changed are written as read, without a decode: a big picture costs nothing, and one
+    // this program cannot decode still goes where it belongs, with a word that it was not checked.
+    const QByteArray file = DataAsFile();
+    if (FNeedDecode) {
+        try {
+            TBitmap::CheckFile(file);
+        } catch (const Exception& error) {
+            LogMessage(Format(QString::fromLatin1(SBitmapNotDecoded), {FriendlyName(), error.Message()}), rmWarning, this);
+        }
+    }
+    Stream.WriteBuffer(file.constData(), file.size());
+}
 
 void TCustomBitmapResourceItem::InitializeNewItem()
 {
@@ -434,11 +457,7 @@ void TDIBResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     KeepData(std::move(data), file);
 }
 
-void TDIBResourceItem::DecodeData(TBitmap& Bitmap) const
-{
-    TBytesStream file(FData);
-    Bitmap.LoadFromStream(file);
-}
+QByteArray TDIBResourceItem::DataAsFile() const { return FData; }
 
 void TDIBResourceItem::SaveToStream(TStream& Stream)
 {

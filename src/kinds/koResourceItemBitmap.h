@@ -59,8 +59,10 @@ protected:
     TColorDepth GetColorDepth() const override;
     int GetSize() const override;
 
-    // The bytes as read (FData) decoded into Bitmap; the kinds differ in what the bytes hold.
-    virtual void DecodeData(TBitmap& Bitmap) const;
+    // The bytes as read (FData) as a bitmap file; the kinds differ in what the bytes hold.
+    virtual QByteArray DataAsFile() const;
+    // The bytes as read decoded into Bitmap.
+    void DecodeData(TBitmap& Bitmap) const;
     // The bytes as read kept, the picture left to decode: its size and depth come from the header.
     void KeepData(QByteArray Data, const QByteArray& File);
     void EnsureBitmap() const;
@@ -104,7 +106,7 @@ public:
 
 protected:
     int GetSize() const override;
-    void DecodeData(TBitmap& Bitmap) const override;
+    QByteArray DataAsFile() const override;
 };
 
 void koResourceItemBitmap_Initialize();

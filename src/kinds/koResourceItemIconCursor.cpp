@@ -101,6 +101,32 @@ bool ReadIconHead(TStream& Stream, TIconHead& Head)
     return true;
 }
 
+// The size and depth a PNG image decodes to, read from its chunks before the pixels: grey and alpha
+// images become 32 bits, RGB ones 24 unless a transparent colour makes them 32. False for palette
+// images, whose depth comes from the colours their pixels use, and for bytes that hold no PNG header.
+bool ReadPngDecodedHead(const QByteArray& Bytes, qsizetype Start, TIconHead& Head)
+{
+    const TBinaryReader r(Bytes);
+    if (!r.Has(Start, 33) || Bytes.mid(Start, 8) != QByteArray("\x89PNG\r\n\x1A\n", 8) ||
+        Bytes.mid(Start + 12, 4) != "IHDR")
+        return false;
+    const auto be32 = [&](int64_t At) { return uint32_t(r.U8(At)) << 24 | uint32_t(r.U8(At + 1)) << 16 | uint32_t(r.U8(At + 2)) << 8 | r.U8(At + 3); };
+    const int type = r.U8(Start + 25);
+    if (type == 3) return false;
+    bool transparentColor = false;
+    // Chunk by chunk up to the pixels: a transparent colour comes before them.
+    for (int64_t at = Start + 8; r.Has(at, 8);) {
+        const QByteArray name = Bytes.mid(at + 4, 4);
+        if (name == "IDAT" || name == "IEND") break;
+        if (name == "tRNS") transparentColor = true;
+        at += 12 + int64_t(be32(at));
+    }
+    Head.Width = be32(Start + 16);
+    Head.Height = be32(Start + 20);
+    Head.Depth = type == 2 && !transparentColor ? 24 : 32;
+    return true;
+}
+
 // The module whose budget an image is charged to: an animation's frames belong to it through the animation.
 TCustomResourceModule* BudgetModule(const TCustomResourceItem* Item)
 {
@@ -354,12 +380,30 @@ void TCustomIconCursorResourceItem::SetFileDirectory(const TIconDirectoryEntry& 
 // A byte of a directory entry: 0 stands for 256 pixels and more.
 static uint8_t EntryDimension(int Pixels) { return Pixels > 255 ? 0 : uint8_t(Pixels); }
 
+void TCustomIconCursorResourceItem::EntryImageInfo(int& AWidth, int& AHeight, TColorDepth& ADepth) const
+{
+    TIconHead head;
+    if (FState.Contains(isNeedDecodeInfo) && !FState.Contains(isNeedEncode) && FDataStream &&
+        ReadPngDecodedHead(*FDataStream, GetImageType() == 2 ? 4 : 0, head)) {
+        AWidth = int(std::min<int64_t>(head.Width, INT32_MAX));
+        AHeight = int(std::min<int64_t>(head.Height, INT32_MAX));
+        ADepth = head.Depth;
+        return;
+    }
+    AWidth = Width();
+    AHeight = Height();
+    ADepth = ColorDepth();
+}
+
 void TCustomIconCursorResourceItem::GetFileDirectory(TIconDirectoryEntry& Entry) const
 {
+    int width = 0, height = 0;
+    TColorDepth depth = 0;
+    EntryImageInfo(width, height, depth);
     Entry = {};
-    Entry.Width = EntryDimension(Width());
-    Entry.Height = EntryDimension(Height());
-    Entry.ColorCount = ColorDepth() <= 4 ? uint8_t(ColorCount()) : 0;
+    Entry.Width = EntryDimension(width);
+    Entry.Height = EntryDimension(height);
+    Entry.ColorCount = depth <= 4 ? uint8_t(ColorDepthToColorCount(depth)) : 0;
 }
 
 TResourceItemTransparencyMethod TCustomIconCursorResourceItem::GetTransparencyMethod()
@@ -696,18 +740,23 @@ void TCustomIconResourceItem::SetFileDirectory(const TIconDirectoryEntry& Entry)
 
 void TCustomIconResourceItem::GetFileDirectory(TIconDirectoryEntry& Entry) const
 {
-    inherited::GetFileDirectory(Entry);
-    Entry.Planes = 1;
-    Entry.BitCount = uint16_t(ColorDepth());
     // An image nobody changed keeps the entry its group holds, so a compiler that makes the group
-    // from the file writes the entry as read.
+    // from the file writes the entry as read; nothing is decoded for it.
     if (FDirectoryAsRead && FResourceDirectory.IconPlanes() != 0) {
+        Entry = {};
         Entry.Width = FResourceDirectory.IconWidth();
         Entry.Height = FResourceDirectory.IconHeight();
         Entry.ColorCount = FResourceDirectory.IconColorCount();
         Entry.Planes = FResourceDirectory.IconPlanes();
         Entry.BitCount = FResourceDirectory.IconBitCount();
+        return;
     }
+    inherited::GetFileDirectory(Entry);
+    int width = 0, height = 0;
+    TColorDepth depth = 0;
+    EntryImageInfo(width, height, depth);
+    Entry.Planes = 1;
+    Entry.BitCount = uint16_t(depth);
 }
 
 // --- cursor images ---------------------------------------------------------------------------------
@@ -784,6 +833,11 @@ bool TCustomCursorResourceItem::SupportsInverseMask() const { return ColorDepth(
 
 TCursorHotspot TCustomCursorResourceItem::CurrentHotspot() const
 {
+    // Bytes not decoded yet hold it in front: read there, not worth a decode.
+    if (FState.Contains(isNeedDecodeInfo) && FDataStream && FDataStream->size() >= 4) {
+        const TBinaryReader reader(*FDataStream);
+        return {reader.U16(0), reader.U16(2)};
+    }
     EnsureImageInfo();
     return FHotspot;
 }

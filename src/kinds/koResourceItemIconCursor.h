@@ -213,6 +213,9 @@ protected:
     void DoSetFilename(const QString& Value) override;
 
     void EnsureImageInfo() const;
+    // Size and depth for a file's directory entry: bytes as read of a PNG image give them from its
+    // header, so that writing them as a file decodes nothing.
+    void EntryImageInfo(int& AWidth, int& AHeight, TColorDepth& ADepth) const;
     void EnsureImage() const;
     bool GetHasImage() const;
     // The encoded bytes, encoding the bitmaps first when they are newer.

@@ -167,6 +167,9 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
 {
     const bool inBatch = FUpdateCount > 0;
     if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
+    // What no item's mark records: resources added or removed, a change of the module itself.
+    if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
+        FChangedBeside = true;
     if (Notification == rnAdded) FItemAdded = true;
     if (!FSubscriptions || (inBatch && (Notification == rnChanging || Notification == rnChanged))) return;
     if (FHeld && Notification != rnUnsubscribe) {
@@ -178,11 +181,25 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     });
 }
 
+void TCustomResourceModule::ItemRestored(TCustomResourceItem* Item)
+{
+    ATELIER_ASSERT(Item && Item->Module() == this);
+    Item->SetModified(false);
+    bool marked = FChangedBeside;
+    for (TCustomResourceItem* item : *Items()) marked = marked || item->Modified();
+    FModified = marked;
+    if (!FSubscriptions || FHeld) return;
+    NotifyEach(*FSubscriptions, false, [&](IResourceItemNotification* subscriber) {
+        subscriber->ResourceItemNotification(Item, rnChanged);
+    });
+}
+
 void TCustomResourceModule::HoldNotifications()
 {
     ATELIER_ASSERT(!FHeld);
     FHeld = std::make_unique<std::vector<THeldNotification>>();
     FHeldModified = FModified;
+    FHeldChangedBeside = FChangedBeside;
     FHeldItemAdded = FItemAdded;
 }
 
@@ -192,6 +209,7 @@ void TCustomResourceModule::ReleaseNotifications(bool Deliver)
     std::unique_ptr<std::vector<THeldNotification>> held = std::move(FHeld);
     if (!Deliver) {
         FModified = FHeldModified;
+        FChangedBeside = FHeldChangedBeside;
         FItemAdded = FHeldItemAdded;
         return;
     }
@@ -269,6 +287,7 @@ void TCustomResourceModule::Clear()
         FFilename.clear();
     }
     FModified = false;
+    FChangedBeside = false;
 }
 
 TResourceSymbols* TCustomResourceModule::Symbols()
@@ -401,6 +420,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     FFilename = FileName;
     AfterSave();
     FModified = false;
+    FChangedBeside = false;
 }
 
 void TCustomResourceModule::NumberChildItems()
@@ -476,6 +496,7 @@ void TCustomResourceModule::AfterLoad()
         }
         Items()->Sort();
         FModified = false;
+        FChangedBeside = false;
         FItemAdded = false;
         const std::vector<TCustomResourceItem*> roots = RootItems(Items());
         for (TCustomResourceItem* item : roots)
@@ -484,6 +505,7 @@ void TCustomResourceModule::AfterLoad()
             if (item->ClassType()->ParentClass() && Items()->Contains(item) && !item->Parent()) item->AfterLoad();
         if (FItemAdded) Items()->Sort();
         FModified = false;
+        FChangedBeside = false;
     } catch (...) {
         FModuleState.Exclude(msLoading);
         ClearLoadIndex();

@@ -94,7 +94,16 @@ public:
     const QString& Filename() const { return FFilename; }
     void SetFilename(const QString& Value) { FFilename = Value; }
     bool Modified() const { return FModified; }
-    void SetModified(bool Value) { FModified = Value; }
+    void SetModified(bool Value)
+    {
+        FModified = Value;
+        if (!Value) FChangedBeside = false;
+    }
+    // An editor brought Item back to what was read or last saved: the item is unmarked, and the module too
+    // when nothing else of it is changed since (no other item marked, none added or removed, no change of
+    // the module itself). Subscribers hear rnChanged of the item, without marking anything again: the
+    // module's Modified() then says whether it is still changed.
+    void ItemRestored(TCustomResourceItem* Item);
     bool ItemAdded() const { return FItemAdded; }
     // From HoldNotifications to ReleaseNotifications the subscribers hear nothing, so that an attempt
     // that may fail tells nobody: Deliver sends what was held, in order (an item deleted meanwhile is
@@ -132,6 +141,8 @@ private:
     bool FNeedFix = false;
     QString FFilename;
     bool FModified = false;
+    // A change that no item's mark records happened since the last load or save.
+    bool FChangedBeside = false;
     bool FItemAdded = false;
     bool FDeferDefaultSymbols = false;
     bool FDefaultSymbolsLoaded = false;
@@ -149,6 +160,7 @@ private:
     };
     std::unique_ptr<std::vector<THeldNotification>> FHeld;
     bool FHeldModified = false;
+    bool FHeldChangedBeside = false;
     bool FHeldItemAdded = false;
     void ClearLoadIndex() const;
 };

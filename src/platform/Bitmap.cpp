@@ -589,9 +589,12 @@ void DecodeMasked(const TBinaryReader& pixels, const TBitmapInfo& info, int64_t 
 
 } // namespace
 
-void TBitmap::LoadFromStream(TStream& Stream)
+void TBitmap::LoadFromStream(TStream& Stream) { Read(Stream.ReadBytes(Stream.Size() - Stream.Position()), false); }
+
+void TBitmap::CheckFile(const QByteArray& File) { TBitmap().Read(File, true); }
+
+void TBitmap::Read(const QByteArray& file, bool HeaderOnly)
 {
-    const QByteArray file = Stream.ReadBytes(Stream.Size() - Stream.Position());
     try {
         const TBinaryReader r(file);
         if (r.U16(0, "The bitmap file header") != 0x4D42) Fail(QStringLiteral("Bitmap image is not valid"));
@@ -703,6 +706,10 @@ void TBitmap::LoadFromStream(TStream& Stream)
             if (info.Width > MaxDimension || info.Height > MaxDimension || int64_t(info.Width) * info.Height > MaxPixels)
                 Fail(QStringLiteral("The bitmap size %1 x %2 at offset 18 is too large.").arg(info.Width).arg(info.Height));
         };
+        if (HeaderOnly) {
+            checkSize();
+            return;
+        }
         if (rle) {
             // RLE data can claim any size in a few bytes: cap the pixels before allocating, at what a
             // module's pictures may hold, as every caller decodes without one.

@@ -138,6 +138,9 @@ public:
     // it). Other masks are applied: pf32bit with an alpha mask, else pf24bit. RLE is decoded to pf8bit
     // or pf4bit. A failed load leaves the bitmap empty.
     void LoadFromStream(TStream& Stream) override;
+    // Raises what LoadFromStream would raise of File's headers, masks, colour table and size, without
+    // making its pixels.
+    static void CheckFile(const QByteArray& File);
     // An untouched bitmap writes the bytes it was read from; a changed one writes its header version
     // again where its pixels allow (RLE and masks other than the standard ones become BI_RGB).
     void SaveToStream(TStream& Stream) const override;
@@ -155,6 +158,7 @@ public:
     void Assign(const QImage& Image) { *this = FromQImage(Image); }
 
 private:
+    void Read(const QByteArray& file, bool HeaderOnly);
     void Touch() { FSource.clear(); }
     void Allocate();
 

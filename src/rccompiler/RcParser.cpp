@@ -7,6 +7,7 @@
 #include "../platform/Exceptions.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QHash>
 
 namespace rc {
@@ -190,6 +191,7 @@ struct TParser::TImpl {
     QHash<QString, QString> FoundFiles; // "file index|name as written" -> path found, or empty
     QString LastFile;                   // the file read last and its bytes: statements in a row
     QByteArray LastFileData;            // often name the same one
+    int64_t FilesRead = 0;              // bytes of every resource file read, each read counted
     TResourceStatement Defaults; // the top-level LANGUAGE, VERSION and CHARACTERISTICS
     uint16_t ImageOrdinal = 0;
     std::shared_ptr<TStringTables> StringTables;
@@ -646,13 +648,30 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Fatal(At, rcErrFileNotFound, QStringLiteral("cannot open file: %1").arg(Written));
-    if (file.size() > RcMaxResourceFileSize)
+    const int64_t fileLimit = FImpl->Options.FileLimit;
+    const auto tooLarge = [&](const QString& Size) {
         Fatal(At, rcErrFileTooLarge,
               QStringLiteral("file too large for a resource: %1 has %2 bytes, a resource at most %3")
+                  .arg(Written, Size)
+                  .arg(fileLimit));
+    };
+    const int64_t left = FImpl->Options.FilesLimit - FImpl->FilesRead;
+    const auto pastAll = [&] {
+        Fatal(At, rcErrFileTooLarge,
+              QStringLiteral("file not read: %1 would take the resource files of one compile past %2 bytes in all, "
+                             "with %3 read before it")
                   .arg(Written)
-                  .arg(file.size())
-                  .arg(RcMaxResourceFileSize));
-    FImpl->LastFileData = file.readAll();
+                  .arg(FImpl->Options.FilesLimit)
+                  .arg(FImpl->FilesRead));
+    };
+    if (file.size() > fileLimit) tooLarge(QString::number(file.size()));
+    if (file.size() > left) pastAll();
+    // A byte more than may come, to see that there is more: a device or a pipe has no size.
+    QByteArray data = file.read(std::max<int64_t>(std::min(fileLimit, left), 0) + 1);
+    if (data.size() > fileLimit) tooLarge(QStringLiteral("more than %1").arg(fileLimit));
+    if (data.size() > left) pastAll();
+    FImpl->FilesRead += data.size();
+    FImpl->LastFileData = std::move(data);
     FImpl->LastFile = path;
     return FImpl->LastFileData;
 }

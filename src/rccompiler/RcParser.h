@@ -30,10 +30,12 @@ enum TParseError : int {
     rcWarnTruncated = 4101,       // a value cut to what the resource can hold
 };
 
-// The most bytes one resource file may give: a module's resource section addresses its data with 31-bit
-// offsets, so no larger resource can be written into a module (a RES record would take under 4 GiB).
-// Checked before the file is read.
-constexpr int64_t RcMaxResourceFileSize = 0x7FFFFFF0;
+// The most bytes one resource file may give, and all the resource files of one compile together: the
+// compile holds them, then the RES it writes, then the module read from it, so what cannot be held is
+// refused from the file's size before it is read. Of the order of a module's picture budget (128 MiB of
+// pixels at 32 bits); a module's resource section could address more (31-bit offsets).
+constexpr int64_t RcMaxResourceFileSize = int64_t(128) << 20;
+constexpr int64_t RcMaxResourceFilesSize = int64_t(256) << 20;
 
 // A resource type or name: an ordinal, or a name (upper-cased when it names a resource).
 struct TNameOrdinal {
@@ -185,6 +187,9 @@ struct TParserOptions {
     std::function<QString(const QString& Name, int FromFile)> FindFile;
     // The name of a file-table entry as written (the symbol map's FileName).
     std::function<QString(int File)> FileName;
+    // The bytes of one resource file, and of all those the compile reads.
+    int64_t FileLimit = RcMaxResourceFileSize;
+    int64_t FilesLimit = RcMaxResourceFilesSize;
 };
 
 // Everything a compile produced.
@@ -255,8 +260,8 @@ public:
     TNameOrdinal NameOrOrdinal();
     // A quoted file name (unescaped) or an unquoted run of adjacent tokens such as res\app.ico.
     QString FileName();
-    // Reads a resource file named as written; fatal when it cannot be found or read, or is larger than
-    // RcMaxResourceFileSize.
+    // Reads a resource file named as written; fatal when it cannot be found or read, or would pass the
+    // limits of the options (one file, all files).
     QByteArray ReadResourceFile(const QString& Written, const TToken& At);
 
     // LANGUAGE, VERSION, CHARACTERISTICS after the statement's header: true when one was parsed.

@@ -33,6 +33,7 @@ enum : int {
     RcIncludeDepth = 1014,   // include nesting too deep (fatal)
     RcCannotOpen = 1015,     // cannot open include file (fatal)
     RcFileTooLarge = 1013,   // a script or header past MaxTextFileSize (fatal)
+    RcTextLimit = 1012,      // the scripts and headers of one compile past their limit (fatal)
     RcIdentifierExpected = 1016,
     RcUnexpectedElif = 1018,
     RcUnexpectedElse = 1019,
@@ -768,27 +769,32 @@ QString TPreprocessor::TImpl::Decode(const QByteArray& Bytes, int CodePage)
     }
 }
 
-// The next piece of a file read in a code page: up to the end of the next line that mentions
-// code_page, so a #pragma there changes how the rest is read.
+// The next piece of a file read in a code page: about a megabyte, up to a line end or a zero byte (which
+// no code page uses inside a character), never past the end of a line that mentions code_page, so that a #pragma
+// there changes how the rest is read. A file the lexer leaves early (a header that includes itself on
+// its first line) holds its bytes and a piece of text, not its whole text too; the bytes go once decoded.
 QStringView TPreprocessor::TImpl::Refill(TFrame& Frame)
 {
+    constexpr qsizetype Piece = qsizetype(1) << 20;
     const QByteArray& bytes = Frame.Bytes;
     const qsizetype before = Frame.Text.size();
     // A piece may decode to nothing (a lone lead byte); the lexer needs more text or the end.
     while (Frame.ByteOffset < bytes.size() && Frame.Text.size() == before) {
+        const qsizetype from = Frame.ByteOffset;
+        const QByteArrayView window = QByteArrayView(bytes).sliced(from, std::min(bytes.size() - from, Piece));
+        const qsizetype hit = window.indexOf(QByteArrayView("code_page"));
+        qsizetype eol = from + (hit >= 0 ? hit : window.size() - 1);
+        const auto ends = [&](char c) { return c == '\n' || c == '\r' || (hit < 0 && c == '\0'); };
+        while (eol < bytes.size() && !ends(bytes[eol])) ++eol;
         qsizetype end = bytes.size();
-        const qsizetype hit = bytes.indexOf("code_page", Frame.ByteOffset);
-        if (hit >= 0) {
-            qsizetype eol = hit;
-            while (eol < bytes.size() && bytes[eol] != '\n' && bytes[eol] != '\r') ++eol;
-            if (eol < bytes.size()) {
-                end = eol + 1;
-                if (bytes[eol] == '\r' && end < bytes.size() && bytes[end] == '\n') ++end;
-            }
+        if (eol < bytes.size()) {
+            end = eol + 1;
+            if (bytes[eol] == '\r' && end < bytes.size() && bytes[end] == '\n') ++end;
         }
-        Frame.Text += Decode(bytes.mid(Frame.ByteOffset, end - Frame.ByteOffset), Frame.DecodeCodePage);
+        Frame.Text += Decode(bytes.mid(from, end - from), Frame.DecodeCodePage);
         Frame.ByteOffset = end;
     }
+    if (Frame.ByteOffset >= Frame.Bytes.size()) Frame.Bytes = QByteArray();
     return Frame.Text;
 }
 
@@ -1258,7 +1264,21 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
                         .arg(name)
                         .arg(file.size())
                         .arg(MaxTextFileSize));
-    bytes = file.readAll();
+    // At most what is left, and a byte more to see that there is more: a device or a pipe has no size.
+    const qint64 left = FOptions.TextLimit - FBytesRead;
+    bytes = file.read(std::min(MaxTextFileSize, std::max<qint64>(left, 0)) + 1);
+    if (bytes.size() > left)
+        FDiag.Fatal(Frame.File, Line, RcTextLimit,
+                    QStringLiteral("include file '%1' not read: the scripts and headers of one compile are at most %3 "
+                                   "bytes in all, and %2 were read before it.")
+                        .arg(name)
+                        .arg(FBytesRead)
+                        .arg(FOptions.TextLimit));
+    if (bytes.size() > MaxTextFileSize)
+        FDiag.Fatal(Frame.File, Line, RcFileTooLarge,
+                    QStringLiteral("include file too large: '%1' has more than %2 bytes, a script or header at most %2.")
+                        .arg(name)
+                        .arg(MaxTextFileSize));
     const bool system = Frame.System || found == TFound::IncludeFolder;
     Open(path, name, builtin ? name : path, level, readOnly, Frame.File, foundIn, bytes);
     FFrames.back()->System = system;

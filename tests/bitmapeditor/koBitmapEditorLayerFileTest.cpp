@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <bit>
 #include <vector>
 
@@ -503,6 +505,33 @@ TEST_F(LayerFile, BigPicturesAreRefusedWhereTheyWouldBeBuiltAndWhatIsBuiltReopen
     }
 }
 
+// A record without pixels that claims a size (our writer writes none but for an empty bitmap): a few
+// bytes open a layer no larger than the picture, whatever size they claim, and the picture saves and
+// opens again as it is.
+TEST_F(LayerFile, ARecordWithoutPixelsOpensASmallLayerWhateverSizeItClaims)
+{
+    const QByteArray head = Bmp40(1, 1, {0xFF000000}, false) + Signature() + Le16(3) + Le16(1) + Le32(1);
+    const QByteArray tail = String(QStringLiteral("X")) + Settings(true, true, 0, 1) + Le32s({-1, 255}) + String({});
+    const auto layerSize = [](TBitmapEditor& Editor) {
+        const TBitmap32& bitmap = Editor.GetLayers()->GetLayer(0)->GetBitmap();
+        return QSize(bitmap.Width(), bitmap.Height());
+    };
+    for (const auto& [version, width, height] : {std::tuple{4, 16384, 16383}, {3, 16384, 16383}, {4, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(version) + ": " + std::to_string(width) + " x " + std::to_string(height));
+        const QByteArray file = head + Le16(uint16_t(version)) + Le32s({0, width, height}) + tail;
+        TBitmapEditor editor;
+        Load(editor, file);
+        ASSERT_EQ(editor.GetLayers()->GetCount(), 1);
+        EXPECT_EQ(layerSize(editor), QSize(1, 1));
+        EXPECT_EQ(editor.GetImageSize(), QPoint(1, 1));
+        const QByteArray saved = Save(editor);
+        TBitmapEditor again;
+        Load(again, saved);
+        EXPECT_EQ(Save(again), saved);
+        EXPECT_EQ(layerSize(again), QSize(1, 1));
+    }
+}
+
 class DamagedLayerFile : public LayerFile {
 protected:
     void SetUp() override
@@ -590,8 +619,9 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
     const QByteArray stateHead = Signature() + Le16(3) + Le16(1);
     const int count = 58 + 17 + 2 + 2;
     const QByteArray tail = String(QStringLiteral("X")) + Settings(true, true, 0, 1) + Le32s({-1, 255}) + String({});
-    QByteArray fourEmpty;
-    for (int i = 0; i < 4; ++i) fourEmpty += Le16(4) + Le32s({0, 8192, 16384}) + tail;
+    // One pixel in a corner of each: the layer is as large as the record says.
+    QByteArray fourSparse;
+    for (int i = 0; i < 4; ++i) fourSparse += Le16(4) + Le32s({1, 8192, 16384}) + Le32s({0, 0, 1, 1}) + Le32(-1) + tail;
     const QString past = QStringLiteral(" takes the layers past 268435456 pixels.");
     struct TCase {
         const char* Name;
@@ -604,8 +634,8 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
         {"version-3 record whose RLE picture is 2^20 x 256",
          lead + stateHead + Le32(1) + Le16(3) + Le32s({1, 1, 1}) + Rle8(1 << 20, 256, endOfBitmap) + tail,
          QStringLiteral("Layer record 0 picture at offset %1").arg(count + 4 + 14) + past},
-        {"four records of 8192 x 16384 without pixels", lead + stateHead + Le32(4) + fourEmpty,
-         QStringLiteral("Layer record 2 at offset %1").arg(count + 4 + 2 * (14 + tail.size())) + past},
+        {"four records of 8192 x 16384 with a pixel each", lead + stateHead + Le32(4) + fourSparse,
+         QStringLiteral("Layer record 2 at offset %1").arg(count + 4 + 2 * (14 + 20 + tail.size())) + past},
         {"leading picture wider than any bitmap", Rle8(1 << 21, 1, endOfBitmap) + stateHead + Le32(0),
          QStringLiteral("Layer file picture at offset 0 has the size 2097152 x 1, which is not valid.")},
         {"32-bit leading picture without its pixels", QByteArray("BM") + Le32(54) + Le32(0) + Le32(54) +
@@ -624,14 +654,14 @@ TEST_F(DamagedLayerFile, HostileFilesAreRefusedBeforeTheirPicturesAreDecoded)
     // The budget counts every record together. The 32-bit leading picture's pixels are in the file: they
     // cost nothing.
     QByteArray fourSmall;
-    for (int i = 0; i < 4; ++i) fourSmall += Le16(4) + Le32s({0, 64, 64}) + tail;
+    for (int i = 0; i < 4; ++i) fourSmall += Le16(4) + Le32s({1, 64, 64}) + Le32s({0, 0, 1, 1}) + Le32(-1) + tail;
     const QByteArray small = lead + stateHead + Le32(4) + fourSmall;
     TBinaryReader exact(small);
     EXPECT_EQ(ReadLayerFile(exact, 4 * 4096).Records.size(), 4u);
     TBinaryReader over(small);
     EXPECT_EQ(MessageOf<EBinaryReadError>([&] { ReadLayerFile(over, 4 * 4096 - 1); }).toStdString(),
               QStringLiteral("Layer record 3 at offset %1 takes the layers past 16383 pixels.")
-                  .arg(count + 4 + 3 * (14 + tail.size()))
+                  .arg(count + 4 + 3 * (14 + 20 + tail.size()))
                   .toStdString());
 
     // Every layer costs its whole area, as the steps that build a picture are charged, whether its pixels

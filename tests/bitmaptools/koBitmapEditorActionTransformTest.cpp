@@ -263,3 +263,46 @@ TEST_F(ActionTransform, ThePreviewSamplesTheNearestPixelAndOutlinesTheTurnedPict
     }
     EXPECT_TRUE(light && dark) << "the outline alternates white and black";
 }
+
+// A turn whose result would pass what a picture may hold is refused before anything is made, the whole
+// picture (counted as the one layer it holds) as a selection (its pixels and its mask turned): nothing
+// floats, no step, the picture as it was.
+TEST_F(ActionTransform, TurnsPastWhatAPictureMayHoldAreRefusedBeforeAnythingIsMade)
+{
+    struct Case {
+        const char* What;
+        bool SelectAll;
+        const char* Message;
+    } cases[] = {
+        {"the whole picture", false,
+         "A picture of 16972 x 16972 pixels with 1 layer would hold 288048784 pixels, more than the 268435456 "
+         "pixels a picture may hold."},
+        {"all of it selected", true,
+         "The selection of 24000 x 2 pixels would become 16972 x 16972 pixels, which with its mask would hold more "
+         "than the 268435456 pixels a picture may hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Open(24000, 2);
+        if (c.SelectAll) {
+            const std::string row(24000, '#');
+            Select({row.c_str(), row.c_str()});
+        }
+        const TNumbers before = Numbers(Buffer());
+        const std::vector<std::string> maskBefore = MaskRows();
+        auto rotate = std::make_shared<TAnsweredRotate>(Editor.get());
+        rotate->AngleAnswer = 45.0;
+        QString message;
+        try {
+            rotate->Execute(Buffer());
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, QString::fromLatin1(c.Message));
+        EXPECT_TRUE(Steps.Committed.isEmpty());
+        EXPECT_EQ(Editor->GetFloatingSelection(), nullptr);
+        EXPECT_EQ(Editor->GetImageSize(), QPoint(24000, 2));
+        EXPECT_EQ(Numbers(Buffer()), before);
+        EXPECT_EQ(MaskRows(), maskBefore);
+    }
+}

@@ -1,5 +1,9 @@
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourceModuleRes.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
@@ -7,6 +11,7 @@
 #include "platform/WineModules.h"
 #include "platform/Streams.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,4 +274,71 @@ TEST_F(BitmapResources, WineBitmapsLoadAndSaveBackInterop)
     }
     std::cout << count << " bitmaps, " << v4v5 << " with V4 or V5 headers\n";
     EXPECT_GT(count, 0);
+}
+
+// A bitmap is saved as a script from the bytes it was read with: one the decoder refuses (a header of 0
+// bits per pixel, bit fields at 8 bits) still gets its file, with a warning that names it, and a
+// compiler makes the same resource of that file again.
+TEST_F(BitmapResources, BitmapsSavedAsScriptKeepTheirBytesDecodedOrNotInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    koResourceModuleRes_Initialize();
+    koResourceModuleRC_Initialize();
+    struct TCase {
+        uint16_t Name;
+        QByteArray Data;
+        const char* Refusal; // part of the warning; null for a bitmap that decodes
+    } cases[] = {
+        {1, ResourceData(40, 4, 4, 0), "unsupported compression 0 at 0 bits per pixel"},
+        {2, ResourceData(40, 4, 4, 8, 0, BI_BITFIELDS), "unsupported compression 3 at 8 bits per pixel"},
+        {3, ResourceData(40, 4, 4, 24), nullptr},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        TResourceModule built;
+        for (const TCase& c : cases) {
+            auto* item = new TBitmapResourceItem(Ord(c.Name));
+            TBytesStream data(c.Data);
+            item->LoadFromStream(data, c.Data.size());
+            built.Items()->Add(item);
+        }
+        built.SaveToFile(dir.filePath(QStringLiteral("in.res")));
+    }
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(dir.filePath(QStringLiteral("in.res")));
+    Log->Messages.clear();
+    ASSERT_NO_THROW(module->SaveToFile(dir.filePath(QStringLiteral("out.rc"))));
+
+    for (const TCase& c : cases) {
+        const std::string where = "bitmap " + std::to_string(c.Name);
+        TCustomResourceItem* item = nullptr;
+        for (TCustomResourceItem* candidate : *module->Items())
+            if (candidate->NameIsInteger() && candidate->NameInteger() == c.Name) item = candidate;
+        ASSERT_NE(item, nullptr) << where;
+        // The writer's name for the file of an item that had none.
+        const QByteArray file = ReadAll(dir.filePath(QStringLiteral("BITMAP_%1_0000.bmp").arg(c.Name)));
+        EXPECT_EQ(file.mid(14), c.Data) << where;
+        EXPECT_TRUE(file.startsWith("BM")) << where;
+        const QStringList warnings = Log->Messages.filter(QStringLiteral("could not be decoded"));
+        const QStringList named = warnings.filter(QStringLiteral("bitmap %1 ").arg(item->FriendlyName()));
+        if (c.Refusal) {
+            ASSERT_EQ(named.size(), 1) << where << ": " << Log->Messages.join(u'\n').toStdString();
+            EXPECT_TRUE(named.first().contains(QLatin1String(c.Refusal))) << named.first().toStdString();
+        } else {
+            EXPECT_TRUE(named.isEmpty()) << where;
+        }
+    }
+    EXPECT_EQ(Log->Messages.filter(QStringLiteral("could not be decoded")).size(), 2);
+
+    const TPeerToolResult run = RunPeerTool(
+        windres, ResourceCompilerArguments(TResourceCompiler::Windres, QStringLiteral("out.rc"), QStringLiteral("out.res")),
+        60000, dir.path());
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    std::map<QString, QByteArray> compiled;
+    for (const TResRecord& r : ReadResRecords(ReadAll(dir.filePath(QStringLiteral("out.res")))))
+        if (r.Type == QLatin1String("#2")) compiled[r.Name] = r.Data;
+    for (const TCase& c : cases) EXPECT_EQ(compiled[QStringLiteral("#%1").arg(c.Name)], c.Data) << c.Name;
+
+    koResourceModuleRC_Finalize();
+    koResourceModuleRes_Finalize();
 }

@@ -1,4 +1,5 @@
 #include "kinds/koResourceItemIconCursor.h"
+#include "HandPng.h"
 
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
@@ -374,5 +375,53 @@ TEST(IconCursorImages, PalettePngImagesShowTheAlphaOfTheirPalette)
             }
         EXPECT_EQ(icon.Compression(), icPNG) << c.Name;
         EXPECT_EQ(Saved(icon), png) << c.Name;
+    }
+}
+
+// An image written to its own file as read takes its entry from the PNG's header: the same entry a
+// decode gives, with nothing decoded (PNG icons near the budget cost seconds each to decode). Palette
+// images, whose depth comes from the colours their pixels use, still read them.
+TEST(IconCursorImages, FileOfAnUnchangedPngImageTakesItsEntryFromTheHeader)
+{
+    const std::vector<TColor> palette{RGBColor(255, 0, 0), RGBColor(0, 0, 255), RGBColor(0, 255, 0)};
+    const auto rows = [](int bytesPerRow) { return std::vector<QByteArray>(6, QByteArray(bytesPerRow, '\x40')); };
+    struct Case {
+        const char* Name;
+        QByteArray Png;
+        bool ReadsPixels;
+    } cases[] = {
+        {"grey", HandPng(5, 6, 8, 0, {}, {}, rows(5)), false},
+        {"grey and alpha", HandPng(5, 6, 8, 4, {}, {}, rows(10)), false},
+        {"RGB", HandPng(5, 6, 8, 2, {}, {}, rows(15)), false},
+        {"RGB with a transparent colour", HandPng(5, 6, 8, 2, {}, QByteArray(6, '\x40'), rows(15)), false},
+        {"RGBA", HandPng(5, 6, 8, 6, {}, {}, rows(20)), false},
+        {"palette", HandPng(5, 6, 8, 3, palette, {}, rows(5)), true},
+    };
+    for (const Case& c : cases) {
+        for (const bool cursor : {false, true}) {
+            const std::string where = std::string(c.Name) + (cursor ? " cursor" : " icon");
+            const QByteArray data = cursor ? Prefix(3, 4) + c.Png : c.Png;
+            std::unique_ptr<TCustomIconCursorResourceItem> asRead, decoded;
+            if (cursor) {
+                asRead = std::make_unique<TCursorResourceItem>(Ord(1));
+                decoded = std::make_unique<TCursorResourceItem>(Ord(2));
+            } else {
+                asRead = std::make_unique<TIconResourceItem>(Ord(1));
+                decoded = std::make_unique<TIconResourceItem>(Ord(2));
+            }
+            Load(*asRead, data);
+            Load(*decoded, data);
+            std::unique_ptr<TBitmap> color, mask, inverse;
+            decoded->GetBitmaps(color, mask, inverse);
+            ASSERT_EQ(decoded->DecodeCount(), 1) << where;
+
+            TBytesStream file, decodedFile;
+            asRead->SaveToFileStream(file);
+            decoded->SaveToFileStream(decodedFile);
+            EXPECT_EQ(file.Bytes(), decodedFile.Bytes()) << where;
+            EXPECT_EQ(file.Bytes().mid(22), c.Png) << where;
+            EXPECT_EQ(asRead->DecodeCount(), 0) << where;
+            EXPECT_EQ(asRead->DecodeInfoCount(), c.ReadsPixels ? 1 : 0) << where;
+        }
     }
 }

@@ -102,15 +102,14 @@ inline int CompileWithOurs(TTestCompilerHost& Host, const QString& Script, const
 #include "rccompiler/RcSymbolData.h"
 
 // Parses a script that needs no preprocessing straight from its tokens (resource files are looked up
-// in Folder); the RES bytes, or empty with the errors in Host.
+// in Folder); the RES bytes, or empty with the errors in Host. Options give the limits.
 inline QByteArray CompileTokens(TTestCompilerHost& Host, const QString& Text, const QString& Folder,
                                 uint16_t Language = 0x0409, rc::TCompileResult* Result = nullptr,
-                                const rc::TTokens* Tokens = nullptr)
+                                const rc::TTokens* Tokens = nullptr, rc::TParserOptions options = {})
 {
     rc::TDiagnostics diagnostics(Host);
     diagnostics.SetFileName(0, QStringLiteral("test.rc"));
     const rc::TTokens tokens = Tokens ? *Tokens : rc::Tokenize(Text, 0);
-    rc::TParserOptions options;
     options.Language = Language;
     options.FindFile = [Folder](const QString& Name, int) {
         const QString path = QDir(Folder).filePath(QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')));

@@ -304,7 +304,7 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
         {u"\n1 ICON \"missing.ico\"\n", 2, "file not found: missing.ico"},
         {u"1 ICON \"bad.ico\"\n", 1, "bad.ico: the file is damaged"},
         {u"\n\n1 RCDATA \"sparse3g.bin\"\n", 3,
-         "file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632"},
+         "file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 134217728"},
         {u"1 ICON \"sparse3g.bin\"\n", 1, "file too large for a resource: sparse3g.bin"},
         {u"1 BITMAP \"bad.ico\"\n", 1, "not a bitmap file"},
         {u"1 RCDATA { 1 }\n1 RCDATA { 2 }\n", 2, "duplicate resource"},
@@ -326,6 +326,50 @@ TEST(RcCompilerTest, BrokenScriptsGiveOneErrorWithItsLine)
         const QString expected = QStringLiteral("test.rc(%1) : error RC").arg(c.Line);
         EXPECT_TRUE(host.Errors[0].startsWith(expected)) << host.Errors[0].toStdString();
         EXPECT_TRUE(host.Errors[0].contains(QLatin1String(c.Text))) << host.Errors[0].toStdString();
+    }
+}
+
+// The compile holds every resource file it reads, then the RES made of them: one file, and all of them
+// together, are refused from their sizes past what can be held (a file just under the old 2 GiB limit
+// was read for half a minute and ended out of memory). A file read for statements in a row counts once.
+TEST(RcCompilerTest, ResourceFilesPastWhatACompileHoldsAreRefusedFromTheirSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [name, size] : {std::pair{"2g.bin", int64_t(0x7FFFFFF0)}, {"a.bin", int64_t(300)}, {"b.bin", int64_t(300)}}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+    }
+    struct {
+        const char16_t* Script;
+        int64_t FileLimit;
+        int64_t FilesLimit;
+        const char* Error; // the end of the one error; null for a script that compiles
+    } cases[] = {
+        {u"1 RCDATA \"2g.bin\"\n", rc::RcMaxResourceFileSize, rc::RcMaxResourceFilesSize,
+         "(1) : error RC2012 : file too large for a resource: 2g.bin has 2147483632 bytes, a resource at most 134217728"},
+        {u"1 RCDATA \"a.bin\"\n", 299, 1000, "a.bin has 300 bytes, a resource at most 299"},
+        {u"1 RCDATA \"a.bin\"\n2 RCDATA \"a.bin\"\n3 RCDATA \"b.bin\"\n", 300, 600, nullptr},
+        {u"1 RCDATA \"a.bin\"\n2 RCDATA \"b.bin\"\n3 RCDATA \"a.bin\"\n", 300, 899,
+         "(3) : error RC2012 : file not read: a.bin would take the resource files of one compile past 899 bytes in all, "
+         "with 600 read before it"},
+    };
+    for (const auto& c : cases) {
+        const QString script = QString::fromUtf16(c.Script);
+        rc::TParserOptions options;
+        options.FileLimit = c.FileLimit;
+        options.FilesLimit = c.FilesLimit;
+        TTestCompilerHost host;
+        const QByteArray res = CompileTokens(host, script, dir.path(), 0x0409, nullptr, nullptr, options);
+        if (!c.Error) {
+            EXPECT_TRUE(host.Errors.isEmpty()) << script.toStdString() << host.Lines.join('\n').toStdString();
+            EXPECT_EQ(ReadResRecords(res).size(), 3u) << script.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(res.isEmpty()) << script.toStdString();
+        ASSERT_EQ(host.Errors.size(), 1) << script.toStdString() << host.Lines.join('\n').toStdString();
+        EXPECT_TRUE(host.Errors[0].endsWith(QLatin1String(c.Error))) << host.Errors[0].toStdString();
     }
 }
 

@@ -303,6 +303,52 @@ TEST(RcPreprocessorTest, RefusesScriptsAndHeadersTooLargeToHold)
         << script.Lines[0].toStdString();
 }
 
+// Each level of nesting holds its file and every inclusion reads it again: a header that includes
+// itself, or one included again and again without a guard, is refused once the text of the compile
+// would pass its limit, before the file is read. The headers are a line, then zeros (sparse files), in a
+// comment where the header is read whole; the default limit is 256 MiB.
+TEST(RcPreprocessorTest, RefusesIncludesPastTheTextOfOneCompile)
+{
+    struct TCase {
+        const char* What;
+        qint64 Limit;
+        int64_t HeaderSize;
+        QByteArray Script;
+        QByteArray Header; // then zeros up to HeaderSize, the last two bytes "*/" for a comment
+        bool Comment;
+        const char* Where;
+        const char* Message;
+    } cases[] = {
+        {"includes itself", TPreprocessorOptions().TextLimit, int64_t(48) << 20, "#include \"h.h\"\n1 RCDATA { 1 }\n",
+         "#include \"h.h\"\n", false, "h.h(1)", "are at most 268435456 bytes in all, and 251658270 were read before it."},
+        {"included again and again", 100000, 30000, QByteArray("#include \"h.h\"\n").repeated(200), "/*", true,
+         "main.rc(4)", "are at most 100000 bytes in all, and 93000 were read before it."},
+        {"a header past the limit by itself", 100000, 100001, "#include \"h.h\"\n", "/*", true, "main.rc(1)",
+         "are at most 100000 bytes in all, and 15 were read before it."},
+    };
+    for (const TCase& c : cases) {
+        TPpFolder folder;
+        folder.Write(QStringLiteral("h.h"), c.Header);
+        QFile header(folder.Path(QStringLiteral("h.h")));
+        ASSERT_TRUE(header.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(header.resize(c.HeaderSize));
+        if (c.Comment) {
+            header.seek(c.HeaderSize - 2);
+            header.write("*/");
+        }
+        header.close();
+        TPreprocessorOptions options;
+        options.TextLimit = c.Limit;
+        const TPpResult result = folder.Script(c.Script, options);
+        ASSERT_FALSE(result.Lines.isEmpty()) << c.What;
+        EXPECT_TRUE(result.Aborted) << c.What;
+        EXPECT_TRUE(result.Lines[0].endsWith(QStringLiteral("%1 : error RC1012 : include file 'h.h' not read: the scripts and "
+                                                            "headers of one compile %2")
+                                                 .arg(QLatin1String(c.Where), QLatin1String(c.Message))))
+            << c.What << ": " << result.Lines[0].toStdString();
+    }
+}
+
 TEST(RcPreprocessorTest, ReportsBrokenInputWithFileAndLine)
 {
     struct TCase {

@@ -440,3 +440,81 @@ TEST_F(BitmapEditorWindow, PencilOnAThirtyTwoBitIconKeepsTheMaskOfOtherPixelsInt
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(DibBits(qobject_cast<TIconResourceItem*>(again)->ResourceData()), before);
 }
+
+// Strokes undone with Ctrl+Z back to the picture read, or to the picture last saved, give the bytes back
+// and leave the image, its group and the module unmarked: closing asks nothing. A change of another
+// resource keeps the module marked.
+TEST_F(BitmapEditorWindow, UndoneToWhatWasReadOrSavedLeavesNothingMarkedInterop)
+{
+    struct TCase {
+        const char* What;
+        bool SaveAfterFirstStroke;
+        bool OtherResourceChanged;
+    } cases[] = {
+        {"undone to the start", false, false},
+        {"undone to the picture saved", true, false},
+        {"another resource changed too", false, true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = Dir.filePath(QStringLiteral("case%1.dll").arg(++n));
+        ASSERT_TRUE(QFile::copy(ModuleFile, file));
+        Form->LoadFile(file);
+        Settle();
+        TIconResourceItem* icon = Icon();
+        ASSERT_NE(icon, nullptr);
+        TCustomResourceItem* group = icon->Parent();
+        ASSERT_NE(group, nullptr);
+        if (c.OtherResourceChanged) {
+            // An image of another icon.
+            TIconResourceItem* other = nullptr;
+            TResourceItemList* items = Frame()->ResourceModule()->Items();
+            for (int i = 0; i < items->Count() && !other; ++i)
+                if (auto* image = qobject_cast<TIconResourceItem*>(items->Items(i));
+                    image && image->Parent() && image->Parent() != group && image->ColorDepth() == 8)
+                    other = image;
+            ASSERT_NE(other, nullptr);
+            other->SetColorDepth(4);
+            Settle();
+        }
+        TBitmapEditor* editor = Open(icon);
+        ASSERT_NE(editor, nullptr);
+        editor->SetMagnification(4);
+        Settle();
+        // What the image and its group must hold again: as read, or as saved after the first stroke.
+        QByteArray iconBytes = icon->DataBytes(), groupBytes = group->DataBytes();
+        Stroke(editor, {2, 2}, {9, 2});
+        if (c.SaveAfterFirstStroke) {
+            Prompts->SaveName = file;
+            ASSERT_TRUE(Form->SaveFile(false));
+            Settle();
+            EXPECT_FALSE(Form->Dirty());
+            iconBytes = icon->DataBytes();
+            groupBytes = group->DataBytes();
+        }
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("erase")));
+        Stroke(editor, {2, 4}, {9, 4});
+        EXPECT_TRUE(Form->Dirty());
+        EXPECT_TRUE(icon->Modified());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        if (!c.SaveAfterFirstStroke) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+        }
+        EXPECT_EQ(icon->DataBytes(), iconBytes);
+        EXPECT_EQ(group->DataBytes(), groupBytes);
+        EXPECT_FALSE(icon->Modified());
+        EXPECT_FALSE(group->Modified());
+        EXPECT_EQ(Frame()->FindItemNode(group)->StateIndex(), 0) << "the tree marks it changed";
+        EXPECT_EQ(Frame()->ResourceModule()->Modified(), c.OtherResourceChanged);
+        EXPECT_EQ(Form->Dirty(), c.OtherResourceChanged);
+        Prompts->Asked.clear();
+        Prompts->Answers = {IMainFormPrompts::paNo};
+        EXPECT_TRUE(Form->CheckSave());
+        EXPECT_EQ(Prompts->Asked.size(), c.OtherResourceChanged ? 1 : 0) << Prompts->Asked.join('\n').toStdString();
+    }
+}

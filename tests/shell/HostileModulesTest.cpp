@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -164,6 +165,21 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(int64_t(3) << 30));
     }
+    // A resource file just under the old limit of 2 GiB - 16 (sparse): refused from its size, as it cannot be held.
+    const QString script2g = Dir.filePath(QStringLiteral("rc--rcdata-2g.rc"));
+    // A script whose 60 MiB header includes itself (sparse after its first line): each level holds its file,
+    // so the compile stops when its scripts and headers would pass 256 MiB in all.
+    const QString selfInclude = Dir.filePath(QStringLiteral("rc--include-self-60m.rc"));
+    for (const auto& [name, text, size] : {std::tuple{script2g, QByteArray("1 RCDATA \"a.bin\"\n"), int64_t(0)},
+                                           {Dir.filePath(QStringLiteral("a.bin")), QByteArray(), int64_t(0x7FFFFFF0)},
+                                           {selfInclude, QByteArray("#include \"self60.h\"\n1 RCDATA { 1 }\n"), int64_t(0)},
+                                           {Dir.filePath(QStringLiteral("self60.h")), QByteArray("#include \"self60.h\"\n"),
+                                            int64_t(60) << 20}}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        if (size > 0) ASSERT_TRUE(file.resize(size));
+    }
     const QString refusedBitmap =
         QStringLiteral("The bitmap of 16384 x 16384 pixels is not decoded: with the module's other pictures it would "
                        "hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.");
@@ -210,7 +226,11 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {Corpus + "/pe/module--pe-shared-icon-x30-nopad.exe", 0, QString()},
         {deepForm, 1, QStringLiteral("lines are not shown: the view shows the first 2097152 characters.]")},
         {deepFormAndByte, 1, QStringLiteral("the form signature at offset 900524 (4 bytes) runs past the end of the data.")},
-        {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 2147483632")},
+        {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 134217728")},
+        {script2g, -1, QStringLiteral("file too large for a resource: a.bin has 2147483632 bytes, a resource at most 134217728")},
+        {selfInclude, -1,
+         QStringLiteral("include file 'self60.h' not read: the scripts and headers of one compile are at most 268435456 "
+                        "bytes in all, and 251658275 were read before it.")},
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
          QStringLiteral("overlaps others: together they hold more bytes than the file.")},
     };

@@ -49,6 +49,7 @@ void TCustomBitmapEditorActionTransform::Execute(TBitmap32& Buffer)
     IBitmapEditor* editor = BitmapEditor();
     IBitmapEditorMask* mask = editor->GetMask();
     // The question comes before any change, so a cancelled prompt floats nothing and records no step.
+    QSize subjectSize;
     {
         TBitmap32 selected;
         TBitmap32* subject = &Buffer;
@@ -60,14 +61,23 @@ void TCustomBitmapEditorActionTransform::Execute(TBitmap32& Buffer)
             subject = &selected;
         }
         if (!Prompt(*subject)) return;
+        subjectSize = QSize(subject->Width(), subject->Height());
     }
-    // A whole picture takes the result's size: one that would pass the budget is refused before it runs.
+    // A whole picture takes the result's size, a selection's pixels and mask turn into two bitmaps of it:
+    // one that would pass what a picture may hold is refused before anything runs.
     const bool whole = !(editor->GetFloatingSelection() && editor->GetFloatingSelection()->GetBitmap()) && !mask->GetHasMask();
-    if (whole) {
-        const QSize size = ResultSize(Buffer.Width(), Buffer.Height());
-        if (size != QSize(Buffer.Width(), Buffer.Height()))
-            CheckPicturePixels(size.width(), size.height(), editor->GetLayers()->GetCount());
-    }
+    const QSize size = ResultSize(subjectSize.width(), subjectSize.height());
+    if (whole && size != subjectSize)
+        CheckPicturePixels(size.width(), size.height(), editor->GetLayers()->GetCount());
+    if (!whole && size != subjectSize && 2 * PicturePixels(size.width(), size.height(), 1) > MaxLayerFilePixels)
+        throw EInvalidGraphicOperation(
+            QStringLiteral("The selection of %1 x %2 pixels would become %3 x %4 pixels, which with its mask would hold "
+                           "more than the %5 pixels a picture may hold.")
+                .arg(subjectSize.width())
+                .arg(subjectSize.height())
+                .arg(size.width())
+                .arg(size.height())
+                .arg(MaxLayerFilePixels));
 
     editor->LockFloat();
     TFinally unlockFloat([editor] { editor->UnlockFloat(); });
