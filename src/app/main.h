@@ -141,6 +141,8 @@ public:
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     void ModuleChanged();
+    // The tracked module is unmarked again: every change since it was read or saved was undone.
+    void ModuleChangedBack();
     void TrackModule(TCustomResourceModule* Module);
     void UpdateCaption();
 

@@ -167,6 +167,7 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
 {
     const bool inBatch = FUpdateCount > 0;
     if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
+    if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item)) ++FStructureChanges;
     if (Notification == rnAdded) FItemAdded = true;
     if (!FSubscriptions || (inBatch && (Notification == rnChanging || Notification == rnChanged))) return;
     if (FHeld && Notification != rnUnsubscribe) {
@@ -176,6 +177,26 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     NotifyEach(*FSubscriptions, Notification == rnUnsubscribe, [&](IResourceItemNotification* subscriber) {
         subscriber->ResourceItemNotification(Item, Notification);
     });
+}
+
+void TCustomResourceModule::ItemChangedBack(TCustomResourceItem* Item, bool Unmark)
+{
+    if (Unmark) FModified = false;
+    if (!FSubscriptions || FUpdateCount > 0) return;
+    if (FHeld) {
+        FHeld->push_back({Item, Item != nullptr, rnChanged});
+        return;
+    }
+    NotifyEach(*FSubscriptions, false, [&](IResourceItemNotification* subscriber) { subscriber->ResourceItemNotification(Item, rnChanged); });
+}
+
+bool TCustomResourceModule::OnlyItemChangedSince(const TCustomResourceItem* Except, int Count) const
+{
+    if (FStructureChanges != Count) return false;
+    if (FItems)
+        for (TCustomResourceItem* item : *FItems)
+            if (item != Except && item->Modified()) return false;
+    return true;
 }
 
 void TCustomResourceModule::HoldNotifications()
