@@ -504,6 +504,15 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
     // Undo and redo take back typing first, as in any edit; with nothing typed to take back, they go
     // on to the inspector's owner (the step of the editor the values belong to).
     const bool undo = Event->matches(QKeySequence::Undo), redo = Event->matches(QKeySequence::Redo);
+    if (undo && !isUndoAvailable() && text() != FOldText) {
+        // Completion put whole values in, which the edit's own history does not hold: back to the
+        // value shown before typing.
+        setText(FOldText);
+        FSearchString.clear();
+        FOffer.clear();
+        SelectWhole();
+        return;
+    }
     if ((undo && !isUndoAvailable()) || (redo && !isRedoAvailable())) {
         FInspector->ForwardKeyDown(key, shift);
         return;

@@ -623,7 +623,7 @@ TEST_F(DialogEditorPaneGesture, CtrlZInThePaneUndoesTypingThenTheEditorsStep)
     ClickRow(QStringLiteral("Text"));
     Type(QStringLiteral("Whole word"));
     ASSERT_EQ(Pane()->Editor()->text(), QStringLiteral("Whole word"));
-    for (int i = 0; i < 20 && Pane()->Editor()->isUndoAvailable(); ++i) {
+    for (int i = 0; i < 20 && Pane()->Editor()->text() != QStringLiteral("Match &case"); ++i) {
         Key(Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(check->Left(), moved);
     }
