@@ -147,17 +147,20 @@ TEST_F(DialogScriptRoundTripInterop, UneditedDialogsCompileBackToTheSameBytesInt
 TEST_F(DialogScriptRoundTripInterop, EditedExtendedDialogSavesWhatTheCompilersMakeInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
-    Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+    // The extended dialog alone: llvm-rc reads no MENU statement, which the classic one has.
+    const QString script = QString::fromLatin1(AppRc);
+    ASSERT_TRUE(WriteAll(Path("extended.rc"), ("#include \"resource.h\"\r\n\r\n" + script.mid(script.indexOf("IDD_EXTENDED"))).toLatin1()));
+    Module = TCustomResourceModule::LoadFromFile(Path("extended.rc"));
     ASSERT_TRUE(Module);
     TDialogResourceItem* extended = Dialog(102);
     ASSERT_TRUE(extended);
     extended->SetCaption(QStringLiteral("Edited"));
     ASSERT_FALSE(extended->HasLoadedData());
-    Module->SaveToFile(Path("app.rc"));
+    Module->SaveToFile(Path("extended.rc"));
     for (TResourceCompiler compiler : ResourceCompilers) {
         SCOPED_TRACE(ResourceCompilerName(compiler));
         if (FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler))).isEmpty()) continue;
-        const std::map<QString, TResRecord> saved = Compile("app.rc", compiler);
+        const std::map<QString, TResRecord> saved = Compile("extended.rc", compiler);
         ASSERT_TRUE(saved.count(Extended));
         EXPECT_EQ(saved.at(Extended).Data.toHex().toStdString(), extended->DataBytes().toHex().toStdString());
     }

@@ -530,7 +530,6 @@ TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
         std::function<void(TCanonicalItem&)> Change;
     } cases[] = {
         {"a header property", [](TCanonicalItem& i) { i.SetLanguage(0x0407); }},
-        {"a rename", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }},
         {"the kind's own setter", [](TCanonicalItem& i) { i.SetData("new data"); }},
         {"a change while locked",
          [](TCanonicalItem& i) {
@@ -582,11 +581,52 @@ TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
     child->LockUpdate();
     child->SetNameInteger(2);
     child->UnlockUpdate();
-    EXPECT_FALSE(child->HasLoadedData());
+    EXPECT_TRUE(child->HasLoadedData()) << "its own bytes hold no name";
     EXPECT_FALSE(parent->HasLoadedData()) << "a locked rename of a child, as the numbering before a save";
     parent->KeepLoadedData("parent as read");
     AddTo<TTestChild>(module, Ord(3))->SetParent(parent);
     EXPECT_FALSE(parent->HasLoadedData()) << "a child added";
+}
+
+// A new name is no change of the data: the bytes read stay, unless the same batch changes more.
+TEST(ResourceItem, ARenameKeepsTheKeptBytes)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TCanonicalItem&)> Change;
+        bool Kept;
+    } cases[] = {
+        {"a new name", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }, true},
+        {"a new number", [](TCanonicalItem& i) { i.SetNameInteger(7); }, true},
+        {"a rename in a batch of the name", [](TCanonicalItem& i) {
+             i.BeginNameUpdate();
+             i.SetName(TResourceIdent("OTHER"));
+             i.EndUpdate();
+         }, true},
+        {"a rename and new data in one batch", [](TCanonicalItem& i) {
+             i.BeginUpdate();
+             i.SetName(TResourceIdent("OTHER"));
+             i.SetData("new data");
+             i.EndUpdate();
+         }, false},
+        {"new data in a batch of the name", [](TCanonicalItem& i) {
+             i.BeginNameUpdate();
+             i.SetData("new data");
+             i.EndUpdate();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCanonicalItem item(TResourceIdent("X"));
+        item.Data = "as read";
+        item.KeepLoadedData("as read");
+        c.Change(item);
+        EXPECT_TRUE(item.Modified());
+        EXPECT_EQ(item.HasLoadedData(), c.Kept);
+        TMemoryStream saved;
+        item.SaveDataToStream(saved);
+        EXPECT_EQ(saved.ToByteArray(), c.Kept ? QByteArray("as read") : item.Data.toUpper());
+    }
 }
 
 TEST(ResourceItem, PropertyInspectorHook)

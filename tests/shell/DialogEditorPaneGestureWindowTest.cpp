@@ -1,8 +1,12 @@
-// The dialog editor and the Properties pane worked as a developer moves on: a value typed in the pane
-// and left by a click elsewhere (a control, the tree, the pane) goes to the control that was edited and
-// the click takes what it hit, in the designer and in test mode.
+// The dialog editor and the Properties pane worked as a developer moves on, in the docked window: a
+// value typed in the pane and left by a click elsewhere goes to the control that was edited while the
+// click takes what it hit; a double click on a symbol changes nothing; undone to the start (or to the
+// last save) a dialog is what was read and nothing is marked; a rename keeps a classic DIALOG; test mode
+// keeps radio groups apart; controls that share an ID are told of; Ctrl+Z in the pane undoes typing
+// first.
 #include "DialogEditorWindowTesting.h"
 #include "../platform/PeerTools.h"
+#include "../platform/WineModules.h"
 #include "../rccompiler/CompilerSupport.h"
 
 #include "designer/koDesignRTTI.h"
@@ -634,4 +638,88 @@ TEST_F(DialogEditorPaneGesture, CtrlZInThePaneUndoesTypingThenTheEditorsStep)
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Control(2)->Left(), left);
     EXPECT_FALSE(Find->Modified());
+}
+
+// The platform's own dialogs: comdlg32's classic find dialog moved or cleared of a control and undone is
+// unmarked with the bytes read; its open dialog renamed is still written as DIALOG in every language,
+// which windres compiles to the layout and size read.
+TEST_F(DialogEditorPaneGesture, ComdlgDialogsUndoneOrRenamedKeepTheirBytesInterop)
+{
+    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const QString module = Dir.filePath(QStringLiteral("comdlg32.dll"));
+    ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/comdlg32.dll"), module));
+    Form->LoadFile(module);
+    Settle();
+    TCustomResourceModule* loaded = Form->FrameAtelier()->ResourceModule();
+    TDialogResourceItem* find = Dialog(1540, 1033);
+    ASSERT_NE(find, nullptr);
+    ASSERT_FALSE(find->Extended());
+    const QByteArray read = find->DataBytes();
+    Edit(find);
+    if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture;
+    } gestures[] = {
+        {"move", [&] { Drag(Designed(find->Items()->Items(1)), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(6, Editor->DLU()), 0)); }},
+        {"delete",
+         [&] {
+             Click(Designed(find->Items()->Items(1)), QPoint(4, 4));
+             Key(Qt::Key_Delete);
+         }},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.Name);
+        g.Gesture();
+        ASSERT_TRUE(find->Modified());
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(find->Modified());
+        EXPECT_FALSE(loaded->Modified());
+        EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed")));
+        EXPECT_EQ(find->DataBytes(), read);
+    }
+
+    // Every language of 1547, renamed at once in the tree.
+    QMap<uint16_t, QByteArray> open;
+    for (TCustomResourceItem* item : *loaded->Items())
+        if (qobject_cast<TDialogResourceItem*>(item) && item->Name() == TResourceIdent::FromOrdinal(1547)) open[item->Language().Value] = item->DataBytes();
+    ASSERT_GT(open.size(), 1);
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Dialog(1547, 1033));
+    ASSERT_NE(node, nullptr);
+    tree->scrollToItem(node);
+    Click(tree->viewport(), tree->visualItemRect(node).center());
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto* rename = tree->findChild<QLineEdit*>();
+    ASSERT_NE(rename, nullptr);
+    rename->selectAll();
+    QTest::keyClicks(rename, QStringLiteral("IDD_OPEN"));
+    QTest::keyClick(rename, Qt::Key_Return);
+    Settle();
+    const QString saved = Dir.filePath(QStringLiteral("comdlg32.rc"));
+    Prompts->SaveName = saved;
+    Prompts->WarningAnswer = true;
+    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('\n').toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("IDD_OPEN DIALOG ")), open.size());
+    EXPECT_EQ(text.count(QStringLiteral("IDD_OPEN DIALOGEX")), 0);
+    const QString res = Dir.filePath(QStringLiteral("comdlg32.res"));
+    const TPeerToolResult compiled =
+        RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, "comdlg32.rc", res), 120000, Dir.path());
+    ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+    QFile resFile(res);
+    ASSERT_TRUE(resFile.open(QIODevice::ReadOnly));
+    int variants = 0;
+    for (const TResRecord& record : ReadResRecords(resFile.readAll()))
+        if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("IDD_OPEN")) {
+            ++variants;
+            // windres writes the custom class name in capitals; the layout and the size are those read.
+            EXPECT_FALSE(record.Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4))) << record.Language;
+            EXPECT_EQ(record.Data.size(), open.value(record.Language).size()) << record.Language;
+            EXPECT_EQ(record.Data.toUpper(), open.value(record.Language).toUpper()) << record.Language;
+        }
+    EXPECT_EQ(variants, open.size());
 }

@@ -1,6 +1,7 @@
 // What the dialog editor's window tests share: the real docked main window with the dialog editor and
 // the Properties pane registered, files written into a folder of the test's own, the editor opened as a
-// click in the tree opens it, and clicks on the window's handle where a widget is.
+// click in the tree opens it, clicks, drags and keys on the window's handle where a widget is, and
+// values typed into a row of the Properties pane.
 #pragma once
 
 #include "MainWindowTesting.h"
