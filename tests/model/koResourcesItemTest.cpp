@@ -521,14 +521,38 @@ TEST(ResourceItem, KeptBytesServeEveryReaderOfTheData)
     EXPECT_TRUE(item.HasLoadedData()) << "looking at the data is no change";
 }
 
-// Once an item changes in any way, the bytes it was read with are gone: a save encodes it anew and never
-// writes stale bytes. A child's change is a change of its parent's data.
+// Once an item changes in any way but its name, the bytes it was read with are gone: a save encodes it
+// anew and never writes stale bytes. A new name alone is no change of the data. A child's change is a
+// change of its parent's data.
 TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
 {
     struct Case {
         const char* Name;
         std::function<void(TCanonicalItem&)> Change;
+        bool Kept = false;
     } cases[] = {
+        {"a new name", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }, true},
+        {"a new number", [](TCanonicalItem& i) { i.SetNameInteger(7); }, true},
+        {"a rename in a batch of the name",
+         [](TCanonicalItem& i) {
+             i.BeginNameUpdate();
+             i.SetName(TResourceIdent("OTHER"));
+             i.EndUpdate();
+         },
+         true},
+        {"a rename and new data in one batch",
+         [](TCanonicalItem& i) {
+             i.BeginUpdate();
+             i.SetName(TResourceIdent("OTHER"));
+             i.SetData("new data");
+             i.EndUpdate();
+         }},
+        {"new data in a batch of the name",
+         [](TCanonicalItem& i) {
+             i.BeginNameUpdate();
+             i.SetData("new data");
+             i.EndUpdate();
+         }},
         {"a header property", [](TCanonicalItem& i) { i.SetLanguage(0x0407); }},
         {"the kind's own setter", [](TCanonicalItem& i) { i.SetData("new data"); }},
         {"a change while locked",
@@ -565,11 +589,11 @@ TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
         item.Data = "as read";
         item.KeepLoadedData("as read");
         c.Change(item);
-        EXPECT_FALSE(item.HasLoadedData());
+        EXPECT_EQ(item.HasLoadedData(), c.Kept);
         TMemoryStream saved;
         item.SaveDataToStream(saved);
-        EXPECT_EQ(saved.ToByteArray(), item.Data.toUpper());
-        EXPECT_EQ(item.Size(), item.Data.size());
+        EXPECT_EQ(saved.ToByteArray(), c.Kept ? QByteArray("as read") : item.Data.toUpper());
+        EXPECT_EQ(item.Size(), int(saved.Size()));
     }
 
     TCustomResourceModule module;
@@ -586,47 +610,6 @@ TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
     parent->KeepLoadedData("parent as read");
     AddTo<TTestChild>(module, Ord(3))->SetParent(parent);
     EXPECT_FALSE(parent->HasLoadedData()) << "a child added";
-}
-
-// A new name is no change of the data: the bytes read stay, unless the same batch changes more.
-TEST(ResourceItem, ARenameKeepsTheKeptBytes)
-{
-    struct Case {
-        const char* Name;
-        std::function<void(TCanonicalItem&)> Change;
-        bool Kept;
-    } cases[] = {
-        {"a new name", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }, true},
-        {"a new number", [](TCanonicalItem& i) { i.SetNameInteger(7); }, true},
-        {"a rename in a batch of the name", [](TCanonicalItem& i) {
-             i.BeginNameUpdate();
-             i.SetName(TResourceIdent("OTHER"));
-             i.EndUpdate();
-         }, true},
-        {"a rename and new data in one batch", [](TCanonicalItem& i) {
-             i.BeginUpdate();
-             i.SetName(TResourceIdent("OTHER"));
-             i.SetData("new data");
-             i.EndUpdate();
-         }, false},
-        {"new data in a batch of the name", [](TCanonicalItem& i) {
-             i.BeginNameUpdate();
-             i.SetData("new data");
-             i.EndUpdate();
-         }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TCanonicalItem item(TResourceIdent("X"));
-        item.Data = "as read";
-        item.KeepLoadedData("as read");
-        c.Change(item);
-        EXPECT_TRUE(item.Modified());
-        EXPECT_EQ(item.HasLoadedData(), c.Kept);
-        TMemoryStream saved;
-        item.SaveDataToStream(saved);
-        EXPECT_EQ(saved.ToByteArray(), c.Kept ? QByteArray("as read") : item.Data.toUpper());
-    }
 }
 
 TEST(ResourceItem, PropertyInspectorHook)

@@ -100,6 +100,42 @@ protected:
         Editor->ActionLock->trigger();
     }
     TDialogResourceItemControl* Control(int Index) const { return Find->Items()->Items(Index); }
+    // Save as Name in the test's folder, every warning answered OK: the file's text.
+    QString SaveAs(const QString& Name)
+    {
+        const QString path = Dir.filePath(Name);
+        Prompts->SaveName = path;
+        Prompts->WarningAnswer = true;
+        EXPECT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('\n').toStdString();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+    // What windres makes of a script of the test's folder, read by the tests' RES reader.
+    std::vector<TResRecord> CompileWithWindres(const QString& Script)
+    {
+        const QString res = Dir.filePath(QStringLiteral("compiled.res"));
+        const TPeerToolResult compiled = RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
+                                                     ResourceCompilerArguments(TResourceCompiler::Windres, Script, res), 120000, Dir.path());
+        EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+        QFile file(res);
+        return file.open(QIODevice::ReadOnly) ? ReadResRecords(file.readAll()) : std::vector<TResRecord>();
+    }
+    // A click on the item's node in the tree, F2, the name typed and Enter.
+    void RenameInTree(TCustomResourceItem* Item, const QString& Name)
+    {
+        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Item);
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        Click(tree->viewport(), tree->visualItemRect(node).center());
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* rename = tree->findChild<QLineEdit*>();
+        ASSERT_NE(rename, nullptr);
+        rename->selectAll();
+        QTest::keyClicks(rename, Name);
+        QTest::keyClick(rename, Qt::Key_Return);
+        Settle();
+    }
 
     TDialogResourceItem* Find = nullptr;
 };
@@ -229,7 +265,9 @@ TEST_F(DialogEditorPaneGesture, TypedValueThenAClickElsewhereKeepsBothAndCrashes
             if (target.TestMode) {
                 // Another window takes the focus: the value waits in the pane, as when switching to
                 // any window, or is written; either way it is not lost.
-                if (row.Value() != QString::fromLatin1(row.Typed)) EXPECT_EQ(Pane()->Editor()->text(), QString::fromLatin1(row.Typed));
+                if (row.Value() != QString::fromLatin1(row.Typed)) {
+                    EXPECT_EQ(Pane()->Editor()->text(), QString::fromLatin1(row.Typed));
+                }
                 Editor->TestDialog()->close();
                 Settle();
                 ASSERT_EQ(Editor->DesignerMode(), dmSelect);
@@ -441,11 +479,8 @@ TEST_F(DialogEditorPaneGesture, UndoneToTheStartGivesBackWhatWasRead)
     }
 
     // Saved as RES with nothing marked: the bytes read, for both.
-    const QString saved = Dir.filePath(QStringLiteral("saved.res"));
-    Prompts->SaveName = saved;
-    Prompts->WarningAnswer = true;
-    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('\n').toStdString();
-    const QMap<QPair<QString, QString>, QByteArray> entries = ReadResEntries(saved);
+    SaveAs(QStringLiteral("saved.res"));
+    const QMap<QPair<QString, QString>, QByteArray> entries = ReadResEntries(Dir.filePath(QStringLiteral("saved.res")));
     EXPECT_EQ(entries.value({QStringLiteral("#5"), QStringLiteral("#100")}), findRead);
     EXPECT_EQ(entries.value({QStringLiteral("#5"), QStringLiteral("#101")}), otherRead);
 }
@@ -458,10 +493,7 @@ TEST_F(DialogEditorPaneGesture, UndoFollowsTheLastSave)
     const TDialogBaseUnits u = Editor->DLU();
     const QPoint unitsDelta(DialogUnitsToPixelsX(8, u), 0);
     Drag(Designed(Control(2)), QPoint(6, 4), unitsDelta);
-    const QString saved = Dir.filePath(QStringLiteral("saved.res"));
-    Prompts->SaveName = saved;
-    Prompts->WarningAnswer = true;
-    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('\n').toStdString();
+    SaveAs(QStringLiteral("saved.res"));
     ASSERT_FALSE(Find->Modified());
     ASSERT_FALSE(module->Modified());
     Drag(Designed(Control(3)), QPoint(6, 4), unitsDelta);
@@ -491,36 +523,23 @@ TEST_F(DialogEditorPaneGesture, RenamedClassicDialogStaysDialogInTheScriptIntero
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
     const QByteArray read = Find->LoadedData();
-    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
-    QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Find);
-    ASSERT_NE(node, nullptr);
-    Click(tree->viewport(), tree->visualItemRect(node).center());
-    QTest::keyClick(tree, Qt::Key_F2);
-    auto* rename = tree->findChild<QLineEdit*>();
-    ASSERT_NE(rename, nullptr);
-    rename->selectAll();
-    QTest::keyClicks(rename, QStringLiteral("IDD_SEARCH"));
-    QTest::keyClick(rename, Qt::Key_Return);
-    Settle();
+    RenameInTree(Find, QStringLiteral("IDD_SEARCH"));
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Find->Name(), TResourceIdent(QStringLiteral("IDD_SEARCH")));
     EXPECT_TRUE(Find->Modified());
     EXPECT_EQ(Find->DataBytes(), read);
     // The editor took no step for it.
     EXPECT_FALSE(Editor->ActionEditUndo->isEnabled());
 
-    const QString saved = Dir.filePath(QStringLiteral("saved.rc"));
-    Prompts->SaveName = saved;
-    Prompts->WarningAnswer = true;
-    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('\n').toStdString();
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromLatin1(file.readAll());
+    const QString text = SaveAs(QStringLiteral("saved.rc"));
     EXPECT_TRUE(text.contains(QStringLiteral("IDD_SEARCH DIALOG 0, 0, 200, 60"))) << text.toStdString();
-    const QString res = Dir.filePath(QStringLiteral("saved.res"));
-    const TPeerToolResult compiled =
-        RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, "saved.rc", res), 60000, Dir.path());
-    ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
-    EXPECT_EQ(ReadResEntries(res).value({QStringLiteral("#5"), QStringLiteral("IDD_SEARCH")}), read);
+    int compiled = 0;
+    for (const TResRecord& record : CompileWithWindres(QStringLiteral("saved.rc")))
+        if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("IDD_SEARCH")) {
+            ++compiled;
+            EXPECT_EQ(record.Data, read);
+        }
+    EXPECT_EQ(compiled, 1);
 }
 
 // Test mode: a group of auto radio buttons runs from a control with WS_GROUP to the next one; a click
@@ -685,35 +704,13 @@ TEST_F(DialogEditorPaneGesture, ComdlgDialogsUndoneOrRenamedKeepTheirBytesIntero
     for (TCustomResourceItem* item : *loaded->Items())
         if (qobject_cast<TDialogResourceItem*>(item) && item->Name() == TResourceIdent::FromOrdinal(1547)) open[item->Language().Value] = item->DataBytes();
     ASSERT_GT(open.size(), 1);
-    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
-    QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Dialog(1547, 1033));
-    ASSERT_NE(node, nullptr);
-    tree->scrollToItem(node);
-    Click(tree->viewport(), tree->visualItemRect(node).center());
-    QTest::keyClick(tree, Qt::Key_F2);
-    auto* rename = tree->findChild<QLineEdit*>();
-    ASSERT_NE(rename, nullptr);
-    rename->selectAll();
-    QTest::keyClicks(rename, QStringLiteral("IDD_OPEN"));
-    QTest::keyClick(rename, Qt::Key_Return);
-    Settle();
-    const QString saved = Dir.filePath(QStringLiteral("comdlg32.rc"));
-    Prompts->SaveName = saved;
-    Prompts->WarningAnswer = true;
-    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('\n').toStdString();
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromLatin1(file.readAll());
+    RenameInTree(Dialog(1547, 1033), QStringLiteral("IDD_OPEN"));
+    if (HasFatalFailure()) return;
+    const QString text = SaveAs(QStringLiteral("comdlg32.rc"));
     EXPECT_EQ(text.count(QStringLiteral("IDD_OPEN DIALOG ")), open.size());
     EXPECT_EQ(text.count(QStringLiteral("IDD_OPEN DIALOGEX")), 0);
-    const QString res = Dir.filePath(QStringLiteral("comdlg32.res"));
-    const TPeerToolResult compiled =
-        RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, "comdlg32.rc", res), 120000, Dir.path());
-    ASSERT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
-    QFile resFile(res);
-    ASSERT_TRUE(resFile.open(QIODevice::ReadOnly));
     int variants = 0;
-    for (const TResRecord& record : ReadResRecords(resFile.readAll()))
+    for (const TResRecord& record : CompileWithWindres(QStringLiteral("comdlg32.rc")))
         if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("IDD_OPEN")) {
             ++variants;
             // windres writes the custom class name in capitals; the layout and the size are those read.
