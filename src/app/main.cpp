@@ -204,6 +204,9 @@ public:
             TFormMain* owner = FOwner;
             FOwner = nullptr;
             owner->FTrackModule = nullptr;
+        } else if (Notification == rnChanged && FOwner->FTrackModule && !FOwner->FTrackModule->Modified()) {
+            // Every change was undone: the module is as it was read or last saved.
+            FOwner->ModuleChangedBack();
         } else if (Notification == rnChanged || Notification == rnAdded || Notification == rnRemoved) {
             // A resource added or removed is a change of the module as much as an edit; a change that
             // brought the module back to what was read or saved leaves it unmarked.
@@ -593,6 +596,13 @@ void TFormMain::ModuleChanged(bool Changed)
 {
     if (FUpdateCount > 0) return;
     FDirty = Changed;
+    UpdateCaption();
+}
+
+void TFormMain::ModuleChangedBack()
+{
+    if (FUpdateCount > 0 || !FDirty) return;
+    FDirty = false;
     UpdateCaption();
 }
 

@@ -142,6 +142,8 @@ public:
     void EndUpdate();
     // Changed false: a change brought the module back to what was read or saved.
     void ModuleChanged(bool Changed = true);
+    // The tracked module is unmarked again: every change since it was read or saved was undone.
+    void ModuleChangedBack();
     void TrackModule(TCustomResourceModule* Module);
     void UpdateCaption();
 

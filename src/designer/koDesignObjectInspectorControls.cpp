@@ -501,6 +501,26 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         return;
     default: break;
     }
+    // Undo and redo take back typing first, as in any edit; with nothing typed to take back, they go
+    // on to the inspector's owner (the step of the editor the values belong to).
+    const bool undo = Event->matches(QKeySequence::Undo), redo = Event->matches(QKeySequence::Redo);
+    if (undo && !isUndoAvailable() && text() != FOldText) {
+        // Completion put whole values in, which the edit's own history does not hold: back to the
+        // value shown before typing.
+        setText(FOldText);
+        FSearchString.clear();
+        FOffer.clear();
+        SelectWhole();
+        return;
+    }
+    if ((undo && !isUndoAvailable()) || (redo && !isRedoAvailable())) {
+        FInspector->ForwardKeyDown(key, shift);
+        return;
+    }
+    if (undo || redo) {
+        QLineEdit::keyPressEvent(Event);
+        return;
+    }
     if (AutoComplete(Event)) return;
     QLineEdit::keyPressEvent(Event);
     if (key != Qt::Key_PageUp && key != Qt::Key_PageDown && key != Qt::Key_Home && key != Qt::Key_End &&
@@ -532,8 +552,10 @@ void TRunTimeObjectInspectorEdit::mouseDoubleClickEvent(QMouseEvent* Event)
     if (attributes.Contains(paReadOnly)) return;
     const std::shared_ptr<TRunTimePropertyEditor> keep = FPropertyEditor;
     try {
+        // Only an enumeration steps to its next value: on a list of symbols or shortcuts, where any
+        // text may be typed, a double click selects the word as in any edit and changes nothing.
         if (attributes.Contains(paDialog)) editor->Edit();
-        else if (attributes.Contains(paValueList)) CycleValue();
+        else if (attributes.Contains(paValueList) && editor->ListedValuesOnly()) CycleValue();
         else QLineEdit::mouseDoubleClickEvent(Event);
     } catch (...) {
         HandleEventException();

@@ -384,7 +384,11 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
         FUndoManager->RegisterUndoProvider(FUndoProvider);
     }
     FResourceItem = dialog;
+    FClean = TCleanPoint();
     if (!FResourceItem) return;
+    NoteCleanPoint();
+    FSharedIDs.clear();
+    ReportSharedIDs(true);
     FUndoManager->SaveState();
     LoadDialog(false);
     UpdateActions();
@@ -421,6 +425,7 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         UpdateActions();
         return;
     }
+    if (Notification == rnChanging) NoteCleanPoint();
     if (FLockUpdate != 0) return;
     if (Notification == rnChanging) {
         // The pending state is the dialog as it still is; taken again, it holds the selection the change
@@ -432,10 +437,13 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         return;
     }
     if (Notification != rnChanged) return;
+    // A change of what the dialog is not (its name, F2 in the tree) is no step of its own.
+    if (DialogEditorContent(*FResourceItem) == FStateContent) return;
     // A change made elsewhere (the property inspector): one step, and the form follows it.
     FUndoManager->CommitState(QStringLiteral("properties modified"));
     FUndoManager->SaveState();
     FLastUndoAction = maNone;
+    ReportSharedIDs(false);
     FLockInspection = true;
     TFinally unlock([this] { FLockInspection = false; });
     LoadDialog(false);

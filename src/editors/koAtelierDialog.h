@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -132,8 +133,18 @@ private:
     void RestoreSelection();
     void UpdateScrollRange();
     void FreeDesignerControls();
+    void DiscardDesignerControl(TDialogDesignerControl* Control);
     void RunBatch(const QString& Action, const std::function<void()>& Change);
     void UndoStep(bool Forward);
+    // What a save writes of the item, as undo compares it.
+    QByteArray CleanFingerprint() const;
+    // Before a change or an undo: an unmarked dialog is what was read or last saved.
+    void NoteCleanPoint();
+    // After an undo or redo: a dialog that is that again gets back its read bytes and form, unmarked.
+    void ReturnToCleanPoint();
+    // Tells in the message log of controls that share an ID other than -1, once for each control that
+    // joins such a set; Quiet only takes note of them.
+    void ReportSharedIDs(bool Quiet);
 
     // designer handlers
     void DesignerSelectComponent(QObject* AComponent, bool MultiSelect);
@@ -187,6 +198,19 @@ private:
     TDesignerMouseAction FLastUndoAction = maNone;
     QPointer<QDialog> FTestDialog;
     bool FLockInspection = false;
+    // The content of the undo manager's pending state.
+    QByteArray FStateContent;
+    struct TCleanPoint {
+        bool Valid = false;
+        QByteArray Fingerprint;
+        bool Extended = true;
+        bool HasBytes = false;
+        QByteArray Bytes;
+        bool ModuleMarked = true;
+        int StructureChanges = 0;
+    } FClean;
+    // The shared IDs known: "ID:count".
+    QSet<QString> FSharedIDs;
     bool FUpdateActionsQueued = false;
 
     QToolBar* FToolBar1;

@@ -12,9 +12,13 @@
 #include "platform/UpdateGuard.h"
 #include "shell/koScrollBox.h"
 
-#include <QDialog>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
+#include <QHash>
 #include <QMenuBar>
+#include <QSet>
 
 #include <algorithm>
 
@@ -23,6 +27,8 @@ const char* const SDeleteControl = "Delete %s";
 const char* const SAddControl = "Add %s";
 
 namespace {
+
+constexpr uint32_t WsGroup = 0x00020000;
 
 TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule* Module)
 {
@@ -52,7 +58,18 @@ void TFrameAtelierDialog::FreeDesignerControls()
 {
     if (!FDialogForm) return;
     FDialogDesigner->NoSelection();
-    for (TDialogDesignerControl* control : DesignerControls()) delete control;
+    for (TDialogDesignerControl* control : DesignerControls()) DiscardDesignerControl(control);
+}
+
+void TFrameAtelierDialog::DiscardDesignerControl(TDialogDesignerControl* Control)
+{
+    // A press that moved the focus out of the pane (whose commit rebuilt the form) may still be on its
+    // way to this control: it leaves the designer now and is deleted once the event is handled.
+    FDialogDesigner->SetComponentDesigning(Control, false);
+    Components::RemoveComponent(FDialogForm, Control);
+    Control->SetItem(nullptr);
+    Control->hide();
+    Control->deleteLater();
 }
 
 void TFrameAtelierDialog::ApplyDialogStyle()
@@ -135,7 +152,20 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
         if (FDialogForm) FDialogForm->Invalidate();
     });
     if (!UseSavedSelection) SaveSelection();
-    FreeDesignerControls();
+    FDialogDesigner->NoSelection();
+    // A control of the dialog keeps its designer control, made again from the item in place: the form
+    // follows a change while an event may be on its way to one of them. Only those of controls that
+    // left the dialog go.
+    TResourceDialogItems* items = FResourceItem->Items();
+    QSet<TDialogResourceItemControl*> present;
+    for (int i = 0; i < items->Count(); ++i) present.insert(items->Items(i));
+    QHash<TDialogResourceItemControl*, TDialogDesignerControl*> kept;
+    for (TDialogDesignerControl* control : DesignerControls()) {
+        if (control->Item() && present.contains(control->Item()) && !kept.contains(control->Item()))
+            kept.insert(control->Item(), control);
+        else
+            DiscardDesignerControl(control);
+    }
 
     ApplyDialogStyle();
     FDLU = CalcDialogBaseUnits(FDialogForm->font());
@@ -147,16 +177,19 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
     FDialogForm->MenuBar()->resize(FDialogForm->width(), FDialogForm->MenuBar()->height());
     UpdateScrollRange();
 
-    TResourceDialogItems* items = FResourceItem->Items();
     for (int i = 0; i < items->Count(); ++i) {
         TDialogResourceItemControl* item = items->Items(i);
-        auto* control = new TDialogDesignerControl(FDialogForm);
-        control->hide();
-        control->SetItem(item);
+        TDialogDesignerControl* control = kept.value(item);
+        if (!control) {
+            control = new TDialogDesignerControl(FDialogForm);
+            control->hide();
+            control->SetItem(item);
+        }
         control->setGeometry(DialogControlRect(*item, FDLU, FMenuOffset));
         // Each control goes to the bottom, so the first control of the dialog is the topmost.
         control->lower();
         control->CreateHandle();
+        // Owned in the dialog's order.
         Components::InsertComponent(FDialogForm, control);
         FDialogDesigner->SetComponentDesigning(control, true);
         control->show();
@@ -422,9 +455,20 @@ void BuildTestDialog(QDialog& Window, TDialogResourceItem& Dialog, TDialogResour
         Window.setFixedSize(client);
 
     TResourceDialogItems* items = Dialog.Items();
+    // Auto radio buttons switch off only the others of their group, which runs from a control with
+    // WS_GROUP to the next one.
+    QButtonGroup* group = nullptr;
     for (int i = 0; i < items->Count(); ++i) {
         TDialogResourceItemControl* item = items->Items(i);
         QWidget* widget = CreateDialogControl(DialogControlTemplate(*item, DialogControlRect(*item, units, menuOffset), dcmTest), &Window);
+        if (!group || (item->Style() & WsGroup)) group = new QButtonGroup(&Window);
+        QList<QAbstractButton*> buttons = widget->findChildren<QAbstractButton*>();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) buttons.prepend(button);
+        for (QAbstractButton* button : buttons)
+            if (button->autoExclusive()) {
+                button->setAutoExclusive(false);
+                group->addButton(button);
+            }
         // Images are looked up in the module, which only the dialog being edited is in.
         if (auto* image = dynamic_cast<IDialogStaticImageControl*>(widget); image && Source && i < Source->Items()->Count())
             Source->Items()->Items(i)->ControlStyle()->UpdateControl(image);

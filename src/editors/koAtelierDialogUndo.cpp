@@ -5,12 +5,18 @@
 #include "editors/koDialogForm.h"
 #include "kinds/koResourceItemDialog.h"
 #include "model/koResourcesIdentifier.h"
+#include "model/koResourcesMessages.h"
+#include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
 #include <QMimeData>
 
 #include <algorithm>
@@ -45,18 +51,26 @@ QString ReadName(TStream& Stream)
 
 } // namespace
 
-void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const QList<int>& Selection)
+QByteArray DialogEditorContent(TDialogResourceItem& Dialog)
 {
     TMemoryStream data;
     Dialog.SaveToStream(data);
-    Stream.WriteDWord(uint32_t(data.Size()));
-    Stream.WriteBuffer(data.Memory(), data.Size());
+    TMemoryStream content;
+    content.WriteDWord(uint32_t(data.Size()));
+    content.WriteBuffer(data.Memory(), data.Size());
     const QList<TCustomResourceIdentifier*> references = SymbolReferences(Dialog);
-    Stream.WriteDWord(uint32_t(references.size()));
-    for (TCustomResourceIdentifier* reference : references) WriteName(Stream, reference->Symbol() ? reference->Identifier() : QString());
+    content.WriteDWord(uint32_t(references.size()));
+    for (TCustomResourceIdentifier* reference : references) WriteName(content, reference->Symbol() ? reference->Identifier() : QString());
     TResourceDialogItems* items = Dialog.Items();
-    Stream.WriteDWord(uint32_t(items->Count()));
-    for (int i = 0; i < items->Count(); ++i) Stream.WriteByte(items->Items(i)->HelpID()->Generate() ? 1 : 0);
+    content.WriteDWord(uint32_t(items->Count()));
+    for (int i = 0; i < items->Count(); ++i) content.WriteByte(items->Items(i)->HelpID()->Generate() ? 1 : 0);
+    return content.ToByteArray();
+}
+
+void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const QList<int>& Selection)
+{
+    const QByteArray content = DialogEditorContent(Dialog);
+    Stream.WriteBuffer(content.constData(), content.size());
     Stream.WriteDWord(uint32_t(Selection.size()));
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
 }
@@ -113,6 +127,7 @@ void TDialogEditorUndoProvider::SaveState(TStream& Stream)
         if (auto* control = qobject_cast<TDialogDesignerControl*>(c); control && control->Item())
             selection << control->Item()->Index();
     SaveDialogEditorState(Stream, *FDialogEditor->FResourceItem, selection);
+    FDialogEditor->FStateContent = DialogEditorContent(*FDialogEditor->FResourceItem);
 }
 
 void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
@@ -128,6 +143,84 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
     const QList<int> selection = RestoreDialogEditorState(Stream, *editor->FResourceItem);
     editor->FSaveSelection.clear();
     for (int index : selection) editor->FSaveSelection << editor->FResourceItem->Items()->Items(index);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The state that was read or last saved
+
+QByteArray TFrameAtelierDialog::CleanFingerprint() const
+{
+    // The dialog's content and what else of the item a save writes: a rename undone elsewhere is not
+    // undone here.
+    TMemoryStream header;
+    WriteName(header, FResourceItem->Name());
+    WriteName(header, FResourceItem->ID()->Symbol() ? FResourceItem->ID()->Identifier() : QString());
+    header.WriteWord(FResourceItem->Language().Value);
+    header.WriteDWord(FResourceItem->Version());
+    header.WriteDWord(FResourceItem->Characteristics());
+    header.WriteDWord(FResourceItem->DataVersion());
+    header.WriteWord(FResourceItem->MemoryFlags());
+    return header.ToByteArray() + DialogEditorContent(*FResourceItem);
+}
+
+void TFrameAtelierDialog::NoteCleanPoint()
+{
+    // Unmarked, the dialog is what was read or last saved.
+    if (!FResourceItem || FResourceItem->Modified()) return;
+    const QByteArray fingerprint = CleanFingerprint();
+    // A batch lets the read bytes go before it tells that it starts: the same dialog keeps them.
+    const bool same = FClean.Valid && FClean.Fingerprint == fingerprint;
+    if (FResourceItem->HasLoadedData() || !same) {
+        FClean.HasBytes = FResourceItem->HasLoadedData();
+        FClean.Bytes = FResourceItem->LoadedData();
+    }
+    FClean.Valid = true;
+    FClean.Fingerprint = fingerprint;
+    FClean.Extended = FResourceItem->Extended();
+    TCustomResourceModule* module = FResourceItem->Module();
+    FClean.ModuleMarked = !module || module->Modified();
+    FClean.StructureChanges = module ? module->StructureChanges() : 0;
+}
+
+void TFrameAtelierDialog::ReturnToCleanPoint()
+{
+    if (!FResourceItem || !FClean.Valid || !FResourceItem->Modified() || CleanFingerprint() != FClean.Fingerprint) return;
+    FResourceItem->RestoreReadForm(FClean.Extended, FClean.HasBytes ? &FClean.Bytes : nullptr);
+    TCustomResourceModule* module = FResourceItem->Module();
+    const bool moduleClean = module && !FClean.ModuleMarked && module->OnlyItemChangedSince(FResourceItem, FClean.StructureChanges);
+    FResourceItem->ChangedBack(moduleClean);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Controls that share an ID
+
+const char* const SSharedControlID = "Controls of the dialog share the ID %s: %s";
+
+void TFrameAtelierDialog::ReportSharedIDs(bool Quiet)
+{
+    if (!FResourceItem) return;
+    // Labels (-1) may all share theirs.
+    QMap<uint16_t, QList<TDialogResourceItemControl*>> byID;
+    TResourceDialogItems* items = FResourceItem->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (TDialogResourceItemControl* control = items->Items(i); control->IDValue() != 0xFFFF) byID[control->IDValue()] << control;
+    QSet<QString> shared;
+    for (auto it = byID.cbegin(); it != byID.cend(); ++it) {
+        const QList<TDialogResourceItemControl*>& controls = it.value();
+        if (controls.size() < 2) continue;
+        // Told again only when another control joins.
+        const QString key = QString::number(it.key()) + QLatin1Char(':') + QString::number(controls.size());
+        shared.insert(key);
+        if (Quiet || FSharedIDs.contains(key)) continue;
+        QStringList names;
+        for (TDialogResourceItemControl* control : controls) names << control->DisplayName();
+        TCustomResourceIdentifier* id = controls.last()->ID();
+        const QString idText = id->Symbol() ? id->Identifier() : id->Value();
+        TMessageContextScope scope(FResourceItem);
+        LogResourceMessage(std::make_shared<TResourceMessageItem>(
+            Format(QString::fromLatin1(SSharedControlID), {idText, names.join(QStringLiteral(", "))}), controls.last(), rmWarning));
+    }
+    FSharedIDs = shared;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -157,6 +250,7 @@ void TFrameAtelierDialog::EndItemUpdate(const QString& Action)
         FResourceItem->EndUpdate();
         FUndoManager->SaveState();
     }
+    ReportSharedIDs(false);
     UpdateActions();
 }
 
@@ -183,9 +277,13 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         // The first undo keeps the pending state for its redo: taken again, it holds the selection the
         // user has now (a pasted or drawn control), not the one the step's end saw.
         if (!Forward && !FUndoManager->CanRedo()) FUndoManager->SaveState();
+        NoteCleanPoint();
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
+        // Back where it was read or saved: the read bytes and form again, and no mark.
+        ReturnToCleanPoint();
     }
+    ReportSharedIDs(true);
     LoadDialog(true);
     UpdateActions();
 }

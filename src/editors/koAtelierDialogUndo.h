@@ -3,6 +3,7 @@
 
 #include "shell/koUndoService.h"
 
+#include <QByteArray>
 #include <QList>
 
 class TDialogResourceItem;
@@ -15,6 +16,8 @@ class TFrameAtelierDialog;
 // the rest is found whatever the template reader makes of the bytes (the state never leaves one run of
 // the program).
 void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const QList<int>& Selection);
+// The state without the selection: what tells whether the dialog changed.
+QByteArray DialogEditorContent(TDialogResourceItem& Dialog);
 // Loads the template into Dialog, binds its identifiers to the symbols of those names that the module
 // still has, and answers the selection; indices outside the dialog are dropped.
 QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog);

@@ -617,7 +617,11 @@ TDialogControlTemplate DialogControlTemplate(const TDialogResourceItemControl& I
 void TDialogDesignerControl::CreateHandle()
 {
     if (!FItem) throw EInvalidOperation(QStringLiteral("A designer control has no dialog control to show."));
-    delete FLiveControl.data();
+    if (QWidget* old = FLiveControl.data()) {
+        // Made again while the form follows a change: an event may still be on its way to the old one.
+        old->hide();
+        old->deleteLater();
+    }
     TDialogControlTemplate control = DialogControlTemplate(*FItem, rect(), dcmDesign);
     control.Style |= WsClipSiblings;
     control.ExStyle |= WsExTransparent;

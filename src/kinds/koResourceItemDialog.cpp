@@ -451,7 +451,6 @@ int TDialogResourceItemControl::LoadFromStream(TStream& Stream, bool Extended)
 
 void TDialogResourceItemControl::SaveToStream(TStream& Stream)
 {
-    const int64_t start = Stream.Position();
     Stream.WriteDWord(FHelpID->OrdinalValue());
     Stream.WriteDWord(FExStyle);
     Stream.WriteDWord(FStyle);
@@ -465,7 +464,6 @@ void TDialogResourceItemControl::SaveToStream(TStream& Stream)
     WriteResourceIdent(Stream, FText);
     Stream.WriteWord(static_cast<uint16_t>(FExtra.size()));
     Stream.WriteBytes(FExtra);
-    WriteAlignment(Stream, start);
 }
 
 void TDialogResourceItemControl::AfterLoad()
@@ -751,8 +749,17 @@ void TDialogResourceItem::SaveToStream(TStream& Stream)
         Stream.WriteByte(FFont->Charset());
         WriteWideString(Stream, FFont->Name(), true);
     }
-    WriteAlignment(Stream, start);
-    for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->SaveToStream(Stream);
+    // Each control starts on a 4-byte boundary; nothing pads the last one, as the compilers write it.
+    for (int i = 0; i < FItems->Count(); ++i) {
+        WriteAlignment(Stream, start);
+        FItems->Items(i)->SaveToStream(Stream);
+    }
+}
+
+void TDialogResourceItem::RestoreReadForm(bool AExtended, const QByteArray* Bytes)
+{
+    FExtended = AExtended;
+    if (Bytes) KeepLoadedData(*Bytes);
 }
 
 void TDialogResourceItem::AfterLoad()

@@ -336,6 +336,7 @@ public:
     int LoadFromStream(TStream& Stream, bool Extended);
     // The size of the fixed fields of a control in the layout.
     static int FixedSize(bool Extended) { return Extended ? 24 : 18; }
+    // Writes the control from where the stream is (a 4-byte boundary), without padding after it.
     void SaveToStream(TStream& Stream);
     void AfterLoad();
 
@@ -375,7 +376,7 @@ class TDialogResourceItem : public TResourceItem, public IResourceTextItem {
     Q_OBJECT
     RESOURCE_ITEM_CLASS(TDialogResourceItem, TResourceItem)
     Q_PROPERTY(QString Filename READ Filename WRITE SetFilename)
-    Q_PROPERTY(bool Extended READ Extended)
+    Q_PROPERTY(bool Extended READ WritesExtended)
     Q_PROPERTY(TResourceDialogItems* Items READ Items)
     Q_PROPERTY(uint HelpID READ HelpID WRITE SetHelpID)
     Q_PROPERTY(uint Style READ Style WRITE SetStyle)
@@ -433,6 +434,12 @@ public:
     void SetFont(TDialogFont* Value);
     // The template was read in the extended layout (also true for new and cleared dialogs).
     bool Extended() const { return FExtended; }
+    // The layout a save writes (what the property inspector shows as "Extended"): a dialog keeps the
+    // bytes it was read with until it changes, and is written in the extended layout after that.
+    bool WritesExtended() const { return FExtended || !HasLoadedData(); }
+    // The dialog is again what it was read as (its editor undid every change): Extended as read, and
+    // Bytes kept as the data read. Tells nobody; the caller tells of the change.
+    void RestoreReadForm(bool AExtended, const QByteArray* Bytes);
 
     TDialogStyle DialogStyle() const;
     void SetDialogStyle(TDialogStyle Value);

@@ -113,7 +113,9 @@ void TCustomResourceIdentifier::RaiseNotOrdinal() const
 
 void TCustomResourceIdentifier::BeginUpdate()
 {
-    if (FResourceItem) FResourceItem->BeginUpdate();
+    if (!FResourceItem) return;
+    if (FResourceItem->IsNameIdentifier(this)) FResourceItem->BeginNameUpdate();
+    else FResourceItem->BeginUpdate();
 }
 
 void TCustomResourceIdentifier::EndUpdate()

@@ -370,9 +370,24 @@ void TCustomResourceItem::NotifySubscribers(TResourceItemNotification Notificati
 
 void TCustomResourceItem::BeginUpdate()
 {
-    DropLoadedData();
+    // Anything but the name changes in this batch.
+    FNameOnlyBatch = false;
+    DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
+}
+
+void TCustomResourceItem::BeginNameUpdate()
+{
+    if (FUpdateCount == 0) FNameOnlyBatch = true;
+    DropChangedData();
+    if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
+    ++FUpdateCount;
+}
+
+bool TCustomResourceItem::IsNameIdentifier(const TCustomResourceIdentifier* Identifier) const
+{
+    return Identifier && FItemID && static_cast<const TCustomResourceIdentifier*>(FItemID.get()) == Identifier;
 }
 
 void TCustomResourceItem::EndUpdate()
@@ -380,6 +395,16 @@ void TCustomResourceItem::EndUpdate()
     ATELIER_ASSERT(FUpdateCount > 0);
     --FUpdateCount;
     if (FUpdateCount == 0 && FLockUpdate == 0) Changed();
+    if (FUpdateCount == 0) FNameOnlyBatch = false;
+}
+
+void TCustomResourceItem::DropChangedData()
+{
+    if (!FNameOnlyBatch) {
+        DropLoadedData();
+        return;
+    }
+    if (FParent) FParent->DropLoadedData();
 }
 
 void TCustomResourceItem::LockUpdate() { ++FLockUpdate; }
@@ -403,7 +428,7 @@ void TCustomResourceItem::Changing()
 
 void TCustomResourceItem::Changed()
 {
-    DropLoadedData();
+    DropChangedData();
     if (FLockUpdate > 0) return;
     FModified = true;
     FSize = -1;
@@ -414,6 +439,14 @@ void TCustomResourceItem::Changed()
         FParent->ChildNotification(this, chChanged);
         FParent->Changed();
     }
+}
+
+void TCustomResourceItem::ChangedBack(bool UnmarkModule)
+{
+    FModified = false;
+    FSize = -1;
+    NotifySubscribers(rnChanged);
+    if (FModule) FModule->ItemChangedBack(this, UnmarkModule);
 }
 
 void TCustomResourceItem::KeepLoadedData(const QByteArray& Bytes)

@@ -337,12 +337,22 @@ public:
     // Change batches
     void BeginUpdate();
     void EndUpdate();
+    // A batch of the item's name alone (its own name identifier opens it): the bytes the item was read
+    // with hold no name and stay, unless the batch holds another change too. A parent's bytes go, as
+    // they may name their children.
+    void BeginNameUpdate();
+    // Whether Identifier is the item's own name (not an identifier of one of its elements).
+    bool IsNameIdentifier(const TCustomResourceIdentifier* Identifier) const;
     void LockUpdate();
     void UnlockUpdate();
     int UpdateCount() const { return FUpdateCount; }
     bool IsLocked() const { return FLockUpdate > 0; }
     virtual void Changing();
     virtual void Changed();
+    // The item is again what was read or last saved (an editor undid every change since, and put back
+    // what it was read with): it is unmarked, and its subscribers and the module hear rnChanged without
+    // a new mark; the module is unmarked too with UnmarkModule. For an item without a parent.
+    void ChangedBack(bool UnmarkModule);
 
     // Data and life cycle
     virtual void Clear() {}
@@ -428,6 +438,9 @@ private:
     bool FDestroying = false;
     bool FHasLoadedData = false;
     QByteArray FLoadedData;
+    // The open batch changes the name alone so far.
+    bool FNameOnlyBatch = false;
+    void DropChangedData();
 };
 
 // The published face of an item that every concrete kind derives from.

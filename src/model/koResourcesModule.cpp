@@ -170,6 +170,7 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     // What no item's mark records: resources added or removed, a change of the module itself.
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
         FChangedBeside = true;
+    if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item)) ++FStructureChanges;
     if (Notification == rnAdded) FItemAdded = true;
     if (!FSubscriptions || (inBatch && (Notification == rnChanging || Notification == rnChanged))) return;
     if (FHeld && Notification != rnUnsubscribe) {
@@ -192,6 +193,26 @@ void TCustomResourceModule::ItemRestored(TCustomResourceItem* Item)
     NotifyEach(*FSubscriptions, false, [&](IResourceItemNotification* subscriber) {
         subscriber->ResourceItemNotification(Item, rnChanged);
     });
+}
+
+void TCustomResourceModule::ItemChangedBack(TCustomResourceItem* Item, bool Unmark)
+{
+    if (Unmark) FModified = false;
+    if (!FSubscriptions || FUpdateCount > 0) return;
+    if (FHeld) {
+        FHeld->push_back({Item, Item != nullptr, rnChanged});
+        return;
+    }
+    NotifyEach(*FSubscriptions, false, [&](IResourceItemNotification* subscriber) { subscriber->ResourceItemNotification(Item, rnChanged); });
+}
+
+bool TCustomResourceModule::OnlyItemChangedSince(const TCustomResourceItem* Except, int Count) const
+{
+    if (FStructureChanges != Count) return false;
+    if (FItems)
+        for (TCustomResourceItem* item : *FItems)
+            if (item != Except && item->Modified()) return false;
+    return true;
 }
 
 void TCustomResourceModule::HoldNotifications()

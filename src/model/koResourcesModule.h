@@ -56,6 +56,14 @@ public:
     void Unsubscribe(IResourceItemNotification* Subscriber);
     // Called by items and by the module's own batches.
     virtual void ItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification);
+    // An item is again what was read or saved (TCustomResourceItem::ChangedBack): subscribers hear
+    // rnChanged while the module keeps its mark, or loses it with Unmark.
+    void ItemChangedBack(TCustomResourceItem* Item, bool Unmark);
+    // How many changes the module heard that no item's own mark stands for (items added or removed, a
+    // batch of the module); it only grows.
+    int StructureChanges() const { return FStructureChanges; }
+    // Nothing but Except changed since StructureChanges was Count: no other item is marked.
+    bool OnlyItemChangedSince(const TCustomResourceItem* Except, int Count) const;
 
     TCustomResourceItem* Find(const TResourceIdent& ResourceType) const;
     TCustomResourceItem* Find(const TResourceIdent& ResourceType, const TResourceIdent& Name) const;
@@ -143,6 +151,7 @@ private:
     bool FModified = false;
     // A change that no item's mark records happened since the last load or save.
     bool FChangedBeside = false;
+    int FStructureChanges = 0;
     bool FItemAdded = false;
     bool FDeferDefaultSymbols = false;
     bool FDefaultSymbolsLoaded = false;

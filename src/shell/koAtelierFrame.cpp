@@ -306,13 +306,24 @@ void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourc
         if (node) node->SetStateIndex(top->Modified() ? 2 : 0);
         if (!FChanging && node && !dynamic_cast<TTreeNodeInfoItem*>(node)) {
             if (!FindTypeNode(top->ResourceType())) {
-                FChanging = true;
-                TFinally done([this] { FChanging = false; });
-                SetEditItem(nullptr);
-                SetViewItem(nullptr);
+                // The editor and the view of the item go with the recreation, not here: the change may
+                // come from one of them (or from an event on its way to one), which must not be freed
+                // under it.
                 QPointer<TCustomResourceItem> guard(top);
                 QMetaObject::invokeMethod(
-                    this, [this, guard] { Guarded([&] { if (guard) MsgRecreateItem(guard.data()); }); },
+                    this,
+                    [this, guard] {
+                        Guarded([&] {
+                            if (!guard) return;
+                            {
+                                FChanging = true;
+                                TFinally done([this] { FChanging = false; });
+                                SetEditItem(nullptr);
+                                SetViewItem(nullptr);
+                            }
+                            MsgRecreateItem(guard.data());
+                        });
+                    },
                     Qt::QueuedConnection);
             } else if (HoldsOtherNames(node, top)) {
                 // A variant renamed alone, or the first of a node renamed as a whole: sorted out once

@@ -214,9 +214,10 @@ TResourceItemList* TTreeNodeResourceItem::GetItems()
 namespace {
 // The variants of one resource share their name: each is renamed while locked, so the check against
 // the module does not trip over a variant renamed a moment earlier, and reports its change afterwards.
+// A batch of the name alone: the variant keeps the bytes it was read with.
 void RenameVariant(TCustomResourceItem* Item, const std::function<void()>& Rename)
 {
-    Item->BeginUpdate();
+    Item->BeginNameUpdate();
     TFinally changed([Item] { Item->EndUpdate(); });
     Item->LockUpdate();
     TFinally unlock([Item] { Item->UnlockUpdate(); });

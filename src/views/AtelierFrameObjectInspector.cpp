@@ -4,12 +4,16 @@
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
+#include "shell/koAtelier.h"
 #include "shell/koAtelierFramePanes.h"
+#include "shell/koAtelierFramework.h"
 #include "views/AtelierPropertyEditors.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -29,6 +33,22 @@ void TPropertyInspectorResourceItemNotificationDelegate::ResourceItemNotificatio
 {
     FFramePropertyInspector->ResourceItemNotification(Item, Notification);
 }
+
+namespace {
+// The action of the workspace's editor that Keys runs there, when it is enabled.
+void TriggerEditorShortcut(const QKeySequence& Keys)
+{
+    IAtelier* atelier = CurrentAtelier();
+    const std::shared_ptr<IResourceItemEditor> editor = atelier ? atelier->GetResourceItemEditor() : nullptr;
+    QWidget* control = editor ? editor->GetControl() : nullptr;
+    if (!control) return;
+    for (QAction* action : control->findChildren<QAction*>())
+        if (action->isEnabled() && action->shortcuts().contains(Keys)) {
+            action->trigger();
+            return;
+        }
+}
+} // namespace
 
 TFramePropertyInspector::TFramePropertyInspector(QWidget* AOwner) : QWidget(AOwner)
 {
@@ -69,7 +89,14 @@ TFramePropertyInspector::TFramePropertyInspector(QWidget* AOwner) : QWidget(AOwn
                                                   TRunTimePropertyEditorClass& Class) {
         InspectorGetPropertyEditorClass(AProperty, Class);
     };
-    FInspector->OnKeyDown = [](QObject*, int&, Qt::KeyboardModifiers) {};
+    FInspector->OnKeyDown = [this](QObject*, int& Key, Qt::KeyboardModifiers Shift) {
+        // Undo or redo with nothing typed in the value: the editor's own step, once the key is handled
+        // (the step empties the pane).
+        const QKeySequence keys(QKeyCombination(Shift, Qt::Key(Key)));
+        if (keys != QKeySequence(QKeySequence::Undo) && !QKeySequence::keyBindings(QKeySequence::Redo).contains(keys)) return;
+        Key = 0;
+        QMetaObject::invokeMethod(this, [keys] { GuardedCall([&] { TriggerEditorShortcut(keys); }); }, Qt::QueuedConnection);
+    };
     FInspector->OnKeyUp = [this](QObject*, int& Key, Qt::KeyboardModifiers) {
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
             QMetaObject::invokeMethod(this, [this] { ReturnFocus(); }, Qt::QueuedConnection);
@@ -82,6 +109,7 @@ TFramePropertyInspector::TFramePropertyInspector(QWidget* AOwner) : QWidget(AOwn
     installEventFilter(this);
     SetColors();
 }
+
 
 TFramePropertyInspector::~TFramePropertyInspector()
 {

@@ -13,6 +13,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QFontInfo>
 #include <QMenu>
@@ -582,6 +583,10 @@ TEST_F(DialogForm, DesignerControlHoldsItsLiveControl)
     designed->SetItem(button);
     EXPECT_EQ(designed->LiveControl(), live);
     designed->SetItem(combo);
+    // The old one goes once the event loop runs: an event may still be on its way to it.
+    ASSERT_FALSE(old.isNull());
+    EXPECT_TRUE(old->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
     ASSERT_NE(designed->LiveControl(), nullptr);
     EXPECT_NE(qobject_cast<TDialogComboControl*>(designed->LiveControl()), nullptr);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <set>
 
 // From DialogResourceTest.cpp.
 QString DumpDialogModel(TDialogResourceItem* Dialog);
@@ -42,17 +41,15 @@ bool IsExtendedTemplate(const QByteArray& Data)
 }
 } // namespace
 
-// Every dialog of wine's modules loads; an extended template saves back as read (a resource may end
-// without the padding that follows its last control); a standard one converts to the extended layout and
-// reads back as the same model.
+// Every dialog of wine's modules loads; an extended template saves back as read, byte for byte; a
+// standard one converts to the extended layout and reads back as the same model.
 TEST(DialogInterop, WineDialogsLoadAndSaveBackInterop)
 {
     if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
     auto log = std::make_shared<TWarningCount>();
     MessageLogger()->Subscribe(log);
     const QList<TWineResource> resources = WineResources({RT_DIALOG});
-    int extended = 0, identical = 0, padded = 0, standard = 0, controls = 0;
-    std::set<qsizetype> paddings;
+    int extended = 0, standard = 0, controls = 0;
     for (const TWineResource& resource : resources) {
         const std::string where = resource.Module.toStdString() + " " + ResourceIdentToText(resource.Resource.Name).toStdString();
         std::unique_ptr<TDialogResourceItem> dialog;
@@ -63,18 +60,8 @@ TEST(DialogInterop, WineDialogsLoadAndSaveBackInterop)
         if (IsExtendedTemplate(data)) {
             ++extended;
             EXPECT_TRUE(dialog->Extended()) << where;
-            if (saved == data) {
-                ++identical;
-                continue;
-            }
-            // Only the zero padding after the last control may differ.
-            ASSERT_TRUE(saved.startsWith(data)) << where;
-            const QByteArray tail = saved.mid(data.size());
-            EXPECT_LT(tail.size(), 4) << where;
-            EXPECT_EQ(tail, QByteArray(tail.size(), '\0')) << where;
-            EXPECT_EQ(saved.size() % 4, 0) << where;
-            paddings.insert(tail.size());
-            ++padded;
+            // Byte for byte: nothing pads the last control, as the compilers write it.
+            EXPECT_EQ(saved.toHex().toStdString(), data.toHex().toStdString()) << where;
         } else {
             ++standard;
             EXPECT_FALSE(dialog->Extended()) << where;
@@ -87,10 +74,8 @@ TEST(DialogInterop, WineDialogsLoadAndSaveBackInterop)
         }
     }
     MessageLogger()->Unsubscribe(log);
-    std::cout << resources.size() << " dialogs with " << controls << " controls: " << extended << " extended ("
-              << identical << " identical, " << padded << " differing only in the padding after the last control, of";
-    for (qsizetype size : paddings) std::cout << " " << size;
-    std::cout << " bytes), " << standard << " standard\n";
+    std::cout << resources.size() << " dialogs with " << controls << " controls: " << extended << " extended, "
+              << standard << " standard\n";
     EXPECT_TRUE(log->Texts.isEmpty()) << log->Texts.join('\n').toStdString();
     EXPECT_GT(extended, 0);
     EXPECT_GT(standard, 0);

@@ -474,8 +474,9 @@ TEST_F(DialogResources, StyleTexts)
 TEST_F(DialogResources, OrdinalDialogClassIsKeptAndWrittenBack)
 {
     TTemplateBytes t;
+    // Without controls nothing pads the header, as the compilers write it.
     t.W(1).W(0xFFFF).D(0).D(0).D(0).W(0).W(0).W(0).W(10).W(10).W(0xFFFF).W(0x0010).W(0xFFFF).W(0x8002)
-        .Str(QStringLiteral("Caption")).Align();
+        .Str(QStringLiteral("Caption"));
     const QByteArray bytes = t.Bytes();
     auto dialog = Load(bytes);
     EXPECT_EQ(dialog->DialogClass(), QString(Ord(0x8002)));

@@ -82,12 +82,12 @@ protected:
         return qobject_cast<TDialogResourceItem*>(
             Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(Name)));
     }
-    // windres compiles the script; its records by key.
-    std::map<QString, TResRecord> Compile(const char* Script)
+    // windres (or another compiler) compiles the script; its records by key.
+    std::map<QString, TResRecord> Compile(const char* Script, TResourceCompiler Compiler = TResourceCompiler::Windres)
     {
         const TPeerToolResult result =
-            RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
-                        ResourceCompilerArguments(TResourceCompiler::Windres, Path(Script), Path("out.res")));
+            RunPeerTool(FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler))),
+                        ResourceCompilerArguments(Compiler, Path(Script), Path("out.res")), 30000, Dir.path());
         EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
         std::map<QString, TResRecord> records;
         for (const TResRecord& record : ReadResRecords(ReadAll(Path("out.res")))) records[record.Type + '/' + record.Name] = record;
@@ -140,6 +140,30 @@ TEST_F(DialogScriptRoundTripInterop, UneditedDialogsCompileBackToTheSameBytesInt
     ASSERT_TRUE(Module);
     ASSERT_TRUE(Dialog(101));
     EXPECT_EQ(Dialog(101)->DataBytes().toHex().toStdString(), original.at(Classic).Data.toHex().toStdString());
+}
+
+// An edited extended dialog saves the very bytes both compilers make of the statement written for it:
+// nothing after its last control.
+TEST_F(DialogScriptRoundTripInterop, EditedExtendedDialogSavesWhatTheCompilersMakeInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    // The extended dialog alone: llvm-rc reads no MENU statement, which the classic one has.
+    const QString script = QString::fromLatin1(AppRc);
+    ASSERT_TRUE(WriteAll(Path("extended.rc"), ("#include \"resource.h\"\r\n\r\n" + script.mid(script.indexOf("IDD_EXTENDED"))).toLatin1()));
+    Module = TCustomResourceModule::LoadFromFile(Path("extended.rc"));
+    ASSERT_TRUE(Module);
+    TDialogResourceItem* extended = Dialog(102);
+    ASSERT_TRUE(extended);
+    extended->SetCaption(QStringLiteral("Edited"));
+    ASSERT_FALSE(extended->HasLoadedData());
+    Module->SaveToFile(Path("extended.rc"));
+    for (TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        if (FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler))).isEmpty()) continue;
+        const std::map<QString, TResRecord> saved = Compile("extended.rc", compiler);
+        ASSERT_TRUE(saved.count(Extended));
+        EXPECT_EQ(saved.at(Extended).Data.toHex().toStdString(), extended->DataBytes().toHex().toStdString());
+    }
 }
 
 // An edit makes the dialog the model's: written as DIALOGEX, compiled with the edit and the rest kept.

@@ -521,16 +521,39 @@ TEST(ResourceItem, KeptBytesServeEveryReaderOfTheData)
     EXPECT_TRUE(item.HasLoadedData()) << "looking at the data is no change";
 }
 
-// Once an item changes in any way, the bytes it was read with are gone: a save encodes it anew and never
-// writes stale bytes. A child's change is a change of its parent's data.
+// Once an item changes in any way but its name, the bytes it was read with are gone: a save encodes it
+// anew and never writes stale bytes. A new name alone is no change of the data. A child's change is a
+// change of its parent's data.
 TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
 {
     struct Case {
         const char* Name;
         std::function<void(TCanonicalItem&)> Change;
+        bool Kept = false;
     } cases[] = {
+        {"a new name", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }, true},
+        {"a new number", [](TCanonicalItem& i) { i.SetNameInteger(7); }, true},
+        {"a rename in a batch of the name",
+         [](TCanonicalItem& i) {
+             i.BeginNameUpdate();
+             i.SetName(TResourceIdent("OTHER"));
+             i.EndUpdate();
+         },
+         true},
+        {"a rename and new data in one batch",
+         [](TCanonicalItem& i) {
+             i.BeginUpdate();
+             i.SetName(TResourceIdent("OTHER"));
+             i.SetData("new data");
+             i.EndUpdate();
+         }},
+        {"new data in a batch of the name",
+         [](TCanonicalItem& i) {
+             i.BeginNameUpdate();
+             i.SetData("new data");
+             i.EndUpdate();
+         }},
         {"a header property", [](TCanonicalItem& i) { i.SetLanguage(0x0407); }},
-        {"a rename", [](TCanonicalItem& i) { i.SetName(TResourceIdent("OTHER")); }},
         {"the kind's own setter", [](TCanonicalItem& i) { i.SetData("new data"); }},
         {"a change while locked",
          [](TCanonicalItem& i) {
@@ -566,11 +589,11 @@ TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
         item.Data = "as read";
         item.KeepLoadedData("as read");
         c.Change(item);
-        EXPECT_FALSE(item.HasLoadedData());
+        EXPECT_EQ(item.HasLoadedData(), c.Kept);
         TMemoryStream saved;
         item.SaveDataToStream(saved);
-        EXPECT_EQ(saved.ToByteArray(), item.Data.toUpper());
-        EXPECT_EQ(item.Size(), item.Data.size());
+        EXPECT_EQ(saved.ToByteArray(), c.Kept ? QByteArray("as read") : item.Data.toUpper());
+        EXPECT_EQ(item.Size(), int(saved.Size()));
     }
 
     TCustomResourceModule module;
@@ -582,7 +605,7 @@ TEST(ResourceItem, AnyChangeDropsTheKeptBytes)
     child->LockUpdate();
     child->SetNameInteger(2);
     child->UnlockUpdate();
-    EXPECT_FALSE(child->HasLoadedData());
+    EXPECT_TRUE(child->HasLoadedData()) << "its own bytes hold no name";
     EXPECT_FALSE(parent->HasLoadedData()) << "a locked rename of a child, as the numbering before a save";
     parent->KeepLoadedData("parent as read");
     AddTo<TTestChild>(module, Ord(3))->SetParent(parent);

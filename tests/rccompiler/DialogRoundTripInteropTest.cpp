@@ -2,11 +2,11 @@
 // statements by our item writers and compiled back by our compiler, gives the bytes the model saves for
 // it: the compiler reads everything the writers write, the way the program means it.
 //
-// Dialogs are compared up to the padding after their last control: the model pads it, the compilers do
-// not (the RES file aligns every resource anyway). Menus and version resources are compared as the model
-// saves what was compiled: the menu writer gives a separator the text "-" that the model leaves out of
-// its template, and the model counts the padding after a version block's last child in the block's
-// length and stores an empty string without its terminator, where the compilers do neither.
+// Dialogs are compared byte for byte: neither the model nor the compilers pad the last control. Menus
+// and version resources are compared as the model saves what was compiled: the menu writer gives a
+// separator the text "-" that the model leaves out of its template, and the model counts the padding
+// after a version block's last child in the block's length and stores an empty string without its
+// terminator, where the compilers do neither.
 #include "DialogTestSupport.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
@@ -39,12 +39,6 @@ QByteArray Saved(TCustomResourceItem* Item)
     TBytesStream stream;
     Item->SaveToStream(stream);
     return stream.Bytes();
-}
-
-QByteArray PaddedTo4(QByteArray Bytes)
-{
-    while (Bytes.size() % 4 != 0) Bytes.append('\0');
-    return Bytes;
 }
 
 class DialogRoundTripInterop : public ::testing::Test {
@@ -156,7 +150,7 @@ void DialogRoundTripInterop::RoundTrip(bool Unicode)
     int differences = 0;
     for (TDialogResourceItem* item : dialogs) {
         const QByteArray* bytes = compiledData(item, RT_DIALOG);
-        if (bytes && PaddedTo4(*bytes) != PaddedTo4(Saved(item)) && ++differences <= 10) {
+        if (bytes && *bytes != Saved(item) && ++differences <= 10) {
             EXPECT_EQ(Hex(*bytes), Hex(Saved(item))) << Origin(item);
         }
     }

@@ -60,20 +60,6 @@ protected:
             if (auto* dialog = qobject_cast<TDialogResourceItem*>(item)) return dialog;
         return nullptr;
     }
-    // A click on the row's value cell, the text typed where the focus then is, and Enter.
-    void TypeInPane(const QString& Row, const QString& Text)
-    {
-        TRunTimeObjectInspector* inspector = Pane();
-        const int row = inspector->RowOf(Row);
-        ASSERT_GE(row, 0) << Row.toStdString();
-        Click(inspector->viewport(), inspector->ValueRect(row).center());
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_EQ(focus, inspector->Editor());
-        inspector->Editor()->selectAll();
-        QTest::keyClicks(focus, Text);
-        QTest::keyClick(focus, Qt::Key_Return);
-        Settle();
-    }
     // The symbol names the dialog's identifiers are bound to, one per control, then the menu's.
     static QStringList Symbols(TDialogResourceItem* Dialog)
     {

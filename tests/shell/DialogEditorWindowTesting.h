@@ -1,19 +1,23 @@
 // What the dialog editor's window tests share: the real docked main window with the dialog editor and
 // the Properties pane registered, files written into a folder of the test's own, the editor opened as a
-// click in the tree opens it, and clicks on the window's handle where a widget is.
+// click in the tree opens it, clicks, drags and keys on the window's handle where a widget is, and
+// values typed into a row of the Properties pane.
 #pragma once
 
 #include "MainWindowTesting.h"
 
+#include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
 #include "editors/koAtelierDialog.h"
+#include "editors/koDialogForm.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "shell/koAtelierFrame.h"
 #include "views/AtelierFrameObjectInspector.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +75,86 @@ protected:
         ASSERT_TRUE(Action->isEnabled()) << Action->text().toStdString();
         Click(button, button->rect().center());
     }
+    void Key(int AKey, Qt::KeyboardModifiers Keys = {})
+    {
+        QTest::keyClick(Window(), Qt::Key(AKey), Keys);
+        Settle();
+    }
+    void Type(const QString& Text)
+    {
+        for (QChar c : Text) QTest::keyClick(Window(), c.toLatin1());
+        Settle();
+    }
+    // A click on the row's value cell: the focus is then in the pane's edit, its text all selected.
+    void ClickRow(const QString& Row)
+    {
+        TRunTimeObjectInspector* inspector = Pane();
+        if (Row.contains(QLatin1Char('.'))) inspector->ExpandPath(Row);
+        const int row = inspector->RowOf(Row);
+        ASSERT_GE(row, 0) << Row.toStdString();
+        // Scrolled into view first, as a person scrolls to it.
+        inspector->MakeVisible(row);
+        Click(inspector->viewport(), inspector->ValueRect(row).center());
+        ASSERT_EQ(QApplication::focusWidget(), inspector->Editor());
+        // What is typed replaces the whole value.
+        inspector->Editor()->selectAll();
+    }
+    void TypeInPane(const QString& Row, const QString& Text)
+    {
+        ClickRow(Row);
+        Type(Text);
+        Key(Qt::Key_Return);
+    }
+    QList<TDialogResourceItemControl*> Selected() const
+    {
+        QList<QObject*> list;
+        Editor->DialogDesigner()->GetSelections(list);
+        QList<TDialogResourceItemControl*> items;
+        for (QObject* c : list)
+            if (auto* control = qobject_cast<TDialogDesignerControl*>(c)) items << control->Item();
+        return items;
+    }
+    // The grab handles shown around Control.
+    int GrabsAround(QWidget* Control) const
+    {
+        int count = 0;
+        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
+            if (grab->isVisible() && grab->Shown() && grab->FocusControl() == Control) ++count;
+        return count;
+    }
+    TRunTimeDesignerGrab* GrabOf(QWidget* Control, TRunTimeGrabPosition Position) const
+    {
+        for (TRunTimeDesignerGrab* grab : Editor->DialogForm()->findChildren<TRunTimeDesignerGrab*>())
+            if (grab->isVisible() && grab->Shown() && grab->FocusControl() == Control && grab->Position() == Position)
+                return grab;
+        return nullptr;
+    }
+    // Presses at From (in Widget) and moves by Delta in steps before the release, as a hand does.
+    void Drag(QWidget* Widget, QPoint From, QPoint Delta)
+    {
+        const QPoint start = At(Widget, From);
+        QTest::mousePress(Window(), Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(Window(), start + Delta * i / 5);
+        QTest::mouseRelease(Window(), Qt::LeftButton, {}, start + Delta);
+        Settle();
+    }
+    // The dialog of that number (of the language when one is given).
+    TDialogResourceItem* Dialog(int Number, int Language = -1) const
+    {
+        for (TCustomResourceItem* item : *Form->FrameAtelier()->ResourceModule()->Items())
+            if (auto* dialog = qobject_cast<TDialogResourceItem*>(item);
+                dialog && dialog->Name() == TResourceIdent::FromOrdinal(uint16_t(Number)) &&
+                (Language < 0 || dialog->Language() == Language))
+                return dialog;
+        return nullptr;
+    }
+    TDialogResourceItemControl* ControlWithText(TDialogResourceItem* Item, const QString& Text) const
+    {
+        for (int i = 0; i < Item->Items()->Count(); ++i)
+            if (Item->Items()->Items(i)->Text() == Text) return Item->Items()->Items(i);
+        return nullptr;
+    }
+    QWidget* Designed(TDialogResourceItemControl* Control) const { return Editor->DesignerControlOf(Control); }
     TRunTimeObjectInspector* Pane() const { return Form->FramePropertyInspector()->Inspector(); }
     QString Shown(const QString& Row) const
     {
