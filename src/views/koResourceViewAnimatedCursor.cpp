@@ -215,10 +215,23 @@ const QImage& TAnimatedCursorResourceItemView::FramePicture(int Index)
         // display colour.
         if (TCustomIconCursorResourceItem* frame = FItem->Frame(Index)) {
             QImage image;
-            {
+            const auto decode = [&] {
                 TBitmap bitmap;
                 frame->AssignTo(bitmap);
                 image = bitmap.ToQImage();
+            };
+            try {
+                decode();
+            } catch (const EPictureBudget&) {
+                // A frame just under the budget fits once the frames this view keeps are let go.
+                bool kept = false;
+                for (size_t i = 0; i < FPictures.size(); ++i)
+                    if (i != size_t(Index) && FPictures[i] && !FPictures[i]->isNull()) kept = true;
+                if (!kept) throw;
+                for (size_t i = 0; i < FPictures.size(); ++i)
+                    if (i != size_t(Index)) FPictures[i].reset();
+                ChargePictures(false);
+                decode();
             }
             const QSize bound = ShownFrameBound();
             if (image.width() > bound.width() || image.height() > bound.height())

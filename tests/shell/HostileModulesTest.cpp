@@ -277,8 +277,13 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
                 for (int tick = 0; tick < 60; ++tick) animation->TimerAnimationTimer();
                 Form->grab();
             }
-            if (c.Shown.isEmpty() || (c.Only >= 0 && i != c.Only)) continue;
             const QStringList texts = ShownTexts();
+            // Pictures within the budget are shown, not refused.
+            if (c.Shown.isEmpty())
+                EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
+                                         [](const QString& t) { return t.contains(QStringLiteral("is not decoded")); }))
+                    << "item " << i << ": " << texts.join(" | ").toStdString();
+            if (c.Shown.isEmpty() || (c.Only >= 0 && i != c.Only)) continue;
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(c.Shown); }))
                 << "item " << i << ": " << texts.join(" | ").toStdString();
         }
