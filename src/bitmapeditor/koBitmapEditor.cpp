@@ -207,7 +207,10 @@ void TBitmapEditor::EndUpdate(bool Commit)
     if (FChanged) {
         FChanged = false;
         if (Commit) {
-            ReleaseBitmap();
+            if (FKeepBitmap)
+                SaveBitmap();
+            else
+                ReleaseBitmap();
             Notify(enCommitted);
         } else {
             Notify(enUncommitted);

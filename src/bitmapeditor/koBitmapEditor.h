@@ -73,10 +73,13 @@ public:
     void UnlockUpdate();
     bool Modified() const { return FChanged; }
 
-    // The resource-facing image. Assigning it reloads the editor; a committed update lets the old one go
-    // and the flattened image is made when next asked for, so a big picture is not held once more for
+    // The resource-facing image. Assigning it reloads the editor; every committed update flattens the
+    // image into it, or, where the owner does not keep it (SetKeepBitmap(false)), lets the old one go and
+    // makes it from the current pixels when next asked for: a big picture is not held once more for
     // every commit nobody reads.
     const TBitmap& Bitmap() const;
+    bool KeepBitmap() const { return FKeepBitmap; }
+    void SetKeepBitmap(bool Value) { FKeepBitmap = Value; }
     void SetBitmap(const TBitmap& Value);
     // Tells the editor that its Bitmap was changed in place by someone else.
     TBitmap& BitmapForUpdate();
@@ -253,6 +256,7 @@ private:
     // Made again from the layers when FBitmapStale.
     mutable TBitmap FBitmap;
     mutable bool FBitmapStale = false;
+    bool FKeepBitmap = true;
     TPixelFormat FPixelFormat = pfDevice;
     TBitmap32 FImageBitmap;
     int FImageWidth = 0;

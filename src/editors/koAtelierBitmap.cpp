@@ -252,6 +252,8 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FEditor->resize(160, 160);
     editorLayout->addWidget(FEditor);
     FEditor->SetBackgroundColor(bcLight);
+    // The frame reads its pictures when it writes them: the editor keeps no flattened copy.
+    FEditor->SetKeepBitmap(false);
     FEditor->OnChanged = [this](TBitmapEditor*) { EditorChanged(); };
     FEditor->OnToolChanged = [this](TBitmapEditor*, IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool) {
         EditorToolChanged(OldTool, NewTool);
@@ -677,6 +679,8 @@ void TFrameAtelierBitmap::BitmapEditorNotification(IBitmapEditor*, uint8_t Kind)
         FToolOptionsPanel->SaveOptions(FToolSettings);
         FToolSettings->ApplySettings();
     }
+    // The item takes committed pictures only (OnChanged follows this notification).
+    if (Kind == enCommitted || Kind == enUncommitted) FCommitted = Kind == enCommitted;
     // Like the idle update of actions: after every subscriber (the undo history among them) has heard
     // of the update.
     if (Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged) QueueActionUpdate();
@@ -866,7 +870,7 @@ void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TR
 void TFrameAtelierBitmap::EditorChanged()
 {
     ShowPictureAsLayer();
-    SaveToItem();
+    if (FCommitted) SaveToItem();
 }
 
 void TFrameAtelierBitmap::ShowPictureAsLayer()

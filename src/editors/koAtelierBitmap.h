@@ -348,6 +348,8 @@ private:
     QWidget* FDockFormSwatches = nullptr;
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
+    // Whether the editor's last update ended committed.
+    bool FCommitted = true;
     // What the item holds, as a digest of the picture the editor would write (pixels, hot spot and
     // palette): a commit that would write the same picture leaves the item alone. The item's bytes
     // as they were read come back when the edits return to the picture read.
