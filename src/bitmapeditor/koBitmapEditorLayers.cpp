@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -733,13 +734,16 @@ void TBitmapEditorLayers::LoadState(TStream& State) { LoadStateFrom(State, nullp
 void TBitmapEditorLayers::LoadStateFrom(TStream& State, TLayerPixelStore* Store)
 {
     TStreamReader reader(State);
-    TUpdateGuard<IBitmapEditor> editorUpdate(FBitmapEditor);
-    TUpdateGuard<TBitmapEditorLayers> update(this);
     // The history's own state, checked whole first. Its pixels come from the history's own file, which
     // the check found whole: the layers let their pixels go before the state's are read, so an undo
-    // holds one picture's layers, not the old and the new together.
-    const auto release = [this, Store] {
+    // holds one picture's layers, not the old and the new together. A state the check refuses changes
+    // nothing, not even an update.
+    std::optional<TUpdateGuard<IBitmapEditor>> editorUpdate;
+    std::optional<TUpdateGuard<TBitmapEditorLayers>> update;
+    const auto release = [&] {
         if (!Store) return;
+        editorUpdate.emplace(FBitmapEditor);
+        update.emplace(this);
         if (FBitmapEditor->GetFloatingSelection()) FBitmapEditor->UnfloatSelection(false);
         while (!FLayers.empty()) DestroyLayer(int(FLayers.size()) - 1);
     };
