@@ -1,15 +1,18 @@
-// What big pictures cost the bitmap editor, beside ImageMagick holding the same picture.
+// What big pictures cost the bitmap editor in the window as it ships, beside ImageMagick holding the same
+// picture.
 //
-// Steps: N layers of W x H, built and edited as a user does with the history on, through the editor's
-// own commands: the picture opened, N layers added with the layer list's Add layer (the first takes the
+// Steps: N layers of W x H, built and edited as a user does with the history on, in the main window with
+// the program's own units: a RES file holding the picture as a 32-bit bitmap opened, the bitmap chosen in
+// the tree (the docked editor opens on it and writes every commit back into the item), N layers added with the layer list's Add layer (the first takes the
 // picture) and each new one filled as a paste fills it, a pencil stroke on the top layer, a Gaussian blur
 // of it, a quarter turn (every layer turns), the canvas grown by a tenth of each side on each side (Resize
 // Canvas), then three undos and three redos; then the editor closed. 2N + 3 steps: 13 for 5 layers.
 // Figures: the peak resident memory above the same program that builds nothing, as a ratio to the
 // pixels the picture holds at the end (4 bytes each); the bytes the history keeps (its own count and its
 // unlinked files on the disk), as a ratio to the bytes the steps changed (each step's rectangle, the
-// opened picture not counted); the time the editor takes to close with its history, and from the start
-// of closing to the end of the process.
+// opened picture not counted); the time the window takes to close the module with its editor and
+// history, and from the start of closing to the end of the process. The baseline is the same program
+// showing the empty main window.
 // Open: the editor's File > Open of a picture, the peak above the empty program beside its pixels, and
 // `convert FILE null:` beside it.
 // The peer: `convert` reading the same picture as N frames, blurring the last, turning them and growing
@@ -20,7 +23,10 @@
 // Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
 //        BitmapEditorMemoryWidgetFigures --open [FILE...]   (the editor's File > Open of each file; without
 //            files, of a merged Photoshop picture of 16384 x 16384, the editor's pixel budget)
-//        BitmapEditorMemoryWidgetFigures --steps N W H | --open-one FILE | --empty   (one child)
+//        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --empty | --empty-window
+//            (one child)
+#include "../app/Units.h"
+#include "app/main.h"
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
@@ -33,6 +39,10 @@
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "editors/koAtelierBitmap.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "model/koResourcesModule.h"
+#include "shell/koAtelierFrame.h"
 #include "platform/Bitmap.h"
 #include "shell/koCursorService.h"
 #include "shell/koUndoService.h"
@@ -98,7 +108,8 @@ TRun Run(const QStringList& Arguments, const QString& OutFile)
     return run;
 }
 
-void InitializeUnits()
+// The units the bare editor needs for File > Open.
+void InitializeEditorUnits()
 {
     koBitmapEditorAPI_Initialize();
     koBitmapEditorBlend_Initialize();
@@ -202,10 +213,21 @@ int64_t DeletedFileBytes(const QString& Folder)
     for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds.filePath(fd));
         if (!target.startsWith(Folder) || !target.endsWith(QLatin1String(" (deleted)"))) continue;
+        // The history's files only, not the window's kept bytes.
+        if (QFileInfo(target).fileName().startsWith(QLatin1String("kept"))) continue;
         struct stat info{};
         if (::fstat(fd.toInt(), &info) == 0) bytes += int64_t(info.st_blocks) * 512;
     }
     return bytes;
+}
+
+// The process's resident memory now, in MiB.
+long ResidentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return long(fields.value(1).toLongLong() * 4096 / (1024 * 1024));
 }
 
 double Now()
@@ -215,50 +237,115 @@ double Now()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The child: the steps on N layers of W x H. Prints the bytes the history keeps (its own count, and
-// its files on the disk), the bytes the steps changed, the milliseconds the editor takes to close and
-// the monotonic clock when closing began, from which the parent takes the time to the process's end.
-int Steps(int Layers, int Width, int Height)
-{
-    InitializeUnits();
-    const QString temp = QDir::tempPath() + QLatin1Char('/');
-    auto editor = std::make_unique<TBitmapEditor>();
-    {
-        TBitmap picture(Width, Height, pf32bit);
-        for (int y = 0; y < Height; ++y) Fill(reinterpret_cast<TColor32*>(picture.ScanLine(y)), Width, y, 0);
-        picture.SetAlphaFormat(afDefined);
-        editor->SetBitmap(picture);
-    }
-    auto undo = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("undo"));
-    auto redo = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("redo"));
-    auto rotate = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("transform.rotate.90cw"));
-    if (!undo || !redo || !rotate) return 2;
-    auto layerList = std::make_unique<TFrameLayerList>();
-    layerList->SetBitmapEditorLayers(editor->GetLayers());
-    layerList->SetBitmapEditor(editor.get());
-    auto pen = std::dynamic_pointer_cast<TCustomBitmapEditorTool>(
-        BitmapEditorToolService()->CreateTool(editor.get(), QStringLiteral("pen")));
-    if (!pen) return 2;
-    editor->AddTool(pen, QStringLiteral("pen"));
-    editor->SetTool(pen);
+// The window's questions answered as the steps need: nothing saved, nothing asked of the user.
+class TQuietPrompts : public IMainFormPrompts {
+public:
+    TAnswer Confirm(QWidget*, const QString&) override { return paNo; }
+    bool Warning(QWidget*, const QString&, bool) override { return false; }
+    void Information(QWidget*, const QString&) override {}
+    void Error(QWidget*, const QString&, const QString& Text) override { std::fprintf(stderr, "error: %s\n", qPrintable(Text)); }
+    bool ErrorConfirm(QWidget*, const QString&, const QString&) override { return false; }
+    bool ExecuteOpen(QWidget*, TOpenDialogState&) override { return false; }
+    bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
+    bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
+};
 
-    IBitmapEditorLayers* layers = editor->GetLayers();
-    // The process's peak after each step, to show which step sets it.
+// Lets queued work (the window's deferred selection, its action updates and repaints) run.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// A RES file holding one RT_BITMAP: the picture as a 32-bit bitmap, opaque, rows bottom-up.
+void WritePictureRes(const QString& Name, int Width, int Height)
+{
+    QFile file(Name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    auto dword = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto word = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    // The empty entry that starts every RES file, then the bitmap's header: ordinal type 2, name 1.
+    auto header = [&](uint32_t DataSize, uint16_t Type) -> QByteArray {
+        return dword(DataSize) + dword(32) + word(0xFFFF) + word(Type) + word(0xFFFF) + word(Type ? 1 : 0) + dword(0) +
+               word(Type ? 0x1030 : 0) + word(Type ? 0x0409 : 0) + dword(0) + dword(0);
+    };
+    const uint32_t pixels = uint32_t(Width) * uint32_t(Height) * 4;
+    file.write(header(0, 0));
+    file.write(header(40 + pixels, 2));
+    file.write(dword(40) + dword(uint32_t(Width)) + dword(uint32_t(Height)) + word(1) + word(32) + dword(0) + dword(pixels) +
+               dword(2835) + dword(2835) + dword(0) + dword(0));
+    std::vector<TColor32> row(static_cast<size_t>(Width));
+    for (int y = Height - 1; y >= 0; --y) {
+        Fill(row.data(), Width, y, 0);
+        file.write(reinterpret_cast<const char*>(row.data()), qint64(row.size()) * 4);
+    }
+}
+
+// The frame's own command of the action bar, by its ID.
+QAction* FrameAction(TFrameAtelierBitmap& Frame, const QString& ID)
+{
+    for (TActionAction* action : Frame.ActionActions())
+        if (action->objectName() == ID && action->Action()) return action;
+    return nullptr;
+}
+
+// The child: the steps on N layers of W x H in the main window, the picture read from Res. Prints the
+// bytes the history keeps (its own count, and its files on the disk), the bytes the steps changed, the
+// milliseconds the window takes to close the module and the monotonic clock when closing began, from
+// which the parent takes the time to the process's end.
+int Steps(const QString& Res, int Layers, int Width, int Height)
+{
+    const QString temp = QDir::tempPath() + QLatin1Char('/');
+    // The process's peak after each step, to show which step sets it, and what it holds then.
     QStringList peaks;
     auto mark = [&peaks](const char* Name) {
+        Settle();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        peaks.append(QStringLiteral("%1 %2").arg(QLatin1String(Name)).arg(usage.ru_maxrss / 1024));
+        peaks.append(QStringLiteral("%1 %2 (%3)").arg(QLatin1String(Name)).arg(usage.ru_maxrss / 1024).arg(ResidentMiB()));
     };
-    mark("start");
+    auto form = std::make_unique<TFormMain>(std::make_unique<TQuietPrompts>());
+    form->resize(1200, 800);
+    form->show();
+    Settle();
+    form->LoadFile(Res);
+    mark("opened");
+    TFrameAtelier* atelier = form->FrameAtelier();
+    TCustomResourceModule* module = atelier->ResourceModule();
+    if (!module) return 2;
+    TCustomResourceItem* item = nullptr;
+    for (int i = 0; i < module->Items()->Count() && !item; ++i)
+        if (qobject_cast<TBitmapResourceItem*>(module->Items()->Items(i))) item = module->Items()->Items(i);
+    if (!item) return 2;
+    // Chosen in the tree: the workspace opens the docked editor on it.
+    atelier->SelectResourceItem(item);
+    Settle();
+    if (atelier->SelectPending()) atelier->TimerSelectTimer();
+    Settle();
+    IResourceItemEditorPtr opened = atelier->GetResourceItemEditor();
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    if (!frame || !frame->Editor()) return 2;
+    TBitmapEditor* editor = frame->Editor();
+    auto* layerList = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
+    QAction* undo = FrameAction(*frame, QStringLiteral("undo"));
+    QAction* redo = FrameAction(*frame, QStringLiteral("redo"));
+    QAction* rotate = FrameAction(*frame, QStringLiteral("transform.rotate.90cw"));
+    if (!layerList || !undo || !redo || !rotate) return 2;
+    const std::shared_ptr<IBitmapEditorAction> undoAction = static_cast<TActionAction*>(undo)->Action();
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+    if (!editor->Tool()) return 2;
+
+    IBitmapEditorLayers* layers = editor->GetLayers();
+    mark("chosen");
     int64_t changed = 0;
     const int64_t plane = int64_t(Width) * Height * 4;
     int steps = 0;
     for (int i = 0; i < Layers; ++i) {
-        // The layer list's own command: the first makes a layer of the picture, the others add empty ones.
-        layerList->ActionLayerAdd->trigger();
-        ++steps;
-        mark("add");
+        // The layer list's own command: the picture is already the first layer, the others come empty.
+        if (i > 0 || layers->GetCount() == 0) {
+            layerList->ActionLayerAdd->trigger();
+            ++steps;
+            mark("add");
+        }
         if (i == 0) continue;
         // Each new layer is filled as a paste of another photograph fills it.
         Step(*editor, "Paste", [&] {
@@ -286,14 +373,15 @@ int Steps(int Layers, int Width, int Height)
         changed += int64_t(Width * 3 / 4 + 1) * (2 * swing + 1) * 4;
     }
     {
-        TAnswered<TBitmapEditorActionGaussianBlur> blur(editor.get());
+        // The action bar's Gaussian blur answered as its dialog offers it.
+        TAnswered<TBitmapEditorActionGaussianBlur> blur(editor);
         blur.Execute(editor->GetBuffer());
         ++steps;
         mark("blur");
         changed += plane;
     }
     // A quarter turn turns every layer.
-    rotate->Execute(editor->GetBuffer());
+    rotate->trigger();
     ++steps;
     mark("turn");
     changed += int64_t(Layers) * plane;
@@ -301,33 +389,30 @@ int Steps(int Layers, int Width, int Height)
     const int grownWidth = Height + 2 * (Height / 10);
     const int grownHeight = Width + 2 * (Width / 10);
     {
-        TCanvasTo canvas(editor.get(), grownWidth, grownHeight);
+        TCanvasTo canvas(editor, grownWidth, grownHeight);
         canvas.Execute(editor->GetBuffer());
         ++steps;
         mark("canvas");
         changed += int64_t(Layers) * grownWidth * grownHeight * 4;
     }
     if (editor->GetImageSize() != QPoint(grownWidth, grownHeight)) return 4;
-    for (int i = 0; i < 3; ++i) undo->Execute(editor->GetBuffer());
+    for (int i = 0; i < 3; ++i) undo->trigger();
     mark("undo x3");
-    for (int i = 0; i < 3; ++i) redo->Execute(editor->GetBuffer());
+    for (int i = 0; i < 3; ++i) redo->trigger();
     mark("redo x3");
+    if (editor->GetImageSize() != QPoint(grownWidth, grownHeight) || !item->Modified()) return 5;
     // The states and the bands of layer rows they share.
     const int64_t history =
-        HistoryBytes(static_cast<TCustomBitmapEditorActionUndo*>(undo.get())->Stack()) + editor->UndoPixelBytes();
+        HistoryBytes(static_cast<TCustomBitmapEditorActionUndo*>(undoAction.get())->Stack()) + editor->UndoPixelBytes();
     const int64_t disk = DeletedFileBytes(temp);
 
     const double closing = Now();
     QElapsedTimer timer;
     timer.start();
-    pen.reset();
-    layerList->SetBitmapEditorLayers(nullptr);
-    layerList->SetBitmapEditor(nullptr);
-    layerList.reset();
-    undo.reset();
-    redo.reset();
-    rotate.reset();
-    editor.reset();
+    opened.reset();
+    form->close();
+    form.reset();
+    Settle();
     std::printf("%lld %lld %lld %.1f %.6f %d\n", static_cast<long long>(history), static_cast<long long>(disk),
                 static_cast<long long>(changed), double(timer.nsecsElapsed()) / 1e6, closing, steps);
     std::printf("%s\n", qPrintable(peaks.join(QStringLiteral(", "))));
@@ -371,7 +456,7 @@ void WriteMergedPSD(const QString& Name, int Side)
 // The child: the editor's File > Open of one file; prints the pixels the editor then holds.
 int OpenOne(const QString& File)
 {
-    InitializeUnits();
+    InitializeEditorUnits();
     auto editor = std::make_unique<TBitmapEditor>();
     auto open = BitmapEditorActionService()->CreateAction(editor.get(), QStringLiteral("file.open"));
     auto* action = dynamic_cast<TBitmapEditorActionFileOpen*>(open.get());
@@ -419,9 +504,10 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The children end as the program does: its units let their cursors go before the application.
-    if (argc == 5 && std::strcmp(argv[1], "--steps") == 0) {
-        const int result = Steps(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-        koCursorService_Finalize();
+    if (argc == 6 && std::strcmp(argv[1], "--steps") == 0) {
+        InitializeUnits();
+        const int result = Steps(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+        FinalizeUnits();
         return result;
     }
     if (argc == 3 && std::strcmp(argv[1], "--open-one") == 0) {
@@ -430,7 +516,21 @@ int main(int argc, char* argv[])
         return result;
     }
     if (argc == 2 && std::strcmp(argv[1], "--empty") == 0) {
+        InitializeEditorUnits();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
+        // The baseline of the steps: the program's units and its main window, holding no module.
         InitializeUnits();
+        {
+            TFormMain form(std::make_unique<TQuietPrompts>());
+            form.resize(1200, 800);
+            form.show();
+            Settle();
+            form.close();
+        }
+        Settle();
+        FinalizeUnits();
         return 0;
     }
 
@@ -440,6 +540,8 @@ int main(int argc, char* argv[])
     const QString temp = dir.filePath(QStringLiteral("tmp"));
     QDir().mkpath(temp);
     qputenv("TMPDIR", temp.toLocal8Bit());
+    // The window's settings go there too, not into the user's.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     const TRun empty = Run({self, QStringLiteral("--empty")}, out);
     std::printf("empty program: peak %.1f MiB\n", empty.PeakMiB);
@@ -491,6 +593,8 @@ int main(int argc, char* argv[])
     for (int i = 1; i + 2 < argc; i += 3) cases.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1]), std::atoi(argv[i + 2])});
     if (cases.empty()) cases = {{5, 4000, 3000}, {9, 4000, 3000}};
 
+    const TRun emptyWindow = Run({self, QStringLiteral("--empty-window")}, out);
+    std::printf("empty main window: peak %.1f MiB\n", emptyWindow.PeakMiB);
     for (const auto& [layers, width, height] : cases) {
         // Turned a quarter, then grown by a tenth of each side on each side.
         const int grownWidth = height + 2 * (height / 10);
@@ -498,9 +602,12 @@ int main(int argc, char* argv[])
         const double pixels = MiB(int64_t(layers) * grownWidth * grownHeight * 4);
         std::printf("%d layers of %d x %d, turned and grown to %d x %d: %.1f MiB of pixels\n", layers, width, height,
                     grownWidth, grownHeight, pixels);
-        const TRun ours = Run({self, QStringLiteral("--steps"), QString::number(layers), QString::number(width),
+        const QString res = dir.filePath(QStringLiteral("picture.res"));
+        WritePictureRes(res, width, height);
+        const TRun ours = Run({self, QStringLiteral("--steps"), res, QString::number(layers), QString::number(width),
                                QString::number(height)},
                               out);
+        QFile::remove(res);
         const double ended = Now();
         const QList<QByteArray> lines = ours.Out.split('\n');
         const QList<QByteArray> fields = lines.value(0).split(' ');
@@ -508,19 +615,20 @@ int main(int argc, char* argv[])
             std::printf("  editor: failed (%s)\n", ours.Out.constData());
             continue;
         }
-        const double above = ours.PeakMiB - empty.PeakMiB;
+        const double above = ours.PeakMiB - emptyWindow.PeakMiB;
         const double history = MiB(fields.value(0).toLongLong());
         const double disk = MiB(fields.value(1).toLongLong());
         const double changed = MiB(fields.value(2).toLongLong());
         const double exitMs = (ended - fields.value(4).toDouble()) * 1000.0;
-        std::printf("  editor      %7.2f s  peak %7.1f MiB above the empty program: %.2f x the pixels  (aim: at most 2.00)\n",
+        std::printf("  window      %7.2f s  peak %7.1f MiB above the empty window: %.2f x the pixels  (aim: at most 2.00)\n",
                     ours.Seconds, above, above / pixels);
         std::printf("  history     %7.1f MiB (%.1f MiB of files on the disk) after %s steps, 3 undos and 3 redos;"
                     " the steps changed %.1f MiB: %.2f  (aim: at most 1.00; the opened picture, %.1f MiB, is not counted)\n",
                     history, disk, fields.value(5).constData(), changed, history / changed,
                     MiB(int64_t(width) * height * 4));
-        std::printf("  peak after each step (MiB of the whole process): %s\n", lines.value(1).constData());
-        std::printf("  close       %7.1f ms the editor with its history, %.1f ms to the end of the process  (aim: at most 1000)\n",
+        std::printf("  peak after each step (MiB of the whole process; resident then in brackets): %s\n", lines.value(1).constData());
+        std::printf("  close       %7.1f ms the window with the editor and its history, %.1f ms to the end of the process"
+                    "  (aim: at most 1000)\n",
                     fields.value(3).toDouble(), exitMs);
         if (!magick) continue;
         const QString picture = dir.filePath(QStringLiteral("picture.ppm"));
@@ -542,7 +650,7 @@ int main(int argc, char* argv[])
         std::printf("  convert     %7.2f s  peak %7.1f MiB above convert of 1 x 1: %.2f x the pixels", theirs.Seconds,
                     theirAbove, theirAbove / pixels);
         // A picture of a few megabytes can stay inside what the baseline process already had.
-        if (theirAbove > 1.0) std::printf("; editor / convert: %.2f\n", above / theirAbove);
+        if (theirAbove > 1.0) std::printf("; window / convert: %.2f\n", above / theirAbove);
         else std::printf("; too small for a ratio\n");
     }
     return 0;

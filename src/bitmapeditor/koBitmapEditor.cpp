@@ -207,11 +207,10 @@ void TBitmapEditor::EndUpdate(bool Commit)
     if (FChanged) {
         FChanged = false;
         if (Commit) {
-            {
-                LockUpdate();
-                TFinally unlock([this] { UnlockUpdate(); });
+            if (FKeepBitmap)
                 SaveBitmap();
-            }
+            else
+                ReleaseBitmap();
             Notify(enCommitted);
         } else {
             Notify(enUncommitted);
@@ -446,6 +445,7 @@ void TBitmapEditor::SetBitmap(const TBitmap& Value)
         TFinally unlock([this] { UnlockUpdate(); });
         FPixelFormat = Value.PixelFormat();
         FBitmap = Value;
+        FBitmapStale = false;
     }
     ReloadBitmap();
 }
@@ -465,10 +465,12 @@ void TBitmapEditor::ReloadBitmap()
     TFinally unlockMask([this] { FMask->UnlockUpdate(); });
     TUpdateGuard<TBitmapEditorLayers> stackUpdate(FLayers.get());
 
+    // A commit's flattened picture, should nobody have asked for it yet, before the layers go.
+    const TBitmap& bitmap = Bitmap();
     FLayers->Clear();
     FMask->Clear(0);
-    const int width = FBitmap.Width();
-    const int height = FBitmap.Height();
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
     DoSetImageSize(width, height);
 
     {
@@ -476,12 +478,12 @@ void TBitmapEditor::ReloadBitmap()
         auto onChange = std::move(FImageBitmap.OnChange);
         TFinally rebind([&] { FImageBitmap.OnChange = std::move(onChange); });
         FImageBitmap.SetSize(width, height);
-        if (FBitmap.PixelFormat() == pf32bit) {
+        if (bitmap.PixelFormat() == pf32bit) {
             for (int y = 0; y < height; ++y)
-                std::memcpy(FImageBitmap.ScanLine(y), FBitmap.ScanLine(y), size_t(width) * 4);
+                std::memcpy(FImageBitmap.ScanLine(y), bitmap.ScanLine(y), size_t(width) * 4);
         } else if (width > 0 && height > 0) {
             // Palette images resolve through their colour table; nothing but 32 bits carries alpha.
-            TBitmap opaque = FBitmap;
+            TBitmap opaque = bitmap;
             opaque.SetTransparent(false);
             const QImage pixels = opaque.ToQImage().convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; y < height; ++y) {
@@ -643,27 +645,41 @@ void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque) const
     }
 }
 
+void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows)
+{
+    const int width = FImageBitmap.Width();
+    Count = std::clamp(Count, 0, std::max(0, FImageBitmap.Height() - Top));
+    if (Rows.Width() != width || Rows.Height() != Count) Rows.SetSize(width, Count);
+    for (int y = 0; y < Count; ++y)
+        std::memcpy(Rows.ScanLine(y), FImageBitmap.ScanLine(Top + y), size_t(width) * 4);
+    const bool floats = GetIsFloating();
+    bool floatDrawn = false;
+    for (int i = 0; i < FLayers->GetCount(); ++i) {
+        TBitmapEditorLayer* layer = FLayers->LayerAt(i);
+        if (layer->GetEnabled() && !layer->GetInternal()) layer->DrawRowsTo(Rows, Top);
+        if (floats && !floatDrawn && layer->GetSelected()) {
+            FFloatingSelectionLayer->DrawRowsTo(Rows, Top);
+            floatDrawn = true;
+        }
+    }
+    if (floats && !floatDrawn) FFloatingSelectionLayer->DrawRowsTo(Rows, Top);
+    const int finished = std::min(FImageWidth, width);
+    for (int y = 0; y < Count && Top + y < FImageHeight; ++y) FinishFlatRow(Rows.ScanLine(y), finished, FOpaque);
+}
+
 void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
 {
     // The old picture goes before the new one is made, and the pixels go straight into the platform
-    // bitmap: a picture at the budget would otherwise be held three or four times over for a moment.
+    // bitmap a band of rows at a time: a big picture is held once more, not twice.
     Bitmap = TBitmap();
-    bool layered = GetIsFloating();
-    for (int i = 0; i < FLayers->GetCount() && !layered; ++i) {
-        TBitmapEditorLayer* layer = FLayers->LayerAt(i);
-        layered = layer->GetEnabled() && !layer->GetInternal();
-    }
-    TBitmap32 flat;
-    if (layered) SaveToBitmap32(flat, FOpaque);
-    // Without layers to draw, the flattened picture is the base image, finished row by row.
-    const TBitmap32& source = layered ? flat : FImageBitmap;
-    if (source.Empty()) return;
-    TBitmap result(source.Width(), source.Height(), pf32bit);
-    const size_t rowBytes = size_t(source.Width()) * 4;
-    for (int y = 0; y < source.Height(); ++y) {
-        auto* row = reinterpret_cast<TColor32*>(result.ScanLine(y));
-        std::memcpy(row, source.ScanLine(y), rowBytes);
-        if (!layered && y < FImageHeight) FinishFlatRow(row, std::min(FImageWidth, source.Width()), FOpaque);
+    if (FImageBitmap.Empty()) return;
+    TBitmap result(FImageBitmap.Width(), FImageBitmap.Height(), pf32bit);
+    constexpr int Band = 64;
+    TBitmap32 rows;
+    const size_t rowBytes = size_t(FImageBitmap.Width()) * 4;
+    for (int top = 0; top < FImageBitmap.Height(); top += Band) {
+        SaveRowsToBitmap32(top, Band, rows);
+        for (int y = 0; y < rows.Height(); ++y) std::memcpy(result.ScanLine(top + y), rows.ScanLine(y), rowBytes);
     }
     result.SetAlphaFormat(afDefined);
     Bitmap = std::move(result);
@@ -671,7 +687,29 @@ void TBitmapEditor::SaveToBitmap(TBitmap& Bitmap)
 
 void TBitmapEditor::SaveBitmap()
 {
+    LockUpdate();
+    TFinally unlock([this] { UnlockUpdate(); });
     SaveToBitmap(FBitmap);
+    FBitmapStale = false;
+}
+
+void TBitmapEditor::ReleaseBitmap()
+{
+    FBitmap = TBitmap();
+    FBitmapStale = true;
+}
+
+const TBitmap& TBitmapEditor::Bitmap() const
+{
+    // Flattening reads the layers and changes nothing the user sees.
+    if (FBitmapStale) const_cast<TBitmapEditor*>(this)->SaveBitmap();
+    return FBitmap;
+}
+
+TBitmap& TBitmapEditor::BitmapForUpdate()
+{
+    if (FBitmapStale) SaveBitmap();
+    return FBitmap;
 }
 
 bool TBitmapEditor::ReplaceColor(TColor32 OldColor, TColor32 NewColor)

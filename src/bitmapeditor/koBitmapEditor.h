@@ -73,16 +73,26 @@ public:
     void UnlockUpdate();
     bool Modified() const { return FChanged; }
 
-    // The resource-facing image. Assigning it reloads the editor; every committed update writes the
-    // flattened image back into it.
-    const TBitmap& Bitmap() const { return FBitmap; }
+    // The resource-facing image. Assigning it reloads the editor; every committed update flattens the
+    // image into it, or, where the owner does not keep it (SetKeepBitmap(false)), lets the old one go and
+    // makes it from the current pixels when next asked for: a big picture is not held once more for
+    // every commit nobody reads.
+    const TBitmap& Bitmap() const;
+    bool KeepBitmap() const { return FKeepBitmap; }
+    void SetKeepBitmap(bool Value) { FKeepBitmap = Value; }
     void SetBitmap(const TBitmap& Value);
     // Tells the editor that its Bitmap was changed in place by someone else.
-    TBitmap& BitmapForUpdate() { return FBitmap; }
+    TBitmap& BitmapForUpdate();
     void BitmapChanged();
     void ReloadBitmap();
+    // Makes the flattened image now.
     void SaveBitmap();
+    // Lets the flattened image go until it is next asked for.
+    void ReleaseBitmap();
     void SaveToBitmap(TBitmap& Bitmap);
+    // The flattened picture's rows from Top on, as many as Rows is high (Rows takes the image's width):
+    // the rows SaveToBitmap makes, a band at a time, so a reader of the whole picture needs no copy of it.
+    void SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows);
     // Gives every pixel of the base image, of every layer and of a floating selection whose colour is
     // OldColor's the colour of NewColor, keeping alphas.
     bool ReplaceColor(TColor32 OldColor, TColor32 NewColor);
@@ -243,7 +253,10 @@ private:
     void Notify(uint8_t Kind);
     IBitmapEditorLayer* FirstSelectedLayer();
 
-    TBitmap FBitmap;
+    // Made again from the layers when FBitmapStale.
+    mutable TBitmap FBitmap;
+    mutable bool FBitmapStale = false;
+    bool FKeepBitmap = true;
     TPixelFormat FPixelFormat = pfDevice;
     TBitmap32 FImageBitmap;
     int FImageWidth = 0;

@@ -415,7 +415,8 @@ private:
 
 // Parse(Parser, Reader) once to check and charge, on a copy of the reader, then again to decode.
 template <typename TParse>
-auto TwoPasses(TBinaryReader& Reader, int64_t& Pixels, int64_t Budget, TParse Parse, TLayerPixelStore* Store = nullptr)
+auto TwoPasses(TBinaryReader& Reader, int64_t& Pixels, int64_t Budget, TParse Parse, TLayerPixelStore* Store = nullptr,
+               const std::function<void()>& Checked = {})
 {
     {
         TBinaryReader scan = Reader;
@@ -423,6 +424,7 @@ auto TwoPasses(TBinaryReader& Reader, int64_t& Pixels, int64_t Budget, TParse Pa
         TLayerFileParser checker(charged, Budget, false, Store);
         Parse(checker, scan);
     }
+    if (Checked) Checked();
     TLayerFileParser decoder(Pixels, Budget, true, Store);
     return Parse(decoder, Reader);
 }
@@ -434,10 +436,12 @@ TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64
     return TwoPasses(Reader, Pixels, PixelBudget, [&](TLayerFileParser& p, TBinaryReader& r) { return p.Record(r, Index); });
 }
 
-std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget, TLayerPixelStore* Store)
+std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget, TLayerPixelStore* Store,
+                                                     const std::function<void()>& Checked)
 {
     int64_t pixels = 0;
-    return TwoPasses(Reader, pixels, PixelBudget, [](TLayerFileParser& p, TBinaryReader& r) { return p.State(r); }, Store);
+    return TwoPasses(Reader, pixels, PixelBudget, [](TLayerFileParser& p, TBinaryReader& r) { return p.State(r); }, Store,
+                     Checked);
 }
 
 TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget)

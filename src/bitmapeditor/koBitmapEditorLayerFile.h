@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TStream;
@@ -125,7 +126,9 @@ public:
 // so far and raises past PixelBudget.
 TBitmapEditorLayerRecord ReadLayerRecord(TBinaryReader& Reader, int Index, int64_t& Pixels,
                                          int64_t PixelBudget = MaxLayerFilePixels);
-// State version, count, records.
+// State version, count, records. Checked is called once the whole state has passed the checks, before
+// any picture is decoded.
 std::vector<TBitmapEditorLayerRecord> ReadLayerState(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels,
-                                                     TLayerPixelStore* Store = nullptr);
+                                                     TLayerPixelStore* Store = nullptr,
+                                                     const std::function<void()>& Checked = {});
 TBitmapEditorLayerFile ReadLayerFile(TBinaryReader& Reader, int64_t PixelBudget = MaxLayerFilePixels);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -441,6 +442,14 @@ void TBitmapEditorLayer::DoDrawTo(TBitmap32& Buffer, bool Blend)
     StretchNearest(Buffer, dest, clip, FBitmap, master, Blend ? FBlendFunc : TPixelCombineEvent{});
 }
 
+void TBitmapEditorLayer::DrawRowsTo(TBitmap32& Rows, int Top)
+{
+    if (FBitmap.Empty()) return;
+    const TColor32 master = TColor32(FOpacity) | 0xFF00u;
+    StretchNearest(Rows, LayerRect().translated(0, -Top), QRect(0, 0, Rows.Width(), Rows.Height()), FBitmap, master,
+                   FBlendFunc);
+}
+
 uint8_t TBitmapEditorLayer::GetBelowOpacity()
 {
     TBitmapEditorLayer* below = FOwner ? FOwner->PrevVisibleLayer(this) : nullptr;
@@ -725,9 +734,22 @@ void TBitmapEditorLayers::LoadState(TStream& State) { LoadStateFrom(State, nullp
 void TBitmapEditorLayers::LoadStateFrom(TStream& State, TLayerPixelStore* Store)
 {
     TStreamReader reader(State);
+    // The history's own state, checked whole first. Its pixels come from the history's own file, which
+    // the check found whole: the layers let their pixels go before the state's are read, so an undo
+    // holds one picture's layers, not the old and the new together. A state the check refuses changes
+    // nothing, not even an update.
+    std::optional<TUpdateGuard<IBitmapEditor>> editorUpdate;
+    std::optional<TUpdateGuard<TBitmapEditorLayers>> update;
+    const auto release = [&] {
+        if (!Store) return;
+        editorUpdate.emplace(FBitmapEditor);
+        update.emplace(this);
+        if (FBitmapEditor->GetFloatingSelection()) FBitmapEditor->UnfloatSelection(false);
+        while (!FLayers.empty()) DestroyLayer(int(FLayers.size()) - 1);
+    };
     // The stack's own undo state: it holds whatever the stack held, however large.
     std::vector<TBitmapEditorLayerRecord> records =
-        ReadLayerState(reader.Reader(), std::numeric_limits<int64_t>::max(), Store);
+        ReadLayerState(reader.Reader(), std::numeric_limits<int64_t>::max(), Store, release);
     reader.Finish();
     LoadRecords(std::move(records));
 }

@@ -48,6 +48,9 @@ public:
     void EndUpdate() override;
     void DrawTo(TBitmap32& Buffer) override { DoDrawTo(Buffer, true); }
     void DrawToUnblended(TBitmap32& Buffer) override { DoDrawTo(Buffer, false); }
+    // Blends the image rows from Top on that Rows holds (as wide as the image), as DrawTo blends them
+    // into an image-sized buffer.
+    void DrawRowsTo(TBitmap32& Rows, int Top);
     void Subscribe(IBitmapEditorLayerNotification* Subscriber) override;
     void Unsubscribe(IBitmapEditorLayerNotification* Subscriber) override;
     void Select(bool Exclusive) override;

@@ -17,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
+#include "platform/TempFiles.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameDock.h"
 #include "shell/koDockForm.h"
@@ -119,14 +120,22 @@ void SetPixel32(TBitmap& Bitmap, int X, int Y, TColor32 Value)
     std::memcpy(Bitmap.ScanLine(Y) + size_t(X) * 4, &Value, 4);
 }
 
-// A 32-bit copy whose fully transparent pixels are 0.
-TBitmap ClearedTransparent(const TBitmap& Source)
+// The 32-bit picture with its fully transparent pixels 0, in place: a picture nobody else holds is not
+// copied.
+TBitmap ClearedTransparent(TBitmap&& Picture)
 {
-    TBitmap copy = Source;
-    for (int y = 0; y < copy.Height(); ++y)
-        for (int x = 0; x < copy.Width(); ++x)
-            if ((Pixel32(copy, x, y) >> 24) == 0) SetPixel32(copy, x, y, 0);
-    return copy;
+    TBitmap cleared = std::move(Picture);
+    const TBitmap& reading = cleared;
+    for (int y = 0; y < cleared.Height(); ++y) {
+        const auto* source = reinterpret_cast<const TColor32*>(reading.ScanLine(y));
+        int x = 0;
+        while (x < cleared.Width() && (source[x] >> 24) != 0) ++x;
+        if (x == cleared.Width()) continue;
+        auto* row = reinterpret_cast<TColor32*>(cleared.ScanLine(y));
+        for (; x < cleared.Width(); ++x)
+            if ((row[x] >> 24) == 0) row[x] = 0;
+    }
+    return cleared;
 }
 
 } // namespace
@@ -243,6 +252,8 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FEditor->resize(160, 160);
     editorLayout->addWidget(FEditor);
     FEditor->SetBackgroundColor(bcLight);
+    // The frame reads its pictures when it writes them: the editor keeps no flattened copy.
+    FEditor->SetKeepBitmap(false);
     FEditor->OnChanged = [this](TBitmapEditor*) { EditorChanged(); };
     FEditor->OnToolChanged = [this](TBitmapEditor*, IBitmapEditorTool* OldTool, IBitmapEditorTool* NewTool) {
         EditorToolChanged(OldTool, NewTool);
@@ -668,6 +679,8 @@ void TFrameAtelierBitmap::BitmapEditorNotification(IBitmapEditor*, uint8_t Kind)
         FToolOptionsPanel->SaveOptions(FToolSettings);
         FToolSettings->ApplySettings();
     }
+    // The item takes committed pictures only (OnChanged follows this notification).
+    if (Kind == enCommitted || Kind == enUncommitted) FCommitted = Kind == enCommitted;
     // Like the idle update of actions: after every subscriber (the undo history among them) has heard
     // of the update.
     if (Kind == enCommitted || Kind == enUncommitted || Kind == enUnchanged) QueueActionUpdate();
@@ -857,7 +870,7 @@ void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TR
 void TFrameAtelierBitmap::EditorChanged()
 {
     ShowPictureAsLayer();
-    SaveToItem();
+    if (FCommitted) SaveToItem();
 }
 
 void TFrameAtelierBitmap::ShowPictureAsLayer()
@@ -1054,20 +1067,23 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 
     // The picture as a commit would write it, and the item's bytes as read.
-    TBitmap flat;
-    FEditor->SaveToBitmap(flat);
-    FPictureRead = FPictureInItem = PictureDigest(flat);
-    TBytesStream data;
-    item->SaveToStream(data);
-    FDataRead = data.Bytes();
+    FPictureRead = FPictureInItem = PictureDigest();
+    // The bytes the item keeps as read, shared rather than copied.
+    FDataRead = TKeptBytes(item->DataBytes());
 }
 
-size_t TFrameAtelierBitmap::PictureDigest(const TBitmap& Edited) const
+size_t TFrameAtelierBitmap::PictureDigest() const
 {
-    size_t digest = qHashMulti(0, Edited.Width(), Edited.Height(), FEditor->GetHotSpot().x(), FEditor->GetHotSpot().y(),
-                               int(Edited.PixelFormat()));
-    for (int y = 0; y < Edited.Height(); ++y)
-        digest = qHashBits(Edited.ScanLine(y), size_t(Edited.Width()) * Edited.BitCount() / 8, digest);
+    // The flattened picture a band of rows at a time: a commit that changes nothing costs no copy of it.
+    const int width = FEditor->GetImageBitmap().Width();
+    const int height = FEditor->GetImageBitmap().Height();
+    size_t digest = qHashMulti(0, width, height, FEditor->GetHotSpot().x(), FEditor->GetHotSpot().y(), int(pf32bit));
+    constexpr int Band = 64;
+    TBitmap32 rows;
+    for (int top = 0; top < height; top += Band) {
+        FEditor->SaveRowsToBitmap32(top, Band, rows);
+        for (int y = 0; y < rows.Height(); ++y) digest = qHashBits(rows.ScanLine(y), size_t(width) * 4, digest);
+    }
     for (const TColor colour : FPalette) digest = qHashMulti(digest, colour.Value);
     return digest;
 }
@@ -1076,12 +1092,10 @@ void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 {
     FClean.Known = true;
     FClean.Picture = FPictureInItem;
-    if (FPictureInItem == FPictureRead && !FDataRead.isNull()) {
+    if (FPictureInItem == FPictureRead && !FDataRead.IsNull()) {
         FClean.Data = FDataRead;
     } else {
-        TBytesStream data;
-        Item->SaveToStream(data);
-        FClean.Data = data.Bytes();
+        FClean.Data = TKeptBytes(Item->DataBytes());
     }
     FClean.ParentModified = Item->Parent() && Item->Parent()->Modified();
     auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item);
@@ -1091,7 +1105,7 @@ void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 
 void TFrameAtelierBitmap::RestoreCleanPicture(TCustomResourceItem* Item)
 {
-    TBytesStream data(FClean.Data);
+    TBytesStream data(FClean.Data.Bytes());
     Item->LoadFromStream(data, data.Size());
     // New bytes make an image's group entry from its pixels: the entry it had unmarked comes back.
     if (auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item); image && FClean.HasEntry) {
@@ -1114,13 +1128,10 @@ void TFrameAtelierBitmap::RestoreCleanPicture(TCustomResourceItem* Item)
 void TFrameAtelierBitmap::SaveToItem()
 {
     TCustomResourceItem* item = ResourceItem();
-    if (!item || !FEditor) return;
-    const TBitmap& edited = FEditor->Bitmap();
-    if (edited.Empty()) return;
-    ATELIER_ASSERT(edited.PixelFormat() == pf32bit);
+    if (!item || !FEditor || FEditor->GetImageBitmap().Empty()) return;
     // A commit that changed no pixel (a selection, a layer added or removed, a stroke beside the image)
     // leaves the item, and so the module, as they are.
-    const size_t picture = PictureDigest(edited);
+    const size_t picture = PictureDigest();
     if (picture == FPictureInItem) return;
     // Unmarked, the item holds what was read or last saved: the picture to come back to unmarked.
     if (!item->Modified()) RememberCleanPicture(item);
@@ -1131,27 +1142,39 @@ void TFrameAtelierBitmap::SaveToItem()
         FPictureInItem = picture;
         return;
     }
-    if (picture == FPictureRead && !FDataRead.isNull()) {
+    if (picture == FPictureRead && !FDataRead.IsNull()) {
         // Back at the picture read: the bytes read, not a new encoding of the same pixels.
-        TBytesStream data(FDataRead);
+        TBytesStream data(FDataRead.Bytes());
         item->LoadFromStream(data, data.Size());
         FPictureInItem = picture;
         return;
     }
 
+    // The item lets the bytes it holds go: ours, kept to come back to, wait in a file when big.
+    const bool cleanIsRead = FClean.Data.Shares(FDataRead);
+    FDataRead.Spill(KeptInFileBytes);
+    if (cleanIsRead)
+        FClean.Data = FDataRead;
+    else
+        FClean.Data.Spill(KeptInFileBytes);
+    // The flattened picture is this write's alone: a big picture is held by the item only, and its
+    // transparent pixels are cleared without a copy.
+    TBitmap edited;
+    FEditor->SaveToBitmap(edited);
+    ATELIER_ASSERT(edited.PixelFormat() == pf32bit);
     if (auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item)) hotspot->SetHotspot(FEditor->GetHotSpot());
 
     if (auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(item)) {
         TBitmap colour;
         std::unique_ptr<TBitmap> mask, inverseMask;
         if (FPixelFormat == pf32bit) {
-            colour = ClearedTransparent(edited);
+            colour = ClearedTransparent(std::move(edited));
         } else if (FTransparency == rtmNone || FTransparency == rtmAlpha) {
             // An alpha method below 32 bits has no mask to carry transparency: the picture is kept opaque.
             if (FPixelFormat == pfDevice || FPixelFormat == pfCustom) {
-                colour = ClearedTransparent(edited);
+                colour = ClearedTransparent(std::move(edited));
             } else if (FPixelFormat > pf8bit) {
-                colour = ClearedTransparent(edited);
+                colour = ClearedTransparent(std::move(edited));
                 colour.SetPixelFormat(FPixelFormat);
             } else {
                 colour = DeviceConversion(edited, FPixelFormat);

@@ -8,6 +8,7 @@
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
+#include "platform/TempFiles.h"
 #include "shell/koUndoService.h"
 
 #include <QAction>
@@ -347,19 +348,23 @@ private:
     QWidget* FDockFormSwatches = nullptr;
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
+    // Whether the editor's last update ended committed.
+    bool FCommitted = true;
     // What the item holds, as a digest of the picture the editor would write (pixels, hot spot and
     // palette): a commit that would write the same picture leaves the item alone. The item's bytes
     // as they were read come back when the edits return to the picture read.
     size_t FPictureInItem = 0;
     size_t FPictureRead = 0;
-    QByteArray FDataRead;
-    size_t PictureDigest(const TBitmap& Edited) const;
+    TKeptBytes FDataRead;
+    // Kept bytes from this size on wait in a temporary file while the item holds other pixels.
+    static constexpr int64_t KeptInFileBytes = 1 << 20;
+    size_t PictureDigest() const;
     // The picture the item held unmarked (as read, or as last saved) with its bytes: edits that come back
     // to it give those bytes back and unmark the item, its group and the module as they were then.
     struct TCleanPicture {
         bool Known = false;
         size_t Picture = 0;
-        QByteArray Data;
+        TKeptBytes Data;
         bool ParentModified = false;
         bool HasEntry = false;
         TResourceDirectory Entry;

@@ -86,3 +86,35 @@ int64_t TTempFile::Size()
     if (::fstat(FHandle, &info) != 0) RaiseLastOSError();
     return info.st_size;
 }
+
+bool TKeptBytes::Shares(const TKeptBytes& Other) const
+{
+    if (FFile || Other.FFile) return FFile == Other.FFile;
+    return FBytes.isSharedWith(Other.FBytes) || (FNull && Other.FNull);
+}
+
+void TKeptBytes::Spill(int64_t MinSize)
+{
+    if (FFile || FSize < MinSize) return;
+    static uint32_t counter = uint32_t(::getpid()) * 2654435761u;
+    const QString folder = TempFolder();
+    try {
+        std::unique_ptr<TTempFile> file;
+        for (int tries = 0; tries < 256 && !file; ++tries)
+            file = TTempFile::CreateNew(folder + QStringLiteral("kept%1.tmp").arg(counter++, 8, 16, QLatin1Char('0')));
+        if (!file) return;
+        file->WriteAt(0, FBytes.constData(), FSize);
+        FFile = std::move(file);
+        FBytes = QByteArray();
+    } catch (const Exception&) {
+        // Kept in memory, as before.
+    }
+}
+
+QByteArray TKeptBytes::Bytes() const
+{
+    if (!FFile) return FBytes;
+    QByteArray bytes(qsizetype(FSize), Qt::Uninitialized);
+    if (FFile->ReadAt(0, bytes.data(), FSize) != FSize) throw EReadError(QStringLiteral("Stream read error"));
+    return bytes;
+}

@@ -3,6 +3,7 @@
 // closes, also when the process dies. Reads and writes go to explicit 64-bit offsets.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -32,4 +33,26 @@ private:
 
     QString FFileName;
     int FHandle = -1;
+};
+
+// Bytes kept for later, seldom read again: in memory until Spill moves big ones into a temporary file of
+// their own. Copies share the memory or the file.
+class TKeptBytes {
+public:
+    TKeptBytes() = default;
+    explicit TKeptBytes(QByteArray Bytes) : FBytes(std::move(Bytes)), FSize(FBytes.size()), FNull(FBytes.isNull()) {}
+    bool IsNull() const { return FNull; }
+    // True when both hold the same bytes by sharing them (not merely equal bytes).
+    bool Shares(const TKeptBytes& Other) const;
+    // Bytes of at least MinSize go to a temporary file; a file that cannot be made or written leaves
+    // them in memory.
+    void Spill(int64_t MinSize);
+    // The bytes, read back from the file when spilled; raises what the read raises.
+    QByteArray Bytes() const;
+
+private:
+    QByteArray FBytes;
+    std::shared_ptr<TTempFile> FFile;
+    int64_t FSize = 0;
+    bool FNull = true;
 };

@@ -30,7 +30,9 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
@@ -1060,6 +1062,98 @@ TEST_F(BitmapEditorFrame, ClosingTheEditorLeavesItsHistoryUnread)
         ASSERT_GE(before, 0);
         Frame.reset();
         EXPECT_LT(TransferredBytes() - before, history / 100) << "of a history of " << history << " bytes";
+    }
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
+namespace {
+
+// The sizes of the unlinked files this process holds open whose names start with Prefix.
+std::vector<int64_t> UnlinkedFileSizes(const QString& Prefix)
+{
+    std::vector<int64_t> sizes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (!target.endsWith(QLatin1String(" (deleted)")) || !QFileInfo(target).fileName().startsWith(Prefix)) continue;
+        sizes.push_back(QFileInfo(fds.filePath(fd)).size());
+    }
+    return sizes;
+}
+
+} // namespace
+
+// A big bitmap edited in the frame: its bytes as read leave memory for a file of their own while the item
+// holds the edited picture, and undone to the start the item has those bytes back (a header no new
+// encoding keeps) and nothing is marked; edited again, the item holds the new picture.
+TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    {
+        // 32 bits with bit fields and an sRGB header of 124 bytes, over a megabyte of pixels.
+        const int width = 640, height = 480;
+        QByteArray dib(124, '\0');
+        const auto put = [&dib](int At, uint32_t Value) {
+            for (int i = 0; i < 4; ++i) dib[At + i] = char((Value >> (8 * i)) & 0xFF);
+        };
+        put(0, 124);
+        put(4, width);
+        put(8, height);
+        put(12, 1 | (32 << 16));
+        put(16, 3);
+        put(20, width * height * 4);
+        put(40, 0x00FF0000u);
+        put(44, 0x0000FF00u);
+        put(48, 0x000000FFu);
+        put(52, 0xFF000000u);
+        put(56, 0x73524742u);
+        for (int p = 0; p < width * height; ++p)
+            dib.append(char(p & 0xFF)).append(char((p >> 8) & 0xFF)).append(char(0x40)).append(char(0xFF));
+        // Rows are stored bottom-up; a pixel's bytes are blue, green, red (0x40) and alpha.
+        const auto original = [&](int X, int Y) {
+            const uint32_t p = uint32_t((height - 1 - Y) * width + X);
+            return TColor32(0xFF400000u | (((p >> 8) & 0xFF) << 8) | (p & 0xFF));
+        };
+        auto* bitmap = Add<TBitmapResourceItem>(dib);
+        Module.SetModified(false);
+        bitmap->SetModified(false);
+        const QByteArray read = bitmap->DataBytes();
+        ASSERT_EQ(read, dib);
+        const size_t keptBefore = UnlinkedFileSizes(QStringLiteral("kept")).size();
+
+        TBitmapEditor* editor = Open(bitmap);
+        Paint(editor, 10, 10, 0xFF0000FF);
+        EXPECT_TRUE(bitmap->Modified());
+        EXPECT_TRUE(Module.Modified());
+        EXPECT_NE(bitmap->DataBytes(), read);
+        const std::vector<int64_t> kept = UnlinkedFileSizes(QStringLiteral("kept"));
+        ASSERT_EQ(kept.size(), keptBefore + 1) << "the bytes read went to a file of their own";
+        EXPECT_TRUE(std::count(kept.begin(), kept.end(), int64_t(read.size())) >= 1);
+        Paint(editor, 20, 20, 0xFF00FF00);
+
+        QAction* undo = Frame->findChild<QAction*>(QStringLiteral("undo"));
+        ASSERT_NE(undo, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(undo->isEnabled());
+        undo->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(bitmap->Modified()) << "one edit is left";
+        EXPECT_EQ(editor->GetBuffer().Pixel(20, 20), original(20, 20));
+        undo->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bitmap->DataBytes(), read);
+        EXPECT_FALSE(bitmap->Modified());
+        EXPECT_FALSE(Module.Modified());
+
+        Paint(editor, 30, 30, 0xFFFF0000);
+        EXPECT_TRUE(Module.Modified());
+        std::unique_ptr<TBitmap> colour, mask, inverse;
+        bitmap->GetBitmaps(colour, mask, inverse);
+        EXPECT_EQ(colour->Pixel(30, 30), TColor(0x0000FF)) << "the red of the last edit";
+        EXPECT_EQ(colour->Pixel(10, 10), TFrameAtelierBitmap::Color32ToColor(original(10, 10))) << "the first edit stays undone";
+        Frame.reset();
     }
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();

@@ -68,3 +68,39 @@ TEST(TempFiles, ReadsAndWritesAt64BitOffsets)
 }
 
 } // namespace
+
+namespace {
+
+// Kept bytes: small ones stay in memory, big ones go to a file and come back whole; copies share what
+// they hold, and a folder where no file can be made keeps the bytes in memory.
+TEST(TempFiles, KeptBytesSpillWhenBigAndComeBackWhole)
+{
+    QByteArray big(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7) ^ (i >> 11));
+    TKeptBytes small(QByteArray("abc"));
+    small.Spill(1024);
+    EXPECT_EQ(small.Bytes(), QByteArray("abc"));
+
+    TKeptBytes kept(big);
+    TKeptBytes copy = kept;
+    EXPECT_TRUE(copy.Shares(kept));
+    EXPECT_FALSE(TKeptBytes(QByteArray(big.constData(), big.size())).Shares(kept)) << "equal is not shared";
+    kept.Spill(1024);
+    EXPECT_FALSE(copy.Shares(kept)) << "the copy still holds the memory";
+    TKeptBytes spilled = kept;
+    EXPECT_TRUE(spilled.Shares(kept));
+    EXPECT_EQ(kept.Bytes(), big);
+    EXPECT_EQ(spilled.Bytes(), big);
+    EXPECT_EQ(copy.Bytes(), big);
+    EXPECT_FALSE(kept.IsNull());
+    EXPECT_TRUE(TKeptBytes().IsNull());
+
+    TKeptBytes stays(big);
+    {
+        TMissingTempFolder temp;
+        stays.Spill(1024);
+    }
+    EXPECT_EQ(stays.Bytes(), big);
+}
+
+} // namespace
