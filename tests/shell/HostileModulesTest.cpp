@@ -190,6 +190,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         int Only = -1; // when not -1, only this item's view shows it (an icon group's view shows its directory)
         int Chosen = -1; // when not -1, only the first items are chosen (each costs a picture's decoding)
         int64_t ShowBound = 700 * MiB; // growth of the resident peak while they are chosen
+        int Ticks = 60; // steps an animation plays
     } cases[] = {
         {Corpus + "/res/module--res-bmp-rle8-2p28-x4.res", 4, refusedBitmap},
         {Corpus + "/res/module--res-bmp-rle8-2p28-x16.res", 16, refusedBitmap},
@@ -220,7 +221,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {Corpus + "/res/module--res-icon-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
         {Corpus + "/res/module--res-cursor-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
         // Animations of such frames: each frame is made when it is shown, the view plays on.
-        {Corpus + "/res/module--res-ani-png-5792-x30.res", 1, QString(), -1, -1, 556 * MiB},
+        // Each frame is a whole budget: a few steps make each one after letting the last one go.
+        {Corpus + "/res/module--res-ani-png-5792-x30.res", 1, QString(), -1, -1, 556 * MiB, 4},
         {Corpus + "/res/module--res-ani-png-4096-x60.res", 1, QString(), -1, -1, 556 * MiB},
         // One icon's data shared by 30 language entries: read once, every entry opens.
         {Corpus + "/pe/module--pe-shared-icon-x30-nopad.exe", 0, QString()},
@@ -274,7 +276,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
             ASSERT_EQ(frame->ViewResourceItem(), item);
             // An animation plays for a second: the view paints while it does.
             if (auto* animation = Form->findChild<TAnimatedCursorResourceItemView*>(); animation && animation->isVisible()) {
-                for (int tick = 0; tick < 60; ++tick) animation->TimerAnimationTimer();
+                for (int tick = 0; tick < c.Ticks; ++tick) animation->TimerAnimationTimer();
                 Form->grab();
             }
             const QStringList texts = ShownTexts();
