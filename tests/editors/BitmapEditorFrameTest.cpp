@@ -631,26 +631,33 @@ TEST_F(BitmapEditorFrame, ADroppedPictureReplacesTheImage)
 }
 
 
-// A 32-bit bitmap with a V5 header and an alpha mask: an edit changes the painted pixel and keeps the
-// header (its version, bit fields and alpha mask), so what reads the mask still finds the alpha.
-TEST_F(BitmapEditorFrame, AnEditKeepsTheHeaderOfAThirtyTwoBitBitmap)
+// The 124-byte header of a 32-bit bottom-up bitmap with bit fields, an alpha mask and sRGB colours.
+static QByteArray V5BitFieldsHeader(int Width, int Height)
 {
-    const int width = 4, height = 3;
     QByteArray dib(124, '\0');
     const auto put = [&dib](int At, uint32_t Value) {
         for (int i = 0; i < 4; ++i) dib[At + i] = char((Value >> (8 * i)) & 0xFF);
     };
     put(0, 124);
-    put(4, width);
-    put(8, height);
+    put(4, uint32_t(Width));
+    put(8, uint32_t(Height));
     put(12, 1 | (32 << 16));
     put(16, 3); // bit fields
-    put(20, width * height * 4);
+    put(20, uint32_t(Width * Height * 4));
     put(40, 0x00FF0000u);
     put(44, 0x0000FF00u);
     put(48, 0x000000FFu);
     put(52, 0xFF000000u);
     put(56, 0x73524742u); // sRGB
+    return dib;
+}
+
+// A 32-bit bitmap with a V5 header and an alpha mask: an edit changes the painted pixel and keeps the
+// header (its version, bit fields and alpha mask), so what reads the mask still finds the alpha.
+TEST_F(BitmapEditorFrame, AnEditKeepsTheHeaderOfAThirtyTwoBitBitmap)
+{
+    const int width = 4, height = 3;
+    QByteArray dib = V5BitFieldsHeader(width, height);
     for (int p = 0; p < width * height; ++p) dib.append(QByteArray::fromHex("102030").append(char(0x40 + p)));
     auto* bitmap = Add<TBitmapResourceItem>(dib);
     TBitmapEditor* editor = Open(bitmap);
@@ -1094,21 +1101,7 @@ TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile
     {
         // 32 bits with bit fields and an sRGB header of 124 bytes, over a megabyte of pixels.
         const int width = 640, height = 480;
-        QByteArray dib(124, '\0');
-        const auto put = [&dib](int At, uint32_t Value) {
-            for (int i = 0; i < 4; ++i) dib[At + i] = char((Value >> (8 * i)) & 0xFF);
-        };
-        put(0, 124);
-        put(4, width);
-        put(8, height);
-        put(12, 1 | (32 << 16));
-        put(16, 3);
-        put(20, width * height * 4);
-        put(40, 0x00FF0000u);
-        put(44, 0x0000FF00u);
-        put(48, 0x000000FFu);
-        put(52, 0xFF000000u);
-        put(56, 0x73524742u);
+        QByteArray dib = V5BitFieldsHeader(width, height);
         for (int p = 0; p < width * height; ++p)
             dib.append(char(p & 0xFF)).append(char((p >> 8) & 0xFF)).append(char(0x40)).append(char(0xFF));
         // Rows are stored bottom-up; a pixel's bytes are blue, green, red (0x40) and alpha.
