@@ -1070,10 +1070,6 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     FPictureRead = FPictureInItem = PictureDigest();
     // The bytes the item keeps as read, shared rather than copied.
     FDataRead = TKeptBytes(item->DataBytes());
-    // The editor holds the picture now: an image decoded from the bytes it keeps lets its pixels go
-    // (it decodes them again if asked), so that one full picture is held while editing.
-    bitmap.reset();
-    if (auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(item)) image->ReleaseDecoded();
 }
 
 size_t TFrameAtelierBitmap::PictureDigest() const
