@@ -555,9 +555,23 @@ void TPngImage::ScanLineToArgb(int y, QRgb* Out) const
         for (int x = 0; x < FWidth; ++x) Out[x] = table[in[x]];
         return;
     }
-    for (int x = 0; x < FWidth; ++x) {
-        const TColor c = Pixel(x, y);
-        Out[x] = qRgba(GetRValue(c), GetGValue(c), GetBValue(c), PixelAlpha(x, y));
+    // The colour types as Pixel and PixelAlpha read them, a row at a time.
+    const uint16_t* key = FTransparentSample;
+    switch (FColorType) {
+    case COLOR_GRAYSCALE:
+        for (int x = 0; x < FWidth; ++x) Out[x] = qRgba(in[x], in[x], in[x], FHasTransparency && in[x] == key[0] ? 0 : 255);
+        break;
+    case COLOR_GRAYSCALEALPHA:
+        for (int x = 0; x < FWidth; ++x, in += 2) Out[x] = qRgba(in[0], in[0], in[0], in[1]);
+        break;
+    case COLOR_RGB:
+        for (int x = 0; x < FWidth; ++x, in += 3)
+            Out[x] = qRgba(in[0], in[1], in[2],
+                           FHasTransparency && in[0] == key[0] && in[1] == key[1] && in[2] == key[2] ? 0 : 255);
+        break;
+    default:
+        for (int x = 0; x < FWidth; ++x, in += 4) Out[x] = qRgba(in[0], in[1], in[2], in[3]);
+        break;
     }
 }
 
