@@ -20,11 +20,17 @@
 // this program's that lets it hold everything in memory. ImageMagick here stores 16 bits per channel
 // (8 bytes a pixel against the editor's 4) and keeps no history, so its ratio is a reference.
 // Every figure is a process of its own; the peak is the child's ru_maxrss.
+// Choose: a module opened in the window and its first item chosen in the tree, then the second, then the
+// first again (the docked editor, the preview and the variant's button made and painted each time): the
+// time of each choice and the process's peak, beside twice the item's pixels and 300 MiB, and `convert`
+// decoding the same PNG.
 // Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
 //        BitmapEditorMemoryWidgetFigures --open [FILE...]   (the editor's File > Open of each file; without
 //            files, of a merged Photoshop picture of 16384 x 16384, the editor's pixel budget)
-//        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --empty | --empty-window
-//            (one child)
+//        BitmapEditorMemoryWidgetFigures --choose [MODULE...]   (without modules, the fuzz corpus's 100 icon
+//            and 100 cursor images of 5792 x 5792, just under the module's picture budget)
+//        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --choose-one MODULE I... |
+//            --empty | --empty-window   (one child)
 #include "../app/Units.h"
 #include "app/main.h"
 #include "bitmapeditor/koBitmapEditor.h"
