@@ -29,6 +29,8 @@ enum : uint16_t {
     HWB_SYMBOLDEFS = 200,
     HWB_FILEMAP = 201,
     HWB_SYMBOLMAP = 202,
+    // Style bits dialog controls got from their statements alone (the program's compiler only).
+    HWB_STATEMENTSTYLES = 203,
 };
 
 class TCustomHWBResourceItem : public TCustomResourceItemGeneric {

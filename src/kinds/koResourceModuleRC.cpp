@@ -1,5 +1,6 @@
 #include "koResourceModuleRC.h"
 
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
@@ -7,6 +8,7 @@
 #include "kinds/RcHeaderText.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -1821,6 +1823,50 @@ T* FindHWB(TCustomResourceModule* Module, uint16_t Name)
     return qobject_cast<T*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(Name)));
 }
 
+// Each control named in the statement styles (HWB 203) learns the statement it was read from and the bits
+// that statement gave alone; a record that names no control, or bits the control lacks, is passed over.
+void LoadStatementStyles(TCustomResourceModule* Module)
+{
+    auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTSTYLES)));
+    if (!item) return;
+    const QByteArray data = item->Data()->ToByteArray();
+    const TBinaryReader reader(data);
+    int64_t at = 0;
+    while (at < reader.Size()) {
+        const std::optional<uint16_t> first = reader.TryU16(at);
+        if (!first) return;
+        TResourceIdent name;
+        if (*first == 0xFFFF) {
+            const std::optional<uint16_t> ordinal = reader.TryU16(at + 2);
+            if (!ordinal) return;
+            name = TResourceIdent::FromOrdinal(*ordinal);
+            at += 4;
+        } else {
+            QString text;
+            for (std::optional<uint16_t> unit = first; unit && *unit != 0; unit = reader.TryU16(at)) {
+                text += QChar(*unit);
+                at += 2;
+            }
+            at += 2;
+            name = TResourceIdent(text);
+        }
+        const std::optional<uint16_t> language = reader.TryU16(at), index = reader.TryU16(at + 2);
+        const std::optional<uint32_t> bits = reader.TryU32(at + 4);
+        if (!language || !index || !bits) return;
+        at += 8;
+        QString keyword;
+        for (std::optional<uint16_t> unit = reader.TryU16(at); unit && *unit != 0; unit = reader.TryU16(at)) {
+            keyword += QChar(*unit);
+            at += 2;
+        }
+        at += 2;
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
+        if (!dialog || *index >= dialog->Items()->Count()) continue;
+        TDialogResourceItemControl* control = dialog->Items()->Items(*index);
+        if ((control->Style() & *bits) == *bits) control->SetStatement(keyword, *bits);
+    }
+}
+
 TCustomResourceItem* FindTextInclude(TCustomResourceModule* Module, uint16_t Name)
 {
     return Module->Find(TResourceIdent(QString::fromLatin1(STextIncludeType)), TResourceIdent::FromOrdinal(Name));
@@ -2092,6 +2138,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
         if (item.HasData && !item.Item->HasLoadedData()) item.Item->KeepLoadedData(item.Data);
         item.Item->SetModified(item.Modified);
     }
+    LoadStatementStyles(Module);
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
