@@ -29,7 +29,8 @@ enum : uint16_t {
     HWB_SYMBOLDEFS = 200,
     HWB_FILEMAP = 201,
     HWB_SYMBOLMAP = 202,
-    // Style bits dialog controls got from their statements alone (the program's compiler only).
+    // The shorthand statements dialog controls were read from and the style bits those alone gave (the
+    // program's compiler only).
     HWB_STATEMENTSTYLES = 203,
 };
 

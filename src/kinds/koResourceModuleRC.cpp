@@ -24,8 +24,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <unordered_set>
@@ -1832,6 +1832,16 @@ void LoadStatementStyles(TCustomResourceModule* Module)
     const QByteArray data = item->Data()->ToByteArray();
     const TBinaryReader reader(data);
     int64_t at = 0;
+    // A zero-terminated UTF-16 text (cut where the data ends).
+    const auto readText = [&reader, &at] {
+        QString text;
+        for (std::optional<uint16_t> unit = reader.TryU16(at); unit && *unit != 0; unit = reader.TryU16(at)) {
+            text += QChar(*unit);
+            at += 2;
+        }
+        at += 2;
+        return text;
+    };
     while (at < reader.Size()) {
         const std::optional<uint16_t> first = reader.TryU16(at);
         if (!first) return;
@@ -1842,24 +1852,13 @@ void LoadStatementStyles(TCustomResourceModule* Module)
             name = TResourceIdent::FromOrdinal(*ordinal);
             at += 4;
         } else {
-            QString text;
-            for (std::optional<uint16_t> unit = first; unit && *unit != 0; unit = reader.TryU16(at)) {
-                text += QChar(*unit);
-                at += 2;
-            }
-            at += 2;
-            name = TResourceIdent(text);
+            name = TResourceIdent(readText());
         }
         const std::optional<uint16_t> language = reader.TryU16(at), index = reader.TryU16(at + 2);
         const std::optional<uint32_t> bits = reader.TryU32(at + 4);
         if (!language || !index || !bits) return;
         at += 8;
-        QString keyword;
-        for (std::optional<uint16_t> unit = reader.TryU16(at); unit && *unit != 0; unit = reader.TryU16(at)) {
-            keyword += QChar(*unit);
-            at += 2;
-        }
-        at += 2;
+        const QString keyword = readText();
         auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
         if (!dialog || *index >= dialog->Items()->Count()) continue;
         TDialogResourceItemControl* control = dialog->Items()->Items(*index);
