@@ -271,6 +271,12 @@ public:
     uint32_t Style() const { return FStyle; }
     // Both WS_CHILD and WS_POPUP: the one the old style had goes, with a warning.
     void SetStyle(uint32_t Value);
+    // The shorthand statement the control was read from in a script and the style bits it gave without
+    // the style naming them: a script writer writes them so again, as compilers read such statements
+    // differently. Nothing once the style is no longer the one read.
+    QString StatementKeyword() const { return FStyle == FStatement.Style ? FStatement.Keyword : QString(); }
+    uint32_t StatementStyleBits() const { return FStyle == FStatement.Style ? FStatement.Bits : 0; }
+    void SetStatement(const QString& Keyword, uint32_t Bits) { FStatement = {FStyle, Bits & FStyle, Keyword}; }
     uint32_t ExStyle() const { return FExStyle; }
     void SetExStyle(uint32_t Value);
     uint16_t Left() const { return FLeft; }
@@ -348,6 +354,11 @@ private:
     void BindImageReference();
 
     uint32_t FStyle = 0;
+    struct {
+        uint32_t Style = 0;
+        uint32_t Bits = 0;
+        QString Keyword;
+    } FStatement;
     uint32_t FExStyle = 0;
     QString FText;
     uint16_t FWidth = 0;

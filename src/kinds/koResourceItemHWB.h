@@ -29,6 +29,9 @@ enum : uint16_t {
     HWB_SYMBOLDEFS = 200,
     HWB_FILEMAP = 201,
     HWB_SYMBOLMAP = 202,
+    // The shorthand statements dialog controls were read from and the style bits those alone gave (the
+    // program's compiler only).
+    HWB_STATEMENTSTYLES = 203,
 };
 
 class TCustomHWBResourceItem : public TCustomResourceItemGeneric {

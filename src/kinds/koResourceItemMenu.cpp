@@ -74,7 +74,9 @@ QString BackspaceToTab(QString Text)
     return Text;
 }
 
-void WriteItems(TStream& Stream, TResourceMenuItems* Items)
+// AtEnd: the entries end the template, where windres and the program's compiler put no padding after
+// the last one.
+void WriteItems(TStream& Stream, TResourceMenuItems* Items, bool AtEnd)
 {
     static const char Zeros[4] = {};
     for (int i = 0; i < Items->Count(); ++i) {
@@ -88,10 +90,11 @@ void WriteItems(TStream& Stream, TResourceMenuItems* Items)
         // A separator goes with the text it was read with (empty for a new one), as its script line does.
         WriteWideString(Stream, (item->MenuType() & MFT_SEPARATOR) ? item->SeparatorText() : item->Text(), true);
         const int64_t written = Stream.Position() - start;
-        Stream.WriteBuffer(Zeros, (4 - written % 4) % 4);
+        const bool last = AtEnd && i == Items->Count() - 1;
+        if (!last || popup) Stream.WriteBuffer(Zeros, (4 - written % 4) % 4);
         if (popup) {
             Stream.WriteDWord(item->HelpID()->OrdinalValue());
-            WriteItems(Stream, item->Items());
+            WriteItems(Stream, item->Items(), last);
         }
     }
 }
@@ -457,6 +460,7 @@ void TMenuResourceItem::Clear()
     TResourceItem::Clear();
     FItems->Clear();
     SetHelpID(0);
+    FPadsLastEntry = false;
 }
 
 void TMenuResourceItem::InitializeNewItem()
@@ -501,7 +505,7 @@ void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItem
     }
 }
 
-void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth)
+void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth, int64_t& TextEnd)
 {
     if (Depth > MaxMenuDepth) RaiseMalformed();
     const int64_t start = Data.Offset();
@@ -514,6 +518,7 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         const uint16_t flags = ReadWord(Data);
         QString text = ReadMenuString(Data, (limit - count()) / 2);
         const QString read = text;
+        TextEnd = Data.Offset();
         if (type & MFT_SEPARATOR) text = SeparatorCaption;
         // Padding is counted from the first entry of the level; the last entry may go without it.
         Data.Seek(std::min(start + ((count() + 3) & ~int64_t(3)), Data.Size()));
@@ -526,7 +531,7 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         // Stored as read: a separator keeps its state and the text it is written with.
         item->StoreText(BackspaceToTab(text));
         if (type & MFT_SEPARATOR) item->FSeparatorText = read;
-        if (flags & MenuExPopup) ReadExtendedItems(Data, item->Items(), Depth + 1);
+        if (flags & MenuExPopup) ReadExtendedItems(Data, item->Items(), Depth + 1, TextEnd);
         if (flags & MenuExEnd) break;
     }
 }
@@ -550,7 +555,9 @@ void TMenuResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
         SetHelpID(ReadDWord(data));
         if (data.Remaining() < offset - 4) RaiseMalformed();
         data.Skip(offset - 4);
-        ReadExtendedItems(data, FItems.get(), 0);
+        int64_t textEnd = data.Offset();
+        ReadExtendedItems(data, FItems.get(), 0, textEnd);
+        FPadsLastEntry = data.Size() > textEnd;
     } else {
         RaiseMalformed();
     }
@@ -572,7 +579,7 @@ void TMenuResourceItem::SaveToStream(TStream& Stream)
     Stream.WriteWord(1);
     Stream.WriteWord(4);
     Stream.WriteDWord(FHelpID);
-    WriteItems(Stream, FItems.get());
+    WriteItems(Stream, FItems.get(), !FPadsLastEntry);
 }
 
 void TMenuResourceItem::AfterLoad()

@@ -178,11 +178,14 @@ public:
 private:
     // The entries of the level at the cursor, up to the end of the data or the entry marked last.
     static void ReadStandardItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth);
-    static void ReadExtendedItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth);
+    // TextEnd: where the text of the last entry read ends.
+    static void ReadExtendedItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth, int64_t& TextEnd);
 
     std::unique_ptr<TResourceMenuItems> FItems;
     uint32_t FHelpID = 0;
     bool FExtended = true;
+    // The extended template read had padding after its last entry (compilers differ); a new one has none.
+    bool FPadsLastEntry = false;
 };
 
 // The flags of a standard template's entry that stand for the entry's type and state; -1 when a

@@ -547,6 +547,7 @@ void TStringListBlockResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     TUpdateGuard tableBatch(table);
     TUpdateGuard stringsBatch(table->Strings());
     table->FBlockHeaders[static_cast<uint16_t>(block)] = {DataVersion(), MemoryFlags(), Version(), Characteristics(), bytes};
+    table->FBlockReadOrder.push_back(static_cast<uint16_t>(block));
     SetParent(table);
     // An empty entry is no string (a symbol bound to its ID makes one, see AssignChildItemIdentifier).
     for (int i = 0; i < StringsPerBlock; ++i)

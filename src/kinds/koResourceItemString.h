@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 class TStream;
 class TCustomStringResourceItem;
@@ -134,6 +135,8 @@ public:
     // holds the name and language of one of them (a file cannot hold both).
     void BeforeSave() override;
     void AfterSave() override;
+    // The block names in the order the module's file held them (the order compilers made them in).
+    const std::vector<uint16_t>& BlockReadOrder() const { return FBlockReadOrder; }
 
 protected:
     QString GetFriendlyName() const override;
@@ -152,6 +155,7 @@ private:
     };
     void FreeBlocks();
     std::map<uint16_t, TBlockHeader> FBlockHeaders;
+    std::vector<uint16_t> FBlockReadOrder;
     bool FBlocksAsRead = false;
 };
 

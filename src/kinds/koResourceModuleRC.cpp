@@ -1,5 +1,6 @@
 #include "koResourceModuleRC.h"
 
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
@@ -7,6 +8,7 @@
 #include "kinds/RcHeaderText.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -17,12 +19,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMultiHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -133,6 +138,33 @@ QString GroupKeywords(const std::vector<TCustomResourceItem*>& Items, size_t Sta
         if (!keywords.contains(keyword)) keywords << keyword;
     }
     return keywords.join(QStringLiteral(", "));
+}
+
+// Items read from a file in the order it held them: compilers keep a script's order in what they make,
+// so an unedited save compiles to the same order. An item made since goes after the last read item of
+// its type, or after every read one; those keep the usual order (type, name, language) among themselves.
+// String tables go last, where compilers put their blocks wherever the script states them.
+void OrderForScript(std::vector<TCustomResourceItem*>& Items)
+{
+    // Stable, so the languages of one resource keep their order.
+    std::stable_sort(Items.begin(), Items.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
+        return CompareResourceItems(a, b) < 0;
+    });
+    QHash<QString, int> lastOfType;
+    for (const TCustomResourceItem* item : Items)
+        if (item->ReadIndex() >= 0) {
+            int& last = lastOfType[item->ResourceType()];
+            last = std::max(last, item->ReadIndex());
+        }
+    if (lastOfType.isEmpty()) return;
+    const TResourceIdent strings = TResourceIdent::FromOrdinal(RT_STRING);
+    const auto key = [&](const TCustomResourceItem* Item) {
+        const bool last = Item->ResourceType() == strings;
+        if (Item->ReadIndex() >= 0) return std::make_tuple(last, Item->ReadIndex(), false);
+        return std::make_tuple(last, lastOfType.value(Item->ResourceType(), std::numeric_limits<int>::max()), true);
+    };
+    std::stable_sort(Items.begin(), Items.end(),
+                     [&key](const TCustomResourceItem* a, const TCustomResourceItem* b) { return key(a) < key(b); });
 }
 
 const int BannerWidth = 78;
@@ -431,11 +463,12 @@ bool IsDefinedInScript(const TResourceSymbol* Symbol)
 
 // The lines of a TEXTINCLUDE 2 block that a save keeps: all but the include lines outside conditional
 // blocks and the hidden-symbols brackets, which are written from the module; At tells where the first of
-// those stood (-1 for none).
-QStringList KeptTextIncludeLines(const QByteArray& Data, qsizetype& At)
+// those stood (-1 for none), HiddenBrackets whether the brackets were there.
+QStringList KeptTextIncludeLines(const QByteArray& Data, qsizetype& At, bool& HiddenBrackets)
 {
     QStringList kept;
     At = -1;
+    HiddenBrackets = false;
     if (Data.isEmpty()) return kept;
     QString text = CodePageToUnicode(Data, RCAnsiCodePage());
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
@@ -450,6 +483,7 @@ QStringList KeptTextIncludeLines(const QByteArray& Data, qsizetype& At)
             depth = std::max(0, depth - 1);
         } else if (depth == 0 && (word == QLatin1String("include") || line.contains(QLatin1String("APSTUDIO_HIDDEN_SYMBOLS")))) {
             if (At < 0) At = kept.size();
+            if (word != QLatin1String("include")) HiddenBrackets = true;
             continue;
         }
         kept << line;
@@ -1183,15 +1217,23 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
         item->LoadFromStream(stream, data.size());
     };
 
+    // Data read from the script ends with the zero the script wrote (as the IDE writes it); a save keeps it,
+    // so that what a compiler makes of the block stays as it was.
+    const auto withReadEnd = [](const QByteArray& text, const QByteArray& read) {
+        return read.contains('\0') ? text + QByteArray(1, '\0') : text;
+    };
+
     // 1: the primary header's name.
-    TCustomResourceItem* primaryItem = textInclude(1, true);
+    TCustomResourceItem* primaryItem = textInclude(1, false);
+    const QByteArray primaryRead = primaryItem->Size() > 0 ? ItemData(primaryItem) : QByteArray();
+    primaryItem->Clear();
     TResourceSymbolFile* primary = script->PrimaryFile();
     if (primary && primary != script && !primary->Filename().isEmpty()) {
         TBytesStream text;
         TRCAnsiEncoder encoder(text, FAnsiCodePage);
         // The name as the include line takes it (the item's writer escapes its data in the script).
         encoder.WriteString(primary->Filename());
-        setData(primaryItem, text.Bytes());
+        setData(primaryItem, withReadEnd(text.Bytes(), primaryRead));
     } else {
         setData(primaryItem, QByteArray(1, '\0'));
     }
@@ -1200,10 +1242,12 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     // rest of the block as its user wrote it (a conditional include a compiler with the designer's
     // definitions skipped, other directives).
     TCustomResourceItem* includesItem = textInclude(2, false);
-    const QByteArray written = includesItem->Size() > 0 ? UpToFirstZero(ItemData(includesItem)) : QByteArray();
+    const QByteArray includesRead = includesItem->Size() > 0 ? ItemData(includesItem) : QByteArray();
+    const QByteArray written = UpToFirstZero(includesRead);
     includesItem->Clear();
     qsizetype generatedAt = -1;
-    const QStringList kept = KeptTextIncludeLines(written, generatedAt);
+    bool hiddenBracketsRead = false;
+    const QStringList kept = KeptTextIncludeLines(written, generatedAt, hiddenBracketsRead);
     QSet<QString> conditional;
     for (const QString& line : kept) {
         static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]*)[\">]"));
@@ -1226,9 +1270,12 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     const auto writeGenerated = [&] {
         if (generated) return;
         generated = true;
-        encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsDefine));
-        for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(file->Filename()));
-        encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
+        // Brackets around no header only where the block had them: a block without is kept without.
+        if (!hidden.empty() || hiddenBracketsRead || includesRead.isEmpty()) {
+            encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsDefine));
+            for (TResourceSymbolFile* file : hidden) encoder.WriteLine(IncludeLine(file->Filename()));
+            encoder.WriteLine(QString::fromLatin1(SHiddenSymbolsUndef));
+        }
         for (TResourceSymbolFile* file : readOnly) encoder.WriteLine(IncludeLine(file->Filename()));
     };
     for (qsizetype i = 0; i < kept.size(); ++i) {
@@ -1236,7 +1283,11 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
         encoder.WriteLine(kept[i]);
     }
     writeGenerated();
-    setData(includesItem, lines.Bytes());
+    // The block as read when it names the same headers the same way (its lines in their order).
+    if (!includesRead.isEmpty() && lines.Bytes() == written)
+        setData(includesItem, includesRead);
+    else
+        setData(includesItem, withReadEnd(lines.Bytes(), includesRead));
 
     // 3: kept as the user wrote it.
     TCustomResourceItem* trailerItem = textInclude(3, false);
@@ -1403,10 +1454,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             return Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_FONTDIR &&
                    Item->Name() == QLatin1String(SFontDirectoryName);
         });
-    // Stable, so the languages of one resource keep their order.
-    std::stable_sort(items.begin(), items.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
-        return CompareResourceItems(a, b) < 0;
-    });
+    OrderForScript(items);
     const int count = static_cast<int>(items.size());
     DoProgress(psBegin, 0, count, QString::fromLatin1(SSaving));
     TFinally end([&] { DoProgress(psEnd, count, count, QString::fromLatin1(SSaving)); });
@@ -1775,6 +1823,49 @@ T* FindHWB(TCustomResourceModule* Module, uint16_t Name)
     return qobject_cast<T*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(Name)));
 }
 
+// Each control named in the statement styles (HWB 203) learns the statement it was read from and the bits
+// that statement gave alone; a record that names no control, or bits the control lacks, is passed over.
+void LoadStatementStyles(TCustomResourceModule* Module)
+{
+    auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTSTYLES)));
+    if (!item) return;
+    const QByteArray data = item->Data()->ToByteArray();
+    const TBinaryReader reader(data);
+    int64_t at = 0;
+    // A zero-terminated UTF-16 text (cut where the data ends).
+    const auto readText = [&reader, &at] {
+        QString text;
+        for (std::optional<uint16_t> unit = reader.TryU16(at); unit && *unit != 0; unit = reader.TryU16(at)) {
+            text += QChar(*unit);
+            at += 2;
+        }
+        at += 2;
+        return text;
+    };
+    while (at < reader.Size()) {
+        const std::optional<uint16_t> first = reader.TryU16(at);
+        if (!first) return;
+        TResourceIdent name;
+        if (*first == 0xFFFF) {
+            const std::optional<uint16_t> ordinal = reader.TryU16(at + 2);
+            if (!ordinal) return;
+            name = TResourceIdent::FromOrdinal(*ordinal);
+            at += 4;
+        } else {
+            name = TResourceIdent(readText());
+        }
+        const std::optional<uint16_t> language = reader.TryU16(at), index = reader.TryU16(at + 2);
+        const std::optional<uint32_t> bits = reader.TryU32(at + 4);
+        if (!language || !index || !bits) return;
+        at += 8;
+        const QString keyword = readText();
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
+        if (!dialog || *index >= dialog->Items()->Count()) continue;
+        TDialogResourceItemControl* control = dialog->Items()->Items(*index);
+        if ((control->Style() & *bits) == *bits) control->SetStatement(keyword, *bits);
+    }
+}
+
 TCustomResourceItem* FindTextInclude(TCustomResourceModule* Module, uint16_t Name)
 {
     return Module->Find(TResourceIdent(QString::fromLatin1(STextIncludeType)), TResourceIdent::FromOrdinal(Name));
@@ -2046,6 +2137,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
         if (item.HasData && !item.Item->HasLoadedData()) item.Item->KeepLoadedData(item.Data);
         item.Item->SetModified(item.Modified);
     }
+    LoadStatementStyles(Module);
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());

@@ -79,6 +79,11 @@ const TClassicStatement Buttons[16] = {
 const TClassicStatement* ClassicStatement(TDialogResourceItemControl* Control)
 {
     if (!Control->Extra().isEmpty()) return nullptr;
+    // An icon read from an ICON line with a size stays one: windres drops the size there, the other
+    // compilers keep it, and each then makes what it made before.
+    if (Control->ControlClass() == ccStatic && (Control->Style() & SS_TYPEMASK) == SS_ICON &&
+        Control->StatementKeyword() == QLatin1String(Icon.Keyword) && IsOrdinalResourceIdent(Control->Text()))
+        return &Icon;
     const uint32_t style = Control->Style();
     const bool noText = Control->Text().isEmpty() && !Control->TextID()->Symbol();
     switch (Control->ControlClass()) {
@@ -271,12 +276,21 @@ QString TRCItemDialogWriter::DialogStyleText(TDialogResourceItem* Dialog) const
     return pieces.join(QStringLiteral(" | "));
 }
 
-QString TRCItemDialogWriter::ControlStyleText(TDialogResourceItemControl* Control) const
+QString TRCItemDialogWriter::ControlStyleText(TDialogResourceItemControl* Control, uint32_t* Omit) const
 {
+    const uint32_t omit = Omit ? *Omit : 0;
     const uint32_t style = Control->Style();
-    if (FSymbolicValues) return Control->WindowStyleAsString();
+    if (FSymbolicValues) {
+        if (omit == 0) return Control->WindowStyleAsString();
+        QStringList pieces = Control->WindowStyleAsString().split(QStringLiteral(" | "));
+        uint32_t omitted = 0;
+        for (uint32_t bit = 1; bit != 0; bit <<= 1)
+            if ((omit & bit) && ImpliedBitName(bit) && pieces.removeOne(QString::fromLatin1(ImpliedBitName(bit)))) omitted |= bit;
+        *Omit = omitted;
+        return pieces.isEmpty() ? QStringLiteral("0") : pieces.join(QStringLiteral(" | "));
+    }
     // Compilers give a CONTROL WS_VISIBLE and WS_CHILD unless told not to.
-    QString text = Format(QStringLiteral("0x%.8XL"), {style});
+    QString text = Format(QStringLiteral("0x%.8XL"), {style & ~omit});
     for (uint32_t bit : {WS_VISIBLE, WS_CHILD})
         if (!(style & bit)) text += Format(QStringLiteral(" | NOT 0x%.8XL"), {bit});
     return text;
@@ -305,7 +319,10 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
                                                                        uint32_t(Control->Width()), uint32_t(Control->Height())});
     QString line;
     if (const TClassicStatement* statement = ClassicStatement(Control)) {
-        QString style = ControlStyleText(Control);
+        // Bits the statement read gave without its style naming them are left to it again: windres does
+        // not add them where a style is given, the other compilers do, so each reads what it read before.
+        uint32_t leftToStatement = Control->StatementStyleBits() & statement->Implied;
+        QString style = ControlStyleText(Control, &leftToStatement);
         const uint32_t missing = statement->Implied & ~Control->Style();
         for (uint32_t bit = 1; bit != 0; bit <<= 1)
             if (missing & bit)
@@ -316,7 +333,7 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         line += Control->ID()->ID() + QStringLiteral(", ") + position;
         const QString fields = ExtendedFields(Control);
         // The style is left out only where every compiler gives the same one without it.
-        if (statement->Default == 0 || Control->Style() != statement->Default || !fields.isEmpty())
+        if (statement->Default == 0 || Control->Style() != statement->Default || !fields.isEmpty() || leftToStatement != 0)
             line += QStringLiteral(", ") + style + fields;
     } else {
         QString className;

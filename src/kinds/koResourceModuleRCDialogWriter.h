@@ -24,7 +24,8 @@ private:
     // A line of a DIALOG statement is one without a help ID, which standard templates never have.
     void WriteControl(TRCEncoder& Encoder, TDialogResourceItemControl* Control);
     QString DialogStyleText(TDialogResourceItem* Dialog) const;
-    QString ControlStyleText(TDialogResourceItemControl* Control) const;
+    // Omit: bits of the style left to the statement; those it cannot leave out stay in Omit's place.
+    QString ControlStyleText(TDialogResourceItemControl* Control, uint32_t* Omit = nullptr) const;
     // ", " and the extended style, then ", " and the help ID when there is one; empty when both are 0.
     QString ExtendedFields(TDialogResourceItemControl* Control) const;
 };

@@ -5,6 +5,8 @@
 #include "platform/UpdateGuard.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 const int IDColumn = 30;
@@ -38,9 +40,17 @@ void TRCItemStringTableWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
         TResourceStringsString* string = table->Strings()->Items(i);
         if (!string->Value().isEmpty() || string->ID()->Symbol()) strings.push_back(string);
     }
-    std::stable_sort(strings.begin(), strings.end(), [](const TResourceStringsString* a, const TResourceStringsString* b) {
-        return a->IDValue() < b->IDValue();
-    });
+    // Blocks in the order they were read (compilers make them in the order a script first uses them),
+    // then the others by number; strings by ID within a block.
+    std::map<int64_t, size_t> readAt;
+    for (const uint16_t name : table->BlockReadOrder()) readAt.emplace(int64_t(name) - 1, readAt.size());
+    const auto key = [&readAt](const TResourceStringsString* String) {
+        const int64_t block = String->IDValue() >> 4;
+        const auto found = readAt.find(block);
+        return std::make_tuple(found != readAt.end() ? found->second : readAt.size(), block, String->IDValue());
+    };
+    std::stable_sort(strings.begin(), strings.end(),
+                     [&key](const TResourceStringsString* a, const TResourceStringsString* b) { return key(a) < key(b); });
     int64_t block = -1;
     for (TResourceStringsString* string : strings) {
         const int64_t stringBlock = string->IDValue() >> 4;

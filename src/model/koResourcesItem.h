@@ -297,6 +297,10 @@ public:
     uint32_t CodePage() const;
     QString Filename() const { return GetFilename(); }
     void SetFilename(const QString& Value) { DoSetFilename(Value); }
+    // Where the module's file held the item among its resources (-1: not read, made since); a script save
+    // writes read items in that order, which compilers keep.
+    int ReadIndex() const { return FReadIndex; }
+    void SetReadIndex(int Value) { FReadIndex = Value; }
     bool Modified() const { return FModified; }
     void SetModified(bool Value) { FModified = Value; }
     QString FriendlyName() const { return GetFriendlyName(); }
@@ -431,6 +435,7 @@ private:
     std::unique_ptr<TStringList> FPropertyMap;
     QString FFilename;
     bool FModified = false;
+    int FReadIndex = -1;
     mutable int FSize = -1;
     // Made on first use: a constructor cannot ask the derived kind for its identifier class.
     mutable std::unique_ptr<TResourceIdentifier> FItemID;

@@ -495,6 +495,9 @@ void TCustomResourceModule::AfterLoad()
         // linear time.
         QHash<QPair<QPair<QString, QString>, uint16_t>, size_t> groupIndex;
         std::vector<std::vector<TCustomResourceItem*>> groups;
+        // The order of the file, before the list is sorted.
+        int readIndex = 0;
+        for (TCustomResourceItem* item : *Items()) item->SetReadIndex(readIndex++);
         for (TCustomResourceItem* item : *Items()) {
             if (!item->IsGroup()) continue;
             const auto key = qMakePair(qMakePair(QString(item->ResourceType()), QString(item->Name())), uint16_t(item->Language()));

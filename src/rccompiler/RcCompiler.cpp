@@ -173,7 +173,7 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
 
     TCompileResult& result = parser.Result();
     if (Line.Preprocessor.SymbolMode)
-        AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result.Files, result.Symbols);
+        AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result);
     const QByteArray res = ResFileData(result.Resources);
     QSaveFile out(Line.Output);
     if (!out.open(QIODevice::WriteOnly) || out.write(res) != res.size() || !out.commit())

@@ -92,6 +92,9 @@ struct TControl {
     TNameOrdinal Class;
     TNameOrdinal Text = TNameOrdinal::FromName(QString());
     QByteArray Data;
+    // The shorthand statement and the bits of Style only it gave (see TStatementStyleRecord).
+    const TShorthand* Statement = nullptr;
+    uint32_t StatementBits = 0;
 };
 
 struct TDialog {
@@ -182,6 +185,12 @@ public:
         }
         P.ExpectEnd();
         P.Emit(S, BuildTemplate(D));
+        const TResource& emitted = P.Result().Resources.back();
+        for (size_t i = 0; i < D.Controls.size(); ++i)
+            if (const TShorthand* statement = D.Controls[i].Statement)
+                P.Result().StatementStyles.push_back(TStatementStyleRecord{emitted.Name, emitted.Language, static_cast<uint16_t>(i),
+                                                                           D.Controls[i].StatementBits,
+                                                                           QString::fromUtf16(statement->Keyword)});
     }
 
 private:
@@ -318,6 +327,7 @@ private:
             Trailer(c);
         } else if (const TShorthand* s = FindShorthand(keyword)) {
             P.Next();
+            c.Statement = s;
             c.Class = TNameOrdinal::FromOrdinal(s->Class);
             if (s->HasText) {
                 c.Text = ControlText();
@@ -330,7 +340,9 @@ private:
             Position(c, icon);
             c.Style = WS_CHILD | WS_VISIBLE | s->Style;
             if (MoreFields()) {
-                c.Style = P.Expression().Apply(c.Style);
+                const TExpression style = P.Expression();
+                c.Style = style.Apply(c.Style);
+                c.StatementBits = s->Style & c.Style & ~style.Value;
                 Trailer(c);
             }
         } else {

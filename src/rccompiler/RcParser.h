@@ -192,11 +192,24 @@ struct TParserOptions {
     int64_t FilesLimit = RcMaxResourceFilesSize;
 };
 
+// A dialog control written as a shorthand statement (LTEXT, ICON...): its keyword and the style bits only
+// the statement gave, where a style was written and left them out (LTEXT "x", 1, 0, 0, 9, 9, SS_NOPREFIX
+// gets WS_GROUP). Compilers read some such statements differently (windres adds no WS_GROUP there and
+// drops an ICON's size): a script writer that writes them so again keeps what each compiler makes.
+struct TStatementStyleRecord {
+    TNameOrdinal Name; // of the dialog
+    uint16_t Language = 0;
+    uint16_t Control = 0; // its index in the dialog
+    uint32_t Bits = 0;
+    QString Keyword;
+};
+
 // Everything a compile produced.
 struct TCompileResult {
     std::vector<TResource> Resources;
     std::vector<TSymbolRecord> Symbols;
     std::vector<TFileRecord> Files;
+    std::vector<TStatementStyleRecord> StatementStyles;
     // Indexes into Resources of the fonts of FONT statements (the font directory lists them).
     std::vector<size_t> Fonts;
 };

@@ -58,8 +58,20 @@ QByteArray SymbolMapData(const std::vector<TSymbolRecord>& Symbols)
     return out.Data();
 }
 
-void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions,
-                        const std::vector<TFileRecord>& Files, const std::vector<TSymbolRecord>& Symbols)
+QByteArray StatementStyleData(const std::vector<TStatementStyleRecord>& Styles)
+{
+    TDataBuilder out;
+    for (const TStatementStyleRecord& style : Styles) {
+        out.NameOrOrdinal(style.Name);
+        out.Word(style.Language);
+        out.Word(style.Control);
+        out.DWord(style.Bits);
+        out.String16(style.Keyword);
+    }
+    return out.Data();
+}
+
+void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions, const TCompileResult& Result)
 {
     auto add = [&](uint16_t Name, const QByteArray& Data) {
         TResource r;
@@ -71,9 +83,10 @@ void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Def
         Resources.push_back(std::move(r));
     };
     if (!Definitions.isEmpty()) add(200, Definitions);
-    const QByteArray files = FileMapData(Files);
+    const QByteArray files = FileMapData(Result.Files);
     if (!files.isEmpty()) add(201, files);
-    add(202, SymbolMapData(Symbols));
+    add(202, SymbolMapData(Result.Symbols));
+    if (!Result.StatementStyles.empty()) add(203, StatementStyleData(Result.StatementStyles));
 }
 
 } // namespace rc

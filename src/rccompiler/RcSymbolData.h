@@ -17,9 +17,12 @@ QByteArray FileMapData(const std::vector<TFileRecord>& Files);
 // the list ends with "$" and 0xFFFF.
 QByteArray SymbolMapData(const std::vector<TSymbolRecord>& Symbols);
 
+// The statement styles (HWB 203): per control, the dialog's name (sz_Or_Ord), language (WORD), the
+// control's index (WORD), the bits (DWORD) and the keyword (zero-terminated UTF-16).
+QByteArray StatementStyleData(const std::vector<TStatementStyleRecord>& Styles);
+
 // Adds the HWB resources of symbol mode: 200 (the preprocessor's symbol definitions, when there are
-// any), 201 (when a resource came from a file) and 202.
-void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions,
-                        const std::vector<TFileRecord>& Files, const std::vector<TSymbolRecord>& Symbols);
+// any), 201 (when a resource came from a file), 202, and 203 (when a control was written as a shorthand statement).
+void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions, const TCompileResult& Result);
 
 } // namespace rc

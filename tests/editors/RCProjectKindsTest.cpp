@@ -284,12 +284,10 @@ TEST_F(RCProjectKinds, ExtendedMenuIdsBeyond16BitsInterop)
         return true;
     });
     EXPECT_EQ(ids, QStringList({"65535", "1", "70000", "-1"}));
-    // The model written as a template is the compiler's template.
-    // (The program aligns the last entry to four bytes as it does every other; the compiler leaves it.)
-    const auto aligned = [](const QByteArray& bytes) { return QByteArray(bytes).append(QByteArray((4 - bytes.size() % 4) % 4, '\0')); };
+    // The model written as a template is the compiler's template, without padding after the last entry.
     TMemoryStream data;
     menu->SaveToStream(data);
-    EXPECT_EQ(data.ToByteArray().toHex(' ').toStdString(), aligned(compiled).toHex(' ').toStdString());
+    EXPECT_EQ(data.ToByteArray().toHex(' ').toStdString(), compiled.toHex(' ').toStdString());
 
     Module->SaveToFile(Path("menuex.rc"));
     ExpectSame(before, Compile(TResourceCompiler::Windres, Dir.path(), QStringLiteral("menuex.rc")), {"#4"});
@@ -310,7 +308,7 @@ TEST_F(RCProjectKinds, ExtendedMenuIdsBeyond16BitsInterop)
     for (const TResRecord& record : ReadResRecords(ReadAll(Path("menuex.res")))) {
         if (record.Type != QLatin1String("#4")) continue;
         ++menus;
-        EXPECT_EQ(record.Data.toHex(' ').toStdString(), aligned(expected).toHex(' ').toStdString());
+        EXPECT_EQ(record.Data.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
     }
     EXPECT_EQ(menus, 1);
 }

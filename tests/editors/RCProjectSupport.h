@@ -15,31 +15,53 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace rcproject {
 
 // Record data by type, name and language (TResRecord::Key).
 using TRecords = std::map<QString, QByteArray>;
 
-inline TRecords ReadRecords(const QString& Res)
+inline TRecords ToRecords(const std::vector<TResRecord>& Records)
 {
     TRecords records;
-    for (const TResRecord& record : ReadResRecords(ReadAll(Res))) records[record.Key()] = record.Data;
+    for (const TResRecord& record : Records) records[record.Key()] = record.Data;
     return records;
 }
 
-// What the compiler makes of Script in Folder (where it runs); empty when it is not installed.
-inline TRecords Compile(TResourceCompiler Compiler, const QString& Folder, const QString& Script, QString* Errors = nullptr)
+inline TRecords ReadRecords(const QString& Res) { return ToRecords(ReadResRecords(ReadAll(Res))); }
+
+// The records the compiler makes of Script in Folder (where it runs), in its order; empty when it is not
+// installed. Defines (-DNAME) go before the other arguments.
+inline std::vector<TResRecord> CompileInOrder(TResourceCompiler Compiler, const QString& Folder, const QString& Script,
+                                              const QStringList& Defines = {}, QString* Errors = nullptr)
 {
     QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
     if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
     if (tool.isEmpty()) return {};
     const QString res = QDir(Folder).filePath(QStringLiteral("out.res"));
     QFile::remove(res);
-    const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, QDir(Folder).filePath(Script), res), 60000, Folder);
+    const TPeerToolResult run =
+        RunPeerTool(tool, Defines + ResourceCompilerArguments(Compiler, QDir(Folder).filePath(Script), res), 60000, Folder);
     EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << run.Err.toStdString();
     if (Errors) *Errors = QString::fromLocal8Bit(run.Err);
-    return ReadRecords(res);
+    return ReadResRecords(ReadAll(res));
+}
+
+// What the compiler makes of Script in Folder; empty when it is not installed.
+inline TRecords Compile(TResourceCompiler Compiler, const QString& Folder, const QString& Script, QString* Errors = nullptr)
+{
+    return ToRecords(CompileInOrder(Compiler, Folder, Script, {}, Errors));
+}
+
+// Records one a line, in order: the key and the data (left out for the record of key LeftOut).
+inline std::string Entries(const std::vector<TResRecord>& Records, const QString& LeftOut = {})
+{
+    QStringList lines;
+    for (const TResRecord& record : Records)
+        lines << record.Key() + QLatin1Char(' ') + (record.Key() == LeftOut ? QStringLiteral("...") : QString::fromLatin1(record.Data.toHex()));
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // The strings of compiled records: "id=text", sorted.

@@ -1,11 +1,14 @@
 // A project as an IDE wizard lays it out: resource.h with the designer's counters, a second header
 // commands.h shared with C sources (a guard, symbols defined from others, a block the resource compiler
-// skips), a script with TEXTINCLUDE 1-3 and no LANGUAGE statement, an extended menu with an ID beyond 16
-// bits and a separator of its own, a classic menu, accelerators with NOINVERT, strings and a manifest.
-// Saved unedited and after each edit of a sequence, the script compiles with windres and llvm-rc to
-// the program's own RES save, and the headers change by the lines the edit is about.
+// skips), a script with TEXTINCLUDE 1-3 and no LANGUAGE statement, an icon, an extended menu with an ID
+// beyond 16 bits and a separator of its own, a classic menu, accelerators with NOINVERT, the wizard's
+// About box, strings, version information and a manifest. Saved unedited, the script compiles with
+// windres and llvm-rc to what each made of the original, entry by entry and in order, TEXTINCLUDE blocks
+// included; saved after each edit of a sequence, to the program's own RES save; the headers change by the
+// lines the edit is about.
 #include "kinds/ScriptUnits.h"
 #include "RCProjectSupport.h"
+#include "platform/IconFile.h"
 #include "editors/koAtelierManifest.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
@@ -32,6 +35,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace rcproject;
 
@@ -49,8 +56,9 @@ QByteArray ResourceH()
 {
     return Lines({"//{{NO_DEPENDENCIES}}", "// Symbols of the wizard's program.", "//",
                   Define("IDS_APP_TITLE", "103"), Define("IDM_ABOUT", "104"), Define("IDM_EXIT", "105"),
-                  Define("IDS_HELLO", "106"), Define("IDS_GOODBYE", "107"), Define("IDC_WIZARD", "109"),
-                  Define("IDR_CLASSIC", "130"), "", "// Next default values for new objects", "//",
+                  Define("IDS_HELLO", "106"), Define("IDS_GOODBYE", "107"), Define("IDI_WIZARD", "111"),
+                  Define("IDD_ABOUTBOX", "108"), Define("IDC_WIZARD", "109"),
+                  Define("IDR_CLASSIC", "130"), Define("IDC_STATIC", "-1"), "", "// Next default values for new objects", "//",
                   "#ifdef APSTUDIO_INVOKED", "#ifndef APSTUDIO_READONLY_SYMBOLS", Define("_APS_NEXT_RESOURCE_VALUE", "131"),
                   Define("_APS_NEXT_COMMAND_VALUE", "32771"), Define("_APS_NEXT_CONTROL_VALUE", "1000"),
                   Define("_APS_NEXT_SYMED_VALUE", "110"), "#endif", "#endif"});
@@ -69,12 +77,17 @@ const char* const AppRc = "// Resource script of the wizard's program.\r\n"
                           "#include \"resource.h\"\r\n"
                           "\r\n"
                           "#define APSTUDIO_READONLY_SYMBOLS\r\n"
+                          "#ifndef APSTUDIO_INVOKED\r\n"
+                          "#include \"targetver.h\"\r\n"
+                          "#endif\r\n"
                           "#define APSTUDIO_HIDDEN_SYMBOLS\r\n"
                           "#include \"windows.h\"\r\n"
                           "#undef APSTUDIO_HIDDEN_SYMBOLS\r\n"
                           "#undef APSTUDIO_READONLY_SYMBOLS\r\n"
                           "\r\n"
                           "#include \"commands.h\"\r\n"
+                          "\r\n"
+                          "IDI_WIZARD ICON \"app.ico\"\r\n"
                           "\r\n"
                           "IDC_WIZARD MENUEX\r\n"
                           "BEGIN\r\n"
@@ -84,7 +97,7 @@ const char* const AppRc = "// Resource script of the wizard's program.\r\n"
                           "        MENUITEM \"\", 0, MFT_SEPARATOR\r\n"
                           "        MENUITEM \"Big &ID\", IDM_BIG\r\n"
                           "    END\r\n"
-                          "    MENUITEM \"Quit\", IDM_EXIT\r\n"
+                          "    MENUITEM \"E&xit\", IDM_EXIT\r\n"
                           "END\r\n"
                           "\r\n"
                           "IDR_CLASSIC MENU\r\n"
@@ -104,11 +117,45 @@ const char* const AppRc = "// Resource script of the wizard's program.\r\n"
                           "    VK_F1, IDM_ABOUT, VIRTKEY, NOINVERT\r\n"
                           "END\r\n"
                           "\r\n"
+                          "IDD_ABOUTBOX DIALOGEX 0, 0, 170, 62\r\n"
+                          "STYLE DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU\r\n"
+                          "CAPTION \"About Wizard\"\r\n"
+                          "FONT 8, \"MS Shell Dlg\", 0, 0, 0x1\r\n"
+                          "BEGIN\r\n"
+                          "    ICON            IDI_WIZARD,IDC_STATIC,14,14,21,20\r\n"
+                          "    LTEXT           \"Wizard, Version 1.0\",IDC_STATIC,42,14,114,8,SS_NOPREFIX\r\n"
+                          "    LTEXT           \"Copyright (c) 2026\",IDC_STATIC,42,26,114,8\r\n"
+                          "    DEFPUSHBUTTON   \"OK\",IDOK,113,41,50,14,WS_GROUP\r\n"
+                          "END\r\n"
+                          "\r\n"
                           "STRINGTABLE\r\n"
                           "BEGIN\r\n"
                           "    IDS_APP_TITLE \"Wizard\"\r\n"
                           "    IDS_HELLO \"Hello\"\r\n"
                           "    IDS_GOODBYE \"Goodbye\"\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "VS_VERSION_INFO VERSIONINFO\r\n"
+                          " FILEVERSION 1,0,0,1\r\n"
+                          " PRODUCTVERSION 1,0,0,1\r\n"
+                          " FILEFLAGSMASK 0x3fL\r\n"
+                          " FILEFLAGS 0x0L\r\n"
+                          " FILEOS 0x40004L\r\n"
+                          " FILETYPE 0x1L\r\n"
+                          " FILESUBTYPE 0x0L\r\n"
+                          "BEGIN\r\n"
+                          "    BLOCK \"StringFileInfo\"\r\n"
+                          "    BEGIN\r\n"
+                          "        BLOCK \"040904b0\"\r\n"
+                          "        BEGIN\r\n"
+                          "            VALUE \"FileDescription\", \"Wizard\"\r\n"
+                          "            VALUE \"FileVersion\", \"1.0.0.1\"\r\n"
+                          "        END\r\n"
+                          "    END\r\n"
+                          "    BLOCK \"VarFileInfo\"\r\n"
+                          "    BEGIN\r\n"
+                          "        VALUE \"Translation\", 0x409, 1200\r\n"
+                          "    END\r\n"
                           "END\r\n"
                           "\r\n"
                           "1 24 \"app.manifest\"\r\n"
@@ -121,6 +168,9 @@ const char* const AppRc = "// Resource script of the wizard's program.\r\n"
                           "\r\n"
                           "2 TEXTINCLUDE\r\n"
                           "BEGIN\r\n"
+                          "    \"#ifndef APSTUDIO_INVOKED\\r\\n\"\r\n"
+                          "    \"#include \"\"targetver.h\"\"\\r\\n\"\r\n"
+                          "    \"#endif\\r\\n\"\r\n"
                           "    \"#define APSTUDIO_HIDDEN_SYMBOLS\\r\\n\"\r\n"
                           "    \"#include \"\"windows.h\"\"\\r\\n\"\r\n"
                           "    \"#undef APSTUDIO_HIDDEN_SYMBOLS\\r\\n\"\r\n"
@@ -187,6 +237,9 @@ protected:
         ASSERT_TRUE(WriteAll(Path("commands.h"), CommandsH()));
         ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
         ASSERT_TRUE(WriteAll(Path("app.manifest"), Manifest));
+        ASSERT_TRUE(WriteAll(Path("app.ico"), IconFile()));
+        ASSERT_TRUE(WriteAll(Path("targetver.h"), "#include <winsdkver.h>\r\n"));
+        WindresAbout = Compile(TResourceCompiler::Windres)[AboutKey];
     }
     void TearDown() override
     {
@@ -240,17 +293,19 @@ protected:
         ASSERT_TRUE(button->isEnabled()) << Name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    // What a compiler makes of the saved script; llvm-rc, which reads no MENUEX, gets it without that menu.
-    TRecords Compile(TResourceCompiler Compiler)
+    // What a compiler makes of the saved script, in its order; llvm-rc, which reads no MENUEX, gets it
+    // without that menu. Defines as an IDE gives them (-DAPSTUDIO_INVOKED) go first.
+    std::vector<TResRecord> CompileInOrder(TResourceCompiler Compiler, const QStringList& Defines = {})
     {
-        if (Compiler == TResourceCompiler::Windres) return rcproject::Compile(Compiler, Dir.path(), QStringLiteral("app.rc"));
+        if (Compiler == TResourceCompiler::Windres) return rcproject::CompileInOrder(Compiler, Dir.path(), QStringLiteral("app.rc"), Defines);
         QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
         static const QRegularExpression menuEx(QStringLiteral("^\\w+\\s+MENUEX\\b.*?^END\\r\\n"),
                                                QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
         script.remove(menuEx);
         EXPECT_TRUE(WriteAll(Path("llvm.rc"), script.toLatin1()));
-        return rcproject::Compile(Compiler, Dir.path(), QStringLiteral("llvm.rc"));
+        return rcproject::CompileInOrder(Compiler, Dir.path(), QStringLiteral("llvm.rc"), Defines);
     }
+    TRecords Compile(TResourceCompiler Compiler) { return ToRecords(CompileInOrder(Compiler)); }
     // Saved as a script and as a RES file: what the compilers make of the script is the program's RES.
     void SaveAndCompare()
     {
@@ -270,7 +325,12 @@ protected:
                     EXPECT_TRUE(compiler == TResourceCompiler::LlvmRc && key == MenuExKey) << "not compiled: " << key.toStdString();
                     continue;
                 }
-                EXPECT_EQ(found->second.toHex(' ').toStdString(), data.toHex(' ').toStdString()) << key.toStdString();
+                // windres reads the wizard's ICON line without its size and its LTEXT with a style
+                // without WS_GROUP, the program and llvm-rc as the Windows compiler does: the About box,
+                // never edited here, compiles by windres as the original did.
+                const QByteArray& expected =
+                    compiler == TResourceCompiler::Windres && key == AboutKey ? WindresAbout : data;
+                EXPECT_EQ(found->second.toHex(' ').toStdString(), expected.toHex(' ').toStdString()) << key.toStdString();
             }
             for (const auto& [key, data] : compiled) EXPECT_TRUE(program.count(key)) << "not in the program's RES: " << key.toStdString();
         }
@@ -285,18 +345,25 @@ protected:
     QList<QStringList>& Dialogs = Answered.Dialogs; // name, value, file
     const QStringList& Offered = Answered.Offered;
     const QString MenuExKey = QStringLiteral("#4/#109/0409");
+    const QString AboutKey = QStringLiteral("#5/#108/0409");
+    QByteArray WindresAbout; // what windres made of the original About box
 };
 
 } // namespace
 
-// Nothing edited: both compilers make of the saved script what they made of the original, which is the
-// program's own RES; every name is bound, the 32-bit one too, and no header is touched.
+// Nothing edited: both compilers make of the saved script what they made of the original, entry by entry
+// and in order, with and without the designer's definition (which compiles the TEXTINCLUDE blocks); the
+// program's own RES is what windres makes, in its order. Every name is bound, the 32-bit one too, and no
+// header is touched.
 TEST_F(WizardProject, UneditedSaveCompilesToTheSameBytesInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
-    std::map<TResourceCompiler, TRecords> original;
-    for (const TResourceCompiler compiler : ResourceCompilers) original[compiler] = Compile(compiler);
-    ASSERT_TRUE(original[TResourceCompiler::Windres].count(MenuExKey)) << "no LANGUAGE: the compilers' own language";
+    const QStringList designer{QStringLiteral("-DAPSTUDIO_INVOKED")};
+    std::map<std::pair<TResourceCompiler, bool>, std::vector<TResRecord>> original;
+    for (const TResourceCompiler compiler : ResourceCompilers)
+        for (const bool invoked : {false, true}) original[{compiler, invoked}] = CompileInOrder(compiler, invoked ? designer : QStringList());
+    ASSERT_TRUE(ToRecords(original[{TResourceCompiler::Windres, false}]).count(MenuExKey)) << "no LANGUAGE: the compilers' own language";
+    ASSERT_TRUE(ToRecords(original[{TResourceCompiler::Windres, true}]).count(QStringLiteral("TEXTINCLUDE/#2/0409")));
     Open();
     ASSERT_FALSE(HasFatalFailure());
     QStringList bound;
@@ -307,12 +374,14 @@ TEST_F(WizardProject, UneditedSaveCompilesToTheSameBytesInterop)
     EXPECT_EQ(bound, QStringList({"0", "IDM_OPEN", "0", "IDM_BIG", "IDM_EXIT"}));
 
     SaveAndCompare();
-    for (const auto& [key, data] : ReadRecords(Path("program.res")))
-        EXPECT_TRUE(key.endsWith("/0409")) << key.toStdString() << ": the language the compilers give a script without LANGUAGE";
-    for (const auto& [compiler, records] : original) {
-        SCOPED_TRACE(ResourceCompilerName(compiler));
-        EXPECT_EQ(Compile(compiler), records);
+    const std::vector<TResRecord> program = ReadResRecords(ReadAll(Path("program.res")));
+    for (const TResRecord& record : program)
+        EXPECT_TRUE(record.Key().endsWith("/0409")) << record.Key().toStdString() << ": the language the compilers give a script without LANGUAGE";
+    for (const auto& [compiled, records] : original) {
+        SCOPED_TRACE(ResourceCompilerName(compiled.first) + std::string(compiled.second ? " -DAPSTUDIO_INVOKED" : ""));
+        EXPECT_EQ(Entries(CompileInOrder(compiled.first, compiled.second ? designer : QStringList())), Entries(records));
     }
+    EXPECT_EQ(Entries(program, AboutKey), Entries(original[{TResourceCompiler::Windres, false}], AboutKey));
     EXPECT_EQ(ReadAll(Path("resource.h")), ResourceH());
     EXPECT_EQ(ReadAll(Path("commands.h")), CommandsH());
     const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));

@@ -3,6 +3,7 @@
 // extended one does; an edited one is written as DIALOGEX and still compiles.
 #include "kinds/ScriptUnits.h"
 #include "../platform/ByteBuilder.h"
+#include "../platform/IconFile.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "kinds/ResourceKindUnits.h"
@@ -235,26 +236,6 @@ const char* const ReferencesRc = "#include \"refs.h\"\r\n"
                                  "  EDITTEXT IDC_NAME, 70, 24, 80, 12, 0x50810000, 0, 0x806703F3\r\n"
                                  "  DEFPUSHBUTTON \"OK\", 1, 100, 50, 50, 14\r\n"
                                  "END\r\n";
-
-// A 16x16 icon file of 32 bits per pixel.
-QByteArray IconFile()
-{
-    QByteArray image;
-    for (uint32_t v : {40u, 16u, 32u}) Add32(image, v);
-    Add16(image, 1);
-    Add16(image, 32);
-    for (int i = 0; i < 6; ++i) Add32(image, 0);
-    for (int i = 0; i < 16 * 16; ++i) Add32(image, 0xFF000000u | uint32_t(i * 0x010203));
-    image += QByteArray(16 * 4, '\0');
-    QByteArray file;
-    for (uint16_t v : {0, 1, 1}) Add16(file, v);
-    file += QByteArray("\x10\x10\x00\x00", 4);
-    Add16(file, 1);
-    Add16(file, 32);
-    Add32(file, uint32_t(image.size()));
-    Add32(file, 22);
-    return file + image;
-}
 } // namespace
 
 // Binding the image, menu and help references of a dialog to their symbols when the script opens is no edit:

@@ -12,6 +12,14 @@
 #include <QStringList>
 #include <memory>
 
+// An extended menu's bytes without the padding after its last entry, which is the compiler's (wine's has
+// it, windres and ours do not) and which no script states.
+inline QByteArray WithoutEndPadding(QByteArray Bytes, bool Extended)
+{
+    if (Extended && Bytes.size() % 4 == 0 && Bytes.endsWith(QByteArray(2, '\0'))) Bytes.chop(2);
+    return Bytes;
+}
+
 // One line per entry, indented by level: text, ID, help ID, type, state and whether it holds entries.
 // Bytes differ between templates of one menu; this does not.
 inline void DumpMenuItems(TResourceMenuItems* Items, int Level, QStringList& Lines)

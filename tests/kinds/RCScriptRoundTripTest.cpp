@@ -31,6 +31,7 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/ByteBuilder.h"
+#include "platform/IconFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
@@ -183,33 +184,6 @@ const char* const AppRc =
 const char* const AppRc2 =
     "// Resources the designer does not edit.\r\n"
     "IDR_EXTRA RCDATA { \"extra\" }\r\n";
-
-// A 16x16 icon of 32 bits per pixel.
-QByteArray IconFile()
-{
-    QByteArray image;
-    Add32(image, 40);
-    Add32(image, 16);
-    Add32(image, 32);
-    Add16(image, 1);
-    Add16(image, 32);
-    for (int i = 0; i < 6; ++i) Add32(image, 0);
-    for (int i = 0; i < 16 * 16; ++i) Add32(image, 0xFF000000u | uint32_t(i * 0x010203));
-    image += QByteArray(16 * 4, '\0');
-    QByteArray file;
-    Add16(file, 0);
-    Add16(file, 1);
-    Add16(file, 1);
-    file.append(char(16));
-    file.append(char(16));
-    file.append(char(0));
-    file.append(char(0));
-    Add16(file, 1);
-    Add16(file, 32);
-    Add32(file, uint32_t(image.size()));
-    Add32(file, 22);
-    return file + image;
-}
 
 void WriteFile(const QString& Name, const QByteArray& Bytes)
 {

@@ -13,6 +13,7 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemManifest.h"
+#include "MenuTestSupport.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemPE.h"
@@ -200,6 +201,7 @@ std::map<QString, QByteArray> ShownResources(TCustomResourceModule& Module)
                            item->ResourceType() == TResourceIdent::FromOrdinal(RT_GROUP_CURSOR);
         if (image && item->Parent()) continue;
         QByteArray bytes = ItemBytes(item);
+        if (auto* menu = qobject_cast<TMenuResourceItem*>(item)) bytes = WithoutEndPadding(bytes, menu->Extended());
         if (group) {
             const bool cursors = item->ResourceType() == TResourceIdent::FromOrdinal(RT_GROUP_CURSOR);
             for (qsizetype entry = 6; entry + 14 <= bytes.size(); entry += 14) {

@@ -206,7 +206,7 @@ TEST(RcCompilerTest, SymbolDataNamesResourcesChildrenAndFiles)
     ASSERT_FALSE(res.isEmpty()) << host.Lines.join('\n').toStdString();
 
     std::vector<TResource> resources;
-    AddSymbolResources(resources, QByteArray("defs"), result.Files, result.Symbols);
+    AddSymbolResources(resources, QByteArray("defs"), result);
     ASSERT_EQ(resources.size(), 3u);
     for (const TResource& r : resources) {
         EXPECT_EQ(r.Type.Name, QString("HWB"));

@@ -124,3 +124,42 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlStyles, ::testing::ValuesIn(Cases), Ca
 INSTANTIATE_TEST_SUITE_P(Controls, ControlStylesInterop, ::testing::ValuesIn(Cases), CaseName);
 
 } // namespace
+
+// In symbol mode each control written as a shorthand statement is recorded (HWB 203) with its keyword and
+// the style bits only the statement gave: its default bits that a written style left out and NOT did not
+// take away. A CONTROL line is not recorded.
+TEST(ControlStatementRecords, KeywordAndBitsOnlyTheStatementGave)
+{
+    const QByteArray script = "1 DIALOGEX 0, 0, 100, 50\nBEGIN\n"
+                              "  LTEXT \"t\", 10, 1, 2, 3, 4\n"
+                              "  LTEXT \"t\", 11, 1, 2, 3, 4, 0x80 /* SS_NOPREFIX */\n"
+                              "  LTEXT \"t\", 12, 1, 2, 3, 4, 0x80 | 0x20000\n"
+                              "  LTEXT \"t\", 13, 1, 2, 3, 4, 0x80 | NOT 0x20000\n"
+                              "  CTEXT \"t\", 14, 1, 2, 3, 4, 0x80\n"
+                              "  STATE3 \"t\", 15, 1, 2, 3, 4, 0x8000 /* BS_FLAT */\n"
+                              "  EDITTEXT 16, 1, 2, 3, 4, 0x4\n"
+                              "  CONTROL \"t\", 17, \"static\", 0x80, 1, 2, 3, 4\n"
+                              "  ICON 1, 18, 1, 2, 3, 4\n"
+                              "END\n";
+    const TCompiled ours = CompileScript(script, {QStringLiteral("/l409"), QStringLiteral("/s")});
+    ASSERT_TRUE(ours.Ok) << ours.Messages.join(QLatin1Char('\n')).toStdString();
+    QStringList records;
+    for (const TResRecord& record : ours.Records) {
+        if (record.Type != QLatin1String("HWB") || record.Name != QLatin1String("#203")) continue;
+        TBinaryReader reader(record.Data);
+        while (reader.Remaining() > 0) {
+            const QString dialog = ReadResIdent(reader);
+            const uint16_t language = reader.ReadU16(), index = reader.ReadU16();
+            const uint32_t bits = reader.ReadU32();
+            QString keyword;
+            for (uint16_t c = reader.ReadU16(); c != 0; c = reader.ReadU16()) keyword += QChar(c);
+            records << QStringLiteral("%1 %2 %3 %4 %5").arg(dialog).arg(language, 0, 16).arg(index).arg(keyword).arg(bits, 0, 16);
+        }
+    }
+    EXPECT_EQ(records.join(QLatin1Char('\n')).toStdString(), QStringList({"#1 409 0 LTEXT 0", "#1 409 1 LTEXT 20000", "#1 409 2 LTEXT 0",
+                                                                          "#1 409 3 LTEXT 0", "#1 409 4 CTEXT 20001",
+                                                                          "#1 409 5 STATE3 10005", "#1 409 6 EDITTEXT 810000",
+                                                                          "#1 409 8 ICON 0"})
+                                                                 .join(QLatin1Char('\n'))
+                                                                 .toStdString());
+}

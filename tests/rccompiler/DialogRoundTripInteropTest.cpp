@@ -8,6 +8,7 @@
 // after a version block's last child in the block's length and stores an empty string without its
 // terminator, where the compilers do neither.
 #include "DialogTestSupport.h"
+#include "../kinds/MenuTestSupport.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemDialogControls.h"
 #include "kinds/koResourceItemMenu.h"
@@ -154,22 +155,24 @@ void DialogRoundTripInterop::RoundTrip(bool Unicode)
             EXPECT_EQ(Hex(*bytes), Hex(Saved(item))) << Origin(item);
         }
     }
-    auto resaved = [&](TCustomResourceItem* Item, uint16_t Type, TCustomResourceItem& Again) {
+    // An extended menu's padding after its last entry is the compiler's.
+    auto resaved = [&](TCustomResourceItem* Item, uint16_t Type, TCustomResourceItem& Again, bool Extended) {
         const QByteArray* bytes = compiledData(Item, Type);
         if (!bytes) return;
         TBytesStream stream(*bytes);
         Again.LoadFromStream(stream, stream.Size());
-        if (Saved(&Again) != Saved(Item) && ++differences <= 10) {
-            EXPECT_EQ(Hex(Saved(&Again)), Hex(Saved(Item))) << Origin(Item);
+        const QByteArray again = WithoutEndPadding(Saved(&Again), Extended), saved = WithoutEndPadding(Saved(Item), Extended);
+        if (again != saved && ++differences <= 10) {
+            EXPECT_EQ(Hex(again), Hex(saved)) << Origin(Item);
         }
     };
     for (TMenuResourceItem* item : menus) {
         TMenuResourceItem again(Ord(1));
-        resaved(item, RT_MENU, again);
+        resaved(item, RT_MENU, again, item->Extended());
     }
     for (TVersionResourceItem* item : versions) {
         TVersionResourceItem again(Ord(1));
-        resaved(item, RT_VERSION, again);
+        resaved(item, RT_VERSION, again, false);
     }
     EXPECT_EQ(differences, 0);
 }
