@@ -1830,6 +1830,9 @@ void LoadStatementStyles(TCustomResourceModule* Module)
     auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTSTYLES)));
     if (!item) return;
     const QByteArray data = item->Data()->ToByteArray();
+    // The record is the compiler's note to this reader, no resource of the script: it goes once read, so
+    // that it never shows in the tree nor in a saved file.
+    Module->Items()->Remove(item);
     const TBinaryReader reader(data);
     int64_t at = 0;
     // A zero-terminated UTF-16 text (cut where the data ends).

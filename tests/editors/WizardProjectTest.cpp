@@ -372,6 +372,10 @@ TEST_F(WizardProject, UneditedSaveCompilesToTheSameBytesInterop)
         return true;
     });
     EXPECT_EQ(bound, QStringList({"0", "IDM_OPEN", "0", "IDM_BIG", "IDM_EXIT"}));
+    // The compiler's note of the statements the About box's controls were read from is read and dropped:
+    // it is no resource of the script, to be listed or saved.
+    EXPECT_FALSE(Module->Find(TResourceIdent(QStringLiteral("HWB")), TResourceIdent::FromOrdinal(203)));
+    EXPECT_TRUE(Module->Find(TResourceIdent(QStringLiteral("HWB")), TResourceIdent::FromOrdinal(202)));
 
     SaveAndCompare();
     const std::vector<TResRecord> program = ReadResRecords(ReadAll(Path("program.res")));
