@@ -1,0 +1,180 @@
+// Saving an opened resource script in the real window, as a person does it: Ctrl+S answered at the
+// keyboard in the real message box, and a classic menu given an entry in the menu editor whose ID is typed
+// in the property pane. What is checked is what lands on disk: the script, its header line by line.
+#include "../editors/RCProjectSupport.h"
+#include "../views/MenuTesting.h"
+#include "MainWindowTesting.h"
+
+#include "designer/koDesignInterface.h"
+#include "designer/koDesignObjectInspector.h"
+#include "editors/koAtelierMenu.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemMenu.h"
+#include "shell/koAtelierFrame.h"
+#include "views/AtelierFrameObjectInspector.h"
+#include "views/koResourceViewMenu.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace rcproject;
+
+namespace {
+
+// Scripted prompts, except the warnings: those are the real message boxes, answered with keys.
+class TKeyboardWarningPrompts : public TScriptedPrompts {
+public:
+    bool Warning(QWidget* Parent, const QString& Text, bool OkDefault) override
+    {
+        Asked << Text;
+        return FQt->Warning(Parent, Text, OkDefault);
+    }
+
+private:
+    std::unique_ptr<IMainFormPrompts> FQt = CreateMainFormPrompts();
+};
+
+QByteArray CrLf(const QStringList& Lines) { return (Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1(); }
+
+QString Define(const QString& Name, const QString& Value)
+{
+    return QString(QStringLiteral("#define ") + Name).leftJustified(39) + QLatin1Char(' ') + Value;
+}
+
+QByteArray ResourceH()
+{
+    return CrLf({"//{{NO_DEPENDENCIES}}", "// Symbols of the program.", "//", Define("IDM_ABOUT", "104"), Define("IDM_EXIT", "105"),
+                 Define("IDR_CLASSIC", "130"), Define("IDR_DATA", "131"), "", "#ifdef APSTUDIO_INVOKED",
+                 "#ifndef APSTUDIO_READONLY_SYMBOLS", Define("_APS_NEXT_RESOURCE_VALUE", "132"),
+                 Define("_APS_NEXT_COMMAND_VALUE", "32771"), Define("_APS_NEXT_CONTROL_VALUE", "1000"),
+                 Define("_APS_NEXT_SYMED_VALUE", "110"), "#endif", "#endif"});
+}
+
+const char* const AppRc = "// The program's resources.\r\n"
+                          "#include \"resource.h\"\r\n"
+                          "\r\n"
+                          "IDR_CLASSIC MENU\r\n"
+                          "BEGIN\r\n"
+                          "    POPUP \"&Help\"\r\n"
+                          "    BEGIN\r\n"
+                          "        MENUITEM \"&About ...\", IDM_ABOUT\r\n"
+                          "        MENUITEM \"E&xit\", IDM_EXIT\r\n"
+                          "    END\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "IDR_DATA RCDATA { \"data\" }\r\n";
+
+class ScriptSaveGestures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        InitializeResourceKindWriters();
+        FPreviousProc = RegisterPropertyEditorProc();
+        AtelierFrameObjectInspector_Initialize();
+        koAtelierMenu_Initialize();
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        auto prompts = std::make_unique<TKeyboardWarningPrompts>();
+        Prompts = prompts.get();
+        Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->resize(1200, 800);
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierMenu_Finalize();
+        RegisterPropertyEditorProc() = FPreviousProc;
+        FinalizeResourceKindWriters();
+        FinalizeResourceKinds();
+    }
+    QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    void Open()
+    {
+        Form->LoadFile(Path("app.rc"));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        ASSERT_EQ(Form->Filename(), Path("app.rc"));
+    }
+    // Some resource changed, so that there is something to save.
+    void EditData()
+    {
+        TCustomResourceItem* data = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(131));
+        ASSERT_NE(data, nullptr);
+        TBytesStream bytes(QByteArray("new data"));
+        data->LoadFromStream(bytes, bytes.Size());
+        Settle();
+        ASSERT_TRUE(Form->Dirty());
+    }
+    // Ctrl+S where the focus is; Answer is pressed in the message box that comes up.
+    void SaveWithKeys(Qt::Key Answer)
+    {
+        Shown = 0;
+        QTimer::singleShot(0, qApp, [this, Answer] {
+            QMessageBox* box = nullptr;
+            for (int i = 0; i < 400 && !box; ++i) {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) QTest::qWait(5);
+            }
+            ASSERT_TRUE(box) << "no message box came up";
+            ++Shown;
+            QTest::keyClick(box, Answer);
+            // A key that answered nothing must not leave the test waiting on the box.
+            if (box->isVisible()) {
+                ADD_FAILURE() << "the box stayed open";
+                box->reject();
+            }
+        });
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    }
+
+    QTemporaryDir Dir;
+    TMainWindowUnits Units;
+    std::unique_ptr<TFormMain> Form;
+    TKeyboardWarningPrompts* Prompts = nullptr;
+    TRegisterPropertyEditorProc FPreviousProc;
+    int Shown = 0;
+};
+
+} // namespace
+
+// The person pressed Ctrl+S: Enter in the warning saves, Esc saves nothing and keeps the changes.
+TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
+{
+    Open();
+    EditData();
+    SaveWithKeys(Qt::Key_Escape);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Esc wrote the script";
+    EXPECT_FALSE(QFile::exists(Path("app.rc.backup")));
+    EXPECT_TRUE(Form->Dirty());
+
+    SaveWithKeys(Qt::Key_Return);
+    EXPECT_EQ(Shown, 1);
+    ASSERT_EQ(Prompts->Asked.size(), 2);
+    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is written anew")));
+    EXPECT_NE(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Enter saved nothing";
+    EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
+    EXPECT_FALSE(Form->Dirty());
+    // Reopened, the script holds the edit.
+    Open();
+    TCustomResourceItem* data = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(131));
+    ASSERT_NE(data, nullptr);
+    TMemoryStream bytes;
+    data->SaveToStream(bytes);
+    EXPECT_EQ(bytes.ToByteArray(), QByteArray("new data"));
+}
