@@ -107,6 +107,10 @@ protected:
         Settle();
         ASSERT_NE(Module(), nullptr);
         ASSERT_EQ(Form->Filename(), Path("app.rc"));
+        // The window is active again once a message box went, as a person finds it.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
     }
     // Some resource changed, so that there is something to save.
     void EditData()
@@ -140,6 +144,54 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
         Settle();
+    }
+
+    TMenuResourceItem* ClassicMenu() const
+    {
+        return qobject_cast<TMenuResourceItem*>(
+            Module()->Find(TResourceIdent::FromOrdinal(RT_MENU), TResourceIdent::FromOrdinal(130)));
+    }
+    QWindow* Window() const { return Form->windowHandle(); }
+    QPoint At(QWidget* Widget, QPoint Local) const { return Form->mapFromGlobal(Widget->mapToGlobal(Local)); }
+    void Type(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(Key), Modifiers);
+        Settle();
+    }
+    // The classic menu in its editor: a click on "&Help", Down to its first entry, Insert for a new
+    // entry before it.
+    void InsertEntry()
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, ClassicMenu());
+        auto* frame = editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
+        ASSERT_NE(frame, nullptr);
+        TMenuResourceItemView* view = frame->GetView();
+        TActionMainMenuBar* bar = view->ActionMainMenuBar;
+        QRect r;
+        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QStringLiteral("0")), &r);
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
+        Settle();
+        Type(Qt::Key_Down);
+        ASSERT_EQ(PathOf(view->Controller()->Selected()), QStringLiteral("0/0"));
+        Type(Qt::Key_Insert);
+        ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Count(), 3);
+    }
+    // Text typed into the value of a row of the Properties pane, then Enter.
+    void TypeInPane(const QString& Row, const QString& Text)
+    {
+        TRunTimeObjectInspector* inspector = Form->FramePropertyInspector()->Inspector();
+        const int row = inspector->RowOf(Row);
+        ASSERT_GE(row, 0) << Row.toStdString();
+        inspector->MakeVisible(row);
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(inspector->viewport(), inspector->ValueRect(row).center()));
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), inspector->Editor());
+        inspector->Editor()->selectAll();
+        QTest::keyClicks(inspector->Editor(), Text);
+        Type(Qt::Key_Return);
     }
 
     QTemporaryDir Dir;
@@ -177,4 +229,53 @@ TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
     TMemoryStream bytes;
     data->SaveToStream(bytes);
     EXPECT_EQ(bytes.ToByteArray(), QByteArray("new data"));
+}
+
+// A new entry of a classic menu takes the next command value; given an ID that exists (a symbol of the
+// header, or a number typed), it takes nothing, and the header's counter stays where it was. An entry
+// that keeps its new value moves the counter by one. Each case is saved with Ctrl+S and Enter, the
+// header compared line by line with the one read, and the script compiled again by the program.
+TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheNewValue)
+{
+    const struct {
+        const char* Typed; // into the new entry's ID; empty: none
+        QStringList HeaderChanges;
+        bool Undone; // the typed ID undone with Ctrl+Z
+        int Compiled; // the entry's command in the saved script
+    } cases[] = {
+        {"IDM_EXIT", {}, false, 105},
+        {"300", {}, false, 300},
+        {"", {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")}, false, 32771},
+        {"IDM_EXIT", {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")}, true, 32771},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + (c.Undone ? " undone" : ""));
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        QFile::remove(Path("resource.backup"));
+        QFile::remove(Path("app.rc.backup"));
+        Open();
+        InsertEntry();
+        TResourceMenuItem* entry = ClassicMenu()->Items()->Items(0)->Items()->Items(0);
+        EXPECT_EQ(entry->ID()->GetOrdinal(), 32771) << "the new entry shows the next command value";
+        if (*c.Typed) {
+            TypeInPane(QStringLiteral("ID"), QString::fromLatin1(c.Typed));
+            EXPECT_EQ(entry->ID()->ID(), QString::fromLatin1(c.Typed));
+        }
+        if (c.Undone) {
+            Type(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Items(0)->ID()->GetOrdinal(), 32771);
+            // A further entry takes the next value, not the one the undone entry holds again.
+            EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32772);
+        }
+        SaveWithKeys(Qt::Key_Return);
+        ASSERT_FALSE(Form->Dirty());
+        EXPECT_EQ(ChangedLines(ResourceH(), ReadAll(Path("resource.h"))), c.HeaderChanges);
+
+        // Opened again: the entry holds what the save gave it, and a further entry takes the counter's value.
+        Open();
+        ASSERT_NE(ClassicMenu(), nullptr);
+        EXPECT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Items(0)->ID()->GetOrdinal(), c.Compiled);
+        EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), c.HeaderChanges.isEmpty() ? 32771 : 32772);
+    }
 }
