@@ -12,11 +12,13 @@
 #include "platform/Format.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
+#include "platform/TempFiles.h"
 #include "platform/UpdateGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMultiHash>
 #include <QRegularExpression>
 
@@ -1744,19 +1746,15 @@ private:
     std::function<void(int, const QString&)> FProgress;
 };
 
-// The first free "RC%04x.res" of the temporary folder, created here so no other compile takes it.
-QString CreateTemporaryResFile()
+// Each compile writes into a folder of its own in the temporary folder, made with a name no other
+// compile can guess and open to the user alone: no other compile, of this program or another running
+// beside it, can take, read or remove the output, and whatever the compiler leaves there goes with it.
+std::unique_ptr<QTemporaryDir> CreateCompileFolder()
 {
-    const QString folder = QDir::tempPath();
-    for (int number = 0; number <= 0xFFFF; ++number) {
-        const QString name = QDir(folder).filePath(QStringLiteral("RC%1.res").arg(number, 4, 16, QLatin1Char('0')));
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-        // A name another compile took may be free again already, so a missing file alone does not
-        // mean the folder refuses new files.
-        if (!file.exists() && !QFileInfo(folder).isWritable()) break;
-    }
-    throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
+    const QString folder = TempFolder();
+    auto made = std::make_unique<QTemporaryDir>(folder + QStringLiteral("Atelier-RC-XXXXXX"));
+    if (!made->isValid()) throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
+    return made;
 }
 
 QString AnsiText(const QByteArray& Bytes) { return CodePageToUnicode(Bytes, RCAnsiCodePage()); }
@@ -1979,8 +1977,8 @@ void TResourceModuleReaderRC::HandleMessage(bool IsError, const QString& Text)
 
 std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(const QString& FileName)
 {
-    const QString resName = CreateTemporaryResFile();
-    TFinally removeRes([&] { QFile::remove(resName); });
+    const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
+    const QString resName = compileFolder->filePath(QStringLiteral("RC0000.res"));
     QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
                      QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
     if (!DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + DefaultIncludeFolder());
@@ -2006,7 +2004,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
             throw Exception(Format(QString::fromLatin1(SCompilationFailedWith), {FErrorMessage}));
         }
         LogMessage(QString::fromLatin1(SCompiled), rmInfo);
-        // The name was taken before the compile: an empty file is one the compiler did not write.
+        // A missing or empty file is one the compiler did not write.
         if (QFileInfo(resName).size() <= 0)
             throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
         TResourceModuleFilerClass readerClass = ResourceModuleFilerDatabase()->FindReader(resName);
