@@ -566,7 +566,48 @@ bool HoldsAlready(const QString& FileName, const QByteArray& Data)
 }
 } // namespace
 
-void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp)
+namespace {
+// The backup name of every file of Claims, by its key: the name it asks for unless a file of the project
+// bears that name or a file with a shorter name (then the first in name order) asks for it too; such a
+// file takes its whole name and ".backup", and ".backup" again while that too is taken.
+QHash<QString, QString> SettleBackupNames(std::vector<TRCBackupClaim> Claims)
+{
+    const auto key = [](const QString& Name) { return QDir::cleanPath(QFileInfo(Name).absoluteFilePath()); };
+    std::stable_sort(Claims.begin(), Claims.end(), [](const TRCBackupClaim& A, const TRCBackupClaim& B) {
+        return A.FileName.size() != B.FileName.size() ? A.FileName.size() < B.FileName.size() : A.FileName < B.FileName;
+    });
+    QSet<QString> files;
+    std::vector<TRCBackupClaim> claims;
+    for (const TRCBackupClaim& claim : Claims)
+        if (!claim.BackupName.isEmpty() && !files.contains(key(claim.FileName))) {
+            files.insert(key(claim.FileName));
+            claims.push_back(claim);
+        }
+    // A file that gives up the name it asked for keeps its whole name from then on, so this ends.
+    std::vector<bool> whole(claims.size(), false);
+    QHash<QString, QString> names;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        QSet<QString> taken = files;
+        names.clear();
+        for (size_t i = 0; i < claims.size(); ++i) {
+            QString name = whole[i] ? claims[i].FileName + QStringLiteral(".backup") : claims[i].BackupName;
+            if (!whole[i] && taken.contains(key(name))) {
+                whole[i] = true;
+                settled = false;
+                name = claims[i].FileName + QStringLiteral(".backup");
+            }
+            while (taken.contains(key(name))) name += QStringLiteral(".backup");
+            taken.insert(key(name));
+            names.insert(key(claims[i].FileName), name);
+        }
+    }
+    return names;
+}
+} // namespace
+
+void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
+                         const std::vector<TRCBackupClaim>& Claims)
 {
     // A file that already holds what would be written is left alone: no backup, no new time stamp.
     std::vector<const TRCPendingFile*> changed;
@@ -574,23 +615,16 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
     // Copied rather than renamed: until the new contents are in place the old file stays where it was.
     QSet<QString> copied;
-    // Files whose backups would share a name (resource.h and resource.hm) keep one each: the shortest
-    // file name keeps it, the others take their whole name and ".backup", the same in every save.
-    const auto backupKey = [](const QString& Name) { return QDir::cleanPath(QFileInfo(Name).absoluteFilePath()); };
-    QHash<QString, const TRCPendingFile*> owners;
-    for (const TRCPendingFile& file : Files) {
-        if (file.BackupName.isEmpty()) continue;
-        const TRCPendingFile*& owner = owners[backupKey(file.BackupName)];
-        if (!owner || file.FileName.size() < owner->FileName.size()) owner = &file;
-    }
+    std::vector<TRCBackupClaim> claims = Claims;
+    for (const TRCPendingFile& file : Files) claims.push_back({file.FileName, file.BackupName});
+    const QHash<QString, QString> backups = SettleBackupNames(std::move(claims));
     for (const TRCPendingFile* pending : changed) {
         const TRCPendingFile& file = *pending;
         if (file.BackupName.isEmpty()) continue;
-        const QString backup = owners.value(backupKey(file.BackupName)) == &file ? file.BackupName
-                                                                                  : file.FileName + QStringLiteral(".backup");
         const QFileInfo info(file.FileName);
         if (!info.isFile()) continue;
         const QString key = QDir::cleanPath(info.absoluteFilePath());
+        const QString backup = backups.value(key, file.BackupName);
         if (copied.contains(key) || (BackedUp && BackedUp->contains(key))) continue;
         QFile::remove(backup);
         if (!QFile::copy(file.FileName, backup))
@@ -888,6 +922,7 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
     if (SaveExternals) {
         const QString fileName = PathIsRelative(Item->Filename()) ? PathAppend(FPath, Item->Filename()) : Item->Filename();
         if (!EnsureFileDirectory(fileName, Item->Filename())) Abort();
+        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
         // An unchanged item's file is left as it is: made again it need not come out byte for byte (an
         // icon file's layout), and nothing in it changed.
         if (!(named && !Item->Modified() && FSaveContext && FSaveContext->OwnScript && QFileInfo(fileName).isFile())) {
@@ -1360,6 +1395,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         data = text.Bytes();
     }
     const QString absolute = QFileInfo(PathAppend(QString(), fileName)).absoluteFilePath();
+    if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
     bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
     if (!write && before) {
         QFile present(absolute);
@@ -1588,7 +1624,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             Stream.SetPosition(0);
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
         }
-        WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles());
+        WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
     } catch (...) {
         if (state) state->RestoreQuietly();
         throw;
