@@ -40,16 +40,9 @@ private:
     std::unique_ptr<IMainFormPrompts> FQt = CreateMainFormPrompts();
 };
 
-QByteArray CrLf(const QStringList& Lines) { return (Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1(); }
-
-QString Define(const QString& Name, const QString& Value)
-{
-    return QString(QStringLiteral("#define ") + Name).leftJustified(39) + QLatin1Char(' ') + Value;
-}
-
 QByteArray ResourceH()
 {
-    return CrLf({"//{{NO_DEPENDENCIES}}", "// Symbols of the program.", "//", Define("IDM_ABOUT", "104"), Define("IDM_EXIT", "105"),
+    return Lines({"//{{NO_DEPENDENCIES}}", "// Symbols of the program.", "//", Define("IDM_ABOUT", "104"), Define("IDM_EXIT", "105"),
                  Define("IDR_CLASSIC", "130"), Define("IDR_DATA", "131"), "", "#ifdef APSTUDIO_INVOKED",
                  "#ifndef APSTUDIO_READONLY_SYMBOLS", Define("_APS_NEXT_RESOURCE_VALUE", "132"),
                  Define("_APS_NEXT_COMMAND_VALUE", "32771"), Define("_APS_NEXT_CONTROL_VALUE", "1000"),
