@@ -613,6 +613,9 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
     std::vector<const TRCPendingFile*> changed;
     for (const TRCPendingFile& file : Files)
         if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
+    // Every new content is written beside its file before any file is replaced or backed up.
+    TStagedFiles staged;
+    for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
     // Copied rather than renamed: until the new contents are in place the old file stays where it was.
     QSet<QString> copied;
     std::vector<TRCBackupClaim> claims = Claims;
@@ -632,7 +635,7 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         copied.insert(key);
     }
     if (BackedUp) BackedUp->unite(copied);
-    for (const TRCPendingFile* file : changed) ReplaceFileContents(file->FileName, file->Data);
+    staged.Commit();
 }
 
 uint32_t RCAnsiCodePage() { return AnsiCodePageSetting(); }

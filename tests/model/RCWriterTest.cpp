@@ -1087,6 +1087,26 @@ TEST_F(RCWriter, ABackupThatCannotBeMadeStopsTheSaveBeforeAnyFileChanges)
     EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("resource.backup")));
 }
 
+// A file of the save that cannot be written (a folder stands where the header goes) stops the save
+// before any file is replaced: the resource's file written before it in the save keeps its old bytes.
+TEST_F(RCWriter, AFileThatCannotBeWrittenStopsTheSaveBeforeAnyFileChanges)
+{
+    TResourceModule module;
+    module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
+    TCustomResourceItem* data = AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "new data");
+    data->SetFilename(QStringLiteral("data.bin"));
+    data->LocalID()->SetIdentifier(QStringLiteral("IDR_DATA"));
+    const QString script = Path + QStringLiteral("test.rc");
+    WriteFile(script, "old script");
+    WriteFile(Path + QStringLiteral("data.bin"), "old data");
+    ASSERT_TRUE(QDir(Path).mkpath(QStringLiteral("resource.h/inside")));
+
+    EXPECT_THROW(module.SaveToFile(script), EFCreateError);
+    EXPECT_EQ(ReadFile(script), QByteArray("old script"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("data.bin")), QByteArray("old data"));
+    EXPECT_TRUE(module.Modified() || data->Modified()) << "nothing is marked saved";
+}
+
 TEST_F(RCWriter, HelpHeaderIsIncludedAndWritten)
 {
     TResourceModule module;
