@@ -876,10 +876,11 @@ bool TFormMain::SaveFile(bool SaveAs)
         module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
     }
     // A script that was opened is not copied but made again from what the compiler read: said once.
+    // The person asked to save, so OK is the default: Enter saves, Esc cancels.
     if (FOpenedScript && !FScriptSaveConfirmed &&
         ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) ==
             TResourceModuleWriterRC::ClassInfo()) {
-        if (!FPrompts->Warning(this, Format(SScriptWrittenAnew, {ExtractFileName(name)}), false)) {
+        if (!FPrompts->Warning(this, Format(SScriptWrittenAnew, {ExtractFileName(name)}), true)) {
             FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
             return false;
         }

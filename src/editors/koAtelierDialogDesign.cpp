@@ -38,18 +38,21 @@ TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule
     return qobject_cast<TMenuResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_MENU), name));
 }
 
-// An ID of a new control's own: the module's next-control counter when it keeps one, else one above
-// the highest of the dialog's other controls (from 1000 on; -1 is the ID of any label).
-uint16_t NewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
+// Gives a new control an ID of its own: the module's next-control counter when it keeps one (given back
+// should the control take an existing ID instead), else one above the highest of the dialog's other
+// controls (from 1000 on; -1 is the ID of any label).
+void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
 {
-    if (TCustomResourceModule* module = Dialog.Module(); module && module->UsesIdentifierCounters())
-        return uint16_t(module->GetNextResourceID(ricControl, false));
+    if (TCustomResourceModule* module = Dialog.Module(); module && module->UsesIdentifierCounters()) {
+        module->TakeResourceID(ricControl, Added->ID());
+        return;
+    }
     int highest = 999;
     TResourceDialogItems* items = Dialog.Items();
     for (int i = 0; i < items->Count(); ++i)
         if (TDialogResourceItemControl* c = items->Items(i); c != Added && c->IDValue() < 0xFFFF)
             highest = std::max(highest, int(c->IDValue()));
-    return uint16_t(std::min(highest + 1, 0xFFFE));
+    Added->ID()->SetOrdinalValue(uint16_t(std::min(highest + 1, 0xFFFE)));
 }
 
 } // namespace
@@ -347,7 +350,7 @@ void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const T
         added->SetTop(uint16_t(yInv(topLeft.y() - FMenuOffset)));
         added->SetWidth(uint16_t(std::max(xInv(bottomRight.x() - topLeft.x()), 0)));
         added->SetHeight(uint16_t(std::max(yInv(bottomRight.y() - topLeft.y()), 0)));
-        added->ID()->SetOrdinalValue(NewControlID(*FResourceItem, added));
+        GiveNewControlID(*FResourceItem, added);
     });
     FSaveSelection = {added};
     LoadDialog(true);

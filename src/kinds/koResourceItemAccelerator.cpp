@@ -220,8 +220,7 @@ void TAcceleratorItems::Notify(TCustomResourceItemItem* Item, TCollectionNotific
     if (Action != cnAdded) return;
     TCustomResourceModule* module = ResourceItem()->Module();
     if (!module || module->ModuleState().Contains(msLoading) || !module->UsesIdentifierCounters()) return;
-    static_cast<TAcceleratorItem*>(Item)->Command()->SetOrdinalValue(
-        static_cast<uint16_t>(module->GetNextResourceID(ricCommand, false)));
+    module->TakeResourceID(ricCommand, static_cast<TAcceleratorItem*>(Item)->Command());
 }
 
 // TAcceleratorResourceItem

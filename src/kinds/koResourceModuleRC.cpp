@@ -14,12 +14,14 @@
 #include "platform/Format.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
+#include "platform/TempFiles.h"
 #include "platform/UpdateGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QMultiHash>
 #include <QRegularExpression>
 
@@ -598,31 +600,68 @@ bool HoldsAlready(const QString& FileName, const QByteArray& Data)
 }
 } // namespace
 
-void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp)
+namespace {
+// The backup name of every file of Claims, by its key: the name it asks for unless a file of the project
+// bears that name or a file with a shorter name (then the first in name order) asks for it too; such a
+// file takes its whole name and ".backup", and ".backup" again while that too is taken.
+QHash<QString, QString> SettleBackupNames(std::vector<TRCBackupClaim> Claims)
+{
+    const auto key = [](const QString& Name) { return QDir::cleanPath(QFileInfo(Name).absoluteFilePath()); };
+    std::stable_sort(Claims.begin(), Claims.end(), [](const TRCBackupClaim& A, const TRCBackupClaim& B) {
+        return A.FileName.size() != B.FileName.size() ? A.FileName.size() < B.FileName.size() : A.FileName < B.FileName;
+    });
+    QSet<QString> files;
+    std::vector<TRCBackupClaim> claims;
+    for (const TRCBackupClaim& claim : Claims)
+        if (!claim.BackupName.isEmpty() && !files.contains(key(claim.FileName))) {
+            files.insert(key(claim.FileName));
+            claims.push_back(claim);
+        }
+    // A file that gives up the name it asked for keeps its whole name from then on, so this ends.
+    std::vector<bool> whole(claims.size(), false);
+    QHash<QString, QString> names;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        QSet<QString> taken = files;
+        names.clear();
+        for (size_t i = 0; i < claims.size(); ++i) {
+            QString name = whole[i] ? claims[i].FileName + QStringLiteral(".backup") : claims[i].BackupName;
+            if (!whole[i] && taken.contains(key(name))) {
+                whole[i] = true;
+                settled = false;
+                name = claims[i].FileName + QStringLiteral(".backup");
+            }
+            while (taken.contains(key(name))) name += QStringLiteral(".backup");
+            taken.insert(key(name));
+            names.insert(key(claims[i].FileName), name);
+        }
+    }
+    return names;
+}
+} // namespace
+
+void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
+                         const std::vector<TRCBackupClaim>& Claims)
 {
     // A file that already holds what would be written is left alone: no backup, no new time stamp.
     std::vector<const TRCPendingFile*> changed;
     for (const TRCPendingFile& file : Files)
         if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
+    // Every new content is written beside its file before any file is replaced or backed up.
+    TStagedFiles staged;
+    for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
     // Copied rather than renamed: until the new contents are in place the old file stays where it was.
     QSet<QString> copied;
-    // Files whose backups would share a name (resource.h and resource.hm) keep one each: the shortest
-    // file name keeps it, the others take their whole name and ".backup", the same in every save.
-    const auto backupKey = [](const QString& Name) { return QDir::cleanPath(QFileInfo(Name).absoluteFilePath()); };
-    QHash<QString, const TRCPendingFile*> owners;
-    for (const TRCPendingFile& file : Files) {
-        if (file.BackupName.isEmpty()) continue;
-        const TRCPendingFile*& owner = owners[backupKey(file.BackupName)];
-        if (!owner || file.FileName.size() < owner->FileName.size()) owner = &file;
-    }
+    std::vector<TRCBackupClaim> claims = Claims;
+    for (const TRCPendingFile& file : Files) claims.push_back({file.FileName, file.BackupName});
+    const QHash<QString, QString> backups = SettleBackupNames(std::move(claims));
     for (const TRCPendingFile* pending : changed) {
         const TRCPendingFile& file = *pending;
         if (file.BackupName.isEmpty()) continue;
-        const QString backup = owners.value(backupKey(file.BackupName)) == &file ? file.BackupName
-                                                                                  : file.FileName + QStringLiteral(".backup");
         const QFileInfo info(file.FileName);
         if (!info.isFile()) continue;
         const QString key = QDir::cleanPath(info.absoluteFilePath());
+        const QString backup = backups.value(key, file.BackupName);
         if (copied.contains(key) || (BackedUp && BackedUp->contains(key))) continue;
         QFile::remove(backup);
         if (!QFile::copy(file.FileName, backup))
@@ -630,7 +669,7 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         copied.insert(key);
     }
     if (BackedUp) BackedUp->unite(copied);
-    for (const TRCPendingFile* file : changed) ReplaceFileContents(file->FileName, file->Data);
+    staged.Commit();
 }
 
 uint32_t RCAnsiCodePage() { return AnsiCodePageSetting(); }
@@ -920,6 +959,7 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
     if (SaveExternals) {
         const QString fileName = PathIsRelative(Item->Filename()) ? PathAppend(FPath, Item->Filename()) : Item->Filename();
         if (!EnsureFileDirectory(fileName, Item->Filename())) Abort();
+        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
         // An unchanged item's file is left as it is: made again it need not come out byte for byte (an
         // icon file's layout), and nothing in it changed.
         if (!(named && !Item->Modified() && FSaveContext && FSaveContext->OwnScript && QFileInfo(fileName).isFile())) {
@@ -1409,6 +1449,7 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         data = text.Bytes();
     }
     const QString absolute = QFileInfo(PathAppend(QString(), fileName)).absoluteFilePath();
+    if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
     bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
     if (!write && before) {
         QFile present(absolute);
@@ -1634,7 +1675,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             Stream.SetPosition(0);
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
         }
-        WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles());
+        WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
     } catch (...) {
         if (state) state->RestoreQuietly();
         throw;
@@ -1792,19 +1833,15 @@ private:
     std::function<void(int, const QString&)> FProgress;
 };
 
-// The first free "RC%04x.res" of the temporary folder, created here so no other compile takes it.
-QString CreateTemporaryResFile()
+// Each compile writes into a folder of its own in the temporary folder, made with a name no other
+// compile can guess and open to the user alone: no other compile, of this program or another running
+// beside it, can take, read or remove the output, and whatever the compiler leaves there goes with it.
+std::unique_ptr<QTemporaryDir> CreateCompileFolder()
 {
-    const QString folder = QDir::tempPath();
-    for (int number = 0; number <= 0xFFFF; ++number) {
-        const QString name = QDir(folder).filePath(QStringLiteral("RC%1.res").arg(number, 4, 16, QLatin1Char('0')));
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-        // A name another compile took may be free again already, so a missing file alone does not
-        // mean the folder refuses new files.
-        if (!file.exists() && !QFileInfo(folder).isWritable()) break;
-    }
-    throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
+    const QString folder = TempFolder();
+    auto made = std::make_unique<QTemporaryDir>(folder + QStringLiteral("Atelier-RC-XXXXXX"));
+    if (!made->isValid()) throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
+    return made;
 }
 
 QString AnsiText(const QByteArray& Bytes) { return CodePageToUnicode(Bytes, RCAnsiCodePage()); }
@@ -2073,8 +2110,8 @@ void TResourceModuleReaderRC::HandleMessage(bool IsError, const QString& Text)
 
 std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(const QString& FileName)
 {
-    const QString resName = CreateTemporaryResFile();
-    TFinally removeRes([&] { QFile::remove(resName); });
+    const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
+    const QString resName = compileFolder->filePath(QStringLiteral("RC0000.res"));
     QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
                      QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
     if (!DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + DefaultIncludeFolder());
@@ -2100,7 +2137,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
             throw Exception(Format(QString::fromLatin1(SCompilationFailedWith), {FErrorMessage}));
         }
         LogMessage(QString::fromLatin1(SCompiled), rmInfo);
-        // The name was taken before the compile: an empty file is one the compiler did not write.
+        // A missing or empty file is one the compiler did not write.
         if (QFileInfo(resName).size() <= 0)
             throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
         TResourceModuleFilerClass readerClass = ResourceModuleFilerDatabase()->FindReader(resName);

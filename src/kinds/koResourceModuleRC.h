@@ -96,17 +96,30 @@ struct TRCPendingFile {
     QString BackupName; // where the file it replaces is copied first; empty: no copy
 };
 
+// A file a save of the project may replace, written this time or not, and the backup name it asks for.
+struct TRCBackupClaim {
+    QString FileName;
+    QString BackupName;
+};
+
 struct TRCSaveContext {
     QSet<QString> UsedFileNames;
     std::vector<TRCPendingFile> PendingFiles;
+    // Every file of the project the save would replace were it changed: backup names are settled among
+    // all of them, so a file's backup has the same name whichever files one save replaces.
+    std::vector<TRCBackupClaim> BackupClaims;
     // The script is saved over the one the module was read from or last saved to, so the files its
     // unchanged items name hold those items already.
     bool OwnScript = false;
 };
 
 // Writes the files, backups first: a backup that cannot be made raises before any file changes. A file
-// named in BackedUp (absolute paths) is not copied again; each one copied is added to it.
-void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp);
+// named in BackedUp (absolute paths) is not copied again; each one copied is added to it. Backup names
+// are settled among Files and Claims: no backup takes the name of a file of the project or the name
+// another file backs up to (the shorter file name keeps a shared one; the others take their whole name
+// and ".backup").
+void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
+                         const std::vector<TRCBackupClaim>& Claims = {});
 
 // Class-level questions of an item writer.
 class TRCItemWriterClassInfo : public TClassInfo {

@@ -91,3 +91,22 @@ void ReplaceFileContents(const QString& FileName, const QByteArray& Data)
     if (!file.open(QIODevice::WriteOnly) || file.write(Data) != Data.size() || !file.commit())
         throw EFCreateError(Format(QString::fromLatin1(SCannotCreateFile), {FileName, file.errorString()}));
 }
+
+TStagedFiles::TStagedFiles() = default;
+
+TStagedFiles::~TStagedFiles() = default;
+
+void TStagedFiles::Add(const QString& FileName, const QByteArray& Data)
+{
+    auto file = std::make_unique<QSaveFile>(FileSystemPath(FileName));
+    if (!file->open(QIODevice::WriteOnly) || file->write(Data) != Data.size())
+        throw EFCreateError(Format(QString::fromLatin1(SCannotCreateFile), {FileName, file->errorString()}));
+    FFiles.emplace_back(FileName, std::move(file));
+}
+
+void TStagedFiles::Commit()
+{
+    for (auto& [name, file] : FFiles)
+        if (!file->commit()) throw EFCreateError(Format(QString::fromLatin1(SCannotCreateFile), {name, file->errorString()}));
+    FFiles.clear();
+}

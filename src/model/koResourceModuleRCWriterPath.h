@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
+
+class QSaveFile;
 
 // A path with a root ("/x", "\x", "C:\x") is absolute; anything else is relative.
 bool PathIsRelative(const QString& Path);
@@ -26,3 +30,21 @@ bool EnsureFileDirectory(const QString& FileName, const QString& DisplayName);
 // Replaces the file with Data through a temporary file, so a failed write leaves the old file as it
 // was. Raises EFCreateError naming the file and the reason.
 void ReplaceFileContents(const QString& FileName, const QByteArray& Data);
+
+// Files that replace theirs together: each is written to a temporary file beside its target first, and
+// only once every one is written do they take their targets' places, so that a file that cannot be
+// written leaves every target as it was. Files not committed are dropped.
+class TStagedFiles {
+public:
+    TStagedFiles();
+    ~TStagedFiles();
+    TStagedFiles(const TStagedFiles&) = delete;
+    TStagedFiles& operator=(const TStagedFiles&) = delete;
+    // Raises EFCreateError naming the file and the reason; no target has changed then.
+    void Add(const QString& FileName, const QByteArray& Data);
+    // The written files replace their targets, in the order they were added.
+    void Commit();
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSaveFile>>> FFiles;
+};

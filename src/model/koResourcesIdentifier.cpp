@@ -138,9 +138,13 @@ void TCustomResourceOrdinalIdentifier::SetOrdinal(int32_t Value)
 {
     if (Value == FOrdinalValue) return;
     TUpdateGuard batch(this);
+    const int32_t old = FOrdinalValue;
     FOrdinalValue = Value;
     // A value taken from the bound symbol keeps the binding; any other releases it.
     if (FSymbol && !(FSymbol->IsNumeric() && FSymbol->Value().toInt() == Value)) SetSymbol(nullptr);
+    // A value lent by a counter and let go again goes back to it.
+    if (TCustomResourceModule* module = FResourceItem ? FResourceItem->Module() : nullptr)
+        module->OrdinalIdentifierChanged(this, old, Value);
 }
 
 void TCustomResourceOrdinalIdentifier::DoSetValue(const QString& Text) { SetOrdinal(StrToInt(Text)); }

@@ -2,6 +2,7 @@
 
 #include "PictureBudget.h"
 #include "koResourcesFiler.h"
+#include "koResourcesIdentifier.h"
 #include "koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -368,6 +369,44 @@ int TCustomResourceModule::GetNextResourceID(TResourceIdentifierCounter Kind, bo
     const int result = symbol->IsNumeric() ? symbol->Value().toInt() : counter.StartValue;
     if (!Peek) symbol->SetValue(result + 1);
     return result;
+}
+
+void TCustomResourceModule::TakeResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
+{
+    const int32_t value = GetNextResourceID(Kind, false);
+    FCounterReturns.remove(value);
+    Identifier->SetOrdinal(value);
+    if (Identifier->GetOrdinal() == value) FCounterLoans.insert(Identifier, {Kind, value, Identifier});
+}
+
+void TCustomResourceModule::OrdinalIdentifierChanged(TCustomResourceOrdinalIdentifier* Identifier, int32_t OldValue,
+                                                     int32_t NewValue)
+{
+    if (FModuleState.Contains(msLoading) || FModuleState.Contains(msDestroying)) return;
+    const auto counterSymbol = [this](TResourceIdentifierCounter Kind) {
+        return Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    };
+    if (const auto loan = FCounterLoans.constFind(Identifier); loan != FCounterLoans.cend()) {
+        const TCounterLoan taken = *loan;
+        FCounterLoans.erase(loan);
+        // The counter goes back only when nothing was taken from it since.
+        if (taken.Identifier == Identifier && OldValue == taken.Value && NewValue != taken.Value) {
+            TResourceSymbol* symbol = counterSymbol(taken.Kind);
+            if (symbol && symbol->IsNumeric() && symbol->Value().toInt() == taken.Value + 1) {
+                symbol->SetValue(taken.Value);
+                FCounterReturns.insert(taken.Value, taken.Kind);
+            }
+        }
+    }
+    if (const auto returned = FCounterReturns.constFind(NewValue); returned != FCounterReturns.cend()) {
+        const TResourceIdentifierCounter kind = *returned;
+        FCounterReturns.erase(returned);
+        TResourceSymbol* symbol = counterSymbol(kind);
+        if (symbol && symbol->IsNumeric() && symbol->Value().toInt() <= NewValue) {
+            symbol->SetValue(NewValue + 1);
+            FCounterLoans.insert(Identifier, {kind, NewValue, Identifier});
+        }
+    }
 }
 
 bool TCustomResourceModule::UsesIdentifierCounters()

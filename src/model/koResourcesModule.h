@@ -18,6 +18,7 @@ class TCustomResourceModule;
 class TResourceSymbols;
 class TResourceScriptSymbolFile;
 class TCustomResourceModuleFiler;
+class TCustomResourceOrdinalIdentifier;
 class TPictureBudget;
 
 enum TResourceModuleStateFlag { msDestroying, msLoading, msSaving };
@@ -82,6 +83,12 @@ public:
     int GetNextResourceID(TResourceIdentifierCounter Kind, bool Peek);
     // True when the module keeps any of the resource compiler's next-identifier counters.
     bool UsesIdentifierCounters();
+    // Gives Identifier the counter's next value and moves the counter on. Should the identifier take
+    // another value before anything else is taken from that counter (an ID that exists), the value goes
+    // back: a counter moves only for a new value that is used.
+    void TakeResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
+    // Called by an ordinal identifier of an item of this module whose value changed.
+    void OrdinalIdentifierChanged(TCustomResourceOrdinalIdentifier* Identifier, int32_t OldValue, int32_t NewValue);
 
     // The loaded module, or nullptr when no reader handles the file.
     static std::unique_ptr<TCustomResourceModule> LoadFromFile(const QString& FileName, void* ProgressContext = nullptr,
@@ -167,6 +174,16 @@ private:
         bool HasItem;
         TResourceItemNotification Notification;
     };
+    // A counter's value handed to an identifier: given back when the identifier lets it go first.
+    struct TCounterLoan {
+        TResourceIdentifierCounter Kind;
+        int32_t Value;
+        QPointer<TCustomResourceOrdinalIdentifier> Identifier;
+    };
+    QHash<const TCustomResourceOrdinalIdentifier*, TCounterLoan> FCounterLoans;
+    // Values given back, by value: an identifier that takes one again (an undo) takes it from the
+    // counter again, so that the counter never hands out a value in use.
+    QHash<int32_t, TResourceIdentifierCounter> FCounterReturns;
     std::unique_ptr<std::vector<THeldNotification>> FHeld;
     bool FHeldModified = false;
     bool FHeldChangedBeside = false;

@@ -197,7 +197,7 @@ void SaveClients(TMenuResourceItem* Menu, TResourceMenuItems* Target, TActionCli
             entry = Target->Insert(i);
             TCustomResourceModule* module = Menu->Module();
             if (module && module->UsesIdentifierCounters())
-                entry->ID()->SetOrdinal(module->GetNextResourceID(ricCommand, false));
+                module->TakeResourceID(ricCommand, entry->ID());
             TMenuResourceItemView::AssignItemFromClient(client, entry);
         }
         if (client->HasItems()) SaveClients(Menu, entry->Items(), client->Items());

@@ -83,6 +83,18 @@ inline QStringList CompiledStrings(const TRecords& Records)
     return result;
 }
 
+// A definition line as an IDE wizard and the program write it: the value in column 40.
+inline QString Define(const QString& Name, const QString& Value)
+{
+    return QString(QStringLiteral("#define ") + Name).leftJustified(39) + QLatin1Char(' ') + Value;
+}
+
+// Lines as a header holds them, each ended by CR LF.
+inline QByteArray Lines(const QStringList& Lines)
+{
+    return (Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+}
+
 // The lines of a file that are not in the other, each side: "-" removed, "+" added.
 inline QStringList ChangedLines(const QByteArray& Before, const QByteArray& After)
 {

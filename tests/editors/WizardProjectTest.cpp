@@ -44,14 +44,6 @@ using namespace rcproject;
 
 namespace {
 
-// A definition line as the wizard and the program write it: the value in column 40.
-QString Define(const QString& Name, const QString& Value)
-{
-    return QString(QStringLiteral("#define ") + Name).leftJustified(39) + QLatin1Char(' ') + Value;
-}
-
-QByteArray Lines(const QStringList& Lines) { return (Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1(); }
-
 QByteArray ResourceH()
 {
     return Lines({"//{{NO_DEPENDENCIES}}", "// Symbols of the wizard's program.", "//",

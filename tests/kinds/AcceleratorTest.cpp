@@ -200,14 +200,20 @@ TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
     EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40010);
     EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40011);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
-    // An entry from a record takes the record's command; the counter still moves on.
+    // An entry from a record takes the record's command and nothing from the counter: the value it was
+    // given first is not used.
     EXPECT_EQ(Table->Accelerators()->Add(ACCEL{FVIRTKEY, 'X', 5})->Command()->OrdinalValue(), 5);
-    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40013);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
     // Reading a module takes nothing from the counter.
     Module.BeforeLoad();
     Load(Entries({{0x81, 'A', 9}}), 8);
     Module.AfterLoad();
     EXPECT_EQ(Table->Accelerators()->Items(0)->Command()->OrdinalValue(), 9);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
+    // A new entry given an existing command takes nothing either; one that keeps its value does.
+    Table->Accelerators()->Add()->Command()->SetOrdinal(9);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
+    EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40012);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40013);
 }
 

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -157,7 +158,8 @@ protected:
     {
         return TCustomResourceModule::LoadFromFile(Path);
     }
-    QStringList TempFiles() const { return QDir(FTemp.path()).entryList(QDir::Files); }
+    // Files and folders left in the temporary folder.
+    QStringList TempEntries() const { return QDir(FTemp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
 
     QTemporaryDir FTemp;
     QTemporaryDir FScripts;
@@ -208,44 +210,87 @@ TEST_F(RCReader, ScriptsAreFoundByExtensionOrContent)
 TEST_F(RCReader, ArgumentsAndTheTemporaryFile)
 {
     const QString script = Script(QStringLiteral("app.rc"));
-    // A file of the first name belongs to someone else: it is neither taken nor removed.
+    // A file of the spec's first name belongs to someone else: it is neither taken nor removed.
     QFile taken(QDir(FTemp.path()).filePath(QStringLiteral("RC0000.res")));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
     TResourceModuleReaderRC::LoadDefaultConfig();
     ASSERT_TRUE(Open(script));
-    const QString res = QDir(FTemp.path()).filePath(QStringLiteral("RC0001.res"));
     ASSERT_EQ(Calls.size(), 1u);
+    const QString res = Calls[0].value(6).mid(3);
     EXPECT_EQ(Calls[0], (QStringList{"koAtelier", "/v", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0409", "/fo" + res, script}));
-    EXPECT_EQ(TempFiles(), QStringList{QStringLiteral("RC0000.res")});
+    // The output lies in a folder of its own in the temporary folder.
+    const QFileInfo folder(QFileInfo(res).absolutePath());
+    EXPECT_EQ(QFileInfo(folder.absolutePath()).canonicalFilePath(), QFileInfo(FTemp.path()).canonicalFilePath()) << res.toStdString();
+    EXPECT_EQ(QFileInfo(res).fileName(), QStringLiteral("RC0000.res"));
+    EXPECT_EQ(TempEntries(), QStringList{QStringLiteral("RC0000.res")}) << "the folder went with the compile";
 
     // An include folder comes before the output.
-    QTemporaryDir include;
+    QTemporaryDir include(QDir(FScripts.path()).filePath(QStringLiteral("include-XXXXXX")));
     qputenv("ATELIER_RC_INCLUDE", include.path().toLocal8Bit());
     TResourceModuleReaderRC::LoadDefaultConfig();
     ASSERT_TRUE(Open(script));
     EXPECT_EQ(Calls[1], (QStringList{"koAtelier", "/v", "/s", "/r", "/dSPECSTRINGS_H", "/l0x0409",
-                                     "/i" + include.path(), "/fo" + res, script}));
+                                     "/i" + include.path(), Calls[1].value(7), script}));
+    EXPECT_TRUE(Calls[1].value(7).startsWith(QStringLiteral("/fo")));
     // A folder that does not exist is none.
     qputenv("ATELIER_RC_INCLUDE", QByteArray("/no/such/folder"));
     TResourceModuleReaderRC::LoadDefaultConfig();
     EXPECT_EQ(TResourceModuleReaderRC::DefaultIncludeFolder(), QString());
 
-    // A compile that reports success without writing: the name taken beforehand holds nothing.
+    // A compile that reports success without writing.
     WriteRes = false;
     try {
         Open(script);
         ADD_FAILURE() << "opened without a compiled file";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate compiled resource file: ") + res);
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate compiled resource file: ") + Calls.back().value(6).mid(3));
     }
-    EXPECT_EQ(TempFiles(), QStringList{QStringLiteral("RC0000.res")});
+    EXPECT_EQ(TempEntries(), QStringList{QStringLiteral("RC0000.res")});
     WriteRes = true;
 
     // Failed compiles remove it too.
     Result = 1;
     EXPECT_THROW(Open(script), Exception);
-    EXPECT_EQ(TempFiles(), QStringList{QStringLiteral("RC0000.res")});
+    EXPECT_EQ(TempEntries(), QStringList{QStringLiteral("RC0000.res")});
+}
+
+// Two compiles at once, the second run while the first is in the compiler with its output written
+// (as another instance of the program would): each reads its own output, and neither removes the other's.
+TEST_F(RCReader, TwoCompilesAtOnceEachReadTheirOwnOutput)
+{
+    const QString first = Script(QStringLiteral("first.rc"));
+    const QString second = Script(QStringLiteral("second.rc"));
+    std::unique_ptr<TCustomResourceModule> inner;
+    QStringList outputs;
+    SetResourceCompilerFunction([&](rc::ICompilerHost&, const QStringList& Args) {
+        const QString out = Args[Args.size() - 2].mid(3);
+        outputs << out;
+        // Nobody but the user can look into the folder.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_FALSE(QFile::permissions(QFileInfo(out).absolutePath()) & others) << out.toStdString();
+        QFile file(out);
+        if (!file.open(QIODevice::WriteOnly)) return 2;
+        // The script's name is the data of its one resource.
+        file.write(TResBuilder().Record(Ord(RT_RCDATA), Ord(1), 0x0409, QFileInfo(Args.last()).fileName().toLatin1()).Bytes());
+        file.close();
+        if (Args.last() == first) inner = Open(second);
+        return 0;
+    });
+    const std::unique_ptr<TCustomResourceModule> outer = Open(first);
+    auto data = [](TCustomResourceModule* Module) {
+        TCustomResourceItem* item = Module ? Module->Find(Ord(RT_RCDATA), Ord(1)) : nullptr;
+        if (!item) return QByteArray();
+        TMemoryStream bytes;
+        item->SaveToStream(bytes);
+        return bytes.ToByteArray();
+    };
+    EXPECT_EQ(data(outer.get()), QByteArray("first.rc"));
+    EXPECT_EQ(data(inner.get()), QByteArray("second.rc"));
+    ASSERT_EQ(outputs.size(), 2);
+    EXPECT_NE(outputs[0], outputs[1]);
+    EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(' ').toStdString();
 }
 
 TEST_F(RCReader, CompileMessagesAndFailures)

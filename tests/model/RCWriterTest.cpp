@@ -1087,6 +1087,26 @@ TEST_F(RCWriter, ABackupThatCannotBeMadeStopsTheSaveBeforeAnyFileChanges)
     EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("resource.backup")));
 }
 
+// A file of the save that cannot be written (a folder stands where the header goes) stops the save
+// before any file is replaced: the resource's file written before it in the save keeps its old bytes.
+TEST_F(RCWriter, AFileThatCannotBeWrittenStopsTheSaveBeforeAnyFileChanges)
+{
+    TResourceModule module;
+    module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
+    TCustomResourceItem* data = AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "new data");
+    data->SetFilename(QStringLiteral("data.bin"));
+    data->LocalID()->SetIdentifier(QStringLiteral("IDR_DATA"));
+    const QString script = Path + QStringLiteral("test.rc");
+    WriteFile(script, "old script");
+    WriteFile(Path + QStringLiteral("data.bin"), "old data");
+    ASSERT_TRUE(QDir(Path).mkpath(QStringLiteral("resource.h/inside")));
+
+    EXPECT_THROW(module.SaveToFile(script), EFCreateError);
+    EXPECT_EQ(ReadFile(script), QByteArray("old script"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("data.bin")), QByteArray("old data"));
+    EXPECT_TRUE(module.Modified() || data->Modified()) << "nothing is marked saved";
+}
+
 TEST_F(RCWriter, HelpHeaderIsIncludedAndWritten)
 {
     TResourceModule module;
@@ -1130,6 +1150,59 @@ TEST_F(RCWriter, HeaderAndHelpHeaderOfOneNameKeepBothBackups)
     EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.backup")), QByteArray("previous header"));
     EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.hm.backup")), QByteArray("previous help"));
     EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.hm")).contains("HIDR_A"));
+    EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.h")).contains("IDR_A"));
+}
+
+// A save that replaces only one of two headers whose backups would share a name backs it up under the
+// name it has in every save: the other header's backup, made by an earlier session, is kept.
+TEST_F(RCWriter, BackupNamesDoNotDependOnWhichFilesASaveReplaces)
+{
+    TResourceModule module;
+    module.SetDeferDefaultSymbols(true);
+    module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
+    TResourceSymbol* symbols[2] = {};
+    const char* const headers[] = {"commands.h", "commands.hpp"};
+    for (int i = 0; i < 2; ++i) {
+        TResourceSymbolFile* file = module.SymbolFile()->Files()->Add(QString::fromLatin1(headers[i]));
+        symbols[i] = module.Symbols()->Add(QStringLiteral("IDM_%1").arg(i));
+        symbols[i]->SetLiteralValue(QString::number(100 + i));
+        symbols[i]->SetSourceFile(file);
+        WriteFile(Path + QString::fromLatin1(headers[i]), QByteArray("previous ") + headers[i]);
+    }
+    AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "x");
+    const QString script = Path + QStringLiteral("app.rc");
+
+    module.SaveToFile(script);
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.backup")), QByteArray("previous commands.h"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.hpp.backup")), QByteArray("previous commands.hpp"));
+    const QByteArray savedHpp = ReadFile(Path + QStringLiteral("commands.hpp"));
+    ASSERT_TRUE(savedHpp.contains("101"));
+
+    // Another session (nothing backed up yet) changes the second header alone.
+    module.BackedUpFiles().clear();
+    symbols[1]->SetLiteralValue(QStringLiteral("102"));
+    module.SaveToFile(script);
+    EXPECT_TRUE(ReadFile(Path + QStringLiteral("commands.hpp")).contains("102"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.hpp.backup")), savedHpp);
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.backup")), QByteArray("previous commands.h"))
+        << "the first header's backup was replaced";
+}
+
+// A backup never takes the name of a file of the project: beside a resource whose file is named
+// "resource.backup", the header resource.h backs up to its whole name and ".backup".
+TEST_F(RCWriter, ABackupNeverReplacesAFileOfTheProject)
+{
+    TResourceModule module;
+    module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
+    TCustomResourceItem* data = AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "resource data");
+    data->SetFilename(QStringLiteral("resource.backup"));
+    data->LocalID()->SetIdentifier(QStringLiteral("IDR_A"));
+    const QString script = Path + QStringLiteral("app.rc");
+    WriteFile(Path + QStringLiteral("resource.h"), "previous header");
+
+    module.SaveToFile(script);
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.backup")), QByteArray("resource data"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h.backup")), QByteArray("previous header"));
     EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.h")).contains("IDR_A"));
 }
 

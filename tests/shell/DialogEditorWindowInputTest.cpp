@@ -265,6 +265,7 @@ TEST_F(DialogEditorWindowInput, PaneWritesWhatWasTypedAndEscapeWritesNothing)
 
 // A control drawn from the palette has an ID of its own (the script's next-control counter) bound to
 // no symbol; a new name typed for it in the ID row or the Identifier row becomes a symbol of that ID.
+// The name of a symbol that exists takes that symbol's ID, and the counter gets its value back.
 TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
 {
     OpenScript();
@@ -275,9 +276,10 @@ TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
         const char* Row;
         const char* Name;
         int X;
-    } cases[] = {{"ID", "IDC_ABOUT_STARTUP", 96}, {"ID.Identifier", "IDC_REMEMBER", 140}};
+    } cases[] = {{"ID", "IDC_ABOUT_STARTUP", 96}, {"ID", "IDC_FAR", 118}, {"ID.Identifier", "IDC_REMEMBER", 140}};
     int expected = 1010;
     for (const auto& c : cases) {
+        const TResourceSymbol* existing = module->Symbols()->Find(QString::fromLatin1(c.Name));
         SCOPED_TRACE(c.Row);
         QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4)); // check box
         ASSERT_NE(button, nullptr);
@@ -294,6 +296,12 @@ TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
         TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Name));
         TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(c.Name));
         ASSERT_NE(symbol, nullptr);
+        if (existing) {
+            EXPECT_EQ(added->ID()->Symbol(), symbol);
+            EXPECT_EQ(added->IDValue(), 1005);
+            EXPECT_EQ(module->GetNextResourceID(ricControl, true), expected) << "the counter keeps the value";
+            continue;
+        }
         EXPECT_EQ(symbol->ValueText(), QString::number(expected));
         EXPECT_EQ(added->ID()->Symbol(), symbol);
         EXPECT_EQ(added->IDValue(), expected);

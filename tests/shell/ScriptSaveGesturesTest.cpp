@@ -1,0 +1,274 @@
+// Saving an opened resource script in the real window, as a person does it: Ctrl+S answered at the
+// keyboard in the real message box, and a classic menu given an entry in the menu editor whose ID is typed
+// in the property pane. What is checked is what lands on disk: the script, its header line by line.
+#include "../editors/RCProjectSupport.h"
+#include "../views/MenuTesting.h"
+#include "MainWindowTesting.h"
+
+#include "designer/koDesignInterface.h"
+#include "designer/koDesignObjectInspector.h"
+#include "editors/koAtelierMenu.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemMenu.h"
+#include "shell/koAtelierFrame.h"
+#include "views/AtelierFrameObjectInspector.h"
+#include "views/koResourceViewMenu.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace rcproject;
+
+namespace {
+
+// Scripted prompts, except the warnings: those are the real message boxes, answered with keys.
+class TKeyboardWarningPrompts : public TScriptedPrompts {
+public:
+    bool Warning(QWidget* Parent, const QString& Text, bool OkDefault) override
+    {
+        Asked << Text;
+        return FQt->Warning(Parent, Text, OkDefault);
+    }
+
+private:
+    std::unique_ptr<IMainFormPrompts> FQt = CreateMainFormPrompts();
+};
+
+QByteArray ResourceH()
+{
+    return Lines({"//{{NO_DEPENDENCIES}}", "// Symbols of the program.", "//", Define("IDM_ABOUT", "104"), Define("IDM_EXIT", "105"),
+                 Define("IDR_CLASSIC", "130"), Define("IDR_DATA", "131"), "", "#ifdef APSTUDIO_INVOKED",
+                 "#ifndef APSTUDIO_READONLY_SYMBOLS", Define("_APS_NEXT_RESOURCE_VALUE", "132"),
+                 Define("_APS_NEXT_COMMAND_VALUE", "32771"), Define("_APS_NEXT_CONTROL_VALUE", "1000"),
+                 Define("_APS_NEXT_SYMED_VALUE", "110"), "#endif", "#endif"});
+}
+
+const char* const AppRc = "// The program's resources.\r\n"
+                          "#include \"resource.h\"\r\n"
+                          "\r\n"
+                          "IDR_CLASSIC MENU\r\n"
+                          "BEGIN\r\n"
+                          "    POPUP \"&Help\"\r\n"
+                          "    BEGIN\r\n"
+                          "        MENUITEM \"&About ...\", IDM_ABOUT\r\n"
+                          "        MENUITEM \"E&xit\", IDM_EXIT\r\n"
+                          "    END\r\n"
+                          "END\r\n"
+                          "\r\n"
+                          "IDR_DATA RCDATA { \"data\" }\r\n";
+
+class ScriptSaveGestures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        InitializeResourceKindWriters();
+        FPreviousProc = RegisterPropertyEditorProc();
+        AtelierFrameObjectInspector_Initialize();
+        koAtelierMenu_Initialize();
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        auto prompts = std::make_unique<TKeyboardWarningPrompts>();
+        Prompts = prompts.get();
+        Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->resize(1200, 800);
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierMenu_Finalize();
+        RegisterPropertyEditorProc() = FPreviousProc;
+        FinalizeResourceKindWriters();
+        FinalizeResourceKinds();
+    }
+    QString Path(const char* Name) const { return QDir(Dir.path()).filePath(QString::fromLatin1(Name)); }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    void Open()
+    {
+        Form->LoadFile(Path("app.rc"));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        ASSERT_EQ(Form->Filename(), Path("app.rc"));
+        // The window is active again once a message box went, as a person finds it.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+    }
+    // Some resource changed, so that there is something to save.
+    void EditData()
+    {
+        TCustomResourceItem* data = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(131));
+        ASSERT_NE(data, nullptr);
+        TBytesStream bytes(QByteArray("new data"));
+        data->LoadFromStream(bytes, bytes.Size());
+        Settle();
+        ASSERT_TRUE(Form->Dirty());
+    }
+    // Ctrl+S where the focus is; Answer is pressed in the message box that comes up.
+    void SaveWithKeys(Qt::Key Answer)
+    {
+        Shown = 0;
+        QTimer::singleShot(0, qApp, [this, Answer] {
+            QMessageBox* box = nullptr;
+            for (int i = 0; i < 400 && !box; ++i) {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) QTest::qWait(5);
+            }
+            ASSERT_TRUE(box) << "no message box came up";
+            ++Shown;
+            QTest::keyClick(box, Answer);
+            // A key that answered nothing must not leave the test waiting on the box.
+            if (box->isVisible()) {
+                ADD_FAILURE() << "the box stayed open";
+                box->reject();
+            }
+        });
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    }
+
+    TMenuResourceItem* ClassicMenu() const
+    {
+        return qobject_cast<TMenuResourceItem*>(
+            Module()->Find(TResourceIdent::FromOrdinal(RT_MENU), TResourceIdent::FromOrdinal(130)));
+    }
+    QWindow* Window() const { return Form->windowHandle(); }
+    QPoint At(QWidget* Widget, QPoint Local) const { return Form->mapFromGlobal(Widget->mapToGlobal(Local)); }
+    void Type(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(Key), Modifiers);
+        Settle();
+    }
+    // The classic menu in its editor: a click on "&Help", Down to its first entry, Insert for a new
+    // entry before it.
+    void InsertEntry()
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, ClassicMenu());
+        auto* frame = editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
+        ASSERT_NE(frame, nullptr);
+        TMenuResourceItemView* view = frame->GetView();
+        TActionMainMenuBar* bar = view->ActionMainMenuBar;
+        QRect r;
+        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QStringLiteral("0")), &r);
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
+        Settle();
+        Type(Qt::Key_Down);
+        ASSERT_EQ(PathOf(view->Controller()->Selected()), QStringLiteral("0/0"));
+        Type(Qt::Key_Insert);
+        ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Count(), 3);
+    }
+    // Text typed into the value of a row of the Properties pane, then Enter.
+    void TypeInPane(const QString& Row, const QString& Text)
+    {
+        TRunTimeObjectInspector* inspector = Form->FramePropertyInspector()->Inspector();
+        const int row = inspector->RowOf(Row);
+        ASSERT_GE(row, 0) << Row.toStdString();
+        inspector->MakeVisible(row);
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(inspector->viewport(), inspector->ValueRect(row).center()));
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), inspector->Editor());
+        inspector->Editor()->selectAll();
+        QTest::keyClicks(inspector->Editor(), Text);
+        Type(Qt::Key_Return);
+    }
+
+    QTemporaryDir Dir;
+    TMainWindowUnits Units;
+    std::unique_ptr<TFormMain> Form;
+    TKeyboardWarningPrompts* Prompts = nullptr;
+    TRegisterPropertyEditorProc FPreviousProc;
+    int Shown = 0;
+};
+
+} // namespace
+
+// The person pressed Ctrl+S: Enter in the warning saves, Esc saves nothing and keeps the changes.
+TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
+{
+    Open();
+    EditData();
+    SaveWithKeys(Qt::Key_Escape);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Esc wrote the script";
+    EXPECT_FALSE(QFile::exists(Path("app.rc.backup")));
+    EXPECT_TRUE(Form->Dirty());
+
+    SaveWithKeys(Qt::Key_Return);
+    EXPECT_EQ(Shown, 1);
+    ASSERT_EQ(Prompts->Asked.size(), 2);
+    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is written anew")));
+    EXPECT_NE(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Enter saved nothing";
+    EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
+    EXPECT_FALSE(Form->Dirty());
+    // Reopened, the script holds the edit.
+    Open();
+    TCustomResourceItem* data = Module()->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(131));
+    ASSERT_NE(data, nullptr);
+    TMemoryStream bytes;
+    data->SaveToStream(bytes);
+    EXPECT_EQ(bytes.ToByteArray(), QByteArray("new data"));
+}
+
+// A new entry of a classic menu takes the next command value; given an ID that exists (a symbol of the
+// header, or a number typed), it takes nothing, and the header's counter stays where it was. An entry
+// that keeps its new value moves the counter by one. Each case is saved with Ctrl+S and Enter, the
+// header compared line by line with the one read, and the script compiled again by the program.
+TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheNewValue)
+{
+    const struct {
+        const char* Typed; // into the new entry's ID; empty: none
+        QStringList HeaderChanges;
+        bool Undone; // the typed ID undone with Ctrl+Z
+        int Compiled; // the entry's command in the saved script
+    } cases[] = {
+        {"IDM_EXIT", {}, false, 105},
+        {"300", {}, false, 300},
+        {"", {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")}, false, 32771},
+        {"IDM_EXIT", {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")}, true, 32771},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + (c.Undone ? " undone" : ""));
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        QFile::remove(Path("resource.backup"));
+        QFile::remove(Path("app.rc.backup"));
+        Open();
+        InsertEntry();
+        TResourceMenuItem* entry = ClassicMenu()->Items()->Items(0)->Items()->Items(0);
+        EXPECT_EQ(entry->ID()->GetOrdinal(), 32771) << "the new entry shows the next command value";
+        if (*c.Typed) {
+            TypeInPane(QStringLiteral("ID"), QString::fromLatin1(c.Typed));
+            EXPECT_EQ(entry->ID()->ID(), QString::fromLatin1(c.Typed));
+        }
+        if (c.Undone) {
+            Type(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Items(0)->ID()->GetOrdinal(), 32771);
+            // A further entry takes the next value, not the one the undone entry holds again.
+            EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32772);
+        }
+        SaveWithKeys(Qt::Key_Return);
+        ASSERT_FALSE(Form->Dirty());
+        EXPECT_EQ(ChangedLines(ResourceH(), ReadAll(Path("resource.h"))), c.HeaderChanges);
+
+        // Opened again: the entry holds what the save gave it, and a further entry takes the counter's value.
+        Open();
+        ASSERT_NE(ClassicMenu(), nullptr);
+        EXPECT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Items(0)->ID()->GetOrdinal(), c.Compiled);
+        EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), c.HeaderChanges.isEmpty() ? 32771 : 32772);
+    }
+}
