@@ -1,12 +1,11 @@
 #include "koResourceViewAnimatedCursor.h"
 
 #include "kinds/koResourceItemAnimatedIconCursor.h"
-#include "model/koResourcesModule.h"
-#include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Icon.h"
 #include "platform/PngImage.h"
+#include "views/koResourceViewGraphics.h"
 
 #include <QEvent>
 #include <QFutureWatcher>
@@ -49,10 +48,6 @@ struct TMadeFrame {
     QString Error;
 };
 
-QString FrameWhat(const TCustomIconCursorResourceItem* Frame)
-{
-    return Frame->GetImageType() == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image");
-}
 } // namespace
 
 TAnimatedCursorResourceItemView::TAnimatedCursorResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)
@@ -242,25 +237,13 @@ const QImage* TAnimatedCursorResourceItemView::FramePictureKept(int Index) const
     return &*FPictures[size_t(Index)];
 }
 
-QByteArray TAnimatedCursorResourceItemView::WorkerBytes(TCustomIconCursorResourceItem* Frame, QPoint* HotSpot) const
-{
-    if (!Frame || !Frame->HoldsCurrentBytes()) return {};
-    const QByteArray bytes = Frame->ResourceData();
-    // A cursor's bytes start with its hot spot.
-    const int start = Frame->GetImageType() == 2 ? 4 : 0;
-    const TBinaryReader reader(bytes);
-    if (!reader.Has(start, 8) || !bytes.mid(start, 8).startsWith("\x89PNG\r\n\x1A\n")) return {};
-    if (HotSpot) *HotSpot = start ? QPoint(reader.U16(0), reader.U16(2)) : QPoint(-1, -1);
-    return start ? bytes.mid(start) : bytes;
-}
-
 const QImage* TAnimatedCursorResourceItemView::FramePicture(int Index)
 {
     std::optional<QImage>& picture = FPictures[size_t(Index)];
     if (picture) return &*picture;
     TCustomIconCursorResourceItem* frame = FItem->Frame(Index);
     // PNG frames as read are made by the worker thread (MakeNextFrame starts the one on show first).
-    if (!WorkerBytes(frame).isEmpty()) return nullptr;
+    if (!IconImagePngAsRead(frame).isEmpty()) return nullptr;
     // The others (DIB images, whose bytes are their pixels; edited frames, whose pixels are held) here.
     // Tried once: a frame that cannot be had stays empty until the view loads again.
     picture = QImage();
@@ -340,7 +323,7 @@ void TAnimatedCursorResourceItemView::MakeNextFrame()
         if (sequence->Count() > 0 && step < sequence->Count()) frame = sequence->Items(step)->FrameIndex();
         frame = std::clamp(frame, 0, frames - 1);
         if (FPictures[size_t(frame)]) continue;
-        const QByteArray png = WorkerBytes(FItem->Frame(frame));
+        const QByteArray png = IconImagePngAsRead(FItem->Frame(frame));
         if (png.isEmpty()) continue;
         if (StartMaking(frame, png)) return;
     }
@@ -348,16 +331,13 @@ void TAnimatedCursorResourceItemView::MakeNextFrame()
 
 bool TAnimatedCursorResourceItemView::StartMaking(int Index, const QByteArray& Png)
 {
-    TCustomIconCursorResourceItem* frame = FItem->Frame(Index);
     // A picture past the budget is refused from its header, once, as the frame itself would refuse it.
     // The worker holds the rows shown, never the whole picture: the kept pictures are what is charged.
-    int64_t width = 0, height = 0;
-    PngHeaderSides(Png, width, height);
-    const std::shared_ptr<TPictureBudget> budget = FItem->Module() ? FItem->Module()->PictureBudget() : nullptr;
-    const TPictureBudget unbound;
-    if (PictureArea(width, height) > (budget ? budget->Limit() : unbound.Limit())) {
+    try {
+        CheckIconPngBudget(FItem->Frame(Index), Png);
+    } catch (const EPictureBudget& error) {
         FPictures[size_t(Index)] = QImage();
-        ShowError(PictureBudgetMessage(FrameWhat(frame), width, height, budget ? *budget : unbound));
+        ShowError(error.Message());
         if (Index == FFrameShown) ImageView->clear();
         return false;
     }
@@ -417,7 +397,7 @@ const QCursor* TAnimatedCursorResourceItemView::GetTestCursor(int Index)
         // A PNG frame's cursor is its picture as made for the view (a live cursor is at most 256 pixels
         // a side): no decode here.
         QPoint hotspot;
-        const QByteArray png = WorkerBytes(FItem->Frame(Index), &hotspot);
+        const QByteArray png = IconImagePngAsRead(FItem->Frame(Index), &hotspot);
         if (!png.isEmpty()) {
             const QImage* picture = FramePictureKept(Index);
             if (!picture || picture->isNull()) return nullptr;

@@ -65,9 +65,6 @@ private:
     // and kept while the module's budget has room; a null image when the frame cannot be drawn (said
     // once); nullptr while a worker makes it.
     const QImage* FramePicture(int Index);
-    // The frame's PNG bytes when a worker thread can make its picture from them (bytes as read, a PNG);
-    // empty otherwise. HotSpot: a cursor's, from the bytes.
-    QByteArray WorkerBytes(TCustomIconCursorResourceItem* Frame, QPoint* HotSpot = nullptr) const;
     // The next frame that the animation shows and that is not made is given to the worker thread; one
     // at a time, the current step's frame first.
     void MakeNextFrame();
