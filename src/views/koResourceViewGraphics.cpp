@@ -580,8 +580,33 @@ const QImage& TGraphicResourceItemView::ShownImage(bool Transparent)
     return *shown;
 }
 
+QByteArray TGraphicResourceItemView::UnloadedIconPng()
+{
+    if (HasLoaded()) return {};
+    auto* item = dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem());
+    QByteArray png = IconImagePngAsRead(item);
+    if (png.isEmpty()) return {};
+    try {
+        CheckIconPngBudget(item, png);
+    } catch (const EPictureBudget&) {
+        // Loaded as shown, the view says why.
+        return {};
+    }
+    return png;
+}
+
 void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
 {
+    // A picture drawn without being shown (a button's thumbnail): a PNG image as read is decoded at the
+    // size drawn, not at the screen's.
+    if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
+        const QImage image = ShownIconPng(dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem()), png, Rect.size());
+        Canvas.save();
+        Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        Canvas.drawImage(Rect, image);
+        Canvas.restore();
+        return;
+    }
     CheckLoaded();
     if (!FImage) return;
     const QImage& image = ShownImage(FImage->Transparent());
@@ -593,6 +618,12 @@ void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
 
 bool TGraphicResourceItemView::GetImageSize(QSize& Size)
 {
+    if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
+        int64_t width = 0, height = 0;
+        PngHeaderSides(png, width, height);
+        Size = QSize(int(width), int(height));
+        return !Size.isEmpty();
+    }
     CheckLoaded();
     if (!FImage) {
         Size = QSize(0, 0);

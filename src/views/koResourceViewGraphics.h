@@ -70,6 +70,7 @@ public:
 
     void SetResourceItem(TCustomResourceItem* Item) override;
     // Stretches the picture over Rect; nothing without a picture.
+    // A PNG image as read that the view has not loaded is drawn and measured from its bytes and header.
     void Draw(QPainter& Canvas, const QRect& Rect) override;
     bool GetImageSize(QSize& Size) override;
     QString GetCaption() override;
@@ -146,6 +147,9 @@ private:
     bool FNeedRepaint = false;
     QString FImageType;
     bool FLoaded = false;
+
+    // The PNG bytes of an icon or cursor image as read while the view is not loaded, within the budget.
+    QByteArray UnloadedIconPng();
 };
 
 class TGraphicResourceItemViewFactory {

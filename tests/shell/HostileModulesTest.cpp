@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -351,10 +352,16 @@ TEST_F(HostileModules, BigAnimationPlaysWhileTheWindowAnswers)
             const QImage* picture = view->FramePictureKept(view->FrameShown());
             return picture && !picture->isNull() && !view->ImageView->pixmap().isNull();
         }, 10000), 0);
-        // It plays for about a second, steps going on.
-        const int step = view->StepIndex();
-        QTest::qWait(1000);
-        EXPECT_NE(view->StepIndex(), step);
+        // It plays for about a second, steps going on, frames made by the worker showing.
+        std::set<int> steps, framesShown;
+        for (int sample = 0; sample < 50; ++sample) {
+            QTest::qWait(20);
+            steps.insert(view->StepIndex());
+            if (const QImage* shown = view->FramePictureKept(view->FrameShown()); shown && !shown->isNull())
+                framesShown.insert(view->FrameShown());
+        }
+        EXPECT_GT(steps.size(), size_t(5));
+        EXPECT_GT(framesShown.size(), size_t(1));
         // The window paints the frame on show: black pixels of the picture in the middle of the view.
         const QImage painted = Form->grab().toImage();
         const QImage* picture = view->FramePictureKept(view->FrameShown());
