@@ -654,6 +654,9 @@ QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<boo
     if (header.Width == 0 || header.Height == 0 ||
         header.RowBytes != size_t((int64_t(header.Width) * channels * depth + 7) / 8))
         Fail(QStringLiteral("The PNG image has an unsupported pixel layout."));
+    // As for a whole reading: the rows held for the picture shown grow with its sides.
+    if (int64_t(header.Width) * header.Height > MaxSampleBytes)
+        Fail(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
 
     const QSize full(int(header.Width), int(header.Height));
     const QSize shown = full.width() <= Bound.width() && full.height() <= Bound.height()

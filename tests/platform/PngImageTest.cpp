@@ -519,7 +519,8 @@ TEST(PngImage, ScaledReadingStopsWhenCancelledAndRefusesDamagedFiles)
     EXPECT_FALSE(PngHeaderSides(QByteArray("GIF89a") + good.mid(6), width, height));
     EXPECT_FALSE(PngHeaderSides(good.left(20), width, height));
     for (const QByteArray& bytes : {QByteArray(), QByteArray(QByteArray("GIF89a") + good.mid(6)), good.left(idat + 20),
-                                    WithSize(good, 0, 64), WithSize(good, 0x7FFFFFFF, 0x7FFFFFFF), WithSize(good, 300, 301)})
+                                    WithSize(good, 0, 64), WithSize(good, 0x7FFFFFFF, 0x7FFFFFFF), WithSize(good, 20000, 20000),
+                                    WithSize(good, 300, 301)})
         EXPECT_THROW(ReadPngScaled(bytes, QSize(10, 10)), EInvalidGraphic) << bytes.size();
 }
 
