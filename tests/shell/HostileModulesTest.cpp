@@ -242,8 +242,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         // (128 MiB each) and 300 MiB more.
         {Corpus + "/res/module--res-icon-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
         {Corpus + "/res/module--res-cursor-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
-        // Animations of such frames: each frame is made when it is shown, the view plays on.
-        // Each frame is a whole budget: a few steps make each one after letting the last one go.
+        // Animations of such frames: each frame is made at the size shown on a worker thread, the view
+        // plays on (BigAnimationPlaysWhileTheWindowAnswers lets the event loop run while it does).
         {Corpus + "/res/module--res-ani-png-5792-x30.res", 1, QString(), -1, -1, 556 * MiB, 4},
         {Corpus + "/res/module--res-ani-png-4096-x60.res", 1, QString(), -1, -1, 556 * MiB},
         // One icon's data shared by 30 language entries: read once, every entry opens.
