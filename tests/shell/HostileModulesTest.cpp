@@ -371,9 +371,11 @@ TEST_F(HostileModules, BigAnimationPlaysWhileTheWindowAnswers)
         }
         // No frame was decoded whole on the window's thread, and what the view keeps is what it shows.
         for (int i = 0; i < animation->FrameCount(); ++i) EXPECT_EQ(animation->Frame(i)->DecodeCount(), 0) << i;
-        for (int i = 0; i < animation->FrameCount(); ++i)
-            if (const QImage* kept = view->FramePictureKept(i))
-                EXPECT_LE(kept->size().width(), std::max(view->Panel1->width(), 256)) << i;
+        for (int i = 0; i < animation->FrameCount(); ++i) {
+            if (const QImage* kept = view->FramePictureKept(i)) {
+                EXPECT_LE(kept->width(), std::max(view->Panel1->width(), 256)) << i;
+            }
+        }
         const QStringList texts = ShownTexts();
         EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("is not")); }))
             << texts.join(" | ").toStdString();
