@@ -15,6 +15,9 @@
 #include "model/koResourceModuleRes.h"
 #include "model/koResourcesModule.h"
 #include "shell/koResourceView.h"
+#include "kinds/koResourceItemAnimatedIconCursor.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "views/koResourceViewAnimatedCursor.h"
 #include "views/koResourceViewDelphiForm.h"
 #include "views/koResourceViewGraphics.h"
 #include "views/koResourceViewText.h"
@@ -24,7 +27,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -34,6 +42,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -114,6 +123,69 @@ bool OpenModule(const QString& File, bool Views, TPictureFigures* Figures = null
     }
     if (Figures) Figures->Decoded = double(module->PictureBudget()->Used()) / 1e6;
     return true;
+}
+
+// The first animation of a module in its view as the window shows it (800 x 600), played until every frame
+// is made or refused, then (Thumbnails) every frame's button picture as the module view draws it (80 x 64).
+// False when a frame is still not made after a minute.
+bool PlayAnimation(const QString& File, bool Thumbnails)
+{
+    InitializeResourceKinds();
+    koResourceModuleRes_Initialize();
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(File);
+    TCustomAnimatedIconCursorResourceItem* animation = nullptr;
+    for (int i = 0; module && !animation && i < module->Items()->Count(); ++i)
+        animation = dynamic_cast<TCustomAnimatedIconCursorResourceItem*>(module->Items()->Items(i));
+    if (!animation) return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    koResourceViewGraphics_Initialize();
+    if (Thumbnails) {
+        for (int i = 0; i < animation->FrameCount(); ++i) {
+            TGraphicResourceItemView view;
+            view.SetResourceItem(animation->Frame(i));
+            QSize size;
+            if (!view.GetImageSize(size)) continue;
+            QImage thumbnail(80, 64, QImage::Format_ARGB32);
+            QPainter canvas(&thumbnail);
+            view.Draw(canvas, thumbnail.rect());
+        }
+        return true;
+    }
+    TAnimatedCursorResourceItemView view;
+    view.resize(800, 600);
+    view.show();
+    view.SetResourceItem(animation);
+    view.GetControl();
+    const auto allMade = [&] {
+        for (int i = 0; i < animation->FrameCount(); ++i)
+            if (!view.FramePictureKept(i)) return false;
+        return true;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!allMade() && clock.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return allMade();
+}
+
+// The PNG files inside a module's bytes (each from its signature to the end of its IEND chunk).
+QList<QByteArray> PngsIn(const QByteArray& Bytes)
+{
+    QList<QByteArray> pngs;
+    const QByteArray signature("\x89PNG\r\n\x1A\n", 8);
+    for (qsizetype at = Bytes.indexOf(signature); at >= 0; at = Bytes.indexOf(signature, at + 8)) {
+        const qsizetype end = Bytes.indexOf("IEND", at);
+        if (end < 0) break;
+        pngs << Bytes.mid(at, end + 8 - at);
+    }
+    return pngs;
 }
 
 // A RES of one RCDATA holding a binary form of Nils nils nested in 254 lists: at 900,000 its text is
@@ -236,6 +308,26 @@ const int registered = [] {
         Register(std::string("Corpus/") + name, [name] { return ReadDocument(Corpus(name)); });
     Register("Corpus/formstream/formstream--deep-nils-60k.bin",
              [] { return FormText(Corpus("formstream/formstream--deep-nils-60k.bin")); });
+    // Animations of big PNG frames: played in their view (the frames made on a worker at the size shown),
+    // the frames' thumbnails, and beside them ImageMagick reading each frame to the same size.
+    for (const char* name : {"res/module--res-ani-png-4096-x60.res", "res/module--res-ani-png-5792-x30.res"}) {
+        const QString file = QStringLiteral(ATELIER_FUZZ_CORPUS "/") + QLatin1String(name);
+        Register(std::string("Animation/") + name + "/PlayEveryFrame", [file] { return PlayAnimation(file, false); });
+        Register(std::string("Animation/") + name + "/FrameThumbnails", [file] { return PlayAnimation(file, true); });
+        static QTemporaryDir frames;
+        QStringList paths;
+        for (const QByteArray& png : PngsIn(Corpus(name))) {
+            paths << frames.filePath(QStringLiteral("%1-%2.png").arg(QFileInfo(file).baseName()).arg(paths.size()));
+            if (QFile out(paths.last()); out.open(QIODevice::WriteOnly)) out.write(png);
+        }
+        Register(std::string("Animation/") + name + "/ConvertEveryFrameTo800x600", [paths] {
+            setenv("MAGICK_THREAD_LIMIT", "1", 1);
+            for (const QString& path : paths)
+                if (std::system(("convert '" + path.toStdString() + "' -sample 800x600 null: 2>/dev/null").c_str()) != 0)
+                    return false;
+            return true;
+        });
+    }
     // Modules from others, opened, then with their views made.
     static QTemporaryDir folder;
     const QString form = folder.filePath(QStringLiteral("module--res-form-deep-nils-900k.res"));

@@ -1,5 +1,6 @@
 // PNG pictures: read; an untouched picture writes the bytes it was read from; written again by us, it reads
-// back with the same colour type, depth, palette, transparency and pixels.
+// back with the same colour type, depth, palette, transparency and pixels. Read at a size shown, a picture
+// read whole comes out at that size.
 #include "FuzzCommon.h"
 
 #include "platform/PngImage.h"
@@ -7,6 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    QSize scaled;
+    FuzzRun([&] { scaled = ReadPngScaled(FuzzBytes(data, size), QSize(64, 48)).size(); });
     FuzzRun([&] {
         TCustomMemoryStream input(data, int64_t(size));
         TPngImage image;
@@ -14,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QImage shown = image.ToQImage();
         if (shown.width() != image.Width() || shown.height() != image.Height())
             FuzzFinding(QStringLiteral("the shown picture has another size"));
+        if (scaled.isValid() && scaled != shown.size().boundedTo(shown.size().scaled(64, 48, Qt::KeepAspectRatio)).expandedTo(QSize(1, 1)))
+            FuzzFinding(QStringLiteral("the picture read at a size shown has another size"));
 
         TBytesStream untouched;
         image.SaveToStream(untouched);

@@ -427,7 +427,21 @@ void TCustomIconCursorResourceItem::DecodeImageInfo(TStream& Stream)
     FCurrentCompression = IconCompressionOf(signature);
     std::unique_ptr<TIconEncoder> encoder = CreateIconEncoder(FCurrentCompression);
     const int64_t start = Stream.Position();
-    // The depth of a PNG image comes from its pixels, which are decoded for it: a picture the module's
+    // Grey, alpha and RGB images give their size and depth from their chunks: nothing is decoded for them.
+    if (FCurrentCompression == icPNG) {
+        const QByteArray bytes = Stream.ReadBytes(Stream.Size() - start);
+        Stream.SetPosition(start);
+        TIconHead decoded;
+        if (ReadPngDecodedHead(bytes, 0, decoded)) {
+            FWidth = int(decoded.Width);
+            FHeight = int(decoded.Height);
+            FColorDepth = decoded.Depth;
+            if (!FState.Contains(isNeedEncode)) FCompression = FCurrentCompression;
+            FState.Exclude(isNeedDecodeInfo);
+            return;
+        }
+    }
+    // The depth of a palette PNG comes from its pixels, which are decoded for it: a picture the module's
     // budget has no room for gives what its header says instead.
     TPictureCharge transient;
     TIconHead head;

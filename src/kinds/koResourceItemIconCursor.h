@@ -144,6 +144,9 @@ public:
     void SetCompression(TIconCompression Value);
     // The image's bytes as a resource holds them (a cursor's with its hot spot first); empty without image.
     QByteArray ResourceData() const;
+    // The bytes kept are the image as it is (nothing edited since they were read or encoded): ResourceData
+    // gives them without encoding anything.
+    bool HoldsCurrentBytes() const { return FDataStream && !FState.Contains(isNeedEncode); }
 
     void Clear() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;

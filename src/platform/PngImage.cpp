@@ -117,11 +117,10 @@ struct TPngHeader {
     size_t RowBytes = 0; // after the transformations
 };
 
-// Reads the chunks up to the image data and sets the transformations: indices and grey one byte per
-// sample, 16-bit samples cut to their high byte, interlacing undone.
-bool ReadPngHeader(png_structp Png, png_infop Info, TPngHeader* Header)
+// Reads the chunks up to the image data into Header, with no transformation set; called within a step
+// that set its jump.
+void GetPngHeader(png_structp Png, png_infop Info, TPngHeader* Header)
 {
-    if (setjmp(png_jmpbuf(Png))) return false;
     png_read_info(Png, Info);
     Header->Width = png_get_image_width(Png, Info);
     Header->Height = png_get_image_height(Png, Info);
@@ -145,6 +144,14 @@ bool ReadPngHeader(png_structp Png, png_infop Info, TPngHeader* Header)
             Header->TransparentColor = *color;
         }
     }
+}
+
+// Reads the chunks up to the image data and sets the transformations: indices and grey one byte per
+// sample, 16-bit samples cut to their high byte, interlacing undone.
+bool ReadPngHeader(png_structp Png, png_infop Info, TPngHeader* Header)
+{
+    if (setjmp(png_jmpbuf(Png))) return false;
+    GetPngHeader(Png, Info, Header);
     if (Header->BitDepth == 16) png_set_strip_16(Png);
     if (Header->BitDepth < 8) {
         if (Header->ColorType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(Png);
@@ -161,6 +168,36 @@ bool ReadPngRows(png_structp Png, png_infop Info, png_bytepp Rows)
     if (setjmp(png_jmpbuf(Png))) return false;
     png_read_image(Png, Rows);
     png_read_end(Png, Info);
+    return true;
+}
+
+// Reads the chunks up to the image data; rows come as stored (packed samples, 16 bits big-endian), the
+// passes of an interlaced image combined in the rows given.
+bool ReadPngHeaderRaw(png_structp Png, png_infop Info, TPngHeader* Header, int* Passes)
+{
+    if (setjmp(png_jmpbuf(Png))) return false;
+    GetPngHeader(Png, Info, Header);
+    *Passes = png_set_interlace_handling(Png);
+    png_read_update_info(Png, Info);
+    Header->RowBytes = png_get_rowbytes(Png, Info);
+    return true;
+}
+
+// Every pass over the rows, each row into its own buffer (a shared scratch row for the rows not shown):
+// interlaced images combine their passes in the rows they are given. False on a libpng error, or with
+// *Cancelled set when Cancel was seen.
+bool ReadPngRowsEach(png_structp Png, int Passes, png_uint_32 Height, png_bytep const* Rows, png_bytep Scratch,
+                     const std::atomic<bool>* Cancel, bool* Cancelled)
+{
+    if (setjmp(png_jmpbuf(Png))) return false;
+    for (int pass = 0; pass < Passes; ++pass)
+        for (png_uint_32 y = 0; y < Height; ++y) {
+            if (Cancel && (y & 63) == 0 && Cancel->load(std::memory_order_relaxed)) {
+                *Cancelled = true;
+                return false;
+            }
+            png_read_row(Png, Rows[y] ? Rows[y] : Scratch, nullptr);
+        }
     return true;
 }
 
@@ -604,4 +641,123 @@ void TPngImage::ConvertToRGBA()
     FHasTransparency = false;
     std::fill(std::begin(FTransparentSample), std::end(FTransparentSample), uint16_t(0));
     Touch();
+}
+
+// --- Reading at the size shown ---------------------------------------------------------------------------
+
+bool PngHeaderSides(const QByteArray& Bytes, int64_t& Width, int64_t& Height)
+{
+    const TBinaryReader reader(Bytes);
+    if (!reader.Has(0, 24) || std::memcmp(Bytes.constData(), PngSignature, 8) != 0 || Bytes.mid(12, 4) != "IHDR")
+        return false;
+    Width = qFromBigEndian<uint32_t>(Bytes.constData() + 16);
+    Height = qFromBigEndian<uint32_t>(Bytes.constData() + 20);
+    return true;
+}
+
+QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<bool>* Cancel)
+{
+    TPngCallContext context;
+    context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
+    context.Size = size_t(Bytes.size());
+    const auto failLibpng = [&]() {
+        Fail(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
+    };
+    if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
+        Fail(QStringLiteral("The data is not a PNG image (no PNG signature)."));
+    TPngReadGuard guard;
+    guard.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, PngErrorFn, PngWarningFn);
+    if (!guard.Png) throw std::bad_alloc();
+    guard.Info = png_create_info_struct(guard.Png);
+    if (!guard.Info) throw std::bad_alloc();
+    png_set_read_fn(guard.Png, &context, PngReadFn);
+    png_set_user_limits(guard.Png, MaxDimension, MaxDimension);
+    png_set_chunk_malloc_max(guard.Png, MaxChunkBytes);
+
+    TPngHeader header;
+    int passes = 1;
+    if (!ReadPngHeaderRaw(guard.Png, guard.Info, &header, &passes)) failLibpng();
+    const int channels = SamplesOf(TPngColorType(header.ColorType));
+    const int depth = header.BitDepth;
+    if (header.Width == 0 || header.Height == 0 ||
+        header.RowBytes != size_t((int64_t(header.Width) * channels * depth + 7) / 8))
+        Fail(QStringLiteral("The PNG image has an unsupported pixel layout."));
+    // As for a whole reading: the rows held for the picture shown grow with its sides.
+    if (int64_t(header.Width) * header.Height > MaxSampleBytes)
+        Fail(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
+
+    const QSize full(int(header.Width), int(header.Height));
+    const QSize shown = full.width() <= Bound.width() && full.height() <= Bound.height()
+                            ? full
+                            : full.scaled(Bound.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // The source row and column at the middle of each pixel shown.
+    const auto source = [](int Shown, int Full, int At) { return int((int64_t(At) * 2 + 1) * Full / (int64_t(Shown) * 2)); };
+    std::vector<int> columns(size_t(shown.width()));
+    for (int x = 0; x < shown.width(); ++x) columns[size_t(x)] = source(shown.width(), full.width(), x);
+    std::vector<int> rowOf(size_t(shown.height()));
+    for (int y = 0; y < shown.height(); ++y) rowOf[size_t(y)] = source(shown.height(), full.height(), y);
+
+    // Rows not shown are inflated into the scratch row and not converted: only the pixels shown are.
+    const size_t rowBytes = header.RowBytes;
+    std::vector<uint8_t> kept(rowBytes * size_t(shown.height()));
+    std::vector<uint8_t> scratch(rowBytes);
+    std::vector<png_bytep> rows(header.Height, nullptr);
+    for (int y = 0; y < shown.height(); ++y) rows[size_t(rowOf[size_t(y)])] = kept.data() + rowBytes * size_t(y);
+    bool cancelled = false;
+    if (!ReadPngRowsEach(guard.Png, passes, header.Height, rows.data(), scratch.data(), Cancel, &cancelled)) {
+        if (cancelled) return QImage();
+        failLibpng();
+    }
+
+    const auto sample = [depth](const uint8_t* Row, int64_t Index) -> uint32_t {
+        if (depth == 8) return Row[Index];
+        if (depth == 16) return uint32_t(Row[Index * 2]) << 8 | Row[Index * 2 + 1];
+        const int64_t bit = Index * depth;
+        return (Row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
+    };
+    // A sample at 8 bits: the high byte of 16, grey below 8 widened as libpng widens it.
+    const auto eight = [depth](uint32_t Value) -> uint32_t {
+        return depth == 16 ? Value >> 8 : depth < 8 ? Value * 255 / ((1u << depth) - 1) : Value;
+    };
+    const png_color_16& key = header.TransparentColor;
+    QImage image(shown, QImage::Format_ARGB32);
+    if (image.isNull()) throw std::bad_alloc();
+    for (int y = 0; y < shown.height(); ++y) {
+        const uint8_t* in = rows[size_t(rowOf[size_t(y)])];
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            const int64_t at = int64_t(columns[size_t(x)]) * channels;
+            QRgb pixel = 0;
+            switch (header.ColorType) {
+            case PNG_COLOR_TYPE_PALETTE: {
+                const uint32_t index = sample(in, at);
+                const png_color c = index < uint32_t(header.PaletteCount) ? header.Palette[index] : png_color{0, 0, 0};
+                const int alpha = index < uint32_t(header.TransparencyCount) ? header.Transparency[index] : 255;
+                pixel = qRgba(c.red, c.green, c.blue, alpha);
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY: {
+                const uint32_t v = sample(in, at), g = eight(v);
+                pixel = qRgba(int(g), int(g), int(g), header.HasTransparency && v == key.gray ? 0 : 255);
+                break;
+            }
+            case PNG_COLOR_TYPE_RGB: {
+                const uint32_t r = sample(in, at), g = sample(in, at + 1), b = sample(in, at + 2);
+                const bool clear = header.HasTransparency && r == key.red && g == key.green && b == key.blue;
+                pixel = qRgba(int(eight(r)), int(eight(g)), int(eight(b)), clear ? 0 : 255);
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY_ALPHA: {
+                const int g = int(eight(sample(in, at)));
+                pixel = qRgba(g, g, g, int(eight(sample(in, at + 1))));
+                break;
+            }
+            default:
+                pixel = qRgba(int(eight(sample(in, at))), int(eight(sample(in, at + 1))), int(eight(sample(in, at + 2))),
+                              int(eight(sample(in, at + 3))));
+            }
+            out[x] = pixel;
+        }
+    }
+    return image;
 }

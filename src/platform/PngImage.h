@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
+#include <atomic>
 #include <cstdint>
 
 class TBitmap;
@@ -100,3 +102,12 @@ private:
     QByteArray FSamples;
     QByteArray FSource;
 };
+
+// The sides a PNG's header claims (32-bit values); false when Bytes do not start with a PNG header.
+bool PngHeaderSides(const QByteArray& Bytes, int64_t& Width, int64_t& Height);
+
+// The PNG at the start of Bytes as shown at no more than Bound (aspect kept, the nearest pixel, never
+// enlarged), in ARGB32 (not premultiplied): rows are inflated one at a time, only the rows shown are held
+// and only the pixels shown converted, so the cost in memory follows the size shown, not the picture's.
+// A null image when Cancel is set on the way. libpng's errors raise EInvalidGraphic with its message.
+QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<bool>* Cancel = nullptr);

@@ -4,15 +4,20 @@
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Icon.h"
+#include "platform/PngImage.h"
+#include "views/koResourceViewGraphics.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <new>
 
 namespace {
 const char* const SCursorError = "Failed to load live cursor preview";
@@ -36,6 +41,13 @@ QPixmap InfoGlyph()
     painter.drawRect(QRectF(9.5, 9.5, 3, 7.5));
     return QPixmap::fromImage(image);
 }
+
+// What a worker thread made of one frame: its picture at the size shown, or why it could not.
+struct TMadeFrame {
+    QImage Picture;
+    QString Error;
+};
+
 } // namespace
 
 TAnimatedCursorResourceItemView::TAnimatedCursorResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)
@@ -69,6 +81,7 @@ TAnimatedCursorResourceItemView::TAnimatedCursorResourceItemView(QWidget* Parent
 TAnimatedCursorResourceItemView::~TAnimatedCursorResourceItemView()
 {
     TimerAnimation->stop();
+    ForgetFrames(0);
     ImageView->removeEventFilter(this);
 }
 
@@ -127,16 +140,30 @@ void TAnimatedCursorResourceItemView::LoadView()
     FJiffyCount = 0;
     ClearImage();
     PanelError->hide();
-    FPictures.clear();
-    FPicturesCharge.Release();
     const int frames = FItem ? FItem->FrameCount() : 0;
+    ForgetFrames(frames);
     FHasTestCursor = frames > 0;
     if (frames == 0) return;
-    FPictures.resize(size_t(frames));
-    FTestCursors.resize(size_t(frames));
     // The first step shows at once, for its own duration.
     ShowStep();
     TimerAnimation->start();
+}
+
+void TAnimatedCursorResourceItemView::ForgetFrames(int Frames)
+{
+    if (FMakingCancel) FMakingCancel->store(true);
+    FMakingCancel.reset();
+    // Its result is never delivered: the watcher goes once the event that may be delivering it is over.
+    if (FMakingWatcher) {
+        FMakingWatcher->disconnect(this);
+        FMakingWatcher->deleteLater();
+        FMakingWatcher = nullptr;
+    }
+    FMaking = -1;
+    FBudgetTight = false;
+    FPictures.assign(size_t(Frames), std::nullopt);
+    FTestCursors.assign(size_t(Frames), std::nullopt);
+    FPicturesCharge.Release();
 }
 
 void TAnimatedCursorResourceItemView::TimerAnimationTimer()
@@ -172,17 +199,17 @@ void TAnimatedCursorResourceItemView::ShowStep()
     FJiffyCount = std::max(rate, 1);
     frame = std::clamp(frame, 0, frames - 1);
     // The frames may have changed without a load (a child not yet reported): keep the caches in step.
-    if (FPictures.size() != size_t(frames)) {
-        FPictures.assign(size_t(frames), std::nullopt);
-        FTestCursors.assign(size_t(frames), std::nullopt);
-    }
+    if (FPictures.size() != size_t(frames)) ForgetFrames(frames);
     FFrameShown = frame;
-    const QImage& picture = FramePicture(frame);
-    if (picture.isNull())
-        ImageView->clear();
-    else
-        ImageView->setPixmap(QPixmap::fromImage(picture));
+    if (const QImage* picture = FramePicture(frame)) {
+        if (picture->isNull())
+            ImageView->clear();
+        else
+            ImageView->setPixmap(QPixmap::fromImage(*picture));
+    }
+    // A frame not made yet: the last one stays on show until it is.
     if (FPointerOver) UpdateTestCursor();
+    MakeNextFrame();
 }
 
 QSize TAnimatedCursorResourceItemView::ShownFrameBound() const
@@ -204,16 +231,26 @@ bool TAnimatedCursorResourceItemView::ChargePictures(bool Check)
     }
 }
 
-const QImage& TAnimatedCursorResourceItemView::FramePicture(int Index)
+const QImage* TAnimatedCursorResourceItemView::FramePictureKept(int Index) const
+{
+    if (Index < 0 || size_t(Index) >= FPictures.size() || !FPictures[size_t(Index)]) return nullptr;
+    return &*FPictures[size_t(Index)];
+}
+
+const QImage* TAnimatedCursorResourceItemView::FramePicture(int Index)
 {
     std::optional<QImage>& picture = FPictures[size_t(Index)];
-    if (picture) return *picture;
+    if (picture) return &*picture;
+    TCustomIconCursorResourceItem* frame = FItem->Frame(Index);
+    // PNG frames as read are made by the worker thread (MakeNextFrame starts the one on show first).
+    if (!IconImagePngAsRead(frame).isEmpty()) return nullptr;
+    // The others (DIB images, whose bytes are their pixels; edited frames, whose pixels are held) here.
     // Tried once: a frame that cannot be had stays empty until the view loads again.
     picture = QImage();
     try {
         // As the graphics view shows an image: transparent pixels keyed out, inverting ones in their
         // display colour.
-        if (TCustomIconCursorResourceItem* frame = FItem->Frame(Index)) {
+        if (frame) {
             QImage image;
             const auto decode = [&] {
                 TBitmap bitmap;
@@ -238,29 +275,142 @@ const QImage& TAnimatedCursorResourceItemView::FramePicture(int Index)
                 image = image.scaled(bound, Qt::KeepAspectRatio, Qt::FastTransformation);
             // The frame's own pixels can go: the module's budget takes them back when it needs room.
             frame->ReleaseDecoded();
-            picture = image;
-            if (!ChargePictures(true)) {
-                // Room is made by letting the other kept frames go; they are made again when shown.
-                for (size_t i = 0; i < FPictures.size(); ++i)
-                    if (i != size_t(Index)) FPictures[i].reset();
-                ChargePictures(false);
-            }
+            KeepPicture(Index, image);
         }
     } catch (const EAssertionFailed&) {
         throw;
     } catch (const Exception& error) {
         // A frame that cannot be drawn shows nothing and says why; the animation goes on.
         picture = QImage();
-        LabelError->setText(error.Message());
-        PanelError->show();
+        ShowError(error.Message());
     }
-    return *picture;
+    return &*picture;
+}
+
+void TAnimatedCursorResourceItemView::KeepPicture(int Index, const QImage& Picture)
+{
+    FPictures[size_t(Index)] = Picture;
+    if (ChargePictures(true)) return;
+    // Room is made by letting the other kept frames go; they are made again when shown.
+    for (size_t i = 0; i < FPictures.size(); ++i)
+        if (i != size_t(Index) && int(i) != FFrameShown) FPictures[i].reset();
+    if (!ChargePictures(true)) {
+        for (size_t i = 0; i < FPictures.size(); ++i)
+            if (i != size_t(Index)) FPictures[i].reset();
+        ChargePictures(false);
+    }
+    FBudgetTight = true;
+}
+
+void TAnimatedCursorResourceItemView::ShowError(const QString& Message)
+{
+    LabelError->setText(Message);
+    PanelError->show();
+}
+
+void TAnimatedCursorResourceItemView::MakeNextFrame()
+{
+    if (FMaking >= 0 || !FItem) return;
+    const int frames = FItem->FrameCount();
+    if (frames == 0 || FPictures.size() != size_t(frames)) return;
+    const TAnimatedIconSequence* sequence = FItem->Sequence();
+    const int steps = sequence->Count() > 0 ? sequence->Count() : frames;
+    // Ahead of the ticks: every step's frame, or only the next one's when the budget cannot keep them all.
+    const int ahead = FBudgetTight ? std::min(steps, 2) : steps;
+    for (int i = 0; i < ahead; ++i) {
+        const int step = (FStepIndex + i) % steps;
+        int frame = step;
+        if (sequence->Count() > 0 && step < sequence->Count()) frame = sequence->Items(step)->FrameIndex();
+        frame = std::clamp(frame, 0, frames - 1);
+        if (FPictures[size_t(frame)]) continue;
+        const QByteArray png = IconImagePngAsRead(FItem->Frame(frame));
+        if (png.isEmpty()) continue;
+        if (StartMaking(frame, png)) return;
+    }
+}
+
+bool TAnimatedCursorResourceItemView::StartMaking(int Index, const QByteArray& Png)
+{
+    // A picture past the budget is refused from its header, once, as the frame itself would refuse it.
+    // The worker holds the rows shown, never the whole picture: the kept pictures are what is charged.
+    try {
+        CheckIconPngBudget(FItem->Frame(Index), Png);
+    } catch (const EPictureBudget& error) {
+        FPictures[size_t(Index)] = QImage();
+        ShowError(error.Message());
+        if (Index == FFrameShown) ImageView->clear();
+        return false;
+    }
+    FMaking = Index;
+    FMakingCancel = std::make_shared<std::atomic<bool>>(false);
+    auto* watcher = new QFutureWatcher<TMadeFrame>(this);
+    FMakingWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, Index] {
+        GuardedCall([&] {
+            if (watcher != FMakingWatcher) return;
+            const TMadeFrame made = watcher->result();
+            FMakingWatcher = nullptr;
+            FMakingCancel.reset();
+            watcher->deleteLater();
+            FMaking = -1;
+            FrameMade(Index, made.Picture, made.Error);
+        });
+    });
+    const QSize bound = ShownFrameBound();
+    watcher->setFuture(QtConcurrent::run([Png, bound, cancel = FMakingCancel] {
+        TMadeFrame made;
+        try {
+            made.Picture = ReadPngScaled(Png, bound, cancel.get()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        } catch (const Exception& error) {
+            made.Error = error.Message();
+        } catch (const std::bad_alloc&) {
+            made.Error = QStringLiteral("Out of memory");
+        }
+        return made;
+    }));
+    return true;
+}
+
+void TAnimatedCursorResourceItemView::FrameMade(int Index, const QImage& Picture, const QString& Error)
+{
+    if (!FItem || size_t(Index) >= FPictures.size()) return;
+    if (!Error.isEmpty()) {
+        // Said once: the frame stays empty until the view loads again.
+        FPictures[size_t(Index)] = QImage();
+        ShowError(Error);
+        if (Index == FFrameShown) ImageView->clear();
+    } else {
+        KeepPicture(Index, Picture);
+        if (Index == FFrameShown) {
+            ImageView->setPixmap(QPixmap::fromImage(Picture));
+            if (FPointerOver) UpdateTestCursor();
+        }
+    }
+    MakeNextFrame();
 }
 
 const QCursor* TAnimatedCursorResourceItemView::GetTestCursor(int Index)
 {
     if (!FHasTestCursor || Index < 0 || size_t(Index) >= FTestCursors.size()) return nullptr;
     std::optional<QCursor>& cursor = FTestCursors[size_t(Index)];
+    if (!cursor && FItem) {
+        // A PNG frame's cursor is its picture as made for the view (a live cursor is at most 256 pixels
+        // a side): no decode here.
+        QPoint hotspot;
+        const QByteArray png = IconImagePngAsRead(FItem->Frame(Index), &hotspot);
+        if (!png.isEmpty()) {
+            const QImage* picture = FramePictureKept(Index);
+            if (!picture || picture->isNull()) return nullptr;
+            int64_t width = 0, height = 0;
+            PngHeaderSides(png, width, height);
+            // An icon has no hot spot: it points with its middle.
+            const QPoint shown = hotspot.x() < 0 ? QPoint(picture->width() / 2, picture->height() / 2)
+                                                 : QPoint(int(hotspot.x() * int64_t(picture->width()) / std::max<int64_t>(width, 1)),
+                                                          int(hotspot.y() * int64_t(picture->height()) / std::max<int64_t>(height, 1)));
+            cursor = ShownCursor(*picture, shown);
+            return &*cursor;
+        }
+    }
     if (!cursor) {
         try {
             TCustomIconCursorResourceItem* frame = FItem->Frame(Index);

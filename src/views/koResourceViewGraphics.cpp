@@ -4,8 +4,10 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "model/koResourcesModule.h"
+#include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
+#include "platform/PngImage.h"
 #include "platform/Streams.h"
 
 #include <QAction>
@@ -171,6 +173,45 @@ TBitmap ReducedBitmap(const TBitmap& Bitmap, const QSize& Size)
     }
     return reduced;
 }
+
+} // namespace
+
+QByteArray IconImagePngAsRead(const TCustomIconCursorResourceItem* Item, QPoint* HotSpot)
+{
+    if (!Item || !Item->HoldsCurrentBytes()) return {};
+    const QByteArray bytes = Item->ResourceData();
+    // A cursor's bytes start with its hot spot.
+    const int start = Item->GetImageType() == 2 ? 4 : 0;
+    const TBinaryReader reader(bytes);
+    if (!reader.Has(start, 8) || bytes.mid(start, 8) != QByteArray("\x89PNG\r\n\x1A\n", 8)) return {};
+    if (HotSpot) *HotSpot = start ? QPoint(reader.U16(0), reader.U16(2)) : QPoint(-1, -1);
+    return start ? bytes.mid(start) : bytes;
+}
+
+void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png)
+{
+    int64_t width = 0, height = 0;
+    PngHeaderSides(Png, width, height);
+    const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
+    const TPictureBudget unbound;
+    const TPictureBudget& limit = budget ? *budget : unbound;
+    if (PictureArea(width, height) > limit.Limit())
+        throw EPictureBudget(PictureBudgetMessage(
+            Item->GetImageType() == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image"), width, height, limit));
+}
+
+QImage ShownIconPng(const TCustomIconCursorResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full)
+{
+    CheckIconPngBudget(Item, Png);
+    if (Full) {
+        int64_t width = 0, height = 0;
+        PngHeaderSides(Png, width, height);
+        *Full = QSize(int(width), int(height));
+    }
+    return ReadPngScaled(Png, Bound);
+}
+
+namespace {
 
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
 // cursor images paint themselves, their screen-inverting pixels in a colour of their own (no picture
@@ -408,7 +449,17 @@ void TGraphicResourceItemView::LoadView()
         // A picture its item cannot decode (past the module's picture budget, damaged pixels) says why in
         // the strip; its bytes are not decoded here instead.
         try {
-            FImage = BitmapFromItem(graphicItem);
+            // A PNG image as read is decoded at no more than the view shows, its rows one at a time.
+            auto* iconItem = dynamic_cast<TCustomIconCursorResourceItem*>(graphicItem);
+            if (const QByteArray png = IconImagePngAsRead(iconItem); !png.isEmpty()) {
+                const int side = MaxShownSide();
+                QSize full;
+                const QImage shown = ShownIconPng(iconItem, png, QSize(side, side), &full);
+                FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
+                if (shown.size() != full) FFullSize = full;
+            } else {
+                FImage = BitmapFromItem(graphicItem);
+            }
         } catch (const EAssertionFailed&) {
             throw;
         } catch (const Exception& error) {
@@ -529,8 +580,33 @@ const QImage& TGraphicResourceItemView::ShownImage(bool Transparent)
     return *shown;
 }
 
+QByteArray TGraphicResourceItemView::UnloadedIconPng()
+{
+    if (HasLoaded()) return {};
+    auto* item = dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem());
+    QByteArray png = IconImagePngAsRead(item);
+    if (png.isEmpty()) return {};
+    try {
+        CheckIconPngBudget(item, png);
+    } catch (const EPictureBudget&) {
+        // Loaded as shown, the view says why.
+        return {};
+    }
+    return png;
+}
+
 void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
 {
+    // A picture drawn without being shown (a button's thumbnail): a PNG image as read is decoded at the
+    // size drawn, not at the screen's.
+    if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
+        const QImage image = ShownIconPng(dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem()), png, Rect.size());
+        Canvas.save();
+        Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        Canvas.drawImage(Rect, image);
+        Canvas.restore();
+        return;
+    }
     CheckLoaded();
     if (!FImage) return;
     const QImage& image = ShownImage(FImage->Transparent());
@@ -542,6 +618,12 @@ void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
 
 bool TGraphicResourceItemView::GetImageSize(QSize& Size)
 {
+    if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
+        int64_t width = 0, height = 0;
+        PngHeaderSides(png, width, height);
+        Size = QSize(int(width), int(height));
+        return !Size.isEmpty();
+    }
     CheckLoaded();
     if (!FImage) {
         Size = QSize(0, 0);

@@ -19,9 +19,22 @@ class QPixmap;
 class QSplitter;
 class TGraphic;
 class TGraphicResourceItemView;
+class TCustomIconCursorResourceItem;
 
 // The sign of the error strips of the picture views: a red disc with a white cross, 22 x 22.
 QPixmap ViewErrorGlyph();
+
+// The PNG bytes of an icon or cursor image whose bytes are the image as it is (nothing edited since they
+// were read), which a view can decode at the size it shows; empty for other images. HotSpot, when given:
+// a cursor's hot spot, (-1, -1) for an icon.
+QByteArray IconImagePngAsRead(const TCustomIconCursorResourceItem* Item, QPoint* HotSpot = nullptr);
+
+// The PNG of an icon or cursor image at no more than Bound, checked first against the module's picture
+// budget from its header's sides (a picture the budget could not hold whole is refused, as the item
+// refuses to decode it); Full: the picture's own size.
+QImage ShownIconPng(const TCustomIconCursorResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full = nullptr);
+// Raises the budget's refusal when a picture of these sides could not be held whole by Item's module.
+void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png);
 
 enum TSecondaryView { svNone, svRight, svBottom };
 
@@ -57,6 +70,7 @@ public:
 
     void SetResourceItem(TCustomResourceItem* Item) override;
     // Stretches the picture over Rect; nothing without a picture.
+    // A PNG image as read that the view has not loaded is drawn and measured from its bytes and header.
     void Draw(QPainter& Canvas, const QRect& Rect) override;
     bool GetImageSize(QSize& Size) override;
     QString GetCaption() override;
@@ -135,6 +149,9 @@ private:
     bool FNeedRepaint = false;
     QString FImageType;
     bool FLoaded = false;
+
+    // The PNG bytes of an icon or cursor image as read while the view is not loaded, within the budget.
+    QByteArray UnloadedIconPng();
 };
 
 class TGraphicResourceItemViewFactory {

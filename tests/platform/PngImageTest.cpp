@@ -454,6 +454,76 @@ TEST(PngImage, DamagedFilesRaiseInvalidGraphic)
     }
 }
 
+// The picture Qt decodes, shown at Shown pixels by the pixel nearest each one's middle.
+QImage NearestOf(const QImage& Full, QSize Shown)
+{
+    QImage shown(Shown, QImage::Format_ARGB32);
+    for (int y = 0; y < Shown.height(); ++y)
+        for (int x = 0; x < Shown.width(); ++x)
+            shown.setPixel(x, y, Full.pixel(int((2 * x + 1) * Full.width() / (2 * Shown.width())),
+                                            int((2 * y + 1) * Full.height() / (2 * Shown.height()))));
+    return shown;
+}
+
+TEST(PngImage, ScaledReadingShowsTheNearestPixelsOfEveryColourTypeAndDepth)
+{
+    std::vector<std::pair<std::string, TRawPng>> pictures;
+    for (const TPaletteCase& c : PaletteCases)
+        pictures.emplace_back("palette " + std::to_string(c.Depth) + (c.Interlaced ? " interlaced" : ""),
+                              PalettePng(c.Depth, c.PaletteSize, c.Alpha, c.Interlaced));
+    const TTrueColorCase trueColours[] = {
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, false, COLOR_GRAYSCALE, ptmNone},
+        {"grey 2 tRNS", PNG_COLOR_TYPE_GRAY, 2, true, COLOR_GRAYSCALE, ptmBit},
+        {"grey 16 tRNS", PNG_COLOR_TYPE_GRAY, 16, true, COLOR_GRAYSCALE, ptmBit},
+        {"grey alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, COLOR_GRAYSCALEALPHA, ptmPartial},
+        {"RGB 8 tRNS", PNG_COLOR_TYPE_RGB, 8, true, COLOR_RGB, ptmBit},
+        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, false, COLOR_RGB, ptmNone},
+        {"RGBA 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, COLOR_RGBALPHA, ptmPartial},
+    };
+    for (const TTrueColorCase& c : trueColours) {
+        pictures.emplace_back(c.Name, TrueColorPng(c));
+        TRawPng interlaced = TrueColorPng(c);
+        interlaced.Interlaced = true;
+        pictures.emplace_back(std::string(c.Name) + " interlaced", interlaced);
+    }
+    for (const auto& [name, raw] : pictures) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = WriteRaw(raw);
+        const QImage qt = QtDecode(bytes);
+        int64_t width = 0, height = 0;
+        ASSERT_TRUE(PngHeaderSides(bytes, width, height));
+        EXPECT_EQ(QSize(int(width), int(height)), qt.size());
+        // Room for the whole picture: every pixel as Qt decodes it; less: the aspect kept, the nearest pixels.
+        ExpectSamePixels(ReadPngScaled(bytes, QSize(100, 100)), qt);
+        const QImage small = ReadPngScaled(bytes, QSize(4, 4));
+        EXPECT_EQ(small.size(), qt.size().scaled(4, 4, Qt::KeepAspectRatio));
+        ExpectSamePixels(small, NearestOf(qt, small.size()));
+        ExpectSamePixels(ReadPngScaled(bytes, QSize(100, 2)), NearestOf(qt, qt.size().scaled(100, 2, Qt::KeepAspectRatio)));
+    }
+}
+
+TEST(PngImage, ScaledReadingStopsWhenCancelledAndRefusesDamagedFiles)
+{
+    TRawPng rgba;
+    rgba.Width = 300;
+    rgba.Height = 300;
+    rgba.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgba.Rows.assign(300, std::vector<uint8_t>(300 * 4, 0x5A));
+    const QByteArray good = WriteRaw(rgba);
+    std::atomic<bool> cancel(true);
+    EXPECT_TRUE(ReadPngScaled(good, QSize(10, 10), &cancel).isNull());
+    cancel = false;
+    EXPECT_EQ(ReadPngScaled(good, QSize(10, 10), &cancel).size(), QSize(10, 10));
+    const int idat = ChunkOffset(good, "IDAT");
+    int64_t width = 0, height = 0;
+    EXPECT_FALSE(PngHeaderSides(QByteArray("GIF89a") + good.mid(6), width, height));
+    EXPECT_FALSE(PngHeaderSides(good.left(20), width, height));
+    for (const QByteArray& bytes : {QByteArray(), QByteArray(QByteArray("GIF89a") + good.mid(6)), good.left(idat + 20),
+                                    WithSize(good, 0, 64), WithSize(good, 0x7FFFFFFF, 0x7FFFFFFF), WithSize(good, 20000, 20000),
+                                    WithSize(good, 300, 301)})
+        EXPECT_THROW(ReadPngScaled(bytes, QSize(10, 10)), EInvalidGraphic) << bytes.size();
+}
+
 // --- Interop ---------------------------------------------------------------------------------------------
 
 // icotool reads our PNG both as the image of a classic icon (decoded by its own libpng reader) and as a raw

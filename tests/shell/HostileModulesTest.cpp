@@ -5,6 +5,8 @@
 
 #include "MainWindowTesting.h"
 #include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemAnimatedIconCursor.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "shell/koTreeView.h"
 #include "views/koResourceViewAnimatedCursor.h"
 #include "views/koResourceViewDelphiForm.h"
@@ -12,15 +14,19 @@
 #include "views/koResourceViewText.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -104,6 +110,22 @@ protected:
         FinalizeResourceKinds();
     }
     TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+
+    // Opens File through File > Open and clicks its first item in the tree, as a person chooses it.
+    void OpenAndClickFirstItem(const QString& File)
+    {
+        Prompts->OpenName = File;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        ASSERT_GT(Module()->Items()->Count(), 0);
+        TFrameAtelier* frame = Form->FrameAtelier();
+        QTreeWidgetItem* node = frame->FindItemNode(Module()->Items()->Items(0));
+        ASSERT_NE(node, nullptr);
+        for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
+        TTreeView* tree = frame->TreeViewResources();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
 
     // Every label and text a person sees in the window.
     QStringList ShownTexts() const
@@ -221,8 +243,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         // cursor's decoding on top; choosing the next lets the last one's go.
         {Corpus + "/res/module--res-icon-png-5792-x100.res", 100, QString(), -1, 3, 384 * MiB},
         {Corpus + "/res/module--res-cursor-png-5792-x100.res", 100, QString(), -1, 3, 384 * MiB},
-        // Animations of such frames: each frame is made when it is shown, the view plays on.
-        // Each frame is a whole budget: a few steps make each one after letting the last one go.
+        // Animations of such frames: each frame is made at the size shown on a worker thread, the view
+        // plays on (BigAnimationPlaysWhileTheWindowAnswers lets the event loop run while it does).
         {Corpus + "/res/module--res-ani-png-5792-x30.res", 1, QString(), -1, -1, 556 * MiB, 4},
         {Corpus + "/res/module--res-ani-png-4096-x60.res", 1, QString(), -1, -1, 556 * MiB},
         // One icon's data shared by 30 language entries: read once, every entry opens.
@@ -293,5 +315,89 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         EXPECT_LT(shown.Growth(), c.ShowBound);
         // Nothing was changed by looking.
         EXPECT_FALSE(Form->Dirty());
+    }
+}
+
+namespace {
+// Event-loop turns (each waits for the next event) until Done holds, at most Turns; the count, or -1.
+template <class F>
+int TurnsUntil(F Done, int Turns)
+{
+    for (int turn = 0; turn < Turns; ++turn) {
+        if (Done()) return turn;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return Done() ? Turns : -1;
+}
+} // namespace
+
+// Animations whose every frame is a big PNG (60 of 4096 x 4096, 30 of 5792 x 5792): the frames are made at the
+// size shown on a worker thread, so the window answers and paints while they are made, and the animation
+// plays within bounded memory; a module closed while a frame is made goes quietly.
+TEST_F(HostileModules, BigAnimationPlaysWhileTheWindowAnswers)
+{
+    for (const char* name : {"/res/module--res-ani-png-4096-x60.res", "/res/module--res-ani-png-5792-x30.res"}) {
+        SCOPED_TRACE(name);
+        TAddressBound bound(2048 * MiB);
+        TPeakMeter playing;
+        OpenAndClickFirstItem(Corpus + name);
+        auto* view = Form->findChild<TAnimatedCursorResourceItemView*>();
+        ASSERT_GE(TurnsUntil([&] { return (view = Form->findChild<TAnimatedCursorResourceItemView*>()) && view->isVisible(); }, 1000), 0);
+        auto* animation = dynamic_cast<TCustomAnimatedIconCursorResourceItem*>(Module()->Items()->Items(0));
+        ASSERT_NE(animation, nullptr);
+        // The frame on show is made while the window goes on: a timer of 50 ms is answered meanwhile.
+        bool answered = false;
+        QTimer::singleShot(50, [&] { answered = true; });
+        EXPECT_GE(TurnsUntil([&] { return answered; }, 1000), 0);
+        ASSERT_GE(TurnsUntil([&] {
+            const QImage* picture = view->FramePictureKept(view->FrameShown());
+            return picture && !picture->isNull() && !view->ImageView->pixmap().isNull();
+        }, 10000), 0);
+        // It plays for about a second, steps going on, frames made by the worker showing.
+        std::set<int> steps, framesShown;
+        for (int sample = 0; sample < 50; ++sample) {
+            QTest::qWait(20);
+            steps.insert(view->StepIndex());
+            if (const QImage* shown = view->FramePictureKept(view->FrameShown()); shown && !shown->isNull())
+                framesShown.insert(view->FrameShown());
+        }
+        EXPECT_GT(steps.size(), size_t(5));
+        EXPECT_GT(framesShown.size(), size_t(1));
+        // The window paints the frame on show: black pixels of the picture in the middle of the view.
+        const QImage painted = Form->grab().toImage();
+        const QImage* picture = view->FramePictureKept(view->FrameShown());
+        if (picture && !picture->isNull()) {
+            const QPoint middle = view->ImageView->mapTo(Form.get(), view->ImageView->rect().center());
+            EXPECT_EQ(painted.pixel(middle * painted.devicePixelRatio()), picture->pixel(picture->width() / 2, picture->height() / 2));
+        }
+        // No frame was decoded whole on the window's thread, and what the view keeps is what it shows.
+        for (int i = 0; i < animation->FrameCount(); ++i) EXPECT_EQ(animation->Frame(i)->DecodeCount(), 0) << i;
+        for (int i = 0; i < animation->FrameCount(); ++i) {
+            if (const QImage* kept = view->FramePictureKept(i)) {
+                EXPECT_LE(kept->width(), std::max(view->Panel1->width(), 256)) << i;
+            }
+        }
+        const QStringList texts = ShownTexts();
+        EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("is not")); }))
+            << texts.join(" | ").toStdString();
+        EXPECT_LT(playing.Growth(), 300 * MiB);
+        EXPECT_FALSE(Form->Dirty());
+    }
+    // A module replaced, or the window closed, while a frame is being made: the result goes nowhere.
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        OpenAndClickFirstItem(Corpus + "/res/module--res-ani-png-5792-x30.res");
+        TAnimatedCursorResourceItemView* view = nullptr;
+        ASSERT_GE(TurnsUntil([&] { return (view = Form->findChild<TAnimatedCursorResourceItemView*>()) && view->FrameMaking() >= 0; }, 1000), 0);
+        if (run < 3) {
+            Form->Action("ActionFileNewModule")->trigger();
+            Settle();
+            EXPECT_EQ(Module()->Items()->Count(), 0);
+        } else {
+            CloseMainWindow(Form, Prompts);
+        }
+        // Time for the worker to finish what it was making.
+        QTest::qWait(300);
+        Settle();
     }
 }

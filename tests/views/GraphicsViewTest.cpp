@@ -725,6 +725,58 @@ TEST_F(GraphicsView, CursorImageItemBecomesTheMousePointer)
     EXPECT_EQ(cursor.pixmap().toImage().pixel(0, 0), Rust);
 }
 
+// A PNG icon or cursor image as read shows from its bytes at the size shown: the item decodes nothing, not
+// even for its size and depth; a thumbnail (drawn without the view being shown) is decoded at its own size.
+TEST_F(GraphicsView, PngImageAsReadShowsWithoutDecodingTheItem)
+{
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Rust);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) picture.setPixel(x, y, Sea);
+    picture.setPixel(0, 0, Clear);
+    const QByteArray png = PngOf(picture);
+    for (const bool cursor : {false, true}) {
+        SCOPED_TRACE(cursor ? "cursor" : "icon");
+        std::unique_ptr<TCustomIconCursorResourceItem> item;
+        if (cursor)
+            item = std::make_unique<TCursorResourceItem>();
+        else
+            item = std::make_unique<TIconResourceItem>();
+        TMemoryStream data;
+        data.WriteBytes(cursor ? QByteArray::fromHex("03000200") + png : png);
+        data.SetPosition(0);
+        item->LoadFromStream(data, data.Size());
+        EXPECT_EQ(item->Width(), 40);
+        EXPECT_EQ(item->ColorDepth(), 32);
+
+        // The button's way: measured and drawn at 8 x 4 without being shown.
+        TGraphicResourceItemView thumbnail;
+        thumbnail.SetResourceItem(item.get());
+        QSize size;
+        ASSERT_TRUE(thumbnail.GetImageSize(size));
+        EXPECT_EQ(size, QSize(40, 20));
+        QImage drawn(8, 4, QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter canvas(&drawn);
+            thumbnail.Draw(canvas, drawn.rect());
+        }
+        EXPECT_EQ(drawn.pixel(0, 0), Rust);
+        EXPECT_EQ(drawn.pixel(7, 3), Sea);
+
+        auto view = Show(item.get());
+        EXPECT_FALSE(view->PanelError->isVisible());
+        ASSERT_TRUE(view->GetImageSize(size));
+        EXPECT_EQ(size, QSize(40, 20));
+        const QImage shown = view->PaintBoxPrimary->grab().toImage();
+        const QRect at = GraphicTargetRect(view->PaintBoxPrimary->size(), size, false, true);
+        EXPECT_EQ(shown.pixel(at.topLeft()), qRgb(0xFF, 0xFF, 0xFF)) << "transparent over white";
+        EXPECT_EQ(shown.pixel(at.topLeft() + QPoint(1, 0)), Rust);
+        EXPECT_EQ(shown.pixel(at.bottomRight()), Sea);
+        EXPECT_EQ(item->DecodeCount(), 0);
+    }
+}
+
 // Every bitmap, icon and cursor image of wine's modules shows, at the size its decoder gives.
 TEST_F(GraphicsView, WinePicturesShowInterop)
 {
