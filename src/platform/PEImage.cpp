@@ -237,18 +237,17 @@ private:
                      .arg(size)
                      .arg(Hex(rva)));
         // Data shared by several entries (legal, and common for language variants) is read once and the
-        // entries share its bytes; distinct ranges that together hold more than the file would make a
-        // small file claim far more memory than it holds. Each entry still becomes an item that decodes
-        // its own copy (a dialog of thousands of controls a hundred times over), so the shared bytes are
-        // also counted per entry, up to SharedReadFactor times the file.
+        // entries share its bytes; the model decodes it once too. Distinct ranges that together hold more
+        // than the file would make a small file claim far more memory than it holds (each decoded apart).
         const quint64 key = (quint64(rva) << 32) | size;
         const auto cached = FLoaded.constFind(key);
-        FEntryBytes += size;
         if (cached == FLoaded.constEnd()) FLoadedBytes += size;
-        if (FLoadedBytes > uint64_t(FFileSize) || FEntryBytes > SharedReadFactor * uint64_t(FFileSize))
-            Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
-                                "bytes than the file.")
-                     .arg(Hex(uint64_t(at))));
+        if (FLoadedBytes > uint64_t(FFileSize))
+            Fail(QStringLiteral("The resource data entry at offset %1 (type %2, name %3, language %4) cannot be held: "
+                                "its data overlaps that of other entries, and together they hold more bytes than "
+                                "the file.")
+                     .arg(Hex(uint64_t(at)), IdentText(resource.Type), IdentText(resource.Name))
+                     .arg(resource.Language));
         if (cached != FLoaded.constEnd()) {
             resource.Data = *cached;
             return;
@@ -267,8 +266,6 @@ private:
     QSet<uint32_t> FVisited;
     QHash<quint64, QByteArray> FLoaded;
     uint64_t FLoadedBytes = 0;
-    uint64_t FEntryBytes = 0;
-    static constexpr uint64_t SharedReadFactor = 32;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -311,6 +311,7 @@ void TFrameAtelier::SetInspectItem(TCustomResourceItem* Item)
     }
     FInspectResourceItem = Item;
     if (Item) {
+        Item->Decode();
         FPropertyInspector = GetItemPropertyInspector(Item);
         if (FPropertyInspector) {
             FPropertyInspector->SetResourceItem(Item);

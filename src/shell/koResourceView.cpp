@@ -34,6 +34,8 @@ TResourceItemFrame::~TResourceItemFrame()
 
 void TResourceItemFrame::AttachItem(TCustomResourceItem* Item)
 {
+    // Views and editors show what the item decodes to.
+    if (Item) Item->Decode();
     FResourceItem = Item;
     if (Item) Item->Subscribe(this);
 }
