@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -600,6 +601,9 @@ public:
         for (const auto& [type, names] : types)
             for (const auto& [name, languages] : names)
                 for (const auto& [language, data] : languages) {
+                    // Resources that share their bytes (entries that shared data when read) share them here.
+                    if (!data.isEmpty() && !FDataAt.emplace(std::pair(data.constData(), data.size()), cursor).second)
+                        continue;
                     cursor = AlignUp(cursor + uint64_t(data.size()), 8);
                     if (cursor > MaxBlobSize) Fail(QStringLiteral("The resources are too large for a module."));
                 }
@@ -650,9 +654,11 @@ public:
                 for (const auto& [language, data] : languages) {
                     writeEntry(languageSlot, language, uint32_t(nextEntry));
                     languageSlot += DirectoryEntrySize;
-                    Store32(dest + nextEntry, uint32_t(nextData) + rva);
+                    const uint64_t at = data.isEmpty() ? nextData : FDataAt.at(std::pair(data.constData(), data.size()));
+                    Store32(dest + nextEntry, uint32_t(at) + rva);
                     Store32(dest + nextEntry + 4, uint32_t(data.size()));
                     nextEntry += DataEntrySize;
+                    if (at != nextData) continue; // placed with an earlier resource
                     const uint64_t end = AlignUp(nextData + uint64_t(data.size()), 8);
                     if (!data.isEmpty()) pieces.push_back({data.constData(), data.size(), data, false});
                     if (end > nextData + uint64_t(data.size()))
@@ -690,6 +696,7 @@ private:
 
     const TTypeMap& FTypes;
     std::map<QString, uint64_t> FStrings; // exact text -> offset, shared by equal names
+    std::map<std::pair<const char*, qsizetype>, uint64_t> FDataAt; // resource bytes -> offset
     uint64_t FEntriesStart = 0;
     uint64_t FDataStart = 0;
     int64_t FSize = 0;

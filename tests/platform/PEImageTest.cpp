@@ -576,6 +576,12 @@ TEST(PEImage, ReadsSharedDataOnceAndRefusesOverlapsBeyondTheFile)
             EXPECT_EQ(resource.Data.constData(), resources[0].Data.constData());
         }
         EXPECT_EQ(resources[0].Data.size(), 0xC00);
+        // Written back, they share one copy of it again, and each entry reads it.
+        const QByteArray saved = ReplacePEResources(image, resources);
+        EXPECT_LT(saved.size(), image.size() + 0x2000);
+        const QList<TPEResource> reread = TPEImage(saved).Resources({}, mode);
+        ASSERT_EQ(reread.size(), count);
+        for (const TPEResource& resource : reread) EXPECT_EQ(resource.Data, resources[0].Data);
     }
     // Distinct ranges that together hold more than the file are each decoded apart: refused, the entry named.
     const QString message = ErrorOf([&] { TPEImage(languages(false)).Resources({}, TPEImage::View); });

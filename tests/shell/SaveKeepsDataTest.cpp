@@ -915,6 +915,8 @@ TEST_F(SaveKeepsData, DataSharedByEntriesOpensAndAnEditChangesOnlyItsEntryIntero
         Settle();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
         EXPECT_FALSE(Form->Dirty());
+        // The entries that still share their data share it in the file too.
+        EXPECT_LT(QFileInfo(module).size(), 2 * before[0].Data.size() + 0x10000);
 
         // Every entry reads back: the edited one with what it now holds, the others with the bytes they had.
         std::map<TKey, QByteArray> expected;
