@@ -395,7 +395,8 @@ TCustomResourceItem* LoadResourceItemAs(TResourceItemClass Kind, TCustomResource
         const int64_t start = Data.Position();
         // Another item of this kind decoded the same bytes: this one decodes them when first needed. Groups
         // bind their children when loaded, and children are bound by them: both decode now.
-        if (Defer && created && !Kind->Capabilities().Contains(rcSingle) && !Kind->ParentClass() && !item->IsGroup()) {
+        if (Defer && created && !Kind->Capabilities().Contains(rcSingle) && !Kind->ParentClass() && !item->IsGroup() &&
+            item->CanDeferDecoding()) {
             item->DeferDecoding(ReadResourceBytes(Data, Size));
             return item;
         }

@@ -327,6 +327,9 @@ public:
     // looked at. The bytes are the item's as read: sizes, writers and copies take them as they stand.
     void DeferDecoding(const QByteArray& Bytes);
     bool DecodePending() const { return FDecodePending; }
+    // Whether a reader may put decoding off; kinds that decode little when read and show what they read
+    // unasked (a picture's size in the tree) decode at once.
+    virtual bool CanDeferDecoding() const { return true; }
     // Decodes the kept bytes when decoding was put off; before anything reads or changes what the kind
     // decodes (views, editors, the inspector, search, the script writer; every change does it itself).
     void Decode();
