@@ -20,11 +20,17 @@
 // this program's that lets it hold everything in memory. ImageMagick here stores 16 bits per channel
 // (8 bytes a pixel against the editor's 4) and keeps no history, so its ratio is a reference.
 // Every figure is a process of its own; the peak is the child's ru_maxrss.
+// Choose: a module opened in the window and its first item chosen in the tree, then the second, then the
+// first again (the docked editor, the preview and the variant's button made and painted each time): the
+// time of each choice and the process's peak, beside twice the item's pixels and 300 MiB, and `convert`
+// decoding the same PNG.
 // Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
 //        BitmapEditorMemoryWidgetFigures --open [FILE...]   (the editor's File > Open of each file; without
 //            files, of a merged Photoshop picture of 16384 x 16384, the editor's pixel budget)
-//        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --empty | --empty-window
-//            (one child)
+//        BitmapEditorMemoryWidgetFigures --choose [MODULE...]   (without modules, the fuzz corpus's 100 icon
+//            and 100 cursor images of 5792 x 5792, just under the module's picture budget)
+//        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --choose-one MODULE I... |
+//            --empty | --empty-window   (one child)
 #include "../app/Units.h"
 #include "app/main.h"
 #include "bitmapeditor/koBitmapEditor.h"
@@ -420,6 +426,67 @@ int Steps(const QString& Res, int Layers, int Width, int Height)
     return 0;
 }
 
+// The child: a module opened in the window, then items chosen in the tree one after the other as a
+// person chooses them (the docked editor, the preview and the variants' buttons made and painted). Prints
+// the pixels of the first item chosen, then for each choice its milliseconds, the process's peak and its
+// resident size after it, in MiB.
+int Choose(const QString& Res, const QList<int>& Items)
+{
+    auto form = std::make_unique<TFormMain>(std::make_unique<TQuietPrompts>());
+    form->resize(1200, 800);
+    form->show();
+    Settle();
+    form->LoadFile(Res);
+    Settle();
+    TFrameAtelier* atelier = form->FrameAtelier();
+    TCustomResourceModule* module = atelier->ResourceModule();
+    if (!module) return 2;
+    QStringList figures;
+    int64_t pixels = -1;
+    for (const int index : Items) {
+        if (index >= module->Items()->Count()) return 2;
+        TCustomResourceItem* item = module->Items()->Items(index);
+        QElapsedTimer timer;
+        timer.start();
+        atelier->SelectResourceItem(item);
+        Settle();
+        if (atelier->SelectPending()) atelier->TimerSelectTimer();
+        Settle();
+        form->grab();
+        Settle();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        IResourceItemEditorPtr opened = atelier->GetResourceItemEditor();
+        auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+        if (!frame || !frame->Editor()) return 3;
+        if (pixels < 0) {
+            const QPoint size = frame->Editor()->GetImageSize();
+            pixels = int64_t(size.x()) * size.y();
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        figures.append(QStringLiteral("%1 %2 %3").arg(ms, 0, 'f', 0).arg(usage.ru_maxrss / 1024).arg(ResidentMiB()));
+    }
+    std::printf("%lld\n%s\n", static_cast<long long>(pixels), qPrintable(figures.join(QLatin1Char('\n'))));
+    std::fflush(stdout);
+    form->close();
+    form.reset();
+    Settle();
+    return 0;
+}
+
+// The first PNG a file holds, written to Name for the peer; false when it holds none.
+bool ExtractPng(const QString& From, const QString& Name)
+{
+    QFile file(From);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    const int start = bytes.indexOf(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    const int end = start < 0 ? -1 : bytes.indexOf(QByteArray("IEND"), start);
+    if (end < 0) return false;
+    QFile png(Name);
+    return png.open(QIODevice::WriteOnly) && png.write(bytes.mid(start, end + 8 - start)) > 0;
+}
+
 // A Photoshop document of Side x Side holding a merged picture of four channels (RGB and alpha), its
 // rows PackBits runs of 128: at 16384 it is the editor's pixel budget, 1 GiB of pixels in 16 MiB.
 void WriteMergedPSD(const QString& Name, int Side)
@@ -510,6 +577,14 @@ int main(int argc, char* argv[])
         FinalizeUnits();
         return result;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "--choose-one") == 0) {
+        InitializeUnits();
+        QList<int> items;
+        for (int i = 3; i < argc; ++i) items.append(std::atoi(argv[i]));
+        const int result = Choose(QString::fromLocal8Bit(argv[2]), items);
+        FinalizeUnits();
+        return result;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--open-one") == 0) {
         const int result = OpenOne(QString::fromLocal8Bit(argv[2]));
         koCursorService_Finalize();
@@ -585,6 +660,57 @@ int main(int argc, char* argv[])
             std::printf("  convert      %6.2f s   peak %7.1f MiB above convert of 1 x 1: %.2f x the pixels;"
                         " editor / convert: %.2f\n",
                         theirs.Seconds, theirAbove, theirAbove / pixels, above / theirAbove);
+        }
+        return 0;
+    }
+
+    if (argc >= 2 && std::strcmp(argv[1], "--choose") == 0) {
+        QStringList files;
+        for (int i = 2; i < argc; ++i) files.append(QString::fromLocal8Bit(argv[i]));
+        if (files.isEmpty())
+            for (const char* name : {"module--res-icon-png-5792-x100.res", "module--res-cursor-png-5792-x100.res"})
+                files.append(QStringLiteral(ATELIER_FUZZ_CORPUS "/res/") + QLatin1String(name));
+        const TRun emptyWindow = Run({self, QStringLiteral("--empty-window")}, out);
+        std::printf("empty main window: peak %.1f MiB\n", emptyWindow.PeakMiB);
+        for (const QString& file : files) {
+            std::printf("%s (%lld bytes)\n", qPrintable(QFileInfo(file).fileName()),
+                        static_cast<long long>(QFileInfo(file).size()));
+            // The first item chosen, then the second, then the first again.
+            const TRun ours = Run({self, QStringLiteral("--choose-one"), file, QStringLiteral("0"), QStringLiteral("1"),
+                                   QStringLiteral("0")},
+                                  out);
+            const QList<QByteArray> lines = ours.Out.split('\n');
+            if (!ours.Ok || lines.size() < 4) {
+                std::printf("  window: failed (%s)\n", ours.Out.constData());
+                continue;
+            }
+            const double pixels = MiB(lines[0].toLongLong() * 4);
+            const double aim = 2 * pixels + 300;
+            std::printf("  the item's pixels %.1f MiB; aim for the whole process: at most %.1f MiB (twice the pixels and 300)"
+                        " and 3 s a choice\n",
+                        pixels, aim);
+            const char* steps[] = {"first item chosen", "second item chosen", "first chosen again"};
+            for (int i = 0; i < 3; ++i) {
+                const QList<QByteArray> f = lines[i + 1].split(' ');
+                std::printf("  %-20s %6.2f s   peak %7.1f MiB (%.1f above the empty window: %.2f x the pixels)"
+                            "   resident after %s MiB\n",
+                            steps[i], f.value(0).toDouble() / 1000, f.value(1).toDouble(),
+                            f.value(1).toDouble() - emptyWindow.PeakMiB, (f.value(1).toDouble() - emptyWindow.PeakMiB) / pixels,
+                            f.value(2).constData());
+            }
+            if (!magick) continue;
+            // The peer decodes the same PNG and writes nothing.
+            const QString png = dir.filePath(QStringLiteral("item.png"));
+            const TRun theirs = ExtractPng(file, png) ? Run({Convert, png, QStringLiteral("null:")}, out) : TRun{};
+            if (!theirs.Ok) {
+                std::printf("  convert: failed\n");
+                continue;
+            }
+            const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
+            std::printf("  convert PNG null:    %6.2f s   peak %7.1f MiB (%.1f above convert of 1 x 1: %.2f x the pixels);"
+                        " window / convert above their empty runs: %.2f\n",
+                        theirs.Seconds, theirs.PeakMiB, theirAbove, theirAbove / pixels,
+                        (lines[1].split(' ').value(1).toDouble() - emptyWindow.PeakMiB) / theirAbove);
         }
         return 0;
     }

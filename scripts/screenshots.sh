@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Retakes the pictures in docs/ that README.md and docs/FEATURES.md show, from the program as built, on a
 # private X display (1400x900, openbox) with a fresh home folder, driving the window with xdotool as a user
-# would. docs/form-designer.png (tests/designer/demo) and docs/bitmap-editor-view.png (a screenshot test in
+# would. docs/form-designer.png (`designer_demo 3 docs/form-designer.png`) and docs/bitmap-editor-view.png (a screenshot test in
 # tests/bitmapeditor, ATELIER_SCREENSHOT_DIR) are not taken here.
 # Usage: scripts/screenshots.sh [PROGRAM [PICTURE...]]   (default build/release/app/atelier, every picture;
 # build/debug/app/atelier works; PICTURE is a name in docs/ without .png). SCREENSHOT_DISPLAY=:N picks the

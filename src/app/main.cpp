@@ -225,6 +225,10 @@ public:
     {
         if (FOwner) FOwner->LogMessage(Msg);
     }
+    void WithdrawMessage(const IResourceMessagePtr& Msg) override
+    {
+        if (FOwner) FOwner->WithdrawMessage(Msg);
+    }
     void Detach() { FOwner = nullptr; }
 
 private:
@@ -1100,6 +1104,12 @@ void TFormMain::LogMessage(const IResourceMessagePtr& Msg)
         FMessageFlushPosted = true;
         QMetaObject::invokeMethod(this, [this] { FlushMessages(); }, Qt::QueuedConnection);
     }
+}
+
+void TFormMain::WithdrawMessage(const IResourceMessagePtr& Msg)
+{
+    FMessageList->Remove(Msg);
+    UpdateActions();
 }
 
 void TFormMain::FlushMessages()

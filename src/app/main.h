@@ -163,6 +163,7 @@ public:
     QTreeView* ListViewMessages() const { return FListViewMessages; }
     TMessageListModel* MessageList() const { return FMessageList; }
     void LogMessage(const IResourceMessagePtr& Msg);
+    void WithdrawMessage(const IResourceMessagePtr& Msg);
     // Puts the messages logged since the last batch into the list.
     void FlushMessages();
     void MessagePaneHide();

@@ -313,9 +313,12 @@ void TBitmapEditor::LayersNotification(IBitmapEditorLayers*, IBitmapEditorLayer*
         break;
     case lnAdded:
         if (FLayers->GetCount() == 1 && Layer) {
+            // The layer takes the picture's memory; the base image starts again empty, which costs
+            // nothing until something is drawn on it.
             TBitmap32& pixels = Layer->GetBitmap();
-            pixels.Assign(FImageBitmap);
-            FImageBitmap.Clear(0);
+            const int width = FImageBitmap.Width(), height = FImageBitmap.Height();
+            pixels = std::move(FImageBitmap);
+            FImageBitmap.SetSize(width, height);
             pixels.Changed();
         }
         break;
@@ -592,8 +595,8 @@ void TBitmapEditor::ResizeImage(int NewWidth, int NewHeight, int OffsetX, int Of
         if (FImageBitmap.Width() != FImageWidth || FImageBitmap.Height() != FImageHeight) {
             auto onChange = std::move(FImageBitmap.OnChange);
             TFinally rebind([&] { FImageBitmap.OnChange = std::move(onChange); });
+            // A new size starts with every pixel 0.
             FImageBitmap.SetSize(FImageWidth, FImageHeight);
-            FImageBitmap.Clear(0);
             effective = true;
         }
         for (int i = 0; i < FLayers->GetCount(); ++i) {

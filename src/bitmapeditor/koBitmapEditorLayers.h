@@ -92,6 +92,8 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value) { FVisible = Value; }
     IBitmapEditor* BitmapEditor() const { return FBitmapEditor; }
+    // The rounded layer rectangle in image coordinates.
+    QRect LayerRect() const;
 
 protected:
     friend class TBitmapEditorLayers;
@@ -101,8 +103,6 @@ protected:
     virtual void DoDrawTo(TBitmap32& Buffer, bool Blend);
     virtual void DoSetPosition(const TFloatPoint& Value) { FPosition = Value; }
     void Notify(uint8_t Kind);
-    // The rounded layer rectangle in image coordinates.
-    QRect LayerRect() const;
 
 private:
     // The bitmap reported a change of Area (its own pixels).

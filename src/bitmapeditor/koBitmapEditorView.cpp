@@ -521,7 +521,17 @@ void TBitmapEditor::PaintLayers(TBitmap32& Buffer, const QRect& Clip)
     const QRect image = FImage->GetBitmapRect();
     const bool prepared = floating || FLayers->GetCount() > 0;
     uint32_t paints = 0;
-    if (prepared) {
+    // One opaque layer over the whole image, nothing floating: its pixels are what composing would
+    // give, so they are drawn as they are and no buffer of the picture's size is held.
+    TBitmapEditorLayer* single = !floating && FLayers->GetCount() == 1 ? FLayers->LayerAt(0) : nullptr;
+    const bool direct = single && (single->GetInternal() || single->GetEnabled()) && single->Visible() &&
+                        single->GetOpacity() == 255 && single->LayerRect() == QRect(0, 0, FImageWidth, FImageHeight);
+    if (direct) {
+        FLayerBuffer.reset();
+        FLayerBufferValid = QRect();
+        if (!(image & Clip).isEmpty()) FImage->DrawScaled(Buffer, Clip, single->GetBitmap());
+        ++paints;
+    } else if (prepared) {
         if (!FLayerBuffer) FLayerBuffer = std::make_unique<TBitmap32>();
         if (FLayerBuffer->Width() != FImageWidth || FLayerBuffer->Height() != FImageHeight) {
             FLayerBuffer->SetSize(FImageWidth, FImageHeight);

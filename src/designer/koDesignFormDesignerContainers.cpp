@@ -89,7 +89,13 @@ void TRunTimeComponentContainer::SetComponent(QObject* Value)
 void TRunTimeComponentContainer::SetShowCaption(bool Value)
 {
     if (!Value) {
-        if (FCaption) delete FCaption.data();
+        // Called from hideEvent too, while the form hides its children one by one: the caption is one
+        // of them, so it is hidden now and freed once that walk is over.
+        if (FCaption) {
+            FCaption->hide();
+            FCaption->deleteLater();
+            FCaption = nullptr;
+        }
         return;
     }
     if (!FComponent) return;

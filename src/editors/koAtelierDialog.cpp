@@ -216,6 +216,7 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
 TFrameAtelierDialog::~TFrameAtelierDialog()
 {
     StopTest();
+    WithdrawSharedIDs();
     FDialogDesigner->SetActive(false);
     FDialogDesigner->SetActiveForm(nullptr);
     FUndoManager->UnregisterUndoProvider(FUndoProvider);
@@ -387,8 +388,7 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
     FClean = TCleanPoint();
     if (!FResourceItem) return;
     NoteCleanPoint();
-    FSharedIDs.clear();
-    ReportSharedIDs(true);
+    ReportSharedIDs();
     FUndoManager->SaveState();
     LoadDialog(false);
     UpdateActions();
@@ -421,6 +421,7 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         // The controls point into the dialog that goes.
         StopTest();
         FreeDesignerControls();
+        WithdrawSharedIDs();
         FResourceItem = nullptr;
         UpdateActions();
         return;
@@ -443,7 +444,7 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     FUndoManager->CommitState(QStringLiteral("properties modified"));
     FUndoManager->SaveState();
     FLastUndoAction = maNone;
-    ReportSharedIDs(false);
+    ReportSharedIDs();
     FLockInspection = true;
     TFinally unlock([this] { FLockInspection = false; });
     LoadDialog(false);

@@ -8,6 +8,7 @@
 #include "shell/koAtelier.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -142,9 +143,11 @@ private:
     void NoteCleanPoint();
     // After an undo or redo: a dialog that is that again gets back its read bytes and form, unmarked.
     void ReturnToCleanPoint();
-    // Tells in the message log of controls that share an ID other than -1, once for each control that
-    // joins such a set; Quiet only takes note of them.
-    void ReportSharedIDs(bool Quiet);
+    // Keeps the message log telling of the controls that share an ID other than -1 as the dialog is: a
+    // set of controls that comes to share one is told once, and withdrawn when it no longer does.
+    void ReportSharedIDs();
+    // The dialog let go of: what was told of it goes.
+    void WithdrawSharedIDs();
 
     // designer handlers
     void DesignerSelectComponent(QObject* AComponent, bool MultiSelect);
@@ -209,8 +212,8 @@ private:
         bool ModuleMarked = true;
         int StructureChanges = 0;
     } FClean;
-    // The shared IDs known: "ID:count".
-    QSet<QString> FSharedIDs;
+    // The messages told, by the set of controls that share an ID ("ID:control,control...").
+    QHash<QString, IResourceMessagePtr> FSharedIDs;
     bool FUpdateActionsQueued = false;
 
     QToolBar* FToolBar1;

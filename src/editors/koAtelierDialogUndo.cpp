@@ -14,12 +14,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <QMimeData>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -196,7 +198,7 @@ void TFrameAtelierDialog::ReturnToCleanPoint()
 
 const char* const SSharedControlID = "Controls of the dialog share the ID %s: %s";
 
-void TFrameAtelierDialog::ReportSharedIDs(bool Quiet)
+void TFrameAtelierDialog::ReportSharedIDs()
 {
     if (!FResourceItem) return;
     // Labels (-1) may all share theirs.
@@ -204,23 +206,38 @@ void TFrameAtelierDialog::ReportSharedIDs(bool Quiet)
     TResourceDialogItems* items = FResourceItem->Items();
     for (int i = 0; i < items->Count(); ++i)
         if (TDialogResourceItemControl* control = items->Items(i); control->IDValue() != 0xFFFF) byID[control->IDValue()] << control;
-    QSet<QString> shared;
+    QHash<QString, IResourceMessagePtr> shared;
     for (auto it = byID.cbegin(); it != byID.cend(); ++it) {
         const QList<TDialogResourceItemControl*>& controls = it.value();
         if (controls.size() < 2) continue;
-        // Told again only when another control joins.
-        const QString key = QString::number(it.key()) + QLatin1Char(':') + QString::number(controls.size());
-        shared.insert(key);
-        if (Quiet || FSharedIDs.contains(key)) continue;
+        // Told again when the controls that share it change: the message names them and leads to one.
+        QString key = QString::number(it.key()) + QLatin1Char(':');
+        for (TDialogResourceItemControl* control : controls) key += QString::number(quintptr(control), 16) + QLatin1Char(',');
+        if (IResourceMessagePtr told = FSharedIDs.take(key)) {
+            shared.insert(key, told);
+            continue;
+        }
         QStringList names;
         for (TDialogResourceItemControl* control : controls) names << control->DisplayName();
         TCustomResourceIdentifier* id = controls.last()->ID();
         const QString idText = id->Symbol() ? id->Identifier() : id->Value();
-        TMessageContextScope scope(FResourceItem);
-        LogResourceMessage(std::make_shared<TResourceMessageItem>(
-            Format(QString::fromLatin1(SSharedControlID), {idText, names.join(QStringLiteral(", "))}), controls.last(), rmWarning));
+        auto message = std::make_shared<TResourceMessageItem>(
+            Format(QString::fromLatin1(SSharedControlID), {idText, names.join(QStringLiteral(", "))}), controls.last(), rmWarning);
+        {
+            TMessageContextScope scope(FResourceItem);
+            LogResourceMessage(message);
+        }
+        shared.insert(key, message);
     }
+    // What is left is no longer true.
+    WithdrawSharedIDs();
     FSharedIDs = shared;
+}
+
+void TFrameAtelierDialog::WithdrawSharedIDs()
+{
+    const QHash<QString, IResourceMessagePtr> told = std::exchange(FSharedIDs, {});
+    for (const IResourceMessagePtr& message : told) WithdrawResourceMessage(message);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -250,7 +267,7 @@ void TFrameAtelierDialog::EndItemUpdate(const QString& Action)
         FResourceItem->EndUpdate();
         FUndoManager->SaveState();
     }
-    ReportSharedIDs(false);
+    ReportSharedIDs();
     UpdateActions();
 }
 
@@ -283,7 +300,7 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         // Back where it was read or saved: the read bytes and form again, and no mark.
         ReturnToCleanPoint();
     }
-    ReportSharedIDs(true);
+    ReportSharedIDs();
     LoadDialog(true);
     UpdateActions();
 }

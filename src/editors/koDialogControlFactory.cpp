@@ -499,6 +499,45 @@ void Prepare(QWidget* Root, TDialogControlMode Mode)
     }
 }
 
+// Paints a widget's background as auto-fill would, without the widget counting as opaque.
+class TSeeThroughBackground : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(Watched)) {
+                QPainter painter(widget);
+                const QBrush brush = widget->palette().brush(widget->backgroundRole());
+                for (const QRect& rect : static_cast<QPaintEvent*>(Event)->region()) painter.fillRect(rect, brush);
+            }
+        return false;
+    }
+};
+
+// A widget drawn through an effect is not opaque, but Qt still counts its opaque children as covering
+// the widgets below: those then keep whatever they last painted there (another dialog's controls),
+// which the dimmed control lets show through. No part of the control counts as opaque.
+void DimSeeThrough(QWidget* Root)
+{
+    auto* filler = new TSeeThroughBackground(Root);
+    QList<QWidget*> widgets = Root->findChildren<QWidget*>();
+    widgets.prepend(Root);
+    for (QWidget* widget : widgets) {
+        if (widget->isWindow()) continue;
+        widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        if (widget->autoFillBackground()) {
+            widget->setAutoFillBackground(false);
+            widget->installEventFilter(filler);
+        }
+    }
+    auto* dim = new QGraphicsOpacityEffect(Root);
+    dim->setOpacity(0.4);
+    Root->setGraphicsEffect(dim);
+}
+
 } // namespace
 
 QString DialogControlClassKey(const QString& ClassName)
@@ -536,9 +575,7 @@ QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Par
         if (Control.Mode == dcmTest) {
             widget->hide();
         } else {
-            auto* dim = new QGraphicsOpacityEffect(widget);
-            dim->setOpacity(0.4);
-            widget->setGraphicsEffect(dim);
+            DimSeeThrough(widget);
         }
     } else if (Parent) {
         widget->show();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "kinds/koIconEncoder.h"
 #include "platform/BinaryReader.h"
@@ -55,9 +56,10 @@ std::unique_ptr<TBitmap> DecodeOtherPng(TStream& Stream, int64_t Start, const EI
     Stream.SetPosition(Start);
     TPngImage png;
     png.LoadFromStream(Stream);
-    auto color = std::make_unique<TBitmap>(
-        TBitmap::FromQImage(png.ToQImage().convertToFormat(QImage::Format_ARGB32)));
-    color->SetPixelFormat(pf32bit);
+    // Straight into the bitmap's rows (an ARGB32 pixel is a 32-bit bitmap's B, G, R, A): no picture of
+    // the whole size between them.
+    auto color = std::make_unique<TBitmap>(png.Width(), png.Height(), pf32bit);
+    for (int y = 0; y < png.Height(); ++y) png.ScanLineToArgb(y, reinterpret_cast<QRgb*>(color->ScanLine(y)));
     color->SetAlphaFormat(afDefined);
     return color;
 }
@@ -491,10 +493,14 @@ void TCustomIconCursorResourceItem::DecodeImage(TStream& Stream, TIconInfo& Icon
         mask = std::make_unique<TBitmap>(color->Width(), color->Height(), pf1bit);
         mask->SetPalette({clBlack, clWhite});
         mask->Fill(clBlack);
+        // Bit 1 (white) where alpha is 0, a row at a time.
         if (color->PixelFormat() == pf32bit)
-            for (int y = 0; y < color->Height(); ++y)
+            for (int y = 0; y < color->Height(); ++y) {
+                const uint8_t* pixels = std::as_const(*color).ScanLine(y);
+                uint8_t* bits = mask->ScanLine(y);
                 for (int x = 0; x < color->Width(); ++x)
-                    if (color->PixelAlpha(x, y) == 0) mask->SetPixel(x, y, clWhite);
+                    if (pixels[4 * x + 3] == 0) bits[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            }
     }
     FCurrentCompression = compression;
     FWidth = other ? color->Width() : encoder->Width();

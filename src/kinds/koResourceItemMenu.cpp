@@ -480,6 +480,9 @@ void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItem
         if (flags & MF_POPUP) {
             text = ReadMenuString(Data, (limit - count()) / 2);
             ReadStandardItems(Data, item->Items(), Depth + 1);
+            // A popup without text or entries is written as a plain entry, and a plain entry without text
+            // reads as a separator: it is one from the start, so that a save reads back as it was shown.
+            if (text.isEmpty() && item->Items()->Count() == 0) text = SeparatorCaption;
         } else {
             id = ReadWord(Data);
             text = ReadMenuString(Data, (limit - count()) / 2);

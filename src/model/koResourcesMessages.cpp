@@ -61,6 +61,13 @@ public:
         for (const auto& subscriber : subscribers) subscriber->LogMessage(Msg);
     }
 
+    void WithdrawMessage(const IResourceMessagePtr& Msg) override
+    {
+        if (!MessageLogActive()) return;
+        const TSubscriberList subscribers = *State().Subscribers;
+        for (const auto& subscriber : subscribers) subscriber->WithdrawMessage(Msg);
+    }
+
     void PushContext(IResourceMessageContextPtr Context) override
     {
         Context->SetContext(FContext);
@@ -168,6 +175,11 @@ void LogMessage(const QString& Msg, TResourceMessageKind Kind, TCustomResourceIt
 void LogResourceMessage(const IResourceMessagePtr& Msg)
 {
     if (MessageLogActive()) MessageLog()->LogMessage(Msg);
+}
+
+void WithdrawResourceMessage(const IResourceMessagePtr& Msg)
+{
+    if (Msg && MessageLogActive()) MessageLog()->WithdrawMessage(Msg);
 }
 
 void PushMessageContextDesc(const QString& Description, TCustomResourceItem* Item)

@@ -5,6 +5,7 @@
 
 #include "koResourcesItem.h"
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -44,12 +45,16 @@ class IResourceMessageLogSubscriber {
 public:
     virtual ~IResourceMessageLogSubscriber() = default;
     virtual void LogMessage(const IResourceMessagePtr& Msg) = 0;
+    // A message told before that is no longer true (what it was about changed back): a subscriber that
+    // lists messages takes it out.
+    virtual void WithdrawMessage(const IResourceMessagePtr&) {}
 };
 
 class IResourceMessageLog {
 public:
     virtual ~IResourceMessageLog() = default;
     virtual void LogMessage(const IResourceMessagePtr& Msg) = 0;
+    virtual void WithdrawMessage(const IResourceMessagePtr& Msg) = 0;
     virtual void PushContext(IResourceMessageContextPtr Context) = 0;
     virtual IResourceMessageContextPtr PopContext() = 0;
 };
@@ -102,10 +107,11 @@ private:
 class TResourceMessageItem : public TResourceMessage, public IResourceMessageItem {
 public:
     TResourceMessageItem(const QString& AMessage, QObject* AItem, TResourceMessageKind AKind);
-    QObject* GetItem() const override { return FItem; }
+    QObject* GetItem() const override { return FItem.data(); }
 
 private:
-    QObject* FItem;
+    // Messages outlive what they are about: a control deleted since leaves none to navigate to.
+    QPointer<QObject> FItem;
 };
 
 // Unit functions: what model code calls.
@@ -114,6 +120,7 @@ std::shared_ptr<IResourceMessageLog> MessageLog();
 bool MessageLogActive();
 void LogMessage(const QString& Msg, TResourceMessageKind Kind, TCustomResourceItem* Item = nullptr);
 void LogResourceMessage(const IResourceMessagePtr& Msg);
+void WithdrawResourceMessage(const IResourceMessagePtr& Msg);
 void PushMessageContextDesc(const QString& Description, TCustomResourceItem* Item = nullptr);
 void PushMessageContext(TCustomResourceItem* Item);
 void PopMessageContext();

@@ -51,7 +51,10 @@ void TBitmap32::SetSize(int width, int height)
     ATELIER_ASSERT(width >= 0 && height >= 0);
     if (width == 0 || height == 0) width = height = 0;
     if (width == FWidth && height == FHeight) return;
-    FPixels.assign(size_t(width) * size_t(height), 0);
+    // The old pixels go first, then a fresh block rather than a fill: its zeros are the system's,
+    // not yet resident.
+    FPixels = decltype(FPixels)();
+    FPixels = decltype(FPixels)(size_t(width) * size_t(height));
     FWidth = width;
     FHeight = height;
 }

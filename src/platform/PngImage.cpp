@@ -541,17 +541,45 @@ void TPngImage::AssignImage(const QImage& Image, bool WithAlpha)
     }
 }
 
+void TPngImage::ScanLineToArgb(int y, QRgb* Out) const
+{
+    const uint8_t* in = ScanLine(y);
+    if (FColorType == COLOR_PALETTE) {
+        // One lookup a pixel: every index's colour and alpha, as Pixel and PixelAlpha give them.
+        QRgb table[256];
+        for (int i = 0; i < 256; ++i) {
+            const TColor c = size_t(i) < FPalette.size() ? FPalette[size_t(i)] : clBlack;
+            const int alpha = FHasTransparency && i < FTransparency.size() ? uint8_t(FTransparency[i]) : 255;
+            table[i] = qRgba(GetRValue(c), GetGValue(c), GetBValue(c), alpha);
+        }
+        for (int x = 0; x < FWidth; ++x) Out[x] = table[in[x]];
+        return;
+    }
+    // The colour types as Pixel and PixelAlpha read them, a row at a time.
+    const uint16_t* key = FTransparentSample;
+    switch (FColorType) {
+    case COLOR_GRAYSCALE:
+        for (int x = 0; x < FWidth; ++x) Out[x] = qRgba(in[x], in[x], in[x], FHasTransparency && in[x] == key[0] ? 0 : 255);
+        break;
+    case COLOR_GRAYSCALEALPHA:
+        for (int x = 0; x < FWidth; ++x, in += 2) Out[x] = qRgba(in[0], in[0], in[0], in[1]);
+        break;
+    case COLOR_RGB:
+        for (int x = 0; x < FWidth; ++x, in += 3)
+            Out[x] = qRgba(in[0], in[1], in[2],
+                           FHasTransparency && in[0] == key[0] && in[1] == key[1] && in[2] == key[2] ? 0 : 255);
+        break;
+    default:
+        for (int x = 0; x < FWidth; ++x, in += 4) Out[x] = qRgba(in[0], in[1], in[2], in[3]);
+        break;
+    }
+}
+
 QImage TPngImage::ToQImage() const
 {
     if (Empty()) return {};
     QImage image(FWidth, FHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < FHeight; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < FWidth; ++x) {
-            const TColor c = Pixel(x, y);
-            out[x] = qRgba(GetRValue(c), GetGValue(c), GetBValue(c), PixelAlpha(x, y));
-        }
-    }
+    for (int y = 0; y < FHeight; ++y) ScanLineToArgb(y, reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include "Graphics.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <cstdint>
 
 class TBitmap;
@@ -76,6 +77,9 @@ public:
     // RGB at 8 bits (COLOR_RGB), or RGBA when WithAlpha.
     void AssignImage(const QImage& Image, bool WithAlpha);
     QImage ToQImage() const override;
+    // Row y as ARGB32 pixels (straight alpha, palette and tRNS resolved) into Out, Width() of them: the
+    // memory layout of a 32-bit bitmap row too.
+    void ScanLineToArgb(int y, QRgb* Out) const;
 
     // Converts to an RGB image of the same pixels with an alpha channel (COLOR_RGBALPHA, 8 bits).
     void ConvertToRGBA();

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 
+#include <algorithm>
+
 TMessageListModel::TMessageListModel(QObject* Parent) : QAbstractTableModel(Parent)
 {
     // One icon per kind, made once rather than per row.
@@ -51,6 +53,21 @@ bool TMessageListModel::Flush()
     FPending.clear();
     endInsertRows();
     return true;
+}
+
+void TMessageListModel::Remove(const IResourceMessagePtr& Msg)
+{
+    const auto isMsg = [&Msg](const TRow& Row) { return Row.Message == Msg; };
+    if (auto it = std::find_if(FPending.begin(), FPending.end(), isMsg); it != FPending.end()) {
+        FPending.erase(it);
+        return;
+    }
+    const auto it = std::find_if(FRows.begin(), FRows.end(), isMsg);
+    if (it == FRows.end()) return;
+    const int row = int(it - FRows.begin());
+    beginRemoveRows({}, row, row);
+    FRows.erase(it);
+    endRemoveRows();
 }
 
 void TMessageListModel::Clear()

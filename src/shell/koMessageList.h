@@ -28,6 +28,8 @@ public:
     bool Flush();
     // Drops every row and every message kept aside.
     void Clear();
+    // Drops the message's row, or the message kept aside.
+    void Remove(const IResourceMessagePtr& Msg);
 
     const IResourceMessagePtr& Message(int Row) const { return FRows[Row].Message; }
     // The description of the message's context, empty without one.

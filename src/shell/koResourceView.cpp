@@ -34,6 +34,11 @@ TResourceItemFrame::~TResourceItemFrame()
 
 void TResourceItemFrame::AttachItem(TCustomResourceItem* Item)
 {
+    // Given another item, the frame stops hearing from the one before, which may outlive it.
+    if (TCustomResourceItem* former = FResourceItem; former && former != Item) {
+        FResourceItem = nullptr;
+        former->Unsubscribe(this);
+    }
     // Views and editors show what the item decodes to.
     if (Item) Item->Decode();
     FResourceItem = Item;

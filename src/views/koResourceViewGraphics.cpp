@@ -633,9 +633,15 @@ const QCursor* TGraphicResourceItemView::GetTestCursor()
     return FTestCursor ? &*FTestCursor : nullptr;
 }
 
+void TGraphicResourceItemView::showEvent(QShowEvent* Event)
+{
+    TCustomResourceItemView::showEvent(Event);
+    if (FHasTestCursor && !FTestCursor) UpdateTestCursor();
+}
+
 void TGraphicResourceItemView::UpdateTestCursor()
 {
-    const QCursor* cursor = ResourceItem() ? GetTestCursor() : nullptr;
+    const QCursor* cursor = ResourceItem() && isVisible() ? GetTestCursor() : nullptr;
     for (QWidget* panel : {PanelPrimary, PanelRight, PanelBottom}) {
         if (cursor)
             panel->setCursor(*cursor);

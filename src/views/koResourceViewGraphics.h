@@ -90,6 +90,8 @@ public:
 
 protected:
     void LoadView() override;
+    // The live cursor is made when the view is first shown: a view that paints a thumbnail needs none.
+    void showEvent(QShowEvent* Event) override;
     // The bytes the image formats look at: the item's data as it is.
     virtual void GetImageData(TCustomResourceItem* Item, TStream& Stream);
 

@@ -161,6 +161,36 @@ TEST_F(BitmapEditorView, LayerChangesShowAtTheNextPaint)
     EXPECT_NE(Shown->Render().Pixel(at.x(), at.y()), 0xFF0000FFu);
 }
 
+// One opaque layer over the whole picture is drawn as it is, without a composed copy; it must show as
+// the composition would, pixels of every alpha, and it takes the picture's memory from the base image.
+TEST_F(BitmapEditorView, OneLayerShowsAsItsComposition)
+{
+    Show(200, 160, OpaqueImage(24, 20));
+    Editor().SetMagnification(5);
+    IBitmapEditorLayer* layer = Editor().GetLayers()->Add();
+    layer->SetEnabled(true);
+    EXPECT_EQ(layer->GetBitmap().Pixel(7, 9), PixelColor(7, 9));
+    const TBitmap32& base = Editor().GetImageBitmap();
+    for (int y = 0; y < base.Height(); ++y)
+        for (int x = 0; x < base.Width(); ++x) ASSERT_EQ(base.Pixel(x, y), 0u) << x << "," << y;
+    Editor().BeginUpdate();
+    TBitmap32& pixels = layer->GetBitmap();
+    // Clear with a colour left in, half transparent, and a row of opaque red.
+    for (int x = 0; x < 24; ++x) {
+        pixels.SetPixel(x, 2, 0x00FF00FFu);
+        pixels.SetPixel(x, 3, 0x8000FF00u);
+        pixels.SetPixel(x, 4, 0xFFFF0000u);
+    }
+    Editor().Changed(QStringLiteral("Draw"));
+    Editor().EndUpdate();
+    const QImage alone = Shown->Render().ToQImage().copy();
+    // A second layer that holds nothing makes the view compose them.
+    IBitmapEditorLayer* empty = Editor().GetLayers()->Add();
+    empty->SetEnabled(true);
+    EXPECT_EQ(Shown->Render().ToQImage(), alone);
+    EXPECT_EQ(alone.pixel(View().BitmapToControl(QPoint(5, 4)) + QPoint(2, 2)), 0xFFFF0000u);
+}
+
 // Pixels a layer reports by area are composed again there only; the picture must equal a composition
 // of everything, also where the change lay outside the part on show at the time.
 TEST_F(BitmapEditorView, PixelsReportedByAreaShowAsAfterAWholeComposition)

@@ -531,6 +531,31 @@ TEST_F(FormDesigner, NonVisualComponentsAreSelectedWithoutGrabsAndNeverTranspare
     EXPECT_TRUE(Designer->IsTransparentComponent(Sample->A));
 }
 
+TEST_F(FormDesigner, ClosingTheFormWithComponentCaptionsShownHidesThemSafely)
+{
+    // Hiding the form hides each child in turn; a caption is a sibling of its component's box, so the
+    // box must not delete it while the form goes through its children (it crashed on closing).
+    auto* timer = new QObject(Window.get());
+    timer->setObjectName(QStringLiteral("Timer1"));
+    Components::InsertComponent(Window.get(), timer);
+    Design({doDisplayGrid, doShowComponents, doShowComponentCaptions});
+    auto captions = [&] {
+        int shown = 0;
+        for (auto* caption : Window->findChildren<TRunTimeComponentCaption*>())
+            if (caption->isVisible() && caption->Text() == QStringLiteral("Timer1")) ++shown;
+        return shown;
+    };
+    ASSERT_EQ(captions(), 1);
+    for (int round = 0; round < 3; ++round) {
+        Window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(captions(), 0);
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        EXPECT_EQ(captions(), 1);
+    }
+}
+
 TEST_F(FormDesigner, SimpleSelectingReportsTheLimitedBandAndSelectsNothing)
 {
     Design();

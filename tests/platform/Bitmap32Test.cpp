@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <algorithm>
+
 namespace {
 
 TBitmap32 Numbered(int w, int h)
@@ -66,6 +70,38 @@ TEST(Bitmap32, SizeClearAndPixels)
 
     bmp.SetSize(5, 0);
     EXPECT_TRUE(bmp.Empty());
+}
+
+namespace {
+// The process's resident bytes now.
+int64_t ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+} // namespace
+
+// A big new bitmap (a layer's empty base, a grown canvas) costs memory only where it is drawn on, and
+// every pixel still reads 0, also after it held other pixels at another size.
+TEST(Bitmap32, ANewSizeCostsNoMemoryUntilDrawnOn)
+{
+    constexpr int64_t MiB = int64_t(1) << 20;
+    TBitmap32 bmp(300, 200);
+    bmp.Clear(0xFFFFFFFFu);
+    const int64_t before = ResidentBytes();
+    bmp.SetSize(4096, 4096); // 64 MiB
+    const int64_t allocated = ResidentBytes();
+    for (int y : {0, 2047, 4095}) {
+        EXPECT_EQ(bmp.Pixel(0, y), 0u);
+        EXPECT_EQ(bmp.Pixel(4095, y), 0u);
+    }
+    EXPECT_LT(allocated - before, 8 * MiB);
+    for (int y = 0; y < 1024; ++y) std::fill_n(bmp.ScanLine(y), 4096, 0xFF102030u);
+    EXPECT_GT(ResidentBytes() - before, 12 * MiB) << "a quarter drawn on is resident";
+    EXPECT_EQ(bmp.Pixel(100, 1024), 0u);
+    bmp.SetSize(300, 200);
+    for (int y = 0; y < 200; y += 50) EXPECT_EQ(bmp.Pixel(299, y), 0u);
 }
 
 TEST(Bitmap32, OutOfRangeAccessAsserts)

@@ -100,6 +100,19 @@ protected:
         Editor->ActionLock->trigger();
     }
     TDialogResourceItemControl* Control(int Index) const { return Find->Items()->Items(Index); }
+    // The rows of the Messages pane, their columns joined.
+    QStringList Messages() const
+    {
+        Form->FlushMessages();
+        QStringList texts;
+        QAbstractItemModel* model = Form->ListViewMessages()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList columns;
+            for (int column = 0; column < model->columnCount(); ++column) columns << model->index(row, column).data().toString();
+            texts << columns.join(QLatin1Char(' '));
+        }
+        return texts;
+    }
     // Save as Name in the test's folder, every warning answered OK: the file's text.
     QString SaveAs(const QString& Name)
     {
@@ -584,17 +597,7 @@ TEST_F(DialogEditorPaneGesture, TestModeRadioButtonsSwitchOffOnlyTheirGroup)
 // pasted into its own dialog, and an ID typed that another control has.
 TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
 {
-    const auto messages = [&] {
-        Form->FlushMessages();
-        QStringList texts;
-        QAbstractItemModel* model = Form->ListViewMessages()->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            QStringList columns;
-            for (int column = 0; column < model->columnCount(); ++column) columns << model->index(row, column).data().toString();
-            texts << columns.join(QLatin1Char(' '));
-        }
-        return texts;
-    };
+    const auto messages = [&] { return Messages(); };
     ASSERT_TRUE(messages().filter(QStringLiteral("share")).isEmpty());
     const struct {
         const char* Name;
@@ -631,6 +634,34 @@ TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
     Key(Qt::Key_C, Qt::ControlModifier);
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(messages().mid(before).filter(QStringLiteral("share")).isEmpty()) << messages().join('\n').toStdString();
+}
+
+// The message follows the dialog: an undo or an edit that ends the sharing takes it out of the pane, a
+// redo gives it again, and so does showing the dialog again, once however often it is shown.
+TEST_F(DialogEditorPaneGesture, TheMessageOfASharedIdFollowsTheDialog)
+{
+    const auto told = [&] { return Messages().filter(QStringLiteral("share the ID")); };
+    Click(Designed(Control(4)), QPoint(4, 4));
+    TypeInPane(QStringLiteral("ID"), QStringLiteral("IDC_WHAT"));
+    ASSERT_EQ(told().size(), 1) << Messages().join('\n').toStdString();
+    Click(Designed(Control(3)), QPoint(4, 4));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(Control(4)->IDValue(), Control(1)->IDValue());
+    EXPECT_TRUE(told().isEmpty()) << "undone";
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(Control(4)->IDValue(), Control(1)->IDValue());
+    EXPECT_EQ(told().size(), 1) << "redone";
+
+    for (int shown = 0; shown < 2; ++shown) {
+        Edit(Dialog(101));
+        EXPECT_TRUE(told().isEmpty()) << "another dialog shown";
+        Edit(Find);
+        EXPECT_EQ(told().size(), 1) << "shown again";
+    }
+    Click(Designed(Control(4)), QPoint(4, 4));
+    TypeInPane(QStringLiteral("ID"), QStringLiteral("IDCANCEL"));
+    EXPECT_TRUE(told().isEmpty()) << "its own ID typed back";
+    EXPECT_FALSE(Messages().isEmpty()) << "the pane keeps the messages of the file";
 }
 
 // Ctrl+Z in the pane's edit takes back what was typed there first; with nothing typed, the editor's

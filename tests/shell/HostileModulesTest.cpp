@@ -216,10 +216,11 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {Corpus + "/res/module--res-rcdata-ico-png-16384.res", 1,
          QStringLiteral("The picture of 16384 x 16384 pixels is not decoded: with the module's other pictures it "
                         "would hold more than 33554432 pixels (0 are decoded). Its data is kept unchanged.")},
-        // Pictures just under the budget (5792 x 5792): the window shows and edits one at twice its pixels
-        // (128 MiB each) and 300 MiB more.
-        {Corpus + "/res/module--res-icon-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
-        {Corpus + "/res/module--res-cursor-png-5792-x100.res", 100, QString(), -1, 3, 556 * MiB},
+        // Pictures just under the budget (5792 x 5792, 128 MiB at 32 bits): the window shows and edits one
+        // holding the item's pixels and the editor's layer, with the view's reduced copies and the live
+        // cursor's decoding on top; choosing the next lets the last one's go.
+        {Corpus + "/res/module--res-icon-png-5792-x100.res", 100, QString(), -1, 3, 384 * MiB},
+        {Corpus + "/res/module--res-cursor-png-5792-x100.res", 100, QString(), -1, 3, 384 * MiB},
         // Animations of such frames: each frame is made when it is shown, the view plays on.
         // Each frame is a whole budget: a few steps make each one after letting the last one go.
         {Corpus + "/res/module--res-ani-png-5792-x30.res", 1, QString(), -1, -1, 556 * MiB, 4},

@@ -476,6 +476,36 @@ TEST_F(MainWindow, MessagesArriveInBatchesByTheClock)
     EXPECT_EQ(model->rowCount(), 0);
 }
 
+// A message withdrawn (no longer true) leaves the list, whether listed already or still to come; the
+// others stay in their order.
+TEST_F(MainWindow, AWithdrawnMessageLeavesTheList)
+{
+    qint64 now = 1000;
+    Form->SetClock([&now] { return now; });
+    const TMessageListModel* model = Form->MessageList();
+    const auto texts = [model] {
+        QStringList result;
+        for (int i = 0; i < model->rowCount(); ++i) result << model->Text(i);
+        return result;
+    };
+    const auto message = [](const char* Text) { return std::make_shared<TResourceMessage>(QString::fromLatin1(Text), rmWarning); };
+    const IResourceMessagePtr listed = message("listed"), kept = message("kept"), coming = message("coming"),
+                              last = message("last");
+    LogResourceMessage(listed);
+    LogResourceMessage(kept);
+    now += 250;
+    LogResourceMessage(coming);
+    LogResourceMessage(last);
+    ASSERT_EQ(texts(), (QStringList{"listed", "kept", "coming"}));
+    WithdrawResourceMessage(listed);
+    WithdrawResourceMessage(last);
+    EXPECT_EQ(texts(), (QStringList{"kept", "coming"}));
+    Settle();
+    EXPECT_EQ(texts(), (QStringList{"kept", "coming"})) << "what was still to come does not come";
+    WithdrawResourceMessage(listed);
+    EXPECT_EQ(texts(), (QStringList{"kept", "coming"}));
+}
+
 TEST_F(MainWindow, DroppedModuleOpensAndOtherFilesBecomeResources)
 {
     Form->DropFiles({ResFile, Dir.filePath("ignored.bin")});

@@ -195,3 +195,36 @@ TEST_F(Framework, ErrorFrameShowsItsText)
     frame.SetText("Failed to initialize resource view:\r&Bad data");
     EXPECT_EQ(frame.Text(), "Failed to initialize resource view:\r&Bad data");
 }
+
+namespace {
+// An editor that notes what it hears from which item.
+class TListeningEditor : public TCustomResourceItemEditor {
+public:
+    QList<std::pair<TCustomResourceItem*, TResourceItemNotification>> Heard;
+    void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override
+    {
+        Heard.append({Item, Notification});
+        TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    }
+};
+} // namespace
+
+// Given another item, an editor stops hearing from the first, which may outlive it.
+TEST_F(Framework, AnEditorGivenAnotherItemLetsGoOfTheFirst)
+{
+    auto first = std::make_unique<TTestItem>(TResourceIdent("X"));
+    auto second = std::make_unique<TTestItem>(TResourceIdent("Y"));
+    auto editor = std::make_unique<TListeningEditor>();
+    editor->SetResourceItem(first.get());
+    editor->SetResourceItem(second.get());
+    EXPECT_EQ(editor->ResourceItem(), second.get());
+    EXPECT_TRUE(editor->Heard.contains(std::pair<TCustomResourceItem*, TResourceItemNotification>(first.get(), rnUnsubscribe)));
+    editor->Heard.clear();
+    first->SetData("changed");
+    EXPECT_TRUE(editor->Heard.isEmpty());
+    second->SetData("changed");
+    EXPECT_FALSE(editor->Heard.isEmpty());
+    // The editor going first leaves the first item nobody to tell.
+    editor.reset();
+    first.reset();
+}

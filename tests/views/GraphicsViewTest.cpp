@@ -623,6 +623,29 @@ TEST_F(GraphicsView, CursorWithoutALiveCursorSaysSo)
     EXPECT_TRUE(view->GetImageSize(size)) << "the picture still shows";
 }
 
+// A view that only paints a thumbnail (a variant's button) makes no live cursor, which decodes the
+// whole cursor again; the view on show makes it.
+TEST_F(GraphicsView, LiveCursorIsMadeWhenTheViewIsFirstShown)
+{
+    TKeyedPictureItem item(KeyedBitmap(), clNone, TResourceIdent::FromOrdinal(RT_CURSOR), QByteArray("no cursor"));
+    auto view = std::make_unique<TGraphicResourceItemView>();
+    view->SetResourceItem(&item);
+    QSize size;
+    ASSERT_TRUE(view->GetImageSize(size));
+    QImage thumbnail(size, QImage::Format_ARGB32);
+    thumbnail.fill(Qt::transparent);
+    {
+        QPainter canvas(&thumbnail);
+        view->Draw(canvas, thumbnail.rect());
+    }
+    EXPECT_NE(thumbnail.pixel(0, 0), qRgba(0, 0, 0, 0)) << "the thumbnail is painted";
+    EXPECT_TRUE(view->PanelError->isHidden()) << "no cursor was tried";
+    view->resize(300, 200);
+    view->show();
+    EXPECT_FALSE(view->PanelError->isHidden());
+    EXPECT_EQ(view->LabelError->text(), "Failed to load live cursor preview");
+}
+
 TEST_F(GraphicsView, CursorItemBecomesTheMousePointerOverThePanes)
 {
     TKeyedPictureItem item(KeyedBitmap(), clNone, TResourceIdent::FromOrdinal(RT_CURSOR), Cursor2x2());
