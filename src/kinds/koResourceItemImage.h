@@ -88,6 +88,8 @@ public:
     using TResourceItem::AssignTo;
     virtual void Assign(const TGraphic& Source);
     virtual void AssignTo(TGraphic& Dest);
+    // A picture reads its header when loaded (its pixels wait for the module's budget) and shows its size.
+    bool CanDeferDecoding() const override { return false; }
 
 protected:
     virtual int GetHeight() const = 0;

@@ -192,6 +192,7 @@ TRegistrySingleton<TRCItemWriterDatabase, TRCItemWriterDatabase>& Registry()
 // What the item writes as data: its file form when its kind saves files.
 QByteArray ItemData(TCustomResourceItem* Item)
 {
+    Item->Decode();
     TMemoryStream stream;
     if (Item->ClassType()->Capabilities().Contains(rcSave))
         Item->SaveToFileStream(stream);
@@ -504,6 +505,7 @@ public:
             FItemSet.insert(item);
             FItems.push_back({item, item->Filename(), item->Modified()});
             if (item->ResourceType() == TextIncludeType()) {
+                item->Decode();
                 TMemoryStream data;
                 item->SaveToStream(data);
                 FTextIncludes.emplace_back(item, data.ToByteArray());
@@ -1544,6 +1546,8 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             }
         }
         previous = item;
+        // Writers write what the item decodes to.
+        item->Decode();
         // One writer for the items of a type that it handles; an item with a file name and one
         // without may need different writers.
         const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(item);

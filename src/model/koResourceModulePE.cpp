@@ -251,6 +251,8 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
     TFinally end([&] { DoProgress(psEnd, FProgressCount, FProgressMax, QString::fromLatin1(SLoading)); });
     TUpdateGuard batch(module.get());
     TProgressPacer pacer;
+    // Entries that share data share the file's bytes; one item of a kind decodes them, the others when needed.
+    TSharedResourceData shared;
     for (const TPEResource& resource : resources) {
         try {
             // A name in the directory stays a name, whatever its text ("#12" too).
@@ -262,7 +264,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderPE::LoadFromFile(con
                                          ? QByteArray()
                                          : SharedSlice(bytes, resource.Data.constData() - bytes.constData(),
                                                        resource.Data.size()));
-            TCustomResourceItem* item = LoadResourceItem(module.get(), type, name, resource.Language, data, data.Size());
+            TCustomResourceItem* item = LoadResourceItem(module.get(), type, name, resource.Language, data, data.Size(), {}, &shared);
             ++FProgressCount;
             if (pacer.Due()) DoProgress(psProgress, FProgressCount, FProgressMax, ResourceItemProgressText(item));
         } catch (const EAbort&) {

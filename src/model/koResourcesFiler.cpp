@@ -377,7 +377,7 @@ namespace {
 TCustomResourceItem* LoadResourceItemAs(TResourceItemClass Kind, TCustomResourceModule* Module,
                                         const TResourceIdent& ResourceType, const TResourceIdent& Name,
                                         uint16_t Language, TStream& Data, int64_t Size,
-                                        const std::function<void(TCustomResourceItem*)>& BeforeLoad)
+                                        const std::function<void(TCustomResourceItem*)>& BeforeLoad, bool Defer)
 {
     TCustomResourceItem* item = nullptr;
     if (Kind->Capabilities().Contains(rcSingle)) item = Module->Find(ResourceType, Name, Language);
@@ -393,6 +393,13 @@ TCustomResourceItem* LoadResourceItemAs(TResourceItemClass Kind, TCustomResource
         TMessageContextScope context(item);
         if (BeforeLoad) BeforeLoad(item);
         const int64_t start = Data.Position();
+        // Another item of this kind decoded the same bytes: this one decodes them when first needed. Groups
+        // bind their children when loaded, and children are bound by them: both decode now.
+        if (Defer && created && !Kind->Capabilities().Contains(rcSingle) && !Kind->ParentClass() && !item->IsGroup() &&
+            item->CanDeferDecoding()) {
+            item->DeferDecoding(ReadResourceBytes(Data, Size));
+            return item;
+        }
         item->LoadFromStream(Data, Size);
         item->SetSize(static_cast<int>(Size));
         // An item that took one resource keeps its bytes; one that more resources merge into cannot.
@@ -411,7 +418,8 @@ TCustomResourceItem* LoadResourceItemAs(TResourceItemClass Kind, TCustomResource
 
 TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TResourceIdent& AResourceType,
                                       const TResourceIdent& AName, uint16_t Language, TStream& Data, int64_t Size,
-                                      const std::function<void(TCustomResourceItem*)>& BeforeLoad)
+                                      const std::function<void(TCustomResourceItem*)>& BeforeLoad,
+                                      TSharedResourceData* Shared)
 {
     // Items keep names upper-case: look them up the same way.
     const TResourceIdent ResourceType = NormalizeResourceIdent(AResourceType);
@@ -421,8 +429,13 @@ TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TReso
     if (!kind)
         throw Exception(Format(QString::fromLatin1(SUnknownResourceType), {ResourceTypeToFriendlyName(ResourceType)}));
     const TResourceItemClass generic = TResourceItemGeneric::ClassInfo();
+    const auto* bytes = Shared ? dynamic_cast<TResourceDataStream*>(&Data) : nullptr;
+    const char* at = bytes ? bytes->Bytes().constData() + start : nullptr;
     try {
-        return LoadResourceItemAs(kind, Module, ResourceType, Name, Language, Data, Size, BeforeLoad);
+        TCustomResourceItem* item = LoadResourceItemAs(kind, Module, ResourceType, Name, Language, Data, Size,
+                                                       BeforeLoad, at && Shared->Decoded(at, Size, kind));
+        if (at) Shared->Note(at, Size, kind);
+        return item;
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -431,5 +444,5 @@ TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TReso
         if (kind == generic) throw;
     }
     Data.SetPosition(start);
-    return LoadResourceItemAs(generic, Module, ResourceType, Name, Language, Data, Size, BeforeLoad);
+    return LoadResourceItemAs(generic, Module, ResourceType, Name, Language, Data, Size, BeforeLoad, false);
 }

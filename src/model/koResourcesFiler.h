@@ -12,12 +12,15 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class TStream;
 class TCustomResourceModule;
 class TCustomResourceModuleFiler;
 class TCustomResourceItem;
+class TResourceItemClassInfo;
 
 class TResourceFileType {
 public:
@@ -425,12 +428,29 @@ QString ResourceItemProgressText(const TCustomResourceItem* Item);
 // write (each logged as a warning), sorted by type and then name.
 std::vector<TCustomResourceItem*> WritableResourceItems(TCustomResourceModule* Module);
 
+// What one load decoded, for data that several entries of a module file share: the bytes (where they lie
+// in the file's memory and how many) and the kind that decoded them.
+class TSharedResourceData {
+public:
+    bool Decoded(const char* Data, int64_t Size, const TResourceItemClassInfo* Kind) const
+    {
+        return FDecoded.count({Data, Size, Kind}) != 0;
+    }
+    void Note(const char* Data, int64_t Size, const TResourceItemClassInfo* Kind) { FDecoded.insert({Data, Size, Kind}); }
+
+private:
+    std::set<std::tuple<const char*, int64_t, const TResourceItemClassInfo*>> FDecoded;
+};
+
 // Loads one resource of a module file as the first kind that handles its type, name and data. A kind that
 // fails is logged as an error and the resource is read again, from the start of its data, as raw data;
 // only a failure of that too reaches the caller. BeforeLoad runs after the item joined the module and
 // before it reads (readers set header fields and report progress there). Returns the item.
+// With Shared, and Data a TResourceDataStream: bytes an item of the same kind already decoded in this
+// load are kept undecoded by the new item (DeferDecoding), unless it takes children or merges resources.
 TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TResourceIdent& ResourceType,
                                       const TResourceIdent& Name, uint16_t Language, TStream& Data, int64_t Size,
-                                      const std::function<void(TCustomResourceItem*)>& BeforeLoad = {});
+                                      const std::function<void(TCustomResourceItem*)>& BeforeLoad = {},
+                                      TSharedResourceData* Shared = nullptr);
 
 void koResourcesFiler_Finalize();

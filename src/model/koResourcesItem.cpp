@@ -370,6 +370,8 @@ void TCustomResourceItem::NotifySubscribers(TResourceItemNotification Notificati
 
 void TCustomResourceItem::BeginUpdate()
 {
+    // A change starts from what the bytes decode to.
+    Decode();
     // Anything but the name changes in this batch.
     FNameOnlyBatch = false;
     DropChangedData();
@@ -417,6 +419,7 @@ void TCustomResourceItem::UnlockUpdate()
 
 void TCustomResourceItem::Changing()
 {
+    Decode();
     if (FUpdateCount > 0 || FLockUpdate > 0) return;
     if (FModule) FModule->ItemNotification(this, rnChanging);
     NotifySubscribers(rnChanging);
@@ -456,8 +459,40 @@ void TCustomResourceItem::KeepLoadedData(const QByteArray& Bytes)
     FSize = static_cast<int>(Bytes.size());
 }
 
+void TCustomResourceItem::DeferDecoding(const QByteArray& Bytes)
+{
+    KeepLoadedData(Bytes);
+    FDecodePending = true;
+}
+
+void TCustomResourceItem::Decode()
+{
+    if (!FDecodePending) return;
+    FDecodePending = false;
+    const QByteArray bytes = FLoadedData;
+    try {
+        // Decoding is no change: nobody hears of it and the item keeps the bytes it was read with.
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        TResourceDataStream data(bytes);
+        LoadFromStream(data, bytes.size());
+    } catch (...) {
+        KeepLoadedData(bytes);
+        throw;
+    }
+    KeepLoadedData(bytes);
+    if (FAfterLoadPending) {
+        FAfterLoadPending = false;
+        const bool modified = FModified;
+        AfterLoad();
+        FModified = modified;
+    }
+}
+
 void TCustomResourceItem::DropLoadedData()
 {
+    // The bytes are all an item whose decoding was put off holds.
+    Decode();
     if (FHasLoadedData) {
         FHasLoadedData = false;
         FLoadedData.clear();
@@ -494,6 +529,7 @@ void TCustomResourceItem::SaveToStream(TStream&) { throw EInvalidOperation(QStri
 
 void TCustomResourceItem::AfterLoad()
 {
+    if (FDecodePending) FAfterLoadPending = true;
     if (FItems)
         for (TCustomResourceItem* child : *FItems) child->AfterLoad();
     FModified = false;

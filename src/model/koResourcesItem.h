@@ -325,6 +325,19 @@ public:
     void SaveDataToStream(TStream& Stream);
     QByteArray DataBytes();
 
+    // Decoding put off: a reader that already decoded the same bytes as an item of this kind (data shared
+    // by several entries of a module) keeps Bytes as the item's read bytes, and the item decodes them when
+    // it is first needed, so a hundred entries of one large template cost one decoding until they are
+    // looked at. The bytes are the item's as read: sizes, writers and copies take them as they stand.
+    void DeferDecoding(const QByteArray& Bytes);
+    bool DecodePending() const { return FDecodePending; }
+    // Whether a reader may put decoding off; kinds that decode little when read and show what they read
+    // unasked (a picture's size in the tree) decode at once.
+    virtual bool CanDeferDecoding() const { return true; }
+    // Decodes the kept bytes when decoding was put off; before anything reads or changes what the kind
+    // decodes (views, editors, the inspector, search, the script writer; every change does it itself).
+    void Decode();
+
     // Place
     TCustomResourceModule* Module() const { return FModule; }
     void SetModule(TCustomResourceModule* Value) { DoSetModule(Value); }
@@ -443,6 +456,9 @@ private:
     bool FDestroying = false;
     bool FHasLoadedData = false;
     QByteArray FLoadedData;
+    bool FDecodePending = false;
+    // AfterLoad ran while decoding was put off: it runs again once the item is decoded.
+    bool FAfterLoadPending = false;
     // The open batch changes the name alone so far.
     bool FNameOnlyBatch = false;
     void DropChangedData();

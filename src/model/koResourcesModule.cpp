@@ -294,7 +294,11 @@ bool TCustomResourceModule::EnumerateItems(void* Context, const TEnumerateResour
     if (!Callback) return false;
     bool Continue = true;
     if (FItems)
-        for (int i = 0; Continue && i < FItems->Count(); ++i) Continue = FItems->Items(i)->EnumerateItems(Context, Callback);
+        for (int i = 0; Continue && i < FItems->Count(); ++i) {
+            // Callbacks look at what the items decode to (their elements too).
+            FItems->Items(i)->Decode();
+            Continue = FItems->Items(i)->EnumerateItems(Context, Callback);
+        }
     return Continue;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -237,18 +238,17 @@ private:
                      .arg(size)
                      .arg(Hex(rva)));
         // Data shared by several entries (legal, and common for language variants) is read once and the
-        // entries share its bytes; distinct ranges that together hold more than the file would make a
-        // small file claim far more memory than it holds. Each entry still becomes an item that decodes
-        // its own copy (a dialog of thousands of controls a hundred times over), so the shared bytes are
-        // also counted per entry, up to SharedReadFactor times the file.
+        // entries share its bytes; the model decodes it once too. Distinct ranges that together hold more
+        // than the file would make a small file claim far more memory than it holds (each decoded apart).
         const quint64 key = (quint64(rva) << 32) | size;
         const auto cached = FLoaded.constFind(key);
-        FEntryBytes += size;
         if (cached == FLoaded.constEnd()) FLoadedBytes += size;
-        if (FLoadedBytes > uint64_t(FFileSize) || FEntryBytes > SharedReadFactor * uint64_t(FFileSize))
-            Fail(QStringLiteral("The resource data entry at offset %1 overlaps others: together they hold more "
-                                "bytes than the file.")
-                     .arg(Hex(uint64_t(at))));
+        if (FLoadedBytes > uint64_t(FFileSize))
+            Fail(QStringLiteral("The resource data entry at offset %1 (type %2, name %3, language %4) cannot be held: "
+                                "its data overlaps that of other entries, and together they hold more bytes than "
+                                "the file.")
+                     .arg(Hex(uint64_t(at)), IdentText(resource.Type), IdentText(resource.Name))
+                     .arg(resource.Language));
         if (cached != FLoaded.constEnd()) {
             resource.Data = *cached;
             return;
@@ -267,8 +267,6 @@ private:
     QSet<uint32_t> FVisited;
     QHash<quint64, QByteArray> FLoaded;
     uint64_t FLoadedBytes = 0;
-    uint64_t FEntryBytes = 0;
-    static constexpr uint64_t SharedReadFactor = 32;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -603,6 +601,9 @@ public:
         for (const auto& [type, names] : types)
             for (const auto& [name, languages] : names)
                 for (const auto& [language, data] : languages) {
+                    // Resources that share their bytes (entries that shared data when read) share them here.
+                    if (!data.isEmpty() && !FDataAt.emplace(std::pair(data.constData(), data.size()), cursor).second)
+                        continue;
                     cursor = AlignUp(cursor + uint64_t(data.size()), 8);
                     if (cursor > MaxBlobSize) Fail(QStringLiteral("The resources are too large for a module."));
                 }
@@ -653,9 +654,11 @@ public:
                 for (const auto& [language, data] : languages) {
                     writeEntry(languageSlot, language, uint32_t(nextEntry));
                     languageSlot += DirectoryEntrySize;
-                    Store32(dest + nextEntry, uint32_t(nextData) + rva);
+                    const uint64_t at = data.isEmpty() ? nextData : FDataAt.at(std::pair(data.constData(), data.size()));
+                    Store32(dest + nextEntry, uint32_t(at) + rva);
                     Store32(dest + nextEntry + 4, uint32_t(data.size()));
                     nextEntry += DataEntrySize;
+                    if (at != nextData) continue; // placed with an earlier resource
                     const uint64_t end = AlignUp(nextData + uint64_t(data.size()), 8);
                     if (!data.isEmpty()) pieces.push_back({data.constData(), data.size(), data, false});
                     if (end > nextData + uint64_t(data.size()))
@@ -693,6 +696,7 @@ private:
 
     const TTypeMap& FTypes;
     std::map<QString, uint64_t> FStrings; // exact text -> offset, shared by equal names
+    std::map<std::pair<const char*, qsizetype>, uint64_t> FDataAt; // resource bytes -> offset
     uint64_t FEntriesStart = 0;
     uint64_t FDataStart = 0;
     int64_t FSize = 0;

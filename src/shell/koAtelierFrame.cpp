@@ -387,6 +387,7 @@ void TFrameAtelier::MsgRegroupItem(TCustomResourceItem* Item)
 void TFrameAtelier::MsgRecreateItem(TCustomResourceItem* Item)
 {
     if (!FResourceModule || TopItem(Item)->Module() != FResourceModule.get()) return;
+    Item->Decode();
     TMemoryStream data;
     Item->SaveToStream(data);
     data.Seek(0, soBeginning);

@@ -72,7 +72,11 @@ void TResourceItemButton::UpdateGlyph(QImage& Glyph, QString& Title, QString& De
 {
     if (!FResourceItem) return;
     if (Title.isEmpty()) Title = FResourceItem->Description();
-    if (TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(FResourceItem)) {
+    TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(FResourceItem);
+    // An item whose decoding was put off (data shared with another entry) is decoded for a thumbnail only: a
+    // node's variants would otherwise decode every copy of a large template as soon as it is chosen.
+    if (factory && FResourceItem->DecodePending() && !factory->DrawsPictures()) factory = nullptr;
+    if (factory) {
         try {
             IResourceItemViewPtr view = factory->CreateView();
             view->SetResourceItem(FResourceItem);

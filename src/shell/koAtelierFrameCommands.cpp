@@ -122,6 +122,7 @@ void MoveLayoutWidget(QBoxLayout* Layout, QWidget* Widget, int Index)
 
 void SaveResourceItemToFile(TCustomResourceItem* Item, const QString& Filename)
 {
+    Item->Decode();
     TMemoryStream data;
     Item->SaveToFileStream(data);
     const QByteArray bytes = data.ToByteArray();
@@ -938,6 +939,7 @@ void TAtelierItemCommands::ChildLoad()
     std::optional<TMemoryStream> backup;
     if (Can(target, rcWrite)) {
         backup.emplace();
+        target->Decode();
         target->SaveToStream(*backup);
     }
     // Nobody hears of the load until it succeeded: put back as it was, the variant leaves the module

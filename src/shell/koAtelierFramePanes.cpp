@@ -202,6 +202,8 @@ void TFrameAtelier::SetViewItem(TCustomResourceItem* Item)
     AttachView(nullptr);
     FViewResourceItem = Item;
     if (Item) {
+        // Factories choose by what the item holds.
+        Item->Decode();
         if (TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(Item)) AttachView(factory);
     } else {
         FPreviewMenuTag = nullptr;
@@ -215,6 +217,7 @@ void TFrameAtelier::SetEditItem(TCustomResourceItem* Item)
     AttachEditor(nullptr);
     FEditResourceItem = Item;
     if (Item) {
+        Item->Decode();
         if (TResourceItemEditorFactoryClass factory = ResourceItemEditorDatabase()->Find(Item)) AttachEditor(factory);
     } else {
         FEditMenuTag = nullptr;
@@ -311,6 +314,7 @@ void TFrameAtelier::SetInspectItem(TCustomResourceItem* Item)
     }
     FInspectResourceItem = Item;
     if (Item) {
+        Item->Decode();
         FPropertyInspector = GetItemPropertyInspector(Item);
         if (FPropertyInspector) {
             FPropertyInspector->SetResourceItem(Item);

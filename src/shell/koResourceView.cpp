@@ -39,6 +39,8 @@ void TResourceItemFrame::AttachItem(TCustomResourceItem* Item)
         FResourceItem = nullptr;
         former->Unsubscribe(this);
     }
+    // Views and editors show what the item decodes to.
+    if (Item) Item->Decode();
     FResourceItem = Item;
     if (Item) Item->Subscribe(this);
 }

@@ -95,6 +95,8 @@ public:
     virtual bool Handles(TCustomResourceItem* ResourceItem) const = 0;
     virtual bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data) const = 0;
     virtual IResourceItemViewPtr CreateView() const = 0;
+    // The views draw pictures (GetImageSize can be true): only they make the variant buttons' thumbnails.
+    virtual bool DrawsPictures() const = 0;
     // Empty type and name: the factory is asked for any item.
     void Register(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, int Priority) const;
     void Register(int Priority) const;
@@ -133,6 +135,13 @@ public:
             return T::CreateView();
         else
             AssertionFailure("abstract view factory", __FILE__, __LINE__);
+    }
+    bool DrawsPictures() const override
+    {
+        if constexpr (requires { T::DrawsPictures(); })
+            return T::DrawsPictures();
+        else
+            return false;
     }
 };
 

@@ -33,6 +33,7 @@ class TCompressedBitmapResourceItemViewFactory {
 public:
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
     static IResourceItemViewPtr CreateView();
+    static bool DrawsPictures() { return true; }
 };
 
 void koResourceViewCompressedBitmap_Initialize();

@@ -160,6 +160,7 @@ public:
     static bool Handles(TCustomResourceItem* ResourceItem);
     static bool Handles(const TResourceIdent& ResourceType, const TResourceIdent& ResourceName, TStream* Data);
     static IResourceItemViewPtr CreateView();
+    static bool DrawsPictures() { return true; }
 };
 
 void koResourceViewGraphics_Initialize();

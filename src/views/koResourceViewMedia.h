@@ -120,6 +120,7 @@ class TMediaResourceItemViewFactory {
 public:
     static bool Handles(const TResourceIdent&, const TResourceIdent&, TStream* Data) { return MediaSignatureRIFF(Data); }
     static IResourceItemViewPtr CreateView();
+    static bool DrawsPictures() { return true; }
 };
 
 void koResourceViewMedia_Initialize();

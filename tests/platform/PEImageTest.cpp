@@ -541,14 +541,12 @@ TEST(PEImage, ReadsARepeatedResourceOnceWithAWarning)
     }
 }
 
-TEST(PEImage, RefusesDataEntriesThatClaimMoreThanTheFile)
+TEST(PEImage, ReadsSharedDataOnceAndRefusesOverlapsBeyondTheFile)
 {
-    // 200 languages whose data entries each claim the same 3 KB, in different ways (shifted by one byte)
-    // or all through one data entry: a tiny file would otherwise expand to 600 KB, each entry an item
-    // that keeps and decodes its own copy.
-    for (const bool shared : {false, true}) {
-        SCOPED_TRACE(shared ? "one shared data entry" : "shifted data entries");
-        const int count = 200;
+    // 200 languages whose data entries each claim 3 KB of a 4 KB section, all through one data entry or
+    // each shifted by one byte from the last.
+    const int count = 200;
+    const auto languages = [&](bool shared) {
         QByteArray d(0x60 + 8 * count + 16 * count, '\0');
         Put16(d, 0x0E, 1);
         Put32(d, 0x10, 10);
@@ -566,28 +564,31 @@ TEST(PEImage, RefusesDataEntriesThatClaimMoreThanTheFile)
             Put32(d, entries + 16 * entry + 4, 0xC00);
         }
         d.resize(0x1000);
-        const QString message = ErrorOf([&] { TPEImage(ResourceImage(d).Build()).Resources(); });
-        EXPECT_TRUE(message.contains("overlaps others")) << message.toStdString();
+        return ResourceImage(d).Build();
+    };
+    // Shared data is legal: every entry reads it, and the entries share one copy of it (or the image's bytes).
+    for (const TPEImage::TDataMode mode : {TPEImage::Copy, TPEImage::View}) {
+        const QByteArray image = languages(true);
+        const QList<TPEResource> resources = TPEImage(image).Resources({}, mode);
+        ASSERT_EQ(resources.size(), count);
+        for (const TPEResource& resource : resources) {
+            EXPECT_EQ(resource.Data, resources[0].Data);
+            EXPECT_EQ(resource.Data.constData(), resources[0].Data.constData());
+        }
+        EXPECT_EQ(resources[0].Data.size(), 0xC00);
+        // Written back, they share one copy of it again, and each entry reads it.
+        const QByteArray saved = ReplacePEResources(image, resources);
+        EXPECT_LT(saved.size(), image.size() + 0x2000);
+        const QList<TPEResource> reread = TPEImage(saved).Resources({}, mode);
+        ASSERT_EQ(reread.size(), count);
+        for (const TPEResource& resource : reread) EXPECT_EQ(resource.Data, resources[0].Data);
     }
-    // Entries that share data within the file's size are read, each with the shared bytes.
-    QByteArray d(0x200, '\0');
-    Put16(d, 0x0E, 1);
-    Put32(d, 0x10, 10);
-    Put32(d, 0x14, 0x80000018);
-    Put16(d, 0x18 + 0x0E, 1);
-    Put32(d, 0x28, 1);
-    Put32(d, 0x2C, 0x80000030);
-    Put16(d, 0x30 + 0x0E, 4);
-    for (int i = 0; i < 4; ++i) {
-        Put32(d, 0x40 + 8 * i, uint32_t(0x400 + i));
-        Put32(d, 0x44 + 8 * i, 0x60);
-    }
-    Put32(d, 0x60, 0x1100);
-    Put32(d, 0x64, 0x20);
-    d.replace(0x100, 0x20, QByteArray(0x20, 's'));
-    const QList<TPEResource> resources = TPEImage(ResourceImage(d).Build()).Resources();
-    ASSERT_EQ(resources.size(), 4);
-    for (const TPEResource& resource : resources) EXPECT_EQ(resource.Data, QByteArray(0x20, 's'));
+    // Distinct ranges that together hold more than the file are each decoded apart: refused, the entry named.
+    const QString message = ErrorOf([&] { TPEImage(languages(false)).Resources({}, TPEImage::View); });
+    EXPECT_TRUE(message.contains(QStringLiteral("(type 10, name 1, language "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(") cannot be held: its data overlaps that of other entries, and "
+                                                "together they hold more bytes than the file.")))
+        << message.toStdString();
 }
 
 // Every truncation, single-byte changes everywhere and random scribbles: each damaged image either reads or

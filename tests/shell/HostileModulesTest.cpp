@@ -256,8 +256,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {selfInclude, -1,
          QStringLiteral("include file 'self60.h' not read: the scripts and headers of one compile are at most 268435456 "
                         "bytes in all, and 251658275 were read before it.")},
-        {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", -1,
-         QStringLiteral("overlaps others: together they hold more bytes than the file.")},
+        // A dialog of 8000 controls shared by 100 languages: read and decoded once, each copy when chosen.
+        {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", 100, QString(), -1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File.toStdString());

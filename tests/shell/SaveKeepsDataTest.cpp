@@ -35,6 +35,7 @@
 #include "kinds/koResourceItemVersionInfo.h"
 #include "model/koResourceItemSymbols.h"
 #include "platform/PEImage.h"
+#include "platform/UpdateGuard.h"
 #include "platform/PublishedProperties.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameButtons.h"
@@ -43,6 +44,7 @@
 #include "shell/koMessageList.h"
 #include "shell/koTreeView.h"
 #include "views/AtelierFrameObjectInspector.h"
+#include "views/koResourceViewGraphics.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -54,8 +56,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -840,5 +844,105 @@ TEST_F(SaveKeepsData, FilesBesideTheScriptAreWrittenOnlyWhenTheyChangeInterop)
         EXPECT_FALSE(QFile::exists(folder + "/app.ico.backup"));
         EXPECT_FALSE(QFile::exists(folder + "/app.manifest.backup"));
         EXPECT_EQ(compiledFiles(), expected);
+    }
+}
+
+// Data that several entries of a module share (legal in PE files: one icon of 5792 x 5792 under 30 names, one
+// dialog of 8000 controls under 100 languages) is read once and decoded once: the module opens, each entry
+// chosen shows what it holds, and an edit in the property pane (the icon's language, the dialog's caption)
+// changes that entry alone: every other entry reads back with its bytes, for the tests' PE reader and for
+// llvm-readobj, and opened again the module shows the edit.
+TEST_F(SaveKeepsData, DataSharedByEntriesOpensAndAnEditChangesOnlyItsEntryInterop)
+{
+    REQUIRE_PEER_TOOL(readobj, "llvm-readobj");
+    koResourceViewGraphics_Initialize();
+    TFinally views([] { koResourceViewGraphics_Finalize(); });
+    const struct {
+        const char* File;
+        int Entries;
+        int Edited;
+        const char* Property;
+        const char* Value;
+    } cases[] = {
+        {"module--pe-shared-icon-x30-nopad.exe", 30, 6, "Language", "1031"},
+        {"module--pe-fanout-dialog8000-x100.exe", 100, 41, "Caption", "Edited"},
+    };
+    using TKey = std::tuple<QString, QString, uint16_t>;
+    const auto keyOf = [](const TPEResource& r) { return TKey(r.Type, r.Name, r.Language); };
+    const auto itemKey = [](TCustomResourceItem* item) {
+        return TKey(QString(item->ResourceType()), QString(item->Name()), item->Language().Value);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const QString module = Path(QString::fromLatin1(c.File));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/") + c.File, module));
+        const QList<TPEResource> before = TPEImage(ReadFile(module)).Resources();
+        ASSERT_EQ(before.size(), c.Entries);
+        Prompts->OpenName = module;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        ASSERT_EQ(Module()->Filename(), module);
+        QList<TCustomResourceItem*> entries = ListOf(Module()->Items());
+        ASSERT_EQ(entries.size(), c.Entries);
+        // Each shows what it holds (choosing one costs a whole picture or 8000 controls: a few of them).
+        for (int i : {0, c.Edited + 1, c.Entries - 1}) {
+            SCOPED_TRACE(i);
+            Choose(entries[i]);
+            ASSERT_EQ(Frame()->ViewResourceItem(), entries[i]);
+            if (auto* icon = qobject_cast<TIconResourceItem*>(entries[i])) {
+                auto* view = Form->findChild<TGraphicResourceItemView*>();
+                ASSERT_TRUE(view && view->isVisible());
+                QSize size;
+                ASSERT_TRUE(view->GetImageSize(size));
+                EXPECT_EQ(size, QSize(5792, 5792));
+                EXPECT_EQ(size, QSize(icon->Width(), icon->Height()));
+            } else {
+                auto* dialog = qobject_cast<TDialogResourceItem*>(entries[i]);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->Items()->Count(), 8000);
+            }
+        }
+        TCustomResourceItem* edited = entries[c.Edited];
+        const TKey oldKey = itemKey(edited);
+        Choose(edited);
+        SetInPane(QString::fromLatin1(c.Property), QString::fromLatin1(c.Value));
+        Settle();
+        ASSERT_TRUE(Form->Dirty());
+        const TKey newKey = itemKey(edited);
+        const QByteArray editedData = edited->DataBytes();
+        Form->Action("ActionFileSave")->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        // The entries that still share their data share it in the file too.
+        EXPECT_LT(QFileInfo(module).size(), 2 * before[0].Data.size() + 0x10000);
+
+        // Every entry reads back: the edited one with what it now holds, the others with the bytes they had.
+        std::map<TKey, QByteArray> expected;
+        for (const TPEResource& resource : before) expected[keyOf(resource)] = resource.Data;
+        expected.erase(oldKey);
+        expected[newKey] = editedData;
+        std::map<TKey, QByteArray> saved;
+        for (const TPEResource& resource : TPEImage(ReadFile(module)).Resources()) saved[keyOf(resource)] = resource.Data;
+        EXPECT_EQ(saved.size(), expected.size());
+        EXPECT_TRUE(saved == expected);
+        const TPeerToolResult listing = RunPeerTool(readobj, {QStringLiteral("--coff-resources"), module});
+        ASSERT_TRUE(listing.Ok()) << listing.Describe().toStdString();
+        int sizes = 0;
+        for (const auto& [key, data] : expected)
+            if (data.size() == before[0].Data.size()) ++sizes;
+        EXPECT_EQ(listing.Out.count("DataSize: "), c.Entries);
+        EXPECT_EQ(listing.Out.count(QStringLiteral("DataSize: %1\n").arg(before[0].Data.size()).toUtf8()), sizes);
+
+        // Opened again, the edit is there and the other entries are as they were.
+        Form->LoadFile(module);
+        ASSERT_EQ(Module()->Items()->Count(), c.Entries);
+        TCustomResourceItem* reopened = Module()->Find(TResourceIdent(std::get<0>(newKey)), TResourceIdent(std::get<1>(newKey)),
+                                                       std::get<2>(newKey));
+        ASSERT_NE(reopened, nullptr);
+        Choose(reopened);
+        EXPECT_EQ(reopened->DataBytes(), editedData);
+        if (auto* dialog = qobject_cast<TDialogResourceItem*>(reopened)) EXPECT_EQ(dialog->Caption(), QStringLiteral("Edited"));
     }
 }
