@@ -52,9 +52,11 @@ struct TCrashState {
     TCrashReportHook Hook;
 };
 
+// Never destroyed: exit() from anywhere (Qt calls it when the X server goes) runs static destructors
+// in an order of its own, and the handlers still read this state while they do.
 TCrashState& State()
 {
-    static TCrashState state;
+    static TCrashState& state = *new TCrashState;
     return state;
 }
 
@@ -215,9 +217,11 @@ struct TFreezeState {
     struct sigaction PreviousAction {};
 };
 
+// Never destroyed, as State(): destroying it with the watchdog still running terminated the process
+// when exit() came before the handler was uninstalled.
 TFreezeState& Freeze()
 {
-    static TFreezeState state;
+    static TFreezeState& state = *new TFreezeState;
     return state;
 }
 

@@ -136,6 +136,25 @@ TEST_F(CrashHandler, CleanRunsLeaveNothingAndDismissedReportsAreKeptButNotOffere
     QFile::remove(own);
 }
 
+TEST_F(CrashHandler, ExitFromAnywhereWithTheWatchdogRunningEndsCleanly)
+{
+    // Qt calls exit() when the X server goes away: static destructors then run while the freeze watchdog
+    // is still running, which once ended in "terminate called without an active exception".
+    const int status = RunCrashing([] {
+        int argc = 1;
+        char name[] = "platform_tests";
+        char* argv[] = {name, nullptr};
+        std::unique_ptr<QCoreApplication> app;
+        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        SetFreezeTimeout(60000);
+        std::exit(3);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_TRUE(PendingCrashReports(Reports()).isEmpty());
+    EXPECT_FALSE(ReadAll(Dir.filePath("stderr.txt")).contains("crashed")) << ReadAll(Dir.filePath("stderr.txt")).constData();
+}
+
 TEST_F(CrashHandler, FrozenMainThreadIsReportedWithItsBacktraceUntilItRunsAgain)
 {
     int argc = 1;
