@@ -303,6 +303,7 @@ bool TStringsListView::EditAt(int Row, int X)
     QRect rect;
     if (!GetColumnRect(Row, column, rect)) return false;
 
+    FCurrentColumn = column;
     bool accept = true;
     if (OnBeginEdit) OnBeginEdit(Row, column, accept);
     if (!accept) return false;
@@ -370,7 +371,25 @@ void TStringsListView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     FPressedSelectedRow = index.isValid() && index.row() == Selected() ? index.row() : -1;
+    if (index.isValid()) FCurrentColumn = index.column();
     QTreeView::mousePressEvent(event);
+}
+
+// The second press of a double-click arrives as this event alone, never as a press: without it a
+// double-click on a row not yet selected would only select it.
+void TStringsListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    // The release that follows is no click into the edited cell.
+    FPressedSelectedRow = -1;
+    FCurrentColumn = index.column();
+    GuardedCall([&] { EditAt(index.row(), at.x()); });
 }
 
 void TStringsListView::mouseReleaseEvent(QMouseEvent* event)
@@ -764,7 +783,11 @@ void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifier
         DeleteString();
         return;
     case Qt::Key_F2:
-        if (const int row = ListViewStrings->Selected(); row >= 0) ListViewStrings->EditColumn(row, 2);
+        // The column last clicked or edited; the text before any.
+        if (const int row = ListViewStrings->Selected(); row >= 0) {
+            const int column = ListViewStrings->CurrentColumn();
+            ListViewStrings->EditColumn(row, column >= 0 ? column : 2);
+        }
         return;
     default:
         return;

@@ -71,6 +71,8 @@ public:
     // Starts editing the cell under X (viewport coordinates) of the row, or the given column.
     bool EditAt(int Row, int X);
     bool EditColumn(int Row, int Column);
+    // The column of the cell last pressed or edited, which F2 edits; -1 before any.
+    int CurrentColumn() const { return FCurrentColumn; }
     void EndEdit(bool Accept);
     bool GetColumnRect(int Row, int Column, QRect& Rect);
     void SetColumnSortIndicator(int Column, TListViewSortIndicator Indicator);
@@ -86,7 +88,7 @@ public:
     TBeginEditEvent OnBeginEdit;
     TGetEditorEvent OnGetEditor;
     TEndEditEvent OnEndEdit;
-    // A click on a row that was already selected.
+    // A click on a row that was already selected (a double-click edits the cell itself).
     TEditClickEvent OnEditClick;
     // The list's keys and those of a running editor; setting Key to 0 takes it.
     TKeyEvent OnKeyDown;
@@ -99,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -112,6 +115,7 @@ private:
     TListViewEditorSlot FEditor{this};
     QString FEmptyText;
     int FPressedSelectedRow = -1;
+    int FCurrentColumn = -1;
     QPoint FClickPos;
 };
 

@@ -1,0 +1,262 @@
+// The string table editor in the real docked main window, on a RES of its own: a double-click edits the
+// cell under the pointer, F2 the cell of the column clicked; what is typed is committed once when another
+// row is clicked, Esc keeps the old value, and the saved RES read back by windres holds the edits.
+#include "../platform/PeerTools.h"
+#include "MainWindowTesting.h"
+#include "editors/koAtelierStrings.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResourcesIdentifier.h"
+#include "platform/UpdateGuard.h"
+#include "shell/koAtelierFrame.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the changes an item reports: a commit is one change.
+class TChangeCounter : public IResourceItemNotification {
+public:
+    void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+    {
+        if (Notification == rnChanged) ++Changes;
+    }
+    int Changes = 0;
+};
+
+class StringsEditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        koAtelierStrings_Initialize();
+        ModuleFile = Dir.filePath(QStringLiteral("strings.res"));
+        {
+            TResourceModule module;
+            module.SetDeferDefaultSymbols(true);
+            auto* table = new TStringListResourceItem();
+            table->SetLanguage(TLanguageID(0x0409));
+            module.Items()->Add(table);
+            for (uint32_t id : {1u, 2u, 3u}) table->Strings()->AddID(id)->SetValue(QStringLiteral("text %1").arg(id));
+            module.SaveToFile(ModuleFile);
+        }
+        Form = ShowMainWindow(Prompts);
+        Form->LoadFile(ModuleFile);
+        Settle();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierStrings_Finalize();
+        FinalizeResourceKinds();
+    }
+    TFrameAtelier* Frame() const { return Form->FrameAtelier(); }
+    TStringListResourceItem* Table() const
+    {
+        TResourceItemList* items = Frame()->ResourceModule()->Items();
+        for (int i = 0; i < items->Count(); ++i)
+            if (auto* table = qobject_cast<TStringListResourceItem*>(items->Items(i))) return table;
+        return nullptr;
+    }
+    TStringsListView* OpenEditor()
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Table());
+        auto* frame = editor ? dynamic_cast<TFrameAtelierStrings*>(editor->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return nullptr;
+        EXPECT_TRUE(frame->isVisible());
+        return frame->ListViewStrings;
+    }
+    static QPoint Cell(TStringsListView* List, int Row, int Column)
+    {
+        return List->visualRect(List->model()->index(Row, Column)).center();
+    }
+    // Where a cell's centre shows, in the window's coordinates: events go through the window's hit test.
+    QPoint At(TStringsListView* List, int Row, int Column) const
+    {
+        return Form->mapFromGlobal(List->viewport()->mapToGlobal(Cell(List, Row, Column)));
+    }
+    void Click(TStringsListView* List, int Row, int Column)
+    {
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, At(List, Row, Column));
+        Settle();
+    }
+    // Press, release, press (a double-click to the window system), release.
+    void DoubleClick(TStringsListView* List, int Row, int Column)
+    {
+        QTest::mouseDClick(Form->windowHandle(), Qt::LeftButton, {}, At(List, Row, Column));
+        Settle();
+    }
+    // The cell the running editor covers, as (row, column); (-1, -1) for none.
+    static std::pair<int, int> EditedCell(TStringsListView* List)
+    {
+        if (!List->Editor()) return {-1, -1};
+        const QModelIndex index = List->indexAt(List->Editor()->GetControl()->geometry().center());
+        return {index.row(), index.column()};
+    }
+    // Replaces the text of the running editor as a person does, where the focus is.
+    static void TypeOver(const QString& Text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, Text);
+    }
+    static void Key(int Key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(Key));
+        Settle();
+    }
+    QString RowText(TStringsListView* List, int Row, int Column) const
+    {
+        return List->model()->index(Row, Column).data().toString();
+    }
+    // The string table of the saved RES as windres reads it back into a script.
+    QString SavedStrings()
+    {
+        Prompts->SaveName = ModuleFile;
+        EXPECT_TRUE(Form->SaveFile(false));
+        Settle();
+        const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+        if (windres.isEmpty()) return {};
+        const QString script = Dir.filePath(QStringLiteral("back.rc"));
+        const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-i"), ModuleFile,
+                                                          QStringLiteral("-O"), QStringLiteral("rc"), QStringLiteral("-o"), script});
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QFile file(script);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(file.readAll());
+    }
+
+    QTemporaryDir Dir;
+    QString ModuleFile;
+    TMainWindowUnits Units;
+    std::unique_ptr<TFormMain> Form;
+    TScriptedPrompts* Prompts = nullptr;
+};
+
+} // namespace
+
+// A double-click edits the cell under the pointer, on a row selected before or not; what is typed
+// reaches the string when another row is clicked, and the saved RES holds it.
+TEST_F(StringsEditorWindow, DoubleClickEditsTheCellUnderThePointer)
+{
+    struct Case {
+        const char* Name;
+        int Column;
+        bool SelectFirst;
+        QString Typed;
+    } cases[] = {
+        {"number of an unselected row", 1, false, QStringLiteral("41")},
+        {"text of an unselected row", 2, false, QStringLiteral("first")},
+        {"number of the selected row", 1, true, QStringLiteral("42")},
+        {"text of the selected row", 2, true, QStringLiteral("second")},
+        // Last: a new number would leave the symbol behind.
+        {"symbol of an unselected row", 0, false, QStringLiteral("IDS_ONE")},
+    };
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    TChangeCounter counter;
+    Table()->Subscribe(&counter);
+    TFinally unsubscribe([&] { Table()->Unsubscribe(&counter); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Row 0 holds the smallest ID: after a change of its number it moves only on a reload.
+        list->SetSelected(c.SelectFirst ? 0 : 1);
+        Settle();
+        DoubleClick(list, 0, c.Column);
+        ASSERT_EQ(EditedCell(list), std::make_pair(0, c.Column));
+        QWidget* editor = list->Editor()->GetControl();
+        EXPECT_TRUE(QApplication::focusWidget() == editor || editor->isAncestorOf(QApplication::focusWidget()));
+        TypeOver(c.Typed);
+        counter.Changes = 0;
+        Click(list, 2, 2);
+        EXPECT_EQ(counter.Changes, 1);
+        EXPECT_EQ(list->Editor(), nullptr);
+        EXPECT_EQ(list->Selected(), 2);
+        EXPECT_EQ(RowText(list, 0, c.Column), c.Typed);
+    }
+    TStringListResourceItem* table = Table();
+    ASSERT_EQ(table->Strings()->Count(), 3);
+    EXPECT_EQ(table->Strings()->FindID(42)->Value(), "second");
+    EXPECT_EQ(table->Strings()->FindID(42)->ID()->Identifier(), "IDS_ONE");
+    const QString saved = SavedStrings();
+    if (saved.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    EXPECT_TRUE(saved.contains(QStringLiteral("42, \"second\""))) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QStringLiteral("\"text 1\""))) << saved.toStdString();
+}
+
+// F2 edits the cell of the column last clicked on the selected row; without a click, the text.
+TEST_F(StringsEditorWindow, F2EditsTheCellOfTheColumnClicked)
+{
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    for (int column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        // A click on a row not selected: a click on the selected one edits its cell already.
+        const int row = column % 2 == 0 ? 1 : 0;
+        Click(list, row, column);
+        ASSERT_EQ(list->Editor(), nullptr);
+        Key(Qt::Key_F2);
+        EXPECT_EQ(EditedCell(list), std::make_pair(row, column));
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(list->Editor(), nullptr);
+    }
+    // The column stays the current one on another row chosen with the keyboard.
+    Click(list, 0, 1);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(list->Selected(), 1);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(EditedCell(list), std::make_pair(1, 1));
+    TypeOver(QStringLiteral("7"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(list->Editor(), nullptr);
+    TStringListResourceItem* table = Table();
+    ASSERT_NE(table->Strings()->FindID(7), nullptr);
+    EXPECT_EQ(table->Strings()->FindID(7)->Value(), "text 2");
+    const QString saved = SavedStrings();
+    if (saved.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    EXPECT_TRUE(saved.contains(QStringLiteral("7, \"text 2\""))) << saved.toStdString();
+}
+
+// Esc, or the same text committed by a click elsewhere, changes nothing: the module stays unmarked
+// and Save writes what was read.
+TEST_F(StringsEditorWindow, CancelledOrUnchangedEditsMarkNothing)
+{
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    QFile file(ModuleFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray read = file.readAll();
+    file.close();
+    for (int column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        DoubleClick(list, 1, column);
+        ASSERT_EQ(EditedCell(list), std::make_pair(1, column));
+        TypeOver(QStringLiteral("9"));
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(list->Editor(), nullptr);
+        EXPECT_EQ(RowText(list, 1, column), column == 1 ? "2" : column == 2 ? "text 2" : "");
+        // The same text typed again and left by a click on another row.
+        DoubleClick(list, 1, column);
+        ASSERT_EQ(EditedCell(list), std::make_pair(1, column));
+        TypeOver(RowText(list, 1, column));
+        Click(list, 0, 0);
+        EXPECT_EQ(list->Editor(), nullptr);
+    }
+    EXPECT_FALSE(Table()->Modified());
+    EXPECT_FALSE(Frame()->ResourceModule()->Modified());
+    Prompts->SaveName = ModuleFile;
+    Form->SaveFile(false);
+    Settle();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), read);
+}
