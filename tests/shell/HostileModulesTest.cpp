@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTesting.h"
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "editors/koAtelierBitmap.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -16,7 +22,9 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -125,6 +133,22 @@ protected:
         TTreeView* tree = frame->TreeViewResources();
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+
+    // Chooses Item in the tree as a person does (a language variant by its button) and paints the window.
+    void ChooseItem(TCustomResourceItem* Item)
+    {
+        TFrameAtelier* frame = Form->FrameAtelier();
+        frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(Item));
+        if (frame->SelectPending()) frame->TimerSelectTimer();
+        Settle();
+        // Language variants of one name share its node: the variant's button chooses it.
+        if (frame->ViewResourceItem() != Item) {
+            frame->SelectChild(Item);
+            Settle();
+        }
+        Form->grab();
+        ASSERT_EQ(frame->ViewResourceItem(), Item);
     }
 
     // Every label and text a person sees in the window.
@@ -285,18 +309,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         const int items = Module()->Items()->Count();
         TPeakMeter shown;
         for (int i = 0; i < (c.Chosen >= 0 ? std::min(c.Chosen, items) : items); ++i) {
-            TCustomResourceItem* item = Module()->Items()->Items(i);
-            TFrameAtelier* frame = Form->FrameAtelier();
-            frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(item));
-            if (frame->SelectPending()) frame->TimerSelectTimer();
-            Settle();
-            // Language variants of one name share its node: the variant's button chooses it.
-            if (frame->ViewResourceItem() != item) {
-                frame->SelectChild(item);
-                Settle();
-            }
-            Form->grab();
-            ASSERT_EQ(frame->ViewResourceItem(), item);
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(Module()->Items()->Items(i)));
             // An animation plays for a second: the view paints while it does.
             if (auto* animation = Form->findChild<TAnimatedCursorResourceItemView*>(); animation && animation->isVisible()) {
                 for (int tick = 0; tick < c.Ticks; ++tick) animation->TimerAnimationTimer();
@@ -314,6 +327,74 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         }
         EXPECT_LT(shown.Growth(), c.ShowBound);
         // Nothing was changed by looking.
+        EXPECT_FALSE(Form->Dirty());
+    }
+}
+
+// With a screen as large as a person's (the big-screen run of this test gives the offscreen screen 1600 x 1200),
+// the preview's reduced copies and screen images are 1600 pixels a side: choosing a picture just under the
+// budget still opens it in the editor, whose own decoding those copies make room for.
+namespace {
+// The window with the editor of pictures, as the program ships it.
+class HostileModulesBigScreen : public HostileModules {
+protected:
+    void SetUp() override
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionUndo_Initialize();
+        koAtelierBitmap_Initialize();
+        HostileModules::SetUp();
+    }
+    void TearDown() override
+    {
+        HostileModules::TearDown();
+        koAtelierBitmap_Finalize();
+        koBitmapEditorActionUndo_Finalize();
+    }
+};
+} // namespace
+
+TEST_F(HostileModulesBigScreen, PictureJustUnderTheBudgetOpensInTheEditor)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    if (std::max(screen.width(), screen.height()) < 1600)
+        GTEST_SKIP() << "run by shell_tests_big_screen, with a screen of 1600 x 1200";
+    Form->resize(screen);
+    Settle();
+    for (const char* name : {"/res/module--res-icon-png-5792-x100.res", "/res/module--res-cursor-png-5792-x100.res",
+                             "/pe/module--pe-shared-icon-x30-nopad.exe"}) {
+        SCOPED_TRACE(name);
+        TAddressBound bound(2048 * MiB);
+        Prompts->Errors.clear();
+        Prompts->OpenName = Corpus + name;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        TPeakMeter edited;
+        int64_t largest = 0;
+        for (int i = 0; i < std::min(3, Module()->Items()->Count()); ++i) {
+            SCOPED_TRACE(i);
+            TCustomResourceItem* item = Module()->Items()->Items(i);
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(item));
+            TFrameAtelier* frame = Form->FrameAtelier();
+            // Pictures open in the editor: no refusal in its pane, the picture is its layer.
+            EXPECT_FALSE(frame->FrameEditError()->isVisible()) << frame->FrameEditError()->Text().toStdString();
+            auto* editor = Form->findChild<TFrameAtelierBitmap*>();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_TRUE(editor->isVisible());
+            ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
+            const QPoint size = editor->Editor()->GetImageSize();
+            largest = std::max(largest, PictureArea(size.x(), size.y()));
+            const QStringList texts = ShownTexts();
+            EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("is not decoded")); }))
+                << texts.join(" | ").toStdString();
+        }
+        // The shared icon of the module is as large as the others.
+        EXPECT_EQ(largest, int64_t(5792) * 5792);
+        // Twice the picture's bytes, and 300 MiB for the rest.
+        EXPECT_LT(edited.Growth(), 2 * 4 * largest + 300 * MiB);
         EXPECT_FALSE(Form->Dirty());
     }
 }
