@@ -387,6 +387,14 @@ TEST_F(HostileModulesBigScreen, PictureJustUnderTheBudgetOpensInTheEditor)
             ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
             const QPoint size = editor->Editor()->GetImageSize();
             largest = std::max(largest, PictureArea(size.x(), size.y()));
+            // The preview made its copy again once the editor had the room: it shows the whole picture.
+            TGraphicResourceItemView* preview = nullptr;
+            for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
+                if (view->isVisible()) preview = view;
+            ASSERT_NE(preview, nullptr);
+            QSize shown;
+            EXPECT_TRUE(preview->GetImageSize(shown));
+            EXPECT_EQ(shown, QSize(size.x(), size.y()));
             const QStringList texts = ShownTexts();
             EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("is not decoded")); }))
                 << texts.join(" | ").toStdString();
