@@ -16,7 +16,7 @@
 
 namespace {
 const char* const SViewInitError = "Failed to initialize resource view:\r%s";
-const char* const SEditInitError = "Failed to initialize atelier:\r%s";
+const char* const SEditInitError = "Failed to initialize the editor:\r%s";
 
 // Qt must not see exceptions: event handlers run guarded.
 void Guarded(const std::function<void()>& Handler) { GuardedCall(Handler); }

@@ -558,6 +558,32 @@ void TGraphicResourceItemView::ReduceImage()
     TCustomResourceItem* item = ResourceItem();
     FHeld.Take(item ? item->Module() : nullptr, int64_t(FImage->Width()) * FImage->Height(), 3, false,
                QStringLiteral("picture"));
+    // The copies give way to a picture that needs the room (the item decoded whole for its editor) and are
+    // made again after; made again, they stay, so that two views never take the room from each other in turn.
+    if (!FRemaking) FHeld.SetDroppable([this] { DropCopies(); });
+}
+
+void TGraphicResourceItemView::DropCopies()
+{
+    FImage.reset();
+    FShown[0].reset();
+    FShown[1].reset();
+    FCharge.Release();
+    FHeld.Release();
+    // Not now: the drop comes from inside another picture's decoding.
+    QMetaObject::invokeMethod(this, [this] {
+        GuardedCall([this] {
+            if (FImage || !ResourceItem() || !HasLoaded()) return;
+            FRemaking = true;
+            try {
+                LoadView();
+            } catch (...) {
+                FRemaking = false;
+                throw;
+            }
+            FRemaking = false;
+        });
+    }, Qt::QueuedConnection);
 }
 
 const QImage& TGraphicResourceItemView::ShownImage(bool Transparent)

@@ -117,6 +117,9 @@ private:
     // holds to the item's module.
     void ReduceImage();
     void ShowError(const QString& Message);
+    // Lets the picture and its shown images go when the module's budget needs their room; they are made
+    // again once the event that asked is over.
+    void DropCopies();
     // The live cursor of a cursor item, made on first use; none when it cannot be made.
     const QCursor* GetTestCursor();
     void UpdateTestCursor();
@@ -139,6 +142,8 @@ private:
     QSize FFullSize;
     // What the view holds (its picture and the images it paints), counted in the module's budget.
     TPictureCharge FHeld;
+    // Made again after a drop: what is held then is not dropped again.
+    bool FRemaking = false;
     std::optional<QCursor> FTestCursor;
     bool FHasTestCursor = false;
     bool FHasHotSpot = false;

@@ -306,7 +306,7 @@ TEST(RcPreprocessorTest, RefusesScriptsAndHeadersTooLargeToHold)
 // Each level of nesting holds its file and every inclusion reads it again: a header that includes
 // itself, or one included again and again without a guard, is refused once the text of the compile
 // would pass its limit, before the file is read. The headers are a line, then zeros (sparse files), in a
-// comment where the header is read whole; the default limit is 256 MiB.
+// comment where the header is read whole; the default limit is 160 MiB.
 TEST(RcPreprocessorTest, RefusesIncludesPastTheTextOfOneCompile)
 {
     struct TCase {
@@ -320,7 +320,7 @@ TEST(RcPreprocessorTest, RefusesIncludesPastTheTextOfOneCompile)
         const char* Message;
     } cases[] = {
         {"includes itself", TPreprocessorOptions().TextLimit, int64_t(48) << 20, "#include \"h.h\"\n1 RCDATA { 1 }\n",
-         "#include \"h.h\"\n", false, "h.h(1)", "are at most 268435456 bytes in all, and 251658270 were read before it."},
+         "#include \"h.h\"\n", false, "h.h(1)", "are at most 167772160 bytes in all, and 150994974 were read before it."},
         {"included again and again", 100000, 30000, QByteArray("#include \"h.h\"\n").repeated(200), "/*", true,
          "main.rc(4)", "are at most 100000 bytes in all, and 93000 were read before it."},
         {"a header past the limit by itself", 100000, 100001, "#include \"h.h\"\n", "/*", true, "main.rc(1)",

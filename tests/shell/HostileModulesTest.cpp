@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowTesting.h"
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "editors/koAtelierBitmap.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -16,7 +22,9 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -127,6 +135,22 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     }
 
+    // Chooses Item in the tree as a person does (a language variant by its button) and paints the window.
+    void ChooseItem(TCustomResourceItem* Item)
+    {
+        TFrameAtelier* frame = Form->FrameAtelier();
+        frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(Item));
+        if (frame->SelectPending()) frame->TimerSelectTimer();
+        Settle();
+        // Language variants of one name share its node: the variant's button chooses it.
+        if (frame->ViewResourceItem() != Item) {
+            frame->SelectChild(Item);
+            Settle();
+        }
+        Form->grab();
+        ASSERT_EQ(frame->ViewResourceItem(), Item);
+    }
+
     // Every label and text a person sees in the window.
     QStringList ShownTexts() const
     {
@@ -190,7 +214,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
     // A resource file just under the old limit of 2 GiB - 16 (sparse): refused from its size, as it cannot be held.
     const QString script2g = Dir.filePath(QStringLiteral("rc--rcdata-2g.rc"));
     // A script whose 60 MiB header includes itself (sparse after its first line): each level holds its file,
-    // so the compile stops when its scripts and headers would pass 256 MiB in all.
+    // so the compile stops when its scripts and headers would pass 160 MiB in all.
     const QString selfInclude = Dir.filePath(QStringLiteral("rc--include-self-60m.rc"));
     for (const auto& [name, text, size] : {std::tuple{script2g, QByteArray("1 RCDATA \"a.bin\"\n"), int64_t(0)},
                                            {Dir.filePath(QStringLiteral("a.bin")), QByteArray(), int64_t(0x7FFFFFF0)},
@@ -254,8 +278,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 134217728")},
         {script2g, -1, QStringLiteral("file too large for a resource: a.bin has 2147483632 bytes, a resource at most 134217728")},
         {selfInclude, -1,
-         QStringLiteral("include file 'self60.h' not read: the scripts and headers of one compile are at most 268435456 "
-                        "bytes in all, and 251658275 were read before it.")},
+         QStringLiteral("include file 'self60.h' not read: the scripts and headers of one compile are at most 167772160 "
+                        "bytes in all, and 125829155 were read before it.")},
         // A dialog of 8000 controls shared by 100 languages: read and decoded once, each copy when chosen.
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", 100, QString(), -1, 3},
     };
@@ -285,18 +309,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         const int items = Module()->Items()->Count();
         TPeakMeter shown;
         for (int i = 0; i < (c.Chosen >= 0 ? std::min(c.Chosen, items) : items); ++i) {
-            TCustomResourceItem* item = Module()->Items()->Items(i);
-            TFrameAtelier* frame = Form->FrameAtelier();
-            frame->TreeViewResources()->setCurrentItem(frame->FindItemNode(item));
-            if (frame->SelectPending()) frame->TimerSelectTimer();
-            Settle();
-            // Language variants of one name share its node: the variant's button chooses it.
-            if (frame->ViewResourceItem() != item) {
-                frame->SelectChild(item);
-                Settle();
-            }
-            Form->grab();
-            ASSERT_EQ(frame->ViewResourceItem(), item);
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(Module()->Items()->Items(i)));
             // An animation plays for a second: the view paints while it does.
             if (auto* animation = Form->findChild<TAnimatedCursorResourceItemView*>(); animation && animation->isVisible()) {
                 for (int tick = 0; tick < c.Ticks; ++tick) animation->TimerAnimationTimer();
@@ -314,6 +327,82 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         }
         EXPECT_LT(shown.Growth(), c.ShowBound);
         // Nothing was changed by looking.
+        EXPECT_FALSE(Form->Dirty());
+    }
+}
+
+// With a screen as large as a person's (the big-screen run of this test gives the offscreen screen 1600 x 1200),
+// the preview's reduced copies and screen images are 1600 pixels a side: choosing a picture just under the
+// budget still opens it in the editor, whose own decoding those copies make room for.
+namespace {
+// The window with the editor of pictures, as the program ships it.
+class HostileModulesBigScreen : public HostileModules {
+protected:
+    void SetUp() override
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionUndo_Initialize();
+        koAtelierBitmap_Initialize();
+        HostileModules::SetUp();
+    }
+    void TearDown() override
+    {
+        HostileModules::TearDown();
+        koAtelierBitmap_Finalize();
+        koBitmapEditorActionUndo_Finalize();
+    }
+};
+} // namespace
+
+TEST_F(HostileModulesBigScreen, PictureJustUnderTheBudgetOpensInTheEditor)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    if (std::max(screen.width(), screen.height()) < 1600)
+        GTEST_SKIP() << "run by shell_tests_big_screen, with a screen of 1600 x 1200";
+    Form->resize(screen);
+    Settle();
+    for (const char* name : {"/res/module--res-icon-png-5792-x100.res", "/res/module--res-cursor-png-5792-x100.res",
+                             "/pe/module--pe-shared-icon-x30-nopad.exe"}) {
+        SCOPED_TRACE(name);
+        TAddressBound bound(2048 * MiB);
+        Prompts->Errors.clear();
+        Prompts->OpenName = Corpus + name;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        TPeakMeter edited;
+        int64_t largest = 0;
+        for (int i = 0; i < std::min(3, Module()->Items()->Count()); ++i) {
+            SCOPED_TRACE(i);
+            TCustomResourceItem* item = Module()->Items()->Items(i);
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(item));
+            TFrameAtelier* frame = Form->FrameAtelier();
+            // Pictures open in the editor: no refusal in its pane, the picture is its layer.
+            EXPECT_FALSE(frame->FrameEditError()->isVisible()) << frame->FrameEditError()->Text().toStdString();
+            auto* editor = Form->findChild<TFrameAtelierBitmap*>();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_TRUE(editor->isVisible());
+            ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
+            const QPoint size = editor->Editor()->GetImageSize();
+            largest = std::max(largest, PictureArea(size.x(), size.y()));
+            // The preview made its copy again once the editor had the room: it shows the whole picture.
+            TGraphicResourceItemView* preview = nullptr;
+            for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
+                if (view->isVisible()) preview = view;
+            ASSERT_NE(preview, nullptr);
+            QSize shown;
+            EXPECT_TRUE(preview->GetImageSize(shown));
+            EXPECT_EQ(shown, QSize(size.x(), size.y()));
+            const QStringList texts = ShownTexts();
+            EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("is not decoded")); }))
+                << texts.join(" | ").toStdString();
+        }
+        // The shared icon of the module is as large as the others.
+        EXPECT_EQ(largest, int64_t(5792) * 5792);
+        // Twice the picture's bytes, and 300 MiB for the rest.
+        EXPECT_LT(edited.Growth(), 2 * 4 * largest + 300 * MiB);
         EXPECT_FALSE(Form->Dirty());
     }
 }

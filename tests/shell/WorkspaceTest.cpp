@@ -499,7 +499,7 @@ TEST_F(Workspace, FailingEditorShowsTheErrorFrameAndIsDeactivated)
     Choose(NodeOf(Module->Items()->Items(0)));
     EXPECT_EQ(Log().Events, (std::vector<QString>{"view BROKEN/0", "edit BROKEN/0", "deactivate nil"}));
     EXPECT_TRUE(Frame->FrameEditError()->isVisibleTo(Frame.get()));
-    EXPECT_EQ(Frame->FrameEditError()->Text(), QStringLiteral("Failed to initialize atelier:\rno way"));
+    EXPECT_EQ(Frame->FrameEditError()->Text(), QStringLiteral("Failed to initialize the editor:\rno way"));
     EXPECT_EQ(Frame->PanelEditor()->Text(), QStringLiteral("Edit"));
     EXPECT_EQ(Frame->GetResourceItemEditor(), nullptr);
     // The preview is not affected.
