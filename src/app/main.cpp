@@ -875,6 +875,9 @@ bool TFormMain::SaveFile(bool SaveAs)
         const int encoding = dialog.EncodingIndex();
         module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
     }
+    // Nothing changed since it was read or saved: the file already holds the module, and writing it
+    // again would only rebuild its layout (a script loses its comments) and replace its backups.
+    if (!SaveAs && !FDirty && !FFrameAtelier->ResourceModule()->Modified() && QFileInfo(name).isFile()) return true;
     // A script that was opened is not copied but made again from what the compiler read: said once.
     // The person asked to save, so OK is the default: Enter saves, Esc cancels.
     if (FOpenedScript && !FScriptSaveConfirmed &&
