@@ -11,6 +11,7 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemMenu.h"
 #include "shell/koAtelierFrame.h"
+#include "shell/koAtelierFrameTree.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewMenu.h"
 
@@ -304,6 +305,7 @@ TEST_F(ScriptSaveGestures, NewMenuEntryUndoneLeavesNothingToSave)
     EXPECT_FALSE(Form->Dirty());
     EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
     EXPECT_FALSE(ClassicMenu()->Modified());
+    EXPECT_EQ(Form->FrameAtelier()->FindItemNode(ClassicMenu())->StateIndex(), 0) << "the tree marks the menu changed";
     EXPECT_FALSE(Module()->Modified());
     EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32771) << "the undone entry's value is given back";
 
