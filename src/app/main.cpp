@@ -895,12 +895,16 @@ bool TFormMain::SaveFile(bool SaveAs)
         const TResourceProgress progress = [this](TCustomResourceModuleFiler*, TResourceProgressStage stage, int current,
                                                   int maximum, const QString& msg,
                                                   void*) { ShowProgress(stage, current, maximum, msg); };
+        TCustomResourceModule* module = FFrameAtelier->ResourceModule();
+        module->BackedUpFiles().unite(FBackedUpFiles);
         try {
             FFrameAtelier->SaveToFile(name, progress);
         } catch (...) {
-            FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
+            FBackedUpFiles.unite(module->BackedUpFiles());
+            module->SetEncoding(previousEncoding);
             throw;
         }
+        FBackedUpFiles.unite(module->BackedUpFiles());
         // The new name counts only once the file is written.
         if (name != FFilename || SaveAs) PushHistory(*FSettingsFolder->SaveHistory(), name, 0);
         SetFilename(name);

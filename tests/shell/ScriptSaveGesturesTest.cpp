@@ -342,25 +342,36 @@ TEST_F(ScriptSaveGestures, SaveWithNothingChangedWritesNothing)
 }
 
 // Each file a session's saves replace keeps its first backup, headers as the script: two saves that
-// both change the header leave the header as it was read in its backup.
+// both change the header leave the header as it was read in its backup, the script opened again between
+// them or not.
 TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
 {
-    Open();
-    InsertEntry();
-    SaveWithKeys(Qt::Key_Return);
-    ASSERT_FALSE(Form->Dirty());
-    const QByteArray firstHeader = ReadAll(Path("resource.h"));
-    ASSERT_NE(firstHeader, ResourceH());
-    EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
-    // The window is active again once the message box went, as a person finds it.
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Settle();
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened again between the saves" : "one opening");
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        QFile::remove(Path("resource.backup"));
+        QFile::remove(Path("app.rc.backup"));
+        Open();
+        InsertEntry();
+        SaveWithKeys(Qt::Key_Return);
+        ASSERT_FALSE(Form->Dirty());
+        const QByteArray firstHeader = ReadAll(Path("resource.h"));
+        ASSERT_NE(firstHeader, ResourceH());
+        EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
+        if (reopened) Open();
+        // The window is active again once the message box went, as a person finds it.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
 
-    InsertEntry(4);
-    SaveWithoutQuestion();
-    ASSERT_FALSE(Form->Dirty());
-    ASSERT_NE(ReadAll(Path("resource.h")), firstHeader) << "the second save did not change the header";
-    EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
-    EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
+        InsertEntry(4);
+        // A script opened again is said to be written anew again.
+        if (reopened) SaveWithKeys(Qt::Key_Return);
+        else SaveWithoutQuestion();
+        ASSERT_FALSE(Form->Dirty());
+        ASSERT_NE(ReadAll(Path("resource.h")), firstHeader) << "the second save did not change the header";
+        EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
+        EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
+    }
 }
