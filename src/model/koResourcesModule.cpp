@@ -390,12 +390,12 @@ void TCustomResourceModule::Lend(TResourceIdentifierCounter Kind, int32_t Value,
     // was added) lets the value go as a new value does.
     const void* key = Identifier;
     connect(Identifier, &QObject::destroyed, this, [this, key] {
-        if (FModuleState.Contains(msDestroying)) return;
         const auto loan = FCounterLoans.constFind(static_cast<const TCustomResourceOrdinalIdentifier*>(key));
         if (loan == FCounterLoans.cend()) return;
         const TCounterLoan taken = *loan;
         FCounterLoans.erase(loan);
-        ReturnToCounter(taken);
+        // A module read again or going keeps its counters as they are.
+        if (!FModuleState.Contains(msDestroying) && !FModuleState.Contains(msLoading)) ReturnToCounter(taken);
     });
 }
 
