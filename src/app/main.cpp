@@ -875,6 +875,9 @@ bool TFormMain::SaveFile(bool SaveAs)
         const int encoding = dialog.EncodingIndex();
         module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
     }
+    // Nothing changed since it was read or saved: the file already holds the module, and writing it
+    // again would only rebuild its layout (a script loses its comments) and replace its backups.
+    if (!SaveAs && !FDirty && !FFrameAtelier->ResourceModule()->Modified() && QFileInfo(name).isFile()) return true;
     // A script that was opened is not copied but made again from what the compiler read: said once.
     // The person asked to save, so OK is the default: Enter saves, Esc cancels.
     if (FOpenedScript && !FScriptSaveConfirmed &&
@@ -892,12 +895,16 @@ bool TFormMain::SaveFile(bool SaveAs)
         const TResourceProgress progress = [this](TCustomResourceModuleFiler*, TResourceProgressStage stage, int current,
                                                   int maximum, const QString& msg,
                                                   void*) { ShowProgress(stage, current, maximum, msg); };
+        TCustomResourceModule* module = FFrameAtelier->ResourceModule();
+        module->BackedUpFiles().unite(FBackedUpFiles);
         try {
             FFrameAtelier->SaveToFile(name, progress);
         } catch (...) {
-            FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
+            FBackedUpFiles.unite(module->BackedUpFiles());
+            module->SetEncoding(previousEncoding);
             throw;
         }
+        FBackedUpFiles.unite(module->BackedUpFiles());
         // The new name counts only once the file is written.
         if (name != FFilename || SaveAs) PushHistory(*FSettingsFolder->SaveHistory(), name, 0);
         SetFilename(name);

@@ -12,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -220,6 +221,9 @@ private:
     TFrameAtelier* FFrameAtelier = nullptr;
     TSaveModuleDialog* FSaveModuleDialog = nullptr;
     bool FDirty = false;
+    // The files this session's saves backed up (absolute paths): a module opened again keeps their first
+    // backups, which hold the files as they were before the program replaced them.
+    QSet<QString> FBackedUpFiles;
     QString FFilename;
     int FUpdateCount = 0;
     IResourceFileTypeGroupsPtr FFileTypeGroups;

@@ -385,7 +385,7 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
         FUndoManager->RegisterUndoProvider(FUndoProvider);
     }
     FResourceItem = dialog;
-    FClean = TCleanPoint();
+    FClean = TItemCleanPoint();
     if (!FResourceItem) return;
     NoteCleanPoint();
     ReportSharedIDs();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "designer/koDesignFormDesigner.h"
+#include "editors/ItemCleanPoint.h"
 #include "editors/koDialogUnits.h"
 #include "shell/koAtelier.h"
 
@@ -203,15 +204,7 @@ private:
     bool FLockInspection = false;
     // The content of the undo manager's pending state.
     QByteArray FStateContent;
-    struct TCleanPoint {
-        bool Valid = false;
-        QByteArray Fingerprint;
-        bool Extended = true;
-        bool HasBytes = false;
-        QByteArray Bytes;
-        bool ModuleMarked = true;
-        int StructureChanges = 0;
-    } FClean;
+    TItemCleanPoint FClean;
     // The messages told, by the set of controls that share an ID ("ID:control,control...").
     QHash<QString, IResourceMessagePtr> FSharedIDs;
     bool FUpdateActionsQueued = false;

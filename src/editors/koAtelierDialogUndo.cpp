@@ -1,5 +1,6 @@
 #include "koAtelierDialogUndo.h"
 
+#include "editors/ItemCleanPoint.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierDialogClipboard.h"
 #include "editors/koDialogForm.h"
@@ -152,45 +153,20 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
 
 QByteArray TFrameAtelierDialog::CleanFingerprint() const
 {
-    // The dialog's content and what else of the item a save writes: a rename undone elsewhere is not
-    // undone here.
-    TMemoryStream header;
-    WriteName(header, FResourceItem->Name());
-    WriteName(header, FResourceItem->ID()->Symbol() ? FResourceItem->ID()->Identifier() : QString());
-    header.WriteWord(FResourceItem->Language().Value);
-    header.WriteDWord(FResourceItem->Version());
-    header.WriteDWord(FResourceItem->Characteristics());
-    header.WriteDWord(FResourceItem->DataVersion());
-    header.WriteWord(FResourceItem->MemoryFlags());
-    return header.ToByteArray() + DialogEditorContent(*FResourceItem);
+    return ItemHeaderFingerprint(*FResourceItem) + DialogEditorContent(*FResourceItem);
 }
 
 void TFrameAtelierDialog::NoteCleanPoint()
 {
     // Unmarked, the dialog is what was read or last saved.
-    if (!FResourceItem || FResourceItem->Modified()) return;
-    const QByteArray fingerprint = CleanFingerprint();
-    // A batch lets the read bytes go before it tells that it starts: the same dialog keeps them.
-    const bool same = FClean.Valid && FClean.Fingerprint == fingerprint;
-    if (FResourceItem->HasLoadedData() || !same) {
-        FClean.HasBytes = FResourceItem->HasLoadedData();
-        FClean.Bytes = FResourceItem->LoadedData();
-    }
-    FClean.Valid = true;
-    FClean.Fingerprint = fingerprint;
-    FClean.Extended = FResourceItem->Extended();
-    TCustomResourceModule* module = FResourceItem->Module();
-    FClean.ModuleMarked = !module || module->Modified();
-    FClean.StructureChanges = module ? module->StructureChanges() : 0;
+    if (FResourceItem) FClean.Note(*FResourceItem, CleanFingerprint(), FResourceItem->Extended());
 }
 
 void TFrameAtelierDialog::ReturnToCleanPoint()
 {
-    if (!FResourceItem || !FClean.Valid || !FResourceItem->Modified() || CleanFingerprint() != FClean.Fingerprint) return;
-    FResourceItem->RestoreReadForm(FClean.Extended, FClean.HasBytes ? &FClean.Bytes : nullptr);
-    TCustomResourceModule* module = FResourceItem->Module();
-    const bool moduleClean = module && !FClean.ModuleMarked && module->OnlyItemChangedSince(FResourceItem, FClean.StructureChanges);
-    FResourceItem->ChangedBack(moduleClean);
+    if (!FResourceItem || !FClean.Matches(*FResourceItem, CleanFingerprint())) return;
+    FResourceItem->RestoreReadForm(FClean.Extended, nullptr);
+    FClean.Unmark(*FResourceItem);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "kinds/koResourceItemMenu.h"
 #include "model/koResourcesIdentifier.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "views/koResourceViewMenu.h"
 
@@ -149,6 +150,8 @@ void TFrameAtelierMenu::SetResourceItem(TCustomResourceItem* Item)
     TCustomResourceItemEditor::SetResourceItem(Item);
     GetView()->SetResourceItem(Item);
     ResetUndo();
+    FClean = TItemCleanPoint();
+    NoteCleanPoint();
     if (qobject_cast<TMenuResourceItem*>(Item)) FUndoManager->SaveState();
     UpdateActions();
 }
@@ -176,6 +179,7 @@ QString TFrameAtelierMenu::GetCaption() { return GetView()->GetCaption(); }
 void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    if (Notification == rnChanging && Item && Item == FResourceItem) NoteCleanPoint();
     if (Notification != rnChanged || !Item || Item != FResourceItem || FRestoring) return;
     QString action = FView ? FView->TakeEditName() : QString();
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
@@ -209,6 +213,27 @@ void TFrameAtelierMenu::SelectPath(const QList<int>& Path)
     FView->Controller()->Select(client);
 }
 
+QByteArray TFrameAtelierMenu::CleanFingerprint() const
+{
+    auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
+    if (!menu) return {};
+    TMemoryStream content;
+    SaveMenuEditorState(content, *menu, {});
+    return ItemHeaderFingerprint(*menu) + content.ToByteArray();
+}
+
+void TFrameAtelierMenu::NoteCleanPoint()
+{
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Note(*menu, CleanFingerprint(), menu->Extended());
+}
+
+void TFrameAtelierMenu::ReturnToCleanPoint()
+{
+    auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
+    if (!menu || !FClean.Matches(*menu, CleanFingerprint())) return;
+    FClean.Unmark(*menu);
+}
+
 void TFrameAtelierMenu::Undo() { UndoStep(false); }
 
 void TFrameAtelierMenu::Redo() { UndoStep(true); }
@@ -220,8 +245,11 @@ void TFrameAtelierMenu::UndoStep(bool Forward)
     {
         FRestoring = true;
         TFinally restored([this] { FRestoring = false; });
+        NoteCleanPoint();
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
+        // Back where it was read or saved: the read bytes and form again, and no mark.
+        ReturnToCleanPoint();
     }
     SelectPath(FRestoredSelection);
     UpdateActions();

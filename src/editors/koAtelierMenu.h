@@ -2,6 +2,7 @@
 // the property inspector. Each edit of the menu is one undo step.
 #pragma once
 
+#include "editors/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/koUndoService.h"
 
@@ -65,6 +66,11 @@ private:
     QList<int> SelectionPath() const;
     void SelectPath(const QList<int>& Path);
     void ResetUndo();
+    // The menu as a save writes it, with its entries' symbols: equal to the noted one, it is back where
+    // it was read or last saved.
+    QByteArray CleanFingerprint() const;
+    void NoteCleanPoint();
+    void ReturnToCleanPoint();
 
     IResourceItemViewPtr FResourceItemView;
     TMenuResourceItemView* FView = nullptr;
@@ -72,6 +78,7 @@ private:
     std::shared_ptr<TMenuEditorUndoProvider> FUndoProvider;
     bool FRestoring = false;
     QList<int> FRestoredSelection;
+    TItemCleanPoint FClean;
 };
 
 class TMenuResourceItemEditorFactory {

@@ -664,7 +664,8 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
         if (!info.isFile()) continue;
         const QString key = QDir::cleanPath(info.absoluteFilePath());
         const QString backup = backups.value(key, file.BackupName);
-        if (copied.contains(key) || (BackedUp && BackedUp->contains(key))) continue;
+        // The first backup stays while it is there; one that was taken away is made again.
+        if (copied.contains(key) || (BackedUp && BackedUp->contains(key) && QFileInfo::exists(backup))) continue;
         QFile::remove(backup);
         if (!QFile::copy(file.FileName, backup))
             throw EFCreateError(Format(QString::fromLatin1(SCannotKeepBackup), {file.FileName, backup}));

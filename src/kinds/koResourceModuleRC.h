@@ -114,10 +114,10 @@ struct TRCSaveContext {
 };
 
 // Writes the files, backups first: a backup that cannot be made raises before any file changes. A file
-// named in BackedUp (absolute paths) is not copied again; each one copied is added to it. Backup names
-// are settled among Files and Claims: no backup takes the name of a file of the project or the name
-// another file backs up to (the shorter file name keeps a shared one; the others take their whole name
-// and ".backup").
+// named in BackedUp (absolute paths) is not copied again while its backup is there; each one copied is
+// added to it. Backup names are settled among Files and Claims: no backup takes the name of a file of
+// the project or the name another file backs up to (the shorter file name keeps a shared one; the
+// others take their whole name and ".backup").
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims = {});
 

@@ -380,7 +380,33 @@ void TCustomResourceModule::TakeResourceID(TResourceIdentifierCounter Kind, TCus
     const int32_t value = GetNextResourceID(Kind, false);
     FCounterReturns.remove(value);
     Identifier->SetOrdinal(value);
-    if (Identifier->GetOrdinal() == value) FCounterLoans.insert(Identifier, {Kind, value, Identifier});
+    if (Identifier->GetOrdinal() == value) Lend(Kind, value, Identifier);
+}
+
+void TCustomResourceModule::Lend(TResourceIdentifierCounter Kind, int32_t Value, TCustomResourceOrdinalIdentifier* Identifier)
+{
+    FCounterLoans.insert(Identifier, {Kind, Value, Identifier});
+    // An identifier that goes with its value (the entry removed, an undo that loads the state before it
+    // was added) lets the value go as a new value does.
+    const void* key = Identifier;
+    connect(Identifier, &QObject::destroyed, this, [this, key] {
+        const auto loan = FCounterLoans.constFind(static_cast<const TCustomResourceOrdinalIdentifier*>(key));
+        if (loan == FCounterLoans.cend()) return;
+        const TCounterLoan taken = *loan;
+        FCounterLoans.erase(loan);
+        // A module read again or going keeps its counters as they are.
+        if (!FModuleState.Contains(msDestroying) && !FModuleState.Contains(msLoading)) ReturnToCounter(taken);
+    });
+}
+
+void TCustomResourceModule::ReturnToCounter(const TCounterLoan& Taken)
+{
+    // The counter goes back only when nothing was taken from it since.
+    TResourceSymbol* symbol = Symbols()->Find(QString::fromLatin1(Counters[Taken.Kind].Symbol));
+    if (symbol && symbol->IsNumeric() && symbol->Value().toInt() == Taken.Value + 1) {
+        symbol->SetValue(Taken.Value);
+        FCounterReturns.insert(Taken.Value, Taken.Kind);
+    }
 }
 
 void TCustomResourceModule::OrdinalIdentifierChanged(TCustomResourceOrdinalIdentifier* Identifier, int32_t OldValue,
@@ -393,14 +419,7 @@ void TCustomResourceModule::OrdinalIdentifierChanged(TCustomResourceOrdinalIdent
     if (const auto loan = FCounterLoans.constFind(Identifier); loan != FCounterLoans.cend()) {
         const TCounterLoan taken = *loan;
         FCounterLoans.erase(loan);
-        // The counter goes back only when nothing was taken from it since.
-        if (taken.Identifier == Identifier && OldValue == taken.Value && NewValue != taken.Value) {
-            TResourceSymbol* symbol = counterSymbol(taken.Kind);
-            if (symbol && symbol->IsNumeric() && symbol->Value().toInt() == taken.Value + 1) {
-                symbol->SetValue(taken.Value);
-                FCounterReturns.insert(taken.Value, taken.Kind);
-            }
-        }
+        if (taken.Identifier == Identifier && OldValue == taken.Value && NewValue != taken.Value) ReturnToCounter(taken);
     }
     if (const auto returned = FCounterReturns.constFind(NewValue); returned != FCounterReturns.cend()) {
         const TResourceIdentifierCounter kind = *returned;
@@ -408,7 +427,7 @@ void TCustomResourceModule::OrdinalIdentifierChanged(TCustomResourceOrdinalIdent
         TResourceSymbol* symbol = counterSymbol(kind);
         if (symbol && symbol->IsNumeric() && symbol->Value().toInt() <= NewValue) {
             symbol->SetValue(NewValue + 1);
-            FCounterLoans.insert(Identifier, {kind, NewValue, Identifier});
+            Lend(kind, NewValue, Identifier);
         }
     }
 }

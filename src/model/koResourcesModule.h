@@ -184,6 +184,8 @@ private:
     // Values given back, by value: an identifier that takes one again (an undo) takes it from the
     // counter again, so that the counter never hands out a value in use.
     QHash<int32_t, TResourceIdentifierCounter> FCounterReturns;
+    void Lend(TResourceIdentifierCounter Kind, int32_t Value, TCustomResourceOrdinalIdentifier* Identifier);
+    void ReturnToCounter(const TCounterLoan& Taken);
     std::unique_ptr<std::vector<THeldNotification>> FHeld;
     bool FHeldModified = false;
     bool FHeldChangedBeside = false;

@@ -19,10 +19,16 @@
 #include "shell/koAtelierFrame.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QStringList>
 #include <QTest>
 #include <deque>
+#include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +188,27 @@ inline void WritePayloadRes(const QString& path, int count)
         module->Items()->Add(item.release());
     }
     module->SaveToFile(path);
+}
+
+// Every file of a folder with its bytes and the time of its last change: a file written again, even with
+// the same bytes, or a backup made, shows.
+inline std::map<QString, std::pair<QByteArray, qint64>> FolderState(const QString& folder)
+{
+    std::map<QString, std::pair<QByteArray, qint64>> state;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        state[info.fileName()] = {file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), info.lastModified().toMSecsSinceEpoch()};
+    }
+    return state;
+}
+
+// Moves the time of the last change of every file of the folder an hour back, so a write within the
+// same second still shows.
+inline void AgeFiles(const QString& folder)
+{
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(info.lastModified().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
 }

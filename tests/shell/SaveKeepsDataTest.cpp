@@ -636,27 +636,6 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
 
 namespace {
 
-// Every file of a folder with its bytes and the time of its last change: a file written again, even with
-// the same bytes, or a backup made, shows.
-std::map<QString, std::pair<QByteArray, qint64>> FolderState(const QString& folder)
-{
-    std::map<QString, std::pair<QByteArray, qint64>> state;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
-        state[info.fileName()] = {ReadFile(info.filePath()), info.lastModified().toMSecsSinceEpoch()};
-    return state;
-}
-
-// Moves the time of the last change of every file of the folder an hour back, so a write within the
-// same second still shows.
-void AgeFiles(const QString& folder)
-{
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
-        QFile file(info.filePath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(file.setFileTime(info.lastModified().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
-}
-
 // An executable with one RCDATA resource "one", linked by the mingw tools with the extra options.
 QString BuildModule(const QString& folder, const QString& name, const QStringList& options)
 {

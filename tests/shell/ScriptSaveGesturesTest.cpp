@@ -11,6 +11,7 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemMenu.h"
 #include "shell/koAtelierFrame.h"
+#include "shell/koAtelierFrameTree.h"
 #include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewMenu.h"
 
@@ -139,6 +140,20 @@ protected:
         Settle();
     }
 
+    // Ctrl+S where nothing is to be asked: a message box that comes up fails the test and is closed.
+    void SaveWithoutQuestion()
+    {
+        QTimer::singleShot(1000, qApp, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a message box came up";
+                box->close();
+            }
+        });
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    }
+
     TMenuResourceItem* ClassicMenu() const
     {
         return qobject_cast<TMenuResourceItem*>(
@@ -154,8 +169,8 @@ protected:
         Settle();
     }
     // The classic menu in its editor: a click on "&Help", Down to its first entry, Insert for a new
-    // entry before it.
-    void InsertEntry()
+    // entry before it; Entries: how many the menu then has.
+    void InsertEntry(int Entries = 3)
     {
         IResourceItemEditorPtr editor = EditInWindow(*Form, ClassicMenu());
         auto* frame = editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
@@ -170,7 +185,7 @@ protected:
         Type(Qt::Key_Down);
         ASSERT_EQ(PathOf(view->Controller()->Selected()), QStringLiteral("0/0"));
         Type(Qt::Key_Insert);
-        ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Count(), 3);
+        ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Count(), Entries);
     }
     // Text typed into the value of a row of the Properties pane, then Enter.
     void TypeInPane(const QString& Row, const QString& Text)
@@ -270,5 +285,93 @@ TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheN
         ASSERT_NE(ClassicMenu(), nullptr);
         EXPECT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Items(0)->ID()->GetOrdinal(), c.Compiled);
         EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), c.HeaderChanges.isEmpty() ? 32771 : 32772);
+    }
+}
+
+// A new entry undone with Ctrl+Z leaves the project as it was read: the title and the menu lose their
+// mark, the counter gives back the value the entry took, and Ctrl+S writes no file. Ctrl+Y adds the
+// entry again with the same value.
+TEST_F(ScriptSaveGestures, NewMenuEntryUndoneLeavesNothingToSave)
+{
+    Open();
+    AgeFiles(Dir.path());
+    const auto before = FolderState(Dir.path());
+    InsertEntry();
+    ASSERT_TRUE(Form->Dirty());
+    EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32772);
+
+    Type(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Count(), 2);
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+    EXPECT_FALSE(ClassicMenu()->Modified());
+    EXPECT_EQ(Form->FrameAtelier()->FindItemNode(ClassicMenu())->StateIndex(), 0) << "the tree marks the menu changed";
+    EXPECT_FALSE(Module()->Modified());
+    EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32771) << "the undone entry's value is given back";
+
+    SaveWithoutQuestion();
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(FolderState(Dir.path()), before) << "a file was written or backed up";
+
+    Type(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Count(), 3);
+    EXPECT_EQ(ClassicMenu()->Items()->Items(0)->Items()->Items(0)->ID()->GetOrdinal(), 32771);
+    EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32772);
+    EXPECT_TRUE(Form->Dirty());
+}
+
+// Ctrl+S with nothing changed writes nothing, for a script and for a RES file alike: no question, no
+// file's bytes or time changed, no backup.
+TEST_F(ScriptSaveGestures, SaveWithNothingChangedWritesNothing)
+{
+    Open();
+    Module()->SaveToFile(Path("app.res"));
+    for (const char* name : {"app.rc", "app.res"}) {
+        SCOPED_TRACE(name);
+        Form->LoadFile(Path(name));
+        Settle();
+        ASSERT_FALSE(Form->Dirty());
+        AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        Prompts->Asked.clear();
+        SaveWithoutQuestion();
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(FolderState(Dir.path()), before) << "a file was written or backed up";
+        EXPECT_FALSE(Form->Dirty());
+    }
+}
+
+// Each file a session's saves replace keeps its first backup, headers as the script: two saves that
+// both change the header leave the header as it was read in its backup, the script opened again between
+// them or not.
+TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
+{
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened again between the saves" : "one opening");
+        ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        QFile::remove(Path("resource.backup"));
+        QFile::remove(Path("app.rc.backup"));
+        Open();
+        InsertEntry();
+        SaveWithKeys(Qt::Key_Return);
+        ASSERT_FALSE(Form->Dirty());
+        const QByteArray firstHeader = ReadAll(Path("resource.h"));
+        ASSERT_NE(firstHeader, ResourceH());
+        EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
+        if (reopened) Open();
+        // The window is active again once the message box went, as a person finds it.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+
+        InsertEntry(4);
+        // A script opened again is said to be written anew again.
+        if (reopened) SaveWithKeys(Qt::Key_Return);
+        else SaveWithoutQuestion();
+        ASSERT_FALSE(Form->Dirty());
+        ASSERT_NE(ReadAll(Path("resource.h")), firstHeader) << "the second save did not change the header";
+        EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
+        EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
     }
 }
