@@ -210,7 +210,8 @@ TEST_F(RCReader, ScriptsAreFoundByExtensionOrContent)
 TEST_F(RCReader, ArgumentsAndTheTemporaryFile)
 {
     const QString script = Script(QStringLiteral("app.rc"));
-    // A file of the spec's first name belongs to someone else: it is neither taken nor removed.
+    // An RC0000.res already in the temporary folder belongs to another compile: it is neither taken nor
+    // removed, since each compile writes into a folder of its own.
     QFile taken(QDir(FTemp.path()).filePath(QStringLiteral("RC0000.res")));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
