@@ -237,6 +237,18 @@ struct TPngReadGuard {
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     ~TPngReadGuard() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+    // A reader of Context's bytes with the bounds every read keeps.
+    void Open(TPngCallContext& Context)
+    {
+        Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Context, PngErrorFn, PngWarningFn);
+        if (!Png) throw std::bad_alloc();
+        Info = png_create_info_struct(Png);
+        if (!Info) throw std::bad_alloc();
+        png_set_read_fn(Png, &Context, PngReadFn);
+        png_set_user_limits(Png, MaxDimension, MaxDimension);
+        // Compressed text and profiles must not inflate without bound either.
+        png_set_chunk_malloc_max(Png, MaxChunkBytes);
+    }
 };
 
 struct TPngWriteGuard {
@@ -306,14 +318,7 @@ void TPngImage::LoadFromStream(TStream& Stream)
         Fail(QStringLiteral("The PNG image at offset %1 is not valid: %2.").arg(start).arg(QString::fromLatin1(context.Message)));
     };
     TPngReadGuard guard;
-    guard.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, PngErrorFn, PngWarningFn);
-    if (!guard.Png) throw std::bad_alloc();
-    guard.Info = png_create_info_struct(guard.Png);
-    if (!guard.Info) throw std::bad_alloc();
-    png_set_read_fn(guard.Png, &context, PngReadFn);
-    png_set_user_limits(guard.Png, MaxDimension, MaxDimension);
-    // Compressed text and profiles must not inflate without bound either.
-    png_set_chunk_malloc_max(guard.Png, MaxChunkBytes);
+    guard.Open(context);
 
     TPngHeader header;
     if (!ReadPngHeader(guard.Png, guard.Info, &header)) failLibpng();
@@ -666,13 +671,7 @@ QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<boo
     if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
         Fail(QStringLiteral("The data is not a PNG image (no PNG signature)."));
     TPngReadGuard guard;
-    guard.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, PngErrorFn, PngWarningFn);
-    if (!guard.Png) throw std::bad_alloc();
-    guard.Info = png_create_info_struct(guard.Png);
-    if (!guard.Info) throw std::bad_alloc();
-    png_set_read_fn(guard.Png, &context, PngReadFn);
-    png_set_user_limits(guard.Png, MaxDimension, MaxDimension);
-    png_set_chunk_malloc_max(guard.Png, MaxChunkBytes);
+    guard.Open(context);
 
     TPngHeader header;
     int passes = 1;
