@@ -151,7 +151,8 @@ void TFrameAtelierMenu::SetResourceItem(TCustomResourceItem* Item)
     GetView()->SetResourceItem(Item);
     ResetUndo();
     FClean = TItemCleanPoint();
-    NoteCleanPoint();
+    FKnownFingerprint = CleanFingerprint();
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Open(*menu, FKnownFingerprint, menu->Extended());
     if (qobject_cast<TMenuResourceItem*>(Item)) FUndoManager->SaveState();
     UpdateActions();
 }
@@ -180,6 +181,7 @@ void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TRes
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     if (Notification == rnChanging && Item && Item == FResourceItem) NoteCleanPoint();
+    if (Notification == rnChanged && Item && Item == FResourceItem) FKnownFingerprint = CleanFingerprint();
     if (Notification != rnChanged || !Item || Item != FResourceItem || FRestoring) return;
     QString action = FView ? FView->TakeEditName() : QString();
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
@@ -224,14 +226,16 @@ QByteArray TFrameAtelierMenu::CleanFingerprint() const
 
 void TFrameAtelierMenu::NoteCleanPoint()
 {
-    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Note(*menu, CleanFingerprint(), menu->Extended());
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Note(*menu, FKnownFingerprint, menu->Extended());
 }
 
 void TFrameAtelierMenu::ReturnToCleanPoint()
 {
     auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
-    if (!menu || !FClean.Matches(*menu, CleanFingerprint())) return;
-    FClean.Unmark(*menu);
+    if (!menu) return;
+    FKnownFingerprint = CleanFingerprint();
+    // The form (extended or not) is part of the undo state already.
+    FClean.GiveBack(*menu, FClean.Matches(*menu, FKnownFingerprint));
 }
 
 void TFrameAtelierMenu::Undo() { UndoStep(false); }

@@ -69,6 +69,8 @@ private:
     // The menu as a save writes it, with its entries' symbols: equal to the noted one, it is back where
     // it was read or last saved.
     QByteArray CleanFingerprint() const;
+    // Before a change or an undo: an unmarked menu is what was read or last saved, as the editor last
+    // saw it (a deletion takes the entry from the menu before the menu tells that it changes).
     void NoteCleanPoint();
     void ReturnToCleanPoint();
 
@@ -79,6 +81,8 @@ private:
     bool FRestoring = false;
     QList<int> FRestoredSelection;
     TItemCleanPoint FClean;
+    // The menu's fingerprint when the editor last heard of it: opened, changed, undone.
+    QByteArray FKnownFingerprint;
 };
 
 class TMenuResourceItemEditorFactory {
