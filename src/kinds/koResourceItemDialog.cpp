@@ -212,6 +212,9 @@ void TDialogFont::SetWeight(uint16_t Value)
 
 void TDialogFont::Assign(const TDialogFont& Source)
 {
+    if (FName == Source.FName && FSize == Source.FSize && FCharset == Source.FCharset && FStyle == Source.FStyle &&
+        FWeight == Source.FWeight)
+        return;
     Changing();
     FName = Source.FName;
     FSize = Source.FSize;

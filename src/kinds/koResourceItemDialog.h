@@ -184,7 +184,7 @@ public:
     bool IsBold() const { return FStyle.testFlag(DialogTypes::Bold); }
     bool IsItalic() const { return FStyle.testFlag(DialogTypes::Italic); }
 
-    // Copies name, size, character set, style and weight; fires OnChange once.
+    // Copies name, size, character set, style and weight: one change, none when they are the same.
     void Assign(const TDialogFont& Source);
     // Name, point size and bold/italic into a platform font (it has no character set of its own).
     void AssignTo(QFont& Dest) const;
