@@ -363,6 +363,68 @@ TEST_F(UndoTakesBack, SymbolTypedForANewControlGoesWithItsUndo)
     }
 }
 
+// A menu entry inserted (its ID from the command counter) and named in the pane, then undone to the
+// start: the symbol leaves the table and the saved header, and the counter is where it was.
+TEST_F(UndoTakesBack, SymbolTypedForANewMenuEntryGoesWithItsUndo)
+{
+    TMenuResourceItem* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, menu);
+    auto* editor = opened ? dynamic_cast<TFrameAtelierMenu*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    TMenuResourceItemView* view = editor->GetView();
+    TActionMainMenuBar* bar = view->ActionMainMenuBar;
+    const auto clickOn = [&](const char* Path) {
+        QRect r;
+        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QString::fromLatin1(Path)), &r);
+        ASSERT_NE(control, nullptr) << Path;
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
+        Settle();
+    };
+    clickOn("0");
+    clickOn("0/0");
+    QTest::keyClick(bar, Qt::Key_Insert);
+    Settle();
+    TResourceMenuItem* entry = menu->Items()->Items(0)->Items()->Items(0);
+    ASSERT_EQ(entry->ID()->GetOrdinal(), 40004);
+    TypeInPane(QStringLiteral("ID"), QStringLiteral("IDM_NEWCMD"));
+    ASSERT_NE(Module()->Symbols()->Find(QStringLiteral("IDM_NEWCMD")), nullptr);
+
+    for (int i = 0; i < 10 && editor->ActionEditUndo->isEnabled(); ++i) {
+        clickOn("0");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+    }
+    EXPECT_FALSE(editor->ActionEditUndo->isEnabled());
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("IDM_NEWCMD")), nullptr);
+    EXPECT_FALSE(menu->Modified());
+    EXPECT_FALSE(TitleMarked());
+
+    // Redone, the symbol is back on the entry; undone again and another edit saved: not in the header.
+    for (int i = 0; i < 10 && editor->ActionEditRedo->isEnabled(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        Settle();
+    }
+    TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDM_NEWCMD"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(0)->ID()->Symbol(), symbol);
+    for (int i = 0; i < 10 && editor->ActionEditUndo->isEnabled(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+    }
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("IDM_NEWCMD")), nullptr);
+    clickOn("0");
+    clickOn("0/2");
+    QTest::keyClick(bar, Qt::Key_Delete);
+    Settle();
+    ASSERT_TRUE(TitleMarked());
+    CtrlS();
+    const QString header = FileText(QStringLiteral("resource.h"));
+    EXPECT_FALSE(header.contains(QStringLiteral("IDM_NEWCMD"))) << header.toStdString();
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define _APS_NEXT_COMMAND_VALUE\\s+40004\\b"))))
+        << header.toStdString();
+}
+
 // Saved after a move, then undone to what was read: the dialog is marked (the file holds the move) yet
 // gives back its read bytes, classic layout and all, so a second save writes DIALOG again; redone to the
 // first save it is marked, undone to the last save it is not.
