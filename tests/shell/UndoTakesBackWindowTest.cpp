@@ -5,6 +5,7 @@
 // what was read after a save, a classic dialog gives back its read bytes; a Ctrl+arrow step and its
 // reverse cancel; an include added on the Identifiers page marks the module and is written at save.
 #include "DialogEditorWindowTesting.h"
+#include "../platform/WineModules.h"
 #include "../views/MenuTesting.h"
 
 #include "editors/koAtelierMenu.h"
@@ -427,54 +428,83 @@ TEST_F(UndoTakesBack, SymbolTypedForANewMenuEntryGoesWithItsUndo)
 
 // Saved after a move, then undone to what was read: the dialog is marked (the file holds the move) yet
 // gives back its read bytes, classic layout and all, so a second save writes DIALOG again; redone to the
-// first save it is marked, undone to the last save it is not.
+// first save it is marked, undone to the last save it is not. So in a script and in wine's comdlg32,
+// whose find dialog 1540 is a classic template of 492 bytes.
 TEST_F(UndoTakesBack, UndoneToWhatWasReadAfterASaveKeepsTheClassicForm)
 {
-    TDialogResourceItem* find = Dialog(100);
-    ASSERT_NE(find, nullptr);
-    ASSERT_FALSE(find->Extended());
-    const QByteArray read = find->DataBytes();
-    Edit(find);
-    if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
-    TDialogResourceItemControl* ok = ControlWithText(find, QStringLiteral("OK"));
-    ASSERT_NE(ok, nullptr);
-    Drag(Designed(ok), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(8, Editor->DLU()), 0));
-    const QByteArray moved = find->DataBytes();
-    ASSERT_NE(moved, read);
-    CtrlS();
-    ASSERT_FALSE(TitleMarked());
-
     const struct {
         const char* Name;
-        std::function<void()> Gesture;
-        bool Marked;
-        bool Read; // the bytes read, else those of the move
-        bool ClassicInFile; // the script on disk has the classic template
-    } steps[] = {
-        {"undone to what was read", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, true, true, false},
-        {"saved again", [&] { CtrlS(); }, false, true, true},
-        {"redone to the first save", [&] { Key(Qt::Key_Y, Qt::ControlModifier); }, true, false, true},
-        {"undone to the last save", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, false, true, true},
+        const char* File;
+        std::function<TDialogResourceItem*()> Load;
+    } sources[] = {
+        {"script", "project.rc", [&] { return Dialog(100); }},
+        {"comdlg32", "comdlg32.dll",
+         [&]() -> TDialogResourceItem* {
+             if (!HasWineModules()) return nullptr;
+             const QString module = Dir.filePath(QStringLiteral("comdlg32.dll"));
+             EXPECT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/comdlg32.dll"), module));
+             Form->LoadFile(module);
+             Settle();
+             return Dialog(1540, 1033);
+         }},
     };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.Name);
-        ClickDialog();
-        s.Gesture();
-        EXPECT_EQ(find->Modified(), s.Marked);
-        EXPECT_EQ(Module()->Modified(), s.Marked);
-        EXPECT_EQ(TitleMarked(), s.Marked);
-        EXPECT_EQ(find->DataBytes(), s.Read ? read : moved);
-        if (s.Read) {
-            EXPECT_FALSE(find->WritesExtended());
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.Name);
+        TDialogResourceItem* find = source.Load();
+        if (!find) {
+            EXPECT_FALSE(HasWineModules());
+            continue;
         }
-        const QString script = FileText(QStringLiteral("project.rc"));
-        EXPECT_EQ(script.contains(QStringLiteral("IDD_FIND DIALOG 0, 0, 200, 60")), s.ClassicInFile) << script.toStdString();
+        const bool script = QByteArray(source.File).endsWith(".rc");
+        ASSERT_FALSE(find->Extended());
+        const QByteArray read = find->DataBytes();
+        if (!script) {
+            EXPECT_EQ(read.size(), 492);
+        }
+        Edit(find);
+        if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+        Drag(Designed(find->Items()->Items(1)), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(8, Editor->DLU()), 0));
+        const QByteArray moved = find->DataBytes();
+        ASSERT_NE(moved, read);
+        CtrlS();
+        ASSERT_FALSE(TitleMarked());
+
+        const struct {
+            const char* Name;
+            std::function<void()> Gesture;
+            bool Marked;
+            bool Read; // the bytes read, else those of the move
+            bool ClassicInFile; // the script on disk has the classic template
+        } steps[] = {
+            {"undone to what was read", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, true, true, false},
+            {"saved again", [&] { CtrlS(); }, false, true, true},
+            {"redone to the first save", [&] { Key(Qt::Key_Y, Qt::ControlModifier); }, true, false, true},
+            {"undone to the last save", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, false, true, true},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.Name);
+            ClickDialog();
+            s.Gesture();
+            EXPECT_EQ(find->Modified(), s.Marked);
+            EXPECT_EQ(Module()->Modified(), s.Marked);
+            EXPECT_EQ(TitleMarked(), s.Marked);
+            EXPECT_EQ(find->DataBytes(), s.Read ? read : moved);
+            if (s.Read) {
+                EXPECT_FALSE(find->WritesExtended());
+            }
+            if (script) {
+                const QString text = FileText(QString::fromLatin1(source.File));
+                EXPECT_EQ(text.contains(QStringLiteral("IDD_FIND DIALOG 0, 0, 200, 60")), s.ClassicInFile) << text.toStdString();
+            }
+        }
+        // What the last save wrote reads back as the bytes read.
+        Form->LoadFile(Dir.filePath(QString::fromLatin1(source.File)));
+        Settle();
+        TDialogResourceItem* reread = script ? Dialog(100) : Dialog(1540, 1033);
+        ASSERT_NE(reread, nullptr);
+        EXPECT_EQ(reread->DataBytes(), read);
+        EXPECT_FALSE(reread->Extended());
     }
-    // What the last save wrote reads back as the bytes read.
-    Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
-    Settle();
-    ASSERT_NE(Dialog(100), nullptr);
-    EXPECT_EQ(Dialog(100)->DataBytes(), read);
 }
 
 // A step with Ctrl+arrow (move) or Shift+arrow (size) changes the control by one dialog unit, and the
