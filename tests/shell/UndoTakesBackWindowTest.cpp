@@ -557,7 +557,8 @@ TEST_F(UndoTakesBack, ArrowStepAndItsReverseCancel)
 }
 
 // An include added on the Identifiers page under the name it offers (resource.h, the main header of a
-// script that has none) marks the module: closing asks, and Ctrl+S creates the header and includes it.
+// script that has none; Enter or Esc in its name) marks the module: closing asks, and Ctrl+S creates the
+// header and includes it.
 TEST_F(UndoTakesBack, IncludeAddedOnTheIdentifiersPageMarksAndIsWritten)
 {
     const char* const plain = R"(#define IDD_ABOUT 100
@@ -570,41 +571,45 @@ BEGIN
     PUSHBUTTON "Close", 2, 4, 4, 45, 14
 END
 )";
-    QFile::remove(Dir.filePath(QStringLiteral("resource.h")));
-    Write(QStringLiteral("project.rc"), plain);
-    Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
-    Settle();
-    ASSERT_FALSE(TitleMarked());
-    TCustomResourceItem* symbols = Form->FrameAtelier()->SymbolsResourceItem();
-    ASSERT_NE(symbols, nullptr);
-    IResourceItemEditorPtr opened = EditInWindow(*Form, symbols);
-    auto* editor = opened ? dynamic_cast<TFrameAtelierSymbols*>(opened->GetControl()) : nullptr;
-    ASSERT_NE(editor, nullptr);
-    editor->PageControl->setCurrentIndex(1);
-    Settle();
-    QTreeWidgetItem* root = editor->TreeViewFiles->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    Click(editor->TreeViewFiles->viewport(), editor->TreeViewFiles->visualItemRect(root).center());
-    auto* add = editor->findChild<QPushButton*>(QStringLiteral("ButtonFilesAdd"));
-    ASSERT_NE(add, nullptr);
-    ASSERT_TRUE(add->isEnabled());
-    Click(add, add->rect().center());
-    auto* name = editor->TreeViewFiles->findChild<QLineEdit*>();
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text(), QStringLiteral("resource.h"));
-    QTest::keyClick(name, Qt::Key_Return);
-    Settle();
-    EXPECT_TRUE(Module()->Modified());
-    EXPECT_TRUE(TitleMarked());
-    EXPECT_TRUE(CloseAsks());
+    // The name offered is taken with Enter, or kept with Esc.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Esc");
+        QFile::remove(Dir.filePath(QStringLiteral("resource.h")));
+        Write(QStringLiteral("project.rc"), plain);
+        Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
+        Settle();
+        ASSERT_FALSE(TitleMarked());
+        TCustomResourceItem* symbols = Form->FrameAtelier()->SymbolsResourceItem();
+        ASSERT_NE(symbols, nullptr);
+        IResourceItemEditorPtr opened = EditInWindow(*Form, symbols);
+        auto* editor = opened ? dynamic_cast<TFrameAtelierSymbols*>(opened->GetControl()) : nullptr;
+        ASSERT_NE(editor, nullptr);
+        editor->PageControl->setCurrentIndex(1);
+        Settle();
+        QTreeWidgetItem* root = editor->TreeViewFiles->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        Click(editor->TreeViewFiles->viewport(), editor->TreeViewFiles->visualItemRect(root).center());
+        auto* add = editor->findChild<QPushButton*>(QStringLiteral("ButtonFilesAdd"));
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(add->isEnabled());
+        Click(add, add->rect().center());
+        auto* name = editor->TreeViewFiles->findChild<QLineEdit*>();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("resource.h"));
+        QTest::keyClick(name, key);
+        Settle();
+        EXPECT_TRUE(Module()->Modified());
+        EXPECT_TRUE(TitleMarked());
+        EXPECT_TRUE(CloseAsks());
 
-    CtrlS();
-    EXPECT_FALSE(TitleMarked());
-    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("resource.h"))));
-    EXPECT_TRUE(FileText(QStringLiteral("project.rc")).contains(QStringLiteral("#include \"resource.h\"")))
-        << FileText(QStringLiteral("project.rc")).toStdString();
-    Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
-    Settle();
-    EXPECT_NE(Module()->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false), nullptr);
-    EXPECT_NE(Dialog(100), nullptr);
+        CtrlS();
+        EXPECT_FALSE(TitleMarked());
+        EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("resource.h"))));
+        EXPECT_TRUE(FileText(QStringLiteral("project.rc")).contains(QStringLiteral("#include \"resource.h\"")))
+            << FileText(QStringLiteral("project.rc")).toStdString();
+        Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
+        Settle();
+        EXPECT_NE(Module()->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false), nullptr);
+        EXPECT_NE(Dialog(100), nullptr);
+    }
 }
