@@ -158,19 +158,24 @@ protected:
 } // namespace
 
 // Cut deleted from the Edit menu and the deletion undone and redone: the mark follows the content, so
-// Ctrl+S writes the menu without Cut and closing asks; undone to what was read, nothing is marked.
+// Ctrl+S writes the menu without Cut and closing asks; undone to what was read, nothing is marked, and
+// after a save between, the menu is marked yet gives back the classic bytes it was read with.
 TEST_F(UndoTakesBack, MenuDeletionUndoneAndRedoneIsMarkedSavedAndAsked)
 {
     const struct {
         const char* Name;
         QList<QKeyCombination> Keys;
         bool Marked;
+        bool CutKept;
     } cases[] = {
-        {"delete, undo, redo", {Qt::Key_Delete, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}, true},
-        {"delete, undo", {Qt::Key_Delete, Qt::CTRL | Qt::Key_Z}, false},
+        {"delete, undo, redo", {Qt::Key_Delete, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}, true, false},
+        {"delete, undo", {Qt::Key_Delete, Qt::CTRL | Qt::Key_Z}, false, true},
         {"delete, undo, redo, undo, redo",
          {Qt::Key_Delete, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y},
-         true},
+         true, false},
+        {"delete, save, undo", {Qt::Key_Delete, Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Z}, true, true},
+        {"delete, save, undo, redo", {Qt::Key_Delete, Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y},
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -178,6 +183,7 @@ TEST_F(UndoTakesBack, MenuDeletionUndoneAndRedoneIsMarkedSavedAndAsked)
         TMenuResourceItem* menu = Menu();
         ASSERT_NE(menu, nullptr);
         const QString read = MenuText(menu->Items());
+        const QByteArray readBytes = menu->DataBytes();
         IResourceItemEditorPtr opened = EditInWindow(*Form, menu);
         auto* editor = opened ? dynamic_cast<TFrameAtelierMenu*>(opened->GetControl()) : nullptr;
         ASSERT_NE(editor, nullptr);
@@ -204,7 +210,10 @@ TEST_F(UndoTakesBack, MenuDeletionUndoneAndRedoneIsMarkedSavedAndAsked)
             Settle();
         }
         const QString shown = MenuText(menu->Items());
-        EXPECT_EQ(shown.contains(QStringLiteral("Cu&t")), !c.Marked) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("Cu&t")), c.CutKept) << shown.toStdString();
+        if (c.CutKept) {
+            EXPECT_EQ(menu->DataBytes(), readBytes);
+        }
         EXPECT_EQ(menu->Modified(), c.Marked);
         EXPECT_EQ(Module()->Modified(), c.Marked);
         EXPECT_EQ(TitleMarked(), c.Marked);
@@ -215,13 +224,17 @@ TEST_F(UndoTakesBack, MenuDeletionUndoneAndRedoneIsMarkedSavedAndAsked)
         CtrlS();
         EXPECT_FALSE(TitleMarked());
         const QString saved = FileText(QStringLiteral("project.rc"));
-        EXPECT_EQ(saved.contains(QStringLiteral("Cu&t")), !c.Marked) << saved.toStdString();
+        EXPECT_EQ(saved.contains(QStringLiteral("Cu&t")), c.CutKept) << saved.toStdString();
+        EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("IDM_MAIN MENU\\s")))) << saved.toStdString();
         // Read again, the menu is what the window showed.
         Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
         Settle();
         ASSERT_NE(Menu(), nullptr);
         EXPECT_EQ(MenuText(Menu()->Items()), shown);
-        EXPECT_EQ(MenuText(Menu()->Items()) == read, !c.Marked);
+        EXPECT_EQ(MenuText(Menu()->Items()) == read, c.CutKept);
+        if (c.CutKept) {
+            EXPECT_EQ(Menu()->DataBytes(), readBytes);
+        }
     }
 }
 
