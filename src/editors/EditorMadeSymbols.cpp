@@ -4,6 +4,8 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/SysUtils.h"
 
+#include <utility>
+
 void TEditorMadeSymbols::StepStarts(TCustomResourceModule* Module)
 {
     FCountBefore = -1;
