@@ -29,31 +29,45 @@ QByteArray ItemHeaderFingerprint(const TCustomResourceItem& Item)
     return header.ToByteArray();
 }
 
+void TItemCleanPoint::Open(TCustomResourceItem& Item, const QByteArray& AFingerprint, bool AExtended)
+{
+    *this = TItemCleanPoint();
+    Note(Item, AFingerprint, AExtended);
+    Read = Saved;
+}
+
 void TItemCleanPoint::Note(TCustomResourceItem& Item, const QByteArray& AFingerprint, bool AExtended)
 {
     if (Item.Modified()) return;
     // A batch lets the read bytes go before it tells that it starts: the same content keeps them.
-    const bool same = Valid && Fingerprint == AFingerprint;
+    const bool same = Saved.Valid && Saved.Fingerprint == AFingerprint;
     if (Item.HasLoadedData() || !same) {
-        HasBytes = Item.HasLoadedData();
-        Bytes = Item.LoadedData();
+        Saved.HasBytes = Item.HasLoadedData();
+        Saved.Bytes = Item.LoadedData();
     }
-    Valid = true;
-    Fingerprint = AFingerprint;
-    Extended = AExtended;
+    Saved.Valid = true;
+    Saved.Fingerprint = AFingerprint;
+    Saved.Extended = AExtended;
     TCustomResourceModule* module = Item.Module();
     ModuleMarked = !module || module->Modified();
     StructureChanges = module ? module->StructureChanges() : 0;
 }
 
-bool TItemCleanPoint::Matches(const TCustomResourceItem& Item, const QByteArray& AFingerprint) const
+TItemCleanPoint::TReturn TItemCleanPoint::Matches(const TCustomResourceItem& Item, const QByteArray& AFingerprint) const
 {
-    return Valid && Item.Modified() && AFingerprint == Fingerprint;
+    if (!Item.Modified()) return crNone;
+    if (Saved.Valid && AFingerprint == Saved.Fingerprint) return crSaved;
+    if (Read.Valid && AFingerprint == Read.Fingerprint) return crRead;
+    return crNone;
 }
 
-void TItemCleanPoint::Unmark(TCustomResourceItem& Item) const
+void TItemCleanPoint::GiveBack(TCustomResourceItem& Item, TReturn Point) const
 {
-    if (HasBytes) Item.KeepLoadedData(Bytes);
+    if (Point == crNone) return;
+    const TState& state = StateOf(Point);
+    if (state.HasBytes) Item.KeepLoadedData(state.Bytes);
+    // Back at what was read with a save between: the file holds the save, so the mark stays.
+    if (Point != crSaved) return;
     TCustomResourceModule* module = Item.Module();
     const bool moduleClean = module && !ModuleMarked && module->OnlyItemChangedSince(&Item, StructureChanges);
     Item.ChangedBack(moduleClean);

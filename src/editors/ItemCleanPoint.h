@@ -1,5 +1,7 @@
-// What an editor keeps of its item as it was read or last saved, so that an undo back to that state
-// gives the item back its read bytes and form, and unmarks it (and the module when nothing else changed).
+// What an editor keeps of its item as it was read and as it was last saved, so that an undo back to
+// either state gives the item back what it held then: back at the last save it is unmarked (and the
+// module too when nothing else changed); back at what was read after a save came between, it keeps its
+// mark but gets its read bytes and form again, so that a save writes what was read.
 #pragma once
 
 #include <QByteArray>
@@ -11,18 +13,31 @@ class TCustomResourceItem;
 QByteArray ItemHeaderFingerprint(const TCustomResourceItem& Item);
 
 struct TItemCleanPoint {
-    bool Valid = false;
-    QByteArray Fingerprint;
-    bool Extended = true;
-    bool HasBytes = false;
-    QByteArray Bytes;
+    struct TState {
+        bool Valid = false;
+        QByteArray Fingerprint;
+        bool Extended = true;
+        bool HasBytes = false;
+        QByteArray Bytes;
+    };
+    enum TReturn { crNone, crRead, crSaved };
+
+    // The state the editor opened the item in, when it was unmarked then: read (or saved before).
+    TState Read;
+    // The last state the item was unmarked in: read, or written by the last save.
+    TState Saved;
     bool ModuleMarked = true;
     int StructureChanges = 0;
 
-    // Called before a change while the item is unmarked: Fingerprint is the item's as it is.
+    // The editor starts on Item, whose state is AFingerprint.
+    void Open(TCustomResourceItem& Item, const QByteArray& AFingerprint, bool AExtended);
+    // Called before a change while the item is unmarked. AFingerprint is the state the editor last saw
+    // (the item itself may have changed already when it tells that a change starts).
     void Note(TCustomResourceItem& Item, const QByteArray& AFingerprint, bool AExtended);
-    // The item is back at the noted state: true when it was marked and is so no more, its read bytes
-    // given back (its form is the caller's to give back before, from Extended).
-    bool Matches(const TCustomResourceItem& Item, const QByteArray& AFingerprint) const;
-    void Unmark(TCustomResourceItem& Item) const;
+    // Which kept state the marked item is back at; crSaved wins where both hold.
+    TReturn Matches(const TCustomResourceItem& Item, const QByteArray& AFingerprint) const;
+    const TState& StateOf(TReturn Point) const { return Point == crRead ? Read : Saved; }
+    // Gives the item the bytes of that state, and for crSaved takes its mark away. Its form is the
+    // caller's to give back before, from the state's Extended.
+    void GiveBack(TCustomResourceItem& Item, TReturn Point) const;
 };

@@ -386,8 +386,10 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
     }
     FResourceItem = dialog;
     FClean = TItemCleanPoint();
+    FMadeSymbols.Clear();
     if (!FResourceItem) return;
-    NoteCleanPoint();
+    FKnownFingerprint = CleanFingerprint();
+    FClean.Open(*FResourceItem, FKnownFingerprint, FResourceItem->Extended());
     ReportSharedIDs();
     FUndoManager->SaveState();
     LoadDialog(false);
@@ -427,8 +429,13 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         return;
     }
     if (Notification == rnChanging) NoteCleanPoint();
+    if (Notification == rnChanged) {
+        FKnownFingerprint = CleanFingerprint();
+        FMadeSymbols.StepEnded(FResourceItem->Module());
+    }
     if (FLockUpdate != 0) return;
     if (Notification == rnChanging) {
+        FMadeSymbols.StepStarts(FResourceItem->Module());
         // The pending state is the dialog as it still is; taken again, it holds the selection the change
         // starts from, which its undo shows. A further report of the running mouse action joins a step
         // whose state is taken already.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "designer/koDesignFormDesigner.h"
+#include "editors/EditorMadeSymbols.h"
 #include "editors/ItemCleanPoint.h"
 #include "editors/koDialogUnits.h"
 #include "shell/koAtelier.h"
@@ -140,9 +141,11 @@ private:
     void UndoStep(bool Forward);
     // What a save writes of the item, as undo compares it.
     QByteArray CleanFingerprint() const;
-    // Before a change or an undo: an unmarked dialog is what was read or last saved.
+    // Before a change or an undo: an unmarked dialog is what was read or last saved, as the editor last
+    // saw it.
     void NoteCleanPoint();
-    // After an undo or redo: a dialog that is that again gets back its read bytes and form, unmarked.
+    // After an undo or redo: a dialog back at the last save is unmarked; back at what was read, it gets
+    // its read bytes and form again.
     void ReturnToCleanPoint();
     // Keeps the message log telling of the controls that share an ID other than -1 as the dialog is: a
     // set of controls that comes to share one is told once, and withdrawn when it no longer does.
@@ -205,6 +208,9 @@ private:
     // The content of the undo manager's pending state.
     QByteArray FStateContent;
     TItemCleanPoint FClean;
+    // The dialog's fingerprint when the editor last heard of it: opened, changed, undone.
+    QByteArray FKnownFingerprint;
+    TEditorMadeSymbols FMadeSymbols;
     // The messages told, by the set of controls that share an ID ("ID:control,control...").
     QHash<QString, IResourceMessagePtr> FSharedIDs;
     bool FUpdateActionsQueued = false;

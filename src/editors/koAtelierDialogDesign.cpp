@@ -242,11 +242,11 @@ void TFrameAtelierDialog::DesignerMoveSizeComponent(QObject* AComponent, int ALe
         FCurrentAction = maSizing;
         FLastUndoAction = maNone;
     }
-    const int L = xInv(ALeft);
-    const int T = yInv(ATop - FMenuOffset);
-    const int W = std::max(xInv(AWidth), 0);
     if (!AComponent || AComponent == FDialogForm.data()) {
-        const int H = std::max(yInv(AHeight - FMenuOffset), 0);
+        const int W = std::max(SteppedDialogUnits(FResourceItem->Width(), x(FResourceItem->Width()), AWidth, xInv(AWidth)), 0);
+        const int H = std::max(SteppedDialogUnits(FResourceItem->Height(), y(FResourceItem->Height()), AHeight - FMenuOffset,
+                                                  yInv(AHeight - FMenuOffset)),
+                               0);
         FDialogForm->resize(x(W), y(H) + FMenuOffset);
         const int clientWidth = xInv(FDialogForm->width());
         const int clientHeight = yInv(FDialogForm->height() - FMenuOffset);
@@ -262,8 +262,13 @@ void TFrameAtelierDialog::DesignerMoveSizeComponent(QObject* AComponent, int ALe
     auto* control = qobject_cast<TDialogDesignerControl*>(AComponent);
     TDialogResourceItemControl* item = control ? control->Item() : nullptr;
     if (!item) return;
-    const int H = std::max(yInv(AHeight), 0);
-    if (L == int16_t(item->Left()) && T == int16_t(item->Top()) && W == item->Width() && H == item->Height()) return;
+    // A pixel step moves or sizes by a unit at least, so that its reverse comes back where it started.
+    const int left = int16_t(item->Left()), top = int16_t(item->Top());
+    const int L = SteppedDialogUnits(left, x(left), ALeft, xInv(ALeft));
+    const int T = SteppedDialogUnits(top, y(top) + FMenuOffset, ATop, yInv(ATop - FMenuOffset));
+    const int W = std::max(SteppedDialogUnits(item->Width(), x(item->Width()), AWidth, xInv(AWidth)), 0);
+    const int H = std::max(SteppedDialogUnits(item->Height(), y(item->Height()), AHeight, yInv(AHeight)), 0);
+    if (L == left && T == top && W == item->Width() && H == item->Height()) return;
     RunBatch(QString::fromLatin1(SMoveResize), [&] {
         item->SetLeft(uint16_t(L));
         item->SetTop(uint16_t(T));

@@ -78,7 +78,8 @@ void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const Q
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
 }
 
-QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog)
+QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog,
+                                    const std::function<TResourceSymbol*(const QString&)>& Missing)
 {
     const int64_t size = Stream.ReadCount(1);
     TMemoryStream data;
@@ -102,8 +103,11 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
             if (reference->Symbol()) reference->SetSymbol(nullptr);
             continue;
         }
-        // A symbol deleted since is not made again: the identifier keeps its number.
-        if (TResourceSymbol* symbol = FindSymbolIgnoringCase(&Dialog, name)) reference->SetSymbol(symbol);
+        // A symbol deleted since is not made again (the identifier keeps its number), unless the editor's
+        // undo took it away.
+        TResourceSymbol* symbol = FindSymbolIgnoringCase(&Dialog, name);
+        if (!symbol && Missing) symbol = Missing(name);
+        if (symbol) reference->SetSymbol(symbol);
     }
     TResourceDialogItems* items = Dialog.Items();
     for (int i = 0; i < items->Count() && i < generated.size(); ++i) {
@@ -143,7 +147,10 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
         inspector->RemoveInstance(nullptr);
     // The designer controls point to the controls the load replaces.
     editor->FreeDesignerControls();
-    const QList<int> selection = RestoreDialogEditorState(Stream, *editor->FResourceItem);
+    TCustomResourceModule* module = editor->FResourceItem->Module();
+    const QList<int> selection = RestoreDialogEditorState(Stream, *editor->FResourceItem, [editor, module](const QString& Name) {
+        return editor->FMadeSymbols.Remake(module, Name);
+    });
     editor->FSaveSelection.clear();
     for (int index : selection) editor->FSaveSelection << editor->FResourceItem->Items()->Items(index);
 }
@@ -159,14 +166,17 @@ QByteArray TFrameAtelierDialog::CleanFingerprint() const
 void TFrameAtelierDialog::NoteCleanPoint()
 {
     // Unmarked, the dialog is what was read or last saved.
-    if (FResourceItem) FClean.Note(*FResourceItem, CleanFingerprint(), FResourceItem->Extended());
+    if (FResourceItem) FClean.Note(*FResourceItem, FKnownFingerprint, FResourceItem->Extended());
 }
 
 void TFrameAtelierDialog::ReturnToCleanPoint()
 {
-    if (!FResourceItem || !FClean.Matches(*FResourceItem, CleanFingerprint())) return;
-    FResourceItem->RestoreReadForm(FClean.Extended, nullptr);
-    FClean.Unmark(*FResourceItem);
+    if (!FResourceItem) return;
+    FKnownFingerprint = CleanFingerprint();
+    const TItemCleanPoint::TReturn back = FClean.Matches(*FResourceItem, FKnownFingerprint);
+    if (back == TItemCleanPoint::crNone) return;
+    FResourceItem->RestoreReadForm(FClean.StateOf(back).Extended, nullptr);
+    FClean.GiveBack(*FResourceItem, back);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -273,6 +283,8 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         NoteCleanPoint();
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
+        // Symbols the undone steps made go with them.
+        FMadeSymbols.TakeBackUnused(FResourceItem->Module());
         // Back where it was read or saved: the read bytes and form again, and no mark.
         ReturnToCleanPoint();
     }

@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 class TDialogResourceItem;
+class TResourceSymbol;
 class TFrameAtelierDialog;
 
 // A state: Int32 length of the template, the template as the dialog saves it; the names of the symbols
@@ -19,8 +22,10 @@ void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const Q
 // The state without the selection: what tells whether the dialog changed.
 QByteArray DialogEditorContent(TDialogResourceItem& Dialog);
 // Loads the template into Dialog, binds its identifiers to the symbols of those names that the module
-// still has, and answers the selection; indices outside the dialog are dropped.
-QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog);
+// still has (or that Missing makes again), and answers the selection; indices outside the dialog are
+// dropped.
+QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog,
+                                    const std::function<TResourceSymbol*(const QString&)>& Missing = {});
 
 class TDialogEditorUndoProvider : public IUndoProvider {
 public:

@@ -40,7 +40,8 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
     Stream.WriteDWord(Menu.Extended() ? 1 : 0);
 }
 
-QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu)
+QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
+                                  const std::function<TResourceSymbol*(const QString&)>& Missing)
 {
     const int32_t size = Stream.ReadCount(1);
     TMemoryStream data;
@@ -62,9 +63,12 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu)
     qsizetype next = 0;
     VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         const QString name = next < symbols.size() ? symbols[next++] : QString();
-        // A symbol deleted since is not made again: the entry keeps its number.
-        if (!name.isEmpty())
-            if (TResourceSymbol* symbol = FindSymbolIgnoringCase(&Menu, name)) entry->ID()->SetSymbol(symbol);
+        // A symbol deleted since is not made again (the entry keeps its number), unless the editor's undo
+        // took it away.
+        if (name.isEmpty()) return true;
+        TResourceSymbol* symbol = FindSymbolIgnoringCase(&Menu, name);
+        if (!symbol && Missing) symbol = Missing(name);
+        if (symbol) entry->ID()->SetSymbol(symbol);
         return true;
     });
     return selection;
@@ -85,7 +89,11 @@ void TMenuEditorUndoProvider::RestoreState(TStream& Stream)
     if (!menu) return;
     // The inspector may show an entry that the load replaces.
     if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(menu)) inspector->RemoveInstance(nullptr);
-    FEditor->FRestoredSelection = RestoreMenuEditorState(Stream, *menu);
+    TFrameAtelierMenu* editor = FEditor;
+    TCustomResourceModule* module = menu->Module();
+    FEditor->FRestoredSelection = RestoreMenuEditorState(Stream, *menu, [editor, module](const QString& Name) {
+        return editor->FMadeSymbols.Remake(module, Name);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -151,7 +159,9 @@ void TFrameAtelierMenu::SetResourceItem(TCustomResourceItem* Item)
     GetView()->SetResourceItem(Item);
     ResetUndo();
     FClean = TItemCleanPoint();
-    NoteCleanPoint();
+    FKnownFingerprint = CleanFingerprint();
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Open(*menu, FKnownFingerprint, menu->Extended());
+    FMadeSymbols.Clear();
     if (qobject_cast<TMenuResourceItem*>(Item)) FUndoManager->SaveState();
     UpdateActions();
 }
@@ -179,7 +189,14 @@ QString TFrameAtelierMenu::GetCaption() { return GetView()->GetCaption(); }
 void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Notification == rnChanging && Item && Item == FResourceItem) NoteCleanPoint();
+    if (Notification == rnChanging && Item && Item == FResourceItem) {
+        NoteCleanPoint();
+        if (!FRestoring) FMadeSymbols.StepStarts(Item->Module());
+    }
+    if (Notification == rnChanged && Item && Item == FResourceItem) {
+        FKnownFingerprint = CleanFingerprint();
+        FMadeSymbols.StepEnded(Item->Module());
+    }
     if (Notification != rnChanged || !Item || Item != FResourceItem || FRestoring) return;
     QString action = FView ? FView->TakeEditName() : QString();
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
@@ -224,14 +241,16 @@ QByteArray TFrameAtelierMenu::CleanFingerprint() const
 
 void TFrameAtelierMenu::NoteCleanPoint()
 {
-    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Note(*menu, CleanFingerprint(), menu->Extended());
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem)) FClean.Note(*menu, FKnownFingerprint, menu->Extended());
 }
 
 void TFrameAtelierMenu::ReturnToCleanPoint()
 {
     auto* menu = qobject_cast<TMenuResourceItem*>(FResourceItem);
-    if (!menu || !FClean.Matches(*menu, CleanFingerprint())) return;
-    FClean.Unmark(*menu);
+    if (!menu) return;
+    FKnownFingerprint = CleanFingerprint();
+    // The form (extended or not) is part of the undo state already.
+    FClean.GiveBack(*menu, FClean.Matches(*menu, FKnownFingerprint));
 }
 
 void TFrameAtelierMenu::Undo() { UndoStep(false); }
@@ -248,6 +267,8 @@ void TFrameAtelierMenu::UndoStep(bool Forward)
         NoteCleanPoint();
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
+        // Symbols the undone steps made go with them.
+        FMadeSymbols.TakeBackUnused(FResourceItem->Module());
         // Back where it was read or saved: the read bytes and form again, and no mark.
         ReturnToCleanPoint();
     }

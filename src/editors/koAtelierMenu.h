@@ -2,14 +2,17 @@
 // the property inspector. Each edit of the menu is one undo step.
 #pragma once
 
+#include "editors/EditorMadeSymbols.h"
 #include "editors/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/koUndoService.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class TMenuResourceItem;
+class TResourceSymbol;
 class TMenuResourceItemView;
 class TFrameAtelierMenu;
 
@@ -20,8 +23,10 @@ extern const char* const SMenuPropertiesModified;
 // IDs (depth first; empty for none), Int32 depth and the indices leading to the selected entry, Int32 1
 // when the menu is an extended one, else 0.
 void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<int>& Selection);
-// Loads the menu, binds the IDs to the symbols named where the module has them, and answers the selection.
-QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu);
+// Loads the menu, binds the IDs to the symbols named where the module has them (or Missing makes them
+// again), and answers the selection.
+QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
+                                  const std::function<TResourceSymbol*(const QString&)>& Missing = {});
 
 class TMenuEditorUndoProvider : public IUndoProvider {
 public:
@@ -69,6 +74,8 @@ private:
     // The menu as a save writes it, with its entries' symbols: equal to the noted one, it is back where
     // it was read or last saved.
     QByteArray CleanFingerprint() const;
+    // Before a change or an undo: an unmarked menu is what was read or last saved, as the editor last
+    // saw it (a deletion takes the entry from the menu before the menu tells that it changes).
     void NoteCleanPoint();
     void ReturnToCleanPoint();
 
@@ -79,6 +86,9 @@ private:
     bool FRestoring = false;
     QList<int> FRestoredSelection;
     TItemCleanPoint FClean;
+    // The menu's fingerprint when the editor last heard of it: opened, changed, undone.
+    QByteArray FKnownFingerprint;
+    TEditorMadeSymbols FMadeSymbols;
 };
 
 class TMenuResourceItemEditorFactory {

@@ -469,8 +469,12 @@ void TFrameAtelierSymbols::TreeViewFilesCancelEdit(QTreeWidgetItem* Node)
     TResourceSymbolFile* file = NodeFile(Node);
     if (FAddingFile && file && file->Filename().isEmpty())
         RemoveFileNode(Node);
-    else if (file)
+    else if (file) {
         Node->setText(0, file->Filename());
+        // The file added under the name offered stays: the module has changed.
+        if (FAddingFile)
+            if (TCustomResourceModule* module = Module()) TUpdateGuard batch(module);
+    }
     EndAddingFile();
 }
 
@@ -528,6 +532,9 @@ void TFrameAtelierSymbols::TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S
             file->SetModified(modified);
         }
         ShowFileNode(Node);
+    } else if (FAddingFile) {
+        // Added under the name offered: the module has changed all the same.
+        TUpdateGuard batch(module);
     }
     EndAddingFile();
     TreeViewFilesChange();

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -27,6 +28,12 @@ int DialogUnitsToPixelsX(int Value, const TDialogBaseUnits& Units) { return MulD
 int DialogUnitsToPixelsY(int Value, const TDialogBaseUnits& Units) { return MulDiv(Value, Units.cy, 8); }
 int PixelsToDialogUnitsX(int Value, const TDialogBaseUnits& Units) { return MulDiv(Value, 4, Units.cx); }
 int PixelsToDialogUnitsY(int Value, const TDialogBaseUnits& Units) { return MulDiv(Value, 8, Units.cy); }
+
+int SteppedDialogUnits(int Current, int CurrentPixels, int NewPixels, int Rounded)
+{
+    if (NewPixels == CurrentPixels) return Current;
+    return NewPixels > CurrentPixels ? std::max(Rounded, Current + 1) : std::min(Rounded, Current - 1);
+}
 
 QPoint DialogUnitsToPixels(const QPoint& Value, const TDialogBaseUnits& Units)
 {

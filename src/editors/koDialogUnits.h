@@ -33,6 +33,11 @@ QSize PixelsToDialogUnits(const QSize& Value, const TDialogBaseUnits& Units);
 QRect DialogUnitsToPixels(const QRect& Value, const TDialogBaseUnits& Units);
 QRect PixelsToDialogUnits(const QRect& Value, const TDialogBaseUnits& Units);
 
+// A coordinate in dialog units after its pixels moved from CurrentPixels (where Current units show)
+// to NewPixels: the nearest units, yet at least one unit on in the direction the pixels went, so that a
+// step of a pixel and its reverse cancel instead of rounding back to where they started.
+int SteppedDialogUnits(int Current, int CurrentPixels, int NewPixels, int Rounded);
+
 // The family shown for a dialog's face name: the dialog faces of the platform become the first of
 // Tahoma, Liberation Sans and DejaVu Sans this system has; other names are kept.
 QString DialogFontFamily(const QString& FaceName);

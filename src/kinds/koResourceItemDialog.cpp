@@ -166,35 +166,35 @@ TDialogControlPropertiesChooser SetDialogControlPropertiesFactory(TDialogControl
 
 // TDialogFont
 
+void TDialogFont::Changing()
+{
+    if (OnChanging) OnChanging();
+}
+
 void TDialogFont::Change()
 {
     if (OnChange) OnChange();
 }
 
-void TDialogFont::SetName(const QString& Value)
+template <typename T>
+void TDialogFont::Store(T& Field, const T& Value)
 {
-    if (Value == FName) return;
-    FName = Value;
+    if (Field == Value) return;
+    Changing();
+    Field = Value;
     Change();
 }
 
-void TDialogFont::SetCharset(uint8_t Value)
-{
-    if (Value == FCharset) return;
-    FCharset = Value;
-    Change();
-}
+void TDialogFont::SetName(const QString& Value) { Store(FName, Value); }
 
-void TDialogFont::SetSize(uint16_t Value)
-{
-    if (Value == FSize) return;
-    FSize = Value;
-    Change();
-}
+void TDialogFont::SetCharset(uint8_t Value) { Store(FCharset, Value); }
+
+void TDialogFont::SetSize(uint16_t Value) { Store(FSize, Value); }
 
 void TDialogFont::SetStyle(TDialogFontStyle Value)
 {
     if (Value == FStyle) return;
+    Changing();
     const bool bold = Value.testFlag(DialogTypes::Bold);
     if (bold != (FWeight >= FontWeightBold)) FWeight = bold ? FontWeightBold : 0;
     FStyle = Value;
@@ -204,6 +204,7 @@ void TDialogFont::SetStyle(TDialogFontStyle Value)
 void TDialogFont::SetWeight(uint16_t Value)
 {
     if (Value == FWeight) return;
+    Changing();
     FWeight = Value;
     FStyle.setFlag(DialogTypes::Bold, Value >= FontWeightBold);
     Change();
@@ -211,6 +212,10 @@ void TDialogFont::SetWeight(uint16_t Value)
 
 void TDialogFont::Assign(const TDialogFont& Source)
 {
+    if (FName == Source.FName && FSize == Source.FSize && FCharset == Source.FCharset && FStyle == Source.FStyle &&
+        FWeight == Source.FWeight)
+        return;
+    Changing();
     FName = Source.FName;
     FSize = Source.FSize;
     FCharset = Source.FCharset;
@@ -513,12 +518,15 @@ TDialogResourceItem::TDialogResourceItem(const TResourceIdent& AResName)
       FMenu(std::make_unique<TResourceIdentifier>(this)),
       FFont(std::make_unique<TDialogFont>())
 {
-    FFont->OnChange = [this] { FontChanged(); };
+    // The dialog's batch opens before the font changes, so that whoever hears it start sees the old one.
+    FFont->OnChanging = [this] { BeginUpdate(); };
+    FFont->OnChange = [this] { EndUpdate(); };
 }
 
 TDialogResourceItem::~TDialogResourceItem()
 {
     // The font outlives nothing it could report to.
+    FFont->OnChanging = nullptr;
     FFont->OnChange = nullptr;
 }
 
@@ -559,7 +567,6 @@ void TDialogResourceItem::SetFont(TDialogFont* Value)
     FFont->Assign(*Value);
 }
 
-void TDialogResourceItem::FontChanged() { TUpdateGuard batch(this); }
 
 TDialogResourceItem::TDialogStyle TDialogResourceItem::DialogStyle() const
 {

@@ -157,7 +157,7 @@ using TDialogControlPropertiesClass = std::unique_ptr<TDialogControlProperties> 
 using TDialogControlPropertiesChooser = TDialogControlPropertiesClass (*)(const TDialogResourceItemControl*);
 TDialogControlPropertiesChooser SetDialogControlPropertiesFactory(TDialogControlPropertiesChooser Chooser);
 
-// The font of a dialog; each change fires OnChange.
+// The font of a dialog; each change is told before and after it.
 class TDialogFont : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name WRITE SetName)
@@ -184,15 +184,20 @@ public:
     bool IsBold() const { return FStyle.testFlag(DialogTypes::Bold); }
     bool IsItalic() const { return FStyle.testFlag(DialogTypes::Italic); }
 
-    // Copies name, size, character set, style and weight; fires OnChange once.
+    // Copies name, size, character set, style and weight: one change, none when they are the same.
     void Assign(const TDialogFont& Source);
     // Name, point size and bold/italic into a platform font (it has no character set of its own).
     void AssignTo(QFont& Dest) const;
 
+    // Each change is told before (OnChanging) and after (OnChange), once each.
+    std::function<void()> OnChanging;
     std::function<void()> OnChange;
 
 private:
+    void Changing();
     void Change();
+    template <typename T>
+    void Store(T& Field, const T& Value);
 
     QString FName;
     uint8_t FCharset = 1;
@@ -484,7 +489,6 @@ protected:
     void InitPropertyMap() override;
 
 private:
-    void FontChanged();
     // Binds image, menu and help references to the symbols of the items they name.
     void BindReferences();
 

@@ -80,3 +80,30 @@ TEST(DialogUnits, DialogFontsAreSubstituted)
     EXPECT_EQ(DialogFont(QStringLiteral("MS Shell Dlg"), 9, 0).weight(), QFont::Normal);
     EXPECT_EQ(DialogFont(QStringLiteral("MS Shell Dlg"), 9).pixelSize(), 12);
 }
+
+// A pixel step, as the designer's arrow keys make one, turned back into units: it moves a unit at least
+// in its direction, and its reverse from where it landed gives the start again, for every value and base
+// units where a unit is a pixel or more; a change of many pixels is the nearest units.
+TEST(DialogUnits, PixelStepAndItsReverseCancel)
+{
+    const TDialogBaseUnits bases[] = {{6, 13}, {7, 16}, {5, 11}, {8, 15}, {4, 8}};
+    const auto stepped = [](int Units, int Pixels, int Base, int Mul) {
+        const int shown = MulDiv(Units, Base, Mul);
+        return SteppedDialogUnits(Units, shown, shown + Pixels, MulDiv(shown + Pixels, Mul, Base));
+    };
+    for (const TDialogBaseUnits& base : bases)
+        for (int value = -5; value <= 300; ++value)
+            for (int step : {1, -1}) {
+                SCOPED_TRACE(testing::Message() << base.cx << "x" << base.cy << " value " << value << " step " << step);
+                const int y = stepped(value, step, base.cy, 8);
+                EXPECT_EQ(y, value + step);
+                EXPECT_EQ(stepped(y, -step, base.cy, 8), value);
+                const int x = stepped(value, step, base.cx, 4);
+                EXPECT_EQ(x, value + step);
+                EXPECT_EQ(stepped(x, -step, base.cx, 4), value);
+            }
+    // Pixels that did not move keep the value; a long way is the nearest units.
+    EXPECT_EQ(SteppedDialogUnits(25, 41, 41, 25), 25);
+    EXPECT_EQ(SteppedDialogUnits(24, 39, 39 + 65, PixelsToDialogUnitsY(39 + 65, {6, 13})), 64);
+    EXPECT_EQ(SteppedDialogUnits(24, 39, 39 - 26, PixelsToDialogUnitsY(39 - 26, {6, 13})), 8);
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 // A text of everything a dialog's model holds, for comparing two loads.
@@ -521,6 +523,62 @@ TEST_F(DialogResources, ChangesComeInBatches)
     dialog.SetFont(&other);
     EXPECT_EQ(counter.Changed, 4);
     dialog.Unsubscribe(&counter);
+}
+
+// Whoever hears that a change of the font starts sees the font as it still is (an undo takes its state
+// then), and hears that it ended once, with the new font; a value that is already the font's tells nothing.
+TEST_F(DialogResources, FontChangesAreToldBeforeTheyHappen)
+{
+    class TRecorder : public IResourceItemNotification {
+    public:
+        void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification n) override
+        {
+            if (n != rnChanging && n != rnChanged) return;
+            const TDialogFont* f = static_cast<TDialogResourceItem*>(Item)->Font();
+            Heard << QStringLiteral("%1 %2,%3,%4,%5,%6")
+                         .arg(n == rnChanging ? QStringLiteral("changing") : QStringLiteral("changed"), f->Name())
+                         .arg(f->Size())
+                         .arg(f->Charset())
+                         .arg(f->Weight())
+                         .arg(f->IsItalic() ? 1 : 0);
+        }
+        QStringList Heard;
+    } recorder;
+    const struct {
+        const char* Name;
+        std::function<void(TDialogFont&)> Change;
+        const char* After;
+    } cases[] = {
+        {"name", [](TDialogFont& f) { f.SetName(QStringLiteral("Arial")); }, "Arial,8,1,0,0"},
+        {"size", [](TDialogFont& f) { f.SetSize(10); }, "MS Shell Dlg,10,1,0,0"},
+        {"character set", [](TDialogFont& f) { f.SetCharset(2); }, "MS Shell Dlg,8,2,0,0"},
+        {"weight", [](TDialogFont& f) { f.SetWeight(700); }, "MS Shell Dlg,8,1,700,0"},
+        {"italic", [](TDialogFont& f) { f.SetStyle(DialogTypes::Italic); }, "MS Shell Dlg,8,1,0,1"},
+        {"bold", [](TDialogFont& f) { f.SetStyle(DialogTypes::Bold); }, "MS Shell Dlg,8,1,700,0"},
+        {"all at once", [](TDialogFont& f) {
+             TDialogFont other;
+             other.SetName(QStringLiteral("Courier"));
+             other.SetSize(9);
+             f.Assign(other);
+         }, "Courier,9,1,0,0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDialogResourceItem dialog(Ord(1));
+        dialog.Font()->SetName(QStringLiteral("MS Shell Dlg"));
+        dialog.Font()->SetSize(8);
+        recorder.Heard.clear();
+        dialog.Subscribe(&recorder);
+        c.Change(*dialog.Font());
+        EXPECT_EQ(recorder.Heard, QStringList({QStringLiteral("changing MS Shell Dlg,8,1,0,0"),
+                                               QStringLiteral("changed %1").arg(QLatin1String(c.After))}));
+        EXPECT_TRUE(dialog.Modified());
+        // The same value again: nothing.
+        recorder.Heard.clear();
+        c.Change(*dialog.Font());
+        EXPECT_TRUE(recorder.Heard.isEmpty()) << recorder.Heard.join(QLatin1Char('|')).toStdString();
+        dialog.Unsubscribe(&recorder);
+    }
 }
 
 TEST_F(DialogResources, ClassChangesAndStyleViews)
