@@ -226,7 +226,6 @@ TEST_F(ScriptFormsInterop, FormsCompileAsTheOriginalWithTheEditInterop)
             original[compiler] = Compile(compiler, Path("original.rc"));
             expected[compiler] = Compile(compiler, Path("edited.rc"));
         }
-        ASSERT_FALSE(HasFailure());
 
         for (const bool edit : {false, true}) {
             SCOPED_TRACE(edit ? "edited" : "unedited");
