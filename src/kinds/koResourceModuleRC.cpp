@@ -3,6 +3,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/RcHeaderText.h"
@@ -1870,8 +1871,9 @@ T* FindHWB(TCustomResourceModule* Module, uint16_t Name)
 }
 
 // Each control named in the statement styles (HWB 203) learns the statement it was read from and the bits
-// that statement gave alone, or the string a CONTROL line named its class by; a record that names no
-// control, bits the control lacks or a string that names another class is passed over.
+// that statement gave alone, or the string a CONTROL line named its class by; a toolbar learns it was read
+// from a TOOLBAR statement. A record that names no item, bits the control lacks or a string that names
+// another class is passed over.
 void LoadStatementStyles(TCustomResourceModule* Module)
 {
     auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTSTYLES)));
@@ -1910,6 +1912,11 @@ void LoadStatementStyles(TCustomResourceModule* Module)
         at += 8;
         const QString keyword = readText();
         const QString className = readText();
+        if (keyword == QLatin1String("TOOLBAR")) {
+            if (auto* toolbar = qobject_cast<TToolbarResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name, *language)))
+                toolbar->SetStatementRead(true);
+            continue;
+        }
         auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
         if (!dialog || *index >= dialog->Items()->Count()) continue;
         TDialogResourceItemControl* control = dialog->Items()->Items(*index);

@@ -5,7 +5,8 @@
 
 bool TRCItemToolbarWriter::Handles(TCustomResourceItem* Item)
 {
-    return qobject_cast<TToolbarResourceItem*>(Item) && Item->Characteristics() == 0 && Item->Version() == 0;
+    auto* toolbar = qobject_cast<TToolbarResourceItem*>(Item);
+    return toolbar && toolbar->StatementRead() && Item->Characteristics() == 0 && Item->Version() == 0;
 }
 
 QString TRCItemToolbarWriter::GetItemType(TCustomResourceItem*) { return QStringLiteral("TOOLBAR"); }

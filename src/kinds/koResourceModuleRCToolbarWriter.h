@@ -1,5 +1,6 @@
-// Toolbars in RC scripts: one TOOLBAR statement with the button size and a BUTTON or SEPARATOR line per
-// button, the form scripts hold them in (as raw data one compiler would make another layout of them).
+// Toolbars read from TOOLBAR statements of a script, written as such again: the button size and a BUTTON
+// or SEPARATOR line per button. windres makes another layout of the statement than of raw data and llvm-rc
+// reads no such statement, so every other toolbar stays raw data.
 #pragma once
 
 #include "kinds/koResourceModuleRC.h"
@@ -9,8 +10,8 @@ class TRCItemToolbarWriter : public TCustomRCItemWriter {
 
 public:
     using TCustomRCItemWriter::TCustomRCItemWriter;
-    // A toolbar without characteristics or a version: the statement takes no optional statements (its
-    // language comes from the LANGUAGE line before it); others stay raw data.
+    // A toolbar read from a TOOLBAR statement, without characteristics or a version: the statement takes
+    // no optional statements (its language comes from the LANGUAGE line before it).
     static bool Handles(TCustomResourceItem* Item);
     // TOOLBAR: compilers know no keyword for the type's number.
     QString GetItemType(TCustomResourceItem* Item) override;
