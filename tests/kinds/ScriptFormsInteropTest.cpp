@@ -72,12 +72,13 @@ QString BlockFrom(const QString& Script, const QString& Start)
     return Script.mid(at, end < 0 ? -1 : end - at);
 }
 
-// One script form: the script, the edit made through the model, the script as it reads with that edit
-// written by hand, the compilers that read it, and what else the saved text and the reopened module keep.
+// One script form: the script, the edit made through the model (Back: the value read put back), the
+// script as it reads with that edit written by hand, the compilers that read it, and what else the saved
+// text and the reopened module keep.
 struct TForm {
     const char* What;
     const char* Script;
-    std::function<void(TCustomResourceModule*)> Edit;
+    std::function<void(TCustomResourceModule*, bool Back)> Edit;
     const char* EditedFrom;
     const char* EditedTo;
     bool LlvmRc; // llvm-rc reads the form
@@ -141,10 +142,10 @@ TEST_F(ScriptFormsInterop, FormsCompileAsTheOriginalWithTheEditInterop)
          "  DEFPUSHBUTTON \"OK\", IDOK, 140, 7, 50, 14\r\n"
          "  LTEXT \"Name:\", 107, 7, 95, 50, 8\r\n"
          "END\r\n",
-         [](TCustomResourceModule* Module) {
+         [](TCustomResourceModule* Module, bool Back) {
              TDialogResourceItemControl* control = FindControl(Module, 1, 107);
              ASSERT_TRUE(control);
-             control->SetText(QStringLiteral("Your name:"));
+             control->SetText(Back ? QStringLiteral("Name:") : QStringLiteral("Your name:"));
          },
          "\"Name:\"", "\"Your name:\"", true,
          [](const QString& Saved, TCustomResourceModule* Reopened) {
@@ -162,12 +163,12 @@ TEST_F(ScriptFormsInterop, FormsCompileAsTheOriginalWithTheEditInterop)
          "    SEPARATOR\r\n"
          "    BUTTON 0xE101\r\n"
          "END\r\n",
-         [](TCustomResourceModule* Module) {
+         [](TCustomResourceModule* Module, bool Back) {
              auto* toolbar = qobject_cast<TToolbarResourceItem*>(
                  Module->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), TResourceIdent::FromOrdinal(128)));
              ASSERT_TRUE(toolbar);
              ASSERT_EQ(toolbar->Buttons()->Count(), 3);
-             toolbar->Buttons()->Items(2)->Command()->SetOrdinalValue(0xE102);
+             toolbar->Buttons()->Items(2)->Command()->SetOrdinalValue(Back ? 0xE101 : 0xE102);
          },
          "0xE101", "0xE102", false,
          [](const QString& Saved, TCustomResourceModule* Reopened) {
@@ -196,11 +197,11 @@ TEST_F(ScriptFormsInterop, FormsCompileAsTheOriginalWithTheEditInterop)
          "BEGIN\r\n"
          "    IDS_A \"Erste\"\r\n"
          "END\r\n",
-         [](TCustomResourceModule* Module) {
+         [](TCustomResourceModule* Module, bool Back) {
              TStringListResourceItem* english = StringTable(Module, 0x0409);
              ASSERT_TRUE(english);
              ASSERT_TRUE(english->Strings()->FindID(100));
-             english->Strings()->FindID(100)->SetValue(QStringLiteral("Changed"));
+             english->Strings()->FindID(100)->SetValue(Back ? QStringLiteral("First") : QStringLiteral("Changed"));
          },
          "\"First\"", "\"Changed\"", true,
          [](const QString& Saved, TCustomResourceModule* Reopened) {
@@ -227,19 +228,22 @@ TEST_F(ScriptFormsInterop, FormsCompileAsTheOriginalWithTheEditInterop)
             expected[compiler] = Compile(compiler, Path("edited.rc"));
         }
 
-        for (const bool edit : {false, true}) {
-            SCOPED_TRACE(edit ? "edited" : "unedited");
+        // Unedited; edited; edited and the value read put back.
+        for (const int gesture : {0, 1, 2}) {
+            const bool edit = gesture == 1;
+            SCOPED_TRACE(gesture == 0 ? "unedited" : edit ? "edited" : "edited and put back");
             ASSERT_TRUE(WriteAll(Path("app.rc"), script.toLatin1()));
             Collector->Messages.clear();
             std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
             ASSERT_TRUE(module);
             for (const QString& message : Collector->Messages)
                 EXPECT_FALSE(message.contains(QStringLiteral("Failed to evaluate"))) << message.toStdString();
-            if (edit) {
-                form.Edit(module.get());
+            if (gesture > 0) {
+                form.Edit(module.get(), false);
                 ASSERT_FALSE(HasFatalFailure());
                 ASSERT_TRUE(module->Modified());
             }
+            if (gesture == 2) form.Edit(module.get(), true);
             module->SaveToFile(Path("app.rc"));
             module.reset();
             const QString saved = QString::fromLatin1(ReadAll(Path("app.rc")));
