@@ -29,6 +29,7 @@
 #include "kinds/koResourceModuleRCDialogWriter.h"
 #include "kinds/koResourceModuleRCMenuWriter.h"
 #include "kinds/koResourceModuleRCStringTableWriter.h"
+#include "kinds/koResourceModuleRCToolbarWriter.h"
 #include "kinds/koResourceModuleRCVersionInfoWriter.h"
 #include "model/koResourceItemSymbols.h"
 
@@ -98,10 +99,12 @@ void InitializeResourceKindWriters()
     koResourceModuleRCVersionInfoWriter_Initialize();
     koResourceModuleRCStringTableWriter_Initialize();
     koResourceModuleRCDesignInfoWriter_Initialize();
+    koResourceModuleRCToolbarWriter_Initialize();
 }
 
 void FinalizeResourceKindWriters()
 {
+    koResourceModuleRCToolbarWriter_Finalize();
     koResourceModuleRCDesignInfoWriter_Finalize();
     koResourceModuleRCStringTableWriter_Finalize();
     koResourceModuleRCVersionInfoWriter_Finalize();

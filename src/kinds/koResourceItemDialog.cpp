@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 const char* const SDialog = "Dialog";
@@ -60,11 +61,18 @@ const char* const ControlWindowStyleNames[16] = {
     "WS_DLGFRAME", "WS_BORDER", "WS_MAXIMIZE", "WS_CLIPCHILDREN", "WS_CLIPSIBLINGS", "WS_DISABLED",
     "WS_VISIBLE", "WS_MINIMIZE", "WS_CHILD", "WS_POPUP"};
 
+// Flags the headers name together. Names for a whole kind of window (WS_POPUPWINDOW,
+// WS_OVERLAPPEDWINDOW) are not used: they would take WS_BORDER from WS_CAPTION.
+const TCombinedStyleName ExStyleCombined[] = {{0x00000188, "WS_EX_PALETTEWINDOW"}, {0x00000300, "WS_EX_OVERLAPPEDWINDOW"}};
+const TCombinedStyleName DialogStyleCombined[] = {{0x0048, "DS_SHELLFONT"}};
+// WS_BORDER | WS_DLGFRAME in the high word.
+const TCombinedStyleName WindowStyleCombined[] = {{0x00C0, "WS_CAPTION"}};
+
 // The names of the set bits of Value, bit 0 first, named from the table.
-void AppendBitNames(QStringList& Pieces, uint32_t Value, const char* const* Names, int Count)
+void AppendBitNames(QStringList& Pieces, uint32_t Value, const char* const* Names, int Count,
+                    const TCombinedStyleName* Combined = nullptr, int CombinedCount = 0)
 {
-    for (int bit = 0; bit < Count; ++bit)
-        if (Value & (uint32_t(1) << bit)) Pieces.append(QString::fromLatin1(Names[bit]));
+    Pieces << StyleNames(Value, Count, [Names](int Bit) { return QString::fromLatin1(Names[Bit]); }, Combined, CombinedCount);
 }
 
 // A "NOT name" piece for each bit of Mask (bit 0 first) that Value lacks.
@@ -144,11 +152,32 @@ TResourceDialogControlClass ControlClassOfClassName(const QString& ClassName)
     return static_cast<TResourceDialogControlClass>(int(ccButton) + ordinal - FirstClassOrdinal);
 }
 
+QStringList StyleNames(uint32_t Value, int Count, const std::function<QString(int Bit)>& BitName,
+                       const TCombinedStyleName* Combined, int CombinedCount)
+{
+    uint32_t taken = 0;
+    QString combinedAt[32];
+    for (int i = 0; i < CombinedCount; ++i) {
+        const uint32_t bits = Combined[i].Bits;
+        if ((Value & bits) != bits || (taken & bits) != 0) continue;
+        taken |= bits;
+        combinedAt[std::countr_zero(bits)] = QString::fromLatin1(Combined[i].Name);
+    }
+    QStringList pieces;
+    for (int bit = 0; bit < Count; ++bit) {
+        if (!combinedAt[bit].isEmpty()) pieces << combinedAt[bit];
+        const uint32_t flag = uint32_t(1) << bit;
+        if (!(Value & flag) || (taken & flag)) continue;
+        if (const QString name = BitName(bit); !name.isEmpty()) pieces << name;
+    }
+    return pieces;
+}
+
 QString WindowExStyleAsString(uint32_t ExStyle)
 {
     if (ExStyle == 0) return QStringLiteral("0");
     QStringList pieces;
-    AppendBitNames(pieces, ExStyle, WindowExStyleNames, 32);
+    AppendBitNames(pieces, ExStyle, WindowExStyleNames, 32, ExStyleCombined, int(std::size(ExStyleCombined)));
     return JoinStyle(pieces);
 }
 
@@ -380,7 +409,7 @@ QString TDialogResourceItemControl::WindowStyleAsString()
     const QString control = ControlStyle()->ControlStyleAsString();
     if (!control.isEmpty()) pieces.append(control);
     const uint32_t high = FStyle >> 16;
-    AppendBitNames(pieces, high, ControlWindowStyleNames, 16);
+    AppendBitNames(pieces, high, ControlWindowStyleNames, 16, WindowStyleCombined, int(std::size(WindowStyleCombined)));
     AppendMissingBits(pieces, high, 0x5000, ControlWindowStyleNames, 16);
     return JoinStyle(pieces);
 }
@@ -592,17 +621,17 @@ void TDialogResourceItem::SetWindowExStyle(TWindowExStyle Value) { SetExStyle(Va
 QString TDialogResourceItem::DialogStyleAsString() const
 {
     QStringList pieces;
-    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16);
+    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
     return JoinStyle(pieces);
 }
 
 QString TDialogResourceItem::WindowStyleAsString() const
 {
     QStringList pieces;
-    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16);
+    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
     const uint32_t high = FStyle >> 16;
     if (high != 0)
-        AppendBitNames(pieces, high, DialogWindowStyleNames, 16);
+        AppendBitNames(pieces, high, DialogWindowStyleNames, 16, WindowStyleCombined, int(std::size(WindowStyleCombined)));
     else
         pieces.append(QStringLiteral("WS_OVERLAPPED"));
     AppendMissingBits(pieces, high, 0x8088, DialogWindowStyleNames, 16);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,7 +116,20 @@ QString ControlClassDisplayName(TResourceDialogControlClass Value);
 // The class of an ordinal or name read from a template: ccCustom for every name and unknown ordinal.
 TResourceDialogControlClass ControlClassOfClassName(const QString& ClassName);
 
-// "0" for none, else the names of the set bits, bit 0 first, joined by " | ".
+// A name the headers give to several flags together (BS_CENTER for BS_LEFT | BS_RIGHT).
+struct TCombinedStyleName {
+    uint32_t Bits;
+    const char* Name;
+};
+
+// The names of the set bits of Value below bit Count, bit 0 first, as BitName gives them (an empty name
+// leaves the bit out). A combined name (Combined lists them widest first) stands for its bits where all
+// of them are set and none is taken by a wider one, in the place of its lowest bit.
+QStringList StyleNames(uint32_t Value, int Count, const std::function<QString(int Bit)>& BitName,
+                       const TCombinedStyleName* Combined = nullptr, int CombinedCount = 0);
+
+// "0" for none, else the names of the set bits, bit 0 first, joined by " | " (the headers' combined
+// names where all their bits are set).
 QString WindowExStyleAsString(uint32_t ExStyle);
 
 // The live control a static control's style view puts its image into (the dialog editor's widget).
@@ -282,6 +296,11 @@ public:
     QString StatementKeyword() const { return FStyle == FStatement.Style ? FStatement.Keyword : QString(); }
     uint32_t StatementStyleBits() const { return FStyle == FStatement.Style ? FStatement.Bits : 0; }
     void SetStatement(const QString& Keyword, uint32_t Bits) { FStatement = {FStyle, Bits & FStyle, Keyword}; }
+    // The string a CONTROL line named the control's predefined class by ("Button"): compilers other than
+    // ours keep that string in the template, so a script writer names the class so again. Nothing once
+    // the class is another.
+    QString StatementClassName() const { return FControlClass == FStatementClass.Class ? FStatementClass.Name : QString(); }
+    void SetStatementClassName(const QString& Name) { FStatementClass = {FControlClass, Name}; }
     uint32_t ExStyle() const { return FExStyle; }
     void SetExStyle(uint32_t Value);
     uint16_t Left() const { return FLeft; }
@@ -364,6 +383,10 @@ private:
         uint32_t Bits = 0;
         QString Keyword;
     } FStatement;
+    struct {
+        TResourceDialogControlClass Class = ccCustom;
+        QString Name;
+    } FStatementClass;
     uint32_t FExStyle = 0;
     QString FText;
     uint16_t FWidth = 0;

@@ -67,14 +67,26 @@ const char* const ScrollFlags[16] = {
 
 const char* const NoFlags[16] = {};
 
+// The headers' names for flags that go together: a header reader sees the alignment meant, not two
+// opposite sides.
+const TCombinedStyleName ButtonCombined[] = {{0x0300, "BS_CENTER"}, {0x0C00, "BS_VCENTER"}};
+const TCombinedStyleName StaticCombined[] = {{0xC000, "SS_WORDELLIPSIS"}};
+
 template <int N>
 constexpr TControlStyleNames Names(uint32_t Mask, const char* const (&Kinds)[N], const char* const* Flags)
 {
     return {Mask, Kinds, N, Flags};
 }
 
-const TControlStyleNames ButtonNames = Names(TDialogControlButtonProperties::KindMask, ButtonKinds, ButtonFlags);
-const TControlStyleNames StaticNames = Names(TDialogControlStaticProperties::KindMask, StaticKinds, StaticFlags);
+template <int N, int C>
+constexpr TControlStyleNames Names(uint32_t Mask, const char* const (&Kinds)[N], const char* const* Flags,
+                                   const TCombinedStyleName (&Combined)[C])
+{
+    return {Mask, Kinds, N, Flags, Combined, C};
+}
+
+const TControlStyleNames ButtonNames = Names(TDialogControlButtonProperties::KindMask, ButtonKinds, ButtonFlags, ButtonCombined);
+const TControlStyleNames StaticNames = Names(TDialogControlStaticProperties::KindMask, StaticKinds, StaticFlags, StaticCombined);
 const TControlStyleNames EditNames = Names(TDialogControlEditProperties::KindMask, EditKinds, EditFlags);
 const TControlStyleNames ComboNames = Names(TDialogControlComboboxProperties::KindMask, ComboKinds, ComboFlags);
 const TControlStyleNames ListNames = {0, nullptr, 0, ListFlags};
@@ -224,12 +236,14 @@ QString TDialogControlStyleProperties::StyleAsString(const TControlStyleNames& N
         const char* name = int(kind) < Names.KindCount ? Names.KindNames[kind] : nullptr;
         pieces << (name ? QString::fromLatin1(name) : NumberToken(kind));
     }
-    for (int bit = 0; bit < 16; ++bit) {
-        const uint32_t value = uint32_t(1) << bit;
-        if (!(word & value) || value <= Names.KindMask) continue;
-        const char* name = Names.FlagNames[bit];
-        pieces << (name ? QString::fromLatin1(name) : NumberToken(value));
-    }
+    // Flags above the kind; the kind's bits are no flags.
+    pieces << StyleNames(
+        word & ~Names.KindMask, 16,
+        [&Names](int Bit) {
+            const char* name = Names.FlagNames[Bit];
+            return name ? QString::fromLatin1(name) : NumberToken(uint32_t(1) << Bit);
+        },
+        Names.Combined, Names.CombinedCount);
     return pieces.join(QStringLiteral(" | "));
 }
 

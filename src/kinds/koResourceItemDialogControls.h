@@ -16,6 +16,9 @@ struct TControlStyleNames {
     const char* const* KindNames;
     int KindCount;         // kinds beyond the table are written as numbers
     const char* const* FlagNames; // 16 names, bit 0 first
+    // Widest first; a combined name stands for its flags where all of them are set.
+    const TCombinedStyleName* Combined = nullptr;
+    int CombinedCount = 0;
 };
 
 // The shared part of the views: the kind and the low word read from and written to the control's Style.

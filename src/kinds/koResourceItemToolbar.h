@@ -72,6 +72,10 @@ public:
     int Height() const { return FHeight; }
     void SetHeight(int Value);
     bool Loading() const { return FLoading; }
+    // Read from a TOOLBAR statement of a script: a script writer writes one again (compilers make another
+    // layout of the statement than of raw data, and some read no such statement).
+    bool StatementRead() const { return FStatementRead; }
+    void SetStatementRead(bool Value) { FStatementRead = Value; }
 
     void Clear() override;
     void InitializeNewItem() override;
@@ -90,6 +94,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     bool FLoading = false;
+    bool FStatementRead = false;
 };
 
 void koResourceItemToolbar_Initialize();

@@ -3,6 +3,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/RcHeaderText.h"
@@ -1200,7 +1201,11 @@ void TResourceModuleWriterRC::WriteData(TRCEncoder& Encoder, TStream& Source, co
 
 void TResourceModuleWriterRC::WriteItemData(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Margin)
 {
-    TBytesStream data(ItemData(Item));
+    // A data block compiles to the resource it holds: the resource's own bytes, never its file form (an
+    // icon image would come back with a file header in front).
+    Item->Decode();
+    TMemoryStream data;
+    Item->SaveToStream(data);
     WriteData(Encoder, data, Margin);
 }
 
@@ -1866,7 +1871,9 @@ T* FindHWB(TCustomResourceModule* Module, uint16_t Name)
 }
 
 // Each control named in the statement styles (HWB 203) learns the statement it was read from and the bits
-// that statement gave alone; a record that names no control, or bits the control lacks, is passed over.
+// that statement gave alone, or the string a CONTROL line named its class by; a toolbar learns it was read
+// from a TOOLBAR statement. A record that names no item, bits the control lacks or a string that names
+// another class is passed over.
 void LoadStatementStyles(TCustomResourceModule* Module)
 {
     auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTSTYLES)));
@@ -1904,10 +1911,21 @@ void LoadStatementStyles(TCustomResourceModule* Module)
         if (!language || !index || !bits) return;
         at += 8;
         const QString keyword = readText();
+        const QString className = readText();
+        if (keyword == QLatin1String("TOOLBAR")) {
+            if (auto* toolbar = qobject_cast<TToolbarResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name, *language)))
+                toolbar->SetStatementRead(true);
+            continue;
+        }
         auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
         if (!dialog || *index >= dialog->Items()->Count()) continue;
         TDialogResourceItemControl* control = dialog->Items()->Items(*index);
-        if ((control->Style() & *bits) == *bits) control->SetStatement(keyword, *bits);
+        if (keyword == QLatin1String("CONTROL")) {
+            if (control->ControlClass() != ccCustom && className.compare(control->ControlClassName(), Qt::CaseInsensitive) == 0)
+                control->SetStatementClassName(className);
+        } else if ((control->Style() & *bits) == *bits) {
+            control->SetStatement(keyword, *bits);
+        }
     }
 }
 
@@ -2328,13 +2346,26 @@ void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
     if (!map) return;
     const QMultiHash<TTypeAndName, TCustomResourceItem*> index = ItemsByTypeAndName(Module);
     TSymbolMapItems* entries = map->Entries();
+    // The compiler writes one entry per statement, in the order it makes their resources, and names no
+    // language: where a type and name has as many entries as resources (its languages), the k-th entry
+    // is the k-th resource in the file's order, and its element symbols bind to that one alone (a
+    // string named in the English table only gives the German one no empty entry).
+    QHash<TTypeAndName, int> entryCount, entrySeen;
+    for (int i = 0; i < entries->Count(); ++i)
+        ++entryCount[{TextToResourceIdent(AnsiText(entries->Items(i)->ResType())), TextToResourceIdent(AnsiText(entries->Items(i)->ResID()))}];
     for (int i = 0; i < entries->Count(); ++i) {
         TSymbolMapItem* entry = entries->Items(i);
         const QString symbolName = AnsiText(entry->Symbol());
         TResourceSymbol* symbol = symbolName.isEmpty() ? nullptr : Module->Symbols()->Find(symbolName);
         const TResourceIdent type = TextToResourceIdent(AnsiText(entry->ResType()));
         const TResourceIdent name = TextToResourceIdent(AnsiText(entry->ResID()));
-        const QList<TCustomResourceItem*> items = index.values({type, name});
+        QList<TCustomResourceItem*> items = index.values({type, name});
+        if (items.size() > 1 && entryCount.value({type, name}) == items.size()) {
+            std::stable_sort(items.begin(), items.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
+                return a->ReadIndex() < b->ReadIndex();
+            });
+            items = {items.at(entrySeen[{type, name}]++)};
+        }
         for (TCustomResourceItem* item : items) {
             if (symbol) BindItemSymbol(item, symbol);
             TSymbolMapSymbolItems* children = entry->Symbols();

@@ -354,7 +354,7 @@ public:
 
     // The stream, from its start, as the lines of an RC data block, each line prefixed by Margin.
     static void WriteData(TRCEncoder& Encoder, TStream& Source, const QString& Margin);
-    // The item's data (its file form when its kind saves files) as a data block.
+    // The item's resource data as a data block (never its file form: the block compiles to the resource).
     static void WriteItemData(TRCEncoder& Encoder, TCustomResourceItem* Item, const QString& Margin);
     // The same data up to the first zero byte, written as it is.
     static void WriteRawItemData(TRCEncoder& Encoder, TCustomResourceItem* Item);

@@ -74,18 +74,34 @@ const TClassicStatement Buttons[16] = {
     {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
 };
 
+// The statements of each class, for the one a control was read from.
+struct TClassStatement {
+    TResourceDialogControlClass Class;
+    const TClassicStatement* Statement;
+};
+const TClassStatement ReadStatements[] = {
+    {ccStatic, &LText},      {ccStatic, &CText},       {ccStatic, &RText},       {ccStatic, &Icon},
+    {ccButton, &Buttons[0]}, {ccButton, &Buttons[1]},  {ccButton, &Buttons[2]},  {ccButton, &Buttons[3]},
+    {ccButton, &Buttons[4]}, {ccButton, &Buttons[5]},  {ccButton, &Buttons[6]},  {ccButton, &Buttons[7]},
+    {ccButton, &Buttons[9]}, {ccEdit, &EditText},      {ccListbox, &ListBox},    {ccCombobox, &ComboBox},
+    {ccScrollbar, &ScrollBar},
+};
+
 // The statement that compiles to the control exactly, or null for a CONTROL line: creation data, a
 // text where the statement takes none, and classes without a statement.
 const TClassicStatement* ClassicStatement(TDialogResourceItemControl* Control)
 {
     if (!Control->Extra().isEmpty()) return nullptr;
-    // An icon read from an ICON line with a size stays one: windres drops the size there, the other
-    // compilers keep it, and each then makes what it made before.
-    if (Control->ControlClass() == ccStatic && (Control->Style() & SS_TYPEMASK) == SS_ICON &&
-        Control->StatementKeyword() == QLatin1String(Icon.Keyword) && IsOrdinalResourceIdent(Control->Text()))
-        return &Icon;
     const uint32_t style = Control->Style();
     const bool noText = Control->Text().isEmpty() && !Control->TextID()->Symbol();
+    // The statement the control was read from, while its style is the one read: an ICON line keeps its
+    // size (windres drops it, the other compilers keep it) and each compiler makes what it made before.
+    const QString read = Control->StatementKeyword();
+    if (!read.isEmpty())
+        for (const TClassStatement& entry : ReadStatements)
+            if (entry.Class == Control->ControlClass() && read == QLatin1String(entry.Statement->Keyword) &&
+                (entry.Statement->HasText || noText))
+                return entry.Statement;
     switch (Control->ControlClass()) {
     case ccStatic:
         switch (style & SS_TYPEMASK) {
@@ -318,7 +334,9 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
     const QString position = Format(QStringLiteral("%s, %s, %u, %u"), {Coordinate(Control->Left()), Coordinate(Control->Top()),
                                                                        uint32_t(Control->Width()), uint32_t(Control->Height())});
     QString line;
-    if (const TClassicStatement* statement = ClassicStatement(Control)) {
+    // A class named by a string in a CONTROL line stays so: other compilers keep the string in the template.
+    const TClassicStatement* statement = Control->StatementClassName().isEmpty() ? ClassicStatement(Control) : nullptr;
+    if (statement) {
         // Bits the statement read gave without its style naming them are left to it again: windres does
         // not add them where a style is given, the other compilers do, so each reads what it read before.
         uint32_t leftToStatement = Control->StatementStyleBits() & statement->Implied;
@@ -332,15 +350,21 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         if (statement->HasText) line += text + QStringLiteral(", ");
         line += Control->ID()->ID() + QStringLiteral(", ") + position;
         const QString fields = ExtendedFields(Control);
-        // The style is left out only where every compiler gives the same one without it.
-        if (statement->Default == 0 || Control->Style() != statement->Default || !fields.isEmpty() || leftToStatement != 0)
+        // The style is left out where every compiler gives the same one without it, and where the
+        // statement read had none (each compiler then gives what it gave).
+        const bool readWithoutStyle = Control->StatementKeyword() == QLatin1String(statement->Keyword) &&
+                                      Control->StatementStyleBits() == Control->Style();
+        if (!fields.isEmpty() || (!readWithoutStyle && (statement->Default == 0 || Control->Style() != statement->Default ||
+                                                        leftToStatement != 0)))
             line += QStringLiteral(", ") + style + fields;
     } else {
         QString className;
         // No compiler takes creation data but one that keeps a number as the class ordinal; for a text
         // where the classic statement takes none the quoted keyword is what every compiler reads (as a
         // class name).
-        if (Control->ControlClass() != ccCustom && !Control->Extra().isEmpty())
+        if (const QString read = Control->StatementClassName(); !read.isEmpty())
+            className = Encoder.Escape(read, true);
+        else if (Control->ControlClass() != ccCustom && !Control->Extra().isEmpty())
             className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
         else if (const char* keyword = ClassKeyword(Control->ControlClass()))
             className = QLatin1Char('"') + QString::fromLatin1(keyword) + QLatin1Char('"');

@@ -111,12 +111,31 @@ QVariant TResourceSymbol::ParseValue(const QString& Text) const
 {
     int32_t number = 0;
     if (ParseNumber(Text, number)) return QVariant(number);
+    // A string literal in the text ('#define NAME "text"', or such a string joined to others) makes it a
+    // string define: a symbol with no number, as scripts use them, and nothing to warn of.
+    if (IsStringDefinition(Text)) return QVariant(Text);
     try {
         return QVariant(EvaluateSymbolExpression(Text, FCollection));
     } catch (const ExpressionEvaluateError& e) {
-        LogMessage(e.Message(), rmWarning);
+        // A name for a string define ('#define NAME OTHER_STR') is a string define too.
+        if (!NamesStringDefinition(Text)) LogMessage(e.Message(), rmWarning);
         return QVariant(Text);
     }
+}
+
+bool TResourceSymbol::IsStringDefinition(const QString& Text) { return Text.contains(QLatin1Char('"')); }
+
+bool TResourceSymbol::NamesStringDefinition(const QString& Text, int Depth) const
+{
+    // A few names deep: a chain of names that long ends in a string or in nothing.
+    if (!FCollection || Depth > 8) return false;
+    static const QRegularExpression identifier(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (QRegularExpressionMatchIterator it = identifier.globalMatch(Text); it.hasNext();) {
+        const TResourceSymbol* symbol = FCollection->Find(it.next().captured());
+        if (!symbol || symbol == this || symbol->IsNumeric()) continue;
+        if (IsStringDefinition(symbol->LiteralValue()) || NamesStringDefinition(symbol->LiteralValue(), Depth + 1)) return true;
+    }
+    return false;
 }
 
 void TResourceSymbol::LoadLiteralValue(const QString& AValue)

@@ -89,8 +89,12 @@ public:
     void NotifyReferences(TResourceSymbolNotification Notification);
 
     // Text to value: a number ("0x10L", "#12", "42"), else a C expression over the same table, else the
-    // text itself (with a warning in the message log).
+    // text itself (with a warning in the message log, but for a string define).
     QVariant ParseValue(const QString& Text) const;
+    // Text holds a string literal: the define is a string, no number.
+    static bool IsStringDefinition(const QString& Text);
+    // Text names a symbol that is a string define, directly or through other names.
+    bool NamesStringDefinition(const QString& Text, int Depth = 0) const;
 
     // Takes the text as a file defines it, telling nobody. A text that is no plain number waits for
     // EvaluatePending: it may name symbols the file defines further on, which a compiler sees too.

@@ -256,6 +256,10 @@ void CompileToolbar(TParser& Parser, TResourceStatement& Statement)
     data.Word(static_cast<uint16_t>(buttons.size()));
     for (uint16_t id : buttons) data.Word(id);
     Parser.Emit(Statement, data.Data());
+    // Other compilers make another layout of the statement than of raw data: a script writer writes the
+    // statement again.
+    const TResource& emitted = Parser.Result().Resources.back();
+    Parser.Result().StatementStyles.push_back(TStatementStyleRecord{emitted.Name, emitted.Language, 0, 0, QStringLiteral("TOOLBAR"), {}});
 }
 
 } // namespace rc

@@ -95,6 +95,8 @@ struct TControl {
     // The shorthand statement and the bits of Style only it gave (see TStatementStyleRecord).
     const TShorthand* Statement = nullptr;
     uint32_t StatementBits = 0;
+    // A predefined class written as a string, as written.
+    QString ClassString;
 };
 
 struct TDialog {
@@ -186,11 +188,15 @@ public:
         P.ExpectEnd();
         P.Emit(S, BuildTemplate(D));
         const TResource& emitted = P.Result().Resources.back();
-        for (size_t i = 0; i < D.Controls.size(); ++i)
-            if (const TShorthand* statement = D.Controls[i].Statement)
+        for (size_t i = 0; i < D.Controls.size(); ++i) {
+            const TControl& c = D.Controls[i];
+            if (c.Statement)
                 P.Result().StatementStyles.push_back(TStatementStyleRecord{emitted.Name, emitted.Language, static_cast<uint16_t>(i),
-                                                                           D.Controls[i].StatementBits,
-                                                                           QString::fromUtf16(statement->Keyword)});
+                                                                           c.StatementBits, QString::fromUtf16(c.Statement->Keyword), {}});
+            else if (!c.ClassString.isEmpty())
+                P.Result().StatementStyles.push_back(TStatementStyleRecord{emitted.Name, emitted.Language, static_cast<uint16_t>(i), 0,
+                                                                           QStringLiteral("CONTROL"), c.ClassString});
+        }
     }
 
 private:
@@ -263,12 +269,16 @@ private:
         return TNameOrdinal::FromOrdinal(P.WordExpression());
     }
 
-    TNameOrdinal ControlClass()
+    // A predefined class written as a string is kept in String as written.
+    TNameOrdinal ControlClass(QString& String)
     {
         const TToken& t = P.Peek();
         if (P.AtString()) {
             const QString name = P.Text();
-            if (const TClassKeyword* k = FindClass(name)) return TNameOrdinal::FromOrdinal(k->Ordinal);
+            if (const TClassKeyword* k = FindClass(name)) {
+                String = name;
+                return TNameOrdinal::FromOrdinal(k->Ordinal);
+            }
             return TNameOrdinal::FromName(name);
         }
         if (t.Kind == TTokenKind::Identifier) {
@@ -319,7 +329,7 @@ private:
             P.SkipComma();
             ControlId(c);
             P.SkipComma();
-            c.Class = ControlClass();
+            c.Class = ControlClass(c.ClassString);
             P.SkipComma();
             c.Style = P.Expression().Apply(WS_CHILD | WS_VISIBLE);
             P.SkipComma();
@@ -344,6 +354,9 @@ private:
                 c.Style = style.Apply(c.Style);
                 c.StatementBits = s->Style & c.Style & ~style.Value;
                 Trailer(c);
+            } else {
+                // Every bit came from the statement: written again, it is written without a style.
+                c.StatementBits = c.Style;
             }
         } else {
             P.Unexpected(QStringLiteral("a control"));

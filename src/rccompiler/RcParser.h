@@ -194,14 +194,19 @@ struct TParserOptions {
 
 // A dialog control written as a shorthand statement (LTEXT, ICON...): its keyword and the style bits only
 // the statement gave, where a style was written and left them out (LTEXT "x", 1, 0, 0, 9, 9, SS_NOPREFIX
-// gets WS_GROUP). Compilers read some such statements differently (windres adds no WS_GROUP there and
-// drops an ICON's size): a script writer that writes them so again keeps what each compiler makes.
+// gets WS_GROUP), or the whole style where none was written. Compilers read some such statements
+// differently (windres adds no WS_GROUP there and drops an ICON's size): a script writer that writes them
+// so again keeps what each compiler makes. A CONTROL line that names a predefined class by a string
+// ("Button") is recorded too (keyword CONTROL, the string as ClassName): other compilers keep that string
+// in the template where this one writes the ordinal. A TOOLBAR statement is recorded with its keyword
+// and the toolbar's name, language and no control.
 struct TStatementStyleRecord {
-    TNameOrdinal Name; // of the dialog
+    TNameOrdinal Name; // of the dialog (the toolbar)
     uint16_t Language = 0;
     uint16_t Control = 0; // its index in the dialog
     uint32_t Bits = 0;
     QString Keyword;
+    QString ClassName;
 };
 
 // Everything a compile produced.

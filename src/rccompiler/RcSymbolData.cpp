@@ -67,6 +67,7 @@ QByteArray StatementStyleData(const std::vector<TStatementStyleRecord>& Styles)
         out.Word(style.Control);
         out.DWord(style.Bits);
         out.String16(style.Keyword);
+        out.String16(style.ClassName);
     }
     return out.Data();
 }

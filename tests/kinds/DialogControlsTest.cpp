@@ -83,7 +83,12 @@ TEST_F(DialogControls, StyleTextsAndViewClasses)
         {ccStatic, "", 0x0000080E, "TDialogControlStaticProperties", "SS_BITMAP | SS_REALSIZEIMAGE"},
         {ccStatic, "", 0x00000013, "TDialogControlStaticProperties", "0x00000013L"},
         {ccStatic, "", 0x000020A1, "TDialogControlStaticProperties", "0x00000021L | SS_NOPREFIX | 0x00002000L"},
-        {ccStatic, "", 0x0000C000, "TDialogControlStaticProperties", "SS_LEFT | SS_ENDELLIPSIS | SS_PATHELLIPSIS"},
+        // Flags the headers name together are written by that name, where all of them are set.
+        {ccStatic, "", 0x0000C000, "TDialogControlStaticProperties", "SS_LEFT | SS_WORDELLIPSIS"},
+        {ccStatic, "", 0x00004000, "TDialogControlStaticProperties", "SS_LEFT | SS_ENDELLIPSIS"},
+        {ccButton, "", 0x50010F00, "TDialogControlButtonProperties", "BS_PUSHBUTTON | BS_CENTER | BS_VCENTER"},
+        {ccButton, "", 0x00000B09, "TDialogControlButtonProperties", "BS_AUTORADIOBUTTON | BS_CENTER | BS_BOTTOM"},
+        {ccButton, "", 0x00000600, "TDialogControlButtonProperties", "BS_PUSHBUTTON | BS_RIGHT | BS_TOP"},
         {ccListbox, "", 0x50000000, "TDialogControlListboxProperties", ""},
         {ccListbox, "", 0x00008003, "TDialogControlListboxProperties", "LBS_NOTIFY | LBS_SORT | LBS_COMBOBOX"},
         {ccCombobox, "", 0x00000000, "TDialogControlComboboxProperties", "0x00000000L"},

@@ -447,8 +447,17 @@ TEST_F(DialogResources, StyleTexts)
               QStringLiteral("DS_SETFONT | DS_MODALFRAME | WS_OVERLAPPED | NOT WS_SYSMENU | NOT WS_BORDER | NOT WS_POPUP"));
     EXPECT_EQ(dialog.DialogStyleAsString(), QStringLiteral("DS_SETFONT | DS_MODALFRAME"));
     dialog.SetStyle(0x90C800C0);
-    EXPECT_EQ(dialog.WindowStyleAsString(), QStringLiteral("DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_DLGFRAME | "
-                                                           "WS_BORDER | WS_VISIBLE | WS_POPUP"));
+    // Flags the headers name together are written by that name where all of them are set.
+    EXPECT_EQ(dialog.WindowStyleAsString(), QStringLiteral("DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_VISIBLE | WS_POPUP"));
+    dialog.SetStyle(0x80C80048);
+    EXPECT_EQ(dialog.WindowStyleAsString(), QStringLiteral("DS_SHELLFONT | WS_SYSMENU | WS_CAPTION | WS_POPUP"));
+    EXPECT_EQ(dialog.DialogStyleAsString(), QStringLiteral("DS_SHELLFONT"));
+    dialog.SetStyle(0x80480040);
+    EXPECT_EQ(dialog.WindowStyleAsString(), QStringLiteral("DS_SETFONT | WS_SYSMENU | WS_DLGFRAME | WS_POPUP | NOT WS_BORDER"));
+    EXPECT_EQ(WindowExStyleAsString(0x00000300), QStringLiteral("WS_EX_OVERLAPPEDWINDOW"));
+    // A flag goes into one name: the wider takes it.
+    EXPECT_EQ(WindowExStyleAsString(0x00000388), QStringLiteral("WS_EX_PALETTEWINDOW | WS_EX_CLIENTEDGE"));
+    EXPECT_EQ(WindowExStyleAsString(0x00000200), QStringLiteral("WS_EX_CLIENTEDGE"));
     dialog.SetStyle(0x00014000);
     EXPECT_TRUE(dialog.WindowStyle().testFlag(DialogTypes::ws_MaximizeBox));
     EXPECT_TRUE(dialog.DialogStyle().testFlag(DialogTypes::ds_4000));

@@ -87,7 +87,7 @@ TEST_F(DialogWriter, NewDialogWithAnOkButton)
         "IDD_ABOUT DIALOGEX 0, 0, 186, 95\r\n"
         "  LANGUAGE 0x09,0x01 // English (United States)\r\n"
         "  EXSTYLE 0 // 0x00000000L\r\n"
-        "  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_DLGFRAME | WS_BORDER | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n"
+        "  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n"
         "  FONT 8, \"MS Shell Dlg\"\r\n"
         "BEGIN\r\n"
         "  PUSHBUTTON \"OK\", IDOK, 65, 70, 50, 14\r\n"

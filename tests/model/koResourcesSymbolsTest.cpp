@@ -106,10 +106,23 @@ TEST(Symbols, LoadedTextsAreEvaluatedOnceEveryDefinitionIsKnown)
          {{"A", QString("B + 1")}, {"B", QString("A + 1")}},
          {"Invalid numeric symbol value. Symbol: 'A', Value: 'B + 1'",
           "Invalid numeric symbol value. Symbol: 'B', Value: 'A + 1'"}},
+        // String defines are symbols without a number, as scripts use them: nothing to warn of.
         {"a string stays text",
          {{"VERSION", "\"1.2\""}},
          {{"VERSION", QString("\"1.2\"")}},
-         {"Failed to evaluate expression '\"1.2\"'. Factor expected."}},
+         {}},
+        {"wide and joined strings stay text",
+         {{"WIDE", "L\"Demo Driver\""}, {"JOINED", "\"demo\" \".sys\""}},
+         {{"WIDE", QString("L\"Demo Driver\"")}, {"JOINED", QString("\"demo\" \".sys\"")}},
+         {}},
+        {"names for a string define, directly and through another, stay text",
+         {{"ALIAS", "OTHER"}, {"OTHER", "NAME_STR"}, {"NAME_STR", "\"demo.sys\""}},
+         {{"ALIAS", QString("OTHER")}, {"OTHER", QString("NAME_STR")}, {"NAME_STR", QString("\"demo.sys\"")}},
+         {}},
+        {"a name for a name that is nowhere still warns",
+         {{"ALIAS", "MISSING"}},
+         {{"ALIAS", QString("MISSING")}},
+         {"Failed to evaluate expression 'MISSING'. Unknown symbol: 'MISSING'"}},
     };
     for (const TCase& c : cases) {
         auto collector = std::make_shared<TCollector>();

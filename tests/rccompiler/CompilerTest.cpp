@@ -207,7 +207,7 @@ TEST(RcCompilerTest, SymbolDataNamesResourcesChildrenAndFiles)
 
     std::vector<TResource> resources;
     AddSymbolResources(resources, QByteArray("defs"), result);
-    ASSERT_EQ(resources.size(), 3u);
+    ASSERT_EQ(resources.size(), 4u);
     for (const TResource& r : resources) {
         EXPECT_EQ(r.Type.Name, QString("HWB"));
         EXPECT_EQ(r.Language, 0);
@@ -241,6 +241,15 @@ TEST(RcCompilerTest, SymbolDataNamesResourcesChildrenAndFiles)
     EXPECT_EQ(symbols[4].Children, QStringList{"IDS_A=1"});
     EXPECT_EQ(symbols[5].Id, QString("2"));
     EXPECT_EQ(symbols[5].Children, QStringList{"IDS_B=18"});
+
+    // The TOOLBAR statement is noted, by the toolbar's name and language: raw data of it would read
+    // otherwise to some compilers.
+    EXPECT_EQ(resources[3].Name.Ordinal, 203);
+    QByteArray statement;
+    for (uint32_t word : {0xFFFFu, 300u, 0x0409u, 0u, 0u, 0u}) Add16(statement, word);
+    for (const char c : QByteArray("TOOLBAR")) Add16(statement, uint8_t(c));
+    Add32(statement, 0);
+    EXPECT_EQ(resources[3].Data.toHex(' ').toStdString(), statement.toHex(' ').toStdString());
 }
 
 TEST(RcCompilerTest, StringBlocksMergeAcrossStatements)

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlStylesInterop, ::testing::ValuesIn(Cas
 
 // In symbol mode each control written as a shorthand statement is recorded (HWB 203) with its keyword and
 // the style bits only the statement gave: its default bits that a written style left out and NOT did not
-// take away. A CONTROL line is not recorded.
+// take away, or its whole style where none was written. A CONTROL line is recorded only where it names a
+// predefined class by a string, with the string as written (other compilers keep it in the template).
 TEST(ControlStatementRecords, KeywordAndBitsOnlyTheStatementGave)
 {
     const QByteArray script = "1 DIALOGEX 0, 0, 100, 50\nBEGIN\n"
@@ -138,8 +139,10 @@ TEST(ControlStatementRecords, KeywordAndBitsOnlyTheStatementGave)
                               "  CTEXT \"t\", 14, 1, 2, 3, 4, 0x80\n"
                               "  STATE3 \"t\", 15, 1, 2, 3, 4, 0x8000 /* BS_FLAT */\n"
                               "  EDITTEXT 16, 1, 2, 3, 4, 0x4\n"
-                              "  CONTROL \"t\", 17, \"static\", 0x80, 1, 2, 3, 4\n"
+                              "  CONTROL \"t\", 17, \"sTatic\", 0x80, 1, 2, 3, 4\n"
                               "  ICON 1, 18, 1, 2, 3, 4\n"
+                              "  CONTROL \"t\", 19, STATIC, 0x80, 1, 2, 3, 4\n"
+                              "  CONTROL \"t\", 20, \"MyClass\", 0x80, 1, 2, 3, 4\n"
                               "END\n";
     const TCompiled ours = CompileScript(script, {QStringLiteral("/l409"), QStringLiteral("/s")});
     ASSERT_TRUE(ours.Ok) << ours.Messages.join(QLatin1Char('\n')).toStdString();
@@ -151,15 +154,17 @@ TEST(ControlStatementRecords, KeywordAndBitsOnlyTheStatementGave)
             const QString dialog = ReadResIdent(reader);
             const uint16_t language = reader.ReadU16(), index = reader.ReadU16();
             const uint32_t bits = reader.ReadU32();
-            QString keyword;
+            QString keyword, className;
             for (uint16_t c = reader.ReadU16(); c != 0; c = reader.ReadU16()) keyword += QChar(c);
-            records << QStringLiteral("%1 %2 %3 %4 %5").arg(dialog).arg(language, 0, 16).arg(index).arg(keyword).arg(bits, 0, 16);
+            for (uint16_t c = reader.ReadU16(); c != 0; c = reader.ReadU16()) className += QChar(c);
+            records << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(dialog).arg(language, 0, 16).arg(index).arg(keyword).arg(bits, 0, 16).arg(className);
         }
     }
-    EXPECT_EQ(records.join(QLatin1Char('\n')).toStdString(), QStringList({"#1 409 0 LTEXT 0", "#1 409 1 LTEXT 20000", "#1 409 2 LTEXT 0",
-                                                                          "#1 409 3 LTEXT 0", "#1 409 4 CTEXT 20001",
-                                                                          "#1 409 5 STATE3 10005", "#1 409 6 EDITTEXT 810000",
-                                                                          "#1 409 8 ICON 0"})
+    EXPECT_EQ(records.join(QLatin1Char('\n')).toStdString(), QStringList({"#1 409 0 LTEXT 50020000 ", "#1 409 1 LTEXT 20000 ",
+                                                                          "#1 409 2 LTEXT 0 ", "#1 409 3 LTEXT 0 ",
+                                                                          "#1 409 4 CTEXT 20001 ", "#1 409 5 STATE3 10005 ",
+                                                                          "#1 409 6 EDITTEXT 810000 ", "#1 409 7 CONTROL 0 sTatic",
+                                                                          "#1 409 8 ICON 50000003 "})
                                                                  .join(QLatin1Char('\n'))
                                                                  .toStdString());
 }

@@ -1,0 +1,39 @@
+#include "koResourceModuleRCToolbarWriter.h"
+
+#include "koResourceItemToolbar.h"
+#include "platform/Format.h"
+
+bool TRCItemToolbarWriter::Handles(TCustomResourceItem* Item)
+{
+    auto* toolbar = qobject_cast<TToolbarResourceItem*>(Item);
+    return toolbar && toolbar->StatementRead() && Item->Characteristics() == 0 && Item->Version() == 0;
+}
+
+QString TRCItemToolbarWriter::GetItemType(TCustomResourceItem*) { return QStringLiteral("TOOLBAR"); }
+
+void TRCItemToolbarWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool)
+{
+    auto* toolbar = qobject_cast<TToolbarResourceItem*>(Item);
+    ATELIER_ASSERT(toolbar != nullptr);
+    toolbar->Decode();
+    WriteItem(Encoder, Item,
+              Format(QStringLiteral(" %u, %u"), {uint32_t(uint16_t(toolbar->Width())), uint32_t(uint16_t(toolbar->Height()))}));
+    BeginBlock(&Encoder);
+    TResourceToolbarItems* buttons = toolbar->Buttons();
+    for (int i = 0; i < buttons->Count(); ++i) {
+        TResourceToolbarItem* button = buttons->Items(i);
+        if (button->Separator()) {
+            WriteLine(Encoder, QStringLiteral("SEPARATOR"));
+            continue;
+        }
+        // Compilers take no -1 for a command: an unbound 0xFFFF goes out as its number.
+        TResourceToolbarItem::TResourceToolbarIdentifier* command = button->Command();
+        WriteLine(Encoder, QStringLiteral("BUTTON ") + (command->Symbol() ? command->ID() : QString::number(command->OrdinalValue())));
+    }
+    EndBlock(&Encoder);
+    WriteLine(Encoder, QString(), false);
+}
+
+void koResourceModuleRCToolbarWriter_Initialize() { TRCItemToolbarWriter::ClassInfo()->Register(0); }
+
+void koResourceModuleRCToolbarWriter_Finalize() { TRCItemToolbarWriter::ClassInfo()->Unregister(); }
