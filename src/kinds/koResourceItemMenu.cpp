@@ -596,6 +596,15 @@ bool TMenuResourceItem::EnumerateItems(void* Context, const TEnumerateResourceIt
     return TResourceItem::EnumerateItems(Context, Callback) && FItems->EnumerateItems(Context, Callback);
 }
 
+void TMenuResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
+{
+    if (Kind != ricCommand) return;
+    VisitItems(FItems.get(), [&](TResourceMenuItem* item) {
+        Values.insert(int32_t(item->ID()->MenuValue()));
+        return true;
+    });
+}
+
 void TMenuResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     TResourceItem::AssignChildItemIdentifier(ID, Identifier);
