@@ -467,7 +467,10 @@ void TMenuResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     TResourceItem::InitializeNewItem();
-    FItems->Add()->SetCaption(QString::fromLatin1(SNewItem));
+    TResourceMenuItem* entry = FItems->Add();
+    entry->SetCaption(QString::fromLatin1(SNewItem));
+    // A command of its own, as every new entry gets.
+    if (TCustomResourceModule* module = Module()) module->GiveNewResourceID(ricCommand, entry->ID());
 }
 
 void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth)

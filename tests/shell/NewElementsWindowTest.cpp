@@ -1,0 +1,419 @@
+// New elements made as a person makes them in the real main window, in a script whose header keeps the
+// designer's counters, in a program without them and in a new module: a menu entry (Insert in the menu
+// editor), an accelerator entry (as the collection editor adds one), a string (Ins in the string editor)
+// and a control (a click on the palette, then on the dialog). Each takes a value of its own that no
+// element of its kind uses, never 0; a name typed for it becomes a symbol of that value. Saved, windres
+// reads every value back, and a program built from the saved script finds the new elements by name.
+#include "DialogEditorWindowTesting.h"
+#include "../platform/PeerTools.h"
+#include "../platform/WineModules.h"
+#include "../views/MenuTesting.h"
+#include "editors/koAtelierMenu.h"
+#include "editors/koAtelierStrings.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResourcesSymbols.h"
+#include "shell/CategoryButtons.h"
+#include "shell/koAtelierFrameCommands.h"
+#include "views/koResourceViewMenu.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const char* const Header = R"(#define IDD_MAIN 100
+#define IDR_MAIN 200
+#define IDC_FIRST 1000
+#define IDM_OPEN 40001
+#define IDS_TITLE 1
+#ifdef APSTUDIO_INVOKED
+#ifndef APSTUDIO_READONLY_SYMBOLS
+#define _APS_NEXT_RESOURCE_VALUE 101
+#define _APS_NEXT_COMMAND_VALUE 40002
+#define _APS_NEXT_CONTROL_VALUE 1001
+#define _APS_NEXT_SYMED_VALUE 101
+#endif
+#endif
+)";
+
+const char* const Script = R"(#include <windows.h>
+#include "resource.h"
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+IDD_MAIN DIALOGEX 0, 0, 200, 100
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Main"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    EDITTEXT IDC_FIRST, 7, 7, 60, 14
+END
+IDR_MAIN MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", IDM_OPEN
+    END
+END
+IDR_MAIN ACCELERATORS
+BEGIN
+    "O", IDM_OPEN, VIRTKEY, CONTROL
+END
+STRINGTABLE
+BEGIN
+    IDS_TITLE "Title"
+END
+)";
+
+// The C side: the new menu entry, accelerator and string found by the names typed for them.
+const char* const MainC = "#include <windows.h>\n"
+                          "#include <stdio.h>\n"
+                          "#include \"resource.h\"\n"
+                          "int main(void) {\n"
+                          "    HINSTANCE module = GetModuleHandleW(NULL);\n"
+                          "    int fails = 0;\n"
+                          "    WCHAR text[64];\n"
+                          "    if (LoadStringW(module, IDS_ADDED, text, 64) <= 0 || lstrcmpW(text, L\"Added\")) { printf(\"FAIL string\\n\"); ++fails; }\n"
+                          "    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAIN));\n"
+                          "    if (!menu || GetMenuState(menu, IDM_ADDED, MF_BYCOMMAND) == (UINT)-1) { printf(\"FAIL menu\\n\"); ++fails; }\n"
+                          "    ACCEL keys[8];\n"
+                          "    int count = CopyAcceleratorTableW(LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_MAIN)), keys, 8);\n"
+                          "    if (count != 2 || keys[1].cmd != IDM_KEY_ADDED) { printf(\"FAIL accelerators\\n\"); ++fails; }\n"
+                          "    if (!fails) printf(\"OK\\n\");\n"
+                          "    return fails;\n"
+                          "}\n";
+
+enum class TModuleKind { Script, Program, New };
+
+QByteArray ReadAll(const QString& Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What was made in one module: the four new elements' identifiers.
+struct TMade {
+    TCustomResourceOrdinalIdentifier* MenuEntry = nullptr;
+    TCustomResourceOrdinalIdentifier* Accelerator = nullptr;
+    TCustomResourceOrdinalIdentifier* String = nullptr;
+    TCustomResourceOrdinalIdentifier* Control = nullptr;
+};
+
+class NewElementsWindow : public DialogEditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DialogEditorWindowFixture::SetUp();
+        koAtelierMenu_Initialize();
+        koAtelierStrings_Initialize();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierStrings_Finalize();
+        koAtelierMenu_Finalize();
+        DialogEditorWindowFixture::TearDown();
+    }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    // The first item of the kind in the module, English where there are several languages.
+    template <class T>
+    T* First() const
+    {
+        T* found = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* t = qobject_cast<T*>(item); t && (!found || (found->Language() != 0x0409 && t->Language() == 0x0409)))
+                found = t;
+        return found;
+    }
+    template <class T>
+    T* AddKind()
+    {
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(T::ClassInfo()); });
+        Settle();
+        return First<T>();
+    }
+    QString Open(TModuleKind Kind)
+    {
+        switch (Kind) {
+        case TModuleKind::Script:
+            Write(QStringLiteral("resource.h"), Header);
+            Write(QStringLiteral("app.rc"), Script);
+            Form->LoadFile(Dir.filePath(QStringLiteral("app.rc")));
+            Settle();
+            return Dir.filePath(QStringLiteral("app.rc"));
+        case TModuleKind::Program: {
+            const QString program = Dir.filePath(QStringLiteral("notepad.exe"));
+            EXPECT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/notepad.exe"), program));
+            Form->LoadFile(program);
+            Settle();
+            return program;
+        }
+        case TModuleKind::New:
+            Form->NewFile();
+            Settle();
+            AddKind<TDialogResourceItem>();
+            AddKind<TMenuResourceItem>();
+            AddKind<TAcceleratorResourceItem>();
+            AddKind<TStringListResourceItem>();
+            return Dir.filePath(QStringLiteral("new.res"));
+        }
+        return {};
+    }
+
+    // Insert in the menu editor, on the first entry of the first menu (or on the first top-level entry
+    // when it has none); the new entry is named in the Properties pane.
+    TCustomResourceOrdinalIdentifier* AddMenuEntry(TMenuResourceItem* Menu, const QString& Name)
+    {
+        QSet<TResourceMenuItem*> before;
+        VisitEntries(Menu->Items(), [&](TResourceMenuItem* e) { before << e; });
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Menu);
+        auto* frame = editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return nullptr;
+        TMenuResourceItemView* view = frame->GetView();
+        TActionMainMenuBar* bar = view->ActionMainMenuBar;
+        TActionClientItemEx* first = ClientAtPath(view->ActionManager()->Items(), QStringLiteral("0"));
+        QRect r;
+        QWidget* control = bar->ControlOf(first, &r);
+        EXPECT_NE(control, nullptr);
+        if (!control) return nullptr;
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, Form->mapFromGlobal(control->mapToGlobal(r.center())));
+        Settle();
+        if (first->HasItems() && first->Items()->Count() > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        Settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        Settle();
+        TResourceMenuItem* added = nullptr;
+        VisitEntries(Menu->Items(), [&](TResourceMenuItem* e) {
+            if (!before.contains(e)) added = e;
+        });
+        EXPECT_NE(added, nullptr) << "Insert made no entry";
+        if (!added) return nullptr;
+        EXPECT_EQ(Pane()->Instance(), added);
+        TypeInPane(QStringLiteral("ID"), Name);
+        return added->ID();
+    }
+    static void VisitEntries(TResourceMenuItems* Items, const std::function<void(TResourceMenuItem*)>& Visit)
+    {
+        for (int i = 0; i < Items->Count(); ++i) {
+            Visit(Items->Items(i));
+            if (Items->Items(i)->HasSubItems()) VisitEntries(Items->Items(i)->Items(), Visit);
+        }
+    }
+    // As the collection editor's Add adds one; the name as the Properties pane sets a new one.
+    static TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name)
+    {
+        TAcceleratorItems* entries = Table->Accelerators();
+        auto* entry = static_cast<TAcceleratorItem*>(entries->InsertItem(entries->Count()));
+        entry->Command()->SetIdentifier(Name);
+        return entry->Command();
+    }
+    // Ins in the string editor after a click on its first row; the text, then the name in the ID cell.
+    TCustomResourceOrdinalIdentifier* AddString(TStringListResourceItem* Table, const QString& Name)
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Table);
+        auto* frame = editor ? dynamic_cast<TFrameAtelierStrings*>(editor->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return nullptr;
+        TStringsListView* list = frame->ListViewStrings;
+        if (list->model()->rowCount() > 0) {
+            const QPoint cell = list->visualRect(list->model()->index(0, 1)).center();
+            QTest::mouseClick(Window(), Qt::LeftButton, {}, Form->mapFromGlobal(list->viewport()->mapToGlobal(cell)));
+        } else {
+            list->setFocus(Qt::MouseFocusReason);
+        }
+        Settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        Settle();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Added"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        const int row = list->Selected();
+        EXPECT_GE(row, 0);
+        if (row < 0) return nullptr;
+        TResourceStringsString* string = frame->Items()[size_t(row)];
+        EXPECT_EQ(string->Value(), QStringLiteral("Added"));
+        const QPoint idCell = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, Form->mapFromGlobal(list->viewport()->mapToGlobal(idCell)));
+        Settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        Settle();
+        QTest::keyClicks(QApplication::focusWidget(), Name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        return string->ID();
+    }
+    // A click on the check box of the palette, then on the dialog; the name typed in the Properties pane.
+    TCustomResourceOrdinalIdentifier* AddControl(TDialogResourceItem* Dialog, const QString& Name)
+    {
+        Edit(Dialog);
+        const int count = Dialog->Items()->Count();
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
+        EXPECT_NE(button, nullptr);
+        if (!button) return nullptr;
+        Click(button, button->rect().center());
+        // The middle of the dialog: on a control there too, a click inserts.
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(Dialog->Width() / 2, Editor->DLU()),
+                                           DialogUnitsToPixelsY(Dialog->Height() / 2, Editor->DLU()) + Editor->MenuOffset()));
+        EXPECT_EQ(Dialog->Items()->Count(), count + 1);
+        if (Dialog->Items()->Count() != count + 1) return nullptr;
+        TDialogResourceItemControl* added = Dialog->Items()->Items(count);
+        TypeInPane(QStringLiteral("ID"), Name);
+        return added->ID();
+    }
+    // The saved resources as windres writes them back into a script (a RES copy of the module).
+    QString Decompiled(const QString& Windres)
+    {
+        const QString res = Dir.filePath(QStringLiteral("copy.res"));
+        const QString document = Module()->Filename();
+        Module()->SaveToFile(res);
+        Module()->SetFilename(document);
+        const QString script = Dir.filePath(QStringLiteral("copy.rc"));
+        const TPeerToolResult run = RunPeerTool(Windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-i"), res,
+                                                          QStringLiteral("-O"), QStringLiteral("rc"), QStringLiteral("-o"), script});
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QFile file(script);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QString text = QString::fromLatin1(file.readAll());
+        // What windres wrote compiles again.
+        const TPeerToolResult again = RunPeerTool(Windres, {QStringLiteral("-i"), script, QStringLiteral("-o"),
+                                                            Dir.filePath(QStringLiteral("again.res"))});
+        EXPECT_TRUE(again.Ok()) << again.Describe().toStdString();
+        return text;
+    }
+};
+
+// Commands are shared by menus and accelerator tables, control IDs are the dialog's own, string IDs the
+// table's own: the values of each kind in use before anything is made.
+QSet<int> CommandsInUse(TCustomResourceModule* Module)
+{
+    const QSet<int32_t> used = Module->IdentifierValuesInUse(ricCommand);
+    return QSet<int>(used.begin(), used.end());
+}
+
+} // namespace
+
+TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Name;
+        TModuleKind Kind;
+    } modules[] = {{"script with the designer's counters", TModuleKind::Script},
+                   {"program without counters", TModuleKind::Program},
+                   {"new module", TModuleKind::New}};
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.Name);
+        if (m.Kind == TModuleKind::Program && !HasWineModules()) continue;
+        const QString file = Open(m.Kind);
+        ASSERT_NE(Module(), nullptr);
+        auto* menu = First<TMenuResourceItem>();
+        auto* table = First<TAcceleratorResourceItem>();
+        auto* strings = First<TStringListResourceItem>();
+        auto* dialog = First<TDialogResourceItem>();
+        ASSERT_TRUE(menu && table && strings && dialog);
+        const QSet<int> commands = CommandsInUse(Module());
+        QSet<int> controls;
+        for (int i = 0; i < dialog->Items()->Count(); ++i) controls << dialog->Items()->Items(i)->IDValue();
+        QSet<int> stringIDs;
+        for (int i = 0; i < strings->Strings()->Count(); ++i) stringIDs << int(strings->Strings()->Items(i)->IDValue());
+
+        TMade made;
+        made.MenuEntry = AddMenuEntry(menu, QStringLiteral("IDM_ADDED"));
+        ASSERT_FALSE(HasFatalFailure());
+        made.Accelerator = AddAccelerator(table, QStringLiteral("IDM_KEY_ADDED"));
+        made.String = AddString(strings, QStringLiteral("IDS_ADDED"));
+        ASSERT_FALSE(HasFatalFailure());
+        made.Control = AddControl(dialog, QStringLiteral("IDC_ADDED"));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(made.MenuEntry && made.Accelerator && made.String && made.Control);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+
+        const struct {
+            const char* What;
+            TCustomResourceOrdinalIdentifier* Identifier;
+            const char* Symbol;
+            QSet<int> InUse;
+        } elements[] = {{"menu entry", made.MenuEntry, "IDM_ADDED", commands},
+                        {"accelerator", made.Accelerator, "IDM_KEY_ADDED", commands},
+                        {"string", made.String, "IDS_ADDED", stringIDs},
+                        {"control", made.Control, "IDC_ADDED", controls}};
+        for (const auto& e : elements) {
+            SCOPED_TRACE(e.What);
+            const int value = e.Identifier->GetOrdinal();
+            EXPECT_NE(value, 0);
+            EXPECT_FALSE(e.InUse.contains(value)) << value;
+            TResourceSymbol* symbol = Module()->Symbols()->Find(QString::fromLatin1(e.Symbol));
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_EQ(e.Identifier->Symbol(), symbol) << "the typed name is bound";
+            EXPECT_EQ(symbol->Value().toInt(), value) << "the name keeps the element's value";
+        }
+        const int menuCommand = made.MenuEntry->GetOrdinal(), keyCommand = made.Accelerator->GetOrdinal();
+        EXPECT_NE(menuCommand, keyCommand);
+        if (m.Kind == TModuleKind::Script) {
+            // The designer's counters give them, and move on.
+            EXPECT_EQ(menuCommand, 40002);
+            EXPECT_EQ(keyCommand, 40003);
+            EXPECT_EQ(made.Control->GetOrdinal(), 1001);
+            EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 40004);
+            EXPECT_EQ(Module()->GetNextResourceID(ricControl, true), 1002);
+        } else {
+            // As the IDE numbers commands, above every command in use; no counter is added.
+            EXPECT_GE(menuCommand, 40001);
+            EXPECT_GE(keyCommand, 40001);
+            EXPECT_FALSE(Module()->UsesIdentifierCounters());
+        }
+
+        // Giving a symbol another value and typing its name again keeps the new value.
+        TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDM_ADDED"));
+        symbol->SetLiteralValue(QString::number(menuCommand + 100));
+        EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand + 100);
+        made.MenuEntry->SetID(QStringLiteral("IDM_ADDED"));
+        EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand + 100);
+        symbol->SetLiteralValue(QString::number(menuCommand));
+        EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand);
+
+        // windres reads back every value the program saved.
+        const QString text = Decompiled(windres);
+        auto has = [&](const QString& pattern) {
+            EXPECT_TRUE(text.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)))
+                << pattern.toStdString() << "\n" << text.toStdString();
+        };
+        has(QStringLiteral("\"New item\",\\s*%1\\b").arg(menuCommand));
+        has(QStringLiteral("^\\s*\\S+,\\s*%1\\b").arg(keyCommand));
+        has(QStringLiteral("\\b%1,\\s*\"Added\"").arg(made.String->GetOrdinal()));
+        has(QStringLiteral("\"Check\",\\s*%1,").arg(made.Control->GetOrdinal()));
+
+        Prompts->SaveName = file;
+        ASSERT_TRUE(Form->SaveFile(m.Kind == TModuleKind::New));
+        Settle();
+        if (m.Kind != TModuleKind::Script) continue;
+        // The header names the values; a program built from the saved script finds the new elements.
+        const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
+        for (const auto& e : elements)
+            EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(QString::fromLatin1(e.Symbol)).arg(e.Identifier->GetOrdinal()))))
+                << e.Symbol << "\n" << header.toStdString();
+        const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+        const QString wine = FindPeerTool(QStringLiteral("wine64"), {QStringLiteral("/usr/lib/wine")});
+        if (gcc.isEmpty() || wine.isEmpty()) continue;
+        Write(QStringLiteral("main.c"), MainC);
+        const TPeerToolResult object = RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("coff"),
+                                                             QStringLiteral("-o"), Dir.filePath(QStringLiteral("app.o"))},
+                                                   60000, Dir.path());
+        ASSERT_TRUE(object.Ok()) << object.Describe().toStdString();
+        const TPeerToolResult build = RunPeerTool(gcc, {Dir.filePath(QStringLiteral("main.c")), Dir.filePath(QStringLiteral("app.o")),
+                                                        QStringLiteral("-o"), Dir.filePath(QStringLiteral("main.exe"))},
+                                                  120000, Dir.path());
+        ASSERT_TRUE(build.Ok()) << build.Describe().toStdString();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        const TPeerToolResult run = RunPeerTool(wine, {Dir.filePath(QStringLiteral("main.exe"))}, 180000, Dir.path(), environment);
+        EXPECT_TRUE(run.Ok() && run.Out.contains("OK")) << run.Describe().toStdString() << run.Out.toStdString();
+    }
+}
