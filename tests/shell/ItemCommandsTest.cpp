@@ -1,7 +1,6 @@
 // The workspace's item commands through the real docked main window: adding, importing, exporting,
 // cloning, deleting and moving resources, variants and frames, and what a failing command leaves.
 #include "../platform/PeerTools.h"
-#include "../platform/WineModules.h"
 #include "MainWindowTesting.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
@@ -987,67 +986,6 @@ TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)
     Form->LoadFile(Dir.filePath("app.res"));
     Settle();
     EXPECT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), nullptr);
-}
-
-// Images added to a group in a language (Add variant, Clone, Add from file with PNGs as the bitmap
-// editor opens them) are in the group's language: a tool that extracts the group finds every one.
-// A 256-pixel PNG stays a PNG image; a smaller one becomes the group's usual bitmap image.
-TEST_F(ItemCommands, GroupMembersTakeTheGroupsLanguageAndTheGroupExtractsInterop)
-{
-    const QString wrestool = FindPeerTool(QStringLiteral("wrestool"));
-    const QString icotool = FindPeerTool(QStringLiteral("icotool"));
-    if (wrestool.isEmpty() || icotool.isEmpty()) GTEST_SKIP() << "wrestool or icotool is not installed";
-    auto png = [&](const char* name, int side) {
-        QImage image(side, side, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        for (int i = 0; i < side; ++i) image.setPixel(i, i, qRgba(200, 20, 20, 255));
-        const QString path = Dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path;
-    };
-    const QString large = png("large.png", 256), small = png("small.png", 48);
-    // The icon is made in a program, as a person makes one for theirs.
-    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
-    const QString program = Dir.filePath(QStringLiteral("notepad.exe"));
-    ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/notepad.exe"), program));
-    Form->LoadFile(program);
-    Settle();
-    ASSERT_NE(Module(), nullptr);
-
-    TCustomResourceItem* group = AddKind(TIconImageClass());
-    ASSERT_NE(group, nullptr);
-    group->SetLanguage(TLanguageID(0x0409));
-    EXPECT_EQ(uint16_t(group->Items()->Items(0)->Language()), 0x0409) << "the first image follows its group";
-    Choose(group);
-    Run([&] { Commands->ChildAdd(); });
-    Run([&] { Commands->ChildClone(); });
-    Prompts->OpenNames = {large, small};
-    Run([&] { Commands->ChildAddLoad(); });
-    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
-    ASSERT_EQ(group->Items()->Count(), 5);
-    for (TCustomResourceItem* member : *group->Items())
-        EXPECT_EQ(uint16_t(member->Language()), 0x0409) << member->FriendlyName().toStdString();
-    auto* loadedLarge = qobject_cast<TCustomIconCursorResourceItem*>(group->Items()->Items(3));
-    auto* loadedSmall = qobject_cast<TCustomIconCursorResourceItem*>(group->Items()->Items(4));
-    ASSERT_TRUE(loadedLarge && loadedSmall);
-    EXPECT_EQ(loadedLarge->Width(), 256);
-    EXPECT_EQ(loadedLarge->Compression(), icPNG);
-    EXPECT_TRUE(loadedLarge->ResourceData().startsWith("\x89PNG"));
-    EXPECT_EQ(loadedSmall->Width(), 48);
-    EXPECT_EQ(loadedSmall->Compression(), icBMP);
-    EXPECT_EQ(loadedSmall->ColorDepth(), 32);
-
-    Module()->SaveToFile(program);
-    const QString ico = Dir.filePath(QStringLiteral("extracted.ico"));
-    const TPeerToolResult extracted =
-        RunPeerTool(wrestool, {QStringLiteral("-x"), QStringLiteral("-t"), QStringLiteral("14"), QStringLiteral("-n"),
-                               group->NameAsString(), QStringLiteral("-o"), ico, program});
-    ASSERT_TRUE(extracted.Ok()) << extracted.Describe().toStdString();
-    const TPeerToolResult listed = RunPeerTool(icotool, {QStringLiteral("-l"), ico});
-    ASSERT_TRUE(listed.Ok()) << listed.Describe().toStdString();
-    EXPECT_EQ(listed.Out.count("--width=32 --height=32"), 3) << listed.Out.toStdString();
-    EXPECT_EQ(listed.Out.count("--width=256 --height=256"), 1) << listed.Out.toStdString();
-    EXPECT_EQ(listed.Out.count("--width=48 --height=48"), 1) << listed.Out.toStdString();
 }
 
 // A PNG named as one is offered to an icon image; any other name leaves it to the kinds of any PNG.

@@ -11,6 +11,7 @@
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesSymbols.h"
@@ -378,6 +379,11 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         symbol->SetLiteralValue(QString::number(menuCommand));
         EXPECT_EQ(made.MenuEntry->GetOrdinal(), menuCommand);
 
+        Prompts->SaveName = file;
+        // The script is written anew from what was compiled: said, and answered OK.
+        Prompts->WarningAnswer = true;
+        ASSERT_TRUE(Form->SaveFile(m.Kind == TModuleKind::New)) << Prompts->Errors.join('|').toStdString();
+        Settle();
         // windres reads back every value the program saved.
         const QString text = Decompiled(windres);
         auto has = [&](const QString& pattern) {
@@ -389,9 +395,6 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         has(QStringLiteral("\\b%1,\\s*\"Added\"").arg(made.String->GetOrdinal()));
         has(QStringLiteral("\"Check\",\\s*%1,").arg(made.Control->GetOrdinal()));
 
-        Prompts->SaveName = file;
-        ASSERT_TRUE(Form->SaveFile(m.Kind == TModuleKind::New));
-        Settle();
         if (m.Kind != TModuleKind::Script) continue;
         // The header names the values; a program built from the saved script finds the new elements.
         const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
@@ -416,4 +419,78 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         const TPeerToolResult run = RunPeerTool(wine, {Dir.filePath(QStringLiteral("main.exe"))}, 180000, Dir.path(), environment);
         EXPECT_TRUE(run.Ok() && run.Out.contains("OK")) << run.Describe().toStdString() << run.Out.toStdString();
     }
+}
+
+// Images added to an icon group in a language (Add variant, Clone, Add from file with PNG pictures as the
+// bitmap editor opens them) are in the group's language, so a tool that extracts the group finds every
+// one. A 256-pixel PNG stays a PNG image; a smaller one becomes the group's usual bitmap image.
+TEST_F(NewElementsWindow, IconGroupMembersTakeTheGroupsLanguageAndTheGroupExtractsInterop)
+{
+    const QString wrestool = FindPeerTool(QStringLiteral("wrestool"));
+    const QString icotool = FindPeerTool(QStringLiteral("icotool"));
+    if (wrestool.isEmpty() || icotool.isEmpty()) GTEST_SKIP() << "wrestool or icotool is not installed";
+    if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
+    auto png = [&](const char* Name, int Side) {
+        QImage image(Side, Side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        for (int i = 0; i < Side; ++i) image.setPixel(i, i, qRgba(200, 20, 20, 255));
+        const QString path = Dir.filePath(QString::fromLatin1(Name));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    };
+    const QString large = png("large.png", 256), small = png("small.png", 48);
+    // The icon is made in a program, as a person makes one for theirs.
+    const QString program = Open(TModuleKind::Program);
+    QSet<TCustomResourceItem*> groups;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<TIconGroupResourceItem*>(item)) groups << item;
+    TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+    GuardedCall([&] { commands->ResourceAddKind(TIconResourceItem::ClassInfo()); });
+    Settle();
+    TCustomResourceItem* group = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<TIconGroupResourceItem*>(item) && !groups.contains(item)) group = item;
+    ASSERT_NE(group, nullptr);
+    group->SetLanguage(TLanguageID(0x0409));
+    ASSERT_EQ(group->Items()->Count(), 1);
+    EXPECT_EQ(uint16_t(group->Items()->Items(0)->Language()), 0x0409) << "the first image follows its group";
+    EditInWindow(*Form, group);
+    // A click on the image's variant button.
+    Form->FrameAtelier()->SelectChild(group->Items()->Items(0));
+    Settle();
+    ASSERT_EQ(Form->FrameAtelier()->ChildResourceItem(), group->Items()->Items(0));
+    GuardedCall([&] { commands->ChildAdd(); });
+    Settle();
+    GuardedCall([&] { commands->ChildClone(); });
+    Settle();
+    Prompts->OpenNames = {large, small};
+    GuardedCall([&] { commands->ChildAddLoad(); });
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    ASSERT_EQ(group->Items()->Count(), 5);
+    for (TCustomResourceItem* member : *group->Items())
+        EXPECT_EQ(uint16_t(member->Language()), 0x0409) << member->FriendlyName().toStdString();
+    auto* loadedLarge = qobject_cast<TCustomIconCursorResourceItem*>(group->Items()->Items(3));
+    auto* loadedSmall = qobject_cast<TCustomIconCursorResourceItem*>(group->Items()->Items(4));
+    ASSERT_TRUE(loadedLarge && loadedSmall);
+    EXPECT_EQ(loadedLarge->Width(), 256);
+    EXPECT_EQ(loadedLarge->Compression(), icPNG);
+    EXPECT_TRUE(loadedLarge->ResourceData().startsWith("\x89PNG"));
+    EXPECT_EQ(loadedSmall->Width(), 48);
+    EXPECT_EQ(loadedSmall->Compression(), icBMP);
+    EXPECT_EQ(loadedSmall->ColorDepth(), 32);
+
+    Prompts->SaveName = program;
+    ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
+    Settle();
+    const QString ico = Dir.filePath(QStringLiteral("extracted.ico"));
+    const TPeerToolResult extracted =
+        RunPeerTool(wrestool, {QStringLiteral("-x"), QStringLiteral("-t"), QStringLiteral("14"), QStringLiteral("-n"),
+                               group->NameAsString(), QStringLiteral("-o"), ico, program});
+    ASSERT_TRUE(extracted.Ok()) << extracted.Describe().toStdString();
+    const TPeerToolResult listed = RunPeerTool(icotool, {QStringLiteral("-l"), ico});
+    ASSERT_TRUE(listed.Ok()) << listed.Describe().toStdString();
+    EXPECT_EQ(listed.Out.count("--width=32 --height=32"), 3) << listed.Out.toStdString();
+    EXPECT_EQ(listed.Out.count("--width=256 --height=256"), 1) << listed.Out.toStdString();
+    EXPECT_EQ(listed.Out.count("--width=48 --height=48"), 1) << listed.Out.toStdString();
 }
