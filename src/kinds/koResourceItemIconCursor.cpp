@@ -918,6 +918,10 @@ void koResourceItemIconCursor_Initialize()
     TIconGroupResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("ico"), QStringLiteral("Icons"),
                                                            {fcLoad, fcSave}, 0);
     TIconResourceItem::ClassInfo()->Register(0);
+    // What an image of a group loads, for the open dialog of its variants; after the kinds that own these
+    // types, which a file added on its own goes to.
+    TIconResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("ico"), QStringLiteral("Icons"), {fcLoad}, 100);
+    TIconResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("png"), QStringLiteral("PNG images"), {fcLoad}, 100);
     TCursorGroupResourceItem::ClassInfo()->Register(-1);
     TCursorGroupResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("cur"), QStringLiteral("Cursors"),
                                                              {fcLoad, fcSave}, 0);

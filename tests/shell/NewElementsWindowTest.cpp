@@ -466,6 +466,8 @@ TEST_F(NewElementsWindow, IconGroupMembersTakeTheGroupsLanguageAndTheGroupExtrac
     Prompts->OpenNames = {large, small};
     GuardedCall([&] { commands->ChildAddLoad(); });
     Settle();
+    EXPECT_TRUE(Prompts->LastOpen.Filter.contains(QStringLiteral("*.png"))) << Prompts->LastOpen.Filter.toStdString();
+    EXPECT_TRUE(Prompts->LastOpen.Filter.contains(QStringLiteral("*.ico"))) << Prompts->LastOpen.Filter.toStdString();
     ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
     ASSERT_EQ(group->Items()->Count(), 5);
     for (TCustomResourceItem* member : *group->Items())
