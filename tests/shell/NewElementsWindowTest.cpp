@@ -1,13 +1,14 @@
 // New elements made as a person makes them in the real main window, in a script whose header keeps the
 // designer's counters, in a program without them and in a new module: a menu entry (Insert in the menu
-// editor), an accelerator entry (as the collection editor adds one), a string (Ins in the string editor)
-// and a control (a click on the palette, then on the dialog). Each takes a value of its own that no
+// editor), an accelerator entry (Add of the collection editor opened from the Properties pane), a string
+// (Ins in the string editor) and a control (a click on the palette, then on the dialog). Each takes a value of its own that no
 // element of its kind uses, never 0; a name typed for it becomes a symbol of that value. Saved, windres
 // reads every value back, and a program built from the saved script finds the new elements by name.
 #include "DialogEditorWindowTesting.h"
 #include "../platform/PeerTools.h"
 #include "../platform/WineModules.h"
 #include "../views/MenuTesting.h"
+#include "designer/koDesignCollectionEditor.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "kinds/koResourceItemAccelerator.h"
@@ -205,12 +206,40 @@ protected:
             if (Items->Items(i)->HasSubItems()) VisitEntries(Items->Items(i)->Items(), Visit);
         }
     }
-    // As the collection editor's Add adds one; the name as the Properties pane sets a new one.
-    static TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name)
+    // The table chosen in the tree, the button of its Accelerators row in the Properties pane, Add in the
+    // collection editor that opens; the new entry shows in the pane, where its name is typed.
+    TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name)
     {
-        TAcceleratorItems* entries = Table->Accelerators();
-        auto* entry = static_cast<TAcceleratorItem*>(entries->InsertItem(entries->Count()));
-        entry->Command()->SetIdentifier(Name);
+        EditInWindow(*Form, Table);
+        const int count = Table->Accelerators()->Count();
+        const int row = Pane()->RowOf(QStringLiteral("Accelerators"));
+        EXPECT_GE(row, 0);
+        if (row < 0) return nullptr;
+        Pane()->MakeVisible(row);
+        Click(Pane()->viewport(), Pane()->ValueRect(row).center());
+        TRunTimeObjectInspectorEdit* edit = Pane()->Editor();
+        EXPECT_TRUE(edit && edit->Button());
+        if (!edit || !edit->Button()) return nullptr;
+        QTest::mouseClick(edit->Button(), Qt::LeftButton);
+        Settle();
+        TRunTimeCollectionEditor* entries = TRunTimeCollectionEditor::Find(Table, QStringLiteral("Accelerators"));
+        EXPECT_NE(entries, nullptr);
+        if (!entries) return nullptr;
+        QWidget* add = entries->ToolbarButtons->widgetForAction(entries->ActionAddItem);
+        EXPECT_NE(add, nullptr);
+        if (add) QTest::mouseClick(add, Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(Table->Accelerators()->Count(), count + 1);
+        if (Table->Accelerators()->Count() != count + 1) return nullptr;
+        TAcceleratorItem* entry = Table->Accelerators()->Items(count);
+        EXPECT_EQ(Pane()->Instance(), entry);
+        // Back in the main window (a click there makes it the active window again), the name is typed.
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+        TypeInPane(QStringLiteral("Command"), Name);
+        entries->close();
+        Settle();
         return entry->Command();
     }
     // Ins in the string editor after a click on its first row; the text, then the name in the ID cell.
