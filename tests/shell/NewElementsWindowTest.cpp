@@ -254,7 +254,8 @@ protected:
             const QPoint cell = list->visualRect(list->model()->index(0, 1)).center();
             QTest::mouseClick(Window(), Qt::LeftButton, {}, Form->mapFromGlobal(list->viewport()->mapToGlobal(cell)));
         } else {
-            list->setFocus(Qt::MouseFocusReason);
+            // An empty table: a click on the list itself.
+            QTest::mouseClick(Window(), Qt::LeftButton, {}, Form->mapFromGlobal(list->viewport()->mapToGlobal(QPoint(20, 20))));
         }
         Settle();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
