@@ -11,12 +11,16 @@
 #include "designer/koDesignCollectionEditor.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
+#include "editors/koAtelierSymbols.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
+#include "model/koResourceItemSymbols.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/UpdateGuard.h"
 #include "shell/CategoryButtons.h"
+#include "shell/koMessageList.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "views/koResourceViewMenu.h"
 
@@ -525,4 +529,45 @@ TEST_F(NewElementsWindow, IconGroupMembersTakeTheGroupsLanguageAndTheGroupExtrac
     EXPECT_EQ(listed.Out.count("--width=32 --height=32"), 3) << listed.Out.toStdString();
     EXPECT_EQ(listed.Out.count("--width=256 --height=256"), 1) << listed.Out.toStdString();
     EXPECT_EQ(listed.Out.count("--width=48 --height=48"), 1) << listed.Out.toStdString();
+}
+
+// A script that compiles cleanly opens without a word about the compiler, and its Identifiers editor
+// lists the script's own symbols first, the locked ones of the system's headers after them.
+TEST_F(NewElementsWindow, ScriptOpensQuietlyAndListsItsOwnSymbolsFirst)
+{
+    koAtelierSymbols_Initialize();
+    TFinally finalize([] { koAtelierSymbols_Finalize(); });
+    Open(TModuleKind::Script);
+    Form->FlushMessages();
+    QStringList messages;
+    for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+    EXPECT_FALSE(messages.join('|').contains(QStringLiteral("compiler not found"))) << messages.join('|').toStdString();
+    EXPECT_FALSE(messages.join('|').contains(QStringLiteral("embedded"))) << messages.join('|').toStdString();
+
+    GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(TSymbolsResourceItem::ClassInfo()); });
+    Settle();
+    TSymbolsResourceItem* item = nullptr;
+    for (TCustomResourceItem* i : *Module()->Items())
+        if (auto* symbols = qobject_cast<TSymbolsResourceItem*>(i)) item = symbols;
+    ASSERT_NE(item, nullptr);
+    IResourceItemEditorPtr editor = EditInWindow(*Form, item);
+    auto* frame = editor ? dynamic_cast<TFrameAtelierSymbols*>(editor->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    QTreeWidget* list = frame->ListViewSymbols;
+    ASSERT_GT(list->topLevelItemCount(), 10) << "the system's symbols are listed too";
+    QStringList order;
+    int firstLocked = -1, lastOwn = -1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const TResourceSymbol* symbol = frame->RowSymbol(list->topLevelItem(i));
+        ASSERT_NE(symbol, nullptr);
+        if (symbol->ReadOnly()) {
+            if (firstLocked < 0) firstLocked = i;
+        } else lastOwn = i;
+        if (firstLocked < 0) order << symbol->Symbol();
+    }
+    ASSERT_GE(firstLocked, 0) << "a system header's symbols are locked";
+    EXPECT_LT(lastOwn, firstLocked);
+    // The script's header, before every locked one.
+    for (const char* name : {"IDD_MAIN", "IDR_MAIN", "IDC_FIRST", "IDM_OPEN", "IDS_TITLE"})
+        EXPECT_TRUE(order.contains(QString::fromLatin1(name))) << name << ": " << order.join(' ').toStdString();
 }
