@@ -46,6 +46,12 @@ struct TControlInfo {
     const char* Glyph;
     uint32_t Style;
     uint32_t ExStyle;
+    // What a click (no drawn rectangle) inserts, in dialog units: a size that shows the control's text.
+    uint16_t Width;
+    uint16_t Height;
+    // The text a new control shows; nullptr for kinds without one. Statics, check boxes and radio
+    // buttons grow wider to show it whole.
+    const char* Text;
 };
 extern const TControlInfo ControlInfos[35];
 
@@ -183,6 +189,9 @@ private:
 
     int x(int DLU) const { return DialogUnitsToPixelsX(DLU, FDLU); }
     int y(int DLU) const { return DialogUnitsToPixelsY(DLU, FDLU); }
+    // The size in dialog units a click inserts a control of the palette row with: the row's size,
+    // wider where its text needs it.
+    QSize ClickedControlSize(const TControlInfo& Info, const QString& Text) const;
     int xInv(int Pixels) const { return PixelsToDialogUnitsX(Pixels, FDLU); }
     int yInv(int Pixels) const { return PixelsToDialogUnitsY(Pixels, FDLU); }
 

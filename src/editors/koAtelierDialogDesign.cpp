@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHash>
 #include <QMenuBar>
 #include <QSet>
@@ -38,13 +39,13 @@ TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule
     return qobject_cast<TMenuResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_MENU), name));
 }
 
-// Gives a new control an ID of its own: the module's next-control counter when it keeps one (given back
-// should the control take an existing ID instead), else one above the highest of the dialog's other
-// controls (from 1000 on; -1 is the ID of any label).
+// Gives a new control an ID of its own: the module's next-control counter value that no control uses
+// when it keeps the counter (given back should the control take an existing ID instead), else one above
+// the highest of the dialog's other controls (from 1000 on; -1 is the ID of any label).
 void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
 {
     if (TCustomResourceModule* module = Dialog.Module(); module && module->UsesIdentifierCounters()) {
-        module->TakeResourceID(ricControl, Added->ID());
+        module->GiveNewResourceID(ricControl, Added->ID());
         return;
     }
     int highest = 999;
@@ -339,27 +340,47 @@ void TFrameAtelierDialog::DesignerEndAction(TDesignerMouseAction Action, const T
         FLastUndoAction = maNone;
     });
     if (Action != maSimpleSelecting || FInsertControlIndex < 0 || !FResourceItem || !FDialogForm) return;
-    TRect r = ARect.Normalized();
-    if (r.Width() < 4) r.Right = r.Left + 20;
-    if (r.Height() < 4) r.Bottom = r.Top + 10;
+    const TRect r = ARect.Normalized();
     const QPoint topLeft = FDialogForm->mapFromGlobal(QPoint(r.Left, r.Top));
     const QPoint bottomRight = FDialogForm->mapFromGlobal(QPoint(r.Right, r.Bottom));
     const TControlInfo& info = ControlInfos[FInsertControlIndex];
+    const QString text = info.Text ? QString::fromLatin1(info.Text) : QString();
+    // A click (no rectangle drawn in that direction) gives the kind's own size, wide enough for its text.
+    const QSize clicked = ClickedControlSize(info, text);
+    const int width = r.Width() < 4 ? clicked.width() : std::max(xInv(bottomRight.x() - topLeft.x()), 0);
+    const int height = r.Height() < 4 ? clicked.height() : std::max(yInv(bottomRight.y() - topLeft.y()), 0);
     TDialogResourceItemControl* added = nullptr;
     RunBatch(Format(QString::fromLatin1(SAddControl), {FInsertControlName}), [&] {
         added = FResourceItem->Items()->Add();
         added->SetControlClassName(QString::fromLatin1(info.ClassName));
         added->SetStyle(info.Style);
         added->SetExStyle(info.ExStyle);
+        if (!text.isEmpty()) added->SetText(text);
         added->SetLeft(uint16_t(xInv(topLeft.x())));
         added->SetTop(uint16_t(yInv(topLeft.y() - FMenuOffset)));
-        added->SetWidth(uint16_t(std::max(xInv(bottomRight.x() - topLeft.x()), 0)));
-        added->SetHeight(uint16_t(std::max(yInv(bottomRight.y() - topLeft.y()), 0)));
+        added->SetWidth(uint16_t(width));
+        added->SetHeight(uint16_t(height));
         GiveNewControlID(*FResourceItem, added);
     });
     FSaveSelection = {added};
     LoadDialog(true);
     UpdateActions();
+}
+
+QSize TFrameAtelierDialog::ClickedControlSize(const TControlInfo& Info, const QString& Text) const
+{
+    int width = Info.Width;
+    if (!Text.isEmpty()) {
+        // The text in the dialog's font, beside a check box's or radio button's box, inside a button's
+        // frame: one unit more, as pixels rounded down to units would cut its last letter.
+        const uint32_t type = Info.Style & 0x0F;
+        const bool button = QString::fromLatin1(Info.ClassName).compare(QStringLiteral("Button"), Qt::CaseInsensitive) == 0;
+        const bool boxed = button && (type == 2 || type == 3 || type == 4 || type == 5 || type == 6 || type == 9);
+        const int margin = boxed ? 12 : (button ? 8 : 0);
+        const int textWidth = xInv(QFontMetrics(FDialogForm->font()).horizontalAdvance(Text)) + 1;
+        width = std::max(width, textWidth + margin);
+    }
+    return QSize(width, Info.Height);
 }
 
 void TFrameAtelierDialog::DesignerGetCursor(TDesignerMouseAction MouseAction, TCursor& Cursor)

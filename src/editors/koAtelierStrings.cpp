@@ -802,14 +802,14 @@ void TFrameAtelierStrings::InsertString()
     TResourceStrings* strings = item->Strings();
     const int selected = ListViewStrings->Selected();
     const int position = selected >= 0 ? selected + 1 : int(FItems.size());
-    const uint32_t start = position > 0 ? FItems[position - 1]->IDValue() : 0;
     // The smallest free ID from the row above upward; past the largest ID a table can hold, the
-    // smallest free one below it.
+    // smallest free one below it. Never 0: a new string's ID is a value a name can stand for.
+    const uint32_t start = std::max<uint32_t>(position > 0 ? FItems[position - 1]->IDValue() : 1, 1);
     const uint32_t largest = LargestStringID(item);
     std::optional<uint32_t> id;
     for (uint64_t value = std::min(start, largest); value <= largest && !id; ++value)
         if (strings->IndexOfID(uint32_t(value)) < 0) id = uint32_t(value);
-    for (uint32_t value = 0; value < start && !id; ++value)
+    for (uint32_t value = 1; value < start && !id; ++value)
         if (strings->IndexOfID(value) < 0) id = value;
     if (!id) throw Exception(QString::fromLatin1(SNoFreeStringID));
     {

@@ -125,6 +125,9 @@ int CompareSymbolRows(const TResourceSymbol* Left, const TResourceSymbol* Right,
                                     {kFile, kName, kValueText, kValue}};
     const int column = std::abs(Column);
     if (column < 1 || column > 4) return 0;
+    // The script's own symbols come first in either direction; the locked ones of the system's headers,
+    // hundreds of them, after.
+    if (Left->ReadOnly() != Right->ReadOnly()) return Left->ReadOnly() ? 1 : -1;
     for (const TKey key : Keys[column - 1]) {
         int result = 0;
         switch (key) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 const char* const SAccelerator = "Accelerator";
@@ -209,7 +210,14 @@ ACCEL TAcceleratorItem::ItemToAccelerator() const
 TAcceleratorItem* TAcceleratorItems::Add(const ACCEL& Accel)
 {
     TUpdateGuard batch(this);
-    TAcceleratorItem* item = Add();
+    // The entry comes with its command: none is drawn for it (a table read again whole would look
+    // through the module once per entry).
+    TAcceleratorItem* item = nullptr;
+    {
+        const bool wasAddingRecord = std::exchange(FAddingRecord, true);
+        TFinally restore([&] { FAddingRecord = wasAddingRecord; });
+        item = Add();
+    }
     item->AcceleratorToItem(Accel);
     return item;
 }
@@ -217,10 +225,10 @@ TAcceleratorItem* TAcceleratorItems::Add(const ACCEL& Accel)
 void TAcceleratorItems::Notify(TCustomResourceItemItem* Item, TCollectionNotification Action)
 {
     TResourceItemItems::Notify(Item, Action);
-    if (Action != cnAdded) return;
+    if (Action != cnAdded || FAddingRecord) return;
     TCustomResourceModule* module = ResourceItem()->Module();
-    if (!module || module->ModuleState().Contains(msLoading) || !module->UsesIdentifierCounters()) return;
-    module->TakeResourceID(ricCommand, static_cast<TAcceleratorItem*>(Item)->Command());
+    if (!module || module->ModuleState().Contains(msLoading)) return;
+    module->GiveNewResourceID(ricCommand, static_cast<TAcceleratorItem*>(Item)->Command());
 }
 
 // TAcceleratorResourceItem
@@ -293,6 +301,12 @@ void TAcceleratorResourceItem::SaveToStream(TStream& Stream)
         Stream.WriteWord(accel.cmd);
         Stream.WriteWord(0);
     }
+}
+
+void TAcceleratorResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
+{
+    if (Kind != ricCommand) return;
+    for (int i = 0; i < FAccelerators->Count(); ++i) Values.insert(FAccelerators->Items(i)->Command()->OrdinalValue());
 }
 
 void TAcceleratorResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)

@@ -120,8 +120,12 @@ public:
     TAcceleratorItem* Add(const ACCEL& Accel);
 
 protected:
-    // A new entry outside loading takes the module's next command ID when the module keeps counters.
+    // A new entry outside loading takes a command no element of the module uses (the module's next
+    // command ID when it keeps counters); an entry added with its record keeps the record's command.
     void Notify(TCustomResourceItemItem* Item, TCollectionNotification Action) override;
+
+private:
+    bool FAddingRecord = false;
 };
 
 Q_DECLARE_METATYPE(TAcceleratorItems*)
@@ -147,6 +151,7 @@ public:
     void SaveToStream(TStream& Stream) override;
     // Every entry with the command ID is bound to the symbol.
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
+    void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 private:
     std::unique_ptr<TAcceleratorItems> FAccelerators;

@@ -836,6 +836,12 @@ void TDialogResourceItem::ResourceSymbolNotification(TResourceSymbol* Symbol, TR
     if (Notification == snUnsubscribe && Symbol && Symbol == FMenu->Symbol()) FMenu->SetSymbol(nullptr);
 }
 
+void TDialogResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
+{
+    if (Kind != ricControl) return;
+    for (int i = 0; i < FItems->Count(); ++i) Values.insert(int32_t(FItems->Items(i)->IDValue()));
+}
+
 void TDialogResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     TResourceItem::AssignChildItemIdentifier(ID, Identifier);

@@ -507,6 +507,7 @@ public:
     void ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification) override;
     // Binds every control whose ID is ID to the symbol named Identifier.
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
+    void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 protected:
     void InitPropertyMap() override;

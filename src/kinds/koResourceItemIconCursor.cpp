@@ -39,6 +39,11 @@ bool HasExtension(const QString& Filename, const char* Extension)
     return QFileInfo(Filename).suffix().compare(QLatin1String(Extension), Qt::CaseInsensitive) == 0;
 }
 
+bool HasPngSignature(TStream* Data, int64_t Offset = 0)
+{
+    return MatchSignature(Data, QByteArray("\x89PNG\r\n\x1A\n", 8), {}, Offset);
+}
+
 // Reserved 0 and the type word: the start of an .ico (1) or .cur (2) file.
 bool HasFileSignature(TStream* Data, uint16_t Type)
 {
@@ -281,6 +286,10 @@ void TCustomIconCursorResourceItem::LoadFromFileStream(TStream& Stream, int Inde
 {
     TUpdateGuard<TCustomIconCursorResourceItem> batch(this);
     const int64_t start = Stream.Position();
+    if (GetImageType() == 1 && HasPngSignature(&Stream, start)) {
+        LoadFromPngFile(Stream);
+        return;
+    }
     const TIconDirectoryHeader header = TIconDirectoryHeader::Read(Stream);
     // An icon image cannot come from a cursor file: the file's image would lose its hot spot.
     if (header.Reserved != 0 || (header.Type != 1 && header.Type != 2) || header.Count == 0 ||
@@ -704,7 +713,9 @@ bool TCustomIconResourceItem::Handles(const TResourceIdent& ResourceType, const 
 bool TCustomIconResourceItem::HandlesFile(const QString& Filename, TStream* Data)
 {
     // The name alone is not enough: a file of another format renamed would fail half way through a load.
-    return HasFileSignature(Data, 1) || (HasExtension(Filename, "ico") && HasFileType(Data, 1));
+    // A PNG by its name too: a PNG named otherwise goes to the kinds that take any PNG.
+    return HasFileSignature(Data, 1) || (HasExtension(Filename, "ico") && HasFileType(Data, 1)) ||
+           (HasExtension(Filename, "png") && HasPngSignature(Data));
 }
 
 TResourceItemGlyphHandle TCustomIconResourceItem::GetGlyph(TResourceItemGlyph Kind)
@@ -907,6 +918,10 @@ void koResourceItemIconCursor_Initialize()
     TIconGroupResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("ico"), QStringLiteral("Icons"),
                                                            {fcLoad, fcSave}, 0);
     TIconResourceItem::ClassInfo()->Register(0);
+    // What an image of a group loads, for the open dialog of its variants; after the kinds that own these
+    // types, which a file added on its own goes to.
+    TIconResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("ico"), QStringLiteral("Icons"), {fcLoad}, 100);
+    TIconResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("png"), QStringLiteral("PNG images"), {fcLoad}, 100);
     TCursorGroupResourceItem::ClassInfo()->Register(-1);
     TCursorGroupResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("cur"), QStringLiteral("Cursors"),
                                                              {fcLoad, fcSave}, 0);

@@ -151,7 +151,8 @@ public:
     void Clear() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
-    // The Index-th image of an .ico or .cur file (the first when Index is out of range).
+    // The Index-th image of an .ico or .cur file (the first when Index is out of range); for an icon
+    // also a PNG file (LoadFromPngFile).
     void LoadFromFileStream(TStream& Stream) override { LoadFromFileStream(Stream, 0); }
     void LoadFromFileStream(TStream& Stream, int Index);
     // An .ico or .cur file of this one image.
@@ -236,6 +237,9 @@ protected:
     // image's pixel: masks made elsewhere also cover pixels of partial alpha.
     void KeepMaskOfUnchangedPixels(const TBitmap& Color, TBitmap& Mask) const;
     void ResizeImage(int AWidth, int AHeight);
+    // A PNG file as the bitmap editor opens it: its pixels with their alpha as a 32-bit image, kept as a
+    // PNG image at 256 pixels (as icons of that size are stored), else as a bitmap image.
+    void LoadFromPngFile(TStream& Stream);
 
     // Mutable: reading a property decodes on demand, reading the bytes encodes on demand.
     mutable std::unique_ptr<QByteArray> FDataStream;

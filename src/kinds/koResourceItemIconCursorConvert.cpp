@@ -9,6 +9,7 @@
 
 #include "model/koResourcesMessages.h"
 #include "platform/Exceptions.h"
+#include "platform/PngImage.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
@@ -249,9 +250,12 @@ void TCustomIconCursorResourceItem::AssignTo(TGraphic& Dest)
     *bitmap = std::move(result);
 }
 
-void TCustomIconCursorResourceItem::EncodeIconHandle(TStream& Stream, const TIcon& Icon)
+namespace {
+
+// The picture's pixels with their alpha as a 32-bit colour image; its size must suit an icon.
+TBitmap Color32FromImage(const QImage& Picture)
 {
-    const QImage image = Icon.ToQImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = Picture.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) throw EInvalidGraphic(QString::fromLatin1(SInvalidIcon));
     CheckImageSize(image.width(), image.height());
     TBitmap color(image.width(), image.height(), pf32bit);
@@ -266,6 +270,26 @@ void TCustomIconCursorResourceItem::EncodeIconHandle(TStream& Stream, const TIco
         }
     }
     color.SetAlphaFormat(afDefined);
+    return color;
+}
+
+} // namespace
+
+void TCustomIconCursorResourceItem::LoadFromPngFile(TStream& Stream)
+{
+    TPngImage png;
+    png.LoadFromStream(Stream);
+    auto color = std::make_unique<TBitmap>(Color32FromImage(png.ToQImage()));
+    auto mask = std::make_unique<TBitmap>(MaskFromAlpha(*color));
+    const bool large = color->Width() >= MaxIconSize || color->Height() >= MaxIconSize;
+    TUpdateGuard<TCustomIconCursorResourceItem> batch(this);
+    StoreImage(std::move(color), std::move(mask));
+    SetCompression(large ? icPNG : icBMP);
+}
+
+void TCustomIconCursorResourceItem::EncodeIconHandle(TStream& Stream, const TIcon& Icon)
+{
+    const TBitmap color = Color32FromImage(Icon.ToQImage());
     const TBitmap mask = MaskFromAlpha(color);
     TIconInfo info;
     info.fIcon = GetImageType() == 1;

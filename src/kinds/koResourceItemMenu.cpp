@@ -467,7 +467,10 @@ void TMenuResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     TResourceItem::InitializeNewItem();
-    FItems->Add()->SetCaption(QString::fromLatin1(SNewItem));
+    TResourceMenuItem* entry = FItems->Add();
+    entry->SetCaption(QString::fromLatin1(SNewItem));
+    // A command of its own, as every new entry gets.
+    if (TCustomResourceModule* module = Module()) module->GiveNewResourceID(ricCommand, entry->ID());
 }
 
 void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth)
@@ -594,6 +597,15 @@ void TMenuResourceItem::AfterLoad()
 bool TMenuResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)
 {
     return TResourceItem::EnumerateItems(Context, Callback) && FItems->EnumerateItems(Context, Callback);
+}
+
+void TMenuResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
+{
+    if (Kind != ricCommand) return;
+    VisitItems(FItems.get(), [&](TResourceMenuItem* item) {
+        Values.insert(int32_t(item->ID()->MenuValue()));
+        return true;
+    });
 }
 
 void TMenuResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)

@@ -173,6 +173,7 @@ public:
     void AfterLoad() override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
+    void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
     bool FilterProperty(const QString& Name) override;
 
 private:

@@ -150,6 +150,12 @@ void TToolbarResourceItem::SaveToStream(TStream& Stream)
     for (int i = 0; i < FItems->Count(); ++i) Stream.WriteWord(FItems->Items(i)->Command()->OrdinalValue());
 }
 
+void TToolbarResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
+{
+    if (Kind != ricCommand) return;
+    for (int i = 0; i < FItems->Count(); ++i) Values.insert(FItems->Items(i)->Command()->OrdinalValue());
+}
+
 void TToolbarResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     inherited::AssignChildItemIdentifier(ID, Identifier);

@@ -84,6 +84,7 @@ public:
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
+    void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 protected:
     QString GetFriendlyTypeName() const override { return ResourceTypeName(); }

@@ -1795,8 +1795,6 @@ const char* const SCompilationFailed = "RC compilation failed";
 const char* const SCompiled = "RC file compiled";
 const char* const SNoCompiledFile = "Unable to locate compiled resource file: %s";
 const char* const SNoReaderFor = "Unable to locate a resource module reader for \"%s\"";
-const char* const SExternalCompilerNotFound = "External resource compiler not found";
-const char* const SLoadingEmbeddedCompiler = "Loading embedded resource compiler";
 const char* const SReaderSymbolNotResolved = "Symbol not resolved: %s";
 const char* const SItemSymbolDiffers = "Symbol %s is not bound to %s %s: its value %s is not that name";
 const char* const SChildSymbolDiffers = "Symbol %s is not bound in %s %s: its value %s is not the compiled ID %u";
@@ -2005,9 +2003,7 @@ TResourceCompilerFunction SetResourceCompilerFunction(TResourceCompilerFunction 
 
 int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args)
 {
-    // No compiler is installed on this platform: the one linked in is the embedded compiler.
-    LogMessage(QString::fromLatin1(SExternalCompilerNotFound), rmInfo);
-    LogMessage(QString::fromLatin1(SLoadingEmbeddedCompiler), rmInfo);
+    // The compiler linked in is the program's own: nothing is missing, so nothing is said about it.
     if (CompilerFunction()) return CompilerFunction()(Host, Args);
     return rc::RCW(Host, Args);
 }

@@ -306,8 +306,13 @@ void TCustomResourceItem::SetID(TResourceIdentifier* Value) { ID()->Assign(Value
 
 void TCustomResourceItem::SetLanguage(TLanguageID Value)
 {
-    if (Value.Value != FLanguage) CheckIdentityFree(FResourceType, Name(), Value.Value);
+    if (Value.Value == FLanguage) return;
+    CheckIdentityFree(FResourceType, Name(), Value.Value);
+    TUpdateGuard batch(this);
     SetField(FLanguage, Value.Value);
+    // The members of a group follow it, so the group finds them in its language.
+    if (IsGroup() && FItems)
+        for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->SetLanguage(Value);
 }
 void TCustomResourceItem::SetVersion(uint32_t Value) { SetField(FVersion, Value); }
 void TCustomResourceItem::SetCharacteristics(uint32_t Value) { SetField(FCharacteristics, Value); }
@@ -570,7 +575,9 @@ void TCustomResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     SetNameInteger(static_cast<uint16_t>(GetUniqueIdentifier()));
-    SetLanguage(0);
+    // A member of a group is found by the group's language (tools that extract a group look its members
+    // up in that language): it takes the group's.
+    SetLanguage(FParent ? FParent->Language().Value : 0);
 }
 
 int TCustomResourceItem::GetUniqueIdentifier() const

@@ -35,6 +35,8 @@ using TResourceItemGlyphHandle = int;
 
 enum TResourceItemNotification { rnAdded, rnRemoved, rnSubscribe, rnUnsubscribe, rnChanging, rnChanged };
 enum TResourceChildNotification { chAdded, chRemoved, chChanging, chChanged };
+// The resource compiler's next-identifier counters, kept as hidden symbols of the module.
+enum TResourceIdentifierCounter { ricItem, ricCommand, ricControl, ricSymEdit };
 
 class IResourceItemNotification {
 public:
@@ -385,6 +387,9 @@ public:
     virtual bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback);
     TCustomResourceItem* AddChild();
     virtual void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) {}
+    // Adds to Values the values of Kind that the item's elements use (menu commands, accelerator
+    // commands, control IDs), so that a new element can be given one nobody uses.
+    virtual void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const {}
     virtual void InitializeNewItem();
     virtual void ValidateID(const TResourceIdent& Value);
     // Raises when another written item of the module has this type, name and language.

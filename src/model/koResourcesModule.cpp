@@ -383,6 +383,43 @@ void TCustomResourceModule::TakeResourceID(TResourceIdentifierCounter Kind, TCus
     if (Identifier->GetOrdinal() == value) Lend(Kind, value, Identifier);
 }
 
+QSet<int32_t> TCustomResourceModule::IdentifierValuesInUse(TResourceIdentifierCounter Kind) const
+{
+    QSet<int32_t> values;
+    if (FItems)
+        for (TCustomResourceItem* item : *FItems) item->AddIdentifierValuesInUse(Kind, values);
+    return values;
+}
+
+void TCustomResourceModule::GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
+{
+    QSet<int32_t> used = IdentifierValuesInUse(Kind);
+    // The identifier's own value is the one replaced.
+    used.remove(Identifier->GetOrdinal());
+    // Element identifiers are 16-bit: 0xFFFF reads as -1, and 0 is no value of a new element.
+    constexpr int32_t Largest = 0xFFFE;
+    if (UsesIdentifierCounters()) {
+        for (;;) {
+            const int next = GetNextResourceID(Kind, true);
+            if (next < 1 || next > Largest || !used.contains(next)) break;
+            GetNextResourceID(Kind, false);
+        }
+        TakeResourceID(Kind, Identifier);
+        return;
+    }
+    const int32_t start = Counters[Kind].StartValue;
+    int32_t highest = start - 1;
+    for (const int32_t value : std::as_const(used))
+        if (value <= Largest) highest = std::max(highest, value);
+    int32_t value = highest + 1;
+    // Past the largest value the smallest free one from the start, then from 1.
+    for (int32_t candidate = start; value > Largest && candidate <= Largest; ++candidate)
+        if (!used.contains(candidate)) value = candidate;
+    for (int32_t candidate = 1; value > Largest && candidate < start; ++candidate)
+        if (!used.contains(candidate)) value = candidate;
+    if (value <= Largest) Identifier->SetOrdinal(value);
+}
+
 void TCustomResourceModule::Lend(TResourceIdentifierCounter Kind, int32_t Value, TCustomResourceOrdinalIdentifier* Identifier)
 {
     FCounterLoans.insert(Identifier, {Kind, Value, Identifier});

@@ -24,9 +24,6 @@ class TPictureBudget;
 enum TResourceModuleStateFlag { msDestroying, msLoading, msSaving };
 using TResourceModuleState = TSet<TResourceModuleStateFlag>;
 
-// The resource compiler's next-identifier counters, kept as hidden symbols of the module.
-enum TResourceIdentifierCounter { ricItem, ricCommand, ricControl, ricSymEdit };
-
 // The module's own list: it owns its items, and adding or extracting an item sets the item's module.
 class TResourceModuleItemList : public TResourceItemList {
 public:
@@ -87,6 +84,12 @@ public:
     // another value before anything else is taken from that counter (an ID that exists), the value goes
     // back: a counter moves only for a new value that is used.
     void TakeResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
+    // Gives the identifier of a new element a value of Kind that no item of the module uses: the
+    // counter's next such value when the module keeps counters (the counter moves past values in use),
+    // else one above the highest in use and at least the counter's start value (40001 for commands).
+    void GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
+    // The values of Kind the module's items use (TCustomResourceItem::AddIdentifierValuesInUse).
+    QSet<int32_t> IdentifierValuesInUse(TResourceIdentifierCounter Kind) const;
     // Called by an ordinal identifier of an item of this module whose value changed.
     void OrdinalIdentifierChanged(TCustomResourceOrdinalIdentifier* Identifier, int32_t OldValue, int32_t NewValue);
 

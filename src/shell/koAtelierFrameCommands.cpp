@@ -897,10 +897,11 @@ void TAtelierItemCommands::ChildClone()
     if (!CanCopy(target)) return;
     TCustomResourceItem* item = NewVariantOf(target);
     AssignNew(FFrame->FChildButtons, item, target);
-    // The copy of a language variant takes a language of its own.
-    if (!item->Parent())
-        if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(item))
-            item->SetLanguage(FreeVariantLanguage(node->Items(), item));
+    // The copy of a language variant takes a language of its own; a member of a group, the group's.
+    if (TCustomResourceItem* parent = item->Parent())
+        item->SetLanguage(parent->Language());
+    else if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(item))
+        item->SetLanguage(FreeVariantLanguage(node->Items(), item));
     FFrame->SelectChild(item);
 }
 

@@ -195,9 +195,10 @@ void SaveClients(TMenuResourceItem* Menu, TResourceMenuItems* Target, TActionCli
             TMenuResourceItemView::AssignClientFromItem(client, entry);
         } else {
             entry = Target->Insert(i);
-            TCustomResourceModule* module = Menu->Module();
-            if (module && module->UsesIdentifierCounters())
-                module->TakeResourceID(ricCommand, entry->ID());
+            // A command no other element uses, so a name typed for it names that value; a separator
+            // is no command.
+            if (TCustomResourceModule* module = Menu->Module(); module && !client->Separator())
+                module->GiveNewResourceID(ricCommand, entry->ID());
             TMenuResourceItemView::AssignItemFromClient(client, entry);
         }
         if (client->HasItems()) SaveClients(Menu, entry->Items(), client->Items());

@@ -151,8 +151,8 @@ struct TInsertCase {
     bool Draw;     // a rectangle drawn, else a click
 };
 
-// An edit control from the palette, on the dialog's own area: drawn, it takes the rectangle; clicked, its
-// default size (20 by 10 pixels). One step "Add Edit", and select mode again.
+// An edit control from the palette, on the dialog's own area: drawn, it takes the rectangle; clicked, an
+// edit's usual size (40 by 14 dialog units). One step "Add Edit", and select mode again.
 TEST_F(DialogEditorInput, PaletteControlGoesOnEmptyAreaByDrawingAndByAClick)
 {
     const TInsertCase cases[] = {
@@ -182,9 +182,7 @@ TEST_F(DialogEditorInput, PaletteControlGoesOnEmptyAreaByDrawingAndByAClick)
         EXPECT_EQ(added->ControlClassName(), QStringLiteral("Edit"));
         EXPECT_EQ(added->Style(), 0x50010080u);
         EXPECT_EQ(added->ExStyle(), 0x200u);
-        const QRect expected = c.Draw ? QRect(20, 60, 60, 14)
-                                      : QRect(30, 70, PixelsToDialogUnitsX(20, Editor->DLU()),
-                                              PixelsToDialogUnitsY(10, Editor->DLU()));
+        const QRect expected = c.Draw ? QRect(20, 60, 60, 14) : QRect(30, 70, 40, 14);
         EXPECT_EQ(QRect(added->Left(), added->Top(), added->Width(), added->Height()), expected);
         EXPECT_EQ(Editor->DesignerMode(), dmSelect);
         EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{added});

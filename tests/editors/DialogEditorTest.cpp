@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -272,7 +273,7 @@ TEST_F(DialogEditor, EditsAreOneNamedStepThatUndoAndRedoExactly)
     }
 }
 
-TEST_F(DialogEditor, InsertedControlTakesThePaletteRowAndAClickMakesTwentyByTenPixels)
+TEST_F(DialogEditor, InsertedControlTakesThePaletteRowAndAClickGivesItsKindsSize)
 {
     Editor->SelectInsertControl(Editor->PaletteAction(3), false);
     EXPECT_EQ(Editor->DesignerMode(), dmInsert);
@@ -288,8 +289,9 @@ TEST_F(DialogEditor, InsertedControlTakesThePaletteRowAndAClickMakesTwentyByTenP
     EXPECT_EQ(added->ExStyle(), 0x200u);
     EXPECT_EQ(added->Left(), PixelsToDialogUnitsX(100, u));
     EXPECT_EQ(added->Top(), PixelsToDialogUnitsY(90, u));
-    EXPECT_EQ(added->Width(), PixelsToDialogUnitsX(20, u));
-    EXPECT_EQ(added->Height(), PixelsToDialogUnitsY(10, u));
+    // An edit as an IDE's palette gives it, tall enough for a line of text.
+    EXPECT_EQ(added->Width(), 40);
+    EXPECT_EQ(added->Height(), 14);
     EXPECT_EQ(Editor->DesignerMode(), dmSelect);
     // The new control is the selection.
     QList<QObject*> selection;
@@ -309,6 +311,61 @@ TEST_F(DialogEditor, InsertedControlTakesThePaletteRowAndAClickMakesTwentyByTenP
     EXPECT_EQ(Editor->UndoManager()->PeekUndo(), QStringLiteral("Add Check box"));
     Editor->ActionMouseModeSelect->trigger();
     EXPECT_EQ(Editor->DesignerMode(), dmSelect);
+}
+
+// A click with a palette row chosen inserts the kind at the size an IDE's palette gives it; a kind that
+// shows a text gets one, and is wide enough for it in the dialog's font (beside the box of a check box or
+// radio button). A drawn rectangle keeps its own size.
+TEST_F(DialogEditor, PaletteClicksGiveEachKindASizeThatShowsItsText)
+{
+    QWidget* form = Editor->DialogForm();
+    const TDialogBaseUnits u = Editor->DLU();
+    const struct {
+        int Row;
+        const char* Text; // nullptr: the kind shows none
+        int Width, Height; // the least size
+        int Margin; // pixels beside the text: the box of a check box or radio button
+    } cases[] = {
+        {1, "Static", 19, 8, 0},        {2, "Button", 50, 14, 0},   {3, nullptr, 40, 14, 0},
+        {4, "Check", 39, 10, 12},       {5, "Radio", 39, 10, 12},   {8, "Group", 48, 40, 0},
+        {9, nullptr, 48, 30, 0},        {10, nullptr, 48, 40, 0},   {12, nullptr, 11, 40, 0},
+        {15, nullptr, 60, 50, 0},       {19, nullptr, 100, 15, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ControlInfos[c.Row].Name);
+        const int count = Dialog_->Items()->Count();
+        Editor->SelectInsertControl(Editor->PaletteAction(c.Row), false);
+        const QPoint at = form->mapToGlobal(QPoint(4, 4));
+        Designer()->MouseDown(form, mbLeft, HTCLIENT, at, {});
+        Designer()->MouseUp(form, mbLeft, HTCLIENT, at, {});
+        ASSERT_EQ(Dialog_->Items()->Count(), count + 1);
+        TDialogResourceItemControl* added = Dialog_->Items()->Items(count);
+        EXPECT_EQ(added->ControlClassName().compare(QString::fromLatin1(ControlInfos[c.Row].ClassName), Qt::CaseInsensitive), 0);
+        EXPECT_EQ(added->Height(), c.Height);
+        if (!c.Text) {
+            EXPECT_EQ(added->Text(), QString());
+            EXPECT_EQ(added->Width(), c.Width);
+            continue;
+        }
+        EXPECT_EQ(added->Text(), QString::fromLatin1(c.Text));
+        EXPECT_GE(added->Width(), c.Width);
+        // The text fits in what the dialog shows of the control.
+        const int shown = DialogUnitsToPixelsX(added->Width(), u);
+        EXPECT_GE(shown, QFontMetrics(form->font()).horizontalAdvance(QString::fromLatin1(c.Text)) + DialogUnitsToPixelsX(c.Margin, u));
+        TDialogDesignerControl* designed = Editor->DesignerControlOf(added);
+        ASSERT_NE(designed, nullptr);
+        EXPECT_NEAR(designed->width(), shown, 1);
+    }
+    // A drawn rectangle keeps what was drawn.
+    Editor->SelectInsertControl(Editor->PaletteAction(2), false);
+    const QPoint from = form->mapToGlobal(QPoint(10, 10));
+    const QPoint to = from + QPoint(DialogUnitsToPixelsX(30, u), DialogUnitsToPixelsY(20, u));
+    Designer()->MouseDown(form, mbLeft, HTCLIENT, from, {});
+    Designer()->MouseMove(form, {}, HTCLIENT, to);
+    Designer()->MouseUp(form, mbLeft, HTCLIENT, to, {});
+    TDialogResourceItemControl* drawn = Dialog_->Items()->Items(Dialog_->Items()->Count() - 1);
+    EXPECT_EQ(drawn->Width(), 30);
+    EXPECT_EQ(drawn->Height(), 20);
 }
 
 TEST_F(DialogEditor, OneDragIsOneStepWhateverItMovesAndAPixelThatChangesNoUnitIsNoStep)

@@ -162,7 +162,8 @@ TEST_F(StringsEditor, ShowsSymbolNumberAndTextSortedByNumber)
 }
 
 // Ins adds the smallest free ID from the row above upward, below the selected row or at the end;
-// past the largest ID a string table holds it takes the smallest free one below.
+// past the largest ID a string table holds it takes the smallest free one below. A new string never
+// takes 0, not even in an empty table.
 TEST_F(StringsEditor, InsertTakesTheNextFreeIDFromTheRowAbove)
 {
     struct Case {
@@ -172,10 +173,11 @@ TEST_F(StringsEditor, InsertTakesTheNextFreeIDFromTheRowAbove)
         uint32_t Expected;
         int ExpectedRow;
     } cases[] = {
-        {"empty table", {}, -1, 0, 0},
+        {"empty table: 1, never 0", {}, -1, 1, 0},
         {"below 7 with 8 taken", {7, 8, 20}, 0, 9, 1},
         {"nothing selected: after the last", {7, 8, 20}, -1, 21, 3},
-        {"below the last possible ID", {5, 0xFFFE, 0xFFFF}, 2, 0, 3},
+        {"below the last possible ID: the smallest free from 1", {5, 0xFFFE, 0xFFFF}, 2, 1, 3},
+        {"below a string read with ID 0", {0, 1, 3}, 0, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -255,6 +255,11 @@ TEST(SymbolRowOrder, KeysOfEachColumnAndDirection)
     TResourceSymbol* y10 = define("Y", "10", 0);
     TResourceSymbol* text = define("T", "\"abc\"", 0);
     TResourceSymbol* z9 = define("z", "0x9", 0);
+    // A system header's symbol: locked.
+    root.Files()->Insert(std::unique_ptr<TResourceSymbolFile>(new TResourceSymbolFile(QStringLiteral("0system.h"))));
+    root.Files()->Items(2)->SetReadOnly(true);
+    TResourceSymbol* locked = define("A", "1", 2);
+    ASSERT_TRUE(locked->ReadOnly());
     struct Case {
         const char* Name;
         const TResourceSymbol* Left;
@@ -271,6 +276,11 @@ TEST(SymbolRowOrder, KeysOfEachColumnAndDirection)
         {"file first, a.h before B.h", y10, x9, 4, -1},
         {"same file: by name", text, y10, 4, -1},
         {"same file descending", text, y10, -4, 1},
+        {"the script's own before a locked one, by name", x9, locked, 1, -1},
+        {"and descending too", x9, locked, -1, -1},
+        {"by file, though its file sorts first", y10, locked, 4, -1},
+        {"by file descending", y10, locked, -4, -1},
+        {"by value", x9, locked, 3, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -290,9 +300,10 @@ TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
     Define("IDOK", "1", waiting);
     Open();
     EXPECT_EQ(Editor->GetCaption(), "Identifiers");
-    EXPECT_EQ(Rows(), QStringList({"LOCAL_ONE|1|1|", "IDC_SHARED|500|500|common.h", "APP_NAME|\"My \\\"App\\\"\"|\"My \\\"App\\\"\"|resource.h",
+    // The script's own symbols first, the locked ones (a read-only header's) after them.
+    EXPECT_EQ(Rows(), QStringList({"LOCAL_ONE|1|1|", "APP_NAME|\"My \\\"App\\\"\"|\"My \\\"App\\\"\"|resource.h",
                                    "IDC_BASE|0x3E8|1000|resource.h", "IDC_NEXT|(IDC_BASE + 1)|1001|resource.h",
-                                   "IDS_HELLO|2000|2000|resource.h"}));
+                                   "IDS_HELLO|2000|2000|resource.h", "IDC_SHARED|500|500|common.h"}));
     EXPECT_EQ(Editor->SymbolSortColumn(), 4);
     auto pictures = [this](const char* Name) {
         QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(Name));
@@ -303,15 +314,17 @@ TEST_F(SymbolsEditor, ListsSymbolsWithPicturesSortedByFileAndReloadReversesIt)
     EXPECT_EQ(pictures("IDC_SHARED"), std::make_pair(-1, 0)) << "read-only";
     EXPECT_EQ(pictures("IDC_BASE"), std::make_pair(-1, -1));
 
-    // A reload of a list sorted by file reverses it; a header clicked twice restores the order.
+    // A reload of a list sorted by file reverses the script's own symbols, the locked ones staying
+    // after them; a header clicked twice restores the order.
     const QStringList ascending = Names();
     Editor->ResourceItemNotification(Item, rnChanged);
-    QStringList descending = ascending;
+    QStringList descending = ascending.mid(0, ascending.size() - 1);
     std::reverse(descending.begin(), descending.end());
+    descending << QStringLiteral("IDC_SHARED");
     EXPECT_EQ(Names(), descending);
     EXPECT_EQ(Editor->SymbolSortColumn(), -4);
     Editor->ListViewSymbolsColumnClick(3);
-    EXPECT_EQ(Names(), QStringList({"LOCAL_ONE", "IDC_SHARED", "IDC_BASE", "IDC_NEXT", "IDS_HELLO", "APP_NAME"}));
+    EXPECT_EQ(Names(), QStringList({"LOCAL_ONE", "IDC_BASE", "IDC_NEXT", "IDS_HELLO", "APP_NAME", "IDC_SHARED"}));
     Editor->ListViewSymbolsColumnClick(3);
     Editor->ListViewSymbolsColumnClick(3);
     EXPECT_EQ(Names().first(), "LOCAL_ONE");

@@ -1,4 +1,6 @@
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
@@ -6,6 +8,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -194,8 +197,8 @@ TEST_F(Accelerators, ChangingTheTypeAndTheShortcut)
 
 TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
 {
-    // Without counters a new entry has command 0.
-    EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 0);
+    // Without counters a new entry takes a command of its own, from 40001 as the counter would.
+    EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40001);
     Module.Symbols()->Add(QStringLiteral("_APS_NEXT_COMMAND_VALUE"))->SetLiteralValue(QStringLiteral("40010"));
     EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40010);
     EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40011);
@@ -215,6 +218,69 @@ TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
     EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40012);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40013);
+}
+
+// A new element's value is one no element of the module uses, whether the module keeps the counters or
+// not: commands are shared by menus, accelerator tables and toolbars, control IDs are looked for in every
+// dialog while a counter is kept.
+TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
+{
+    koResourceItemMenu_Initialize();
+    TFinally finalize([] { koResourceItemMenu_Finalize(); });
+    const struct Case {
+        const char* Name;
+        TResourceIdentifierCounter Kind;
+        int Counter; // 0: the module keeps no counter
+        std::vector<int> Menu; // commands of menu entries, or IDs of dialog controls
+        std::vector<int> Table; // commands of accelerator entries
+        int Expected;
+        int CounterAfter;
+    } cases[] = {
+        {"no counter, nothing in use: 40001", ricCommand, 0, {}, {}, 40001, 0},
+        {"no counter: above the highest command of menus and tables", ricCommand, 0, {40001, 12}, {40500, 7}, 40501, 0},
+        {"no counter, small commands only: 40001", ricCommand, 0, {100, 200}, {300}, 40001, 0},
+        {"no counter, 0xFFFE in use: the smallest free from 40001", ricCommand, 0, {40001, 0xFFFE}, {40002}, 40003, 0},
+        {"counter: its value when free, though higher ones are used", ricCommand, 40010, {}, {40500}, 40010, 40011},
+        {"counter: moves past values a menu and a table use", ricCommand, 40010, {40010}, {40011}, 40012, 40013},
+        {"control counter: past an ID another dialog uses", ricControl, 1000, {1000, 1001}, {}, 1002, 1003},
+        {"no control counter: from 1000", ricControl, 0, {}, {}, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceModule module;
+        module.SetDeferDefaultSymbols(true);
+        if (c.Counter)
+            module.Symbols()->Add(QString::fromLatin1(c.Kind == ricCommand ? "_APS_NEXT_COMMAND_VALUE" : "_APS_NEXT_CONTROL_VALUE"))
+                ->SetLiteralValue(QString::number(c.Counter));
+        auto* menu = new TMenuResourceItem(TResourceIdent::FromOrdinal(1));
+        auto* dialog = new TDialogResourceItem(TResourceIdent::FromOrdinal(2));
+        auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(1));
+        for (TCustomResourceItem* item : {static_cast<TCustomResourceItem*>(menu), static_cast<TCustomResourceItem*>(dialog),
+                                          static_cast<TCustomResourceItem*>(table)})
+            module.Items()->Add(item);
+        // Read as a module reads them: nothing is drawn from a counter for them.
+        module.BeforeLoad();
+        for (int value : c.Menu) {
+            if (c.Kind == ricCommand) menu->Items()->Add()->ID()->SetOrdinal(value);
+            else dialog->Items()->Add()->ID()->SetOrdinal(value);
+        }
+        for (int value : c.Table) table->Accelerators()->Add(ACCEL{FVIRTKEY, 'A', uint16_t(value)});
+        module.AfterLoad();
+        TCustomResourceOrdinalIdentifier* identifier = nullptr;
+        if (c.Kind == ricCommand) {
+            identifier = table->Accelerators()->Add()->Command();
+        } else {
+            // A control of a new dialog: in use are the IDs of every dialog of the module.
+            auto* fresh = new TDialogResourceItem(TResourceIdent::FromOrdinal(4));
+            module.Items()->Add(fresh);
+            TDialogResourceItemControl* control = fresh->Items()->Add();
+            module.GiveNewResourceID(ricControl, control->ID());
+            identifier = control->ID();
+        }
+        EXPECT_EQ(identifier->GetOrdinal(), c.Expected);
+        if (c.CounterAfter) EXPECT_EQ(module.GetNextResourceID(c.Kind, true), c.CounterAfter);
+        else EXPECT_FALSE(module.UsesIdentifierCounters()) << "no counter is made where the module keeps none";
+    }
 }
 
 TEST_F(Accelerators, SymbolsBindEveryEntryWithTheirCommand)

@@ -447,6 +447,19 @@ TEST_F(MenuResource, NewMenuHoldsOneItem)
     EXPECT_EQ(expected.size(), 40);
     EXPECT_EQ(SaveMenu(&menu).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
     EXPECT_TRUE(menu.Extended());
+    // In a module its entry is a command of its own, above the commands in use.
+    {
+        TResourceModule module;
+        module.SetDeferDefaultSymbols(true);
+        auto* first = new TMenuResourceItem(Ord(2));
+        module.Items()->Add(first);
+        first->InitializeNewItem();
+        auto* second = new TMenuResourceItem(Ord(3));
+        module.Items()->Add(second);
+        second->InitializeNewItem();
+        EXPECT_EQ(first->Items()->Items(0)->ID()->GetOrdinal(), 40001);
+        EXPECT_EQ(second->Items()->Items(0)->ID()->GetOrdinal(), 40002);
+    }
 
     menu.SetHelpID(5);
     menu.Clear();

@@ -341,9 +341,10 @@ TEST_F(RCReader, EveryCompileBindsTheCompilerAgain)
     TLevelCapture log;
     ASSERT_TRUE(Open(first));
     ASSERT_TRUE(Open(second));
-    EXPECT_EQ(log.Count(QStringLiteral("External resource compiler not found"), rmInfo), 2);
-    EXPECT_EQ(log.Count(QStringLiteral("Loading embedded resource compiler"), rmInfo), 2);
     EXPECT_EQ(Calls.size(), 2u);
+    // The program's own compiler is no news: a script that compiles cleanly says nothing about it.
+    EXPECT_EQ(log.Count(QStringLiteral("External resource compiler not found"), rmInfo), 0);
+    EXPECT_EQ(log.Count(QStringLiteral("Loading embedded resource compiler"), rmInfo), 0);
 }
 
 TEST_F(RCReader, WithoutSymbolDataTheModuleNeedsFixing)

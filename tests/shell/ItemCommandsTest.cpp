@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -985,4 +986,21 @@ TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)
     Form->LoadFile(Dir.filePath("app.res"));
     Settle();
     EXPECT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), nullptr);
+}
+
+// A PNG named as one is offered to an icon image; any other name leaves it to the kinds of any PNG.
+TEST(IconImageFiles, APngIsAnIconImageFileByItsName)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(16, 16, QImage::Format_ARGB32).save(&buffer, "PNG");
+    }
+    TBytesStream data(bytes);
+    EXPECT_TRUE(TIconResourceItem::HandlesFile(QStringLiteral("pic.PNG"), &data));
+    EXPECT_FALSE(TIconResourceItem::HandlesFile(QStringLiteral("pic.dat"), &data));
+    EXPECT_FALSE(TCursorResourceItem::HandlesFile(QStringLiteral("pic.png"), &data));
+    TBytesStream text(QByteArray("not a picture at all"));
+    EXPECT_FALSE(TIconResourceItem::HandlesFile(QStringLiteral("pic.png"), &text));
 }

@@ -12,6 +12,7 @@
 #include "views/koResourceViewMenu.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -119,9 +120,16 @@ TEST_F(MenuEditorWindow, RenameAddMoveUndoSaveAndReadBackInterop)
     EXPECT_EQ(MenuItem()->Items()->Items(0)->Items()->Items(0)->Caption(), QStringLiteral("&Blank"));
     EXPECT_EQ(QApplication::focusWidget(), bar);
 
-    // Insert adds an entry before the selected one.
+    // Insert adds an entry before the selected one: a command no entry or accelerator of the program
+    // uses (it keeps no counters: above them all, from 40001).
+    const QSet<int32_t> commands = Frame()->ResourceModule()->IdentifierValuesInUse(ricCommand);
     Type(Qt::Key_Insert);
-    EXPECT_EQ(MenuItem()->Items()->Items(0)->Items()->Items(0)->Caption(), QStringLiteral("New item"));
+    TResourceMenuItem* inserted = MenuItem()->Items()->Items(0)->Items()->Items(0);
+    EXPECT_EQ(inserted->Caption(), QStringLiteral("New item"));
+    const int32_t command = inserted->ID()->GetOrdinal();
+    EXPECT_GE(command, 40001);
+    EXPECT_FALSE(commands.contains(command)) << command;
+    expected.Items()->Items(0)->Items()->Items(0)->ID()->SetOrdinal(command);
     const QString beforeDrag = MenuText(MenuItem()->Items());
 
     // The last entry of File dragged over Edit (its menu opens) onto Edit's first entry.

@@ -246,13 +246,18 @@ TEST_F(MenuView, NewEntriesTakeTheNextCommandID)
 {
     Open(QStringLiteral("File"));
     Key(Qt::Key_Insert);
-    EXPECT_EQ(Menu->Items()->Items(1)->ID()->OrdinalValue(), 0);
+    // Without counters a command of its own all the same, from 40001 as the counter starts.
+    EXPECT_EQ(Menu->Items()->Items(1)->ID()->OrdinalValue(), 40001);
+    EXPECT_FALSE(Module.UsesIdentifierCounters());
 
+    // Asked for, the counter is kept from now on; its value is in use already, so the next one is taken
+    // and the counter moves past both.
     const int next = Module.GetNextResourceID(ricCommand, true);
+    ASSERT_EQ(next, 40001);
     Key(Qt::Key_Insert);
     TResourceMenuItem* added = Menu->Items()->Items(Controller()->Selected()->Index());
-    EXPECT_EQ(added->ID()->OrdinalValue(), next);
-    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), next + 1);
+    EXPECT_EQ(added->ID()->OrdinalValue(), next + 1);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), next + 2);
 }
 
 // The inspector's edits of an entry show at once and the open menus stay open; a change of the menu's
