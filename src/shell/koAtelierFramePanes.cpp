@@ -1,5 +1,6 @@
 #include "koAtelierFrame.h"
 
+#include "PendingEdits.h"
 #include "koDockForm.h"
 #include "koScrollBox.h"
 #include "koSplitter.h"
@@ -326,4 +327,33 @@ void TFrameAtelier::SetInspectItem(TCustomResourceItem* Item)
 void TFrameAtelier::Deactivate()
 {
     if (FPropertyInspector) FPropertyInspector->RemoveInstance(nullptr);
+}
+
+// Values typed and not yet committed
+
+std::vector<IPendingEdits*> TFrameAtelier::PendingEditHolders() const
+{
+    std::vector<IPendingEdits*> holders;
+    if (auto* editor = dynamic_cast<IPendingEdits*>(FResourceItemEditor.get())) holders.push_back(editor);
+    // The pane stays bound to what an editor showed in it after the tree let go of the item.
+    IAtelierPropertyInspector* pane = FPropertyInspector ? FPropertyInspector : GetItemPropertyInspector(nullptr);
+    if (auto* inspector = dynamic_cast<IPendingEdits*>(pane)) holders.push_back(inspector);
+    return holders;
+}
+
+bool TFrameAtelier::HasPendingEdits()
+{
+    for (IPendingEdits* holder : PendingEditHolders())
+        if (holder->HasPendingEdits()) return true;
+    return false;
+}
+
+void TFrameAtelier::CommitPendingEdits()
+{
+    for (IPendingEdits* holder : PendingEditHolders()) holder->CommitPendingEdits();
+}
+
+void TFrameAtelier::DiscardPendingEdits()
+{
+    for (IPendingEdits* holder : PendingEditHolders()) holder->DiscardPendingEdits();
 }

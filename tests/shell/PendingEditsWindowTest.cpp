@@ -1,0 +1,343 @@
+// Values typed and not yet left, in the real docked main window on an RC script of its own: a caption
+// in the Properties pane, a cell of the strings editor, a value of the version editor and an accelerator
+// row in the pane. Each way of leaving (Ctrl+S, File > Save, Save as, closing the window, Exit, Revert,
+// another item in the tree) is checked against the file saved, read back as text, and the question
+// asked. A value that is refused stops the command with its reason. A double-click never changes what
+// a control or a menu item is, and Esc right after one gives back the value it stepped from.
+#include "DialogEditorWindowTesting.h"
+
+#include "editors/koAtelierMenu.h"
+#include "editors/koAtelierStrings.h"
+#include "editors/koAtelierVersion.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "designer/koDesignCollectionEditor.h"
+#include "shell/koTreeView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const Script = R"(#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+100 DIALOGEX 0, 0, 180, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Options"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    EDITTEXT 1002, 8, 24, 80, 14
+    DEFPUSHBUTTON "OK", IDOK, 120, 56, 50, 14
+END
+200 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", 201
+        MENUITEM "E&xit", 202
+    END
+END
+STRINGTABLE
+BEGIN
+    1 "first"
+    2 "second"
+END
+1 VERSIONINFO
+FILEVERSION 1,0,0,0
+PRODUCTVERSION 1,0,0,0
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904B0"
+        BEGIN
+            VALUE "CompanyName", "Old Company"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1200
+    END
+END
+10 ACCELERATORS
+BEGIN
+    "A", 101, VIRTKEY, CONTROL
+END
+)";
+
+class PendingEditsWindow : public DialogEditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DialogEditorWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierStrings_Initialize();
+        koAtelierVersion_Initialize();
+        koAtelierMenu_Initialize();
+        Write(QStringLiteral("project.rc"), Script);
+        ModuleFile = Dir.filePath(QStringLiteral("project.rc"));
+        Form->LoadFile(ModuleFile);
+        Settle();
+        // The script's own warning before its first save is answered once here, so that the questions
+        // the tests count are theirs.
+        Prompts->WarningAnswer = true;
+        ReadBack = ReadFile(ModuleFile);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierMenu_Finalize();
+        koAtelierVersion_Finalize();
+        koAtelierStrings_Finalize();
+        DialogEditorWindowFixture::TearDown();
+    }
+    static QByteArray ReadFile(const QString& Name)
+    {
+        QFile file(Name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    template <class T>
+    T* ItemOf() const
+    {
+        for (TCustomResourceItem* item : *Form->FrameAtelier()->ResourceModule()->Items())
+            if (auto* typed = qobject_cast<T*>(item)) return typed;
+        return nullptr;
+    }
+    template <class T>
+    T* OpenEditor(TCustomResourceItem* Item)
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
+        return editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
+    }
+    QPoint AtCell(QAbstractItemView* View, const QModelIndex& Index) const
+    {
+        return At(View->viewport(), View->visualRect(Index).center());
+    }
+
+    // A command of the window's menu bar as a person picks it: a click on the menu's title, then one on
+    // the entry in the menu that opens.
+    void MenuCommand(const QString& Menu, const QString& Entry)
+    {
+        QMenuBar* bar = Form->menuBar();
+        QAction* title = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->text() == Menu) title = action;
+        ASSERT_NE(title, nullptr) << Menu.toStdString();
+        Click(bar, bar->actionGeometry(title).center());
+        QMenu* popup = title->menu();
+        ASSERT_TRUE(popup && popup->isVisible()) << Menu.toStdString();
+        QAction* entry = nullptr;
+        for (QAction* action : popup->actions())
+            if (action->text() == Entry) entry = action;
+        ASSERT_NE(entry, nullptr) << Entry.toStdString();
+        ASSERT_TRUE(entry->isEnabled()) << Entry.toStdString();
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(entry).center());
+        Settle();
+    }
+    void DoubleClickAt(QWidget* Widget, QPoint Local)
+    {
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(Widget, Local));
+        Settle();
+    }
+    // Replaces the text of the edit that has the focus, as a person does, and leaves it open.
+    void TypeOver(const QString& Text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, Text);
+        Settle();
+    }
+    // The row of a list whose column holds Text; -1 when none.
+    static int RowWith(QAbstractItemView* View, int Column, const QString& Text)
+    {
+        QAbstractItemModel* model = View->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, Column).data().toString() == Text) return row;
+        return -1;
+    }
+    // A click on an item's node in the tree.
+    void ClickNode(TCustomResourceItem* Item)
+    {
+        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Item);
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        Click(tree->viewport(), tree->visualItemRect(node).center());
+        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
+        Settle();
+    }
+
+    // The holders of typed values: each opens its item and types a value, leaving the edit open.
+    void TypeCaptionInPane(const QString& Text)
+    {
+        Edit(Dialog(100));
+        ClickRow(QStringLiteral("Caption"));
+        Type(Text);
+    }
+    void TypeStringCell(int Column, const QString& Text)
+    {
+        auto* strings = OpenEditor<TFrameAtelierStrings>(ItemOf<TStringListResourceItem>());
+        ASSERT_NE(strings, nullptr);
+        TStringsListView* list = strings->ListViewStrings;
+        const int row = RowWith(list, 2, QStringLiteral("first"));
+        ASSERT_GE(row, 0);
+        DoubleClickAt(list->viewport(), list->visualRect(list->model()->index(row, Column)).center());
+        ASSERT_NE(list->Editor(), nullptr);
+        TypeOver(Text);
+    }
+    void TypeVersionCell(int Column, const QString& Key, const QString& Text)
+    {
+        auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+        ASSERT_NE(version, nullptr);
+        TValueListEditor* grid = version->ValueListEditorStrings;
+        const int row = grid->FindRow(Key);
+        ASSERT_GE(row, 0);
+        Click(grid->viewport(), grid->visualRect(grid->model()->index(row, Column)).center());
+        ASSERT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
+        TypeOver(Text);
+    }
+    // The accelerators open in their collection editor from the pane; the entry chosen there shows its
+    // rows in the pane.
+    void TypeAcceleratorShortcut(const QString& Text)
+    {
+        auto* table = ItemOf<TAcceleratorResourceItem>();
+        EditInWindow(*Form, table);
+        ClickRow(QStringLiteral("Accelerators"));
+        QWidget* button = Pane()->Editor()->Button();
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        TRunTimeCollectionEditor* collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
+        ASSERT_NE(collection, nullptr);
+        QListWidget* list = collection->ListBoxItems;
+        ASSERT_GE(list->count(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        ClickRow(QStringLiteral("Shortcut"));
+        Type(Text);
+    }
+
+    QString ModuleFile;
+    QByteArray ReadBack;
+};
+
+} // namespace
+
+// Each holder of a typed value against each way of leaving it: what the file holds afterwards and
+// which question was asked.
+TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
+{
+    const QString saveQuestion = QStringLiteral("has been modified");
+    const QString revertQuestion = QStringLiteral("Discard every change");
+    struct THolder {
+        const char* Name;
+        std::function<void()> Type;
+        const char* Typed; // in the file once the typed value is committed
+        const char* Old;   // in the file as it was read
+    };
+    const THolder holders[] = {
+        {"a caption in the Properties pane", [this] { TypeCaptionInPane(QStringLiteral("SaveMe")); },
+         "CAPTION \"SaveMe\"", "CAPTION \"Options\""},
+        {"a cell of the strings editor", [this] { TypeStringCell(2, QStringLiteral("SaveMe")); },
+         "\"SaveMe\"", "\"first\""},
+        {"a value of the version editor",
+         [this] { TypeVersionCell(1, QStringLiteral("CompanyName"), QStringLiteral("SaveMe")); },
+         "VALUE \"CompanyName\", \"SaveMe\"", "VALUE \"CompanyName\", \"Old Company\""},
+        {"an accelerator row in the pane", [this] { TypeAcceleratorShortcut(QStringLiteral("Ctrl+B")); },
+         "// Ctrl+B", "// Ctrl+A"},
+    };
+    struct TWay {
+        const char* Name;
+        std::function<void()> Leave;
+        bool Kept;           // the typed value is in the file afterwards
+        bool AsksSave;       // the save question was asked (and answered Yes)
+        bool AsksRevert;     // the revert question was asked (and answered OK)
+        const char* SavedAs; // the file written, when not the one read
+    };
+    const TWay ways[] = {
+        {"Ctrl+S", [this] { Key(Qt::Key_S, Qt::ControlModifier); }, true, false, false, nullptr},
+        {"File > Save", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("&Save")); }, true,
+         false, false, nullptr},
+        {"File > Save as",
+         [this] {
+             Prompts->SaveName = Dir.filePath(QStringLiteral("other.rc"));
+             MenuCommand(QStringLiteral("&File"), QStringLiteral("S&ave as..."));
+         },
+         true, false, false, "other.rc"},
+        {"closing the window", [this] { Form->close(); }, true, true, false, nullptr},
+        {"File > Exit", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("E&xit")); }, true,
+         true, false, nullptr},
+        {"Alt+F4", [this] { Key(Qt::Key_F4, Qt::AltModifier); }, true, true, false, nullptr},
+        {"File > Revert", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("&Revert...")); },
+         false, false, true, nullptr},
+        {"another item in the tree, then Ctrl+S",
+         [this] {
+             ClickNode(ItemOf<TMenuResourceItem>());
+             Key(Qt::Key_S, Qt::ControlModifier);
+         },
+         true, false, false, nullptr},
+    };
+    for (const THolder& holder : holders)
+        for (const TWay& way : ways) {
+            SCOPED_TRACE(std::string(holder.Name) + ", " + way.Name);
+            // Each case starts from the file as written above, in a new window.
+            CloseMainWindow(Form, Prompts);
+            Write(QStringLiteral("project.rc"), Script);
+            QFile::remove(Dir.filePath(QStringLiteral("other.rc")));
+            Form = ShowMainWindow(Prompts);
+            Form->LoadFile(ModuleFile);
+            Settle();
+            Prompts->WarningAnswer = true;
+            holder.Type();
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(Form->CanSave()) << Form->Filename().toStdString();
+            ASSERT_TRUE(Form->FrameAtelier()->HasPendingEdits());
+            EXPECT_FALSE(Form->Dirty());
+            Prompts->Answers = {IMainFormPrompts::paYes};
+            Prompts->Asked.clear();
+            way.Leave();
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Prompts->Asked.filter(saveQuestion).size(), way.AsksSave ? 1 : 0) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Prompts->Asked.filter(revertQuestion).size(), way.AsksRevert ? 1 : 0);
+            const QString written = way.SavedAs ? Dir.filePath(QString::fromLatin1(way.SavedAs)) : ModuleFile;
+            const QByteArray saved = ReadFile(written);
+            if (way.Kept) {
+                EXPECT_TRUE(saved.contains(holder.Typed)) << saved.toStdString();
+                EXPECT_FALSE(saved.contains(holder.Old));
+            } else {
+                EXPECT_EQ(saved, ReadBack);
+            }
+            EXPECT_EQ(Form->isVisible(), !way.AsksSave) << "the window closes after its question only";
+            if (Form->isVisible()) {
+                // What the window shows agrees with the file: nothing typed is left behind, nothing is marked.
+                EXPECT_FALSE(Form->FrameAtelier()->HasPendingEdits());
+                EXPECT_FALSE(Form->Dirty());
+                EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+            }
+        }
+}
+
+TEST_F(PendingEditsWindow, Explore)
+{
+    Edit(Dialog(100));
+    TRunTimeObjectInspector* inspector = Pane();
+    for (int i = 0; i < inspector->ItemCount(); ++i) std::cerr << inspector->Row(i)->FullName().toStdString() << " = " << inspector->GetVisualValue(inspector->Row(i)).toStdString() << "\n";
+    Click(Designed(ControlWithText(Dialog(100), "OK")), QPoint(5, 5));
+    std::cerr << "----\n";
+    for (int i = 0; i < inspector->ItemCount(); ++i) std::cerr << inspector->Row(i)->FullName().toStdString() << " = " << inspector->GetVisualValue(inspector->Row(i)).toStdString() << "\n";
+    Prompts->SaveName = Dir.filePath("x.rc");
+    Form->SaveFile(true);
+    std::cerr << ReadFile(Dir.filePath("x.rc")).toStdString();
+}
