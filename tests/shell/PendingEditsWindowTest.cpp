@@ -5,6 +5,7 @@
 // asked. A value that is refused stops the command with its reason. A double-click never changes what
 // a control or a menu item is, and Esc right after one gives back the value it stepped from.
 #include "DialogEditorWindowTesting.h"
+#include "../views/MenuTesting.h"
 
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
@@ -15,6 +16,8 @@
 #include "kinds/koResourceItemVersionInfo.h"
 #include "designer/koDesignCollectionEditor.h"
 #include "shell/koTreeView.h"
+#include "views/koResourceViewMenu.h"
+#include "views/koResourceViewMenuBar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -61,6 +64,7 @@ BEGIN
         BLOCK "040904B0"
         BEGIN
             VALUE "CompanyName", "Old Company"
+            VALUE "ProductName", "Old Product"
         END
     END
     BLOCK "VarFileInfo"
@@ -228,6 +232,18 @@ protected:
         Type(Text);
     }
 
+    // Each case starts from the file as written above, in a new window.
+    void Restart()
+    {
+        CloseMainWindow(Form, Prompts);
+        Write(QStringLiteral("project.rc"), Script);
+        QFile::remove(Dir.filePath(QStringLiteral("other.rc")));
+        Form = ShowMainWindow(Prompts);
+        Form->LoadFile(ModuleFile);
+        Settle();
+        Prompts->WarningAnswer = true;
+    }
+
     QString ModuleFile;
     QByteArray ReadBack;
 };
@@ -291,14 +307,7 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
     for (const THolder& holder : holders)
         for (const TWay& way : ways) {
             SCOPED_TRACE(std::string(holder.Name) + ", " + way.Name);
-            // Each case starts from the file as written above, in a new window.
-            CloseMainWindow(Form, Prompts);
-            Write(QStringLiteral("project.rc"), Script);
-            QFile::remove(Dir.filePath(QStringLiteral("other.rc")));
-            Form = ShowMainWindow(Prompts);
-            Form->LoadFile(ModuleFile);
-            Settle();
-            Prompts->WarningAnswer = true;
+            Restart();
             holder.Type();
             if (HasFatalFailure()) return;
             ASSERT_TRUE(Form->CanSave()) << Form->Filename().toStdString();
@@ -327,6 +336,133 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
                 EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             }
         }
+}
+
+// A typed value that is refused stops the command that would commit it: its reason is shown once,
+// nothing is written or asked, the window stays, and the edit shows the value it had.
+TEST_F(PendingEditsWindow, RefusedValuesStopTheCommand)
+{
+    struct THolder {
+        const char* Name;
+        std::function<void()> Type;
+    };
+    const THolder holders[] = {
+        {"a position in the Properties pane",
+         [this] {
+             Edit(Dialog(100));
+             ClickRow(QStringLiteral("Left"));
+             Type(QStringLiteral("far"));
+         }},
+        {"a number the strings editor has already", [this] { TypeStringCell(1, QStringLiteral("2")); }},
+        {"a name the version editor has already",
+         [this] { TypeVersionCell(0, QStringLiteral("ProductName"), QStringLiteral("CompanyName")); }},
+        {"an accelerator row in the pane", [this] { TypeAcceleratorShortcut(QStringLiteral("Ctrl+Foo")); }},
+    };
+    struct TWay {
+        const char* Name;
+        std::function<void()> Leave;
+    };
+    const TWay ways[] = {
+        {"Ctrl+S", [this] { Key(Qt::Key_S, Qt::ControlModifier); }},
+        {"File > Save", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("&Save")); }},
+        {"Alt+F4", [this] { Key(Qt::Key_F4, Qt::AltModifier); }},
+        {"closing the window", [this] { Form->close(); }},
+    };
+    for (const THolder& holder : holders)
+        for (const TWay& way : ways) {
+            SCOPED_TRACE(std::string(holder.Name) + ", " + way.Name);
+            Restart();
+            holder.Type();
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(Form->FrameAtelier()->HasPendingEdits());
+            TCustomResourceItem* shown = Form->FrameAtelier()->SelectResourceItemValue();
+            Prompts->Answers = {IMainFormPrompts::paYes};
+            Prompts->Asked.clear();
+            Prompts->Errors.clear();
+            way.Leave();
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ReadFile(ModuleFile), ReadBack);
+            EXPECT_TRUE(Form->isVisible());
+            EXPECT_EQ(Form->FrameAtelier()->SelectResourceItemValue(), shown);
+            EXPECT_FALSE(Form->FrameAtelier()->HasPendingEdits());
+            EXPECT_FALSE(Form->Dirty());
+            EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+        }
+}
+
+// A double-click on a value is how people select it: it never changes what a control or a menu item
+// is, and Esc right after one that stepped a plainly visible value (an edit's alignment) gives back
+// the value it had.
+TEST_F(PendingEditsWindow, DoubleClickNeverChangesWhatAnObjectIs)
+{
+    const auto doubleClickValue = [this](const QString& Row) {
+        ClickRow(Row);
+        DoubleClickAt(Pane()->Editor(), Pane()->Editor()->rect().center());
+    };
+    const auto escape = [this] { Key(Qt::Key_Escape); };
+
+    // The push button stays a push button, the default one.
+    Edit(Dialog(100));
+    TDialogResourceItemControl* ok = ControlWithText(Dialog(100), QStringLiteral("OK"));
+    Click(Designed(ok), QPoint(5, 5));
+    ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{ok});
+    const QString okStyle = QString::number(ok->Style(), 16);
+    for (const char* row : {"Control Class", "Control Style.Kind"}) {
+        SCOPED_TRACE(row);
+        if (QString::fromLatin1(row).contains(QLatin1Char('.'))) Pane()->ExpandPath(QString::fromLatin1(row));
+        const QString shown = Shown(QString::fromLatin1(row));
+        doubleClickValue(QString::fromLatin1(row));
+        EXPECT_EQ(ok->ControlClass(), ccButton);
+        EXPECT_EQ(QString::number(ok->Style(), 16), okStyle);
+        EXPECT_EQ(Shown(QString::fromLatin1(row)), shown);
+        escape();
+        EXPECT_EQ(ok->ControlClass(), ccButton);
+        EXPECT_EQ(QString::number(ok->Style(), 16), okStyle);
+        EXPECT_FALSE(Form->Dirty());
+    }
+
+    // The edit box's alignment steps on, and Esc sets it back.
+    TDialogResourceItemControl* edit = Dialog(100)->Items()->Items(0);
+    ASSERT_EQ(edit->ControlClass(), ccEdit);
+    Click(Designed(edit), QPoint(5, 5));
+    ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{edit});
+    const uint32_t editStyle = edit->Style();
+    Pane()->ExpandPath(QStringLiteral("Control Style.Kind"));
+    const QString alignment = Shown(QStringLiteral("Control Style.Kind"));
+    doubleClickValue(QStringLiteral("Control Style.Kind"));
+    EXPECT_NE(edit->Style(), editStyle);
+    EXPECT_NE(Shown(QStringLiteral("Control Style.Kind")), alignment);
+    escape();
+    EXPECT_EQ(edit->Style(), editStyle);
+    EXPECT_EQ(Shown(QStringLiteral("Control Style.Kind")), alignment);
+    // A second Esc changes nothing.
+    escape();
+    EXPECT_EQ(edit->Style(), editStyle);
+
+    // "&Open" stays an entry with its caption.
+    auto* menu = OpenEditor<TFrameAtelierMenu>(ItemOf<TMenuResourceItem>());
+    ASSERT_NE(menu, nullptr);
+    TMenuResourceItemView* view = menu->GetView();
+    TActionMainMenuBar* bar = view->ActionMainMenuBar;
+    QRect r;
+    QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QStringLiteral("0")), &r);
+    ASSERT_NE(control, nullptr);
+    Click(control, r.center());
+    Key(Qt::Key_Down);
+    ASSERT_EQ(PathOf(view->Controller()->Selected()), QStringLiteral("0/0"));
+    TResourceMenuItem* open = ItemOf<TMenuResourceItem>()->Items()->Items(0)->Items()->Items(0);
+    ASSERT_EQ(open->Caption(), QStringLiteral("&Open"));
+    doubleClickValue(QStringLiteral("Separator"));
+    EXPECT_FALSE(open->Separator());
+    EXPECT_EQ(open->Caption(), QStringLiteral("&Open"));
+    escape();
+    EXPECT_FALSE(open->Separator());
+    EXPECT_EQ(open->Caption(), QStringLiteral("&Open"));
+    Prompts->SaveName = Dir.filePath(QStringLiteral("menu.rc"));
+    ASSERT_TRUE(Form->SaveFile(true));
+    EXPECT_TRUE(ReadFile(Dir.filePath(QStringLiteral("menu.rc"))).contains("MENUITEM \"&Open\", 201"));
 }
 
 TEST_F(PendingEditsWindow, Explore)
