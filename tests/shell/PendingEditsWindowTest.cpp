@@ -465,15 +465,63 @@ TEST_F(PendingEditsWindow, DoubleClickNeverChangesWhatAnObjectIs)
     EXPECT_TRUE(ReadFile(Dir.filePath(QStringLiteral("menu.rc"))).contains("MENUITEM \"&Open\", 201"));
 }
 
-TEST_F(PendingEditsWindow, Explore)
+// File > Revert... asks before it throws anything away, Cancel the default, and asks nothing when
+// nothing changed; a value typed and not yet left counts as a change.
+TEST_F(PendingEditsWindow, RevertAsksWhenThereIsSomethingToLose)
 {
-    Edit(Dialog(100));
-    TRunTimeObjectInspector* inspector = Pane();
-    for (int i = 0; i < inspector->ItemCount(); ++i) std::cerr << inspector->Row(i)->FullName().toStdString() << " = " << inspector->GetVisualValue(inspector->Row(i)).toStdString() << "\n";
-    Click(Designed(ControlWithText(Dialog(100), "OK")), QPoint(5, 5));
-    std::cerr << "----\n";
-    for (int i = 0; i < inspector->ItemCount(); ++i) std::cerr << inspector->Row(i)->FullName().toStdString() << " = " << inspector->GetVisualValue(inspector->Row(i)).toStdString() << "\n";
-    Prompts->SaveName = Dir.filePath("x.rc");
-    Form->SaveFile(true);
-    std::cerr << ReadFile(Dir.filePath("x.rc")).toStdString();
+    const QString question = QStringLiteral("Discard every change");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        bool Asks;
+    };
+    const TCase cases[] = {
+        {"nothing changed", [this] { Edit(Dialog(100)); }, false},
+        {"a caption typed and left with Enter", [this] {
+             Edit(Dialog(100));
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Changed"));
+         }, true},
+        {"a caption typed and not yet left", [this] { TypeCaptionInPane(QStringLiteral("Typed")); }, true},
+        {"a string typed and not yet left", [this] { TypeStringCell(2, QStringLiteral("Typed")); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        c.Change();
+        if (HasFatalFailure()) return;
+        const bool dirty = Form->Dirty(), pending = Form->FrameAtelier()->HasPendingEdits();
+        const QString title = Form->windowTitle();
+        Prompts->Asked.clear();
+        Prompts->WarningAnswer = false;
+        if (!c.Asks) {
+            // The menu offers nothing to revert; asked for anyway, it reads the file again without a word.
+            Click(Form->menuBar(), Form->menuBar()->actionGeometry(Form->menuBar()->actions().first()).center());
+            EXPECT_FALSE(Form->Action(QStringLiteral("ActionFileRevert"))->isEnabled());
+            Key(Qt::Key_Escape);
+            Form->Revert();
+            Settle();
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(Form->Dirty());
+            continue;
+        }
+        // Cancel: everything stays, the typed value in its edit included.
+        MenuCommand(QStringLiteral("&File"), QStringLiteral("&Revert..."));
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Prompts->Asked.filter(question).size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Form->Dirty(), dirty);
+        EXPECT_EQ(Form->FrameAtelier()->HasPendingEdits(), pending);
+        EXPECT_EQ(Form->windowTitle(), title);
+        // OK: the file as it is, nothing typed, nothing marked.
+        Prompts->WarningAnswer = true;
+        MenuCommand(QStringLiteral("&File"), QStringLiteral("&Revert..."));
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Prompts->Asked.filter(question).size(), 2);
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(Form->FrameAtelier()->HasPendingEdits());
+        ASSERT_NE(Dialog(100), nullptr);
+        EXPECT_EQ(Dialog(100)->Caption(), QStringLiteral("Options"));
+        EXPECT_EQ(ItemOf<TStringListResourceItem>()->Strings()->Items(0)->Value(), QStringLiteral("first"));
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ReadFile(ModuleFile), ReadBack);
+    }
 }
