@@ -5,12 +5,14 @@
 // asked. A value that is refused stops the command with its reason. A double-click never changes what
 // a control or a menu item is, and Esc right after one gives back the value it stepped from.
 #include "DialogEditorWindowTesting.h"
+#include "../platform/IconFile.h"
 #include "../views/MenuTesting.h"
 
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
@@ -77,6 +79,23 @@ BEGIN
     "A", 101, VIRTKEY, CONTROL
 END
 )";
+
+// Counts the changes an item reports while it is counted.
+class TChangeCount : public IResourceItemNotification {
+public:
+    explicit TChangeCount(TCustomResourceItem* Item) : FItem(Item) { FItem->Subscribe(this); }
+    ~TChangeCount() { FItem->Unsubscribe(this); }
+    TChangeCount(const TChangeCount&) = delete;
+    TChangeCount& operator=(const TChangeCount&) = delete;
+    void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+    {
+        if (Notification == rnChanged) ++Count;
+    }
+    int Count = 0;
+
+private:
+    TCustomResourceItem* FItem;
+};
 
 class PendingEditsWindow : public DialogEditorWindowFixture {
 protected:
@@ -524,4 +543,54 @@ TEST_F(PendingEditsWindow, RevertAsksWhenThereIsSomethingToLose)
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(ReadFile(ModuleFile), ReadBack);
     }
+}
+
+// Width and Height typed in an icon image's Properties size its canvas, one change each, or are refused
+// with the reason; the saved icon file, read back by its header, holds the size the pane shows.
+TEST_F(PendingEditsWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
+{
+    {
+        QFile file(Dir.filePath(QStringLiteral("app.ico")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(IconFile());
+    }
+    Write(QStringLiteral("icon.rc"), "1 ICON \"app.ico\"\n");
+    Form->LoadFile(Dir.filePath(QStringLiteral("icon.rc")));
+    Settle();
+    auto* icon = ItemOf<TIconResourceItem>();
+    ASSERT_NE(icon, nullptr);
+    EditInWindow(*Form, icon);
+    ASSERT_EQ(icon->Width(), 16);
+    struct {
+        const char* Row;
+        const char* Typed;
+        int Width, Height;
+        bool Refused;
+    } const cases[] = {
+        {"Width", "32", 32, 16, false},
+        {"Height", "24", 32, 24, false},
+        {"Height", "0", 32, 24, true},
+        {"Width", "wide", 32, 24, true},
+        {"Width", "300", 32, 24, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Row) + " " + c.Typed);
+        Prompts->Errors.clear();
+        TChangeCount changes(icon);
+        TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(icon->Width(), c.Width);
+        EXPECT_EQ(icon->Height(), c.Height);
+        EXPECT_EQ(Shown(QStringLiteral("Width")), QString::number(c.Width));
+        EXPECT_EQ(Shown(QStringLiteral("Height")), QString::number(c.Height));
+        EXPECT_EQ(Prompts->Errors.size(), c.Refused ? 1 : 0) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(changes.Count, c.Refused ? 0 : 1);
+    }
+    EXPECT_TRUE(Form->Dirty());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(Form->Dirty());
+    // The icon directory's first entry: width and height bytes after the six-byte header.
+    const QByteArray saved = ReadFile(Dir.filePath(QStringLiteral("app.ico")));
+    ASSERT_GE(saved.size(), 8);
+    EXPECT_EQ(uint8_t(saved[6]), 32);
+    EXPECT_EQ(uint8_t(saved[7]), 24);
 }
