@@ -583,7 +583,7 @@ QWidget* TFormMain::PropertiesPane() const { return FPanelPropertyInspector; }
 void TFormMain::UpdateActions()
 {
     // A value typed and not yet committed is a change that Revert would discard as well.
-    Action("ActionFileRevert")->setEnabled((FDirty || FFrameAtelier->HasPendingEdits()) && !FFilename.isEmpty());
+    Action("ActionFileRevert")->setEnabled((FDirty || (FFrameAtelier && FFrameAtelier->HasPendingEdits())) && !FFilename.isEmpty());
     Action("ActionFileSave")->setEnabled(FFilename.isEmpty() || FCanSave);
     Action("ActionMessagesCopy")->setEnabled(FListViewMessages->selectionModel()->hasSelection());
     bool canTrack = false;

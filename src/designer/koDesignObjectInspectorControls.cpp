@@ -421,6 +421,8 @@ void TRunTimeObjectInspectorEdit::focusOutEvent(QFocusEvent* Event)
     // The drop-down list takes the focus while it is shown; that is not leaving.
     if (Event->reason() == Qt::PopupFocusReason || !FPropertyEditor || FDestroying) return;
     if (Event->reason() == Qt::ActiveWindowFocusReason) return;
+    // Esc undoes a stepped value only right after the double-click, not once the person went elsewhere.
+    FCycledRow.clear();
     if (IsReadOnlyEditor(FPropertyEditor.get()) || text() == FOldText) return;
     try {
         CommitText();
