@@ -1,7 +1,6 @@
 #include "AtelierImagePropertyEditors.h"
 
 #include "designer/koDesignInterface.h"
-#include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -10,12 +9,6 @@
 namespace {
 const char* const SColorDepthBits = "%d bits";
 const char* const SImageSizeFixed = "The %s of this picture cannot be changed here.";
-
-// The icon or cursor image a row belongs to: the pictures whose size can be set.
-TCustomIconCursorResourceItem* ResizableImage(TRunTimeProperty* Property)
-{
-    return qobject_cast<TCustomIconCursorResourceItem*>(Property ? Property->Instance() : nullptr);
-}
 
 QString DepthText(int Depth) { return Format(QString::fromLatin1(SColorDepthBits), {Depth}); }
 
@@ -49,17 +42,21 @@ void TResourceItemColorDepthProperty::SetValue(const QString& Value)
     if (TryStrToInt(Value, number) && supported.Contains(number & 0xFF)) SetOrdValue(number & 0xFF);
 }
 
+bool TResourceItemImageSizeProperty::Settable()
+{
+    bool settable = PropCount() > 0;
+    for (int i = 0; i < PropCount(); ++i) settable = settable && Prop(i) && !Prop(i)->ReadOnly();
+    return settable;
+}
+
 TRunTimePropertyAttributes TResourceItemImageSizeProperty::GetAttributes()
 {
     // No button: resizing width and height together has no dialog yet, and a button that only says so
-    // is no use to anyone.
+    // is no use to anyone. Typed where the picture takes a size (icon and cursor images size their
+    // canvas, bitmaps too); read-only where it does not, rather than taking typing it ignores.
     TRunTimePropertyAttributes attributes = TCustomResourceItemProperty::GetAttributes();
     attributes.Exclude(paDialog);
-    // Typed for an icon or cursor image; read-only for a picture whose size cannot be set, rather than
-    // taking typing it ignores.
-    bool resizable = PropCount() > 0;
-    for (int i = 0; i < PropCount(); ++i) resizable = resizable && ResizableImage(Prop(i));
-    if (resizable)
+    if (Settable())
         attributes.Exclude(paReadOnly);
     else
         attributes.Include(paReadOnly);
@@ -70,20 +67,10 @@ QString TResourceItemImageSizeProperty::GetValue() { return TRunTimePropertyEdit
 
 void TResourceItemImageSizeProperty::SetValue(const QString& Value)
 {
-    // The published Width and Height of a picture only read; an icon or cursor image sizes its canvas,
-    // as its own size change does: the new area transparent, what falls outside cut off. A size the
-    // format cannot hold is refused with the reason.
-    const bool width = Prop(0)->PropInfo()->Name == QLatin1String("Width");
-    const int32_t size = StrToInt(Value.trimmed());
-    for (int i = 0; i < PropCount(); ++i) {
-        TCustomIconCursorResourceItem* image = ResizableImage(Prop(i));
-        if (!image) throw Exception(Format(QString::fromLatin1(SImageSizeFixed), {width ? QStringLiteral("width") : QStringLiteral("height")}));
-        if (width)
-            image->SetWidth(size);
-        else
-            image->SetHeight(size);
-    }
-    Modified();
+    // A size the format cannot hold, or text that is no number, is refused by the picture with the reason.
+    if (!Settable())
+        throw Exception(Format(QString::fromLatin1(SImageSizeFixed), {Prop(0) ? Prop(0)->PropInfo()->Name.toLower() : QString()}));
+    TRunTimePropertyEditor::SetValue(Value);
 }
 
 void RegisterImagePropertyEditors()
