@@ -864,7 +864,19 @@ void TToolGroupButton::paintEvent(QPaintEvent*)
 void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving && FEditor) LoadFromItem(false);
+    if (!Item || Item != ResourceItem() || Notification != rnChanged || FSaving || !FEditor) return;
+    // A size given elsewhere (typed in the Properties pane) is one step of the editor's history, so that
+    // Ctrl+Z here takes it back as it takes back the editor's own size commands.
+    auto* graphic = dynamic_cast<TCustomGraphicResourceItem*>(Item);
+    const QPoint shown = FEditor->GetImageSize();
+    if (graphic && FEditor->GetLayers()->GetCount() > 0 && (graphic->Width() != shown.x() || graphic->Height() != shown.y())) {
+        FEditor->BeginUpdate();
+        TFinally end([this] { FEditor->EndUpdate(true); });
+        FEditor->Changed(tr("Image size"));
+        LoadFromItem(false);
+        return;
+    }
+    LoadFromItem(false);
 }
 
 void TFrameAtelierBitmap::EditorChanged()

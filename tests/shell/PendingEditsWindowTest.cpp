@@ -8,6 +8,12 @@
 #include "../platform/IconFile.h"
 #include "../views/MenuTesting.h"
 
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "editors/koAtelierBitmap.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierVersion.h"
@@ -545,9 +551,30 @@ TEST_F(PendingEditsWindow, RevertAsksWhenThereIsSomethingToLose)
     }
 }
 
-// Width and Height typed in an icon image's Properties size its canvas, one change each, or are refused
-// with the reason; the saved icon file, read back by its header, holds the size the pane shows.
-TEST_F(PendingEditsWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
+// Icons open in the bitmap editor, as the program ships.
+class PendingEditsIconWindow : public PendingEditsWindow {
+protected:
+    void SetUp() override
+    {
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionUndo_Initialize();
+        koAtelierBitmap_Initialize();
+        PendingEditsWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        PendingEditsWindow::TearDown();
+        koAtelierBitmap_Finalize();
+        koBitmapEditorActionUndo_Finalize();
+    }
+};
+
+// Width and Height typed in an icon image's Properties size its canvas, one change and one step of the
+// bitmap editor each, or are refused with the reason; undone and redone with the editor's keys, then
+// saved, the icon file read back by its header holds the size the pane shows.
+TEST_F(PendingEditsIconWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
 {
     {
         QFile file(Dir.filePath(QStringLiteral("app.ico")));
@@ -559,7 +586,9 @@ TEST_F(PendingEditsWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
     Settle();
     auto* icon = ItemOf<TIconResourceItem>();
     ASSERT_NE(icon, nullptr);
-    EditInWindow(*Form, icon);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, icon);
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
     ASSERT_EQ(icon->Width(), 16);
     struct {
         const char* Row;
@@ -584,8 +613,22 @@ TEST_F(PendingEditsWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
         EXPECT_EQ(Shown(QStringLiteral("Height")), QString::number(c.Height));
         EXPECT_EQ(Prompts->Errors.size(), c.Refused ? 1 : 0) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(changes.Count, c.Refused ? 0 : 1);
+        EXPECT_EQ(frame->Editor()->GetImageSize(), QPoint(c.Width, c.Height));
     }
     EXPECT_TRUE(Form->Dirty());
+    // The editor's Ctrl+Z and Ctrl+Y take the two sizes back and give them again, item and picture alike.
+    frame->Editor()->setFocus();
+    const struct {
+        int Key;
+        int Width, Height;
+    } steps[] = {{Qt::Key_Z, 32, 16}, {Qt::Key_Z, 16, 16}, {Qt::Key_Y, 32, 16}, {Qt::Key_Y, 32, 24}};
+    for (const auto& step : steps) {
+        Key(step.Key, Qt::ControlModifier);
+        EXPECT_EQ(icon->Width(), step.Width);
+        EXPECT_EQ(icon->Height(), step.Height);
+        EXPECT_EQ(frame->Editor()->GetImageSize(), QPoint(step.Width, step.Height));
+        EXPECT_EQ(Shown(QStringLiteral("Width")), QString::number(step.Width));
+    }
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(Form->Dirty());
     // The icon directory's first entry: width and height bytes after the six-byte header.
@@ -594,3 +637,4 @@ TEST_F(PendingEditsWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
     EXPECT_EQ(uint8_t(saved[6]), 32);
     EXPECT_EQ(uint8_t(saved[7]), 24);
 }
+
