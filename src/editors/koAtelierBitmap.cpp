@@ -1082,6 +1082,9 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     FPictureRead = FPictureInItem = PictureDigest();
     // The bytes the item keeps as read, shared rather than copied.
     FDataRead = TKeptBytes(item->DataBytes());
+    // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
+    // from elsewhere (a size typed in the Properties pane) rather than from the editor.
+    if (!item->Modified()) RememberCleanPicture(item);
 }
 
 size_t TFrameAtelierBitmap::PictureDigest() const

@@ -621,9 +621,13 @@ TEST_F(PendingEditsIconWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
     const struct {
         int Key;
         int Width, Height;
-    } steps[] = {{Qt::Key_Z, 32, 16}, {Qt::Key_Z, 16, 16}, {Qt::Key_Y, 32, 16}, {Qt::Key_Y, 32, 24}};
+        bool Marked; // undone to the icon as read, nothing is marked
+    } steps[] = {{Qt::Key_Z, 32, 16, true}, {Qt::Key_Z, 16, 16, false}, {Qt::Key_Y, 32, 16, true}, {Qt::Key_Y, 32, 24, true}};
     for (const auto& step : steps) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(step.Width).arg(step.Height).toStdString());
         Key(step.Key, Qt::ControlModifier);
+        EXPECT_EQ(Form->Dirty(), step.Marked);
+        EXPECT_EQ(icon->Modified(), step.Marked);
         EXPECT_EQ(icon->Width(), step.Width);
         EXPECT_EQ(icon->Height(), step.Height);
         EXPECT_EQ(frame->Editor()->GetImageSize(), QPoint(step.Width, step.Height));
