@@ -135,8 +135,11 @@ public:
         const int row = Index.row();
         const int column = Index.column();
         GuardedCall([&] {
-            // A refused key goes back to the one the row has.
-            if (!FGrid->SetEditText(row, column, text)) setEditorData(Editor, Index);
+            // A refused key goes back to the one the row has, and the person is told why.
+            if (!FGrid->SetEditText(row, column, text)) {
+                setEditorData(Editor, Index);
+                throw Exception(Format(QString::fromLatin1(SKeyTaken), {text}));
+            }
         });
     }
 

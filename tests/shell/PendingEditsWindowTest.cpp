@@ -386,12 +386,16 @@ TEST_F(PendingEditsWindow, RefusedValuesStopTheCommand)
     struct TWay {
         const char* Name;
         std::function<void()> Leave;
+        // A click in the tree takes the focus first: leaving the edit refuses the value and shows the
+        // value it had, and the click then goes on with nothing typed left to lose.
+        bool StaysOnItem = true;
     };
     const TWay ways[] = {
         {"Ctrl+S", [this] { Key(Qt::Key_S, Qt::ControlModifier); }},
         {"File > Save", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("&Save")); }},
         {"Alt+F4", [this] { Key(Qt::Key_F4, Qt::AltModifier); }},
         {"closing the window", [this] { Form->close(); }},
+        {"a click on another item in the tree", [this] { ClickNode(ItemOf<TMenuResourceItem>()); }, false},
     };
     for (const THolder& holder : holders)
         for (const TWay& way : ways) {
@@ -410,7 +414,7 @@ TEST_F(PendingEditsWindow, RefusedValuesStopTheCommand)
             EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(ReadFile(ModuleFile), ReadBack);
             EXPECT_TRUE(Form->isVisible());
-            EXPECT_EQ(Form->FrameAtelier()->SelectResourceItemValue(), shown);
+            if (way.StaysOnItem) EXPECT_EQ(Form->FrameAtelier()->SelectResourceItemValue(), shown);
             EXPECT_FALSE(Form->FrameAtelier()->HasPendingEdits());
             EXPECT_FALSE(Form->Dirty());
             EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
