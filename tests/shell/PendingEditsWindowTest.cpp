@@ -2,8 +2,10 @@
 // in the Properties pane, a cell of the strings editor, a value of the version editor and an accelerator
 // row in the pane. Each way of leaving (Ctrl+S, File > Save, Save as, closing the window, Exit, Revert,
 // another item in the tree) is checked against the file saved, read back as text, and the question
-// asked. A value that is refused stops the command with its reason. A double-click never changes what
-// a control or a menu item is, and Esc right after one gives back the value it stepped from.
+// asked. A value that is refused stops the command with its reason. Revert asks only when there is
+// something to lose. A double-click never changes what a control or a menu item is, and Esc right after
+// one gives back the value it stepped from. An icon image's Width and Height typed in the pane are
+// applied as a step of the bitmap editor, or refused with the reason.
 #include "DialogEditorWindowTesting.h"
 #include "../platform/IconFile.h"
 #include "../views/MenuTesting.h"
@@ -147,11 +149,6 @@ protected:
         IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
         return editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
     }
-    QPoint AtCell(QAbstractItemView* View, const QModelIndex& Index) const
-    {
-        return At(View->viewport(), View->visualRect(Index).center());
-    }
-
     // A command of the window's menu bar as a person picks it: a click on the menu's title, then one on
     // the entry in the menu that opens.
     void MenuCommand(const QString& Menu, const QString& Entry)
