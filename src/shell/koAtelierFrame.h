@@ -21,6 +21,7 @@
 
 class QMenu;
 class QAction;
+class QLineEdit;
 class QTimer;
 class QVBoxLayout;
 class QScrollArea;
@@ -211,6 +212,8 @@ private:
 
     // The editor and the Properties pane, when they hold in-place edits.
     std::vector<IPendingEdits*> PendingEditHolders() const;
+    // The in-place rename of a tree node with its node, when one is open; else nullptr.
+    QLineEdit* RenameEdit(TCustomTreeNodeResourceItem*& Node) const;
     void TreeCurrentChanged(QTreeWidgetItem* Current, QTreeWidgetItem* Previous);
     bool TreeChanging();
     void TreeChange(QTreeWidgetItem* Node);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
@@ -341,8 +342,20 @@ std::vector<IPendingEdits*> TFrameAtelier::PendingEditHolders() const
     return holders;
 }
 
+QLineEdit* TFrameAtelier::RenameEdit(TCustomTreeNodeResourceItem*& Node) const
+{
+    Node = nullptr;
+    if (!FTreeViewResources || !FTreeViewResources->IsEditingItem()) return nullptr;
+    const QModelIndex index = FTreeViewResources->currentIndex();
+    auto* edit = qobject_cast<QLineEdit*>(FTreeViewResources->indexWidget(index));
+    Node = dynamic_cast<TCustomTreeNodeResourceItem*>(FTreeViewResources->itemFromIndex(index));
+    return Node ? edit : nullptr;
+}
+
 bool TFrameAtelier::HasPendingEdits()
 {
+    TCustomTreeNodeResourceItem* node = nullptr;
+    if (const QLineEdit* edit = RenameEdit(node); edit && edit->text() != node->text(0)) return true;
     for (IPendingEdits* holder : PendingEditHolders())
         if (holder->HasPendingEdits()) return true;
     return false;
@@ -350,10 +363,27 @@ bool TFrameAtelier::HasPendingEdits()
 
 void TFrameAtelier::CommitPendingEdits()
 {
+    TCustomTreeNodeResourceItem* node = nullptr;
+    if (QLineEdit* edit = RenameEdit(node); edit && edit->text() != node->text(0)) {
+        // The rename closes as Enter closes it; a refused name leaves the node's text in the edit.
+        try {
+            RenameNode(node, edit->text());
+        } catch (...) {
+            edit->setText(node->text(0));
+            throw;
+        }
+        edit->setText(node->text(0));
+        Q_EMIT FTreeViewResources->itemDelegate()->closeEditor(edit, QAbstractItemDelegate::NoHint);
+    }
     for (IPendingEdits* holder : PendingEditHolders()) holder->CommitPendingEdits();
 }
 
 void TFrameAtelier::DiscardPendingEdits()
 {
+    TCustomTreeNodeResourceItem* node = nullptr;
+    if (QLineEdit* edit = RenameEdit(node)) {
+        edit->setText(node->text(0));
+        Q_EMIT FTreeViewResources->itemDelegate()->closeEditor(edit, QAbstractItemDelegate::NoHint);
+    }
     for (IPendingEdits* holder : PendingEditHolders()) holder->DiscardPendingEdits();
 }

@@ -232,6 +232,13 @@ protected:
         ASSERT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
         TypeOver(Text);
     }
+    void TypeNameInTree(const QString& Text)
+    {
+        ClickNode(Dialog(100));
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(Form->FrameAtelier()->TreeViewResources()->IsEditingItem());
+        TypeOver(Text);
+    }
     // The accelerators open in their collection editor from the pane; the entry chosen there shows its
     // rows in the pane.
     void TypeAcceleratorShortcut(const QString& Text)
@@ -294,6 +301,8 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
          "VALUE \"CompanyName\", \"SaveMe\"", "VALUE \"CompanyName\", \"Old Company\""},
         {"an accelerator row in the pane", [this] { TypeAcceleratorShortcut(QStringLiteral("Ctrl+B")); },
          "// Ctrl+B", "// Ctrl+A"},
+        {"a resource's name in the tree", [this] { TypeNameInTree(QStringLiteral("SAVEME")); }, "SAVEME DIALOGEX",
+         "100 DIALOGEX"},
     };
     struct TWay {
         const char* Name;
