@@ -65,6 +65,11 @@ BEGIN
     1 "first"
     2 "second"
 END
+STRINGTABLE
+LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
+BEGIN
+    1 "erste"
+END
 1 VERSIONINFO
 FILEVERSION 1,0,0,0
 PRODUCTVERSION 1,0,0,0
@@ -367,6 +372,29 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
                 EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             }
         }
+}
+
+// A click on another language variant's button shows another item: the string typed for the one shown
+// is committed first, and Ctrl+S then writes it.
+TEST_F(PendingEditsWindow, TypedStringIsCommittedBeforeAnotherVariantShows)
+{
+    TypeStringCell(2, QStringLiteral("SaveMe"));
+    ASSERT_TRUE(Form->FrameAtelier()->HasPendingEdits());
+    TCustomResourceItem* german = nullptr;
+    for (TCustomResourceItem* item : *Form->FrameAtelier()->ResourceModule()->Items())
+        if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == TLanguageID(0x0407)) german = item;
+    ASSERT_NE(german, nullptr);
+    const TResourceButtonList& buttons = Form->FrameAtelier()->ChildButtons();
+    const int index = buttons.IndexOfItem(german);
+    ASSERT_GE(index, 0);
+    Click(buttons[index], buttons[index]->rect().center());
+    EXPECT_EQ(Form->FrameAtelier()->SelectResourceItemValue(), german);
+    EXPECT_TRUE(Form->Dirty());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = ReadFile(ModuleFile);
+    EXPECT_TRUE(saved.contains("\"SaveMe\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\"erste\""));
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // A typed value that is refused stops the command that would commit it: its reason is shown once,
