@@ -62,6 +62,8 @@ const char* const SScriptWrittenAnew =
     "The resource script \"%s\" is written anew from its resources: comments, layout and whatever the compiler "
     "skipped (such as resources inside #if blocks that were not compiled) are not kept. Each file the save "
     "replaces is copied to a \".backup\" file first.\rDo you wish to save?";
+const char* const SRevertChanges =
+    "Discard every change made since \"%s\" was read or saved, and read it again?";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
@@ -580,7 +582,8 @@ QWidget* TFormMain::PropertiesPane() const { return FPanelPropertyInspector; }
 
 void TFormMain::UpdateActions()
 {
-    Action("ActionFileRevert")->setEnabled(FDirty && !FFilename.isEmpty());
+    // A value typed and not yet committed is a change that Revert would discard as well.
+    Action("ActionFileRevert")->setEnabled((FDirty || (FFrameAtelier && FFrameAtelier->HasPendingEdits())) && !FFilename.isEmpty());
     Action("ActionFileSave")->setEnabled(FFilename.isEmpty() || FCanSave);
     Action("ActionMessagesCopy")->setEnabled(FListViewMessages->selectionModel()->hasSelection());
     bool canTrack = false;
@@ -736,6 +739,8 @@ void TFormMain::SetClock(const TMillisecondClock& Clock)
 
 bool TFormMain::CheckSave()
 {
+    // What was typed and not yet left is part of the module the question is about.
+    FFrameAtelier->CommitPendingEdits();
     if (!FDirty) return true;
     switch (FPrompts->Confirm(this, Str(SSaveChanges))) {
     case IMainFormPrompts::paYes:
@@ -828,7 +833,16 @@ void TFormMain::OpenFile()
     FSettingsFolder->SetLastFolder(ExtractFilePath(state.FileName));
 }
 
-void TFormMain::Revert() { LoadFile(FFilename); }
+void TFormMain::Revert()
+{
+    // Reading the file again throws away what the person did since; an editor without undo keeps no
+    // other copy of it. Asked only when there is something to lose; Cancel is the default.
+    const TCustomResourceModule* module = FFrameAtelier->ResourceModule();
+    if (FDirty || FFrameAtelier->HasPendingEdits() || (module && module->Modified()))
+        if (!FPrompts->Warning(this, Format(SRevertChanges, {ExtractFileName(FFilename)}), false)) return;
+    FFrameAtelier->DiscardPendingEdits();
+    LoadFile(FFilename);
+}
 
 bool TFormMain::CanOpenModule(const QString& FileName)
 {
@@ -840,6 +854,9 @@ bool TFormMain::CanOpenModule(const QString& FileName)
 
 bool TFormMain::SaveFile(bool SaveAs)
 {
+    // The file holds what the window shows, values typed and not yet left included; a refused value
+    // stops the save with its reason.
+    FFrameAtelier->CommitPendingEdits();
     QString name = FFilename;
     // The encoding chosen for this write counts only once the file is written, as the name does.
     const QString previousEncoding = FFrameAtelier->ResourceModule()->Encoding();

@@ -316,6 +316,13 @@ public:
     QStringList EditorValues();
     TRunTimeCustomObjectInspector* Inspector() const { return FInspector; }
     void CycleValue();
+    // Typed text that differs from the text shown before typing and is not committed yet.
+    bool Pending() const;
+    // Commits pending text as leaving the edit does; a refusal puts the text shown before typing back,
+    // focuses the edit and raises.
+    void CommitPending();
+    // Puts the text shown before typing back.
+    void DiscardPending();
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
@@ -341,6 +348,12 @@ private:
     // Selects the whole text with the caret at its start, so a value wider than the edit shows its start.
     void SelectWhole();
     void DropEditor();
+    // A double-click steps the value to the next of its list only where that is plainly seen and
+    // harmless: not for a value that says what the object is (declared beside the property as
+    // Q_CLASSINFO("nocycle:<Name>", why)).
+    bool CyclesOnDoubleClick(TRunTimePropertyEditor* Editor) const;
+    // Escape right after a double-click stepped a value puts the value before it back.
+    bool UndoCycle();
 
     TRunTimeCustomObjectInspector* FInspector;
     bool FCreating = false;
@@ -353,6 +366,9 @@ private:
     QString FSearchString;
     QString FOffer;
     QString FOldText;
+    // The row and value a double-click stepped from, until another key or the next row.
+    QString FCycledRow;
+    QString FCycledFrom;
 };
 
 // The drop-down or ellipsis button at the right end of the in-place edit.

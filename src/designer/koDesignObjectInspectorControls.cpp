@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool IsReadOnlyEditor(TRunTimePropertyEditor* Editor) { return Editor->GetAttributes().Contains(paReadOnly); }
@@ -104,6 +105,8 @@ void TRunTimeObjectInspectorEdit::SetPropertyEditor(std::shared_ptr<TRunTimeProp
     }
     FPropertyEditor = std::move(Value);
     TRunTimePropertyEditor* editor = FPropertyEditor.get();
+    // The rows are made anew after a value changes: the stepped row is the same row again.
+    if (editor && editor->Prop(0) && editor->Prop(0)->FullName() != FCycledRow) FCycledRow.clear();
     if (!editor || FDestroying) {
         // Without an editor the edit would stand over another row's value: it goes.
         FCreating = false;
@@ -209,6 +212,7 @@ void TRunTimeObjectInspectorEdit::CommitText()
 
 void TRunTimeObjectInspectorEdit::TextEdited(const QString&)
 {
+    FCycledRow.clear();
     if (FCreating || !FPropertyEditor || !FPropertyEditor->GetAttributes().Contains(paAutoUpdate)) return;
     FAutoUpdating = true;
     try {
@@ -235,6 +239,66 @@ void TRunTimeObjectInspectorEdit::CycleValue()
         }
     const QString next = (index < 0 || index == values.size() - 1) ? values.first() : values[index + 1];
     editor->SetValue(next);
+}
+
+bool TRunTimeObjectInspectorEdit::CyclesOnDoubleClick(TRunTimePropertyEditor* Editor) const
+{
+    if (!Editor->GetAttributes().Contains(paValueList) || !Editor->ListedValuesOnly()) return false;
+    for (int i = 0; i < Editor->PropCount(); ++i) {
+        const TRunTimeProperty* property = Editor->Prop(i);
+        if (!property || !property->PropInfo()) continue;
+        const QByteArray key = "nocycle:" + property->PropInfo()->Name.toLatin1();
+        const QObject* instance = property->Instance();
+        const QMetaObject* meta = instance ? instance->metaObject() : property->PropInfo()->Property.enclosingMetaObject();
+        if (meta && meta->indexOfClassInfo(key.constData()) >= 0) return false;
+    }
+    return true;
+}
+
+bool TRunTimeObjectInspectorEdit::UndoCycle()
+{
+    if (FCycledRow.isEmpty()) return false;
+    const QString row = std::exchange(FCycledRow, QString());
+    const std::shared_ptr<TRunTimePropertyEditor> keep = FPropertyEditor;
+    if (!keep || !keep->Prop(0) || keep->Prop(0)->FullName() != row) return false;
+    keep->SetValue(FCycledFrom);
+    if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
+    setText(FOldText);
+    FSearchString.clear();
+    FOffer.clear();
+    SelectWhole();
+    return true;
+}
+
+bool TRunTimeObjectInspectorEdit::Pending() const
+{
+    if (!FPropertyEditor || FDestroying || isReadOnly() || IsReadOnlyEditor(FPropertyEditor.get())) return false;
+    return text() != FOldText;
+}
+
+void TRunTimeObjectInspectorEdit::CommitPending()
+{
+    if (!Pending()) return;
+    SettleOffer();
+    if (text() == FOldText) return;
+    try {
+        CommitText();
+    } catch (...) {
+        setText(FOldText);
+        SelectWhole();
+        if (isVisible() && isEnabled()) setFocus();
+        throw;
+    }
+    if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
+}
+
+void TRunTimeObjectInspectorEdit::DiscardPending()
+{
+    if (!Pending()) return;
+    setText(FOldText);
+    FSearchString.clear();
+    FOffer.clear();
+    SelectWhole();
 }
 
 void TRunTimeObjectInspectorEdit::ShowDropDownList(const QString& AText)
@@ -314,6 +378,12 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
             Event->accept();
             // The key press may not follow (a designer that holds the keyboard takes it): Esc acts here.
             if (key->key() == Qt::Key_Escape && !(FDropDownList && FDropDownList->isVisible())) {
+                try {
+                    if (UndoCycle()) return true;
+                } catch (...) {
+                    HandleEventException();
+                    return true;
+                }
                 setText(FOldText);
                 FSearchString.clear();
                 FOffer.clear();
@@ -351,6 +421,8 @@ void TRunTimeObjectInspectorEdit::focusOutEvent(QFocusEvent* Event)
     // The drop-down list takes the focus while it is shown; that is not leaving.
     if (Event->reason() == Qt::PopupFocusReason || !FPropertyEditor || FDestroying) return;
     if (Event->reason() == Qt::ActiveWindowFocusReason) return;
+    // Esc undoes a stepped value only right after the double-click, not once the person went elsewhere.
+    FCycledRow.clear();
     if (IsReadOnlyEditor(FPropertyEditor.get()) || text() == FOldText) return;
     try {
         CommitText();
@@ -427,6 +499,8 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
     }
     const bool listShown = FDropDownList && FDropDownList->isVisible();
     int key = Event->key();
+    const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    if (key != Qt::Key_Escape && !modifierOnly) FCycledRow.clear();
     const Qt::KeyboardModifiers shift = Event->modifiers();
     auto moveList = [&](int row) {
         if (FDropDownList->count() == 0) return;
@@ -458,7 +532,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         return;
     case Qt::Key_Escape:
         if (listShown) HideDropDownList(false);
-        else {
+        else if (!UndoCycle()) {
             setText(FOldText);
             FSearchString.clear();
             FOffer.clear();
@@ -555,8 +629,14 @@ void TRunTimeObjectInspectorEdit::mouseDoubleClickEvent(QMouseEvent* Event)
         // Only an enumeration steps to its next value: on a list of symbols or shortcuts, where any
         // text may be typed, a double click selects the word as in any edit and changes nothing.
         if (attributes.Contains(paDialog)) editor->Edit();
-        else if (attributes.Contains(paValueList) && editor->ListedValuesOnly()) CycleValue();
-        else QLineEdit::mouseDoubleClickEvent(Event);
+        else if (CyclesOnDoubleClick(editor)) {
+            const QString row = editor->Prop(0) ? editor->Prop(0)->FullName() : QString();
+            const QString before = editor->GetVisualValue();
+            CycleValue();
+            FCycledRow = row;
+            FCycledFrom = before;
+        } else
+            QLineEdit::mouseDoubleClickEvent(Event);
     } catch (...) {
         HandleEventException();
     }

@@ -864,7 +864,19 @@ void TToolGroupButton::paintEvent(QPaintEvent*)
 void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving && FEditor) LoadFromItem(false);
+    if (!Item || Item != ResourceItem() || Notification != rnChanged || FSaving || !FEditor) return;
+    // A size given elsewhere (typed in the Properties pane) is one step of the editor's history, so that
+    // Ctrl+Z here takes it back as it takes back the editor's own size commands.
+    auto* graphic = dynamic_cast<TCustomGraphicResourceItem*>(Item);
+    const QPoint shown = FEditor->GetImageSize();
+    if (graphic && FEditor->GetLayers()->GetCount() > 0 && (graphic->Width() != shown.x() || graphic->Height() != shown.y())) {
+        FEditor->BeginUpdate();
+        TFinally end([this] { FEditor->EndUpdate(true); });
+        FEditor->Changed(tr("Image size"));
+        LoadFromItem(false);
+        return;
+    }
+    LoadFromItem(false);
 }
 
 void TFrameAtelierBitmap::EditorChanged()
@@ -1070,6 +1082,9 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     FPictureRead = FPictureInItem = PictureDigest();
     // The bytes the item keeps as read, shared rather than copied.
     FDataRead = TKeptBytes(item->DataBytes());
+    // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
+    // from elsewhere (a size typed in the Properties pane) rather than from the editor.
+    if (!item->Modified()) RememberCleanPicture(item);
 }
 
 size_t TFrameAtelierBitmap::PictureDigest() const

@@ -702,6 +702,17 @@ void TFrameAtelierStrings::EditTextButtonClick(TListViewEdit* Edit)
     if (form.Execute() && guard) guard->setText(form.Text());
 }
 
+void TFrameAtelierStrings::CommitPendingEdits()
+{
+    // A refused text raises out of the end of the edit; the cell keeps the string's value.
+    if (ListViewStrings->EditPending()) ListViewStrings->EndEdit(true);
+}
+
+void TFrameAtelierStrings::DiscardPendingEdits()
+{
+    if (ListViewStrings->EditPending()) ListViewStrings->EndEdit(false);
+}
+
 void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Accept)
 {
     if (FEditRow < 0) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/koAtelier.h"
+#include "shell/PendingEdits.h"
 #include "shell/koListView.h"
 
 #include <QCollator>
@@ -68,6 +69,8 @@ public:
     void SetSelected(int Row);
 
     const IListViewEditorPtr& Editor() const { return FEditor.Editor(); }
+    // A cell is being edited and its text was changed.
+    bool EditPending() const { return FEditor.Pending(); }
     // Starts editing the cell under X (viewport coordinates) of the row, or the given column.
     bool EditAt(int Row, int X);
     bool EditColumn(int Row, int Column);
@@ -119,7 +122,7 @@ private:
     QPoint FClickPos;
 };
 
-class TFrameAtelierStrings : public TCustomResourceItemEditor {
+class TFrameAtelierStrings : public TCustomResourceItemEditor, public IPendingEdits {
     Q_OBJECT
 
 public:
@@ -131,6 +134,11 @@ public:
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     TCustomStringResourceItem* GetResourceItem() const;
+
+    // IPendingEdits: the cell being edited.
+    bool HasPendingEdits() override { return ListViewStrings->EditPending(); }
+    void CommitPendingEdits() override;
+    void DiscardPendingEdits() override;
 
     // Column clicks give 1, 2 or 3; the same column again reverses the order.
     void SetSortColumn(int Column);

@@ -30,6 +30,7 @@ namespace {
 const char* const SVersionEditorCaption = "VersionInfo";
 const char* const SSorry = "Sorry";
 const char* const SNotImplemented = "Not implemented";
+const char* const SKeyTaken = "Another row is named \"%s\" already: each name is used once.";
 
 enum TFileInfoRow { rowFileVersion, rowProductVersion, rowOSHost, rowOSShell, rowFileType, rowFileSubType };
 const char* const FileInfoKeys[] = {"File Version", "Product Version", "OS Host", "OS Shell", "File Type",
@@ -54,6 +55,14 @@ bool ReadNumber(const QString& Text, uint32_t& Value)
     if (!ok || value < INT32_MIN || value > int64_t(UINT32_MAX)) return false;
     Value = uint32_t(value);
     return true;
+}
+
+// The text an in-place editor of a cell holds; empty for another kind of editor.
+QString EditorText(const QWidget* Editor)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(Editor)) return combo->currentText();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(Editor)) return edit->text();
+    return {};
 }
 
 // A name of the table, else the number's bits from Shift, eight of them; no number reads as 0.
@@ -126,8 +135,11 @@ public:
         const int row = Index.row();
         const int column = Index.column();
         GuardedCall([&] {
-            // A refused key goes back to the one the row has.
-            if (!FGrid->SetEditText(row, column, text)) setEditorData(Editor, Index);
+            // A refused key goes back to the one the row has, and the person is told why.
+            if (!FGrid->SetEditText(row, column, text)) {
+                setEditorData(Editor, Index);
+                throw Exception(Format(QString::fromLatin1(SKeyTaken), {text}));
+            }
         });
     }
 
@@ -287,6 +299,47 @@ bool TValueListEditor::SetEditText(int Row, int Column, const QString& Text)
     }
     if (OnStringsChange) OnStringsChange();
     return true;
+}
+
+QWidget* TValueListEditor::CellEditor() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || state() != QAbstractItemView::EditingState) return nullptr;
+    QWidget* editor = indexWidget(index);
+    return qobject_cast<QLineEdit*>(editor) || qobject_cast<QComboBox*>(editor) ? editor : nullptr;
+}
+
+bool TValueListEditor::EditPending() const
+{
+    const QWidget* editor = CellEditor();
+    return editor && EditorText(editor) != currentIndex().data(Qt::DisplayRole).toString();
+}
+
+void TValueListEditor::CommitEdit()
+{
+    if (!EditPending()) return;
+    QWidget* editor = CellEditor();
+    const QModelIndex index = currentIndex();
+    const QString text = EditorText(editor);
+    QTableWidgetItem* cell = item(index.row(), index.column());
+    const QString before = cell ? cell->text() : QString();
+    bool taken = false;
+    try {
+        taken = SetEditText(index.row(), index.column(), text);
+    } catch (...) {
+        // The cell shows what the item kept, and so does the editor.
+        if (cell && cell->text() != before) cell->setText(before);
+        itemDelegate()->setEditorData(editor, index);
+        throw;
+    }
+    // The editor shows what the cell kept (a value read as another shows as read).
+    itemDelegate()->setEditorData(editor, index);
+    if (!taken) throw Exception(Format(QString::fromLatin1(SKeyTaken), {text}));
+}
+
+void TValueListEditor::DiscardEdit()
+{
+    if (QWidget* editor = CellEditor()) itemDelegate()->setEditorData(editor, currentIndex());
 }
 
 void TValueListEditor::keyPressEvent(QKeyEvent* Event)
@@ -557,6 +610,23 @@ void TFrameAtelierVersion::ShowStrings()
         const TVersionInfoString* string = strings->Items(i);
         if (string->Translation() == FTranslation) ValueListEditorStrings->SetValue(string->Key(), string->Value());
     }
+}
+
+bool TFrameAtelierVersion::HasPendingEdits()
+{
+    return ValueListEditorFileInfo->EditPending() || ValueListEditorStrings->EditPending();
+}
+
+void TFrameAtelierVersion::CommitPendingEdits()
+{
+    ValueListEditorFileInfo->CommitEdit();
+    ValueListEditorStrings->CommitEdit();
+}
+
+void TFrameAtelierVersion::DiscardPendingEdits()
+{
+    ValueListEditorFileInfo->DiscardEdit();
+    ValueListEditorStrings->DiscardEdit();
 }
 
 void TFrameAtelierVersion::UpdateActions()

@@ -2,6 +2,7 @@
 // translation at a time, each edit written into the item at once.
 #pragma once
 
+#include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 
 #include <QTableWidget>
@@ -45,6 +46,13 @@ public:
     // What a person typing into a cell does: the new text of the key (Column 0) or value (Column 1) cell.
     // A key that another row has already is refused (false) and the cell keeps its key.
     bool SetEditText(int Row, int Column, const QString& Text);
+    // The cell being edited holds text that differs from the cell's.
+    bool EditPending() const;
+    // Puts the edited text into its cell as leaving the cell does. A refusal (a key another row has, a
+    // value the item does not take) puts the cell's text back into the editor and raises.
+    void CommitEdit();
+    // Puts the cell's text back into the editor.
+    void DiscardEdit();
 
     // A value typed into a row.
     std::function<void(int Row, const QString& Text)> OnSetEditText;
@@ -59,11 +67,13 @@ protected:
     QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
 
 private:
+    // The open editor of the current cell; nullptr when none.
+    QWidget* CellEditor() const;
     bool FKeysEditable;
     QList<QStringList> FPickLists;
 };
 
-class TFrameAtelierVersion : public TCustomResourceItemEditor {
+class TFrameAtelierVersion : public TCustomResourceItemEditor, public IPendingEdits {
     Q_OBJECT
 
 public:
@@ -78,6 +88,11 @@ public:
     // The translation whose strings are shown (0 when the item has none and no strings).
     uint32_t Translation() const { return FTranslation; }
     bool HasTranslations() const { return FHasTranslations; }
+
+    // IPendingEdits: the cells being edited in both lists.
+    bool HasPendingEdits() override;
+    void CommitPendingEdits() override;
+    void DiscardPendingEdits() override;
 
     // How the frame tells the person something (caption, text); a message box when unset.
     std::function<void(const QString& Caption, const QString& Text)> OnMessage;

@@ -271,6 +271,7 @@ class TDialogResourceItemControl : public TResourceItemItem<TDialogResourceItem>
     // (IsControlClassStored, IsControlClassNameStored).
     Q_PROPERTY(DialogTypes::TResourceDialogControlClass ControlClass READ ControlClass WRITE SetControlClass)
     Q_CLASSINFO("default:ControlClass", "ccCustom")
+    Q_CLASSINFO("nocycle:ControlClass", "what the control is")
     Q_PROPERTY(QString ControlClassName READ ControlClassName WRITE SetControlClassName)
     Q_PROPERTY(DialogTypes::TControlWindowStyle WindowStyle READ WindowStyle WRITE SetWindowStyle)
     Q_PROPERTY(DialogTypes::TWindowExStyle WindowExStyle READ WindowExStyle WRITE SetWindowExStyle)

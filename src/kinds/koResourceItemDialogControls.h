@@ -59,6 +59,7 @@ public:
 class TDialogControlButtonProperties : public TDialogControlStyleProperties {
     Q_OBJECT
     Q_PROPERTY(TButtonControlKind Kind READ Kind WRITE SetKind)
+    Q_CLASSINFO("nocycle:Kind", "what the button is")
     Q_PROPERTY(TButtonControlStyle Style READ Style WRITE SetStyle)
 
 public:
@@ -90,6 +91,7 @@ public:
 class TDialogControlStaticProperties : public TDialogControlStyleProperties {
     Q_OBJECT
     Q_PROPERTY(TStaticControlKind Kind READ Kind WRITE SetKind)
+    Q_CLASSINFO("nocycle:Kind", "what the static control shows")
     Q_PROPERTY(TStaticControlStyle Style READ Style WRITE SetStyle)
 
 public:
@@ -151,6 +153,7 @@ public:
 class TDialogControlComboboxProperties : public TDialogControlStyleProperties {
     Q_OBJECT
     Q_PROPERTY(TComboBoxControlKind Kind READ Kind WRITE SetKind)
+    Q_CLASSINFO("nocycle:Kind", "what the combo box is")
     Q_PROPERTY(TComboBoxControlStyle Style READ Style WRITE SetStyle)
 
 public:

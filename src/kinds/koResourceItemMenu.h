@@ -43,6 +43,7 @@ class TResourceMenuItem : public TResourceItemItem<TMenuResourceItem>, public IR
     Q_PROPERTY(bool Default READ Default WRITE SetDefault)
     Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
     Q_PROPERTY(bool Separator READ Separator WRITE SetSeparator)
+    Q_CLASSINFO("nocycle:Separator", "a separator loses its caption")
     Q_PROPERTY(TMenuBreak Break READ Break WRITE SetBreak)
     Q_PROPERTY(TResourceMenuItems* Items READ Items)
 
@@ -144,6 +145,7 @@ class TMenuResourceItem : public TResourceItem {
     Q_OBJECT
     RESOURCE_ITEM_CLASS(TMenuResourceItem, TResourceItem)
     Q_PROPERTY(bool Extended READ Extended WRITE SetExtended)
+    Q_CLASSINFO("nocycle:Extended", "the form the menu is written in")
     Q_PROPERTY(TResourceMenuItems* Items READ Items)
     Q_PROPERTY(uint32_t HelpID READ HelpID WRITE SetHelpID)
 

@@ -21,6 +21,7 @@
 
 class QMenu;
 class QAction;
+class QLineEdit;
 class QTimer;
 class QVBoxLayout;
 class QScrollArea;
@@ -32,6 +33,7 @@ class TResourceSymbol;
 class TCustomResourceModule;
 class TFrameViewEditHandlerError;
 class IRecall;
+class IPendingEdits;
 
 class TDockForm;
 class QMainWindow;
@@ -106,6 +108,12 @@ public:
     void Deactivate();
     // Offers a key to the editor's actions, then to the view's; true when one took it.
     bool IsShortCut(QKeyEvent* Event);
+    // The values typed into the in-place edits of the editor and of the Properties pane and not yet
+    // committed (see IPendingEdits): whether there are any, committing them (a refusal raises) and
+    // dropping them.
+    bool HasPendingEdits();
+    void CommitPendingEdits();
+    void DiscardPendingEdits();
     // Puts a pending node selection into effect (the debounce timer's handler).
     void TimerSelectTimer();
     bool SelectPending() const;
@@ -202,6 +210,10 @@ private:
     void ForgetItem(TCustomResourceItem* Item);
     void UpdateNodeMark(TCustomResourceItem* Item);
 
+    // The editor and the Properties pane, when they hold in-place edits.
+    std::vector<IPendingEdits*> PendingEditHolders() const;
+    // The in-place rename of a tree node with its node, when one is open; else nullptr.
+    QLineEdit* RenameEdit(TCustomTreeNodeResourceItem*& Node) const;
     void TreeCurrentChanged(QTreeWidgetItem* Current, QTreeWidgetItem* Previous);
     bool TreeChanging();
     void TreeChange(QTreeWidgetItem* Node);

@@ -299,12 +299,25 @@ void TFrameAtelier::SetFrameButtonCaption(TResourceItemButton* Button)
 
 void TFrameAtelier::VariantButtonClick(TResourceItemButton* Button)
 {
+    // A value typed for the shown variant is committed first; a refused one keeps it shown.
+    try {
+        CommitPendingEdits();
+    } catch (...) {
+        if (TResourceItemButton* shown = ButtonOfItem(FChildButtons, FChildResourceItem)) shown->setChecked(true);
+        throw;
+    }
     SelectChild(Button->ResourceItem());
     Button->setChecked(true);
 }
 
 void TFrameAtelier::FrameButtonClick(TResourceItemButton* Button)
 {
+    try {
+        CommitPendingEdits();
+    } catch (...) {
+        if (TResourceItemButton* shown = ButtonOfItem(FFrameButtons, FFrameResourceItem)) shown->setChecked(true);
+        throw;
+    }
     Button->setChecked(true);
     SelectFrame(Button->ResourceItem());
 }

@@ -1,5 +1,6 @@
 #include "koAtelierFrame.h"
 
+#include "PendingEdits.h"
 #include "koDockForm.h"
 #include "koScrollBox.h"
 #include "koSplitter.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
@@ -326,4 +328,62 @@ void TFrameAtelier::SetInspectItem(TCustomResourceItem* Item)
 void TFrameAtelier::Deactivate()
 {
     if (FPropertyInspector) FPropertyInspector->RemoveInstance(nullptr);
+}
+
+// Values typed and not yet committed
+
+std::vector<IPendingEdits*> TFrameAtelier::PendingEditHolders() const
+{
+    std::vector<IPendingEdits*> holders;
+    if (auto* editor = dynamic_cast<IPendingEdits*>(FResourceItemEditor.get())) holders.push_back(editor);
+    // The pane stays bound to what an editor showed in it after the tree let go of the item.
+    IAtelierPropertyInspector* pane = FPropertyInspector ? FPropertyInspector : GetItemPropertyInspector(nullptr);
+    if (auto* inspector = dynamic_cast<IPendingEdits*>(pane)) holders.push_back(inspector);
+    return holders;
+}
+
+QLineEdit* TFrameAtelier::RenameEdit(TCustomTreeNodeResourceItem*& Node) const
+{
+    Node = nullptr;
+    if (!FTreeViewResources || !FTreeViewResources->IsEditingItem()) return nullptr;
+    const QModelIndex index = FTreeViewResources->currentIndex();
+    auto* edit = qobject_cast<QLineEdit*>(FTreeViewResources->indexWidget(index));
+    Node = dynamic_cast<TCustomTreeNodeResourceItem*>(FTreeViewResources->itemFromIndex(index));
+    return Node ? edit : nullptr;
+}
+
+bool TFrameAtelier::HasPendingEdits()
+{
+    TCustomTreeNodeResourceItem* node = nullptr;
+    if (const QLineEdit* edit = RenameEdit(node); edit && edit->text() != node->text(0)) return true;
+    for (IPendingEdits* holder : PendingEditHolders())
+        if (holder->HasPendingEdits()) return true;
+    return false;
+}
+
+void TFrameAtelier::CommitPendingEdits()
+{
+    TCustomTreeNodeResourceItem* node = nullptr;
+    if (QLineEdit* edit = RenameEdit(node); edit && edit->text() != node->text(0)) {
+        // The rename closes as Enter closes it; a refused name leaves the node's text in the edit.
+        try {
+            RenameNode(node, edit->text());
+        } catch (...) {
+            edit->setText(node->text(0));
+            throw;
+        }
+        edit->setText(node->text(0));
+        Q_EMIT FTreeViewResources->itemDelegate()->closeEditor(edit, QAbstractItemDelegate::NoHint);
+    }
+    for (IPendingEdits* holder : PendingEditHolders()) holder->CommitPendingEdits();
+}
+
+void TFrameAtelier::DiscardPendingEdits()
+{
+    TCustomTreeNodeResourceItem* node = nullptr;
+    if (QLineEdit* edit = RenameEdit(node)) {
+        edit->setText(node->text(0));
+        Q_EMIT FTreeViewResources->itemDelegate()->closeEditor(edit, QAbstractItemDelegate::NoHint);
+    }
+    for (IPendingEdits* holder : PendingEditHolders()) holder->DiscardPendingEdits();
 }

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <exception>
 
 namespace {
 const char* const SProcessing = "Processing";
@@ -544,10 +545,23 @@ void TFrameAtelier::TreeCurrentChanged(QTreeWidgetItem* Current, QTreeWidgetItem
 {
     if (FRevertingSelection) return;
     if (Current != FCurrentNode) {
-        if (!TreeChanging()) {
-            FRevertingSelection = true;
-            TFinally done([this] { FRevertingSelection = false; });
-            FTreeViewResources->setCurrentItem(FCurrentNode);
+        // A value typed for the shown item is committed before another item shows; a refused one keeps
+        // the item shown, and its reason goes on to be shown.
+        std::exception_ptr refusal;
+        bool changing = false;
+        try {
+            CommitPendingEdits();
+            changing = TreeChanging();
+        } catch (...) {
+            refusal = std::current_exception();
+        }
+        if (!changing) {
+            {
+                FRevertingSelection = true;
+                TFinally done([this] { FRevertingSelection = false; });
+                FTreeViewResources->setCurrentItem(FCurrentNode);
+            }
+            if (refusal) std::rethrow_exception(refusal);
             return;
         }
     }

@@ -116,6 +116,7 @@ void TListViewEditorSlot::Open(QAbstractItemView* View, IListViewEditorPtr Edito
     Editor->SetBounds(TextRect);
     Editor->SetCaret(X - TextRect.left());
     FEditor = Editor;
+    FOpenText = Editor->GetText();
     Editor->SetActive(true);
     Editor->SetHost(FHost);
 }

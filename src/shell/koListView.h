@@ -58,6 +58,8 @@ public:
     // Puts Editor (a plain edit when null) over TextRect, the cell's text rectangle in View's viewport,
     // with Text and the caret under X, and makes it the slot's.
     void Open(QAbstractItemView* View, IListViewEditorPtr Editor, const QString& Text, QRect TextRect, int X);
+    // An editor is open whose text differs from the one it was opened with.
+    bool Pending() const { return FEditor && FEditor->GetText() != FOpenText; }
     void Forget();
     // Ends the editor's edit (it reports to the host while still the slot's) and forgets it.
     void End(bool Accept);
@@ -67,6 +69,7 @@ public:
 private:
     IListViewEditorHost* FHost;
     IListViewEditorPtr FEditor;
+    QString FOpenText;
 };
 
 class TListView : public QTreeWidget, public IListViewEditorHost
@@ -86,6 +89,8 @@ public:
     ~TListView() override;
 
     const IListViewEditorPtr& Editor() const { return FEditor.Editor(); }
+    // A cell is being edited and its text was changed.
+    bool EditPending() const { return FEditor.Pending(); }
 
     bool EditItem(QTreeWidgetItem* Item);
     bool EditAt(QTreeWidgetItem* Item, int X);

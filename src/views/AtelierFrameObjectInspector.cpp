@@ -190,6 +190,21 @@ void TFramePropertyInspector::Activate()
     QMetaObject::invokeMethod(this, [this] { FocusInspector(); }, Qt::QueuedConnection);
 }
 
+bool TFramePropertyInspector::HasPendingEdits()
+{
+    return FInspector && FInspector->Editor() && FInspector->Editor()->Pending();
+}
+
+void TFramePropertyInspector::CommitPendingEdits()
+{
+    if (FInspector && FInspector->Editor()) FInspector->Editor()->CommitPending();
+}
+
+void TFramePropertyInspector::DiscardPendingEdits()
+{
+    if (FInspector && FInspector->Editor()) FInspector->Editor()->DiscardPending();
+}
+
 int TFramePropertyInspector::AddRef()
 {
     ++FRefCount;

@@ -5,6 +5,7 @@
 
 #include "model/koResourcesItem.h"
 #include "model/koResourcesModule.h"
+#include "shell/PendingEdits.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,7 +31,7 @@ private:
     TFramePropertyInspector* FFramePropertyInspector;
 };
 
-class TFramePropertyInspector : public QWidget, public IAtelierPropertyInspector {
+class TFramePropertyInspector : public QWidget, public IAtelierPropertyInspector, public IPendingEdits {
     Q_OBJECT
 
 public:
@@ -43,6 +44,11 @@ public:
     void AddInstance(QObject* AInstance, bool Exclusive) override;
     void RemoveInstance(QObject* AInstance) override;
     void Activate() override;
+
+    // IPendingEdits: the text typed into the value of the selected row.
+    bool HasPendingEdits() override;
+    void CommitPendingEdits() override;
+    void DiscardPendingEdits() override;
 
     // Counted references of holders; dropping the last one unbinds the pane (the frame itself lives on).
     int AddRef();

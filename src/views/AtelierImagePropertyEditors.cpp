@@ -2,11 +2,13 @@
 
 #include "designer/koDesignInterface.h"
 #include "kinds/koResourceItemImage.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
 namespace {
 const char* const SColorDepthBits = "%d bits";
+const char* const SImageSizeFixed = "The %s of this picture cannot be changed here.";
 
 QString DepthText(int Depth) { return Format(QString::fromLatin1(SColorDepthBits), {Depth}); }
 
@@ -40,18 +42,36 @@ void TResourceItemColorDepthProperty::SetValue(const QString& Value)
     if (TryStrToInt(Value, number) && supported.Contains(number & 0xFF)) SetOrdValue(number & 0xFF);
 }
 
+bool TResourceItemImageSizeProperty::Settable()
+{
+    bool settable = PropCount() > 0;
+    for (int i = 0; i < PropCount(); ++i) settable = settable && Prop(i) && !Prop(i)->ReadOnly();
+    return settable;
+}
+
 TRunTimePropertyAttributes TResourceItemImageSizeProperty::GetAttributes()
 {
     // No button: resizing width and height together has no dialog yet, and a button that only says so
-    // is no use to anyone.
+    // is no use to anyone. Typed where the picture takes a size (icon and cursor images size their
+    // canvas, bitmaps too); read-only where it does not, rather than taking typing it ignores.
     TRunTimePropertyAttributes attributes = TCustomResourceItemProperty::GetAttributes();
     attributes.Exclude(paDialog);
+    if (Settable())
+        attributes.Exclude(paReadOnly);
+    else
+        attributes.Include(paReadOnly);
     return attributes;
 }
 
 QString TResourceItemImageSizeProperty::GetValue() { return TRunTimePropertyEditor::GetValue(); }
 
-void TResourceItemImageSizeProperty::SetValue(const QString& Value) { TRunTimePropertyEditor::SetValue(Value); }
+void TResourceItemImageSizeProperty::SetValue(const QString& Value)
+{
+    // A size the format cannot hold, or text that is no number, is refused by the picture with the reason.
+    if (!Settable())
+        throw Exception(Format(QString::fromLatin1(SImageSizeFixed), {Prop(0) ? Prop(0)->PropInfo()->Name.toLower() : QString()}));
+    TRunTimePropertyEditor::SetValue(Value);
+}
 
 void RegisterImagePropertyEditors()
 {

@@ -1,5 +1,5 @@
 // Property editors of image items: the colour depth among the depths the item supports, and the width
-// and height, typed (there is no dialog to resize both at once).
+// and height, typed where the picture takes a size (there is no dialog to resize both at once).
 #pragma once
 
 #include "views/AtelierPropertyEditors.h"
@@ -20,6 +20,10 @@ public:
     TRunTimePropertyAttributes GetAttributes() override;
     QString GetValue() override;
     void SetValue(const QString& Value) override;
+
+private:
+    // Every inspected picture takes a size.
+    bool Settable();
 };
 
 void RegisterImagePropertyEditors();

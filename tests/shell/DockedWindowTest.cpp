@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"Revert",
                      [](DockedWindow& t) {
                          t.Prompts->Answers = {IMainFormPrompts::paYes};
+                         // Revert asks before it discards the typing: OK lets it run.
+                         t.Prompts->WarningAnswer = true;
                          ASSERT_TRUE(t.Form->Action("ActionFileRevert")->isEnabled());
                          t.Form->Action("ActionFileRevert")->trigger();
                      },

@@ -358,7 +358,10 @@ TEST_F(MainWindow, RevertDropsTheChanges)
     EXPECT_FALSE(Form->Action("ActionFileRevert")->isEnabled());
     EditFirstItem();
     EXPECT_TRUE(Form->Action("ActionFileRevert")->isEnabled());
+    // Changes are thrown away only once the person says so.
+    Prompts->WarningAnswer = true;
     Form->Action("ActionFileRevert")->trigger();
+    EXPECT_EQ(Prompts->Asked.filter(QStringLiteral("Discard every change")).size(), 1);
     EXPECT_FALSE(Form->Dirty());
     TMemoryStream data;
     Module()->Items()->Items(0)->SaveToStream(data);
