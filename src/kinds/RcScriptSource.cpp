@@ -78,6 +78,8 @@ TCustomResourceItem* TopItem(TCustomResourceItem* Item)
     return Item;
 }
 
+QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
+
 } // namespace
 
 std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, const QByteArray& Places,
@@ -138,13 +140,10 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             const std::optional<uint16_t> resourceLanguage = reader.TryU16(at);
             if (!type || !name || !resourceLanguage) return nullptr;
             at += 2;
-            TCustomResourceItem* item = TopItem(Module->Find(*type, *name, *resourceLanguage));
+            TCustomResourceItem* item = Module->Find(*type, *name, *resourceLanguage);
             if (!item) continue;
-            bool known = false;
-            for (const QPointer<TCustomResourceItem>& held : statement.Items) known = known || held == item;
-            if (known) continue;
-            statement.Items.emplace_back(item);
-            statement.ReadAs.push_back({item->LocalID() ? item->LocalID()->ID() : item->NameAsString(), item->Language(), item->Filename()});
+            statement.Made.emplace_back(item);
+            statement.ReadAs.push_back({ItemIDText(item), item->Language(), item->Filename()});
         }
         const std::optional<uint16_t> strings = reader.TryU16(at);
         if (!strings) return nullptr;
@@ -217,8 +216,6 @@ QString LeadingSpace(const QString& Line)
     while (i < Line.size() && (Line[i] == QLatin1Char(' ') || Line[i] == QLatin1Char('\t'))) ++i;
     return Line.left(i);
 }
-
-QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
 
 bool StringGone(const TResourceStringsString* String)
 {
@@ -316,8 +313,10 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
 
 bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const
 {
-    TCustomResourceItem* item = Items[Index];
+    TCustomResourceItem* item = Made[Index];
     if (!item || !Present.count(item)) return true;
+    // A child is written by its parent: the parent's change is the one that counts.
+    if (item->Parent()) return false;
     const TRead& read = ReadAs[Index];
     return item->Modified() || item->Language() != read.Language || ItemIDText(item) != read.Name ||
            item->Filename() != read.Filename;
@@ -427,14 +426,20 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         std::vector<TCustomResourceItem*> live;
         bool changed = false;
         QStringList names;
-        for (size_t i = 0; i < statement.Items.size(); ++i) {
-            TCustomResourceItem* item = statement.Items[i];
-            names << statement.ReadAs[i].Name;
+        for (size_t i = 0; i < statement.Made.size(); ++i) {
+            TCustomResourceItem* item = statement.Made[i];
             changed = changed || statement.Changed(i, present);
             if (!item || !present.count(item)) continue;
-            live.push_back(item);
             placed.insert(item);
+            TCustomResourceItem* top = TopItem(item);
+            if (!present.count(top) || std::find(live.begin(), live.end(), top) != live.end()) continue;
+            live.push_back(top);
+            placed.insert(top);
+            names << statement.ReadAs[i].Name;
+            changed = changed || top->Modified();
         }
+        if (names.isEmpty())
+            for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
         if (!changed) continue;
         const QString what = names.join(QStringLiteral(", "));
         if (!writable(statement.File)) {
@@ -453,7 +458,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
-        if (live.size() == 1 && statement.Items.size() == 1 && !statement.ReadText.isEmpty() &&
+        if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&
             live.front()->Language() == statement.ReadAs.front().Language) {
             QStringList kept;
             for (int n = statement.FirstLine; n <= statement.LastLine; ++n) kept << line(statement.File, n);
@@ -525,9 +530,10 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
     }
 
-    // New resources.
+    // New resources. Compilers make the font directory of the FONT statements themselves.
+    const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
     for (TCustomResourceItem* item : *Module->Items()) {
-        if (item->Parent() || item->Internal() || placed.count(item)) continue;
+        if (item->Parent() || item->Internal() || placed.count(item) || item->ResourceType() == fontDirectory) continue;
         QString text = QStringLiteral("\r\n") + statementText(item, utf16(script), item->Language(), false);
         if (item->Hidden() || item->Design())
             text = QStringLiteral("\r\n#ifdef APSTUDIO_INVOKED") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");

@@ -39,14 +39,15 @@ struct TRCSourceStatement {
     bool WholeLines = false;
     uint16_t Language = 0; // the top-level LANGUAGE in force at the statement
     bool StringTable = false;
-    // The top-level items it made, as they were read.
-    std::vector<QPointer<TCustomResourceItem>> Items;
+    // Every item it made (a group's images too: which items are another's children is settled once the
+    // module has loaded, so a save looks at the items that are top-level then).
+    std::vector<QPointer<TCustomResourceItem>> Made;
     struct TRead {
         QString Name;
         uint16_t Language;
         QString Filename;
     };
-    std::vector<TRead> ReadAs; // each item's ID text, language and file name as read
+    std::vector<TRead> ReadAs; // each item's ID text, language and file name as read (by Made)
     std::vector<TRCSourceString> Strings;
     // Its one item's statement as the item writers wrote it when read (empty where not taken): an edit
     // changes just the lines of the kept text that the writers' text of the edit changes.

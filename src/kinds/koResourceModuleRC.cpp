@@ -2447,6 +2447,8 @@ const char* const SNotReadBack = "Not saved: the saved script would not read bac
 const char* const SReadsBackWithout = "it reads back without the %s resource";
 const char* const SReadsBackExtra = "it reads back with a %s resource the module does not have";
 const char* const SReadsBackOther = "it reads back with other data in the %s resource";
+const char* const SReadsBackImages = "its icon or cursor images read back otherwise";
+const char* const SReadsBackString = "its string %u reads back otherwise";
 
 // A file the program may write: not a header the compiler carries or the SDK's, and writable.
 bool IsProjectFile(const QString& File)
@@ -2580,8 +2582,8 @@ void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCSc
     for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) utf16.insert(it.key(), TRCTextLines(it.value()).Utf16());
     const QString folder = QFileInfo(Source.ScriptFile).absolutePath();
     for (TRCSourceStatement& statement : Source.Statements) {
-        if (statement.StringTable || statement.Items.size() != 1 || !statement.Items.front()) continue;
-        TCustomResourceItem* item = statement.Items.front();
+        if (statement.StringTable || statement.Made.size() != 1 || !statement.Made.front()) continue;
+        TCustomResourceItem* item = statement.Made.front();
         if (!item->ResourceTypeIsInteger()) continue;
         const uint16_t type = item->ResourceTypeInteger();
         if (type != RT_MENU && type != RT_DIALOG && type != RT_ACCELERATOR && type != RT_VERSION) continue;
@@ -2734,9 +2736,36 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     };
     const auto isImage = [](const QString& Type) { return Type == QLatin1String("#1") || Type == QLatin1String("#3"); };
     const auto isGroup = [](const QString& Type) { return Type == QLatin1String("#12") || Type == QLatin1String("#14"); };
+    // Strings by language and ID: a module made in code holds its tables merged, unsplit into blocks.
+    QMap<uint32_t, QString> strings, compiledStrings;
+    const auto blockStrings = [](QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t Block, const QByteArray& Data) {
+        const TBinaryReader reader(Data);
+        int64_t at = 0;
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint16_t length = reader.TryU16(at).value_or(0);
+            at += 2;
+            QString text;
+            for (uint16_t c = 0; c < length; ++c, at += 2) text.append(QChar(reader.TryU16(at).value_or(0)));
+            if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
+        }
+    };
+    for (TCustomResourceItem* item : *Module->Items()) {
+        if (item->Parent() || !item->ResourceTypeIsInteger() || item->ResourceTypeInteger() != RT_STRING) continue;
+        if (auto* table = qobject_cast<TCustomStringResourceItem*>(item)) {
+            for (int i = 0; i < table->Strings()->Count(); ++i) {
+                const TResourceStringsString* string = table->Strings()->Items(i);
+                if (!string->Value().isEmpty()) strings.insert(uint32_t(item->Language()) << 16 | string->IDValue(), string->Value());
+            }
+        } else if (item->NameIsInteger()) {
+            blockStrings(strings, item->Language(), item->NameInteger(), item->DataBytes());
+        }
+    }
+    // A script written anew from a module of another format holds what a script can hold: its resources
+    // are checked by name; a kept script's by their bytes too.
+    const bool kept = Module->ReadSource() != nullptr;
     for (TCustomResourceItem* item : WritableResourceItems(Module)) {
         const QString type = ItemKeyText(item, true);
-        if (skippedTypes.contains(type) && !item->Design()) continue;
+        if (type == QLatin1String("#6") || (skippedTypes.contains(type) && !item->Design())) continue;
         TMemoryStream data;
         item->SaveDataToStream(data);
         QByteArray bytes = data.ToByteArray();
@@ -2753,6 +2782,10 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     QSet<QString> seen;
     for (const TResRecord& record : records) {
         if (skippedTypes.contains(record.Type)) continue;
+        if (record.Type == QLatin1String("#6")) {
+            if (record.Name.startsWith(QLatin1Char('#'))) blockStrings(compiledStrings, record.Language, uint16_t(record.Name.mid(1).toUInt()), record.Data);
+            continue;
+        }
         if (isImage(record.Type)) {
             compiledImages[record.Type + QChar(0) + QString::number(record.Language)] << record.Data;
             continue;
@@ -2762,7 +2795,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
         const auto found = expected.constFind(k);
         if (found == expected.cend())
             problems << Format(QString::fromLatin1(SReadsBackExtra), {QString(record.Type + QLatin1Char(' ') + record.Name)});
-        else if (*found != (isGroup(record.Type) ? GroupWithoutIds(record.Data) : record.Data) &&
+        else if (kept && *found != (isGroup(record.Type) ? GroupWithoutIds(record.Data) : record.Data) &&
                  *found != EncodedAsKind(record))
             problems << Format(QString::fromLatin1(SReadsBackOther), {names.value(k)});
     }
@@ -2770,7 +2803,17 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
         if (!seen.contains(it.key())) problems << Format(QString::fromLatin1(SReadsBackWithout), {names.value(it.key())});
     for (auto& list : images) std::sort(list.begin(), list.end());
     for (auto& list : compiledImages) std::sort(list.begin(), list.end());
-    if (images != compiledImages) problems << QStringLiteral("its icon or cursor images read back otherwise");
+    if (kept && images != compiledImages) problems << QString::fromLatin1(SReadsBackImages);
+    for (auto it = strings.cbegin(); it != strings.cend(); ++it)
+        if (compiledStrings.value(it.key()) != it.value()) {
+            problems << Format(QString::fromLatin1(SReadsBackString), {it.key() & 0xFFFF});
+            break;
+        }
+    for (auto it = compiledStrings.cbegin(); it != compiledStrings.cend(); ++it)
+        if (!strings.contains(it.key())) {
+            problems << Format(QString::fromLatin1(SReadsBackString), {it.key() & 0xFFFF});
+            break;
+        }
     if (!problems.isEmpty()) {
         while (problems.size() > 3) problems.removeLast();
         throw Exception(Format(QString::fromLatin1(SNotReadBack), {problems.join(QStringLiteral("; "))}));

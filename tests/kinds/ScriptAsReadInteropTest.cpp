@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -176,7 +177,15 @@ struct TCase {
     int FirstLine = 0, LastLine = 0;                   // the lines of that file allowed to change
     std::vector<const TBuild*> Builds = {&DefaultBuild};
     const char* Refused = "";                          // the reason the save gives instead
+    std::function<void(const QString& Project)> Meanwhile = {}; // done to the files after the open
 };
+
+QMap<QString, QByteArray> FolderContents(const QString& Folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(Folder).entryList(QDir::Files)) contents.insert(name, ReadAll(QDir(Folder).filePath(name)));
+    return contents;
+}
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
@@ -189,6 +198,9 @@ std::vector<TCase> Cases()
          "", "", "", 0, 0, {&DefaultBuild}, "common.ver"},
         {"DefineOrderUnedited", "define-order", "app.rc", {}},
         {"DefineOrderString", "define-order", "app.rc", EditString(en, 1, "Hi"), "#6/#1/0409", "Hi", "app.rc", 9, 9},
+        // The .rc2 went after the open: the saved script would not compile, so nothing is written.
+        {"DefineOrderRc2Gone", "define-order", "app.rc", EditString(en, 1, "Hi"), "", "", "", 0, 0, {&DefaultBuild}, "names.rc2",
+         [](const QString& Project) { QFile::remove(QDir(Project).filePath(QStringLiteral("names.rc2"))); }},
         {"DefineOrderStringInRc2", "define-order", "app.rc", EditString(en, 2, "Demo 2"), "#6/#1/0409", "Demo 2", "names.rc2", 3, 3},
         {"IncludedResourceString", "included-resource", "app.rc", EditString(en, 1, "Howdy"), "#6/#1/0409", "Howdy", "app.rc", 7, 7},
         {"IncludedResourceVersion", "included-resource", "app.rc", EditVersionString("CompanyName", "Acme Two"),
@@ -262,16 +274,18 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
     ASSERT_TRUE(module);
     if (c.Edit) c.Edit(module.get());
+    if (c.Meanwhile) c.Meanwhile(project);
     if (*c.Refused) {
+        const QMap<QString, QByteArray> before = FolderContents(project);
         try {
             module->SaveToFile(QDir(saved).filePath(script));
             FAIL() << "the save was not refused";
         } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QLatin1String("Not saved: "))) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.Refused))) << e.Message().toStdString();
         }
-        for (const QString& name : QDir(original).entryList(QDir::Files))
-            EXPECT_EQ(ReadAll(QDir(original).filePath(name)), ReadAll(QDir(project).filePath(name))) << name.toStdString();
-        EXPECT_EQ(QDir(project).entryList(QDir::Files), QDir(original).entryList(QDir::Files));
+        EXPECT_EQ(FolderContents(project), before);
+        EXPECT_TRUE(module->Modified());
         return;
     }
     module->SaveToFile(QDir(saved).filePath(script));
