@@ -2,6 +2,7 @@
 
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 
@@ -165,6 +166,8 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             if (const std::optional<QByteArray> text = readText(statement.File)) source->Texts.insert(statement.File, *text);
         source->Statements.push_back(std::move(statement));
     }
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
     if (!source->Texts.contains(source->ScriptFile)) {
         const std::optional<QByteArray> text = readText(source->ScriptFile);
         if (!text) return nullptr;
@@ -365,6 +368,22 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return text;
     };
 
+    // Names the script's text may use that are no symbols any more (renamed or removed): a statement
+    // that uses one is written anew.
+    QSet<QString> gone = Source.Symbols;
+    {
+        TResourceSymbols* symbols = Module->Symbols();
+        for (int i = 0; i < symbols->Count() && !gone.isEmpty(); ++i) gone.remove(symbols->Items(i)->Symbol());
+    }
+    const auto usesGone = [&](const TRCSourceStatement& Statement) {
+        if (gone.isEmpty()) return false;
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n)
+            for (const QRegularExpressionMatch& match : word.globalMatch(line(Statement.File, n)))
+                if (gone.contains(match.captured())) return true;
+        return false;
+    };
+
     std::unordered_set<const TCustomResourceItem*> placed;
     QSet<uint32_t> placedStrings;
     const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
@@ -440,6 +459,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         if (names.isEmpty())
             for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
+        if (!changed && !live.empty()) changed = usesGone(statement);
         if (!changed) continue;
         const QString what = names.join(QStringLiteral(", "));
         if (!writable(statement.File)) {
@@ -554,6 +574,46 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (found) continue;
         const int at = own.empty() ? scriptEnd : own.front()->FirstLine;
         edit(script, at, at - 1, QStringLiteral("#define %1 %2\r\n").arg(name, value));
+    }
+
+    // Headers newly included: after the script's last include before its first statement.
+    {
+        static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]+)[\">]"));
+        const int firstStatement = own.empty() ? scriptLines.Count() + 1 : own.front()->FirstLine;
+        QSet<QString> named;
+        int lastInclude = 0;
+        for (int i = 0; i < scriptLines.Count(); ++i) {
+            const QRegularExpressionMatch match = include.match(scriptLines.Text(i, Hooks.CodePage));
+            if (!match.hasMatch()) continue;
+            named.insert(match.captured(1).toLower());
+            if (i + 1 < firstStatement) lastInclude = i + 1;
+        }
+        QString added;
+        for (const QString& name : Hooks.Includes)
+            if (!named.contains(name.toLower()) && Hooks.IncludeRenames.key(name).isEmpty())
+                added += QStringLiteral("#include \"%1\"\r\n").arg(name);
+        if (!added.isEmpty()) edit(script, lastInclude + 1, lastInclude, added);
+    }
+
+    // Edited additional directives: in the script's last "#ifndef APSTUDIO_INVOKED" block, else in one
+    // added at its end.
+    if (Hooks.Trailer) {
+        static const QRegularExpression open(QStringLiteral("^\\s*#\\s*ifndef\\s+APSTUDIO_INVOKED\\b"));
+        static const QRegularExpression endif(QStringLiteral("^\\s*#\\s*endif\\b"));
+        int from = 0, to = 0;
+        for (int i = 0; i < scriptLines.Count(); ++i)
+            if (open.match(scriptLines.Text(i, Hooks.CodePage)).hasMatch()) {
+                from = i + 1;
+                to = 0;
+                for (int j = i + 1; j < scriptLines.Count() && !to; ++j)
+                    if (endif.match(scriptLines.Text(j, Hooks.CodePage)).hasMatch()) to = j + 1;
+            }
+        // Only a block after every statement of the script is the trailer.
+        if (from && to && (own.empty() || from > own.back()->LastLine))
+            edit(script, from + 1, to - 1, *Hooks.Trailer + QStringLiteral("\r\n"));
+        else
+            edit(script, scriptEnd, scriptEnd - 1,
+                 QStringLiteral("\r\n#ifndef APSTUDIO_INVOKED\r\n") + *Hooks.Trailer + QStringLiteral("\r\n#endif    // not APSTUDIO_INVOKED\r\n"));
     }
 
     // Includes of headers the save renames.

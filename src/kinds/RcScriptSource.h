@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -62,6 +64,7 @@ public:
     QString ScriptFile;              // absolute, clean
     uint16_t DefaultLanguage = 0;    // the language before any LANGUAGE statement
     QHash<QString, QByteArray> Texts; // every file that holds a statement, as read
+    QSet<QString> Symbols;            // the module's symbol names as read
     std::vector<TRCSourceStatement> Statements;
 };
 
@@ -114,6 +117,11 @@ struct TRCSpliceHooks {
     std::vector<std::pair<QString, QString>> ScriptDefinitions;
     // Include names renamed by the save (a header written under a new name beside a new script).
     QHash<QString, QString> IncludeRenames;
+    // Headers the script includes now: those its text does not include yet are added after its includes.
+    QStringList Includes;
+    // The additional directives (TEXTINCLUDE 3) when they were edited: the text that compilers read of
+    // them, at the script's end, in its "#ifndef APSTUDIO_INVOKED" block.
+    std::optional<QString> Trailer;
     uint32_t CodePage = 1252;
 };
 

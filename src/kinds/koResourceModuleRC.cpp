@@ -2638,7 +2638,15 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
 {
     TResourceScriptSymbolFile* script = Module->SymbolFile();
     TRCSpliceHooks hooks;
-    hooks.Statement = [&](TCustomResourceItem* Item, bool Utf16) { return ItemStatement(Module, Item, Utf16, Path); };
+    hooks.Statement = [&](TCustomResourceItem* Item, bool Utf16) {
+        QString text = ItemStatement(Module, Item, Utf16, Path);
+        // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
+        if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
+            !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
+            text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}) +
+                   QStringLiteral("\r\n#endif\r\n") + text;
+        return text;
+    };
     hooks.Literal = [this](const QString& Text, bool Utf16) {
         TBytesStream unused;
         if (Utf16) return TRCUnicodeEncoder(unused).Escape(Text, true);
@@ -2648,6 +2656,19 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     hooks.Writable = IsProjectFile;
     hooks.CodePage = FAnsiCodePage;
     hooks.IncludeRenames = FIncludeRenames;
+    for (int i = 0; i < script->Files()->Count(); ++i) {
+        TResourceSymbolFile* file = script->Files()->Items(i);
+        if (IsIncluded(file) && !file->Hidden() && !file->Filename().isEmpty()) hooks.Includes << file->Filename();
+    }
+    if (TCustomResourceItem* trailer = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(3))) {
+        bool read = false;
+        for (const TRCSourceStatement& statement : Source.Statements)
+            for (const QPointer<TCustomResourceItem>& made : statement.Made) read = read || made == trailer;
+        if (trailer->Modified() || !read) {
+            const QString text = AnsiText(UpToFirstZero(ItemData(trailer)));
+            if (!text.trimmed().isEmpty()) hooks.Trailer = text.endsWith(QLatin1String("\r\n")) ? text.chopped(2) : text;
+        }
+    }
     TResourceSymbols* symbols = Module->Symbols();
     for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);

@@ -10,6 +10,8 @@
 #include "editors/koAtelierMenu.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameTree.h"
 #include "views/AtelierFrameObjectInspector.h"
@@ -374,4 +376,45 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
         EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
     }
+}
+
+// A version string edited where the driver form makes its version resource from common.ver, a header of
+// the SDK the program does not write: Ctrl+S says why nothing was saved, every file stays as it was, and
+// the window keeps the edit to save otherwise.
+TEST_F(ScriptSaveGestures, AnEditTheProgramCannotWriteIsNotSavedAndSaysWhy)
+{
+    const QByteArray driver = "#include <windows.h>\r\n"
+                              "#include <ntverp.h>\r\n"
+                              "#define VER_FILETYPE VFT_DRV\r\n"
+                              "#define VER_FILESUBTYPE VFT2_DRV_SYSTEM\r\n"
+                              "#define VER_FILEDESCRIPTION_STR \"Demo Driver\"\r\n"
+                              "#define VER_INTERNALNAME_STR \"demo.sys\"\r\n"
+                              "#define VER_ORIGINALFILENAME_STR \"demo.sys\"\r\n"
+                              "#include \"common.ver\"\r\n";
+    ASSERT_TRUE(WriteAll(Path("drv.rc"), driver));
+    Form->LoadFile(Path("drv.rc"));
+    Settle();
+    auto* version = qobject_cast<TVersionResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_VERSION)));
+    ASSERT_NE(version, nullptr);
+    {
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        const int at = strings->IndexOf(QStringLiteral("FileDescription"), strings->Items(0)->Translation());
+        ASSERT_GE(at, 0);
+        const uint32_t translation = strings->Items(at)->Translation();
+        strings->Delete(at);
+        strings->Add(QStringLiteral("FileDescription"), QStringLiteral("Other Driver"), translation);
+    }
+    Settle();
+    ASSERT_TRUE(Form->Dirty());
+    AgeFiles(Dir.path());
+    const auto before = FolderState(Dir.path());
+    Prompts->Errors.clear();
+    SaveWithoutQuestion();
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("Not saved"))) << Prompts->Errors[0].toStdString();
+    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("common.ver"))) << Prompts->Errors[0].toStdString();
+    EXPECT_EQ(FolderState(Dir.path()), before) << "a file was written or backed up";
+    EXPECT_TRUE(Form->Dirty()) << "the edit is still to be saved";
+    EXPECT_EQ(ReadAll(Path("drv.rc")), driver);
 }
