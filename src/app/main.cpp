@@ -885,7 +885,8 @@ bool TFormMain::SaveFile(bool SaveAs)
     // A script that was opened is not copied but made again from what the compiler read: said once.
     // The person asked to save, so OK is the default: Enter saves, Esc cancels.
     // A script kept as it was read is asked about only where an edit loses what its statement held.
-    const bool keptScript = FFrameAtelier->ResourceModule()->ReadSource() != nullptr;
+    const bool keptScript = TResourceModuleWriterRC::KeepsScript(FFrameAtelier->ResourceModule(),
+                                                                 FFrameAtelier->ResourceModule()->Encoding());
     const QStringList losses = keptScript ? TResourceModuleWriterRC::KeptScriptLosses(FFrameAtelier->ResourceModule()) : QStringList();
     if (FOpenedScript && (keptScript ? !losses.isEmpty() : !FScriptSaveConfirmed) &&
         ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) ==

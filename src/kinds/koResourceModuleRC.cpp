@@ -1715,8 +1715,10 @@ void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream
                                           const QString& Path)
 {
     // A script read from disk is kept as it was, changed where its resources were.
-    if (const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) {
-        WriteKeptScript(Module, *source, Stream, Path);
+    // A script read from disk is kept as it was, changed where its resources were; asked for in another
+    // encoding, it is written anew in that one.
+    if (KeepsScript(Module, Encoding)) {
+        WriteKeptScript(Module, *dynamic_cast<const TRCScriptSource*>(Module->ReadSource()), Stream, Path);
         return;
     }
     TResourceScriptSymbolFile* script = Module->SymbolFile();
@@ -2561,6 +2563,15 @@ QByteArray EncodedAsKind(const TResRecord& Record)
 }
 
 } // namespace
+
+bool TResourceModuleWriterRC::KeepsScript(TCustomResourceModule* Module, const QString& Encoding)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source) return false;
+    const bool utf16 = TRCTextLines(source->Texts.value(source->ScriptFile)).Utf16();
+    const bool wantsUtf16 = !Encoding.isEmpty() && Encoding != QLatin1String("ANSI") && Encoding != QLatin1String("ASCII");
+    return Encoding.isEmpty() || utf16 == wantsUtf16;
+}
 
 QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Module)
 {

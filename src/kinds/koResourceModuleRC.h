@@ -357,6 +357,9 @@ public:
     // The resources a save of a script read from disk writes anew although their statements held
     // preprocessor lines or comments, which are then not kept (their friendly names).
     static QStringList KeptScriptLosses(TCustomResourceModule* Module);
+    // A save in Encoding keeps the script as it was read (else it is written anew): the module was read
+    // from a script, and the encoding is that script's (or none is asked for).
+    static bool KeepsScript(TCustomResourceModule* Module, const QString& Encoding);
     // One item's statement as its writer writes it (CR LF line ends), in the form of an ANSI or a UTF-16
     // script; without SaveExternals no file is written.
     QString ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16, const QString& Path,

@@ -217,20 +217,26 @@ protected:
 // The person pressed Ctrl+S: Enter in the warning saves, Esc saves nothing and keeps the changes.
 TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
 {
+    // The data's statement holds a comment, which its statement written anew does not keep: asked.
+    QByteArray script = AppRc;
+    script.replace("IDR_DATA RCDATA { \"data\" }", "IDR_DATA RCDATA\r\nBEGIN\r\n    // the data\r\n    \"data\"\r\nEND");
+    ASSERT_NE(script, QByteArray(AppRc));
+    ASSERT_TRUE(WriteAll(Path("app.rc"), script));
     Open();
     EditData();
     SaveWithKeys(Qt::Key_Escape);
     EXPECT_EQ(Shown, 1);
-    EXPECT_EQ(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Esc wrote the script";
+    EXPECT_EQ(ReadAll(Path("app.rc")), script) << "Esc wrote the script";
     EXPECT_FALSE(QFile::exists(Path("app.rc.backup")));
     EXPECT_TRUE(Form->Dirty());
 
     SaveWithKeys(Qt::Key_Return);
     EXPECT_EQ(Shown, 1);
     ASSERT_EQ(Prompts->Asked.size(), 2);
-    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is written anew")));
-    EXPECT_NE(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Enter saved nothing";
-    EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
+    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is saved as it was read")));
+    EXPECT_TRUE(Prompts->Asked[1].contains(QStringLiteral("IDR_DATA"))) << Prompts->Asked[1].toStdString();
+    EXPECT_NE(ReadAll(Path("app.rc")), script) << "Enter saved nothing";
+    EXPECT_EQ(ReadAll(Path("app.rc.backup")), script);
     EXPECT_FALSE(Form->Dirty());
     // Reopened, the script holds the edit.
     Open();
@@ -278,7 +284,8 @@ TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheN
             // A further entry takes the next value, not the one the undone entry holds again.
             EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32772);
         }
-        SaveWithKeys(Qt::Key_Return);
+        // The menu's statement changes by its new line: nothing is lost, nothing asked.
+        SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         EXPECT_EQ(ChangedLines(ResourceH(), ReadAll(Path("resource.h"))), c.HeaderChanges);
 
@@ -356,7 +363,7 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         QFile::remove(Path("app.rc.backup"));
         Open();
         InsertEntry();
-        SaveWithKeys(Qt::Key_Return);
+        SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         const QByteArray firstHeader = ReadAll(Path("resource.h"));
         ASSERT_NE(firstHeader, ResourceH());
@@ -368,9 +375,8 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         Settle();
 
         InsertEntry(4);
-        // A script opened again is said to be written anew again.
-        if (reopened) SaveWithKeys(Qt::Key_Return);
-        else SaveWithoutQuestion();
+        // A script kept as read asks nothing, opened again or not.
+        SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         ASSERT_NE(ReadAll(Path("resource.h")), firstHeader) << "the second save did not change the header";
         EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
