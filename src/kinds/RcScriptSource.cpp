@@ -60,15 +60,27 @@ QByteArray TRCTextLines::Encode(const QByteArray& EncodedWithCRLF) const
     return text;
 }
 
-TResourceStringsString* FindRCString(TCustomResourceModule* Module, uint16_t Language, uint16_t Id)
+TRCStringIndex::TRCStringIndex(TCustomResourceModule* Module)
 {
     const TResourceIdent strings = TResourceIdent::FromOrdinal(RT_STRING);
     for (TCustomResourceItem* item : *Module->Items()) {
-        if (item->Parent() || item->ResourceType() != strings || item->Language() != Language) continue;
-        if (auto* table = qobject_cast<TCustomStringResourceItem*>(item))
-            if (TResourceStringsString* string = table->Strings()->FindID(Id)) return string;
+        if (item->Parent() || item->ResourceType() != strings) continue;
+        if (auto* table = qobject_cast<TCustomStringResourceItem*>(item)) FTables[item->Language()].push_back(table);
     }
+}
+
+TResourceStringsString* TRCStringIndex::Find(uint16_t Language, uint16_t Id) const
+{
+    const auto found = FTables.constFind(Language);
+    if (found == FTables.cend()) return nullptr;
+    for (TCustomStringResourceItem* table : *found)
+        if (TResourceStringsString* string = table->Strings()->FindID(Id)) return string;
     return nullptr;
+}
+
+TResourceStringsString* FindRCString(TCustomResourceModule* Module, uint16_t Language, uint16_t Id)
+{
+    return TRCStringIndex(Module).Find(Language, Id);
 }
 
 namespace {
@@ -121,6 +133,15 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
         if (!name) return std::nullopt;
         return TResourceIdent(*name);
     };
+    // Items by type, name and language, and string tables by language: looked up once each.
+    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
+        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
+    };
+    QHash<QString, TCustomResourceItem*> items;
+    for (TCustomResourceItem* item : *Module->Items())
+        if (!items.contains(key(item->ResourceType(), item->Name(), item->Language())))
+            items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
+    const TRCStringIndex stringIndex(Module);
     while (at < reader.Size()) {
         TRCSourceStatement statement;
         const std::optional<QString> file = text();
@@ -141,7 +162,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             const std::optional<uint16_t> resourceLanguage = reader.TryU16(at);
             if (!type || !name || !resourceLanguage) return nullptr;
             at += 2;
-            TCustomResourceItem* item = Module->Find(*type, *name, *resourceLanguage);
+            TCustomResourceItem* item = items.value(key(*type, *name, *resourceLanguage));
             if (!item) continue;
             statement.Made.emplace_back(item);
             statement.ReadAs.push_back({ItemIDText(item), item->Language(), item->Filename()});
@@ -156,7 +177,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             if (!id || !stringLanguage || !firstLine || !lastLine || !whole) return nullptr;
             at += 14;
             TRCSourceString string{*id, *stringLanguage, int(*firstLine), int(*lastLine), *whole != 0, {}, {}};
-            if (const TResourceStringsString* read = FindRCString(Module, *stringLanguage, *id)) {
+            if (const TResourceStringsString* read = stringIndex.Find(*stringLanguage, *id)) {
                 string.ReadValue = read->Value();
                 string.ReadName = read->DisplayName();
             }
@@ -384,6 +405,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return false;
     };
 
+    const TRCStringIndex stringIndex(Module);
     std::unordered_set<const TCustomResourceItem*> placed;
     QSet<uint32_t> placedStrings;
     const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
@@ -397,7 +419,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             std::vector<TEdit> entries;
             for (const TRCSourceString& place : statement.Strings) {
                 placedStrings.insert(stringKey(place.Language, place.Id));
-                const TResourceStringsString* string = FindRCString(Module, place.Language, place.Id);
+                const TResourceStringsString* string = stringIndex.Find(place.Language, place.Id);
                 const bool gone = StringGone(string);
                 if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
                 if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
@@ -431,7 +453,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             if (rewrite) {
                 QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
                 for (const TRCSourceString& place : statement.Strings) {
-                    const TResourceStringsString* string = FindRCString(Module, place.Language, place.Id);
+                    const TResourceStringsString* string = stringIndex.Find(place.Language, place.Id);
                     if (!StringGone(string)) text += stringLine(string, QStringLiteral("    "), utf16(statement.File));
                 }
                 text += QStringLiteral("END\r\n");
@@ -562,16 +584,19 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
 
     // The script's own definitions, where it had them; new ones before its first statement.
     const TRCTextLines& scriptLines = files[script];
-    for (const auto& [name, value] : Hooks.ScriptDefinitions) {
-        const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+%1\\s+).*$").arg(QRegularExpression::escape(name)));
-        bool found = false;
-        for (int i = 0; i < scriptLines.Count() && !found; ++i) {
+    QHash<QString, std::pair<int, QString>> defined; // name: line and the text before its value
+    if (!Hooks.ScriptDefinitions.empty()) {
+        static const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+).*$"));
+        for (int i = 0; i < scriptLines.Count(); ++i) {
             const QRegularExpressionMatch match = define.match(scriptLines.Text(i, Hooks.CodePage));
-            if (!match.hasMatch()) continue;
-            edit(script, i + 1, i + 1, match.captured(1) + value + QStringLiteral("\r\n"));
-            found = true;
+            if (match.hasMatch() && !defined.contains(match.captured(2))) defined.insert(match.captured(2), {i + 1, match.captured(1)});
         }
-        if (found) continue;
+    }
+    for (const auto& [name, value] : Hooks.ScriptDefinitions) {
+        if (const auto found = defined.constFind(name); found != defined.cend()) {
+            edit(script, found->first, found->first, found->second + value + QStringLiteral("\r\n"));
+            continue;
+        }
         const int at = own.empty() ? scriptEnd : own.front()->FirstLine;
         edit(script, at, at - 1, QStringLiteral("#define %1 %2\r\n").arg(name, value));
     }

@@ -100,7 +100,18 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
 
 // The string of the given ID in Module's string table of that language; null when there is none.
 class TResourceStringsString;
+class TCustomStringResourceItem;
 TResourceStringsString* FindRCString(TCustomResourceModule* Module, uint16_t Language, uint16_t Id);
+
+// The same for many look-ups: the module's string tables by language, taken once.
+class TRCStringIndex {
+public:
+    explicit TRCStringIndex(TCustomResourceModule* Module);
+    TResourceStringsString* Find(uint16_t Language, uint16_t Id) const;
+
+private:
+    QHash<uint16_t, std::vector<TCustomStringResourceItem*>> FTables;
+};
 
 // What a save needs from the script writer to write statements into kept text.
 struct TRCSpliceHooks {

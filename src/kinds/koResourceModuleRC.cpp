@@ -2667,8 +2667,11 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     hooks.Writable = IsProjectFile;
     hooks.CodePage = FAnsiCodePage;
     hooks.IncludeRenames = FIncludeRenames;
+    // The help header is included once it holds a definition, as a script written anew includes it.
+    TResourceSymbolFile* help = script->HelpFile();
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
+        if (file == help && file->Symbols()->Count() == 0) continue;
         if (IsIncluded(file) && !file->Hidden() && !file->Filename().isEmpty()) hooks.Includes << file->Filename();
     }
     if (TCustomResourceItem* trailer = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(3))) {
@@ -2727,9 +2730,10 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     // Headers: the primary one, then the other headers the script includes that are the project's.
     TResourceSymbolFile* primary = script->PrimaryFile();
     if (primary && primary != script) WriteSymbolFile(Module, primary, Path, true);
+    if (help && help != primary && help->Symbols()->Count() > 0) WriteSymbolFile(Module, help, Path, true);
     for (int i = 0; i < script->Files()->Count(); ++i) {
         TResourceSymbolFile* file = script->Files()->Items(i);
-        if (file == primary || file->ReadOnly() || file->Hidden() || !IsIncluded(file) || !IsHeaderName(file->Filename())) continue;
+        if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file) || !IsHeaderName(file->Filename())) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
 }
