@@ -289,6 +289,10 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
         return;
     }
     module->SaveToFile(QDir(saved).filePath(script));
+    // Saved again as it stands: the statements stand where the first save put them, nothing changes.
+    const QMap<QString, QByteArray> first = FolderContents(saved);
+    module->SaveToFile(QDir(saved).filePath(script));
+    EXPECT_EQ(FolderContents(saved), first) << "a second save changed the project";
     module.reset();
 
     // Each file as read, but the edited statement's lines of the file that holds it.
