@@ -64,6 +64,10 @@ const char* const SScriptWrittenAnew =
     "replaces is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SRevertChanges =
     "Discard every change made since \"%s\" was read or saved, and read it again?";
+const char* const SScriptKeptLosing =
+    "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the new "
+    "statements of %s do not keep the #if blocks and comments their old ones held. Each file the save replaces "
+    "is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
@@ -897,10 +901,16 @@ bool TFormMain::SaveFile(bool SaveAs)
     if (!SaveAs && !FDirty && !FFrameAtelier->ResourceModule()->Modified() && QFileInfo(name).isFile()) return true;
     // A script that was opened is not copied but made again from what the compiler read: said once.
     // The person asked to save, so OK is the default: Enter saves, Esc cancels.
-    if (FOpenedScript && !FScriptSaveConfirmed &&
+    // A script kept as it was read is asked about only where an edit loses what its statement held.
+    const bool keptScript = TResourceModuleWriterRC::KeepsScript(FFrameAtelier->ResourceModule(),
+                                                                 FFrameAtelier->ResourceModule()->Encoding());
+    const QStringList losses = keptScript ? TResourceModuleWriterRC::KeptScriptLosses(FFrameAtelier->ResourceModule()) : QStringList();
+    if (FOpenedScript && (keptScript ? !losses.isEmpty() : !FScriptSaveConfirmed) &&
         ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) ==
             TResourceModuleWriterRC::ClassInfo()) {
-        if (!FPrompts->Warning(this, Format(SScriptWrittenAnew, {ExtractFileName(name)}), true)) {
+        const QString question = keptScript ? Format(SScriptKeptLosing, {ExtractFileName(name), losses.join(QStringLiteral(", "))})
+                                            : Format(SScriptWrittenAnew, {ExtractFileName(name)});
+        if (!FPrompts->Warning(this, question, true)) {
             FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
             return false;
         }

@@ -32,6 +32,8 @@ enum : uint16_t {
     // The shorthand statements dialog controls were read from and the style bits those alone gave (the
     // program's compiler only).
     HWB_STATEMENTSTYLES = 203,
+    // Where each top-level statement was written and what it made (the program's compiler only).
+    HWB_STATEMENTPLACES = 204,
 };
 
 class TCustomHWBResourceItem : public TCustomResourceItemGeneric {

@@ -7,6 +7,7 @@
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/RcHeaderText.h"
+#include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/BinaryReader.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QMap>
 #include <QMultiHash>
 #include <QRegularExpression>
 
@@ -97,6 +99,15 @@ bool InSortedList(const char* const (&List)[N], const QString& Word)
     const QByteArray latin = Word.toLatin1();
     return std::binary_search(std::begin(List), std::end(List), latin.constData(),
                               [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+}
+
+// Header files give definitions only; a file that gives statements (.rc2, .rc, .dlg, .rcv, .ver) is no
+// header to write symbols into.
+bool IsHeaderName(const QString& Name)
+{
+    const QString suffix = QFileInfo(Name).suffix().toLower();
+    return suffix == QLatin1String("h") || suffix == QLatin1String("hh") || suffix == QLatin1String("hpp") ||
+           suffix == QLatin1String("hxx") || suffix == QLatin1String("c");
 }
 
 bool IsAsciiLetter(QChar C) { return (C >= QLatin1Char('A') && C <= QLatin1Char('Z')) || (C >= QLatin1Char('a') && C <= QLatin1Char('z')); }
@@ -1657,7 +1668,16 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
             FScriptFileName.clear();
         });
         // Under a new name nothing is written where the old script's files are.
-        if (!IsSameFile(Module->Filename(), Filename)) RelocateFiles(Module, Filename);
+        FIncludeRenames.clear();
+        TFinally forget([this] { FIncludeRenames.clear(); });
+        if (!IsSameFile(Module->Filename(), Filename)) {
+            TResourceSymbolFiles* files = Module->SymbolFile()->Files();
+            QStringList before;
+            for (int i = 0; i < files->Count(); ++i) before << files->Items(i)->Filename();
+            RelocateFiles(Module, Filename);
+            for (int i = 0; i < files->Count() && i < before.size(); ++i)
+                if (files->Items(i)->Filename() != before[i]) FIncludeRenames.insert(before[i], files->Items(i)->Filename());
+        }
         TMemoryStream stream;
         SaveToStream(Module, stream, Encoding, ExtractFilePath(Filename));
     } catch (...) {
@@ -1681,11 +1701,15 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             TFinally reset([this] { FSaveContext = nullptr; });
             WriteScript(Module, Stream, Encoding, Path);
         }
+        std::unique_ptr<TRCScriptSource> saved;
         if (!FScriptFileName.isEmpty()) {
             Stream.SetPosition(0);
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
+            // Nothing is replaced by a script that does not read back as the module.
+            saved = VerifySavedScript(Module, context.PendingFiles);
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
+        if (saved) Module->SetReadSource(std::move(saved));
     } catch (...) {
         if (state) state->RestoreQuietly();
         throw;
@@ -1695,6 +1719,13 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
 void TResourceModuleWriterRC::WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding,
                                           const QString& Path)
 {
+    // A script read from disk is kept as it was, changed where its resources were.
+    // A script read from disk is kept as it was, changed where its resources were; asked for in another
+    // encoding, it is written anew in that one.
+    if (KeepsScript(Module, Encoding)) {
+        WriteKeptScript(Module, *dynamic_cast<const TRCScriptSource*>(Module->ReadSource()), Stream, Path);
+        return;
+    }
     TResourceScriptSymbolFile* script = Module->SymbolFile();
     {
         std::unique_ptr<TRCEncoder> encoder = CreateEncoder(Encoding, Stream);
@@ -1925,6 +1956,19 @@ void LoadStatementStyles(TCustomResourceModule* Module)
             control->SetStatement(keyword, *bits);
         }
     }
+}
+
+// Where each statement stood (HWB 204): kept with the module for its script writer. The record is the
+// compiler's note to this reader and goes once read, as the statement styles do.
+void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTPLACES)));
+    if (!item) return;
+    const QByteArray data = item->Data()->ToByteArray();
+    Module->Items()->Remove(item);
+    std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, data, ScriptFileName, DefaultScriptLanguage);
+    if (source) TResourceModuleWriterRC().TakeReadTexts(Module, *source);
+    Module->SetReadSource(std::move(source));
 }
 
 TCustomResourceItem* FindTextInclude(TCustomResourceModule* Module, uint16_t Name)
@@ -2197,6 +2241,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
         item.Item->SetModified(item.Modified);
     }
     LoadStatementStyles(Module);
+    LoadStatementPlaces(Module, ScriptFileName);
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
@@ -2407,8 +2452,9 @@ void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module)
     if (name.isEmpty()) {
         name = QString::fromLatin1(SDefaultPrimaryFile);
         TResourceSymbolFiles* files = script->Files();
+        // A file of statements (an .rc2) is no header to keep symbols in.
         for (int i = 0; i < files->Count(); ++i)
-            if (!files->Items(i)->ReadOnly() && !files->Items(i)->Hidden()) {
+            if (!files->Items(i)->ReadOnly() && !files->Items(i)->Hidden() && IsHeaderName(files->Items(i)->Filename())) {
                 name = files->Items(i)->Filename();
                 break;
             }
@@ -2419,6 +2465,430 @@ void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module)
 void TResourceModuleReaderRC::CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder)
 {
     CheckFileDependencies(Module->SymbolFile(), QDir(ScriptFolder));
+}
+
+// The kept script
+
+namespace {
+
+const char* const SRefusedEdits = "Not saved: %s";
+const char* const SNotReadBack = "Not saved: the saved script would not read back: %s";
+const char* const SReadsBackWithout = "it reads back without the %s resource";
+const char* const SReadsBackExtra = "it reads back with a %s resource the module does not have";
+const char* const SReadsBackOther = "it reads back with other data in the %s resource";
+const char* const SReadsBackImages = "its icon or cursor images read back otherwise";
+const char* const SReadsBackString = "its string %u reads back otherwise";
+
+// A file the program may write: not a header the compiler carries or the SDK's, and writable.
+bool IsProjectFile(const QString& File)
+{
+    if (File.startsWith(QLatin1Char(':'))) return false;
+    const QString folder = TResourceModuleReaderRC::DefaultIncludeFolder();
+    if (!folder.isEmpty()) {
+        const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
+        if (File.startsWith(root)) return false;
+    }
+    const QFileInfo info(File);
+    return info.isWritable() || !info.exists();
+}
+
+class TVerifyHost final : public rc::ICompilerHost {
+public:
+    void Line(const QString& Text, bool IsError) override
+    {
+        if ((IsError || Text.contains(QLatin1String("error RC"))) && FFirstError.isEmpty()) FFirstError = Text.simplified();
+    }
+    void Progress(int) override {}
+    QString FFirstError;
+};
+
+struct TResRecord {
+    QString Type, Name;
+    uint16_t Language = 0;
+    QByteArray Data;
+};
+
+QString ResIdentText(const TBinaryReader& Reader, int64_t& At)
+{
+    const std::optional<uint16_t> first = Reader.TryU16(At);
+    if (!first) return {};
+    if (*first == 0xFFFF) {
+        const std::optional<uint16_t> ordinal = Reader.TryU16(At + 2);
+        At += 4;
+        return QLatin1Char('#') + QString::number(ordinal.value_or(0));
+    }
+    QString text;
+    for (std::optional<uint16_t> unit = Reader.TryU16(At); unit && *unit != 0; unit = Reader.TryU16(At)) {
+        text.append(QChar(*unit));
+        At += 2;
+    }
+    At += 2;
+    return text.toUpper();
+}
+
+std::vector<TResRecord> ReadResRecords(const QByteArray& Bytes)
+{
+    std::vector<TResRecord> records;
+    const TBinaryReader reader(Bytes);
+    int64_t at = 0;
+    while (at + 32 <= reader.Size()) {
+        const uint32_t dataSize = reader.TryU32(at).value_or(0), headerSize = reader.TryU32(at + 4).value_or(0);
+        if (headerSize < 32 || at + int64_t(headerSize) + int64_t(dataSize) > reader.Size()) break;
+        int64_t field = at + 8;
+        TResRecord record;
+        record.Type = ResIdentText(reader, field);
+        record.Name = ResIdentText(reader, field);
+        record.Language = reader.TryU16(at + headerSize - 10).value_or(0);
+        record.Data = Bytes.mid(qsizetype(at + headerSize), qsizetype(dataSize));
+        if (!(dataSize == 0 && record.Type == QLatin1String("#0"))) records.push_back(std::move(record));
+        at = (at + headerSize + dataSize + 3) & ~int64_t(3);
+    }
+    return records;
+}
+
+QString ItemKeyText(const TCustomResourceItem* Item, bool Type)
+{
+    if (Type) {
+        if (Item->ResourceTypeIsInteger()) return QStringLiteral("#") + QString::number(Item->ResourceTypeInteger());
+        return Item->ResourceType().toUpper();
+    }
+    if (Item->NameIsInteger()) return QStringLiteral("#") + QString::number(Item->NameInteger());
+    return Item->Name().toUpper();
+}
+
+// A group's directory without the image numbers, which a compile gives in its own order.
+QByteArray GroupWithoutIds(QByteArray Data)
+{
+    for (qsizetype at = 6 + 12; at + 2 <= Data.size(); at += 14) {
+        Data[at] = 0;
+        Data[at + 1] = 0;
+    }
+    return Data;
+}
+
+// What the program writes of a compiled resource once it reads and encodes it: compilers and the
+// program encode some kinds in forms that differ in bytes, not in what they hold (a version block's
+// text type).
+QByteArray EncodedAsKind(const TResRecord& Record)
+{
+    const auto ident = [](const QString& Text) {
+        return Text.startsWith(QLatin1Char('#')) ? TResourceIdent::FromOrdinal(uint16_t(Text.mid(1).toUInt())) : TResourceIdent(Text);
+    };
+    if (Record.Type == QLatin1String("#6")) return {};
+    try {
+        TCustomResourceModule scratch;
+        TBytesStream data(Record.Data);
+        TCustomResourceItem* item = LoadResourceItem(&scratch, ident(Record.Type), ident(Record.Name), Record.Language, data, Record.Data.size());
+        if (!item) return {};
+        item->Decode();
+        TMemoryStream encoded;
+        item->SaveToStream(encoded);
+        return encoded.ToByteArray();
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+bool TResourceModuleWriterRC::KeepsScript(TCustomResourceModule* Module, const QString& Encoding)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source) return false;
+    const bool utf16 = TRCTextLines(source->Texts.value(source->ScriptFile)).Utf16();
+    const bool wantsUtf16 = !Encoding.isEmpty() && Encoding != QLatin1String("ANSI") && Encoding != QLatin1String("ASCII");
+    return Encoding.isEmpty() || utf16 == wantsUtf16;
+}
+
+QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Module)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source) return {};
+    TResourceModuleWriterRC writer;
+    const QString folder = QFileInfo(source->ScriptFile).absolutePath();
+    TRCSpliceHooks hooks;
+    hooks.Statement = [&](TCustomResourceItem* Item, bool Utf16) { return writer.ItemStatement(Module, Item, Utf16, folder, false); };
+    hooks.Literal = [](const QString&, bool) { return QString(); };
+    hooks.Language = [](uint16_t) { return QString(); };
+    hooks.CodePage = RCAnsiCodePage();
+    return SpliceRCScript(Module, *source, hooks).LostDirectives;
+}
+
+void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source)
+{
+    QHash<QString, bool> utf16;
+    for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) utf16.insert(it.key(), TRCTextLines(it.value()).Utf16());
+    const QString folder = QFileInfo(Source.ScriptFile).absolutePath();
+    for (TRCSourceStatement& statement : Source.Statements) {
+        if (statement.StringTable || statement.Made.size() != 1 || !statement.Made.front()) continue;
+        TCustomResourceItem* item = statement.Made.front();
+        if (!item->ResourceTypeIsInteger()) continue;
+        const uint16_t type = item->ResourceTypeInteger();
+        if (type != RT_MENU && type != RT_DIALOG && type != RT_ACCELERATOR && type != RT_VERSION) continue;
+        try {
+            statement.ReadText = ItemStatement(Module, item, utf16.value(statement.File), folder, false);
+        } catch (const Exception&) {
+            // Written whole when edited.
+        }
+    }
+}
+
+QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
+                                               const QString& Path, bool SaveExternals)
+{
+    TBytesStream bytes;
+    std::unique_ptr<TRCEncoder> encoder;
+    if (Utf16)
+        encoder = std::make_unique<TRCUnicodeEncoder>(bytes);
+    else
+        encoder = std::make_unique<TRCAnsiEncoder>(bytes, FAnsiCodePage);
+    Item->Decode();
+    const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(Item);
+    if (!writerClass)
+        throw Exception(Format(QString::fromLatin1(SNoItemWriter), {Item->FriendlyName(), Item->FriendlyTypeName()}));
+    std::unique_ptr<TCustomRCItemWriter> writer = writerClass->Create(Path);
+    writer->SetSymbolicValues(FSymbolicValues);
+    writer->SetSaveContext(FSaveContext);
+    // As in a script written anew: a name spelled like a macro of the script's headers is put aside.
+    QSet<QString> symbolNames;
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) symbolNames.insert(symbols->Items(i)->Symbol());
+    QStringList macros;
+    if (!Item->NameIsInteger() && Item->LocalID()->Identifier().isEmpty()) macros = RCNameMacros(Item->Name(), &symbolNames);
+    if (!Item->ResourceTypeIsInteger())
+        for (const QString& macro : RCNameMacros(Item->ResourceType(), &symbolNames))
+            if (!macros.contains(macro)) macros << macro;
+    for (const QString& macro : macros) {
+        encoder->WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));
+        encoder->WriteLine(Format(QString::fromLatin1(SUndefMacro), {macro}));
+    }
+    writer->SaveToStream(*encoder, Item, SaveExternals);
+    for (auto it = macros.crbegin(); it != macros.crend(); ++it) encoder->WriteLine(Format(QString::fromLatin1(SPopMacro), {*it}));
+    const QByteArray data = bytes.Bytes();
+    if (!Utf16) return CodePageToUnicode(data, FAnsiCodePage);
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) text.append(QChar(char16_t(uint8_t(data[i]) | uint8_t(data[i + 1]) << 8)));
+    return text;
+}
+
+void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream,
+                                              const QString& Path)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    TRCSpliceHooks hooks;
+    hooks.Statement = [&](TCustomResourceItem* Item, bool Utf16) {
+        QString text = ItemStatement(Module, Item, Utf16, Path);
+        // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
+        if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
+            !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
+            text = QStringLiteral("#ifndef RT_MANIFEST\r\n") + Format(QString::fromLatin1(SDefineManifest), {"RT_MANIFEST", int(RT_MANIFEST)}) +
+                   QStringLiteral("\r\n#endif\r\n") + text;
+        return text;
+    };
+    hooks.Literal = [this](const QString& Text, bool Utf16) {
+        TBytesStream unused;
+        if (Utf16) return TRCUnicodeEncoder(unused).Escape(Text, true);
+        return TRCAnsiEncoder(unused, FAnsiCodePage).Escape(Text, true);
+    };
+    hooks.Language = [](uint16_t Language) { return FormatRCLanguage(Language); };
+    hooks.Writable = IsProjectFile;
+    hooks.CodePage = FAnsiCodePage;
+    hooks.IncludeRenames = FIncludeRenames;
+    // The help header is included once it holds a definition, as a script written anew includes it.
+    TResourceSymbolFile* help = script->HelpFile();
+    for (int i = 0; i < script->Files()->Count(); ++i) {
+        TResourceSymbolFile* file = script->Files()->Items(i);
+        if (file == help && file->Symbols()->Count() == 0) continue;
+        if (IsIncluded(file) && !file->Hidden() && !file->Filename().isEmpty()) hooks.Includes << file->Filename();
+    }
+    if (TCustomResourceItem* trailer = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(3))) {
+        bool read = false;
+        for (const TRCSourceStatement& statement : Source.Statements)
+            for (const QPointer<TCustomResourceItem>& made : statement.Made) read = read || made == trailer;
+        if (trailer->Modified() || !read) {
+            const QString text = AnsiText(UpToFirstZero(ItemData(trailer)));
+            if (!text.trimmed().isEmpty()) hooks.Trailer = text.endsWith(QLatin1String("\r\n")) ? text.chopped(2) : text;
+        }
+    }
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        if (symbol->SourceFile() == script && symbol->Modified())
+            hooks.ScriptDefinitions.emplace_back(symbol->Symbol(), DefinitionText(symbol->LiteralValue()));
+    }
+    const TRCSpliceResult result = SpliceRCScript(Module, Source, hooks);
+    if (!result.Refused.isEmpty())
+        throw Exception(Format(QString::fromLatin1(SRefusedEdits), {result.Refused.join(QLatin1Char(' '))}));
+    for (const auto& [name, value] : hooks.ScriptDefinitions)
+        if (TResourceSymbol* symbol = symbols->Find(name)) symbol->SetModified(false);
+
+    const QByteArray text = result.Files.value(Source.ScriptFile);
+    Stream.WriteBuffer(text.constData(), text.size());
+
+    // The files the script includes: where they were, or beside a script saved in another folder.
+    const QString oldFolder = QFileInfo(Source.ScriptFile).absolutePath();
+    const QString newFolder = FScriptFileName.isEmpty() ? oldFolder : QFileInfo(FScriptFileName).absolutePath();
+    const bool moved = QDir::cleanPath(oldFolder) != QDir::cleanPath(newFolder);
+    const auto target = [&](const QString& File) {
+        if (!moved || !File.startsWith(QDir::cleanPath(oldFolder) + QLatin1Char('/'))) return File;
+        return QDir::cleanPath(newFolder + QLatin1Char('/') + QDir(oldFolder).relativeFilePath(File));
+    };
+    if (FSaveContext) {
+        for (auto it = result.Files.cbegin(); it != result.Files.cend(); ++it) {
+            if (it.key() == Source.ScriptFile) continue;
+            const QString to = target(it.key());
+            if (to == it.key() && it.value() == Source.Texts.value(it.key())) continue;
+            FSaveContext->PendingFiles.push_back({to, it.value(), BackupFileName(to)});
+        }
+        // A resource kept from a file beside the script goes with it.
+        if (moved)
+            for (TCustomResourceItem* item : *Module->Items()) {
+                if (item->Parent() || item->Filename().isEmpty() || item->Modified() || !PathIsRelative(item->Filename())) continue;
+                const QString from = QDir::cleanPath(oldFolder + QLatin1Char('/') + QString(item->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+                const QString to = target(from);
+                QFile file(from);
+                if (to == from || !file.open(QIODevice::ReadOnly)) continue;
+                bool pending = false;
+                for (const TRCPendingFile& other : FSaveContext->PendingFiles) pending = pending || IsSameFile(other.FileName, to);
+                if (!pending) FSaveContext->PendingFiles.push_back({to, file.readAll(), BackupFileName(to)});
+            }
+    }
+
+    // Headers: the primary one, then the other headers the script includes that are the project's.
+    TResourceSymbolFile* primary = script->PrimaryFile();
+    if (primary && primary != script) WriteSymbolFile(Module, primary, Path, true);
+    if (help && help != primary && help->Symbols()->Count() > 0) WriteSymbolFile(Module, help, Path, true);
+    for (int i = 0; i < script->Files()->Count(); ++i) {
+        TResourceSymbolFile* file = script->Files()->Items(i);
+        if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file) || !IsHeaderName(file->Filename())) continue;
+        WriteSymbolFile(Module, file, Path, true);
+    }
+}
+
+std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCustomResourceModule* Module,
+                                                                            const std::vector<TRCPendingFile>& Files)
+{
+    rc::TFileOverlay overlay;
+    for (const TRCPendingFile& file : Files) overlay.insert(QDir::cleanPath(QFileInfo(file.FileName).absoluteFilePath()), file.Data);
+    const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
+    const QString resName = folder->filePath(QStringLiteral("RC0000.res"));
+    const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
+    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
+                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
+    if (!TResourceModuleReaderRC::DefaultIncludeFolder().isEmpty())
+        args.append(QStringLiteral("/i") + TResourceModuleReaderRC::DefaultIncludeFolder());
+    args.append(QStringLiteral("/fo") + resName);
+    args.append(ScriptArgument(scriptName));
+    TVerifyHost host;
+    if (rc::RCW(host, args, overlay) != 0)
+        throw Exception(Format(QString::fromLatin1(SNotReadBack),
+                               {host.FFirstError.isEmpty() ? QStringLiteral("it does not compile") : host.FFirstError}));
+    QFile res(resName);
+    if (!res.open(QIODevice::ReadOnly)) throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
+    const std::vector<TResRecord> records = ReadResRecords(res.readAll());
+
+    // What the module holds, as a RES file would.
+    QSet<QString> skippedTypes{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
+    for (TCustomResourceItem* item : *Module->Items())
+        if (item->Design() || item->Internal()) skippedTypes.insert(ItemKeyText(item, true));
+    QHash<QString, QByteArray> expected;
+    QHash<QString, QString> names;
+    QMap<QString, QList<QByteArray>> images, compiledImages;
+    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
+        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
+    };
+    const auto isImage = [](const QString& Type) { return Type == QLatin1String("#1") || Type == QLatin1String("#3"); };
+    const auto isGroup = [](const QString& Type) { return Type == QLatin1String("#12") || Type == QLatin1String("#14"); };
+    // Strings by language and ID: a module made in code holds its tables merged, unsplit into blocks.
+    QMap<uint32_t, QString> strings, compiledStrings;
+    const auto blockStrings = [](QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t Block, const QByteArray& Data) {
+        const TBinaryReader reader(Data);
+        int64_t at = 0;
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint16_t length = reader.TryU16(at).value_or(0);
+            at += 2;
+            QString text;
+            for (uint16_t c = 0; c < length; ++c, at += 2) text.append(QChar(reader.TryU16(at).value_or(0)));
+            if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
+        }
+    };
+    for (TCustomResourceItem* item : *Module->Items()) {
+        if (item->Parent() || !item->ResourceTypeIsInteger() || item->ResourceTypeInteger() != RT_STRING) continue;
+        if (auto* table = qobject_cast<TCustomStringResourceItem*>(item)) {
+            for (int i = 0; i < table->Strings()->Count(); ++i) {
+                const TResourceStringsString* string = table->Strings()->Items(i);
+                if (!string->Value().isEmpty()) strings.insert(uint32_t(item->Language()) << 16 | string->IDValue(), string->Value());
+            }
+        } else if (item->NameIsInteger()) {
+            blockStrings(strings, item->Language(), item->NameInteger(), item->DataBytes());
+        }
+    }
+    // A script written anew from a module of another format holds what a script can hold: its resources
+    // are checked by name; a kept script's by their bytes too.
+    const bool kept = Module->ReadSource() != nullptr;
+    for (TCustomResourceItem* item : WritableResourceItems(Module)) {
+        const QString type = ItemKeyText(item, true);
+        if (type == QLatin1String("#6") || (skippedTypes.contains(type) && !item->Design())) continue;
+        TMemoryStream data;
+        item->SaveDataToStream(data);
+        QByteArray bytes = data.ToByteArray();
+        if (isImage(type)) {
+            images[type + QChar(0) + QString::number(item->Language())] << bytes;
+            continue;
+        }
+        if (isGroup(type)) bytes = GroupWithoutIds(bytes);
+        const QString k = key(type, ItemKeyText(item, false), item->Language());
+        expected.insert(k, bytes);
+        names.insert(k, item->FriendlyName());
+    }
+    QStringList problems;
+    QSet<QString> seen;
+    for (const TResRecord& record : records) {
+        if (skippedTypes.contains(record.Type)) continue;
+        if (record.Type == QLatin1String("#6")) {
+            if (record.Name.startsWith(QLatin1Char('#'))) blockStrings(compiledStrings, record.Language, uint16_t(record.Name.mid(1).toUInt()), record.Data);
+            continue;
+        }
+        if (isImage(record.Type)) {
+            compiledImages[record.Type + QChar(0) + QString::number(record.Language)] << record.Data;
+            continue;
+        }
+        const QString k = key(record.Type, record.Name, record.Language);
+        seen.insert(k);
+        const auto found = expected.constFind(k);
+        if (found == expected.cend())
+            problems << Format(QString::fromLatin1(SReadsBackExtra), {QString(record.Type + QLatin1Char(' ') + record.Name)});
+        else if (kept && *found != (isGroup(record.Type) ? GroupWithoutIds(record.Data) : record.Data) &&
+                 *found != EncodedAsKind(record))
+            problems << Format(QString::fromLatin1(SReadsBackOther), {names.value(k)});
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (!seen.contains(it.key())) problems << Format(QString::fromLatin1(SReadsBackWithout), {names.value(it.key())});
+    for (auto& list : images) std::sort(list.begin(), list.end());
+    for (auto& list : compiledImages) std::sort(list.begin(), list.end());
+    if (kept && images != compiledImages) problems << QString::fromLatin1(SReadsBackImages);
+    for (auto it = strings.cbegin(); it != strings.cend(); ++it)
+        if (compiledStrings.value(it.key()) != it.value()) {
+            problems << Format(QString::fromLatin1(SReadsBackString), {it.key() & 0xFFFF});
+            break;
+        }
+    for (auto it = compiledStrings.cbegin(); it != compiledStrings.cend(); ++it)
+        if (!strings.contains(it.key())) {
+            problems << Format(QString::fromLatin1(SReadsBackString), {it.key() & 0xFFFF});
+            break;
+        }
+    if (!problems.isEmpty()) {
+        while (problems.size() > 3) problems.removeLast();
+        throw Exception(Format(QString::fromLatin1(SNotReadBack), {problems.join(QStringLiteral("; "))}));
+    }
+
+    for (const TResRecord& record : records)
+        if (record.Type == QLatin1String("HWB") && record.Name == QStringLiteral("#%1").arg(HWB_STATEMENTPLACES))
+            if (std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, record.Data, scriptName, DefaultScriptLanguage, &overlay)) {
+                TakeReadTexts(Module, *source);
+                return source;
+            }
+    return nullptr;
 }
 
 // Unit start-up

@@ -11,6 +11,7 @@
 #include "platform/ClassInfo.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ class TCustomResourceItem;
 class TResourceSymbol;
 class TResourceSymbolFile;
 class TCustomRCItemWriter;
+class TRCScriptSource;
 
 // The code page of ANSI script text when a writer is made (1252 unless set); the resource compiler
 // reads scripts with the same setting.
@@ -352,6 +354,20 @@ public:
     // script has there too gets the new script's name in front of its own ("copy_resource.h").
     void SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding) override;
 
+    // The resources a save of a script read from disk writes anew although their statements held
+    // preprocessor lines or comments, which are then not kept (their friendly names).
+    static QStringList KeptScriptLosses(TCustomResourceModule* Module);
+    // A save in Encoding keeps the script as it was read (else it is written anew): the module was read
+    // from a script, and the encoding is that script's (or none is asked for).
+    static bool KeepsScript(TCustomResourceModule* Module, const QString& Encoding);
+    // One item's statement as its writer writes it (CR LF line ends), in the form of an ANSI or a UTF-16
+    // script; without SaveExternals no file is written.
+    QString ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16, const QString& Path,
+                          bool SaveExternals = true);
+    // Takes the writers' text of the read items whose edits are written line by line (dialogs, menus,
+    // accelerators, versions).
+    void TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source);
+
     // The stream, from its start, as the lines of an RC data block, each line prefixed by Margin.
     static void WriteData(TRCEncoder& Encoder, TStream& Source, const QString& Margin);
     // The item's resource data as a data block (never its file form: the block compiles to the resource).
@@ -383,12 +399,20 @@ private:
     void WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Folder, const QString& Path);
     void WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding, const QString& Path);
+    // The script as it was read, changed where resources were (the files it includes alike).
+    void WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream, const QString& Path);
+    // Compiles the saved script with the files of the save in place of the disk's: raises, saying what
+    // failed, when it does not compile or its resources are not the module's. Gives where the saved
+    // script's statements stand.
+    std::unique_ptr<TRCScriptSource> VerifySavedScript(TCustomResourceModule* Module, const std::vector<TRCPendingFile>& Files);
     void WriteFile(const QString& FileName, const QByteArray& Data);
     // Saved as ScriptFileName: files outside its folder go beside it, and files of the old location get
     // the new script's name in front of theirs.
     void RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
 
     uint16_t FCurrentLanguage = 0xFFFF;
+    // Headers SaveToFile gives new names (old name to new), for the include lines of a kept script.
+    QHash<QString, QString> FIncludeRenames;
     // The script file SaveToFile writes with the other files; empty for a script written to a stream.
     QString FScriptFileName;
     TRCSaveContext* FSaveContext = nullptr;

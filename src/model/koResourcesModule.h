@@ -39,6 +39,13 @@ private:
     TCustomResourceModule* FModule;
 };
 
+// What a reader kept of the file a module was read from, for its writer (a script's text and where each
+// statement stood). Owned by the module; only the reader and writer of that format know what it holds.
+class TModuleReadSource {
+public:
+    virtual ~TModuleReadSource() = default;
+};
+
 class TCustomResourceModule : public QObject {
     Q_OBJECT
 
@@ -132,6 +139,8 @@ public:
     // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
     // backup: it holds the file as it was before the program replaced it.
     QSet<QString>& BackedUpFiles() { return FBackedUpFiles; }
+    TModuleReadSource* ReadSource() const { return FReadSource.get(); }
+    void SetReadSource(std::unique_ptr<TModuleReadSource> Value) { FReadSource = std::move(Value); }
     // The pixels its picture items hold decoded, charged before they decode (PictureBudget.h).
     const std::shared_ptr<TPictureBudget>& PictureBudget() const { return FPictureBudget; }
 
@@ -167,6 +176,7 @@ private:
     bool FDefaultSymbolsLoaded = false;
     TResourceModuleState FModuleState;
     QSet<QString> FBackedUpFiles;
+    std::unique_ptr<TModuleReadSource> FReadSource;
     std::shared_ptr<TPictureBudget> FPictureBudget;
     // Items by type and name (the first of each), while the module loads: binding after a load looks
     // items up by name for every element that refers to one, and a search each time would be quadratic.

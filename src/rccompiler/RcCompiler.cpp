@@ -9,6 +9,7 @@
 #include "../platform/Exceptions.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -160,6 +161,12 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
     options.FileName = [&files](int File) {
         return File >= 0 && static_cast<size_t>(File) < files.size() ? files[File].Written : QString();
     };
+    if (const TFileOverlay* overlay = Line.Preprocessor.Overlay)
+        options.Overlay = [overlay](const QString& Path) -> std::optional<QByteArray> {
+            const auto found = overlay->constFind(QDir::cleanPath(Path));
+            if (found == overlay->cend()) return std::nullopt;
+            return *found;
+        };
     TParser parser(tokens, Diagnostics, options);
     parser.SetProgress([&progress](int Percent) { progress.Report(40 + Percent / 2); });
     try {
@@ -173,7 +180,11 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
 
     TCompileResult& result = parser.Result();
     if (Line.Preprocessor.SymbolMode)
-        AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result);
+        AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result, [&files](int File) {
+            if (File < 0 || static_cast<size_t>(File) >= files.size()) return QString();
+            const QString& path = files[File].Path;
+            return path.startsWith(QLatin1Char(':')) ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        });
     const QByteArray res = ResFileData(result.Resources);
     QSaveFile out(Line.Output);
     if (!out.open(QIODevice::WriteOnly) || out.write(res) != res.size() || !out.commit())
@@ -185,7 +196,9 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
 
 } // namespace
 
-int RCW(ICompilerHost& Host, const QStringList& Args)
+int RCW(ICompilerHost& Host, const QStringList& Args) { return RCW(Host, Args, TFileOverlay()); }
+
+int RCW(ICompilerHost& Host, const QStringList& Args, const TFileOverlay& Overlay)
 {
     TDiagnostics diagnostics(Host);
     TCommandLine line;
@@ -194,6 +207,7 @@ int RCW(ICompilerHost& Host, const QStringList& Args)
         diagnostics.Error(-1, 0, rcErrCommandLine, error);
         return 1;
     }
+    if (!Overlay.isEmpty()) line.Preprocessor.Overlay = &Overlay;
     diagnostics.SetVerbose(line.Verbose);
     try {
         Compile(diagnostics, line);

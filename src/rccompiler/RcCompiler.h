@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,11 @@ public:
 // An option's value may also follow as the next argument. Returns 0 on success, non-zero on any
 // error; the RES file is written (atomically) only on success.
 int RCW(ICompilerHost& Host, const QStringList& Args);
+
+// Files read in place of the disk's, by absolute clean path: a save's new files are compiled before any
+// of them is written. A name there is found as a file even where the disk has none.
+using TFileOverlay = QHash<QString, QByteArray>;
+int RCW(ICompilerHost& Host, const QStringList& Args, const TFileOverlay& Overlay);
 
 // True when the compiler carries a header of that name (any case, no folder) for scripts to include.
 bool IsBuiltinHeader(const QString& Name);

@@ -6,6 +6,7 @@
 #include "../platform/CodePages.h"
 #include "../platform/Exceptions.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <algorithm>
 #include <QHash>
@@ -251,6 +252,17 @@ const TToken& TParser::Next()
 }
 
 bool TParser::AtEnd() const { return FImpl->Pos >= FImpl->Tokens.size(); }
+
+const TToken& TParser::Previous() const
+{
+    if (FImpl->Tokens.empty()) return FImpl->EndToken;
+    return FImpl->Tokens[FImpl->Pos > 0 ? FImpl->Pos - 1 : 0];
+}
+
+void TParser::AddStringPlace(const TStringPlace& Place)
+{
+    if (!FImpl->Result.Statements.empty()) FImpl->Result.Statements.back().Strings.push_back(Place);
+}
 
 bool TParser::Accept(QStringView Punct)
 {
@@ -645,8 +657,12 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
     const QString path = *found;
     if (path.isEmpty()) Fatal(At, rcErrFileNotFound, QStringLiteral("file not found: %1").arg(Written));
     if (path == FImpl->LastFile) return FImpl->LastFileData;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile disk(path);
+    QBuffer overlaid;
+    std::optional<QByteArray> replaced = FImpl->Options.Overlay ? FImpl->Options.Overlay(path) : std::nullopt;
+    QIODevice& source = replaced ? static_cast<QIODevice&>(overlaid) : static_cast<QIODevice&>(disk);
+    if (replaced) overlaid.setData(*replaced);
+    if (!source.open(QIODevice::ReadOnly))
         Fatal(At, rcErrFileNotFound, QStringLiteral("cannot open file: %1").arg(Written));
     const int64_t fileLimit = FImpl->Options.FileLimit;
     const auto tooLarge = [&](const QString& Size) {
@@ -664,10 +680,10 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
                   .arg(FImpl->Options.FilesLimit)
                   .arg(FImpl->FilesRead));
     };
-    if (file.size() > fileLimit) tooLarge(QString::number(file.size()));
-    if (file.size() > left) pastAll();
+    if (source.size() > fileLimit) tooLarge(QString::number(source.size()));
+    if (source.size() > left) pastAll();
     // A byte more than may come, to see that there is more: a device or a pipe has no size.
-    QByteArray data = file.read(std::max<int64_t>(std::min(fileLimit, left), 0) + 1);
+    QByteArray data = source.read(std::max<int64_t>(std::min(fileLimit, left), 0) + 1);
     if (data.size() > fileLimit) tooLarge(QStringLiteral("more than %1").arg(fileLimit));
     if (data.size() > left) pastAll();
     FImpl->FilesRead += data.size();
@@ -785,6 +801,25 @@ uint16_t TParser::NextImageOrdinal() { return ++FImpl->ImageOrdinal; }
 
 // ---- the script
 
+void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
+{
+    TStatementPlace& place = FImpl->Result.Statements.back();
+    const TTokens& tokens = FImpl->Tokens;
+    const size_t end = FImpl->Pos;
+    if (FirstToken >= end || end > tokens.size()) return;
+    const TToken& first = tokens[FirstToken];
+    const TToken& last = tokens[end - 1];
+    place.File = first.File;
+    place.FirstLine = first.Line;
+    place.LastLine = last.Line;
+    place.Language = FImpl->Defaults.Language;
+    bool oneFile = true;
+    for (size_t i = FirstToken; i < end && oneFile; ++i) oneFile = tokens[i].File == first.File;
+    const bool endsLine = end >= tokens.size() || tokens[end].LineStart || tokens[end].File != last.File;
+    place.WholeLines = oneFile && first.LineStart && endsLine;
+    for (size_t i = FirstResource; i < FImpl->Result.Resources.size(); ++i) place.Resources.push_back(static_cast<const TResourceHeader&>(FImpl->Result.Resources[i]));
+}
+
 void TParser::ParseScript()
 {
     while (!AtEnd()) {
@@ -795,9 +830,13 @@ void TParser::ParseScript()
         const TToken& t = Peek();
         // LANGUAGE, VERSION and CHARACTERISTICS at the top level set what later statements get.
         if (CommonOption(FImpl->Defaults)) continue;
+        const size_t firstToken = FImpl->Pos, firstResource = FImpl->Result.Resources.size();
+        FImpl->Result.Statements.emplace_back();
         if (t.IsKeyword(u"STRINGTABLE")) {
             Next();
+            FImpl->Result.Statements.back().StringTable = true;
             CompileStringTable(*this, t);
+            EndStatementPlace(firstToken, firstResource);
             continue;
         }
         if (t.Kind != TTokenKind::Number && t.Kind != TTokenKind::Identifier && t.Kind != TTokenKind::String &&
@@ -847,6 +886,7 @@ void TParser::ParseScript()
         case TStatementKind::Data: CompileData(*this, s); break;
         }
         AddSymbolRecord(s);
+        EndStatementPlace(firstToken, firstResource);
     }
     FinishStringTables(*this);
     AddFontDirectory(*this);

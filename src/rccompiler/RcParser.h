@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rc {
@@ -187,6 +188,9 @@ struct TParserOptions {
     std::function<QString(const QString& Name, int FromFile)> FindFile;
     // The name of a file-table entry as written (the symbol map's FileName).
     std::function<QString(int File)> FileName;
+    // The bytes to read for a file in place of the disk's (a save's files checked before they are
+    // written); nullopt for a file read from disk.
+    std::function<std::optional<QByteArray>(const QString& Path)> Overlay;
     // The bytes of one resource file, and of all those the compile reads.
     int64_t FileLimit = RcMaxResourceFileSize;
     int64_t FilesLimit = RcMaxResourceFilesSize;
@@ -209,6 +213,30 @@ struct TStatementStyleRecord {
     QString ClassName;
 };
 
+// Where a string of a string table was written: its ID, language and lines.
+struct TStringPlace {
+    uint16_t Id = 0;
+    uint16_t Language = 0;
+    int FirstLine = 0;
+    int LastLine = 0;
+    // Its tokens alone fill those lines (no other entry shares them).
+    bool WholeLines = false;
+};
+
+// Where a top-level resource statement was written and what it made: a script writer that keeps the
+// script as read puts an edited resource's statement in place of these lines.
+struct TStatementPlace {
+    int File = 0;        // the file of its first token
+    int FirstLine = 0;
+    int LastLine = 0;
+    // The statement starts a line, nothing follows it on its last line and all its tokens are of File.
+    bool WholeLines = false;
+    uint16_t Language = 0; // the top-level LANGUAGE in force after it
+    bool StringTable = false;
+    std::vector<TResourceHeader> Resources; // type, name and language of what it made
+    std::vector<TStringPlace> Strings;      // a string table's entries
+};
+
 // Everything a compile produced.
 struct TCompileResult {
     std::vector<TResource> Resources;
@@ -217,6 +245,7 @@ struct TCompileResult {
     std::vector<TStatementStyleRecord> StatementStyles;
     // Indexes into Resources of the fonts of FONT statements (the font directory lists them).
     std::vector<size_t> Fonts;
+    std::vector<TStatementPlace> Statements;
 };
 
 // Walks the preprocessed tokens: a cursor with the RC grammar's small pieces (expressions, strings,
@@ -241,6 +270,8 @@ public:
     // Token cursor. Past the last token Peek gives a token of kind End (on the last line).
     const TToken& Peek(size_t N = 0) const;
     const TToken& Next();
+    // The token before the cursor (the last one consumed); the first token before any was.
+    const TToken& Previous() const;
     bool AtEnd() const;
     // True (and consumes it) when the next token is the punctuator / keyword.
     bool Accept(QStringView Punct);
@@ -302,6 +333,8 @@ public:
     void AddFileRecord(const TResourceStatement& Statement, const QString& Written);
     // The symbol-map record of a statement (with its children).
     void AddSymbolRecord(const TResourceStatement& Statement);
+    // Records where a string of the string table statement being compiled was written.
+    void AddStringPlace(const TStringPlace& Place);
     // A new icon or cursor image ordinal.
     uint16_t NextImageOrdinal();
     // The name of a file-table entry as written.
@@ -320,6 +353,8 @@ public:
     TDiagnostics& Diagnostics();
 
 private:
+    // Completes the place of the statement whose first token and first resource are given.
+    void EndStatementPlace(size_t FirstToken, size_t FirstResource);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -224,6 +225,8 @@ struct TPreprocessor::TImpl {
     // Files -----------------------------------------------------------------------------------------
 
     QString ResolveIn(const QString& Folder, const QString& Name) const;
+    // The source at Path opened for reading: the overlay's bytes when it holds them, else the disk's.
+    QIODevice& OpenSource(const QString& Path, bool Builtin, QFile& Disk, QBuffer& Overlaid) const;
     QString FindInFolders(const QString& Name, const QStringList& Folders) const;
     QString SearchInclude(const QString& Name, bool Angled, const TFrame* Includer, int StartAt, TFound& Found,
                           int& FoundIn) const;
@@ -644,6 +647,20 @@ void TPreprocessor::TImpl::CheckExpansionText(qint64 Characters, const QString& 
 
 // Files -------------------------------------------------------------------------------------------------
 
+QIODevice& TPreprocessor::TImpl::OpenSource(const QString& Path, bool Builtin, QFile& Disk, QBuffer& Overlaid) const
+{
+    if (FOptions.Overlay && !Builtin) {
+        const auto found = FOptions.Overlay->constFind(QDir::cleanPath(Path));
+        if (found != FOptions.Overlay->cend()) {
+            Overlaid.setData(*found);
+            Overlaid.open(QIODevice::ReadOnly);
+            return Overlaid;
+        }
+    }
+    Disk.open(QIODevice::ReadOnly);
+    return Disk;
+}
+
 // Name below Folder; backslashes are separators, and a component missing in its exact case is matched
 // without case against the folder's listing.
 QString TPreprocessor::TImpl::ResolveIn(const QString& Folder, const QString& Name) const
@@ -655,7 +672,7 @@ QString TPreprocessor::TImpl::ResolveIn(const QString& Folder, const QString& Na
     if (!absolute && Folder.isEmpty()) return {};
     const QString base = absolute ? QStringLiteral("/") : Folder;
     const QString exact = QDir::cleanPath(base + QLatin1Char('/') + name);
-    if (QFileInfo(exact).isFile()) return exact;
+    if (QFileInfo(exact).isFile() || (FOptions.Overlay && FOptions.Overlay->contains(exact))) return exact;
     QString current = QDir::cleanPath(base);
     for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".")) continue;
@@ -1246,7 +1263,8 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
                           IsDefined(QStringLiteral("APSTUDIO_READONLY_SYMBOLS"));
     const int level = Frame.Level + 1;
     const bool builtin = found == TFound::Builtin;
-    const QString key = builtin ? path : QFileInfo(path).canonicalFilePath();
+    QString key = builtin ? path : QFileInfo(path).canonicalFilePath();
+    if (key.isEmpty()) key = QFileInfo(path).absoluteFilePath();
     const auto guard = FGuards.constFind(key);
     if (FOnce.contains(key) || (guard != FGuards.constEnd() && IsDefined(guard.value()))) {
         // Entered again: only its records, so the symbol data names it where it is included.
@@ -1255,8 +1273,10 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
         return;
     }
     QByteArray bytes;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile disk(path);
+    QBuffer overlaid;
+    QIODevice& file = OpenSource(path, builtin, disk, overlaid);
+    if (!file.isOpen())
         FDiag.Fatal(Frame.File, Line, RcCannotOpen, QStringLiteral("cannot open include file '%1'.").arg(name));
     if (file.size() > MaxTextFileSize)
         FDiag.Fatal(Frame.File, Line, RcFileTooLarge,
@@ -1454,8 +1474,10 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
 
     const QFileInfo info(ScriptPath);
     d.FScriptFolder = info.absolutePath();
-    QFile file(ScriptPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile disk(ScriptPath);
+    QBuffer overlaid;
+    QIODevice& file = d.OpenSource(QFileInfo(ScriptPath).absoluteFilePath(), false, disk, overlaid);
+    if (!file.isOpen())
         d.FDiag.Fatal(-1, 0, RcCannotOpen, QStringLiteral("cannot open file '%1'.").arg(ScriptPath));
     if (file.size() > MaxTextFileSize)
         d.FDiag.Fatal(-1, 0, RcFileTooLarge,

@@ -4,6 +4,7 @@
 #include "RcToken.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ struct TPreprocessorOptions {
     // The text one compile reads in all, every inclusion counted: each level of nesting holds its file,
     // so a header that includes itself, or one included again and again, would read and hold gigabytes.
     qint64 TextLimit = qint64(160) << 20;
+    // Files read in place of the disk's, by absolute clean path (RCW's overlay); may be null.
+    const QHash<QString, QByteArray>* Overlay = nullptr;
 };
 
 // One file the compile read. File-table index = position in TPreprocessor::Files().

@@ -38,6 +38,11 @@ void CompileStringTable(TParser& Parser, const TToken& At)
         // The Windows compiler takes a stray semicolon after an entry.
         while (Parser.Accept(u";")) {
         }
+        const TToken& lastToken = Parser.Previous();
+        const TToken& after = Parser.Peek();
+        Parser.AddStringPlace(TStringPlace{id.Word(), s.Language, idToken.Line, lastToken.Line,
+                                           idToken.LineStart && lastToken.File == idToken.File &&
+                                               (after.LineStart || after.Kind == TTokenKind::End)});
         if (text.size() > 0xFFFF)
             Parser.Warning(idToken, rcWarnTruncated,
                            QStringLiteral("string %1 is %2 characters long; a string table holds 65535 at most: the "

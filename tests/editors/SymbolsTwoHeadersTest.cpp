@@ -357,7 +357,7 @@ TEST_F(SymbolsTwoHeaders, UneditedResourcesKeepTheCompilersBytesInterop)
     Module->SaveToFile(Path("app.rc"));
     const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
     EXPECT_TRUE(script.contains("IDR_MENU MENU\r\n")) << script.toStdString();
-    EXPECT_TRUE(script.contains("// MENU : Menu\r\n")) << "the banner names the statement written";
+    EXPECT_EQ(script.toStdString(), AppRc) << "an unedited script is kept as it was read";
     EXPECT_FALSE(script.contains(QRegularExpression(QStringLiteral("^\\w+ MENUEX"), QRegularExpression::MultilineOption)))
         << script.toStdString();
     EXPECT_TRUE(script.contains("FILEFLAGSMASK 0x17L")) << script.toStdString();

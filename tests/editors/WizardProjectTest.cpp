@@ -381,7 +381,7 @@ TEST_F(WizardProject, UneditedSaveCompilesToTheSameBytesInterop)
     EXPECT_EQ(ReadAll(Path("resource.h")), ResourceH());
     EXPECT_EQ(ReadAll(Path("commands.h")), CommandsH());
     const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
-    EXPECT_TRUE(script.contains("MENUITEM \"\", 0, 0x00000800L")) << script.toStdString();
+    EXPECT_EQ(script.toStdString(), AppRc) << "an unedited script is kept as it was read";
     EXPECT_EQ(script.count("NOINVERT"), 2) << script.toStdString();
 }
 

@@ -126,7 +126,7 @@ TEST_F(DialogScriptRoundTripInterop, UneditedDialogsCompileBackToTheSameBytesInt
                                                    QRegularExpression::MultilineOption)))
         << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("IDD_EXTENDED DIALOGEX 0, 0, 120, 60, 77\r\n"))) << script.toStdString();
-    EXPECT_TRUE(script.contains(QStringLiteral("// DIALOG, DIALOGEX : Dialog\r\n"))) << "the banner names both statements";
+    EXPECT_EQ(script.toStdString(), AppRc) << "an unedited script is kept as it was read";
     EXPECT_TRUE(script.contains(QStringLiteral("IDC_NAME"))) << "the control keeps its symbol";
 
     const std::map<QString, TResRecord> saved = Compile("app.rc");
@@ -181,7 +181,10 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCom
     Module->SaveToFile(Path("app.rc"));
     const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
     EXPECT_TRUE(script.contains(QStringLiteral("IDD_CLASSIC DIALOGEX 10, 20, 200, 120\r\n"))) << script.toStdString();
-    EXPECT_TRUE(script.contains(QStringLiteral("// DIALOGEX : Dialog\r\n"))) << script.toStdString();
+    // Only the edited dialog's lines change: the other dialog's statement is kept as it was written.
+    const QString appRc = QString::fromLatin1(AppRc);
+    EXPECT_TRUE(script.endsWith(appRc.mid(appRc.indexOf(QStringLiteral("\r\nIDD_EXTENDED"))))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("  LTEXT \"&Name:\", -1, 10, 12, 40, 8\r\n"))) << "an unchanged control line stays";
 
     const std::map<QString, TResRecord> saved = Compile("app.rc");
     ASSERT_TRUE(saved.count(Classic));

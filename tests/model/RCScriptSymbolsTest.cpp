@@ -226,7 +226,7 @@ TEST_F(RCScriptSymbols, ScriptsAndHeadersStayAsTheyWereOverSaveCycles)
         saved.emplace_back(ReadFile(target + "/app.rc"), ReadFile(target + "/inc/res.h"));
         source = target;
     }
-    EXPECT_TRUE(saved.front().first.contains("\r\n#include \"inc\\res.h\"\r\n")) << saved.front().first.toStdString();
+    EXPECT_EQ(saved.front().first.toStdString(), script.toStdString()) << "the script is kept as it was read";
     const QByteArray& first = saved.front().second;
     for (const char* line : {"#define APP_VERSION                     \"1.2\"\r\n",
                              "#define APP_FOLDER                      \"C:\\\\Program Files\\\\App\"\r\n",

@@ -42,6 +42,28 @@ public:
     }
 };
 
+// As TIconLikeItem, with an icon file a compiler reads: one image holding the item's data.
+class TIconFileItem : public TIconLikeItem {
+    Q_OBJECT
+    RESOURCE_ITEM_CLASS(TIconFileItem, TIconLikeItem)
+
+public:
+    using TIconLikeItem::TIconLikeItem;
+    void SaveToFileStream(TStream& stream) override
+    {
+        TMemoryStream image;
+        SaveToStream(image);
+        const QByteArray data = image.ToByteArray();
+        stream.WriteWord(0);
+        stream.WriteWord(1);
+        stream.WriteWord(1);
+        stream.WriteBytes(QByteArray("\x10\x10\x00\x00\x01\x00\x20\x00", 8));
+        stream.WriteDWord(uint32_t(data.size()));
+        stream.WriteDWord(22);
+        stream.WriteBytes(data);
+    }
+};
+
 // Writes nested blocks so the layout operations can be seen; handles items of type "PROBE".
 class TProbeWriter : public TCustomRCItemWriter {
     RC_ITEM_WRITER_CLASS(TProbeWriter, TCustomRCItemWriter)
@@ -1320,14 +1342,15 @@ private:
 
 TEST_F(RCWriter, AFailedSaveLeavesTheModuleAndTheFolderAsTheyWere)
 {
-    TIconLikeItem::ClassInfo()->Register(0);
-    TIconLikeItem::ClassInfo()->RegisterFileType(QStringLiteral("ico"), QStringLiteral("Icon"), {fcLoad, fcSave}, 0);
+    // The saved script is compiled before it is written: its icon file must be one.
+    TIconFileItem::ClassInfo()->Register(0);
+    TIconFileItem::ClassInfo()->RegisterFileType(QStringLiteral("ico"), QStringLiteral("Icon"), {fcLoad, fcSave}, 0);
     TResourceModule module;
     module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
     TResourceSymbol* own = module.Symbols()->Add(QStringLiteral("IDX_OWN"));
     own->SetLiteralValue(QStringLiteral("7"));
     own->SetSourceFile(module.SymbolFile());
-    auto* icon = AddItem<TIconLikeItem>(module, Ord(RT_GROUP_ICON), Ord(1), 0x0409, "data");
+    auto* icon = AddItem<TIconFileItem>(module, Ord(RT_GROUP_ICON), Ord(1), 0x0409, "data");
     AddItem<TResourceItemTextInclude>(module, TResourceIdent("TEXTINCLUDE"), Ord(1), 0, QByteArray("mine.h\0", 7));
     AddItem(module, TResourceIdent("MYTYPE"), TResourceIdent("MYDATA"), 0, "x");
     module.SetModified(false);
@@ -1357,7 +1380,7 @@ TEST_F(RCWriter, AFailedSaveLeavesTheModuleAndTheFolderAsTheyWere)
         << "no header, no external file, no script";
 
     module.SaveToFile(target);
-    TIconLikeItem::ClassInfo()->Unregister();
+    TIconFileItem::ClassInfo()->Unregister();
     EXPECT_FALSE(module.Modified());
     EXPECT_NE(maker.Made, nullptr) << "a save that succeeds keeps what it did";
     EXPECT_FALSE(icon->Modified());

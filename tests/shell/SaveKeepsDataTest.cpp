@@ -543,33 +543,24 @@ TEST_F(SaveKeepsData, TheFirstSaveOfAnOpenedScriptAsksAndKeepsEveryFileItReplace
     TBytesStream edited(QByteArray("new data"));
     data->LoadFromStream(edited, edited.Size());
 
-    // Cancelled, nothing is written.
+    // The edit loses nothing of the script: saved without a question. Every file replaced is kept as it
+    // was; the script and the header, which the save leaves as they were, are neither written nor copied.
     Prompts->WarningAnswer = false;
-    EXPECT_FALSE(Form->SaveFile(false));
-    ASSERT_EQ(Prompts->Asked.size(), 1);
-    EXPECT_TRUE(Prompts->Asked[0].startsWith(QStringLiteral("The resource script \"tools.rc\" is written anew")))
-        << Prompts->Asked[0].toStdString();
-    EXPECT_TRUE(Form->Dirty());
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{"data.bin", "resource.h", "tools.rc"}));
-
-    // Confirmed, every file replaced is kept as it was; the header, which the save leaves as it was, is
-    // neither written nor copied.
-    Prompts->WarningAnswer = true;
     ASSERT_TRUE(Form->SaveFile(false));
-    EXPECT_EQ(ReadFile(Path("tools.rc.backup")), QByteArray(OriginalScript));
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReadFile(Path("tools.rc")), QByteArray(OriginalScript));
+    EXPECT_FALSE(QFile::exists(Path("tools.rc.backup")));
     EXPECT_EQ(ReadFile(Path("resource.h")), QByteArray(OriginalHeader));
     EXPECT_FALSE(QFile::exists(Path("resource.backup")));
     EXPECT_EQ(ReadFile(Path("data.bin.backup")), QByteArray("data"));
     EXPECT_EQ(ReadFile(Path("data.bin")), QByteArray("new data"));
-    EXPECT_FALSE(ReadFile(Path("tools.rc")).contains("keep this note")) << "the script was written anew";
 
-    // Asked once; a later save keeps the backups of the originals.
+    // A later save keeps the backups of the originals.
     TBytesStream more(QByteArray("more data"));
     data->LoadFromStream(more, more.Size());
     ASSERT_TRUE(Form->SaveFile(false));
-    EXPECT_EQ(Prompts->Asked.size(), 2);
-    EXPECT_EQ(ReadFile(Path("tools.rc.backup")), QByteArray(OriginalScript));
+    EXPECT_TRUE(Prompts->Asked.isEmpty());
+    EXPECT_EQ(ReadFile(Path("tools.rc")), QByteArray(OriginalScript));
     EXPECT_EQ(ReadFile(Path("data.bin.backup")), QByteArray("data"));
     EXPECT_EQ(ReadFile(Path("data.bin")), QByteArray("more data"));
 
@@ -605,7 +596,7 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
     Prompts->WarningAnswer = true;
     const QString copy = Path("new/copy.rc");
     ASSERT_TRUE(SaveAs(copy));
-    EXPECT_EQ(Prompts->Asked.size(), 1);
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << "a script kept as read asks nothing";
     EXPECT_EQ(snapshot("old/app"), oldApp) << "nothing written where the opened script is";
     EXPECT_EQ(snapshot("old/shared"), oldShared);
     EXPECT_EQ(QDir(Path("new")).entryList(QDir::Files, QDir::Name), (QStringList{"copy.rc", "data.bin", "logo.bin", "resource.h"}));
@@ -623,7 +614,7 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
     // Saved as another name beside the opened script, the files the new script writes take its name.
     Form->LoadFile(script);
     ASSERT_TRUE(SaveAs(Path("old/app/twin.rc")));
-    EXPECT_EQ(Prompts->Asked.size(), 2) << "a script opened again is said to be written anew again";
+    EXPECT_TRUE(Prompts->Asked.isEmpty()) << "a script kept as read asks nothing";
     std::map<QString, QByteArray> expectedApp = oldApp;
     for (const char* name : {"twin.rc", "twin_resource.h", "twin_data.bin", "logo.bin"}) {
         ASSERT_TRUE(QFileInfo::exists(Path("old/app/") + name)) << name;

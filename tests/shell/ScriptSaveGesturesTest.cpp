@@ -10,6 +10,8 @@
 #include "editors/koAtelierMenu.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameTree.h"
 #include "views/AtelierFrameObjectInspector.h"
@@ -215,20 +217,26 @@ protected:
 // The person pressed Ctrl+S: Enter in the warning saves, Esc saves nothing and keeps the changes.
 TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
 {
+    // The data's statement holds a comment, which its statement written anew does not keep: asked.
+    QByteArray script = AppRc;
+    script.replace("IDR_DATA RCDATA { \"data\" }", "IDR_DATA RCDATA\r\nBEGIN\r\n    // the data\r\n    \"data\"\r\nEND");
+    ASSERT_NE(script, QByteArray(AppRc));
+    ASSERT_TRUE(WriteAll(Path("app.rc"), script));
     Open();
     EditData();
     SaveWithKeys(Qt::Key_Escape);
     EXPECT_EQ(Shown, 1);
-    EXPECT_EQ(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Esc wrote the script";
+    EXPECT_EQ(ReadAll(Path("app.rc")), script) << "Esc wrote the script";
     EXPECT_FALSE(QFile::exists(Path("app.rc.backup")));
     EXPECT_TRUE(Form->Dirty());
 
     SaveWithKeys(Qt::Key_Return);
     EXPECT_EQ(Shown, 1);
     ASSERT_EQ(Prompts->Asked.size(), 2);
-    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is written anew")));
-    EXPECT_NE(ReadAll(Path("app.rc")), QByteArray(AppRc)) << "Enter saved nothing";
-    EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
+    EXPECT_TRUE(Prompts->Asked[1].startsWith(QStringLiteral("The resource script \"app.rc\" is saved as it was read")));
+    EXPECT_TRUE(Prompts->Asked[1].contains(QStringLiteral("IDR_DATA"))) << Prompts->Asked[1].toStdString();
+    EXPECT_NE(ReadAll(Path("app.rc")), script) << "Enter saved nothing";
+    EXPECT_EQ(ReadAll(Path("app.rc.backup")), script);
     EXPECT_FALSE(Form->Dirty());
     // Reopened, the script holds the edit.
     Open();
@@ -276,7 +284,8 @@ TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheN
             // A further entry takes the next value, not the one the undone entry holds again.
             EXPECT_EQ(Module()->GetNextResourceID(ricCommand, true), 32772);
         }
-        SaveWithKeys(Qt::Key_Return);
+        // The menu's statement changes by its new line: nothing is lost, nothing asked.
+        SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         EXPECT_EQ(ChangedLines(ResourceH(), ReadAll(Path("resource.h"))), c.HeaderChanges);
 
@@ -354,7 +363,7 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         QFile::remove(Path("app.rc.backup"));
         Open();
         InsertEntry();
-        SaveWithKeys(Qt::Key_Return);
+        SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         const QByteArray firstHeader = ReadAll(Path("resource.h"));
         ASSERT_NE(firstHeader, ResourceH());
@@ -366,12 +375,52 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         Settle();
 
         InsertEntry(4);
-        // A script opened again is said to be written anew again.
-        if (reopened) SaveWithKeys(Qt::Key_Return);
-        else SaveWithoutQuestion();
+        // A script kept as read asks nothing, opened again or not.
+        SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         ASSERT_NE(ReadAll(Path("resource.h")), firstHeader) << "the second save did not change the header";
         EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
         EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
     }
+}
+
+// A version string edited where the driver form makes its version resource from common.ver, a header of
+// the SDK the program does not write: Ctrl+S says why nothing was saved, every file stays as it was, and
+// the window keeps the edit to save otherwise.
+TEST_F(ScriptSaveGestures, AnEditTheProgramCannotWriteIsNotSavedAndSaysWhy)
+{
+    const QByteArray driver = "#include <windows.h>\r\n"
+                              "#include <ntverp.h>\r\n"
+                              "#define VER_FILETYPE VFT_DRV\r\n"
+                              "#define VER_FILESUBTYPE VFT2_DRV_SYSTEM\r\n"
+                              "#define VER_FILEDESCRIPTION_STR \"Demo Driver\"\r\n"
+                              "#define VER_INTERNALNAME_STR \"demo.sys\"\r\n"
+                              "#define VER_ORIGINALFILENAME_STR \"demo.sys\"\r\n"
+                              "#include \"common.ver\"\r\n";
+    ASSERT_TRUE(WriteAll(Path("drv.rc"), driver));
+    Form->LoadFile(Path("drv.rc"));
+    Settle();
+    auto* version = qobject_cast<TVersionResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_VERSION)));
+    ASSERT_NE(version, nullptr);
+    {
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        const int at = strings->IndexOf(QStringLiteral("FileDescription"), strings->Items(0)->Translation());
+        ASSERT_GE(at, 0);
+        const uint32_t translation = strings->Items(at)->Translation();
+        strings->Delete(at);
+        strings->Add(QStringLiteral("FileDescription"), QStringLiteral("Other Driver"), translation);
+    }
+    Settle();
+    ASSERT_TRUE(Form->Dirty());
+    AgeFiles(Dir.path());
+    const auto before = FolderState(Dir.path());
+    Prompts->Errors.clear();
+    SaveWithoutQuestion();
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("Not saved"))) << Prompts->Errors[0].toStdString();
+    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("common.ver"))) << Prompts->Errors[0].toStdString();
+    EXPECT_EQ(FolderState(Dir.path()), before) << "a file was written or backed up";
+    EXPECT_TRUE(Form->Dirty()) << "the edit is still to be saved";
+    EXPECT_EQ(ReadAll(Path("drv.rc")), driver);
 }

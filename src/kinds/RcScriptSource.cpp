@@ -1,0 +1,690 @@
+#include "RcScriptSource.h"
+
+#include "kinds/koResourceItemString.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/BinaryReader.h"
+#include "platform/CodePages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+TRCTextLines::TRCTextLines(const QByteArray& Bytes)
+{
+    FUtf16 = Bytes.size() >= 2 && uint8_t(Bytes[0]) == 0xFF && uint8_t(Bytes[1]) == 0xFE;
+    qsizetype at = 0;
+    if (FUtf16) {
+        FPreamble = Bytes.left(2);
+        at = 2;
+    }
+    const qsizetype unit = FUtf16 ? 2 : 1;
+    bool sawLF = false, sawCRLF = false;
+    qsizetype start = at;
+    for (qsizetype i = at; i + unit <= Bytes.size(); i += unit) {
+        const bool lf = Bytes[i] == '\n' && (!FUtf16 || Bytes[i + 1] == '\0');
+        if (!lf) continue;
+        const bool cr = i - unit >= start && Bytes[i - unit] == '\r' && (!FUtf16 || Bytes[i - unit + 1] == '\0');
+        (cr ? sawCRLF : sawLF) = true;
+        FLines.push_back(Bytes.mid(start, i + unit - start));
+        start = i + unit;
+    }
+    if (start < Bytes.size()) FLines.push_back(Bytes.mid(start));
+    FCRLF = sawCRLF || !sawLF;
+}
+
+QString TRCTextLines::Text(int I, uint32_t CodePage) const
+{
+    QByteArray line = FLines.at(size_t(I));
+    const qsizetype unit = FUtf16 ? 2 : 1;
+    while (line.size() >= unit && (line[line.size() - unit] == '\n' || line[line.size() - unit] == '\r')) line.chop(unit);
+    if (!FUtf16) return CodePageToUnicode(line, CodePage);
+    QString text;
+    for (qsizetype i = 0; i + 1 < line.size(); i += 2) text.append(QChar(char16_t(uint8_t(line[i]) | uint8_t(line[i + 1]) << 8)));
+    return text;
+}
+
+QByteArray TRCTextLines::Encode(const QByteArray& EncodedWithCRLF) const
+{
+    if (FCRLF) return EncodedWithCRLF;
+    QByteArray text = EncodedWithCRLF;
+    if (FUtf16)
+        text.replace(QByteArray("\r\0\n\0", 4), QByteArray("\n\0", 2));
+    else
+        text.replace("\r\n", "\n");
+    return text;
+}
+
+TRCStringIndex::TRCStringIndex(TCustomResourceModule* Module)
+{
+    const TResourceIdent strings = TResourceIdent::FromOrdinal(RT_STRING);
+    for (TCustomResourceItem* item : *Module->Items()) {
+        if (item->Parent() || item->ResourceType() != strings) continue;
+        if (auto* table = qobject_cast<TCustomStringResourceItem*>(item)) FTables[item->Language()].push_back(table);
+    }
+}
+
+TResourceStringsString* TRCStringIndex::Find(uint16_t Language, uint16_t Id) const
+{
+    const auto found = FTables.constFind(Language);
+    if (found == FTables.cend()) return nullptr;
+    for (TCustomStringResourceItem* table : *found)
+        if (TResourceStringsString* string = table->Strings()->FindID(Id)) return string;
+    return nullptr;
+}
+
+TResourceStringsString* FindRCString(TCustomResourceModule* Module, uint16_t Language, uint16_t Id)
+{
+    return TRCStringIndex(Module).Find(Language, Id);
+}
+
+namespace {
+
+TCustomResourceItem* TopItem(TCustomResourceItem* Item)
+{
+    while (Item && Item->Parent()) Item = Item->Parent();
+    return Item;
+}
+
+QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
+
+} // namespace
+
+std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, const QByteArray& Places,
+                                                    const QString& ScriptFile, uint16_t DefaultLanguage,
+                                                    const QHash<QString, QByteArray>* Overlay)
+{
+    const auto readText = [Overlay](const QString& File) -> std::optional<QByteArray> {
+        if (Overlay && Overlay->contains(File)) return Overlay->value(File);
+        QFile read(File);
+        if (!read.open(QIODevice::ReadOnly)) return std::nullopt;
+        return read.readAll();
+    };
+    auto source = std::make_unique<TRCScriptSource>();
+    source->ScriptFile = QDir::cleanPath(QFileInfo(ScriptFile).absoluteFilePath());
+    source->DefaultLanguage = DefaultLanguage;
+    const TBinaryReader reader(Places);
+    int64_t at = 0;
+    const auto text = [&]() -> std::optional<QString> {
+        QString value;
+        for (;;) {
+            const std::optional<uint16_t> unit = reader.TryU16(at);
+            if (!unit) return std::nullopt;
+            at += 2;
+            if (*unit == 0) return value;
+            value.append(QChar(*unit));
+        }
+    };
+    const auto ident = [&]() -> std::optional<TResourceIdent> {
+        const std::optional<uint16_t> first = reader.TryU16(at);
+        if (!first) return std::nullopt;
+        if (*first == 0xFFFF) {
+            const std::optional<uint16_t> ordinal = reader.TryU16(at + 2);
+            if (!ordinal) return std::nullopt;
+            at += 4;
+            return TResourceIdent::FromOrdinal(*ordinal);
+        }
+        const std::optional<QString> name = text();
+        if (!name) return std::nullopt;
+        return TResourceIdent(*name);
+    };
+    // Items by type, name and language, and string tables by language: looked up once each.
+    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
+        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
+    };
+    QHash<QString, TCustomResourceItem*> items;
+    for (TCustomResourceItem* item : *Module->Items())
+        if (!items.contains(key(item->ResourceType(), item->Name(), item->Language())))
+            items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
+    const TRCStringIndex stringIndex(Module);
+    while (at < reader.Size()) {
+        TRCSourceStatement statement;
+        const std::optional<QString> file = text();
+        const std::optional<uint32_t> first = reader.TryU32(at), last = reader.TryU32(at + 4);
+        const std::optional<uint16_t> language = reader.TryU16(at + 8), flags = reader.TryU16(at + 10),
+                                      count = reader.TryU16(at + 12);
+        if (!file || !first || !last || !language || !flags || !count) return nullptr;
+        at += 14;
+        statement.File = *file;
+        statement.FirstLine = int(*first);
+        statement.LastLine = int(*last);
+        statement.Language = *language;
+        statement.WholeLines = (*flags & 1) != 0;
+        statement.StringTable = (*flags & 2) != 0;
+        for (uint16_t i = 0; i < *count; ++i) {
+            const std::optional<TResourceIdent> type = ident();
+            const std::optional<TResourceIdent> name = ident();
+            const std::optional<uint16_t> resourceLanguage = reader.TryU16(at);
+            if (!type || !name || !resourceLanguage) return nullptr;
+            at += 2;
+            TCustomResourceItem* item = items.value(key(*type, *name, *resourceLanguage));
+            if (!item) continue;
+            statement.Made.emplace_back(item);
+            statement.ReadAs.push_back({ItemIDText(item), item->Language(), item->Filename()});
+        }
+        const std::optional<uint16_t> strings = reader.TryU16(at);
+        if (!strings) return nullptr;
+        at += 2;
+        for (uint16_t i = 0; i < *strings; ++i) {
+            const std::optional<uint16_t> id = reader.TryU16(at), stringLanguage = reader.TryU16(at + 2);
+            const std::optional<uint32_t> firstLine = reader.TryU32(at + 4), lastLine = reader.TryU32(at + 8);
+            const std::optional<uint16_t> whole = reader.TryU16(at + 12);
+            if (!id || !stringLanguage || !firstLine || !lastLine || !whole) return nullptr;
+            at += 14;
+            TRCSourceString string{*id, *stringLanguage, int(*firstLine), int(*lastLine), *whole != 0, {}, {}};
+            if (const TResourceStringsString* read = stringIndex.Find(*stringLanguage, *id)) {
+                string.ReadValue = read->Value();
+                string.ReadName = read->DisplayName();
+            }
+            statement.Strings.push_back(string);
+        }
+        if (!source->Texts.contains(statement.File) && !statement.File.startsWith(QLatin1Char(':')))
+            if (const std::optional<QByteArray> text = readText(statement.File)) source->Texts.insert(statement.File, *text);
+        source->Statements.push_back(std::move(statement));
+    }
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
+    if (!source->Texts.contains(source->ScriptFile)) {
+        const std::optional<QByteArray> text = readText(source->ScriptFile);
+        if (!text) return nullptr;
+        source->Texts.insert(source->ScriptFile, *text);
+    }
+    return source;
+}
+
+// --- Writing into the text as read
+
+namespace {
+
+struct TEdit {
+    int First = 0; // 1-based; Last < First inserts before First
+    int Last = 0;
+    QString Text;
+    int Order = 0;
+};
+
+const uint16_t StringType = RT_STRING;
+
+bool IsDirectiveOrComment(const QString& Line)
+{
+    const QString text = Line.trimmed();
+    return text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1String("//")) || text.startsWith(QLatin1String("/*"));
+}
+
+bool IsLanguageLine(const QString& Line)
+{
+    static const QRegularExpression language(QStringLiteral("^\\s*LANGUAGE\\b"), QRegularExpression::CaseInsensitiveOption);
+    return language.match(Line).hasMatch();
+}
+
+bool IsBlockStart(const QString& Line)
+{
+    const QString text = Line.trimmed();
+    return text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0 || text == QLatin1String("{");
+}
+
+bool IsBlockEnd(const QString& Line)
+{
+    const QString text = Line.trimmed();
+    return text.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0 || text == QLatin1String("}");
+}
+
+QString LeadingSpace(const QString& Line)
+{
+    qsizetype i = 0;
+    while (i < Line.size() && (Line[i] == QLatin1Char(' ') || Line[i] == QLatin1Char('\t'))) ++i;
+    return Line.left(i);
+}
+
+bool StringGone(const TResourceStringsString* String)
+{
+    return !String || (String->Value().isEmpty() && !String->ID()->Symbol());
+}
+
+// A line as compared between the kept text and the writers' text: without its spaces.
+QString Normalized(const QString& Line)
+{
+    QString text;
+    text.reserve(Line.size());
+    for (QChar c : Line)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) text.append(c);
+    return text;
+}
+
+// The edits that make of the kept lines Kept (the statement, from line First) what the writers' text
+// Now makes of their text Read: the lines that changed from Read to Now are found in Kept, in order and
+// each run together, and only those are replaced. Nothing when a changed line is not found there.
+std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const QStringList& Read, const QStringList& Now, int First)
+{
+    const qsizetype n = Read.size(), m = Now.size();
+    if (n == 0 || n * m > 4000000) return std::nullopt;
+    QStringList read, now, kept;
+    for (const QString& line : Read) read << Normalized(line);
+    for (const QString& line : Now) now << Normalized(line);
+    for (const QString& line : Kept) kept << Normalized(line);
+    // Longest common subsequence of Read and Now, from the ends.
+    std::vector<int> table(size_t((n + 1) * (m + 1)), 0);
+    const auto at = [&](qsizetype i, qsizetype j) -> int& { return table[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = read[i] == now[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    struct THunk {
+        qsizetype ReadFrom, ReadTo, NowFrom, NowTo;
+    };
+    std::vector<THunk> hunks;
+    qsizetype i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && read[i] == now[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        THunk hunk{i, i, j, j};
+        while ((i < n || j < m) && !(i < n && j < m && read[i] == now[j])) {
+            if (j < m && (i >= n || at(i, j + 1) >= at(i + 1, j)))
+                ++j;
+            else
+                ++i;
+        }
+        hunk.ReadTo = i;
+        hunk.NowTo = j;
+        hunks.push_back(hunk);
+    }
+    // Each line of Read where it stands in Kept (-1: not there).
+    std::vector<qsizetype> place(size_t(n), -1);
+    qsizetype from = 0;
+    for (qsizetype r = 0; r < n; ++r)
+        for (qsizetype k = from; k < kept.size(); ++k)
+            if (kept[k] == read[r]) {
+                place[size_t(r)] = k;
+                from = k + 1;
+                break;
+            }
+    std::vector<TEdit> edits;
+    for (const THunk& hunk : hunks) {
+        QString text;
+        const qsizetype count = hunk.ReadTo - hunk.ReadFrom;
+        for (qsizetype k = hunk.NowFrom; k < hunk.NowTo; ++k) {
+            QString line = Now[k];
+            // A line changed in place keeps the indentation it had.
+            if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0)
+                line = LeadingSpace(Kept[place[size_t(hunk.ReadFrom + k - hunk.NowFrom)]]) + line.trimmed();
+            text += line + QStringLiteral("\r\n");
+        }
+        if (count > 0) {
+            for (qsizetype r = hunk.ReadFrom; r < hunk.ReadTo; ++r)
+                if (place[size_t(r)] < 0 || (r > hunk.ReadFrom && place[size_t(r)] != place[size_t(r - 1)] + 1)) return std::nullopt;
+            edits.push_back({First + int(place[size_t(hunk.ReadFrom)]), First + int(place[size_t(hunk.ReadTo - 1)]), text, 0});
+        } else if (hunk.ReadFrom > 0 && place[size_t(hunk.ReadFrom - 1)] >= 0) {
+            const int after = First + int(place[size_t(hunk.ReadFrom - 1)]);
+            edits.push_back({after + 1, after, text, 0});
+        } else if (hunk.ReadFrom < n && place[size_t(hunk.ReadFrom)] >= 0) {
+            const int before = First + int(place[size_t(hunk.ReadFrom)]);
+            edits.push_back({before, before - 1, text, 0});
+        } else {
+            return std::nullopt;
+        }
+    }
+    return edits;
+}
+
+} // namespace
+
+bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const
+{
+    TCustomResourceItem* item = Made[Index];
+    if (!item || !Present.count(item)) return true;
+    // A child is written by its parent: the parent's change is the one that counts.
+    if (item->Parent()) return false;
+    const TRead& read = ReadAs[Index];
+    return item->Modified() || item->Language() != read.Language || ItemIDText(item) != read.Name ||
+           item->Filename() != read.Filename;
+}
+
+TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSource& Source, const TRCSpliceHooks& Hooks)
+{
+    TRCSpliceResult result;
+    std::unordered_set<const TCustomResourceItem*> present;
+    for (TCustomResourceItem* item : *Module->Items()) present.insert(item);
+    QHash<QString, TRCTextLines> files;
+    for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) files.insert(it.key(), TRCTextLines(it.value()));
+    QHash<QString, std::vector<TEdit>> edits;
+    int order = 0;
+    const auto edit = [&](const QString& File, int First, int Last, const QString& Text) {
+        edits[File].push_back({First, Last, Text, order++});
+    };
+    const auto line = [&](const QString& File, int Number) {
+        const TRCTextLines& lines = files[File];
+        return Number >= 1 && Number <= lines.Count() ? lines.Text(Number - 1, Hooks.CodePage) : QString();
+    };
+    const auto writable = [&](const QString& File) { return files.contains(File) && (!Hooks.Writable || Hooks.Writable(File)); };
+    const auto utf16 = [&](const QString& File) { return files.contains(File) && files[File].Utf16(); };
+    const auto languageLine = [&](uint16_t Language) -> QString { return QStringLiteral("LANGUAGE ") + Hooks.Language(Language) + QStringLiteral("\r\n"); };
+    const auto refuse = [&](const QString& What, const QString& File, const QString& Why) {
+        result.Refused << QStringLiteral("The %1 resource is made by \"%2\": %3.").arg(What, QFileInfo(File).fileName(), Why);
+    };
+
+    // An item's statement where the language Language is in force: its own LANGUAGE line only where the
+    // statement had one or needs one.
+    const auto statementText = [&](TCustomResourceItem* Item, bool Utf16, uint16_t InForce, bool HadLanguage) {
+        QStringList lines = Hooks.Statement(Item, Utf16).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        qsizetype body = 0;
+        while (body < lines.size() && !IsBlockStart(lines[body])) ++body;
+        bool inlineLanguage = false;
+        for (qsizetype i = 1; i < body; ++i) inlineLanguage = inlineLanguage || IsLanguageLine(lines[i]);
+        if (Item->Language() == InForce && inlineLanguage && !HadLanguage) {
+            for (qsizetype i = body - 1; i >= 1; --i)
+                if (IsLanguageLine(lines[i])) lines.removeAt(i);
+            inlineLanguage = false;
+        }
+        QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        if (Item->Language() != InForce && !inlineLanguage)
+            text = languageLine(Item->Language()) + text + languageLine(InForce);
+        return text;
+    };
+
+    // Names the script's text may use that are no symbols any more (renamed or removed): a statement
+    // that uses one is written anew.
+    QSet<QString> gone = Source.Symbols;
+    {
+        TResourceSymbols* symbols = Module->Symbols();
+        for (int i = 0; i < symbols->Count() && !gone.isEmpty(); ++i) gone.remove(symbols->Items(i)->Symbol());
+    }
+    const auto usesGone = [&](const TRCSourceStatement& Statement) {
+        if (gone.isEmpty()) return false;
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+        for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n)
+            for (const QRegularExpressionMatch& match : word.globalMatch(line(Statement.File, n)))
+                if (gone.contains(match.captured())) return true;
+        return false;
+    };
+
+    const TRCStringIndex stringIndex(Module);
+    std::unordered_set<const TCustomResourceItem*> placed;
+    QSet<uint32_t> placedStrings;
+    const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
+    const auto stringLine = [&](const TResourceStringsString* String, const QString& Indent, bool Utf16) -> QString {
+        return Indent + String->DisplayName() + QLatin1Char(' ') + Hooks.Literal(String->Value(), Utf16) + QStringLiteral("\r\n");
+    };
+
+    for (const TRCSourceStatement& statement : Source.Statements) {
+        if (statement.StringTable) {
+            bool rewrite = false;
+            std::vector<TEdit> entries;
+            for (const TRCSourceString& place : statement.Strings) {
+                placedStrings.insert(stringKey(place.Language, place.Id));
+                const TResourceStringsString* string = stringIndex.Find(place.Language, place.Id);
+                const bool gone = StringGone(string);
+                if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
+                if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
+                if (!place.WholeLines) {
+                    rewrite = true;
+                    continue;
+                }
+                QString text;
+                if (!gone) {
+                    const QString old = line(statement.File, place.FirstLine);
+                    const qsizetype quote = old.indexOf(QLatin1Char('"'));
+                    qsizetype cut = quote > 0 && old[quote - 1] == QLatin1Char('L') ? quote - 1 : quote;
+                    // The entry's ID and spacing as written, where its name stays and it held one line.
+                    if (cut > 0 && place.FirstLine == place.LastLine && string->DisplayName() == place.ReadName &&
+                        old.left(cut).trimmed().startsWith(place.ReadName))
+                        text = old.left(cut) + Hooks.Literal(string->Value(), utf16(statement.File)) + QStringLiteral("\r\n");
+                    else
+                        text = stringLine(string, LeadingSpace(old), utf16(statement.File));
+                }
+                entries.push_back({place.FirstLine, place.LastLine, text, 0});
+            }
+            if (!rewrite && entries.empty()) continue;
+            if (!writable(statement.File)) {
+                refuse(QStringLiteral("string table"), statement.File, QStringLiteral("the program does not write that file"));
+                continue;
+            }
+            if (rewrite && !statement.WholeLines) {
+                refuse(QStringLiteral("string table"), statement.File, QStringLiteral("its statement shares lines with others"));
+                continue;
+            }
+            if (rewrite) {
+                QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
+                for (const TRCSourceString& place : statement.Strings) {
+                    const TResourceStringsString* string = stringIndex.Find(place.Language, place.Id);
+                    if (!StringGone(string)) text += stringLine(string, QStringLiteral("    "), utf16(statement.File));
+                }
+                text += QStringLiteral("END\r\n");
+                edit(statement.File, statement.FirstLine, statement.LastLine, text);
+            } else {
+                for (const TEdit& entry : entries) edit(statement.File, entry.First, entry.Last, entry.Text);
+            }
+            continue;
+        }
+
+        std::vector<TCustomResourceItem*> live;
+        bool changed = false;
+        QStringList names;
+        for (size_t i = 0; i < statement.Made.size(); ++i) {
+            TCustomResourceItem* item = statement.Made[i];
+            changed = changed || statement.Changed(i, present);
+            if (!item || !present.count(item)) continue;
+            placed.insert(item);
+            TCustomResourceItem* top = TopItem(item);
+            if (!present.count(top) || std::find(live.begin(), live.end(), top) != live.end()) continue;
+            live.push_back(top);
+            placed.insert(top);
+            names << statement.ReadAs[i].Name;
+            changed = changed || top->Modified();
+        }
+        if (names.isEmpty())
+            for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
+        if (!changed && !live.empty()) changed = usesGone(statement);
+        if (!changed) continue;
+        const QString what = names.join(QStringLiteral(", "));
+        if (!writable(statement.File)) {
+            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
+            continue;
+        }
+        if (!statement.WholeLines) {
+            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
+            continue;
+        }
+        bool hadLanguage = false, directives = false;
+        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
+            const QString text = line(statement.File, n);
+            hadLanguage = hadLanguage || IsLanguageLine(text);
+            directives = directives || IsDirectiveOrComment(text);
+        }
+        // One resource edited: where the writers' text of it changed, and those lines are in the kept
+        // text, only they change.
+        if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&
+            live.front()->Language() == statement.ReadAs.front().Language) {
+            QStringList kept;
+            for (int n = statement.FirstLine; n <= statement.LastLine; ++n) kept << line(statement.File, n);
+            QStringList read = statement.ReadText.split(QStringLiteral("\r\n")), now = Hooks.Statement(live.front(), utf16(statement.File)).split(QStringLiteral("\r\n"));
+            while (!read.isEmpty() && read.last().isEmpty()) read.removeLast();
+            while (!now.isEmpty() && now.last().isEmpty()) now.removeLast();
+            if (const std::optional<std::vector<TEdit>> merged = MergeStatement(kept, read, now, statement.FirstLine)) {
+                for (const TEdit& e : *merged) edit(statement.File, e.First, e.Last, e.Text);
+                continue;
+            }
+        }
+        if (directives && !live.empty()) result.LostDirectives << what;
+        QString text;
+        for (TCustomResourceItem* item : live) text += statementText(item, utf16(statement.File), statement.Language, hadLanguage);
+        edit(statement.File, statement.FirstLine, statement.LastLine, text);
+    }
+
+    // The statements of the script file, where new resources go.
+    std::vector<const TRCSourceStatement*> own;
+    for (const TRCSourceStatement& statement : Source.Statements)
+        if (statement.File == Source.ScriptFile && statement.WholeLines) own.push_back(&statement);
+    uint16_t endLanguage = own.empty() ? Source.DefaultLanguage : own.back()->Language;
+    const QString script = Source.ScriptFile;
+    const int scriptEnd = files[script].Count() + 1;
+    const auto placeNew = [&](uint16_t Language, const QString& Text) {
+        for (auto it = own.crbegin(); it != own.crend(); ++it)
+            if ((*it)->Language == Language) {
+                edit(script, (*it)->LastLine + 1, (*it)->LastLine, Text);
+                return;
+            }
+        QString text = Text;
+        if (Language != endLanguage) text = languageLine(Language) + text;
+        endLanguage = Language;
+        edit(script, scriptEnd, scriptEnd - 1, text);
+    };
+
+    // New strings: into the last table of their language that ends with its own END line, else a table
+    // of their own.
+    QMap<uint16_t, std::vector<const TResourceStringsString*>> newStrings;
+    const TResourceIdent strings = TResourceIdent::FromOrdinal(StringType);
+    for (TCustomResourceItem* item : *Module->Items()) {
+        auto* table = qobject_cast<TCustomStringResourceItem*>(item);
+        if (!table || item->Parent() || item->ResourceType() != strings) continue;
+        for (int i = 0; i < table->Strings()->Count(); ++i) {
+            const TResourceStringsString* string = table->Strings()->Items(i);
+            // An empty string no statement held is none (a name bound in another language's table).
+            if (string->Value().isEmpty() || placedStrings.contains(stringKey(item->Language(), uint16_t(string->IDValue())))) continue;
+            newStrings[item->Language()].push_back(string);
+        }
+        placed.insert(item);
+    }
+    for (auto it = newStrings.cbegin(); it != newStrings.cend(); ++it) {
+        const TRCSourceStatement* into = nullptr;
+        for (const TRCSourceStatement& statement : Source.Statements)
+            if (statement.StringTable && statement.WholeLines && writable(statement.File) && !statement.Strings.empty() &&
+                statement.Strings.front().Language == it.key() && IsBlockEnd(line(statement.File, statement.LastLine)) &&
+                (!into || into->File != script || statement.File == script))
+                into = &statement;
+        if (into) {
+            const QString indent = LeadingSpace(line(into->File, into->Strings.back().FirstLine));
+            QString text;
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, indent, utf16(into->File));
+            edit(into->File, into->LastLine, into->LastLine - 1, text);
+        } else {
+            QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("    "), utf16(script));
+            text += QStringLiteral("END\r\n");
+            placeNew(it.key(), QStringLiteral("\r\n") + text);
+        }
+    }
+
+    // New resources. Compilers make the font directory of the FONT statements themselves.
+    const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
+    for (TCustomResourceItem* item : *Module->Items()) {
+        if (item->Parent() || item->Internal() || placed.count(item) || item->ResourceType() == fontDirectory) continue;
+        QString text = QStringLiteral("\r\n") + statementText(item, utf16(script), item->Language(), false);
+        if (item->Hidden() || item->Design())
+            text = QStringLiteral("\r\n#ifdef APSTUDIO_INVOKED") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
+        placeNew(item->Language(), text);
+    }
+
+    // The script's own definitions, where it had them; new ones before its first statement.
+    const TRCTextLines& scriptLines = files[script];
+    QHash<QString, std::pair<int, QString>> defined; // name: line and the text before its value
+    if (!Hooks.ScriptDefinitions.empty()) {
+        static const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+).*$"));
+        for (int i = 0; i < scriptLines.Count(); ++i) {
+            const QRegularExpressionMatch match = define.match(scriptLines.Text(i, Hooks.CodePage));
+            if (match.hasMatch() && !defined.contains(match.captured(2))) defined.insert(match.captured(2), {i + 1, match.captured(1)});
+        }
+    }
+    for (const auto& [name, value] : Hooks.ScriptDefinitions) {
+        if (const auto found = defined.constFind(name); found != defined.cend()) {
+            edit(script, found->first, found->first, found->second + value + QStringLiteral("\r\n"));
+            continue;
+        }
+        const int at = own.empty() ? scriptEnd : own.front()->FirstLine;
+        edit(script, at, at - 1, QStringLiteral("#define %1 %2\r\n").arg(name, value));
+    }
+
+    // Headers newly included: after the script's last include before its first statement.
+    {
+        static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]+)[\">]"));
+        const int firstStatement = own.empty() ? scriptLines.Count() + 1 : own.front()->FirstLine;
+        QSet<QString> named;
+        int lastInclude = 0;
+        for (int i = 0; i < scriptLines.Count(); ++i) {
+            const QRegularExpressionMatch match = include.match(scriptLines.Text(i, Hooks.CodePage));
+            if (!match.hasMatch()) continue;
+            named.insert(match.captured(1).toLower());
+            if (i + 1 < firstStatement) lastInclude = i + 1;
+        }
+        QString added;
+        for (const QString& name : Hooks.Includes)
+            if (!named.contains(name.toLower()) && Hooks.IncludeRenames.key(name).isEmpty())
+                added += QStringLiteral("#include \"%1\"\r\n").arg(name);
+        if (!added.isEmpty()) edit(script, lastInclude + 1, lastInclude, added);
+    }
+
+    // Edited additional directives: in the script's last "#ifndef APSTUDIO_INVOKED" block, else in one
+    // added at its end.
+    if (Hooks.Trailer) {
+        static const QRegularExpression open(QStringLiteral("^\\s*#\\s*ifndef\\s+APSTUDIO_INVOKED\\b"));
+        static const QRegularExpression endif(QStringLiteral("^\\s*#\\s*endif\\b"));
+        int from = 0, to = 0;
+        for (int i = 0; i < scriptLines.Count(); ++i)
+            if (open.match(scriptLines.Text(i, Hooks.CodePage)).hasMatch()) {
+                from = i + 1;
+                to = 0;
+                for (int j = i + 1; j < scriptLines.Count() && !to; ++j)
+                    if (endif.match(scriptLines.Text(j, Hooks.CodePage)).hasMatch()) to = j + 1;
+            }
+        // Only a block after every statement of the script is the trailer.
+        if (from && to && (own.empty() || from > own.back()->LastLine))
+            edit(script, from + 1, to - 1, *Hooks.Trailer + QStringLiteral("\r\n"));
+        else
+            edit(script, scriptEnd, scriptEnd - 1,
+                 QStringLiteral("\r\n#ifndef APSTUDIO_INVOKED\r\n") + *Hooks.Trailer + QStringLiteral("\r\n#endif    // not APSTUDIO_INVOKED\r\n"));
+    }
+
+    // Includes of headers the save renames.
+    if (!Hooks.IncludeRenames.isEmpty()) {
+        static const QRegularExpression include(QStringLiteral("^(\\s*#\\s*include\\s*\")([^\"]+)(\".*)$"));
+        for (int i = 0; i < scriptLines.Count(); ++i) {
+            const QRegularExpressionMatch match = include.match(scriptLines.Text(i, Hooks.CodePage));
+            if (match.hasMatch() && Hooks.IncludeRenames.contains(match.captured(2)))
+                edit(script, i + 1, i + 1,
+                     match.captured(1) + Hooks.IncludeRenames.value(match.captured(2)) + match.captured(3) + QStringLiteral("\r\n"));
+        }
+    }
+
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const TRCTextLines& lines = it.value();
+        std::vector<TEdit> fileEdits = edits.value(it.key());
+        std::stable_sort(fileEdits.begin(), fileEdits.end(), [](const TEdit& A, const TEdit& B) {
+            return A.First != B.First ? A.First < B.First : A.Order < B.Order;
+        });
+        const auto encode = [&](const QString& Text) {
+            QByteArray bytes;
+            if (lines.Utf16()) {
+                for (QChar c : Text) {
+                    bytes.append(char(c.unicode() & 0xFF));
+                    bytes.append(char(c.unicode() >> 8));
+                }
+            } else {
+                bytes = UnicodeToCodePage(Text, Hooks.CodePage);
+            }
+            return lines.Encode(bytes);
+        };
+        QByteArray out = lines.Preamble();
+        int next = 1;
+        const auto copyUpTo = [&](int Before) {
+            for (; next < Before && next <= lines.Count(); ++next) out += lines.Lines()[size_t(next - 1)];
+        };
+        for (const TEdit& e : fileEdits) {
+            copyUpTo(e.First);
+            // Text added after a last line without its line end starts a line of its own.
+            if (!out.isEmpty() && out.size() > lines.Preamble().size() && !out.endsWith('\n') && !out.endsWith(QByteArray("\n\0", 2)))
+                out += encode(QStringLiteral("\r\n"));
+            if (e.Last >= e.First) next = std::max(next, e.Last + 1);
+            out += encode(e.Text);
+        }
+        copyUpTo(lines.Count() + 1);
+        result.Files.insert(it.key(), out);
+    }
+    return result;
+}

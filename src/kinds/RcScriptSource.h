@@ -1,0 +1,148 @@
+// What the RC reader keeps of a script and the files it includes, so that a save writes the script as it
+// was read, changed only where resources were: the text of every file that holds statements, and for
+// each top-level statement its file, its lines and the resources it made.
+#pragma once
+
+#include "model/koResourcesModule.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+class TCustomResourceItem;
+
+struct TRCSourceString {
+    uint16_t Id = 0;
+    uint16_t Language = 0;
+    int FirstLine = 0;
+    int LastLine = 0;
+    bool WholeLines = false;
+    // The string's text and ID text as read.
+    QString ReadValue;
+    QString ReadName;
+};
+
+struct TRCSourceStatement {
+    QString File; // absolute, clean; a built-in header starts with ":"
+    int FirstLine = 0;
+    int LastLine = 0;
+    bool WholeLines = false;
+    uint16_t Language = 0; // the top-level LANGUAGE in force at the statement
+    bool StringTable = false;
+    // Every item it made (a group's images too: which items are another's children is settled once the
+    // module has loaded, so a save looks at the items that are top-level then).
+    std::vector<QPointer<TCustomResourceItem>> Made;
+    struct TRead {
+        QString Name;
+        uint16_t Language;
+        QString Filename;
+    };
+    std::vector<TRead> ReadAs; // each item's ID text, language and file name as read (by Made)
+    std::vector<TRCSourceString> Strings;
+    // Its one item's statement as the item writers wrote it when read (empty where not taken): an edit
+    // changes just the lines of the kept text that the writers' text of the edit changes.
+    QString ReadText;
+
+    // Item Index is gone from the module (not in Present) or differs from what was read.
+    bool Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const;
+};
+
+class TRCScriptSource : public TModuleReadSource {
+public:
+    QString ScriptFile;              // absolute, clean
+    uint16_t DefaultLanguage = 0;    // the language before any LANGUAGE statement
+    QHash<QString, QByteArray> Texts; // every file that holds a statement, as read
+    QSet<QString> Symbols;            // the module's symbol names as read
+    std::vector<TRCSourceStatement> Statements;
+};
+
+// The lines of a script or header file as bytes, each with its line end, in the file's encoding (ANSI,
+// or UTF-16 little-endian after its byte-order mark).
+class TRCTextLines {
+public:
+    TRCTextLines() = default;
+    explicit TRCTextLines(const QByteArray& Bytes);
+    bool Utf16() const { return FUtf16; }
+    bool CRLF() const { return FCRLF; }
+    int Count() const { return static_cast<int>(FLines.size()); }
+    // Line I (0-based) without its line end, as text.
+    QString Text(int I, uint32_t CodePage) const;
+    // Text in the file's encoding with its line ends (CR LF from the encoders becomes the file's).
+    QByteArray Encode(const QByteArray& EncodedWithCRLF) const;
+    const QByteArray& Preamble() const { return FPreamble; }
+    const std::vector<QByteArray>& Lines() const { return FLines; }
+
+private:
+    QByteArray FPreamble;
+    std::vector<QByteArray> FLines;
+    bool FUtf16 = false;
+    bool FCRLF = true;
+};
+
+// Reads the statement places the compiler recorded (HWB 204) and the files they name; binds each place
+// to the items of Module it made. Null when the data is malformed or the script cannot be read.
+// Overlay: texts to take in place of the disk's (a save's files, read back before they are written).
+std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, const QByteArray& Places,
+                                                    const QString& ScriptFile, uint16_t DefaultLanguage,
+                                                    const QHash<QString, QByteArray>* Overlay = nullptr);
+
+// The string of the given ID in Module's string table of that language; null when there is none.
+class TResourceStringsString;
+class TCustomStringResourceItem;
+TResourceStringsString* FindRCString(TCustomResourceModule* Module, uint16_t Language, uint16_t Id);
+
+// The same for many look-ups: the module's string tables by language, taken once.
+class TRCStringIndex {
+public:
+    explicit TRCStringIndex(TCustomResourceModule* Module);
+    TResourceStringsString* Find(uint16_t Language, uint16_t Id) const;
+
+private:
+    QHash<uint16_t, std::vector<TCustomStringResourceItem*>> FTables;
+};
+
+// What a save needs from the script writer to write statements into kept text.
+struct TRCSpliceHooks {
+    // The statement of one item as the item writers write it (CR LF line ends), in the form of an ANSI
+    // file or of a UTF-16 one.
+    std::function<QString(TCustomResourceItem* Item, bool Utf16)> Statement;
+    // A string literal with its quotes.
+    std::function<QString(const QString& Text, bool Utf16)> Literal;
+    // A LANGUAGE statement's values.
+    std::function<QString(uint16_t Language)> Language;
+    // False for a file the program must not write (a header of the compiler or the SDK).
+    std::function<bool(const QString& File)> Writable;
+    // The script's own definitions that changed or are new: name and value text.
+    std::vector<std::pair<QString, QString>> ScriptDefinitions;
+    // Include names renamed by the save (a header written under a new name beside a new script).
+    QHash<QString, QString> IncludeRenames;
+    // Headers the script includes now: those its text does not include yet are added after its includes.
+    QStringList Includes;
+    // The additional directives (TEXTINCLUDE 3) when they were edited: the text that compilers read of
+    // them, at the script's end, in its "#ifndef APSTUDIO_INVOKED" block.
+    std::optional<QString> Trailer;
+    uint32_t CodePage = 1252;
+};
+
+struct TRCSpliceResult {
+    QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
+    QStringList Refused;              // why an edit cannot be written (empty when all can)
+    QStringList LostDirectives;       // edited resources whose statements held directives or comments
+};
+
+// The script and the files it includes as read, with the statements of edited resources written in place
+// of the old ones, deleted resources' statements removed and new resources added where their language's
+// resources are.
+TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSource& Source, const TRCSpliceHooks& Hooks);

@@ -1,0 +1,344 @@
+// Scripts in the forms real projects use (defines before the common.ver include, resources in .rc2, .dlg
+// and included .rc files, TEXTINCLUDE 3 as data, #ifdef _DEBUG in a VERSIONINFO, AFX_RESOURCE_DLL guards,
+// comments and #if 0, no LANGUAGE, two string-table languages), opened by the program, edited once and
+// saved: windres and llvm-rc make of the saved project what they made of the original, but the edited
+// resource, which holds the new value; the program reopens it unmarked; only the edited statement's lines
+// of the file that holds it differ. An edit the program cannot write is refused with its reason, and
+// nothing on disk changes.
+#include "kinds/ScriptUnits.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "kinds/RcScriptSource.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "model/koResources.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/Exceptions.h"
+#include "platform/UpdateGuard.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Record data by type, name and language (TResRecord::Key).
+using TRecords = std::map<QString, QByteArray>;
+
+// What the compiler makes of Script in Folder (where it runs); empty when it is not installed.
+TRecords CompileProject(TResourceCompiler Compiler, const QString& Folder, const QString& Script, const QStringList& Options)
+{
+    QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+    if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+    if (tool.isEmpty()) return {};
+    const QString res = QDir(Folder).filePath(QStringLiteral("out.res"));
+    QFile::remove(res);
+    const TPeerToolResult run =
+        RunPeerTool(tool, Options + ResourceCompilerArguments(Compiler, QDir(Folder).filePath(Script), res), 60000, Folder);
+    EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << run.Err.toStdString();
+    TRecords records;
+    for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+    QFile::remove(res);
+    return records;
+}
+
+QString FixtureFolder(const char* Form)
+{
+    return QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QLatin1String(Form);
+}
+
+void CopyFolder(const QString& From, const QString& To)
+{
+    QDir().mkpath(To);
+    for (const QString& name : QDir(From).entryList(QDir::Files)) {
+        const QString target = QDir(To).filePath(name);
+        QFile::copy(QDir(From).filePath(name), target);
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// A build of the project: what each compiler is given before the script.
+struct TBuild {
+    const char* Name;
+    QStringList Windres, LlvmRc;
+};
+
+const TBuild DefaultBuild{"default", {}, {}};
+const TBuild DebugBuild{"_DEBUG", {QStringLiteral("-D_DEBUG")}, {QStringLiteral("-D_DEBUG")}};
+const TBuild GermanBuild{"German", {QStringLiteral("-l"), QStringLiteral("0x407")}, {QStringLiteral("/L"), QStringLiteral("0x407")}};
+
+TRecords CompileBuild(TResourceCompiler Compiler, const QString& Folder, const QString& Script, const TBuild& Build)
+{
+    return CompileProject(Compiler, Folder, Script, Compiler == TResourceCompiler::Windres ? Build.Windres : Build.LlvmRc);
+}
+
+// The edits, as the editors make them.
+TCustomResourceItem* Find(TCustomResourceModule* Module, uint16_t Type, uint16_t Name)
+{
+    TCustomResourceItem* item = Module->Find(TResourceIdent::FromOrdinal(Type), TResourceIdent::FromOrdinal(Name));
+    EXPECT_TRUE(item) << "no resource " << Type << "/" << Name;
+    return item;
+}
+
+std::function<void(TCustomResourceModule*)> EditString(uint16_t Language, uint16_t Id, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceStringsString* string = FindRCString(Module, Language, Id);
+        ASSERT_TRUE(string) << "no string " << Id;
+        string->SetValue(QString::fromLatin1(Text));
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditCaption(uint16_t Dialog, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        dialog->SetCaption(QString::fromLatin1(Text));
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditMenuText(uint16_t Menu, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* menu = qobject_cast<TMenuResourceItem*>(Find(Module, RT_MENU, Menu));
+        ASSERT_TRUE(menu);
+        TResourceMenuItem* entry = menu->Items()->Items(0);
+        if (entry->HasSubItems()) entry = entry->Items()->Items(0);
+        entry->SetCaption(QString::fromLatin1(Text));
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditVersionString(const char* Key, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        std::vector<std::tuple<QString, QString, uint32_t>> entries;
+        for (int i = 0; i < strings->Count(); ++i) {
+            const TVersionInfoString* string = strings->Items(i);
+            entries.emplace_back(string->Key(), string->Key() == QLatin1String(Key) ? QString::fromLatin1(Text) : string->Value(),
+                                 string->Translation());
+        }
+        strings->Clear();
+        for (const auto& [key, value, translation] : entries) strings->Add(key, value, translation);
+    };
+}
+
+// A push button bound to a new symbol, which goes to the project's header.
+std::function<void(TCustomResourceModule*)> AddControl(uint16_t Dialog, const char* Symbol, int Value, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        TResourceSymbol* symbol = Module->Symbols()->Add(QString::fromLatin1(Symbol));
+        symbol->SetLiteralValue(QString::number(Value));
+        symbol->SetSourceFile(Module->SymbolFile()->PrimaryFile());
+        TDialogResourceItemControl* control = dialog->Items()->Add();
+        control->SetControlClass(ccButton);
+        control->SetStyle(0x50010000); // WS_CHILD | WS_VISIBLE | WS_TABSTOP
+        control->SetText(QString::fromLatin1(Text));
+        control->ID()->SetSymbol(symbol);
+        control->SetLeft(7);
+        control->SetTop(80);
+        control->SetWidth(50);
+        control->SetHeight(14);
+    };
+}
+
+QByteArray Utf16(const char* Text)
+{
+    QByteArray bytes;
+    for (const char* c = Text; *c; ++c) bytes.append(*c).append('\0');
+    return bytes;
+}
+
+struct TCase {
+    const char* Name;
+    const char* Form;
+    const char* Script;
+    std::function<void(TCustomResourceModule*)> Edit; // none: unedited, saved as a copy in another folder
+    const char* EditedKey = "";                        // the record that changes (TResRecord::Key)
+    const char* NewText = "";                          // found in it, as UTF-16
+    const char* EditedFile = "";                       // the file holding its statement
+    int FirstLine = 0, LastLine = 0;                   // the lines of that file allowed to change
+    std::vector<const TBuild*> Builds = {&DefaultBuild};
+    const char* Refused = "";                          // the reason the save gives instead
+    std::function<void(const QString& Project)> Meanwhile = {}; // done to the files after the open
+};
+
+QMap<QString, QByteArray> FolderContents(const QString& Folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(Folder).entryList(QDir::Files)) contents.insert(name, ReadAll(QDir(Folder).filePath(name)));
+    return contents;
+}
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+std::vector<TCase> Cases()
+{
+    const uint16_t en = 0x0409, de = 0x0407;
+    return {
+        {"CommonVerUnedited", "common-ver", "drv.rc", {}},
+        {"CommonVerVersionString", "common-ver", "drv.rc", EditVersionString("FileDescription", "Other Driver"),
+         "", "", "", 0, 0, {&DefaultBuild}, "common.ver"},
+        {"DefineOrderUnedited", "define-order", "app.rc", {}},
+        {"DefineOrderString", "define-order", "app.rc", EditString(en, 1, "Hi"), "#6/#1/0409", "Hi", "app.rc", 9, 9},
+        // The .rc2 went after the open: the saved script would not compile, so nothing is written.
+        {"DefineOrderRc2Gone", "define-order", "app.rc", EditString(en, 1, "Hi"), "", "", "", 0, 0, {&DefaultBuild}, "names.rc2",
+         [](const QString& Project) { QFile::remove(QDir(Project).filePath(QStringLiteral("names.rc2"))); }},
+        {"DefineOrderStringInRc2", "define-order", "app.rc", EditString(en, 2, "Demo 2"), "#6/#1/0409", "Demo 2", "names.rc2", 3, 3},
+        {"IncludedResourceString", "included-resource", "app.rc", EditString(en, 1, "Howdy"), "#6/#1/0409", "Howdy", "app.rc", 7, 7},
+        {"IncludedResourceVersion", "included-resource", "app.rc", EditVersionString("CompanyName", "Acme Two"),
+         "#16/#1/0409", "Acme Two", "version.rc2", 8, 8},
+        {"IncludedVersionUnedited", "included-version", "app.rc", {}},
+        {"IncludedVersionString", "included-version", "app.rc", EditVersionString("CompanyName", "Other"),
+         "#16/#1/0409", "Other", "version.rc2", 8, 8},
+        {"Rc2PrimaryUnedited", "rc2-primary", "app.rc", {}},
+        {"Rc2PrimaryStringInRc2", "rc2-primary", "app.rc", EditString(en, 100, "Changed"), "#6/#7/0409", "Changed", "extra.rc2", 5, 5},
+        {"TextInclude3Unedited", "textinclude3", "app.rc", {}},
+        {"TextInclude3String", "textinclude3", "app.rc", EditString(en, 1, "Hey"), "#6/#1/0409", "Hey", "app.rc", 17, 17},
+        {"WizardUnedited", "wizard", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &DebugBuild}},
+        {"WizardString", "wizard", "app.rc", EditString(en, 2, "Goodbye"), "#6/#1/0409", "Goodbye", "app.rc", 120, 120},
+        {"WizardGermanString", "wizard", "app.rc", EditString(de, 1, "Guten Tag"), "#6/#1/0407", "Guten Tag", "app.rc", 134, 134},
+        {"WizardCaption", "wizard", "app.rc", EditCaption(101, "Main Window"), "#5/#101/0409", "Main Window", "app.rc", 55, 65},
+        {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 72, 78},
+        {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
+         "#16/#1/0409", "Demo Application", "app.rc", 85, 110, {&DefaultBuild, &DebugBuild}},
+        {"WizardControlWithNewSymbol", "wizard", "app.rc", AddControl(101, "IDC_APPLY", 1005, "Apply"),
+         "#5/#101/0409", "Apply", "app.rc", 55, 65},
+        {"DialogsUnedited", "dialogs-included", "app.rc", {}},
+        {"DialogsCaptionInDlg", "dialogs-included", "app.rc", EditCaption(200, "About it"), "#5/#200/0409", "About it", "about.dlg", 1, 8},
+        {"DialogsCaptionInRc", "dialogs-included", "app.rc", EditCaption(201, "Settings"), "#5/#201/0409", "Settings", "options.rc", 2, 9},
+        {"DialogsString", "dialogs-included", "app.rc", EditString(en, 10, "All dialogs"), "#6/#1/0409", "All dialogs", "app.rc", 7, 7},
+        {"NoLanguageUnedited", "no-language", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &GermanBuild}},
+        {"NoLanguageString", "no-language", "app.rc", EditString(en, 1, "Uno"), "#6/#1/0409", "Uno", "app.rc", 6, 6, {&DefaultBuild}},
+        {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
+         {&DefaultBuild}},
+    };
+}
+
+// The lines of Before that After does not keep at its start and end: 1-based first and last (0, 0 when
+// the two are the same).
+std::pair<int, int> ChangedLines(const QByteArray& Before, const QByteArray& After)
+{
+    const QList<QByteArray> a = Before.split('\n'), b = After.split('\n');
+    if (a == b) return {0, 0};
+    qsizetype head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    // Lines only added: the place they went, as the line before it.
+    if (a.size() - tail <= head) return {int(head), int(head)};
+    return {int(head + 1), int(a.size() - tail)};
+}
+
+class ScriptAsRead : public ::testing::TestWithParam<TCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+    }
+    void TearDown() override { FinalizeScriptUnits(); }
+    QTemporaryDir Dir;
+};
+
+TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
+{
+    const TCase& c = GetParam();
+    const QString original = QDir(Dir.path()).filePath(QStringLiteral("original"));
+    const QString project = QDir(Dir.path()).filePath(QStringLiteral("project"));
+    CopyFolder(FixtureFolder(c.Form), original);
+    CopyFolder(FixtureFolder(c.Form), project);
+    const QString script = QString::fromLatin1(c.Script);
+    // Unedited, the project is saved as a copy in a folder of its own.
+    const bool saveAs = !c.Edit;
+    const QString saved = saveAs ? QDir(Dir.path()).filePath(QStringLiteral("copy")) : project;
+    QDir().mkpath(saved);
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(script));
+    ASSERT_TRUE(module);
+    if (c.Edit) c.Edit(module.get());
+    if (c.Meanwhile) c.Meanwhile(project);
+    if (*c.Refused) {
+        const QMap<QString, QByteArray> before = FolderContents(project);
+        try {
+            module->SaveToFile(QDir(saved).filePath(script));
+            FAIL() << "the save was not refused";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QLatin1String("Not saved: "))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.Refused))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(FolderContents(project), before);
+        EXPECT_TRUE(module->Modified());
+        return;
+    }
+    module->SaveToFile(QDir(saved).filePath(script));
+    // Saved again as it stands: the statements stand where the first save put them, nothing changes.
+    const QMap<QString, QByteArray> first = FolderContents(saved);
+    module->SaveToFile(QDir(saved).filePath(script));
+    EXPECT_EQ(FolderContents(saved), first) << "a second save changed the project";
+    module.reset();
+
+    // Each file as read, but the edited statement's lines of the file that holds it.
+    for (const QString& name : QDir(original).entryList(QDir::Files)) {
+        const QByteArray before = ReadAll(QDir(original).filePath(name)), after = ReadAll(QDir(saved).filePath(name));
+        if (name.endsWith(QLatin1String(".h"))) continue; // headers are the symbols editor's (a new symbol goes there)
+        if (name == QLatin1String(c.EditedFile)) {
+            const auto [first, last] = ChangedLines(before, after);
+            EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
+            EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
+            EXPECT_NE(before, after) << name.toStdString();
+        } else {
+            EXPECT_EQ(before.toStdString(), after.toStdString()) << name.toStdString();
+        }
+    }
+
+    for (const TResourceCompiler compiler : ResourceCompilers)
+        for (const TBuild* build : c.Builds) {
+            const TRecords expected = CompileBuild(compiler, original, script, *build);
+            const TRecords actual = CompileBuild(compiler, saved, script, *build);
+            if (expected.empty()) continue; // the compiler is not installed
+            const std::string where = std::string(ResourceCompilerName(compiler)) + " " + build->Name;
+            std::vector<QString> keys, actualKeys;
+            for (const auto& [key, data] : expected) keys.push_back(key);
+            for (const auto& [key, data] : actual) actualKeys.push_back(key);
+            EXPECT_EQ(keys, actualKeys) << where;
+            for (const auto& [key, data] : expected) {
+                const auto found = actual.find(key);
+                if (found == actual.end()) continue;
+                if (key == QLatin1String(c.EditedKey)) {
+                    EXPECT_NE(found->second, data) << where << " " << key.toStdString();
+                    EXPECT_TRUE(found->second.contains(Utf16(c.NewText))) << where << " " << key.toStdString();
+                } else {
+                    EXPECT_EQ(found->second.toHex().toStdString(), data.toHex().toStdString()) << where << " " << key.toStdString();
+                }
+            }
+        }
+
+    // The program reads the saved project back, unmarked.
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(saved).filePath(script));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+    for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScriptAsRead, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace
