@@ -81,6 +81,10 @@ public:
     bool KeepBitmap() const { return FKeepBitmap; }
     void SetKeepBitmap(bool Value) { FKeepBitmap = Value; }
     void SetBitmap(const TBitmap& Value);
+    // Reloads the editor with Pixels (ARGB, straight alpha) as the picture, taking their memory: the
+    // picture as SetBitmap would load a bitmap of Format holding those pixels, without a copy of it. The
+    // resource-facing image is made from the layers when next asked for.
+    void TakePixels(TBitmap32&& Pixels, TPixelFormat Format);
     // Tells the editor that its Bitmap was changed in place by someone else.
     TBitmap& BitmapForUpdate();
     void BitmapChanged();

@@ -36,6 +36,16 @@ QImage ShownIconPng(const TCustomIconCursorResourceItem* Item, const QByteArray&
 // Raises the budget's refusal when a picture of these sides could not be held whole by Item's module.
 void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png);
 
+// The same for any picture item holding a PNG as read: an icon or cursor image, or a PNG item.
+QByteArray PngAsRead(TCustomResourceItem* Item);
+void CheckPngBudget(TCustomResourceItem* Item, const QByteArray& Png);
+QImage ShownPng(TCustomResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full = nullptr);
+
+// Raw picture data (a PNG, a JPEG, or an .ico or .cur file whose chosen image is a PNG) decoded at no more
+// than Bound, row by row or reduced by the decoder as it reads; a null image for data of another kind,
+// which is decoded whole. Full: the picture's own size.
+QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full = nullptr);
+
 enum TSecondaryView { svNone, svRight, svBottom };
 
 // Where a pane of W x H draws a picture of w x h: the whole pane when stretched; the main pane keeps a
