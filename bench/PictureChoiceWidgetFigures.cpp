@@ -9,7 +9,8 @@
 // Usage: PictureChoiceWidgetFigures [FILE...]
 //   FILE: a module (.res, .exe, .dll, .rc; a .gz is unpacked first), or a shell script that writes RC
 //   scripts into the current folder (make-rc-bombs.sh of the reproducers), whose .rc files are then opened.
-//   Without files: the fuzz corpus's hostile modules and a RES file of three 4096 x 4096 RCDATA PNGs.
+//   Without files: the fuzz corpus's hostile modules. A RES file of three 4096 x 4096 RCDATA PNGs is always
+//   added.
 //        PictureChoiceWidgetFigures --one MODULE | --empty-window   (one child)
 #include "../app/Units.h"
 #include "app/main.h"
@@ -101,7 +102,15 @@ public:
     void Information(QWidget*, const QString&) override {}
     void Error(QWidget*, const QString&, const QString& Text) override { std::fprintf(stderr, "error: %s\n", qPrintable(Text)); }
     bool ErrorConfirm(QWidget*, const QString&, const QString&) override { return false; }
-    bool ExecuteOpen(QWidget*, TOpenDialogState&) override { return false; }
+    // File > Open is answered with the module of the run.
+    bool ExecuteOpen(QWidget*, TOpenDialogState& State) override
+    {
+        if (OpenName.isEmpty()) return false;
+        State.FileNames = QStringList{OpenName};
+        State.FileName = OpenName;
+        return true;
+    }
+    QString OpenName;
     bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
     bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
 };
@@ -187,7 +196,9 @@ void AwaitEditor(TFrameAtelier* Atelier, int Limit)
 // line "item INDEX MS GAP NAME" a choice, and "longest GAP PHASE".
 int ChooseAll(const QString& File)
 {
-    auto form = std::make_unique<TFormMain>(std::make_unique<TQuietPrompts>());
+    auto prompts = std::make_unique<TQuietPrompts>();
+    prompts->OpenName = File;
+    auto form = std::make_unique<TFormMain>(std::move(prompts));
     form->resize(1200, 800);
     form->show();
     Settle();
@@ -197,7 +208,8 @@ int ChooseAll(const QString& File)
     beat.SetPhase(QStringLiteral("open"));
     QElapsedTimer timer;
     timer.start();
-    form->LoadFile(File);
+    // As a person opens it: File > Open, whose refusals the window reports.
+    form->Action(QStringLiteral("ActionFileOpen"))->trigger();
     Settle();
     std::printf("open %lld %lld\n", static_cast<long long>(timer.elapsed()), static_cast<long long>(beat.TakePhaseLongest()));
     std::fflush(stdout);
@@ -208,7 +220,9 @@ int ChooseAll(const QString& File)
         CollectItems(module->Items(), items);
         for (size_t i = 0; i < items.size(); ++i) {
             TCustomResourceItem* item = items[i];
-            const QString name = item->ResourceTypeAsString() + QLatin1Char('/') + QString(item->Name());
+            // The kind and, for named or numbered items, the name (an animation's frames have none).
+            QString name = QString::fromLatin1(item->metaObject()->className());
+            if (item->Module()) name += QLatin1Char(' ') + QString(item->Name());
             beat.SetPhase(QStringLiteral("item %1 (%2)").arg(i).arg(name));
             timer.restart();
             atelier->SelectResourceItem(item);
@@ -378,9 +392,10 @@ int main(int argc, char* argv[])
             for (const QString& name : QDir(QStringLiteral(ATELIER_FUZZ_CORPUS) + QLatin1String(sub))
                                            .entryList({QStringLiteral("module--*")}, QDir::Files, QDir::Name))
                 files.append(QStringLiteral(ATELIER_FUZZ_CORPUS) + QLatin1String(sub) + QLatin1Char('/') + name);
-        files.append(dir.filePath(QStringLiteral("rcdata-png-4096-x3.res")));
-        WriteRcDataPngRes(files.back(), 4096, 3);
     }
+    // Always: a module of big RCDATA PNGs.
+    files.append(dir.filePath(QStringLiteral("rcdata-png-4096-x3.res")));
+    WriteRcDataPngRes(files.back(), 4096, 3);
 
     const TRun empty = Run({self, QStringLiteral("--empty-window")}, out);
     std::printf("empty main window: peak %.1f MiB\n", empty.PeakMiB);
@@ -393,7 +408,7 @@ int main(int argc, char* argv[])
     std::printf("aims: the window's thread busy at most 1000 ms at a stretch; at most 300 MiB to show a picture\n"
                 "(556 MiB with a picture at the budget in the editor)\n");
     std::printf("| module | bytes | items | open | longest busy stretch | where | slowest choice | peak above the empty window |"
-                " convert (first picture) | window / convert |\n");
+                " convert (first picture) | slowest choice / convert |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const QString& file : files) {
         const TRun ours = Run({self, QStringLiteral("--one"), file}, out, 900);
@@ -422,8 +437,9 @@ int main(int argc, char* argv[])
                 if (theirs.Ok) {
                     const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
                     peer = QStringLiteral("%1 s, %2 MiB").arg(theirs.Seconds, 0, 'f', 2).arg(theirAbove, 0, 'f', 1);
+                    // The slowest choice beside one decoding of the picture, the peaks above their empty runs.
                     ratio = QStringLiteral("%1 x the time, %2 x the memory")
-                                .arg(ours.Seconds / std::max(theirs.Seconds, 1e-3), 0, 'f', 1)
+                                .arg(double(slowest) / 1000 / std::max(theirs.Seconds, 1e-3), 0, 'f', 2)
                                 .arg(above / std::max(theirAbove, 1.0), 0, 'f', 2);
                 } else {
                     peer = QStringLiteral("failed");

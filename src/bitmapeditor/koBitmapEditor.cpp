@@ -663,12 +663,17 @@ void TBitmapEditor::SaveToBitmap32(TBitmap32& Bitmap, bool Opaque)
 
 void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque) const
 {
+    FinishFlatRow(Row, Width, Opaque, FColorOpaque);
+}
+
+void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque, TColor32 ColorOpaque)
+{
     for (int x = 0; x < Width; ++x) {
         TColor32& pixel = Row[x];
         if (Opaque) {
             const TColor32 alpha = pixel >> 24;
             if (alpha == 0) {
-                pixel = FColorOpaque;
+                pixel = ColorOpaque;
             } else if (alpha < 255) {
                 TColor32 white = 0xFFFFFFFF;
                 MergePixel(pixel, white);

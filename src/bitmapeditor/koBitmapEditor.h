@@ -247,6 +247,11 @@ private:
     // The post-processing of a flattened row (Opaque: over white, transparent to ColorOpaque; else
     // transparent black to transparent white).
     void FinishFlatRow(TColor32* Row, int Width, bool Opaque) const;
+public:
+    // The same for an editor in the given opaque colour, from any thread: what flattening does to a row
+    // once the layers are drawn.
+    static void FinishFlatRow(TColor32* Row, int Width, bool Opaque, TColor32 ColorOpaque);
+private:
     bool DoSetImageSize(int Width, int Height);
     // Names the open update without marking it changed: lifting a selection leaves the picture as it was,
     // so alone it records no step, while a change made in the same update keeps the name.

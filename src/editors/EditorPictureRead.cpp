@@ -1,12 +1,18 @@
 #include "EditorPictureRead.h"
 
+#include "bitmapeditor/koBitmapEditor.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/BinaryReader.h"
+#include "platform/PixelCombine.h"
 #include "platform/PngImage.h"
 #include "views/koResourceViewGraphics.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -95,4 +101,19 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
     if (!read) return false;
     Pixels = std::move(pixels);
     return true;
+}
+
+size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels)
+{
+    const int width = Pixels.Width(), height = Pixels.Height();
+    size_t digest = qHashMulti(0, width, height, Plan.HotSpot.x(), Plan.HotSpot.y(), int(pf32bit));
+    std::vector<TColor32> row(size_t(std::max(width, 0)));
+    for (int y = 0; y < height; ++y) {
+        // The layer drawn over the cleared base image, then finished as flattening finishes a row.
+        std::fill(row.begin(), row.end(), TColor32(0));
+        MergeLine(Pixels.ScanLine(y), row.data(), width, 0xFFFFu);
+        TBitmapEditor::FinishFlatRow(row.data(), width, Plan.Opaque, Plan.ColorOpaque);
+        digest = qHashBits(row.data(), size_t(width) * 4, digest);
+    }
+    return digest;
 }

@@ -7,6 +7,7 @@
 #include "platform/Graphics.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -25,6 +26,11 @@ struct TEditorPicturePlan {
     TCustomResourceModule* Module = nullptr;
     QString What;
     bool Valid() const { return !Png.isEmpty(); }
+    // How the editor flattens the picture (set by the editor's frame): the digest of what a commit would
+    // write is made by the worker too.
+    bool Opaque = false;
+    TColor32 ColorOpaque = 0;
+    QPoint HotSpot{-1, -1};
 };
 
 // The window's thread: a plan for items whose pixels are exactly what their PNG's rows give (icon and
@@ -36,3 +42,8 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item);
 // pf24bit). False when Cancel was seen; libpng's errors raise EInvalidGraphic. Permille follows the rows.
 bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
                        std::atomic<int>* Permille);
+
+// The digest of the picture as the editor flattens Pixels when they are its one layer, without the
+// palette's part: the rows the frame's picture digest hashes, made here so that the window's thread
+// does not flatten a big picture once more after it is read.
+size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels);

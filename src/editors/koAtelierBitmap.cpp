@@ -166,6 +166,7 @@ struct TFrameAtelierBitmap::TLoading {
     TItemLook Look;
     // Filled by the worker; read once it has finished.
     TBitmap32 Pixels;
+    size_t Digest = 0;
     bool Read = false;
     QString Error;
     QElapsedTimer Clock;
@@ -1060,7 +1061,20 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     ShowLoaded(Reset, look, [&] { FEditor->SetBitmap(*bitmap); });
 }
 
-void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load)
+void TFrameAtelierBitmap::FlatStyle(const TItemLook& Look, bool& Opaque, TColor32& ColorOpaque)
+{
+    Opaque = Look.Transparency != rtmAlpha;
+    const TColor32 editorTransparent =
+        Look.Transparency == rtmMask || Look.Transparency == rtmChromaKey ? Look.ColorTransparent : 0x00FFFFFFu;
+    switch (Look.Transparency) {
+    case rtmNone: ColorOpaque = 0xFFFFFFFF; break;
+    case rtmMask:
+    case rtmChromaKey: ColorOpaque = editorTransparent; break;
+    case rtmAlpha: ColorOpaque = 0x00FFFFFF; break;
+    }
+}
+
+void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest)
 {
     TCustomResourceItem* item = ResourceItem();
     auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item);
@@ -1103,23 +1117,20 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
 
     Load();
     ShowPictureAsLayer();
-    FEditor->SetOpaqueMode(FTransparency != rtmAlpha);
-    const TColor32 editorTransparent =
-        FTransparency == rtmMask || FTransparency == rtmChromaKey ? FColorTransparent : 0x00FFFFFFu;
-    FEditor->SetColorTransparent(editorTransparent);
-    switch (FTransparency) {
-    case rtmNone: FEditor->SetColorOpaque(0xFFFFFFFF); break;
-    case rtmMask:
-    case rtmChromaKey: FEditor->SetColorOpaque(editorTransparent); break;
-    case rtmAlpha: FEditor->SetColorOpaque(0x00FFFFFF); break;
-    }
+    bool opaque = false;
+    TColor32 colorOpaque = 0;
+    FlatStyle(Look, opaque, colorOpaque);
+    FEditor->SetOpaqueMode(opaque);
+    FEditor->SetColorTransparent(
+        FTransparency == rtmMask || FTransparency == rtmChromaKey ? FColorTransparent : 0x00FFFFFFu);
+    FEditor->SetColorOpaque(colorOpaque);
 
     const bool paletteChanged = Reset || usedPalette != FUsesPalette || (FUsesPalette && previousPalette != FPalette);
     LoadColors(Reset, usedPalette, paletteChanged);
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 
     // The picture as a commit would write it, and the item's bytes as read.
-    FPictureRead = FPictureInItem = PictureDigest();
+    FPictureRead = FPictureInItem = Digest ? WithPalette(Digest) : PictureDigest();
     // The bytes the item keeps as read, shared rather than copied.
     FDataRead = TKeptBytes(item->DataBytes());
 }
@@ -1127,7 +1138,7 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
 bool TFrameAtelierBitmap::StartLoading(bool Reset)
 {
     TCustomResourceItem* item = ResourceItem();
-    const TEditorPicturePlan plan = PlanEditorPicture(item);
+    TEditorPicturePlan plan = PlanEditorPicture(item);
     if (!plan.Valid() || PictureArea(plan.Size.width(), plan.Size.height()) < BackgroundPixels) return false;
     // Charged before it is read, as the item charges its own decoding: past the budget it is refused here.
     FLoadCharge.Take(plan.Module, plan.Size.width(), plan.Size.height(), true, plan.What);
@@ -1135,6 +1146,8 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
     load->Reset = Reset;
     load->Look = ItemLook(item);
     load->Look.PixelFormat = plan.Format;
+    FlatStyle(load->Look, plan.Opaque, plan.ColorOpaque);
+    if (auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item)) hotspot->GetHotspot(plan.HotSpot);
     load->Clock.start();
     FLoading = load;
     // The picture shown so far is another's: it goes now (with its memory), and nothing is edited meanwhile.
@@ -1156,6 +1169,7 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
     watcher->setFuture(QtConcurrent::run([plan, load] {
         try {
             load->Read = ReadEditorPicture(plan, load->Pixels, &load->Cancel, &load->Permille);
+            if (load->Read && !load->Cancel) load->Digest = FlatPictureDigest(plan, load->Pixels);
         } catch (const Exception& error) {
             load->Error = error.Message();
         } catch (const std::bad_alloc&) {
@@ -1200,7 +1214,8 @@ void TFrameAtelierBitmap::LoadingDone(const std::shared_ptr<TLoading>& Load)
         return;
     }
     if (!Load->Read) return;
-    ShowLoaded(Load->Reset, Load->Look, [&] { FEditor->TakePixels(std::move(Load->Pixels), Load->Look.PixelFormat); });
+    ShowLoaded(Load->Reset, Load->Look, [&] { FEditor->TakePixels(std::move(Load->Pixels), Load->Look.PixelFormat); },
+               Load->Digest);
 }
 
 void TFrameAtelierBitmap::UpdateLoadingProgress()
@@ -1253,8 +1268,13 @@ size_t TFrameAtelierBitmap::PictureDigest() const
         FEditor->SaveRowsToBitmap32(top, Band, rows);
         for (int y = 0; y < rows.Height(); ++y) digest = qHashBits(rows.ScanLine(y), size_t(width) * 4, digest);
     }
-    for (const TColor colour : FPalette) digest = qHashMulti(digest, colour.Value);
-    return digest;
+    return WithPalette(digest);
+}
+
+size_t TFrameAtelierBitmap::WithPalette(size_t Digest) const
+{
+    for (const TColor colour : FPalette) Digest = qHashMulti(Digest, colour.Value);
+    return Digest;
 }
 
 void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)

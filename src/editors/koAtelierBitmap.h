@@ -383,7 +383,11 @@ private:
     };
     TItemLook ItemLook(TCustomResourceItem* Item) const;
     // The rest of a load once the pixels are there: Load puts them into the editor.
-    void ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load);
+    // Digest: the pixels' part of the picture digest when the reading made it (0: made here).
+    void ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest = 0);
+    // How the editor flattens the item's picture: opaque, and the colour of its fully transparent pixels.
+    static void FlatStyle(const TItemLook& Look, bool& Opaque, TColor32& ColorOpaque);
+    size_t WithPalette(size_t Digest) const;
     // A reading in the background (EditorPictureRead): false when the item's picture is read here.
     struct TLoading;
     bool StartLoading(bool Reset);

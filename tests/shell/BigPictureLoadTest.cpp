@@ -8,7 +8,9 @@
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorView.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierBitmap.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemIconCursor.h"
@@ -17,6 +19,7 @@
 #include "shell/koTreeView.h"
 #include "views/koResourceViewGraphics.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -400,4 +403,75 @@ TEST_F(BigPictureLoad, PreviewDecodesRawJpegAtTheSizeItShows)
     EXPECT_NEAR(shown.red(), 200, 12);
     EXPECT_NEAR(shown.green(), 40, 12);
     EXPECT_NEAR(shown.blue(), 40, 12);
+}
+
+// A picture read in the background keeps what a synchronous read kept: a pencil stroke marks the item and
+// the module, and Ctrl+Z back to the picture read gives the item its bytes as read and unmarks everything
+// (the digest of the picture read is made by the worker; were it not the editor's own, the undone picture
+// would be written as new bytes).
+TEST_F(BigPictureLoad, UndoneToThePictureReadInTheBackgroundLeavesNothingMarked)
+{
+    koBitmapEditorToolPen_Initialize();
+    constexpr int Side = 1024;
+    const auto rows = [](int Channels) {
+        return [Channels](int y) {
+            QByteArray row(Side * Channels, '\0');
+            for (int x = 0; x < Side; ++x)
+                for (int c = 0; c < Channels; ++c)
+                    row[x * Channels + c] = char(c == 3 ? (x < 100 ? 0 : x < 200 ? 100 : 255) : (x + y * (c + 1)) & 0xFF);
+            return row;
+        };
+    };
+    // PNG items with alpha, without, and grey (icon images this big cannot be written back: icons hold
+    // at most 256 pixels a side).
+    const QList<std::tuple<uint16_t, uint16_t, QByteArray>> entries = {
+        {RT_RCDATA, 1, Png(Side, Side, 6, 8, rows(4))},
+        {RT_RCDATA, 2, Png(Side, Side, 2, 8, rows(3))},
+        {RT_RCDATA, 3, Png(Side, Side, 0, 8, rows(1))},
+    };
+    const QString file = Dir.filePath(QStringLiteral("undo.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    for (int i = 0; i < Module()->Items()->Count(); ++i) {
+        TCustomResourceItem* item = Module()->Items()->Items(i);
+        SCOPED_TRACE(item->NameInteger());
+        const QByteArray read = item->DataBytes();
+        TFrameAtelierBitmap* frame = Click(item);
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        TBitmapEditor* editor = frame->Editor();
+        const QPoint size = editor->GetImageSize();
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        // The whole picture in view, without the zoom's animation moving it under the mouse.
+        editor->SetAnimateZoom(false);
+        editor->SetMagnification(0);
+        Settle();
+        // Laid out and painted, as the person sees it before drawing, the focus moved to the picture.
+        Form->grab();
+        editor->Image()->setFocus();
+        Settle();
+        // A pencil stroke in the middle of the picture, as the mouse draws it.
+        QAbstractScrollArea* view = editor->Image();
+        const auto at = [&](int X, int Y) {
+            return Form->mapFromGlobal(view->viewport()->mapToGlobal(editor->Image()->BitmapToControl(QPoint(X, Y))));
+        };
+        const QPoint from = at(size.x() / 2 - size.x() / 5, size.y() / 2), to = at(size.x() / 2 + size.x() / 5, size.y() / 2);
+        ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFrom(Form.get(), from)));
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_TRUE(item->Modified());
+        EXPECT_TRUE(Form->Dirty());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_EQ(item->DataBytes(), read);
+    }
+    koBitmapEditorToolPen_Finalize();
 }
