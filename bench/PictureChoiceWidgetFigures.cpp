@@ -222,7 +222,7 @@ int ChooseAll(const QString& File)
             TCustomResourceItem* item = items[i];
             // The kind and, for named or numbered items, the name (an animation's frames have none).
             QString name = QString::fromLatin1(item->metaObject()->className());
-            if (item->Module()) name += QLatin1Char(' ') + QString(item->Name());
+            if (item->Module()) name += QLatin1Char(' ') + (item->NameIsInteger() ? QString::number(item->NameInteger()) : QString(item->Name()));
             beat.SetPhase(QStringLiteral("item %1 (%2)").arg(i).arg(name));
             timer.restart();
             atelier->SelectResourceItem(item);
