@@ -191,27 +191,22 @@ QByteArray IconImagePngAsRead(const TCustomIconCursorResourceItem* Item, QPoint*
     return start ? bytes.mid(start) : bytes;
 }
 
-void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png)
+namespace {
+// Raises the budget's refusal when a PNG of its header's sides could not be held whole by Module's budget.
+void CheckPngSides(TCustomResourceModule* Module, const QByteArray& Png, const QString& What)
 {
     int64_t width = 0, height = 0;
     PngHeaderSides(Png, width, height);
-    const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
+    const std::shared_ptr<TPictureBudget> budget = Module ? Module->PictureBudget() : nullptr;
     const TPictureBudget unbound;
     const TPictureBudget& limit = budget ? *budget : unbound;
-    if (PictureArea(width, height) > limit.Limit())
-        throw EPictureBudget(PictureBudgetMessage(
-            Item->GetImageType() == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image"), width, height, limit));
+    if (PictureArea(width, height) > limit.Limit()) throw EPictureBudget(PictureBudgetMessage(What, width, height, limit));
 }
+} // namespace
 
-QImage ShownIconPng(const TCustomIconCursorResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full)
+void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png)
 {
-    CheckIconPngBudget(Item, Png);
-    if (Full) {
-        int64_t width = 0, height = 0;
-        PngHeaderSides(Png, width, height);
-        *Full = QSize(int(width), int(height));
-    }
-    return ReadPngScaled(Png, Bound);
+    CheckPngSides(Item->Module(), Png, Item->GetImageType() == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image"));
 }
 
 QByteArray PngAsRead(TCustomResourceItem* Item)
@@ -224,13 +219,7 @@ QByteArray PngAsRead(TCustomResourceItem* Item)
 void CheckPngBudget(TCustomResourceItem* Item, const QByteArray& Png)
 {
     if (auto* icon = dynamic_cast<TCustomIconCursorResourceItem*>(Item)) return CheckIconPngBudget(icon, Png);
-    int64_t width = 0, height = 0;
-    PngHeaderSides(Png, width, height);
-    const std::shared_ptr<TPictureBudget> budget = Item && Item->Module() ? Item->Module()->PictureBudget() : nullptr;
-    const TPictureBudget unbound;
-    const TPictureBudget& limit = budget ? *budget : unbound;
-    if (PictureArea(width, height) > limit.Limit())
-        throw EPictureBudget(PictureBudgetMessage(QStringLiteral("PNG image"), width, height, limit));
+    CheckPngSides(Item ? Item->Module() : nullptr, Png, QStringLiteral("PNG image"));
 }
 
 QImage ShownPng(TCustomResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full)
