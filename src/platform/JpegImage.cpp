@@ -71,48 +71,6 @@ bool ReadJpegHeader(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, jpe
     return true;
 }
 
-// Decodes every row into Bits (ARGB32 rows of Stride bytes), through Row (one row of libjpeg's output).
-bool ReadJpegRows(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsigned char* Row, unsigned char* Bits,
-                  size_t Stride)
-{
-    if (setjmp(Errors->Jump)) return false;
-    jpeg_start_decompress(Info);
-    // Adobe's CMYK files store the inks inverted.
-    const bool inverted = Info->saw_Adobe_marker;
-    const int components = Info->output_components;
-    while (Info->output_scanline < Info->output_height) {
-        const JDIMENSION y = Info->output_scanline;
-        JSAMPROW rows[1] = {Row};
-        if (jpeg_read_scanlines(Info, rows, 1) != 1) break;
-        auto* out = reinterpret_cast<uint32_t*>(Bits + Stride * y);
-        const unsigned char* in = Row;
-        for (JDIMENSION x = 0; x < Info->output_width; ++x, in += components) {
-            unsigned r, g, b;
-            if (Info->out_color_space == JCS_GRAYSCALE) {
-                r = g = b = in[0];
-            } else if (Info->out_color_space == JCS_CMYK) {
-                unsigned c = in[0], m = in[1], yy = in[2], k = in[3];
-                if (!inverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    yy = 255 - yy;
-                    k = 255 - k;
-                }
-                r = c * k / 255;
-                g = m * k / 255;
-                b = yy * k / 255;
-            } else {
-                r = in[0];
-                g = in[1];
-                b = in[2];
-            }
-            out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-        }
-    }
-    jpeg_finish_decompress(Info);
-    return true;
-}
-
 // Decodes every row and hands it to Row as ARGB32 pixels (output_width of them) with its index; Row must
 // not throw (libjpeg's errors jump back over it).
 bool ReadJpegRowsEach(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsigned char* Row, uint32_t* Argb,
@@ -153,6 +111,25 @@ bool ReadJpegRowsEach(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, u
     }
     jpeg_finish_decompress(Info);
     return true;
+}
+
+// Decodes every row into Bits (ARGB32 rows of Stride bytes), through Row (one row of libjpeg's output).
+struct TJpegRowsInto {
+    unsigned char* Bits;
+    size_t Stride;
+};
+
+bool ReadJpegRows(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsigned char* Row, unsigned char* Bits,
+                  size_t Stride)
+{
+    TJpegRowsInto into{Bits, Stride};
+    std::vector<uint32_t> argb(size_t(Info->image_width) + 1);
+    const auto sink = [](void* Context, int Y, const uint32_t* Pixels) {
+        auto* c = static_cast<TJpegRowsInto*>(Context);
+        // The output is as wide as the picture (the picture's size was checked against it).
+        std::memcpy(c->Bits + c->Stride * size_t(Y), Pixels, c->Stride);
+    };
+    return ReadJpegRowsEach(Info, Errors, Row, argb.data(), sink, &into);
 }
 
 bool CalcJpegOutput(jpeg_decompress_struct* Info, TJpegErrorManager* Errors)
