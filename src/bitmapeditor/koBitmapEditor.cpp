@@ -453,6 +453,38 @@ void TBitmapEditor::SetBitmap(const TBitmap& Value)
     ReloadBitmap();
 }
 
+void TBitmapEditor::TakePixels(TBitmap32&& Pixels, TPixelFormat Format)
+{
+    TEditorUpdate update(this);
+    {
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        FPixelFormat = Format;
+        FBitmap = TBitmap();
+    }
+    FMask->LockUpdate();
+    TFinally unlockMask([this] { FMask->UnlockUpdate(); });
+    TUpdateGuard<TBitmapEditorLayers> stackUpdate(FLayers.get());
+    FLayers->Clear();
+    FMask->Clear(0);
+    const int width = Pixels.Width();
+    const int height = Pixels.Height();
+    DoSetImageSize(width, height);
+    {
+        // The size and pixels arrive together; one change event follows.
+        auto onChange = std::move(FImageBitmap.OnChange);
+        TFinally rebind([&] { FImageBitmap.OnChange = std::move(onChange); });
+        FImageBitmap = std::move(Pixels);
+    }
+    FImageBitmap.Changed();
+    // Flattened from what is loaded when someone asks.
+    FBitmapStale = true;
+    if (width > 0 && height > 0)
+        FMask->SetSize(width, height);
+    else
+        FMask->Resize(0, 0, 0, 0);
+}
+
 void TBitmapEditor::BitmapChanged()
 {
     if (FLockUpdateCount > 0) return;
@@ -631,12 +663,17 @@ void TBitmapEditor::SaveToBitmap32(TBitmap32& Bitmap, bool Opaque)
 
 void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque) const
 {
+    FinishFlatRow(Row, Width, Opaque, FColorOpaque);
+}
+
+void TBitmapEditor::FinishFlatRow(TColor32* Row, int Width, bool Opaque, TColor32 ColorOpaque)
+{
     for (int x = 0; x < Width; ++x) {
         TColor32& pixel = Row[x];
         if (Opaque) {
             const TColor32 alpha = pixel >> 24;
             if (alpha == 0) {
-                pixel = FColorOpaque;
+                pixel = ColorOpaque;
             } else if (alpha < 255) {
                 TColor32 white = 0xFFFFFFFF;
                 MergePixel(pixel, white);

@@ -81,6 +81,10 @@ public:
     bool KeepBitmap() const { return FKeepBitmap; }
     void SetKeepBitmap(bool Value) { FKeepBitmap = Value; }
     void SetBitmap(const TBitmap& Value);
+    // Reloads the editor with Pixels (ARGB, straight alpha) as the picture, taking their memory: the
+    // picture as SetBitmap would load a bitmap of Format holding those pixels, without a copy of it. The
+    // resource-facing image is made from the layers when next asked for.
+    void TakePixels(TBitmap32&& Pixels, TPixelFormat Format);
     // Tells the editor that its Bitmap was changed in place by someone else.
     TBitmap& BitmapForUpdate();
     void BitmapChanged();
@@ -243,6 +247,11 @@ private:
     // The post-processing of a flattened row (Opaque: over white, transparent to ColorOpaque; else
     // transparent black to transparent white).
     void FinishFlatRow(TColor32* Row, int Width, bool Opaque) const;
+public:
+    // The same for an editor in the given opaque colour, from any thread: what flattening does to a row
+    // once the layers are drawn.
+    static void FinishFlatRow(TColor32* Row, int Width, bool Opaque, TColor32 ColorOpaque);
+private:
     bool DoSetImageSize(int Width, int Height);
     // Names the open update without marking it changed: lifting a selection leaves the picture as it was,
     // so alone it records no step, while a change made in the same update keeps the name.

@@ -11,6 +11,7 @@
 #include "dragdrop/DropComboTarget.h"
 #include "dragdrop/QtDropBridge.h"
 #include "dragdrop/UnicodeStrings.h"
+#include "editors/EditorPictureRead.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "model/koResourcesModule.h"
@@ -29,6 +30,12 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -151,6 +158,20 @@ TColor TFrameAtelierBitmap::Color32ToColor(TColor32 Color)
     return RGBColor(RedComponent(Color), GreenComponent(Color), BlueComponent(Color));
 }
 
+// What the window's thread and the worker share of one reading.
+struct TFrameAtelierBitmap::TLoading {
+    std::atomic<bool> Cancel{false};
+    std::atomic<int> Permille{0};
+    bool Reset = false;
+    TItemLook Look;
+    // Filled by the worker; read once it has finished.
+    TBitmap32 Pixels;
+    size_t Digest = 0;
+    bool Read = false;
+    QString Error;
+    QElapsedTimer Clock;
+};
+
 TFrameAtelierBitmap::TFrameAtelierBitmap(QWidget* Parent) : TCustomResourceItemEditor(Parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -160,6 +181,12 @@ TFrameAtelierBitmap::TFrameAtelierBitmap(QWidget* Parent) : TCustomResourceItemE
 
 TFrameAtelierBitmap::~TFrameAtelierBitmap()
 {
+    // A reading under way ends on its own, its pixels with it.
+    if (FLoading) {
+        FLoading->Cancel = true;
+        FLoading.reset();
+        qApp->removeEventFilter(this);
+    }
     if (FToolOptionsPanel) {
         FToolOptionsPanel->Unsubscribe(this);
         FToolOptionsPanel.reset();
@@ -250,6 +277,17 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     FEditor = new TBitmapEditor(PanelEditor);
     FEditor->hide();
     FEditor->resize(160, 160);
+    PanelLoading = new QWidget(PanelEditor);
+    PanelLoading->setObjectName(QStringLiteral("PanelLoading"));
+    auto* loadingLayout = new QHBoxLayout(PanelLoading);
+    loadingLayout->setContentsMargins(4, 4, 4, 4);
+    LabelLoading = new QLabel(PanelLoading);
+    ProgressLoading = new QProgressBar(PanelLoading);
+    ProgressLoading->setRange(0, 1000);
+    loadingLayout->addWidget(LabelLoading);
+    loadingLayout->addWidget(ProgressLoading, 1);
+    PanelLoading->hide();
+    editorLayout->addWidget(PanelLoading);
     editorLayout->addWidget(FEditor);
     FEditor->SetBackgroundColor(bcLight);
     // The frame reads its pictures when it writes them: the editor keeps no flattened copy.
@@ -974,41 +1012,49 @@ TBitmap TFrameAtelierBitmap::DeviceConversion(const TBitmap& Source, TPixelForma
     return target;
 }
 
+TFrameAtelierBitmap::TItemLook TFrameAtelierBitmap::ItemLook(TCustomResourceItem* Item) const
+{
+    TItemLook look;
+    auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(Item);
+    const TColor transparentDisplay = TCustomIconCursorResourceItem::TransparentDisplayColor();
+    look.ColorTransparent = ColorToColor32(transparentDisplay) & 0x00FFFFFFu;
+    if (transparent) {
+        look.Transparency = transparent->GetTransparencyMethod();
+        if (look.Transparency == rtmMask)
+            look.ColorTransparent = ColorToColor32(transparentDisplay) & 0x00FFFFFFu;
+        else if (look.Transparency == rtmChromaKey)
+            look.ColorTransparent = ColorToColor32(transparent->GetTransparentColor());
+        else
+            look.ColorTransparent = 0;
+    }
+    look.ColorInverse = ColorToColor32(TCustomIconCursorResourceItem::InverseDisplayColor());
+    look.SupportInverse = transparent && transparent->GetSupportsInverseMask();
+    return look;
+}
+
 void TFrameAtelierBitmap::LoadFromItem(bool Reset)
 {
     TCustomResourceItem* item = ResourceItem();
     if (!item || !FEditor) return;
+    // A load under way is of bytes that are no longer the item's, or of another item.
+    StopLoading();
+    FLoadCharge.Release();
+    // After a reading that was stopped, the editor takes what is read now.
+    EnableEditing(true);
+    if (FLoadInBackground && StartLoading(Reset)) return;
     auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(item);
-    auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item);
     auto* graphic = dynamic_cast<TCustomGraphicResourceItem*>(item);
-
-    const TColor transparentDisplay = TCustomIconCursorResourceItem::TransparentDisplayColor();
-    TResourceItemTransparencyMethod transparency = rtmNone;
-    TColor32 colorTransparent = ColorToColor32(transparentDisplay) & 0x00FFFFFFu;
-    if (transparent) {
-        transparency = transparent->GetTransparencyMethod();
-        if (transparency == rtmMask)
-            colorTransparent = ColorToColor32(transparentDisplay) & 0x00FFFFFFu;
-        else if (transparency == rtmChromaKey)
-            colorTransparent = ColorToColor32(transparent->GetTransparentColor());
-        else
-            colorTransparent = 0;
-    }
-    const TColor32 colorInverse = ColorToColor32(TCustomIconCursorResourceItem::InverseDisplayColor());
-    const bool supportInverse = transparent && transparent->GetSupportsInverseMask();
+    TItemLook look = ItemLook(item);
 
     // The picture first: when the item cannot give one, the editor keeps what it shows.
     std::unique_ptr<TBitmap> bitmap;
-    TPixelFormat pixelFormat = pfDevice;
-    // The palette the picture's pixels were decoded with, kept before the masks turn it into 32 bits.
-    TColorArray pictured;
-    FColorInverse = colorInverse;
+    FColorInverse = look.ColorInverse;
     if (transparent) {
         std::unique_ptr<TBitmap> mask, inverseMask;
         transparent->GetBitmaps(bitmap, mask, inverseMask);
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
-        pixelFormat = FormatOfBitCount(bitmap->BitCount());
-        pictured = bitmap->Palette();
+        look.PixelFormat = FormatOfBitCount(bitmap->BitCount());
+        look.Pictured = bitmap->Palette();
         if (mask && bitmap->BitCount() < 32)
             MergeMasks(*bitmap, *mask, inverseMask.get());
         else if (!mask && inverseMask && bitmap->BitCount() == 32)
@@ -1016,19 +1062,39 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     } else if (graphic) {
         bitmap = std::make_unique<TBitmap>();
         graphic->AssignTo(*bitmap);
-        pixelFormat = graphic->PixelFormat();
-        pictured = bitmap->Palette();
+        look.PixelFormat = graphic->PixelFormat();
+        look.Pictured = bitmap->Palette();
     } else {
         bitmap = TCustomBitmapResourceItem::ItemToBitmap(item);
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
-        pixelFormat = FormatOfBitCount(bitmap->BitCount());
-        pictured = bitmap->Palette();
+        look.PixelFormat = FormatOfBitCount(bitmap->BitCount());
+        look.Pictured = bitmap->Palette();
     }
+    ShowLoaded(Reset, look, [&] { FEditor->SetBitmap(*bitmap); });
+}
 
-    FTransparency = transparency;
-    FColorTransparent = colorTransparent;
-    FSupportInverseMask = supportInverse;
-    FPixelFormat = pixelFormat;
+void TFrameAtelierBitmap::FlatStyle(const TItemLook& Look, bool& Opaque, TColor32& ColorOpaque)
+{
+    Opaque = Look.Transparency != rtmAlpha;
+    const TColor32 editorTransparent =
+        Look.Transparency == rtmMask || Look.Transparency == rtmChromaKey ? Look.ColorTransparent : 0x00FFFFFFu;
+    switch (Look.Transparency) {
+    case rtmNone: ColorOpaque = 0xFFFFFFFF; break;
+    case rtmMask:
+    case rtmChromaKey: ColorOpaque = editorTransparent; break;
+    case rtmAlpha: ColorOpaque = 0x00FFFFFF; break;
+    }
+}
+
+void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest)
+{
+    TCustomResourceItem* item = ResourceItem();
+    auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item);
+    FTransparency = Look.Transparency;
+    FColorTransparent = Look.ColorTransparent;
+    FColorInverse = Look.ColorInverse;
+    FSupportInverseMask = Look.SupportInverse;
+    FPixelFormat = Look.PixelFormat;
     if (hotspot) {
         QPoint spot;
         hotspot->GetHotspot(spot);
@@ -1050,6 +1116,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     // disagrees with it (a 1-bit icon reports black and white whatever its colour table holds) would map
     // those colours to other entries on the way back, so the picture's palette is the one kept. An item
     // palette that is a prefix of it (a table shorter than the depth allows) stays as the item gives it.
+    const TColorArray& pictured = Look.Pictured;
     if (FPixelFormat <= pf8bit && !pictured.empty()) {
         const size_t count = std::min<size_t>(pictured.size(), 256);
         const bool agrees = FUsesPalette && !FPalette.empty() && FPalette.size() <= count &&
@@ -1060,31 +1127,148 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
         }
     }
 
-    FEditor->SetBitmap(*bitmap);
+    Load();
     ShowPictureAsLayer();
-    FEditor->SetOpaqueMode(FTransparency != rtmAlpha);
-    const TColor32 editorTransparent =
-        FTransparency == rtmMask || FTransparency == rtmChromaKey ? FColorTransparent : 0x00FFFFFFu;
-    FEditor->SetColorTransparent(editorTransparent);
-    switch (FTransparency) {
-    case rtmNone: FEditor->SetColorOpaque(0xFFFFFFFF); break;
-    case rtmMask:
-    case rtmChromaKey: FEditor->SetColorOpaque(editorTransparent); break;
-    case rtmAlpha: FEditor->SetColorOpaque(0x00FFFFFF); break;
-    }
+    bool opaque = false;
+    TColor32 colorOpaque = 0;
+    FlatStyle(Look, opaque, colorOpaque);
+    FEditor->SetOpaqueMode(opaque);
+    FEditor->SetColorTransparent(
+        FTransparency == rtmMask || FTransparency == rtmChromaKey ? FColorTransparent : 0x00FFFFFFu);
+    FEditor->SetColorOpaque(colorOpaque);
 
     const bool paletteChanged = Reset || usedPalette != FUsesPalette || (FUsesPalette && previousPalette != FPalette);
     LoadColors(Reset, usedPalette, paletteChanged);
-    Q_UNUSED(paletteChanged)
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 
     // The picture as a commit would write it, and the item's bytes as read.
-    FPictureRead = FPictureInItem = PictureDigest();
+    FPictureRead = FPictureInItem = Digest ? WithPalette(Digest) : PictureDigest();
     // The bytes the item keeps as read, shared rather than copied.
     FDataRead = TKeptBytes(item->DataBytes());
     // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
     // from elsewhere (a size typed in the Properties pane) rather than from the editor.
     if (!item->Modified()) RememberCleanPicture(item);
+}
+
+bool TFrameAtelierBitmap::StartLoading(bool Reset)
+{
+    TCustomResourceItem* item = ResourceItem();
+    TEditorPicturePlan plan = PlanEditorPicture(item);
+    if (!plan.Valid() || PictureArea(plan.Size.width(), plan.Size.height()) < BackgroundPixels) return false;
+    // Charged before it is read, as the item charges its own decoding: past the budget it is refused here.
+    FLoadCharge.Take(plan.Module, plan.Size.width(), plan.Size.height(), true, plan.What);
+    auto load = std::make_shared<TLoading>();
+    load->Reset = Reset;
+    load->Look = ItemLook(item);
+    load->Look.PixelFormat = plan.Format;
+    FlatStyle(load->Look, plan.Opaque, plan.ColorOpaque);
+    if (auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item)) hotspot->GetHotspot(plan.HotSpot);
+    load->Clock.start();
+    FLoading = load;
+    // The picture shown so far is another's: it goes now (with its memory), and nothing is edited meanwhile.
+    FEditor->SetBitmap(TBitmap());
+    EnableEditing(false);
+    PanelLoading->hide();
+    qApp->installEventFilter(this);
+    if (!FLoadingTimer) {
+        FLoadingTimer = new QTimer(this);
+        FLoadingTimer->setInterval(100);
+        connect(FLoadingTimer, &QTimer::timeout, this, [this] { UpdateLoadingProgress(); });
+    }
+    FLoadingTimer->start();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
+        watcher->deleteLater();
+        GuardedCall([&] { LoadingDone(load); });
+    });
+    watcher->setFuture(QtConcurrent::run([plan, load] {
+        try {
+            load->Read = ReadEditorPicture(plan, load->Pixels, &load->Cancel, &load->Permille);
+            if (load->Read && !load->Cancel) load->Digest = FlatPictureDigest(plan, load->Pixels);
+        } catch (const Exception& error) {
+            load->Error = error.Message();
+        } catch (const std::bad_alloc&) {
+            load->Error = QStringLiteral("Out of memory");
+        }
+    }));
+    return true;
+}
+
+void TFrameAtelierBitmap::StopLoading()
+{
+    if (!FLoading) return;
+    FLoading->Cancel = true;
+    FLoading.reset();
+    if (FLoadingTimer) FLoadingTimer->stop();
+    qApp->removeEventFilter(this);
+    PanelLoading->hide();
+    EnableEditing(true);
+}
+
+void TFrameAtelierBitmap::CancelLoading()
+{
+    if (!FLoading) return;
+    StopLoading();
+    FLoadCharge.Release();
+    // Nothing of the item is shown; choosing it again reads it again.
+    EnableEditing(false);
+    ShowLoadingPanel(tr("The picture was not read: its reading was stopped."), false);
+}
+
+void TFrameAtelierBitmap::LoadingDone(const std::shared_ptr<TLoading>& Load)
+{
+    // A reading that was stopped or replaced leaves its pixels to go with it.
+    if (Load != FLoading) return;
+    StopLoading();
+    if (!Load->Error.isEmpty()) {
+        // The item reads its own picture here and says why it cannot, as it always did.
+        FLoadCharge.Release();
+        FLoadInBackground = false;
+        TFinally again([this] { FLoadInBackground = true; });
+        LoadFromItem(Load->Reset);
+        return;
+    }
+    if (!Load->Read) return;
+    ShowLoaded(Load->Reset, Load->Look, [&] { FEditor->TakePixels(std::move(Load->Pixels), Load->Look.PixelFormat); },
+               Load->Digest);
+}
+
+void TFrameAtelierBitmap::UpdateLoadingProgress()
+{
+    if (!FLoading) return;
+    // A reading of a moment goes unannounced.
+    if (FLoading->Clock.elapsed() < 250) return;
+    if (!PanelLoading->isVisible()) ShowLoadingPanel(tr("Reading the picture (Esc stops)"), true);
+    ProgressLoading->setValue(FLoading->Permille.load(std::memory_order_relaxed));
+}
+
+void TFrameAtelierBitmap::ShowLoadingPanel(const QString& Text, bool Progress)
+{
+    LabelLoading->setText(Text);
+    ProgressLoading->setVisible(Progress);
+    ProgressLoading->setValue(0);
+    PanelLoading->show();
+}
+
+void TFrameAtelierBitmap::EnableEditing(bool Value)
+{
+    FEditor->setEnabled(Value);
+    ActionToolBarActions->setEnabled(Value);
+    ToolBarTools->setEnabled(Value);
+    if (Value) PanelLoading->hide();
+}
+
+bool TFrameAtelierBitmap::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Esc anywhere in the window stops a reading under way, wherever the focus is (the tree, mostly).
+    if (FLoading && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        auto* widget = qobject_cast<QWidget*>(Watched);
+        if (widget && widget->window() == window()) {
+            CancelLoading();
+            return true;
+        }
+    }
+    return TCustomResourceItemEditor::eventFilter(Watched, Event);
 }
 
 size_t TFrameAtelierBitmap::PictureDigest() const
@@ -1099,8 +1283,13 @@ size_t TFrameAtelierBitmap::PictureDigest() const
         FEditor->SaveRowsToBitmap32(top, Band, rows);
         for (int y = 0; y < rows.Height(); ++y) digest = qHashBits(rows.ScanLine(y), size_t(width) * 4, digest);
     }
-    for (const TColor colour : FPalette) digest = qHashMulti(digest, colour.Value);
-    return digest;
+    return WithPalette(digest);
+}
+
+size_t TFrameAtelierBitmap::WithPalette(size_t Digest) const
+{
+    for (const TColor colour : FPalette) Digest = qHashMulti(Digest, colour.Value);
+    return Digest;
 }
 
 void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)

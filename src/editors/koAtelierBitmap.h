@@ -9,12 +9,14 @@
 #include "shell/koAtelier.h"
 #include "shell/koConfigurationService.h"
 #include "platform/TempFiles.h"
+#include "model/PictureBudget.h"
 #include "shell/koUndoService.h"
 
 #include <QAction>
 #include <QPointer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -189,8 +191,20 @@ public:
     const TColorArray& Palette() const { return FPalette; }
     bool UsesPalette() const { return FUsesPalette; }
 
-    // Reads the item into the editor; Reset also fits the zoom and starts the colour choice anew.
+    // Reads the item into the editor; Reset also fits the zoom and starts the colour choice anew. A big
+    // PNG picture is read by a worker thread while the window goes on (Loading); the editor is empty and
+    // disabled meanwhile, and a progress bar shows when it takes longer.
     void LoadFromItem(bool Reset);
+    // A picture is being read in the background.
+    bool Loading() const { return FLoading != nullptr; }
+    // Stops the reading under way (Esc does it): the editor stays empty and says so.
+    void CancelLoading();
+    // From this many pixels on, pictures that can be are read in the background.
+    static constexpr int64_t BackgroundPixels = int64_t(1) << 20;
+    // Shown above the editor while a picture is read (after a moment) and when its reading was stopped.
+    QWidget* PanelLoading = nullptr;
+    class QLabel* LabelLoading = nullptr;
+    class QProgressBar* ProgressLoading = nullptr;
     // Writes the editor's picture into the item in the item's own format.
     void SaveToItem();
 
@@ -241,6 +255,7 @@ public:
     static TColor Color32ToColor(TColor32 Color);
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override;
     void ToolOptionsPanelNotification(IBitmapEditorToolOptionsPanel* Panel, uint8_t Kind) override;
     void SettingsNotification(ISettings* Settings, TSettingsNotificationKind Kind) override;
@@ -356,6 +371,36 @@ private:
     size_t FPictureInItem = 0;
     size_t FPictureRead = 0;
     TKeptBytes FDataRead;
+    // How the item's picture is held and shown, found before its pixels are read.
+    struct TItemLook {
+        TResourceItemTransparencyMethod Transparency = rtmNone;
+        TColor32 ColorTransparent = 0;
+        TColor32 ColorInverse = 0;
+        bool SupportInverse = false;
+        TPixelFormat PixelFormat = pfDevice;
+        // The palette the picture's pixels were decoded with, kept before the masks turn it into 32 bits.
+        TColorArray Pictured;
+    };
+    TItemLook ItemLook(TCustomResourceItem* Item) const;
+    // The rest of a load once the pixels are there: Load puts them into the editor.
+    // Digest: the pixels' part of the picture digest when the reading made it (0: made here).
+    void ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest = 0);
+    // How the editor flattens the item's picture: opaque, and the colour of its fully transparent pixels.
+    static void FlatStyle(const TItemLook& Look, bool& Opaque, TColor32& ColorOpaque);
+    size_t WithPalette(size_t Digest) const;
+    // A reading in the background (EditorPictureRead): false when the item's picture is read here.
+    struct TLoading;
+    bool StartLoading(bool Reset);
+    void StopLoading();
+    void LoadingDone(const std::shared_ptr<TLoading>& Load);
+    void UpdateLoadingProgress();
+    void ShowLoadingPanel(const QString& Text, bool Progress);
+    void EnableEditing(bool Value);
+    std::shared_ptr<TLoading> FLoading;
+    QTimer* FLoadingTimer = nullptr;
+    bool FLoadInBackground = true;
+    // The picture read in the background, charged to its module's budget while the editor shows it.
+    TPictureCharge FLoadCharge;
     // Kept bytes from this size on wait in a temporary file while the item holds other pixels.
     static constexpr int64_t KeptInFileBytes = 1 << 20;
     size_t PictureDigest() const;

@@ -35,6 +35,8 @@ public:
     void AssignBitmap(const TBitmap& Bitmap);
     // The PNG drawn into a new bitmap: 32 bits with alpha when it has any transparency, else 24 bits.
     TBitmap ToBitmap() const;
+    // The bytes as read while the item is unchanged (empty once edited).
+    const QByteArray& BytesAsRead() const { return FData; }
 
     void Clear() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;

@@ -158,6 +158,17 @@ QSize TIcon::ChosenImageSize(const QByteArray& Data)
     }
 }
 
+QByteArray TIcon::ChosenImageData(const QByteArray& Data)
+{
+    try {
+        const TBinaryReader r(Data);
+        const TChosenImage chosen = ChooseImage(r);
+        return r.Bytes(chosen.Offset, chosen.Size, "The icon image");
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
 void TIcon::LoadFromStream(TStream& Stream)
 {
     const QByteArray data = Stream.ReadBytes(Stream.Size() - Stream.Position());

@@ -43,6 +43,8 @@ public:
     // What the header of the image LoadFromStream would decode says of its size, read without decoding;
     // empty when the data holds no such image.
     static QSize ChosenImageSize(const QByteArray& Data);
+    // The bytes of the image ChosenImageSize measures; empty when the data holds none.
+    static QByteArray ChosenImageData(const QByteArray& Data);
 
     // Decodes one image of a directory entry (a DIB with mask, or a PNG) into shown pixels. The icon
     // formats install it at start-up.

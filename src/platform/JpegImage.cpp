@@ -71,20 +71,19 @@ bool ReadJpegHeader(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, jpe
     return true;
 }
 
-// Decodes every row into Bits (ARGB32 rows of Stride bytes), through Row (one row of libjpeg's output).
-bool ReadJpegRows(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsigned char* Row, unsigned char* Bits,
-                  size_t Stride)
+// Decodes every row and hands it to Row as ARGB32 pixels (output_width of them) with its index; Row must
+// not throw (libjpeg's errors jump back over it).
+bool ReadJpegRowsEach(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsigned char* Row, uint32_t* Argb,
+                      void (*Sink)(void* Context, int Y, const uint32_t* Pixels), void* Context)
 {
     if (setjmp(Errors->Jump)) return false;
     jpeg_start_decompress(Info);
-    // Adobe's CMYK files store the inks inverted.
     const bool inverted = Info->saw_Adobe_marker;
     const int components = Info->output_components;
     while (Info->output_scanline < Info->output_height) {
         const JDIMENSION y = Info->output_scanline;
         JSAMPROW rows[1] = {Row};
         if (jpeg_read_scanlines(Info, rows, 1) != 1) break;
-        auto* out = reinterpret_cast<uint32_t*>(Bits + Stride * y);
         const unsigned char* in = Row;
         for (JDIMENSION x = 0; x < Info->output_width; ++x, in += components) {
             unsigned r, g, b;
@@ -106,10 +105,37 @@ bool ReadJpegRows(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsig
                 g = in[1];
                 b = in[2];
             }
-            out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            Argb[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
         }
+        Sink(Context, int(y), Argb);
     }
     jpeg_finish_decompress(Info);
+    return true;
+}
+
+// Decodes every row into Bits (ARGB32 rows of Stride bytes), through Row (one row of libjpeg's output).
+struct TJpegRowsInto {
+    unsigned char* Bits;
+    size_t Stride;
+};
+
+bool ReadJpegRows(jpeg_decompress_struct* Info, TJpegErrorManager* Errors, unsigned char* Row, unsigned char* Bits,
+                  size_t Stride)
+{
+    TJpegRowsInto into{Bits, Stride};
+    std::vector<uint32_t> argb(size_t(Info->image_width) + 1);
+    const auto sink = [](void* Context, int Y, const uint32_t* Pixels) {
+        auto* c = static_cast<TJpegRowsInto*>(Context);
+        // The output is as wide as the picture (the picture's size was checked against it).
+        std::memcpy(c->Bits + c->Stride * size_t(Y), Pixels, c->Stride);
+    };
+    return ReadJpegRowsEach(Info, Errors, Row, argb.data(), sink, &into);
+}
+
+bool CalcJpegOutput(jpeg_decompress_struct* Info, TJpegErrorManager* Errors)
+{
+    if (setjmp(Errors->Jump)) return false;
+    jpeg_calc_output_dimensions(Info);
     return true;
 }
 
@@ -169,4 +195,65 @@ void TJPEGImage::LoadFromStream(TStream& Stream)
 void TJPEGImage::SaveToStream(TStream& Stream) const
 {
     Stream.WriteBuffer(FData.constData(), FData.size());
+}
+
+QImage ReadJpegScaled(const QByteArray& Data, QSize Bound)
+{
+    TJpegErrorManager errors;
+    std::memset(&errors, 0, sizeof errors);
+    jpeg_std_error(&errors.Manager);
+    errors.Manager.error_exit = JpegErrorExit;
+    errors.Manager.emit_message = JpegEmitMessage;
+    errors.Manager.output_message = JpegOutputMessage;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = JpegProgress;
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    info.err = &errors.Manager;
+    TJpegGuard guard{&info};
+    const auto fail = [&]() {
+        throw EInvalidGraphic(QStringLiteral("The JPEG image is not valid: %1.").arg(QString::fromLatin1(errors.Message)));
+    };
+    if (!ReadJpegHeader(&info, &errors, &progress, reinterpret_cast<const unsigned char*>(Data.constData()),
+                        static_cast<unsigned long>(Data.size())))
+        fail();
+    if (int64_t(info.image_width) * info.image_height * 4 > MaxImageBytes)
+        throw EInvalidGraphic(QStringLiteral("The JPEG image is too large (%1 x %2 pixels).").arg(info.image_width).arg(info.image_height));
+    const QSize full(int(info.image_width), int(info.image_height));
+    QSize shown = full;
+    if (full.width() > Bound.width() || full.height() > Bound.height())
+        shown = full.scaled(Bound.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // libjpeg reduces by 1/2, 1/4 or 1/8 as it decodes: the smallest of those still as large as the picture shown.
+    for (const unsigned denom : {8u, 4u, 2u}) {
+        if ((full.width() + denom - 1) / denom >= unsigned(shown.width()) &&
+            (full.height() + denom - 1) / denom >= unsigned(shown.height())) {
+            info.scale_num = 1;
+            info.scale_denom = denom;
+            break;
+        }
+    }
+    if (!CalcJpegOutput(&info, &errors)) fail();
+    const int outWidth = int(info.output_width), outHeight = int(info.output_height);
+    if (outWidth <= 0 || outHeight <= 0) fail();
+    shown = shown.boundedTo(QSize(outWidth, outHeight));
+    QImage image(shown, QImage::Format_ARGB32);
+    if (image.isNull()) throw std::bad_alloc();
+    struct TContext {
+        QImage* Image;
+        std::vector<int> Columns;
+        std::vector<int> RowOf; // the shown row of each decoded row, -1 for none
+    } context{&image, std::vector<int>(size_t(shown.width())), std::vector<int>(size_t(outHeight), -1)};
+    for (int x = 0; x < shown.width(); ++x) context.Columns[size_t(x)] = int((int64_t(x) * 2 + 1) * outWidth / (int64_t(shown.width()) * 2));
+    for (int y = 0; y < shown.height(); ++y) context.RowOf[size_t((int64_t(y) * 2 + 1) * outHeight / (int64_t(shown.height()) * 2))] = y;
+    std::vector<unsigned char> row(size_t(outWidth) * 4 + 16);
+    std::vector<uint32_t> argb(size_t(outWidth) + 1);
+    const auto sink = [](void* Context, int Y, const uint32_t* Pixels) {
+        auto* c = static_cast<TContext*>(Context);
+        if (Y < 0 || size_t(Y) >= c->RowOf.size() || c->RowOf[size_t(Y)] < 0) return;
+        auto* out = reinterpret_cast<uint32_t*>(c->Image->scanLine(c->RowOf[size_t(Y)]));
+        for (size_t x = 0; x < c->Columns.size(); ++x) out[x] = Pixels[c->Columns[x]];
+    };
+    if (!ReadJpegRowsEach(&info, &errors, row.data(), argb.data(), sink, &context)) fail();
+    return image;
 }

@@ -4,6 +4,8 @@
 #include "Graphics.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 
 class TJPEGImage : public TGraphic {
 public:
@@ -26,3 +28,8 @@ private:
     QByteArray FData;
     QImage FImage; // ARGB32, opaque
 };
+
+// The JPEG in Data shown at no more than Bound (aspect kept, never enlarged, the nearest pixel), opaque
+// ARGB32: libjpeg reduces by up to 8 as it decodes, and only the rows shown are kept. libjpeg's errors
+// raise EInvalidGraphic with its message.
+QImage ReadJpegScaled(const QByteArray& Data, QSize Bound);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -660,7 +661,14 @@ bool PngHeaderSides(const QByteArray& Bytes, int64_t& Width, int64_t& Height)
     return true;
 }
 
-QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<bool>* Cancel)
+QSize ShownWithin(const QSize& Full, QSize Bound)
+{
+    if (Full.width() <= Bound.width() && Full.height() <= Bound.height()) return Full;
+    return Full.scaled(Bound.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool ReadPngShownRows(const QByteArray& Bytes, QSize Bound, const std::function<void(int Y, const QRgb* Row)>& Row,
+                      const std::atomic<bool>* Cancel, std::atomic<int>* Permille)
 {
     TPngCallContext context;
     context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
@@ -686,77 +694,118 @@ QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<boo
         Fail(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
 
     const QSize full(int(header.Width), int(header.Height));
-    const QSize shown = full.width() <= Bound.width() && full.height() <= Bound.height()
-                            ? full
-                            : full.scaled(Bound.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    // The source row and column at the middle of each pixel shown.
+    const QSize shown = ShownWithin(full, Bound);
+    // The source row and column at the middle of each pixel shown: never enlarged, so each shown row has
+    // a source row of its own, in order.
     const auto source = [](int Shown, int Full, int At) { return int((int64_t(At) * 2 + 1) * Full / (int64_t(Shown) * 2)); };
     std::vector<int> columns(size_t(shown.width()));
     for (int x = 0; x < shown.width(); ++x) columns[size_t(x)] = source(shown.width(), full.width(), x);
     std::vector<int> rowOf(size_t(shown.height()));
     for (int y = 0; y < shown.height(); ++y) rowOf[size_t(y)] = source(shown.height(), full.height(), y);
 
-    // Rows not shown are inflated into the scratch row and not converted: only the pixels shown are.
-    const size_t rowBytes = header.RowBytes;
-    std::vector<uint8_t> kept(rowBytes * size_t(shown.height()));
-    std::vector<uint8_t> scratch(rowBytes);
-    std::vector<png_bytep> rows(header.Height, nullptr);
-    for (int y = 0; y < shown.height(); ++y) rows[size_t(rowOf[size_t(y)])] = kept.data() + rowBytes * size_t(y);
-    bool cancelled = false;
-    if (!ReadPngRowsEach(guard.Png, passes, header.Height, rows.data(), scratch.data(), Cancel, &cancelled)) {
-        if (cancelled) return QImage();
-        failLibpng();
-    }
-
-    const auto sample = [depth](const uint8_t* Row, int64_t Index) -> uint32_t {
-        if (depth == 8) return Row[Index];
-        if (depth == 16) return uint32_t(Row[Index * 2]) << 8 | Row[Index * 2 + 1];
+    const auto sample = [depth](const uint8_t* In, int64_t Index) -> uint32_t {
+        if (depth == 8) return In[Index];
+        if (depth == 16) return uint32_t(In[Index * 2]) << 8 | In[Index * 2 + 1];
         const int64_t bit = Index * depth;
-        return (Row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
+        return (In[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
     };
     // A sample at 8 bits: the high byte of 16, grey below 8 widened as libpng widens it.
     const auto eight = [depth](uint32_t Value) -> uint32_t {
         return depth == 16 ? Value >> 8 : depth < 8 ? Value * 255 / ((1u << depth) - 1) : Value;
     };
+    // The transparent colour is matched at 8 bits, as the picture's own decoding (16 bits cut to their high
+    // byte) matches it: the view and the editor show the same pixels clear.
     const png_color_16& key = header.TransparentColor;
-    QImage image(shown, QImage::Format_ARGB32);
-    if (image.isNull()) throw std::bad_alloc();
-    for (int y = 0; y < shown.height(); ++y) {
-        const uint8_t* in = rows[size_t(rowOf[size_t(y)])];
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const auto keyed = [&](uint32_t Value, uint16_t Key) { return depth == 16 ? (Value >> 8) == uint32_t(Key >> 8) : Value == Key; };
+    std::vector<QRgb> out(size_t(shown.width()));
+    const auto convert = [&](const uint8_t* In) {
         for (int x = 0; x < shown.width(); ++x) {
             const int64_t at = int64_t(columns[size_t(x)]) * channels;
             QRgb pixel = 0;
             switch (header.ColorType) {
             case PNG_COLOR_TYPE_PALETTE: {
-                const uint32_t index = sample(in, at);
+                const uint32_t index = sample(In, at);
                 const png_color c = index < uint32_t(header.PaletteCount) ? header.Palette[index] : png_color{0, 0, 0};
                 const int alpha = index < uint32_t(header.TransparencyCount) ? header.Transparency[index] : 255;
                 pixel = qRgba(c.red, c.green, c.blue, alpha);
                 break;
             }
             case PNG_COLOR_TYPE_GRAY: {
-                const uint32_t v = sample(in, at), g = eight(v);
-                pixel = qRgba(int(g), int(g), int(g), header.HasTransparency && v == key.gray ? 0 : 255);
+                const uint32_t v = sample(In, at), g = eight(v);
+                pixel = qRgba(int(g), int(g), int(g), header.HasTransparency && keyed(v, key.gray) ? 0 : 255);
                 break;
             }
             case PNG_COLOR_TYPE_RGB: {
-                const uint32_t r = sample(in, at), g = sample(in, at + 1), b = sample(in, at + 2);
-                const bool clear = header.HasTransparency && r == key.red && g == key.green && b == key.blue;
+                const uint32_t r = sample(In, at), g = sample(In, at + 1), b = sample(In, at + 2);
+                const bool clear = header.HasTransparency && keyed(r, key.red) && keyed(g, key.green) && keyed(b, key.blue);
                 pixel = qRgba(int(eight(r)), int(eight(g)), int(eight(b)), clear ? 0 : 255);
                 break;
             }
             case PNG_COLOR_TYPE_GRAY_ALPHA: {
-                const int g = int(eight(sample(in, at)));
-                pixel = qRgba(g, g, g, int(eight(sample(in, at + 1))));
+                const int g = int(eight(sample(In, at)));
+                pixel = qRgba(g, g, g, int(eight(sample(In, at + 1))));
                 break;
             }
             default:
-                pixel = qRgba(int(eight(sample(in, at))), int(eight(sample(in, at + 1))), int(eight(sample(in, at + 2))),
-                              int(eight(sample(in, at + 3))));
+                pixel = qRgba(int(eight(sample(In, at))), int(eight(sample(In, at + 1))), int(eight(sample(In, at + 2))),
+                              int(eight(sample(In, at + 3))));
             }
-            out[x] = pixel;
+            out[size_t(x)] = pixel;
         }
+    };
+
+    const size_t rowBytes = header.RowBytes;
+    std::vector<uint8_t> scratch(rowBytes);
+    bool cancelled = false;
+    if (passes == 1) {
+        // Each shown row is converted as it is inflated: one row of samples is held, whatever the size.
+        std::vector<png_bytep> none(1, nullptr);
+        size_t next = 0;
+        for (png_uint_32 y = 0; y < header.Height; ++y) {
+            if ((y & 63) == 0) {
+                if (Cancel && Cancel->load(std::memory_order_relaxed)) return false;
+                if (Permille) Permille->store(int(int64_t(y) * 1000 / header.Height), std::memory_order_relaxed);
+            }
+            if (!ReadPngRowsEach(guard.Png, 1, 1, none.data(), scratch.data(), nullptr, &cancelled)) failLibpng();
+            if (next < rowOf.size() && rowOf[next] == int(y)) {
+                convert(scratch.data());
+                Row(int(next), out.data());
+                ++next;
+            }
+        }
+        if (Permille) Permille->store(1000, std::memory_order_relaxed);
+        return true;
     }
-    return image;
+    // Interlaced: the passes combine in the rows shown, which are held until the last pass is through.
+    std::vector<uint8_t> kept(rowBytes * size_t(shown.height()));
+    std::vector<png_bytep> rows(header.Height, nullptr);
+    for (int y = 0; y < shown.height(); ++y) rows[size_t(rowOf[size_t(y)])] = kept.data() + rowBytes * size_t(y);
+    if (!ReadPngRowsEach(guard.Png, passes, header.Height, rows.data(), scratch.data(), Cancel, &cancelled)) {
+        if (cancelled) return false;
+        failLibpng();
+    }
+    for (int y = 0; y < shown.height(); ++y) {
+        convert(rows[size_t(rowOf[size_t(y)])]);
+        Row(y, out.data());
+    }
+    if (Permille) Permille->store(1000, std::memory_order_relaxed);
+    return true;
+}
+
+QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<bool>* Cancel)
+{
+    QImage image;
+    const bool read = ReadPngShownRows(
+        Bytes, Bound,
+        [&image, &Bytes, Bound](int Y, const QRgb* Row) {
+            if (image.isNull()) {
+                int64_t width = 0, height = 0;
+                PngHeaderSides(Bytes, width, height);
+                image = QImage(ShownWithin(QSize(int(width), int(height)), Bound), QImage::Format_ARGB32);
+                if (image.isNull()) throw std::bad_alloc();
+            }
+            std::memcpy(image.scanLine(Y), Row, size_t(image.width()) * sizeof(QRgb));
+        },
+        Cancel);
+    return read ? image : QImage();
 }

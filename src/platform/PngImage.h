@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 
 class TBitmap;
@@ -111,3 +112,13 @@ bool PngHeaderSides(const QByteArray& Bytes, int64_t& Width, int64_t& Height);
 // and only the pixels shown converted, so the cost in memory follows the size shown, not the picture's.
 // A null image when Cancel is set on the way. libpng's errors raise EInvalidGraphic with its message.
 QImage ReadPngScaled(const QByteArray& Bytes, QSize Bound, const std::atomic<bool>* Cancel = nullptr);
+
+// Full reduced to fit Bound, aspect kept, never enlarged, at least 1 x 1.
+QSize ShownWithin(const QSize& Full, QSize Bound);
+
+// The rows of the PNG at the start of Bytes as ReadPngScaled shows them, handed to Row top down, one at a
+// time (Width() pixels valid until Row returns), without a picture of any size between: a PNG that is not
+// interlaced holds one row of its samples. Permille, when given, follows the rows read (0 to 1000). False
+// when Cancel was seen (checked every 64 rows); libpng's errors raise EInvalidGraphic with its message.
+bool ReadPngShownRows(const QByteArray& Bytes, QSize Bound, const std::function<void(int Y, const QRgb* Row)>& Row,
+                      const std::atomic<bool>* Cancel = nullptr, std::atomic<int>* Permille = nullptr);

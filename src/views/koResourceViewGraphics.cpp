@@ -3,6 +3,9 @@
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
+#include "kinds/koResourceItemPNG.h"
+#include "model/PictureBudget.h"
+#include "platform/JpegImage.h"
 #include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
@@ -188,27 +191,72 @@ QByteArray IconImagePngAsRead(const TCustomIconCursorResourceItem* Item, QPoint*
     return start ? bytes.mid(start) : bytes;
 }
 
-void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png)
+namespace {
+// Raises the budget's refusal when a PNG of its header's sides could not be held whole by Module's budget.
+void CheckPngSides(TCustomResourceModule* Module, const QByteArray& Png, const QString& What)
 {
     int64_t width = 0, height = 0;
     PngHeaderSides(Png, width, height);
-    const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
+    const std::shared_ptr<TPictureBudget> budget = Module ? Module->PictureBudget() : nullptr;
     const TPictureBudget unbound;
     const TPictureBudget& limit = budget ? *budget : unbound;
-    if (PictureArea(width, height) > limit.Limit())
-        throw EPictureBudget(PictureBudgetMessage(
-            Item->GetImageType() == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image"), width, height, limit));
+    if (PictureArea(width, height) > limit.Limit()) throw EPictureBudget(PictureBudgetMessage(What, width, height, limit));
+}
+} // namespace
+
+void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png)
+{
+    CheckPngSides(Item->Module(), Png, Item->GetImageType() == 1 ? QStringLiteral("icon image") : QStringLiteral("cursor image"));
 }
 
-QImage ShownIconPng(const TCustomIconCursorResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full)
+QByteArray PngAsRead(TCustomResourceItem* Item)
 {
-    CheckIconPngBudget(Item, Png);
+    if (auto* icon = dynamic_cast<TCustomIconCursorResourceItem*>(Item)) return IconImagePngAsRead(icon);
+    if (auto* png = dynamic_cast<TPNGResourceItem*>(Item)) return png->BytesAsRead();
+    return {};
+}
+
+void CheckPngBudget(TCustomResourceItem* Item, const QByteArray& Png)
+{
+    if (auto* icon = dynamic_cast<TCustomIconCursorResourceItem*>(Item)) return CheckIconPngBudget(icon, Png);
+    CheckPngSides(Item ? Item->Module() : nullptr, Png, QStringLiteral("PNG image"));
+}
+
+QImage ShownPng(TCustomResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full)
+{
+    CheckPngBudget(Item, Png);
     if (Full) {
         int64_t width = 0, height = 0;
         PngHeaderSides(Png, width, height);
         *Full = QSize(int(width), int(height));
     }
     return ReadPngScaled(Png, Bound);
+}
+
+QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
+{
+    const auto* d = reinterpret_cast<const uint8_t*>(Data.constData());
+    const int64_t n = Data.size();
+    if (Data.startsWith("\x89PNG\r\n\x1A\n")) {
+        QImage image = ReadPngScaled(Data, Bound);
+        if (Full) *Full = IconImageHeaderSize(Data);
+        return image;
+    }
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        QImage image = ReadJpegScaled(Data, Bound);
+        if (Full) *Full = ClaimedPictureSize(Data);
+        return image;
+    }
+    // An .ico or .cur file showing a PNG image: that PNG, reduced.
+    if (n >= 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0) {
+        const QByteArray chosen = TIcon::ChosenImageData(Data);
+        if (chosen.startsWith("\x89PNG\r\n\x1A\n")) {
+            QImage image = ReadPngScaled(chosen, Bound);
+            if (Full) *Full = IconImageHeaderSize(chosen);
+            return image;
+        }
+    }
+    return {};
 }
 
 namespace {
@@ -450,11 +498,10 @@ void TGraphicResourceItemView::LoadView()
         // the strip; its bytes are not decoded here instead.
         try {
             // A PNG image as read is decoded at no more than the view shows, its rows one at a time.
-            auto* iconItem = dynamic_cast<TCustomIconCursorResourceItem*>(graphicItem);
-            if (const QByteArray png = IconImagePngAsRead(iconItem); !png.isEmpty()) {
+            if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty()) {
                 const int side = MaxShownSide();
                 QSize full;
-                const QImage shown = ShownIconPng(iconItem, png, QSize(side, side), &full);
+                const QImage shown = ShownPng(graphicItem, png, QSize(side, side), &full);
                 FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
                 if (shown.size() != full) FFullSize = full;
             } else {
@@ -493,8 +540,19 @@ void TGraphicResourceItemView::LoadView()
                 FCharge.Take(item->Module(), claimed.width(), claimed.height(), true, QStringLiteral("picture"));
                 data.SetPosition(0);
                 std::unique_ptr<TGraphic> graphic = format->GraphicClass()->Create();
-                graphic->LoadFromStream(data);
-                FImage = std::move(graphic);
+                const int side = MaxShownSide();
+                QSize full;
+                // Decoded at no more than the panes show where the decoder can; the caption stays the format's.
+                if (const QImage shown = ShownRawPicture(data.ToByteArray(), QSize(side, side), &full); !shown.isNull()) {
+                    FImageType = GraphicCaption(*graphic);
+                    FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
+                    if (shown.size() != full && full.isValid()) FFullSize = full;
+                    // The reduced picture is what is held: the claim of the whole one goes.
+                    FCharge.Release();
+                } else {
+                    graphic->LoadFromStream(data);
+                    FImage = std::move(graphic);
+                }
             } catch (const Exception& error) {
                 FCharge.Release();
                 ShowError(error.Message());
@@ -609,11 +667,11 @@ const QImage& TGraphicResourceItemView::ShownImage(bool Transparent)
 QByteArray TGraphicResourceItemView::UnloadedIconPng()
 {
     if (HasLoaded()) return {};
-    auto* item = dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem());
-    QByteArray png = IconImagePngAsRead(item);
+    TCustomResourceItem* item = ResourceItem();
+    QByteArray png = PngAsRead(item);
     if (png.isEmpty()) return {};
     try {
-        CheckIconPngBudget(item, png);
+        CheckPngBudget(item, png);
     } catch (const EPictureBudget&) {
         // Loaded as shown, the view says why.
         return {};
@@ -626,7 +684,7 @@ void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
     // A picture drawn without being shown (a button's thumbnail): a PNG image as read is decoded at the
     // size drawn, not at the screen's.
     if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
-        const QImage image = ShownIconPng(dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem()), png, Rect.size());
+        const QImage image = ShownPng(ResourceItem(), png, Rect.size());
         Canvas.save();
         Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
         Canvas.drawImage(Rect, image);
@@ -730,6 +788,22 @@ const QCursor* TGraphicResourceItemView::GetTestCursor()
 {
     if (FHasTestCursor && !FTestCursor) {
         try {
+            // A cursor image as read is made from its PNG read at a live cursor's size (at most 256 pixels
+            // a side), its hot spot scaled with it: the whole picture is never decoded for it.
+            auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(ResourceItem());
+            QPoint hotspot;
+            if (const QByteArray png = IconImagePngAsRead(image, &hotspot); !png.isEmpty()) {
+                CheckIconPngBudget(image, png);
+                const QImage picture = ReadPngScaled(png, QSize(256, 256));
+                int64_t width = 0, height = 0;
+                PngHeaderSides(png, width, height);
+                const QPoint shown =
+                    hotspot.x() < 0 ? QPoint(picture.width() / 2, picture.height() / 2)
+                                    : QPoint(int(hotspot.x() * int64_t(picture.width()) / std::max<int64_t>(width, 1)),
+                                             int(hotspot.y() * int64_t(picture.height()) / std::max<int64_t>(height, 1)));
+                FTestCursor = ShownCursor(picture, shown);
+                return &*FTestCursor;
+            }
             const std::unique_ptr<TIcon> cursor = ItemToIcon(ResourceItem(), false);
             if (!cursor || cursor->Empty()) throw EInvalidGraphic(Str(SCursorError));
             FTestCursor = ShownCursor(cursor->ToQImage(), cursor->Hotspot());

@@ -29,12 +29,21 @@ QPixmap ViewErrorGlyph();
 // a cursor's hot spot, (-1, -1) for an icon.
 QByteArray IconImagePngAsRead(const TCustomIconCursorResourceItem* Item, QPoint* HotSpot = nullptr);
 
-// The PNG of an icon or cursor image at no more than Bound, checked first against the module's picture
-// budget from its header's sides (a picture the budget could not hold whole is refused, as the item
-// refuses to decode it); Full: the picture's own size.
-QImage ShownIconPng(const TCustomIconCursorResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full = nullptr);
 // Raises the budget's refusal when a picture of these sides could not be held whole by Item's module.
 void CheckIconPngBudget(const TCustomIconCursorResourceItem* Item, const QByteArray& Png);
+
+// The same for any picture item holding a PNG as read: an icon or cursor image, or a PNG item.
+QByteArray PngAsRead(TCustomResourceItem* Item);
+void CheckPngBudget(TCustomResourceItem* Item, const QByteArray& Png);
+// The PNG of such an item at no more than Bound, checked first against the module's picture budget from
+// its header's sides (a picture the budget could not hold whole is refused, as the item refuses to decode
+// it); Full: the picture's own size.
+QImage ShownPng(TCustomResourceItem* Item, const QByteArray& Png, QSize Bound, QSize* Full = nullptr);
+
+// Raw picture data (a PNG, a JPEG, or an .ico or .cur file whose chosen image is a PNG) decoded at no more
+// than Bound, row by row or reduced by the decoder as it reads; a null image for data of another kind,
+// which is decoded whole. Full: the picture's own size.
+QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full = nullptr);
 
 enum TSecondaryView { svNone, svRight, svBottom };
 

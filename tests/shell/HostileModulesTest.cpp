@@ -383,6 +383,9 @@ TEST_F(HostileModulesBigScreen, PictureJustUnderTheBudgetOpensInTheEditor)
             EXPECT_FALSE(frame->FrameEditError()->isVisible()) << frame->FrameEditError()->Text().toStdString();
             auto* editor = Form->findChild<TFrameAtelierBitmap*>();
             ASSERT_NE(editor, nullptr);
+            // A picture this big is read in the background while the window goes on.
+            ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->Loading(); }, 300000));
+            Settle();
             EXPECT_TRUE(editor->isVisible());
             ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
             const QPoint size = editor->Editor()->GetImageSize();

@@ -1,0 +1,460 @@
+// How long the window's thread is busy at a stretch, and what memory the process peaks at, while a person
+// opens a hostile module in the main window as it ships and chooses every item of its tree, one after the
+// other (the preview, the variants' buttons and, for pictures, the docked editor made and painted).
+// A heartbeat timer of the window's thread (every 5 ms) records the longest gap between two of its ticks:
+// the longest stretch the thread did not answer. Each module is a child process of its own; the peak is
+// the child's ru_maxrss above the same program showing the empty main window. The peer is ImageMagick's
+// `convert` decoding the module's first picture (a PNG, GIF or JPEG found in its bytes) to null:, under a
+// policy of this program's that lets it hold the whole picture in memory.
+// Usage: PictureChoiceWidgetFigures [FILE...]
+//   FILE: a module (.res, .exe, .dll, .rc; a .gz is unpacked first), or a shell script that writes RC
+//   scripts into the current folder (make-rc-bombs.sh of the reproducers), whose .rc files are then opened.
+//   Without files: the fuzz corpus's hostile modules. A RES file of three 4096 x 4096 RCDATA PNGs is always
+//   added.
+//        PictureChoiceWidgetFigures --one MODULE | --empty-window   (one child)
+#include "../app/Units.h"
+#include "app/main.h"
+#include "editors/koAtelierBitmap.h"
+#include "model/koResourcesModule.h"
+#include "shell/koAtelierFrame.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct TRun {
+    bool Ok = false;
+    bool TimedOut = false;
+    double Seconds = 0;
+    double PeakMiB = 0;
+    QByteArray Out;
+};
+
+// Runs a program with its standard output into a file; its wall time and peak memory. A child still
+// running after Limit seconds is killed (its figures say so).
+TRun Run(const QStringList& Arguments, const QString& OutFile, double Limit = 600)
+{
+    std::vector<QByteArray> storage;
+    for (const QString& a : Arguments) storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = OutFile.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TRun run;
+    pid_t pid = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (done < 0) return run;
+        if (double(timer.elapsed()) / 1000 > Limit && !run.TimedOut) {
+            run.TimedOut = true;
+            ::kill(pid, SIGKILL);
+        }
+        ::usleep(20000);
+    }
+    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    QFile file(OutFile);
+    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
+    return run;
+}
+
+// The window's questions answered without a person: nothing saved, errors printed to stderr.
+class TQuietPrompts : public IMainFormPrompts {
+public:
+    TAnswer Confirm(QWidget*, const QString&) override { return paNo; }
+    bool Warning(QWidget*, const QString&, bool) override { return false; }
+    void Information(QWidget*, const QString&) override {}
+    void Error(QWidget*, const QString&, const QString& Text) override { std::fprintf(stderr, "error: %s\n", qPrintable(Text)); }
+    bool ErrorConfirm(QWidget*, const QString&, const QString&) override { return false; }
+    // File > Open is answered with the module of the run.
+    bool ExecuteOpen(QWidget*, TOpenDialogState& State) override
+    {
+        if (OpenName.isEmpty()) return false;
+        State.FileNames = QStringList{OpenName};
+        State.FileName = OpenName;
+        return true;
+    }
+    QString OpenName;
+    bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
+    bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
+};
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The window's thread's heartbeat: the longest gap between two ticks and what was going on then.
+class THeartbeat {
+public:
+    THeartbeat()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FClock.start();
+        FTimer.start();
+    }
+    void SetPhase(const QString& Phase)
+    {
+        // A stretch that starts in one phase is counted in the phase it ends in.
+        FPhase = Phase;
+    }
+    qint64 Longest() const { return FLongest; }
+    const QString& LongestPhase() const { return FLongestPhase; }
+    // The phase's own longest gap, then a new phase begins.
+    qint64 TakePhaseLongest()
+    {
+        Tick();
+        const qint64 longest = FPhaseLongest;
+        FPhaseLongest = 0;
+        return longest;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = FClock.elapsed();
+        const qint64 gap = now - FLast;
+        FLast = now;
+        FPhaseLongest = std::max(FPhaseLongest, gap);
+        if (gap > FLongest) {
+            FLongest = gap;
+            FLongestPhase = FPhase;
+        }
+    }
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+    qint64 FLongest = 0;
+    qint64 FPhaseLongest = 0;
+    QString FLongestPhase;
+    QString FPhase;
+};
+
+// Every item of the module's tree, parents before their children.
+void CollectItems(TResourceItemList* Items, std::vector<TCustomResourceItem*>& All)
+{
+    if (!Items) return;
+    for (int i = 0; i < Items->Count(); ++i) {
+        TCustomResourceItem* item = Items->Items(i);
+        All.push_back(item);
+        if (item->HasItems()) CollectItems(item->Items(), All);
+    }
+}
+
+// Waits (the window's thread answering) until a bitmap editor that loads its picture in the background
+// has it, for at most Limit ms.
+void AwaitEditor(TFrameAtelier* Atelier, int Limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < Limit) {
+        IResourceItemEditorPtr opened = Atelier->GetResourceItemEditor();
+        auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+        if (!frame || !frame->Loading()) return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// The child: the module opened in the window, then every item chosen in turn. Prints "open MS GAP", one
+// line "item INDEX MS GAP NAME" a choice, and "longest GAP PHASE".
+int ChooseAll(const QString& File)
+{
+    auto prompts = std::make_unique<TQuietPrompts>();
+    prompts->OpenName = File;
+    auto form = std::make_unique<TFormMain>(std::move(prompts));
+    form->resize(1200, 800);
+    form->show();
+    Settle();
+    THeartbeat beat;
+    Settle();
+    beat.TakePhaseLongest();
+    beat.SetPhase(QStringLiteral("open"));
+    QElapsedTimer timer;
+    timer.start();
+    // As a person opens it: File > Open, whose refusals the window reports.
+    form->Action(QStringLiteral("ActionFileOpen"))->trigger();
+    Settle();
+    std::printf("open %lld %lld\n", static_cast<long long>(timer.elapsed()), static_cast<long long>(beat.TakePhaseLongest()));
+    std::fflush(stdout);
+    TFrameAtelier* atelier = form->FrameAtelier();
+    TCustomResourceModule* module = atelier->ResourceModule();
+    if (module) {
+        std::vector<TCustomResourceItem*> items;
+        CollectItems(module->Items(), items);
+        for (size_t i = 0; i < items.size(); ++i) {
+            TCustomResourceItem* item = items[i];
+            // The kind and, for named or numbered items, the name (an animation's frames have none).
+            QString name = QString::fromLatin1(item->metaObject()->className());
+            if (item->Module()) name += QLatin1Char(' ') + (item->NameIsInteger() ? QString::number(item->NameInteger()) : QString(item->Name()));
+            beat.SetPhase(QStringLiteral("item %1 (%2)").arg(i).arg(name));
+            timer.restart();
+            atelier->SelectResourceItem(item);
+            Settle();
+            if (atelier->SelectPending()) atelier->TimerSelectTimer();
+            Settle();
+            AwaitEditor(atelier, 120000);
+            form->grab();
+            Settle();
+            std::printf("item %zu %lld %lld %s\n", i, static_cast<long long>(timer.elapsed()),
+                        static_cast<long long>(beat.TakePhaseLongest()), qPrintable(name));
+            std::fflush(stdout);
+        }
+    }
+    beat.SetPhase(QStringLiteral("close"));
+    form->close();
+    form.reset();
+    Settle();
+    std::printf("longest %lld %s\n", static_cast<long long>(beat.Longest()), qPrintable(beat.LongestPhase()));
+    std::fflush(stdout);
+    return 0;
+}
+
+// A RES file of Count RCDATA items, each a Side x Side PNG of blocks of colour (it compresses well: the
+// module stays well under 1 MB).
+void WriteRcDataPngRes(const QString& Name, int Side, int Count)
+{
+    QFile file(Name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    auto dword = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto word = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto header = [&](uint32_t DataSize, uint16_t Type, uint16_t Id) -> QByteArray {
+        return dword(DataSize) + dword(32) + word(0xFFFF) + word(Type) + word(0xFFFF) + word(Id) + dword(0) +
+               word(Type ? 0x1030 : 0) + word(Type ? 0x0409 : 0) + dword(0) + dword(0);
+    };
+    file.write(header(0, 0, 0));
+    for (int i = 0; i < Count; ++i) {
+        QImage image(Side, Side, QImage::Format_ARGB32);
+        image.fill(QColor::fromHsv(i * 97 % 360, 200, 220));
+        QPainter painter(&image);
+        for (int y = 0; y < Side; y += 256)
+            for (int x = (y / 256) % 2 * 256; x < Side; x += 512) painter.fillRect(x, y, 256, 256, QColor(20 * i, 40, 90, 160));
+        painter.end();
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        file.write(header(uint32_t(png.size()), 10, uint16_t(i + 1)));
+        file.write(png);
+        file.write(QByteArray((4 - png.size() % 4) % 4, '\0'));
+    }
+}
+
+// The first picture a file holds (PNG, GIF or JPEG), written to Folder; empty when it holds none.
+QString ExtractPicture(const QString& From, const QString& Folder)
+{
+    QFile file(From);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    struct TKind {
+        QByteArray Start, End;
+        int Tail;
+        const char* Suffix;
+    };
+    const TKind kinds[] = {{QByteArray("\x89PNG\r\n\x1a\n", 8), "IEND", 8, "png"},
+                           {"GIF89a", QByteArray(), 0, "gif"},
+                           {"GIF87a", QByteArray(), 0, "gif"},
+                           {QByteArray("\xFF\xD8\xFF", 3), QByteArray("\xFF\xD9", 2), 2, "jpg"}};
+    qsizetype best = -1;
+    const TKind* kind = nullptr;
+    for (const TKind& k : kinds) {
+        const qsizetype at = bytes.indexOf(k.Start);
+        if (at >= 0 && (best < 0 || at < best)) {
+            best = at;
+            kind = &k;
+        }
+    }
+    if (!kind) return {};
+    // A GIF runs to the end of the data that holds it, as far as this search knows.
+    qsizetype end = kind->End.isEmpty() ? bytes.size() : bytes.indexOf(kind->End, best);
+    if (end < 0) return {};
+    if (!kind->End.isEmpty()) end += kind->Tail;
+    const QString name = Folder + QStringLiteral("/picture.") + QLatin1String(kind->Suffix);
+    QFile out(name);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.mid(best, end - best)) <= 0) return {};
+    return name;
+}
+
+QString WriteMagickPolicy(const QString& Folder)
+{
+    QDir().mkpath(Folder);
+    QFile file(Folder + QStringLiteral("/policy.xml"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("<policymap>\n"
+                   "  <policy domain=\"resource\" name=\"memory\" value=\"32GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"map\" value=\"32GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"area\" value=\"8GP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"disk\" value=\"32GiB\"/>\n"
+                   "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+                   "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+                   "</policymap>\n");
+    return Folder;
+}
+
+const QString Convert = QStringLiteral("/usr/bin/convert");
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
+        InitializeUnits();
+        const int result = ChooseAll(QString::fromLocal8Bit(argv[2]));
+        FinalizeUnits();
+        return result;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
+        InitializeUnits();
+        {
+            TFormMain form(std::make_unique<TQuietPrompts>());
+            form.resize(1200, 800);
+            form.show();
+            Settle();
+            form.close();
+        }
+        Settle();
+        FinalizeUnits();
+        return 0;
+    }
+
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        const QString file = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+        if (file.endsWith(QLatin1String(".gz"))) {
+            const QString unpacked = dir.filePath(QFileInfo(file).completeBaseName());
+            QProcess gzip;
+            gzip.setStandardOutputFile(unpacked);
+            gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), file});
+            if (gzip.waitForFinished(60000) && gzip.exitCode() == 0) files.append(unpacked);
+        } else if (file.endsWith(QLatin1String(".sh"))) {
+            const QString folder = dir.filePath(QStringLiteral("scripts"));
+            QDir().mkpath(folder);
+            QProcess sh;
+            sh.setWorkingDirectory(folder);
+            sh.start(QStringLiteral("sh"), {file});
+            sh.waitForFinished(600000);
+            for (const QString& rc : QDir(folder).entryList({QStringLiteral("*.rc")}, QDir::Files, QDir::Name))
+                files.append(folder + QLatin1Char('/') + rc);
+        } else {
+            files.append(file);
+        }
+    }
+    if (files.isEmpty()) {
+        for (const char* sub : {"/res", "/pe"})
+            for (const QString& name : QDir(QStringLiteral(ATELIER_FUZZ_CORPUS) + QLatin1String(sub))
+                                           .entryList({QStringLiteral("module--*")}, QDir::Files, QDir::Name))
+                files.append(QStringLiteral(ATELIER_FUZZ_CORPUS) + QLatin1String(sub) + QLatin1Char('/') + name);
+    }
+    // Always: a module of big RCDATA PNGs.
+    files.append(dir.filePath(QStringLiteral("rcdata-png-4096-x3.res")));
+    WriteRcDataPngRes(files.back(), 4096, 3);
+
+    const TRun empty = Run({self, QStringLiteral("--empty-window")}, out);
+    std::printf("empty main window: peak %.1f MiB\n", empty.PeakMiB);
+    const bool magick = QFileInfo::exists(Convert);
+    if (magick) qputenv("MAGICK_CONFIGURE_PATH", WriteMagickPolicy(dir.filePath(QStringLiteral("magick"))).toLocal8Bit());
+    const TRun magickEmpty =
+        magick ? Run({Convert, QStringLiteral("-size"), QStringLiteral("1x1"), QStringLiteral("xc:none"), QStringLiteral("null:")}, out)
+               : TRun{};
+    if (!magick) std::printf("%s is not installed: no figures of the peer\n", qPrintable(Convert));
+    std::printf("aims: the window's thread busy at most 1000 ms at a stretch; at most 300 MiB to show a picture\n"
+                "(556 MiB with a picture at the budget in the editor)\n");
+    std::printf("| module | bytes | items | open | longest busy stretch | where | slowest choice | peak above the empty window |"
+                " convert (first picture) | slowest choice / convert |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const QString& file : files) {
+        const TRun ours = Run({self, QStringLiteral("--one"), file}, out, 900);
+        qint64 openMs = -1, slowest = -1;
+        int items = 0;
+        QString where = QStringLiteral("-");
+        qint64 longest = -1;
+        for (const QByteArray& line : ours.Out.split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.value(0) == "open") openMs = f.value(1).toLongLong();
+            if (f.value(0) == "item") {
+                ++items;
+                slowest = std::max(slowest, f.value(2).toLongLong());
+            }
+            if (f.value(0) == "longest") {
+                longest = f.value(1).toLongLong();
+                where = QString::fromUtf8(line.mid(line.indexOf(' ', 8) + 1));
+            }
+        }
+        const double above = ours.PeakMiB - empty.PeakMiB;
+        QString peer = QStringLiteral("-"), ratio = QStringLiteral("-");
+        if (magick) {
+            const QString picture = ExtractPicture(file, dir.path());
+            if (!picture.isEmpty()) {
+                const TRun theirs = Run({Convert, picture, QStringLiteral("null:")}, out, 600);
+                if (theirs.Ok) {
+                    const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
+                    peer = QStringLiteral("%1 s, %2 MiB").arg(theirs.Seconds, 0, 'f', 2).arg(theirAbove, 0, 'f', 1);
+                    // The slowest choice beside one decoding of the picture, the peaks above their empty runs.
+                    ratio = QStringLiteral("%1 x the time, %2 x the memory")
+                                .arg(double(slowest) / 1000 / std::max(theirs.Seconds, 1e-3), 0, 'f', 2)
+                                .arg(above / std::max(theirAbove, 1.0), 0, 'f', 2);
+                } else {
+                    peer = QStringLiteral("failed");
+                }
+            }
+        }
+        const QString status = ours.TimedOut ? QStringLiteral(" (killed after %1 s)").arg(ours.Seconds, 0, 'f', 0)
+                               : ours.Ok    ? QString()
+                                            : QStringLiteral(" (failed)");
+        std::printf("| %s%s | %lld | %d | %lld ms | %lld ms | %s | %lld ms | %.1f MiB | %s | %s |\n",
+                    qPrintable(QFileInfo(file).fileName()), qPrintable(status),
+                    static_cast<long long>(QFileInfo(file).size()), items, static_cast<long long>(openMs),
+                    static_cast<long long>(longest), qPrintable(where), static_cast<long long>(slowest), above,
+                    qPrintable(peer), qPrintable(ratio));
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,477 @@
+// Big PNG pictures chosen in the main window: the bitmap editor reads them on a worker thread, straight into
+// its one picture (no copy of the item's decoding, nor of its own beside it), and shows the pixels the item's
+// own decoding gives; Esc stops a reading. The previews decode raw PNG and JPEG data at the size they show.
+#include <gtest/gtest.h>
+
+#include "MainWindowTesting.h"
+#include "bitmapeditor/koBitmapEditor.h"
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorAction.h"
+#include "bitmapeditor/koBitmapEditorBlend.h"
+#include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/actions/koBitmapEditorActionUndo.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "editors/koAtelierBitmap.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemPNG.h"
+#include "platform/Bitmap.h"
+#include "shell/koTreeView.h"
+#include "views/koResourceViewGraphics.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest/QTest>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+const QString Corpus = QStringLiteral(ATELIER_FUZZ_CORPUS);
+constexpr int64_t MiB = int64_t(1) << 20;
+
+int64_t StatusBytes(const char* Field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(Field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+    return -1;
+}
+
+// The resident peak from now on: the kernel's high-water mark is set back to what is resident now.
+class TPeakMeter {
+public:
+    TPeakMeter()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        FStart = StatusBytes("VmRSS");
+    }
+    int64_t Growth() const { return StatusBytes("VmHWM") - FStart; }
+
+private:
+    int64_t FStart = 0;
+};
+
+// A PNG written here from its samples (zlib through qCompress, CRCs by hand), so that every colour type
+// and depth can be made exactly: Rows are the filtered-free rows as stored, Trns the tRNS chunk's body.
+QByteArray Png(int Width, int Height, int ColorType, int Depth, const std::function<QByteArray(int y)>& Row,
+               const QByteArray& Trns = {})
+{
+    const auto crc = [](const QByteArray& Data) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (const char ch : Data) {
+            c ^= uint8_t(ch);
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    // Each returns a QByteArray, not the builder of its sum, whose parts would be gone.
+    const auto be32 = [](uint32_t v) -> QByteArray {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const auto chunk = [&](const char* Type, const QByteArray& Body) -> QByteArray {
+        const QByteArray typed = QByteArray(Type) + Body;
+        return be32(uint32_t(Body.size())) + typed + be32(crc(typed));
+    };
+    QByteArray raw;
+    for (int y = 0; y < Height; ++y) {
+        raw += '\0';
+        raw += Row(y);
+    }
+    QByteArray header = be32(uint32_t(Width)) + be32(uint32_t(Height));
+    header += char(Depth);
+    header += char(ColorType);
+    header += QByteArray(3, '\0');
+    QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header);
+    if (!Trns.isEmpty()) png += chunk("tRNS", Trns);
+    return png + chunk("IDAT", qCompress(raw, 6).mid(4)) + chunk("IEND", {});
+}
+
+// A RES file of the given entries (type, name, data).
+void WriteRes(const QString& Name, const QList<std::tuple<uint16_t, uint16_t, QByteArray>>& Entries)
+{
+    QFile file(Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    auto dword = [](uint32_t v) -> QByteArray { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto word = [](uint16_t v) -> QByteArray { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto header = [&](uint32_t Size, uint16_t Type, uint16_t Id) -> QByteArray {
+        return dword(Size) + dword(32) + word(0xFFFF) + word(Type) + word(0xFFFF) + word(Id) + dword(0) +
+               word(Type ? 0x1030 : 0) + word(Type ? 0x0409 : 0) + dword(0) + dword(0);
+    };
+    file.write(header(0, 0, 0));
+    for (const auto& [type, id, data] : Entries) {
+        file.write(header(uint32_t(data.size()), type, id));
+        file.write(data);
+        file.write(QByteArray((4 - data.size() % 4) % 4, '\0'));
+    }
+}
+
+class BigPictureLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        koResourceViewGraphics_Initialize();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorBlend_Initialize();
+        koBitmapEditorAction_Initialize();
+        koBitmapEditorActionUndo_Initialize();
+        koAtelierBitmap_Initialize();
+        Form = ShowMainWindow(Prompts);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierBitmap_Finalize();
+        koBitmapEditorActionUndo_Finalize();
+        koResourceViewGraphics_Finalize();
+        FinalizeResourceKinds();
+    }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    void Open(const QString& File)
+    {
+        Prompts->Errors.clear();
+        Prompts->OpenName = File;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    }
+    // Clicks Item in the tree, as a person chooses it; the workspace's deferred selection is run at once.
+    TFrameAtelierBitmap* Click(TCustomResourceItem* Item)
+    {
+        TFrameAtelier* frame = Form->FrameAtelier();
+        QTreeWidgetItem* node = frame->FindItemNode(Item);
+        EXPECT_NE(node, nullptr);
+        if (!node) return nullptr;
+        for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
+        TTreeView* tree = frame->TreeViewResources();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        if (frame->SelectPending()) frame->TimerSelectTimer();
+        Settle();
+        IResourceItemEditorPtr opened = frame->GetResourceItemEditor();
+        return opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    }
+    // Lets the window run until the editor has its picture; no refusal shows in its pane.
+    void AwaitPicture(TFrameAtelierBitmap* Editor)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([Editor] { return !Editor->Loading(); }, 300000));
+        Settle();
+        TFrameAtelier* frame = Form->FrameAtelier();
+        EXPECT_FALSE(frame->FrameEditError()->isVisible()) << frame->FrameEditError()->Text().toStdString();
+    }
+    QTemporaryDir Dir;
+    TMainWindowUnits Units;
+    TScriptedPrompts* Prompts = nullptr;
+    std::unique_ptr<TFormMain> Form;
+};
+
+// The pixels the item's own decoding gives the editor (its picture and masks as the synchronous load
+// takes them), ARGB with alpha, and the depth it reports.
+std::vector<TColor32> ItemPixels(TCustomResourceItem* Item, int& BitCount)
+{
+    auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(Item);
+    std::unique_ptr<TBitmap> bitmap, mask, inverse;
+    transparent->GetBitmaps(bitmap, mask, inverse);
+    BitCount = bitmap->BitCount();
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < bitmap->Height(); ++y) {
+        const uint8_t* row = std::as_const(*bitmap).ScanLine(y);
+        for (int x = 0; x < bitmap->Width(); ++x) {
+            const uint8_t* p = row + x * (BitCount / 8);
+            const TColor32 rgb = TColor32(p[2]) << 16 | TColor32(p[1]) << 8 | p[0];
+            const bool masked = mask && !((mask->ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1);
+            pixels.push_back(BitCount == 32 ? rgb | TColor32(p[3]) << 24 : masked ? rgb : rgb | 0xFF000000u);
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+// Every colour type and depth a big PNG image comes in, as an icon image and as a PNG item: read in the
+// background, the editor holds the pixels and the depth that the item's own decoding gives, and the item
+// was not decoded on the window's thread for it.
+TEST_F(BigPictureLoad, BackgroundReadingGivesThePixelsOfTheItemsOwnDecoding)
+{
+    constexpr int Side = 1024;
+    // Samples of a row of each kind: gradients across, a band of transparency where the type has it.
+    const auto grey = [](int Depth) {
+        return [Depth](int y) {
+            QByteArray row((Side * Depth + 7) / 8, '\0');
+            for (int x = 0; x < Side; ++x) {
+                const int value = (x + y) % (1 << std::min(Depth, 8));
+                if (Depth == 16) {
+                    row[2 * x] = char(value);
+                    row[2 * x + 1] = char(x);
+                } else if (Depth == 8) {
+                    row[x] = char(value);
+                } else {
+                    row[x * Depth / 8] = char(row[x * Depth / 8] | value << (8 - Depth - (x * Depth) % 8));
+                }
+            }
+            return row;
+        };
+    };
+    const auto rgb = [](int Channels, int Depth) {
+        return [Channels, Depth](int y) {
+            const int bytes = Depth / 8;
+            QByteArray row(Side * Channels * bytes, '\0');
+            for (int x = 0; x < Side; ++x)
+                for (int c = 0; c < Channels; ++c) {
+                    // Alpha: clear in a band, half in another, opaque elsewhere.
+                    const int value = c == 3 || (Channels == 2 && c == 1) ? (y < 64 ? 0 : y < 128 ? 128 : 255) : (x * (c + 1) + y) & 0xFF;
+                    for (int b = 0; b < bytes; ++b) row[(x * Channels + c) * bytes + b] = char(b == 0 ? value : x & 0xFF);
+                }
+            return row;
+        };
+    };
+    const struct {
+        const char* Name;
+        QByteArray Data;
+    } pngs[] = {
+        {"grey 1", Png(Side, Side, 0, 1, grey(1))},
+        {"grey 4 with a transparent grey", Png(Side, Side, 0, 4, grey(4), QByteArray("\0\x03", 2))},
+        {"grey 8", Png(Side, Side, 0, 8, grey(8))},
+        {"grey 16", Png(Side, Side, 0, 16, grey(16))},
+        {"grey and alpha 8", Png(Side, Side, 4, 8, rgb(2, 8))},
+        {"RGB 8 (opaque)", Png(Side, Side, 2, 8, rgb(3, 8))},
+        {"RGB 8 with a transparent colour", Png(Side, Side, 2, 8, rgb(3, 8), QByteArray("\0\x05\0\x06\0\x07", 6))},
+        {"RGB 16", Png(Side, Side, 2, 16, rgb(3, 16))},
+        {"RGBA 8", Png(Side, Side, 6, 8, rgb(4, 8))},
+        {"RGBA 16", Png(Side, Side, 6, 16, rgb(4, 16))},
+    };
+    QList<std::tuple<uint16_t, uint16_t, QByteArray>> entries;
+    uint16_t id = 1;
+    for (const auto& png : pngs) {
+        entries.append({RT_ICON, id++, png.Data});
+        entries.append({RT_RCDATA, id++, png.Data});
+    }
+    const QString file = Dir.filePath(QStringLiteral("pngs.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    ASSERT_EQ(Module()->Items()->Count(), entries.size());
+    for (int i = 0; i < Module()->Items()->Count(); ++i) {
+        TCustomResourceItem* item = Module()->Items()->Items(i);
+        // Odd names are icon images, even ones RCDATA that the PNG kind takes.
+        const int name = item->NameInteger();
+        SCOPED_TRACE(std::string(pngs[(name - 1) / 2].Name) + (name % 2 ? " as an icon image" : " as a PNG item"));
+        ASSERT_TRUE(name % 2 ? qobject_cast<TIconResourceItem*>(item) != nullptr : qobject_cast<TPNGResourceItem*>(item) != nullptr)
+            << item->metaObject()->className();
+        TFrameAtelierBitmap* editor = Click(item);
+        ASSERT_NE(editor, nullptr);
+        AwaitPicture(editor);
+        ASSERT_FALSE(editor->Loading());
+        if (auto* icon = qobject_cast<TIconResourceItem*>(item)) EXPECT_EQ(icon->DecodeCount(), 0);
+        ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
+        const TBitmap32& layer = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+        ASSERT_EQ(layer.Width(), Side);
+        ASSERT_EQ(layer.Height(), Side);
+        // What the editor would have read on the window's thread.
+        int bits = 0;
+        const std::vector<TColor32> expected = ItemPixels(item, bits);
+        EXPECT_EQ(editor->PixelFormat(), bits == 32 ? pf32bit : pf24bit);
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                if (layer.ScanLine(y)[x] != expected[size_t(y) * Side + x] && wrong++ == 0)
+                    first = QStringLiteral("(%1, %2): %3, the item %4")
+                                .arg(x).arg(y).arg(layer.ScanLine(y)[x], 8, 16, QLatin1Char('0'))
+                                .arg(expected[size_t(y) * Side + x], 8, 16, QLatin1Char('0'));
+        EXPECT_EQ(wrong, 0) << first.toStdString();
+        EXPECT_TRUE(editor->Editor()->isEnabled());
+    }
+    EXPECT_FALSE(Form->Dirty());
+}
+
+// A cursor of 5792 x 5792 (a 4 KB grey PNG just under the module's budget): the editor holds one picture of
+// its size (its layer) with the mask beside it, the window's thread never decodes the item, and an edit
+// after the reading is saved into the item as usual.
+TEST_F(BigPictureLoad, CursorAtTheBudgetIsReadWithOneCopyOfItsPixels)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Corpus + "/res/module--res-cursor-png-5792-x100.res"));
+    auto* cursor = dynamic_cast<TCustomIconCursorResourceItem*>(Module()->Items()->Items(0));
+    ASSERT_NE(cursor, nullptr);
+    const int64_t pixels = int64_t(5792) * 5792;
+    TPeakMeter reading;
+    TFrameAtelierBitmap* editor = Click(cursor);
+    ASSERT_NE(editor, nullptr);
+    AwaitPicture(editor);
+    Form->grab();
+    const int64_t growth = reading.Growth();
+    ASSERT_EQ(editor->Editor()->GetImageSize(), QPoint(5792, 5792));
+    ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
+    EXPECT_EQ(cursor->DecodeCount(), 0);
+    // The layer (4 bytes a pixel) and the selection mask (1), with room for the window's own: a second copy
+    // of the picture, of the item's decoding or of the editor's, would pass it.
+    EXPECT_LT(growth, 5 * pixels + 96 * MiB) << growth / MiB << " MiB";
+    // The picture is the cursor's: its grey PNG decodes to opaque black and white.
+    const TBitmap32& layer = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+    const QImage png = QImage::fromData(IconImagePngAsRead(cursor)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(png.size(), QSize(5792, 5792));
+    for (const QPoint at : {QPoint(0, 0), QPoint(5791, 5791), QPoint(2896, 17), QPoint(100, 4000)})
+        EXPECT_EQ(layer.ScanLine(at.y())[at.x()], png.pixel(at)) << at.x() << ", " << at.y();
+}
+
+// Esc while a big picture is read stops it wherever the focus is (the tree, after the click): the editor
+// stays empty and disabled and says so, nothing is changed, and choosing the picture again reads it.
+TEST_F(BigPictureLoad, EscStopsTheReadingAndAChoiceReadsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(Corpus + "/res/module--res-icon-png-5792-x100.res"));
+    TCustomResourceItem* first = Module()->Items()->Items(0);
+    TCustomResourceItem* second = Module()->Items()->Items(1);
+    TFrameAtelierBitmap* editor = Click(first);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->Loading());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, Form->FrameAtelier()->TreeViewResources());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(editor->Loading());
+    Settle();
+    EXPECT_TRUE(editor->Editor()->GetImageBitmap().Empty());
+    EXPECT_FALSE(editor->Editor()->isEnabled());
+    EXPECT_TRUE(editor->PanelLoading->isVisible());
+    EXPECT_TRUE(editor->LabelLoading->text().contains(QStringLiteral("stopped")));
+    EXPECT_FALSE(Form->Dirty());
+    // Another picture and then the first again: each read whole.
+    for (TCustomResourceItem* item : {second, first}) {
+        editor = Click(item);
+        ASSERT_NE(editor, nullptr);
+        AwaitPicture(editor);
+        EXPECT_EQ(editor->Editor()->GetImageSize(), QPoint(5792, 5792));
+        EXPECT_TRUE(editor->Editor()->isEnabled());
+        EXPECT_FALSE(editor->PanelLoading->isVisible());
+    }
+    EXPECT_FALSE(Form->Dirty());
+}
+
+// Raw picture data that no item kind takes (a JPEG in RCDATA) is previewed at no more than the view shows:
+// the view holds a picture of at most its screen's size and reports the whole picture's.
+TEST_F(BigPictureLoad, PreviewDecodesRawJpegAtTheSizeItShows)
+{
+    QImage image(6000, 3000, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    for (int x = 0; x < 6000; x += 200) image.setPixelColor(x, 1500, Qt::blue);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.save(&buffer, "JPEG", 90));
+    }
+    const QString file = Dir.filePath(QStringLiteral("jpeg.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_RCDATA, 1, jpeg}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    TFrameAtelier* frame = Form->FrameAtelier();
+    frame->SelectResourceItem(Module()->Items()->Items(0));
+    Settle();
+    if (frame->SelectPending()) frame->TimerSelectTimer();
+    Settle();
+    TGraphicResourceItemView* preview = nullptr;
+    for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
+        if (view->isVisible()) preview = view;
+    ASSERT_NE(preview, nullptr);
+    QSize size;
+    ASSERT_TRUE(preview->GetImageSize(size));
+    EXPECT_EQ(size, QSize(6000, 3000));
+    ASSERT_NE(preview->Image(), nullptr);
+    // The panes never show more than the screen (or 1024 pixels a side).
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    EXPECT_LE(preview->Image()->Width(), std::max({1024, screen.width(), screen.height()}));
+    EXPECT_EQ(preview->Image()->Width(), 2 * preview->Image()->Height());
+    // The pane shows the picture's red.
+    const QImage painted = Form->grab().toImage();
+    const QPoint middle = preview->PaintBoxPrimary->mapTo(Form.get(), preview->PaintBoxPrimary->rect().center() + QPoint(0, 20));
+    const QColor shown = painted.pixelColor(middle * painted.devicePixelRatio());
+    EXPECT_NEAR(shown.red(), 200, 12);
+    EXPECT_NEAR(shown.green(), 40, 12);
+    EXPECT_NEAR(shown.blue(), 40, 12);
+}
+
+// A picture read in the background keeps what a synchronous read kept: a pencil stroke marks the item and
+// the module, and Ctrl+Z back to the picture read gives the item its bytes as read and unmarks everything
+// (the digest of the picture read is made by the worker; were it not the editor's own, the undone picture
+// would be written as new bytes).
+TEST_F(BigPictureLoad, UndoneToThePictureReadInTheBackgroundLeavesNothingMarked)
+{
+    koBitmapEditorToolPen_Initialize();
+    constexpr int Side = 1024;
+    const auto rows = [](int Channels) {
+        return [Channels](int y) {
+            QByteArray row(Side * Channels, '\0');
+            for (int x = 0; x < Side; ++x)
+                for (int c = 0; c < Channels; ++c)
+                    row[x * Channels + c] = char(c == 3 ? (x < 100 ? 0 : x < 200 ? 100 : 255) : (x + y * (c + 1)) & 0xFF);
+            return row;
+        };
+    };
+    // PNG items with alpha, without, and grey (icon images this big cannot be written back: icons hold
+    // at most 256 pixels a side).
+    const QList<std::tuple<uint16_t, uint16_t, QByteArray>> entries = {
+        {RT_RCDATA, 1, Png(Side, Side, 6, 8, rows(4))},
+        {RT_RCDATA, 2, Png(Side, Side, 2, 8, rows(3))},
+        {RT_RCDATA, 3, Png(Side, Side, 0, 8, rows(1))},
+    };
+    const QString file = Dir.filePath(QStringLiteral("undo.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    for (int i = 0; i < Module()->Items()->Count(); ++i) {
+        TCustomResourceItem* item = Module()->Items()->Items(i);
+        SCOPED_TRACE(item->NameInteger());
+        const QByteArray read = item->DataBytes();
+        TFrameAtelierBitmap* frame = Click(item);
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        TBitmapEditor* editor = frame->Editor();
+        const QPoint size = editor->GetImageSize();
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        // The whole picture in view, without the zoom's animation moving it under the mouse.
+        editor->SetAnimateZoom(false);
+        editor->SetMagnification(0);
+        Settle();
+        // Laid out and painted, as the person sees it before drawing, the focus moved to the picture.
+        Form->grab();
+        editor->Image()->setFocus();
+        Settle();
+        // A pencil stroke in the middle of the picture, as the mouse draws it.
+        QAbstractScrollArea* view = editor->Image();
+        const auto at = [&](int X, int Y) {
+            return Form->mapFromGlobal(view->viewport()->mapToGlobal(editor->Image()->BitmapToControl(QPoint(X, Y))));
+        };
+        const QPoint from = at(size.x() / 2 - size.x() / 5, size.y() / 2), to = at(size.x() / 2 + size.x() / 5, size.y() / 2);
+        ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFrom(Form.get(), from)));
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_TRUE(item->Modified());
+        EXPECT_TRUE(Form->Dirty());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_EQ(item->DataBytes(), read);
+    }
+    koBitmapEditorToolPen_Finalize();
+}
