@@ -133,6 +133,11 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FPanelOuter->setPalette(outer);
     auto* outerLayout = new QVBoxLayout(FPanelOuter);
     outerLayout->setContentsMargins(4, 4, 4, 4);
+    FReadOnlyNote = new QLabel(FPanelOuter);
+    FReadOnlyNote->setObjectName(QStringLiteral("ReadOnlyNote"));
+    FReadOnlyNote->setWordWrap(true);
+    FReadOnlyNote->hide();
+    outerLayout->addWidget(FReadOnlyNote);
     FPanelInner = new QFrame(FPanelOuter);
     FPanelInner->setObjectName(QStringLiteral("PanelInner"));
     FPanelInner->setAutoFillBackground(true);
@@ -473,7 +478,8 @@ QList<TDialogDesignerControl*> TFrameAtelierDialog::DesignerControls() const
 
 void TFrameAtelierDialog::UpdateActions()
 {
-    const bool select = FDesignerMode == dmSelect;
+    // A dialog shown read-only takes no edit and no test (whose dialog would be a widget per control).
+    const bool select = FDesignerMode == dmSelect && !FOutlined;
     QList<QObject*> list;
     if (FDialogForm && FDialogDesigner->Active()) FDialogDesigner->GetSelections(list);
     const bool selection = std::any_of(list.cbegin(), list.cend(),
@@ -500,6 +506,7 @@ void TFrameAtelierDialog::UpdateActions()
     ActionEditRedo->setEnabled(canRedo);
     ActionEditRedo->setToolTip(canRedo ? Format(QString::fromLatin1(SRedoHint), {FUndoManager->PeekRedo()}) : QStringLiteral("Redo"));
     ActionModeDesign->setChecked(FDesignerMode != dmTest);
+    ActionModeDesign->setEnabled(!FOutlined || FDesignerMode == dmTest);
     ActionMouseMode->setChecked(FMultiInsert);
 }
 
@@ -612,7 +619,7 @@ void TFrameAtelierDialog::SetDesignerMode(TDesignerMode Mode)
 
 void TFrameAtelierDialog::SelectInsertControl(QAction* Action, bool Multi)
 {
-    if (!Action) return;
+    if (!Action || FOutlined) return;
     SetDesignerMode(dmInsert);
     TakeMouseModeLook(Action);
     FInsertControlIndex = Action->data().toInt();
