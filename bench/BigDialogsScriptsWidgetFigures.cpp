@@ -3,7 +3,7 @@
 // tree, its editor made and painted, and the window closed), and prints the longest stretch the window's
 // thread was busy (the largest gap between the ticks of a 1 ms timer on that thread), the wall time and
 // the peak. The peer does the same work on the same file in the same run: windres (and llvm-rc-14)
-// compiling the script, windres turning the RES file into a script.
+// compiling the script, windres turning the RES file into a script, wrestool extracting a module's dialogs.
 // Usage: BigDialogsScriptsWidgetFigures [CASE...]   (default: every case)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "../app/Units.h"
@@ -132,9 +132,12 @@ int OneCase(const QString& File)
         FromTheLoop([&] { form->findChild<QAction*>(QStringLiteral("ActionFileOpen"))->trigger(); });
         QString outcome = told->Errors.isEmpty() ? QStringLiteral("opened") : QStringLiteral("refused");
         TFrameAtelier* atelier = form->FrameAtelier();
-        if (TCustomResourceModule* module = atelier->ResourceModule(); module && File.endsWith(QLatin1String(".res"))) {
+        if (TCustomResourceModule* module = atelier->ResourceModule(); module && !File.endsWith(QLatin1String(".rc"))) {
+            // Every dialog in turn, as a person goes through the variants.
+            QList<TCustomResourceItem*> dialogs;
             for (TCustomResourceItem* item : *module->Items())
-                if (qobject_cast<TDialogResourceItem*>(item)) {
+                if (qobject_cast<TDialogResourceItem*>(item)) dialogs << item;
+            for (TCustomResourceItem* item : dialogs) {
                     FromTheLoop([&] {
                         atelier->SelectResourceItem(item);
                     });
@@ -145,8 +148,8 @@ int OneCase(const QString& File)
                     outcome = !frame ? QStringLiteral("no editor")
                               : frame->Outlined() ? QStringLiteral("read-only, outlines")
                                                   : QStringLiteral("designed");
-                    break;
-                }
+                    outcome += QStringLiteral(", %1 dialogs chosen").arg(dialogs.size());
+            }
         }
         FromTheLoop([&] { form->close(); });
         form.reset();
@@ -261,6 +264,10 @@ bool MakeCase(const QString& Name, const QString& Folder)
         return Write(path + QStringLiteral("dialog.res"), DialogRes(32000));
     }
     if (Name == QLatin1String("dialog-60000")) return Write(path + QStringLiteral("dialog.res"), DialogRes(60000));
+    if (Name == QLatin1String("dialog-8000-x100")) {
+        QFile module(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/module--pe-fanout-dialog8000-x100.exe"));
+        return module.open(QIODevice::ReadOnly) && Write(path + QStringLiteral("dialogs.exe"), module.readAll());
+    }
     if (Name == QLatin1String("include-chain")) {
         // 60 headers of 3 MB of comments, each including the next: past the compile's text bound.
         const QByteArray line = "// " + QByteArray(96, 'x') + "\n";
@@ -300,6 +307,8 @@ const QList<TCase>& Cases()
     static const QList<TCase> cases{
         {QStringLiteral("dialog-32000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 32,000 controls")},
         {QStringLiteral("dialog-60000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 60,000 controls")},
+        {QStringLiteral("dialog-8000-x100"), QStringLiteral("dialogs.exe"), false,
+         QStringLiteral("a module whose 100 dialog entries share one template of 8000 controls, each chosen")},
         {QStringLiteral("include-chain"), QStringLiteral("script.rc"), true, QStringLiteral("a script including a chain of 60 headers of 3 MB")},
         {QStringLiteral("controls-30000"), QStringLiteral("script.rc"), true, QStringLiteral("a script of one dialog of 30,000 controls")},
         {QStringLiteral("strings-60000"), QStringLiteral("script.rc"), true, QStringLiteral("a script of 60,000 strings")},
@@ -376,8 +385,10 @@ int main(int argc, char* argv[])
                                              QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), folder + QStringLiteral("/w.res")});
             peer(QStringLiteral("llvm-rc"), {llvmrc, QStringLiteral("/I/usr/share/mingw-w64/include"), QStringLiteral("/FO"),
                                              folder + QStringLiteral("/l.res"), file});
-        } else {
+        } else if (file.endsWith(QLatin1String(".res"))) {
             peer(QStringLiteral("windres"), {windres, QStringLiteral("-i"), file, QStringLiteral("-o"), folder + QStringLiteral("/w.rc")});
+        } else {
+            peer(QStringLiteral("wrestool"), {Peer("wrestool"), QStringLiteral("-x"), QStringLiteral("-t5"), QStringLiteral("-o"), folder, file});
         }
     }
     return 0;
