@@ -392,9 +392,12 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
     FResourceItem = dialog;
     FClean = TItemCleanPoint();
     if (!FResourceItem) return;
-    NoteCleanPoint();
-    ReportSharedIDs();
-    FUndoManager->SaveState();
+    // A dialog shown read-only makes no undo step: its state (a copy of the whole template) is not taken.
+    if (FResourceItem->Items()->Count() <= MaxDesignedControls) {
+        NoteCleanPoint();
+        ReportSharedIDs();
+        FUndoManager->SaveState();
+    }
     LoadDialog(false);
     UpdateActions();
 }
@@ -429,6 +432,20 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         WithdrawSharedIDs();
         FResourceItem = nullptr;
         UpdateActions();
+        return;
+    }
+    if (FOutlined) {
+        // A change made elsewhere (its name): shown, no step of the editor's.
+        if (Notification == rnChanged && FLockUpdate == 0) {
+            LoadDialog(false);
+            // Designed from now on: its history starts here.
+            if (!FOutlined) {
+                NoteCleanPoint();
+                ReportSharedIDs();
+                FUndoManager->SaveState();
+            }
+            UpdateActions();
+        }
         return;
     }
     if (Notification == rnChanging) NoteCleanPoint();
