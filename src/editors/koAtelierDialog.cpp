@@ -135,6 +135,11 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FPanelOuter->setPalette(outer);
     auto* outerLayout = new QVBoxLayout(FPanelOuter);
     outerLayout->setContentsMargins(4, 4, 4, 4);
+    FReadOnlyNote = new QLabel(FPanelOuter);
+    FReadOnlyNote->setObjectName(QStringLiteral("ReadOnlyNote"));
+    FReadOnlyNote->setWordWrap(true);
+    FReadOnlyNote->hide();
+    outerLayout->addWidget(FReadOnlyNote);
     FPanelInner = new QFrame(FPanelOuter);
     FPanelInner->setObjectName(QStringLiteral("PanelInner"));
     FPanelInner->setAutoFillBackground(true);
@@ -390,10 +395,12 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
     FClean = TItemCleanPoint();
     FMadeSymbols.Clear();
     if (!FResourceItem) return;
-    FKnownFingerprint = CleanFingerprint();
-    FClean.Open(*FResourceItem, FKnownFingerprint, FResourceItem->Extended());
-    ReportSharedIDs();
-    FUndoManager->SaveState();
+    // A dialog shown read-only makes no undo step: its state (a copy of the whole template) is not taken.
+    if (FResourceItem->Items()->Count() <= MaxDesignedControls) {
+        OpenCleanPoint();
+        ReportSharedIDs();
+        FUndoManager->SaveState();
+    }
     LoadDialog(false);
     UpdateActions();
 }
@@ -428,6 +435,20 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         WithdrawSharedIDs();
         FResourceItem = nullptr;
         UpdateActions();
+        return;
+    }
+    if (FOutlined) {
+        // A change made elsewhere (its name): shown, no step of the editor's.
+        if (Notification == rnChanged && FLockUpdate == 0) {
+            LoadDialog(false);
+            // Designed from now on: its history starts here.
+            if (!FOutlined) {
+                OpenCleanPoint();
+                ReportSharedIDs();
+                FUndoManager->SaveState();
+            }
+            UpdateActions();
+        }
         return;
     }
     if (Notification == rnChanging) NoteCleanPoint();
@@ -482,7 +503,8 @@ QList<TDialogDesignerControl*> TFrameAtelierDialog::DesignerControls() const
 
 void TFrameAtelierDialog::UpdateActions()
 {
-    const bool select = FDesignerMode == dmSelect;
+    // A dialog shown read-only takes no edit and no test (whose dialog would be a widget per control).
+    const bool select = FDesignerMode == dmSelect && !FOutlined;
     QList<QObject*> list;
     if (FDialogForm && FDialogDesigner->Active()) FDialogDesigner->GetSelections(list);
     const bool selection = std::any_of(list.cbegin(), list.cend(),
@@ -509,6 +531,7 @@ void TFrameAtelierDialog::UpdateActions()
     ActionEditRedo->setEnabled(canRedo);
     ActionEditRedo->setToolTip(canRedo ? Format(QString::fromLatin1(SRedoHint), {FUndoManager->PeekRedo()}) : QStringLiteral("Redo"));
     ActionModeDesign->setChecked(FDesignerMode != dmTest);
+    ActionModeDesign->setEnabled(!FOutlined || FDesignerMode == dmTest);
     ActionMouseMode->setChecked(FMultiInsert);
 }
 
@@ -621,7 +644,7 @@ void TFrameAtelierDialog::SetDesignerMode(TDesignerMode Mode)
 
 void TFrameAtelierDialog::SelectInsertControl(QAction* Action, bool Multi)
 {
-    if (!Action) return;
+    if (!Action || FOutlined) return;
     SetDesignerMode(dmInsert);
     TakeMouseModeLook(Action);
     FInsertControlIndex = Action->data().toInt();

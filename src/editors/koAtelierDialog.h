@@ -30,6 +30,7 @@ class TDialogEditorUndoProvider;
 class TDialogForm;
 class TDialogResourceItem;
 class TDialogResourceItemControl;
+class TDialogOutlines;
 class TScrollBox;
 
 enum TDesignerMode { dmSelect, dmInsert, dmTest };
@@ -62,6 +63,11 @@ public:
     explicit TFrameAtelierDialog(QWidget* Parent = nullptr);
     ~TFrameAtelierDialog() override;
 
+    // A dialog with more controls than this opens read-only, its controls drawn as outlines by one
+    // widget: real templates hold a few hundred controls, and a widget per control past a few thousand
+    // keeps the window busy for seconds (the toolkit clips every sibling against the others).
+    static constexpr int MaxDesignedControls = 2000;
+
     void SetResourceItem(TCustomResourceItem* Item) override;
     void Deactivate() override;
     void Navigate(const IResourceMessagePtr& Target) override;
@@ -83,6 +89,9 @@ public:
     // The top-level dialog of test mode; nullptr outside it.
     QDialog* TestDialog() const { return FTestDialog; }
     QLabel* ImageDesigner() const { return FImageDesigner; }
+    // Shown read-only (more than MaxDesignedControls controls), with the note above the dialog saying so.
+    bool Outlined() const { return FOutlined; }
+    QLabel* ReadOnlyNote() const { return FReadOnlyNote; }
     QWidget* PanelDesigner() const;
     TCategoryButtons* Palette() const { return FCategoryButtonsControls; }
     QToolBar* ToolBar() const { return FToolBar1; }
@@ -141,6 +150,8 @@ private:
     void SaveSelection();
     void RestoreSelection();
     void UpdateScrollRange();
+    // Switches between designing the dialog and showing it read-only as outlines.
+    void SetOutlined(bool Value);
     void FreeDesignerControls();
     void DiscardDesignerControl(TDialogDesignerControl* Control);
     void RunBatch(const QString& Action, const std::function<void()>& Change);
@@ -149,6 +160,7 @@ private:
     QByteArray CleanFingerprint() const;
     // Before a change or an undo: an unmarked dialog is what was read or last saved, as the editor last
     // saw it.
+    void OpenCleanPoint();
     void NoteCleanPoint();
     // After an undo or redo: a dialog back at the last save is unmarked; back at what was read, it gets
     // its read bytes and form again.
@@ -233,6 +245,9 @@ private:
     TScrollBox* FPanelDesigner;
     QWidget* FDesignSurface; // the scroll box's content, parent of the dialog's frame
     QLabel* FImageDesigner;
+    QLabel* FReadOnlyNote;
+    QPointer<TDialogOutlines> FOutlines;
+    bool FOutlined = false;
     TCategoryButtons* FCategoryButtonsControls;
     QList<QAction*> FPaletteActions; // one per row of the control table, nullptr for categories
 };

@@ -3,6 +3,7 @@
 #include "koAtelierDialog.h"
 
 #include "designer/Components.h"
+#include "editors/DialogOutlines.h"
 #include "editors/koDialogControlFactory.h"
 #include "editors/koDialogForm.h"
 #include "kinds/koResourceItemDialog.h"
@@ -10,6 +11,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
+#include "shell/CategoryButtons.h"
 #include "shell/koScrollBox.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHash>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 
@@ -26,6 +29,9 @@
 const char* const SMoveResize = "Move/Resize";
 const char* const SDeleteControl = "Delete %s";
 const char* const SAddControl = "Add %s";
+const char* const SReadOnlyDialog =
+    "This dialog holds %d controls, more than the %d the dialog editor designs: it is shown read-only, its "
+    "controls as outlines. Its data is kept unchanged.";
 
 namespace {
 
@@ -126,6 +132,26 @@ void TFrameAtelierDialog::UpdateScrollRange()
     FDesignSurface->resize(std::max(bounds.right() + 1 + 8, 1), std::max(bounds.bottom() + 1 + 8, 1));
 }
 
+void TFrameAtelierDialog::SetOutlined(bool Value)
+{
+    FOutlined = Value;
+    if (Value) {
+        SetDesignerMode(dmSelect);
+        FDialogDesigner->NoSelection();
+        FDialogDesigner->SetActive(false);
+        if (!FOutlines) FOutlines = new TDialogOutlines(FResourceItem, FDialogForm);
+        FOutlines->show();
+        FReadOnlyNote->setText(Format(QString::fromLatin1(SReadOnlyDialog),
+                                      {FResourceItem->Items()->Count(), MaxDesignedControls}));
+    } else {
+        if (FOutlines) FOutlines->hide();
+        if (FDialogForm) FDialogDesigner->SetActive(true);
+    }
+    FReadOnlyNote->setVisible(Value);
+    FCategoryButtonsControls->setEnabled(!Value);
+    FPopupMenuControls->setEnabled(!Value);
+}
+
 void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
 {
     if (!FResourceItem) return;
@@ -150,6 +176,7 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
         FDialogDesigner->ProtectComponent(FDialogForm->MenuBar());
         FDialogDesigner->SetActive(true);
     }
+    SetOutlined(FResourceItem->Items()->Count() > MaxDesignedControls);
     setUpdatesEnabled(false);
     TFinally redraw([this] {
         setUpdatesEnabled(true);
@@ -165,7 +192,7 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
     for (int i = 0; i < items->Count(); ++i) present.insert(items->Items(i));
     QHash<TDialogResourceItemControl*, TDialogDesignerControl*> kept;
     for (TDialogDesignerControl* control : DesignerControls()) {
-        if (control->Item() && present.contains(control->Item()) && !kept.contains(control->Item()))
+        if (!FOutlined && control->Item() && present.contains(control->Item()) && !kept.contains(control->Item()))
             kept.insert(control->Item(), control);
         else
             DiscardDesignerControl(control);
@@ -181,6 +208,13 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
     FDialogForm->MenuBar()->resize(FDialogForm->width(), FDialogForm->MenuBar()->height());
     UpdateScrollRange();
 
+    if (FOutlined) {
+        FOutlines->setGeometry(FDialogForm->rect());
+        FOutlines->SetPlacement(FDLU, FMenuOffset);
+        FOutlines->raise();
+        FDialogForm->MenuBar()->raise();
+        return;
+    }
     for (int i = 0; i < items->Count(); ++i) {
         TDialogResourceItemControl* item = items->Items(i);
         TDialogDesignerControl* control = kept.value(item);

@@ -163,6 +163,13 @@ QByteArray TFrameAtelierDialog::CleanFingerprint() const
     return ItemHeaderFingerprint(*FResourceItem) + DialogEditorContent(*FResourceItem);
 }
 
+void TFrameAtelierDialog::OpenCleanPoint()
+{
+    // The dialog as it is now is both what was read and the last state saved.
+    FKnownFingerprint = CleanFingerprint();
+    FClean.Open(*FResourceItem, FKnownFingerprint, FResourceItem->Extended());
+}
+
 void TFrameAtelierDialog::NoteCleanPoint()
 {
     // Unmarked, the dialog is what was read or last saved.

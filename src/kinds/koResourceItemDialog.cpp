@@ -638,6 +638,31 @@ QString TDialogResourceItem::WindowStyleAsString() const
     return JoinStyle(pieces);
 }
 
+namespace {
+// What the budget counts for each decoded control and for the dialog itself, in its units (a pixel, 4
+// bytes): about what one holds in memory, its objects, identifiers and texts.
+constexpr int64_t DecodedControlUnits = 1024 / 4;
+} // namespace
+
+void TDialogResourceItem::AfterDecode()
+{
+    TCustomResourceModule* module = Module();
+    if (!module) return;
+    const int64_t controls = int64_t(FItems->Count()) + 1;
+    const QString what = QStringLiteral("dialog");
+    try {
+        FCharge.Take(module, controls, DecodedControlUnits, true, what);
+    } catch (const EPictureBudget&) {
+        // Past what the budget holds with what cannot go: the dialog asked for is held all the same.
+        FCharge.Take(module, controls, DecodedControlUnits, false, what);
+    }
+    FCharge.SetDroppable([this] {
+        // Shown (a view or an editor subscribes) it stays for now; changed, it has no bytes to decode
+        // again from and no longer counts, as dialogs decoded as they were read do not.
+        if (PutDecodingOff([this] { FItems->Clear(); }) || Modified() || !HasLoadedData()) FCharge.Release();
+    });
+}
+
 void TDialogResourceItem::Clear()
 {
     TUpdateGuard batch(this);

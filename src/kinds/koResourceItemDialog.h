@@ -3,6 +3,7 @@
 // style texts the RC writer prints; the base of the per-class style views of controls.
 #pragma once
 
+#include "model/PictureBudget.h"
 #include "model/koResourcesItemItems.h"
 
 #include <QByteArray>
@@ -512,12 +513,17 @@ public:
 
 protected:
     void InitPropertyMap() override;
+    // Charges the controls decoded from bytes a reader kept undecoded (entries of a module that share one
+    // template) to the module's budget: when other dialogs or pictures need the room, an unchanged dialog
+    // nobody shows lets them go and decodes its bytes again when next needed.
+    void AfterDecode() override;
 
 private:
     // Binds image, menu and help references to the symbols of the items they name.
     void BindReferences();
 
     std::unique_ptr<TResourceDialogItems> FItems;
+    TPictureCharge FCharge;
     uint32_t FHelpID = 0;
     uint16_t FWidth = 0;
     QString FCaption;

@@ -19,16 +19,24 @@
 #include "platform/TempFiles.h"
 #include "platform/UpdateGuard.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QMap>
+#include <QThread>
+#include <QTimer>
 #include <QMultiHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -2056,6 +2064,91 @@ int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args)
 
 namespace {
 
+// The compiler's lines and progress, kept in their order as a worker reports them, handed to the host
+// on the thread that owns it.
+class TQueuedCompilerHost final : public rc::ICompilerHost {
+public:
+    void Line(const QString& Text, bool IsError) override
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FEvents.push_back({true, IsError, 0, Text});
+    }
+    void Progress(int Percent) override
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FEvents.push_back({false, false, Percent, QString()});
+    }
+    void HandTo(rc::ICompilerHost& Host)
+    {
+        std::vector<TEvent> events;
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            events.swap(FEvents);
+        }
+        for (const TEvent& e : events) {
+            if (e.IsLine)
+                Host.Line(e.Text, e.IsError);
+            else
+                Host.Progress(e.Percent);
+        }
+    }
+
+private:
+    struct TEvent {
+        bool IsLine;
+        bool IsError;
+        int Percent;
+        QString Text;
+    };
+    std::mutex FMutex;
+    std::vector<TEvent> FEvents;
+};
+
+// The compile runs on a worker while the thread that asked keeps its event loop going (painting and
+// timers; a person's input waits until the compile ends), so that no script keeps the window busy; the
+// model is then built on this thread from what the compiler wrote. Without an application whose thread
+// this is, or with a compiler function set in its place, the compile runs here.
+int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread() || CompilerFunction())
+        return CompileResourceScript(Host, Args);
+    TQueuedCompilerHost queued;
+    std::atomic<bool> finished{false};
+    int result = 1;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            result = rc::RCW(queued, Args);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    });
+    std::exception_ptr handing;
+    {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            // An exception of the host's (a progress that aborts) waits for the worker to end.
+            if (!handing) try {
+                    queued.HandTo(Host);
+                } catch (...) {
+                    handing = std::current_exception();
+                }
+            if (finished) loop.quit();
+        });
+        timer.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    worker.join();
+    if (!handing) queued.HandTo(Host);
+    if (handing) std::rethrow_exception(handing);
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
 // Another reader registered the file's extension (a module's .dll, a .res): the name says the file is no
 // script.
 bool NamedForAnotherReader(const QString& FileName)
@@ -2193,7 +2286,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
             TRCCompilerHost host(this, [this](int Percent, const QString& Text) {
                 DoProgress(psProgress, Percent, 100, Text);
             });
-            result = CompileResourceScript(host, args);
+            result = CompileAnswering(host, args);
         }
         if (result != 0) {
             if (FErrorMessage.isEmpty()) throw Exception(QString::fromLatin1(SCompilationFailed));

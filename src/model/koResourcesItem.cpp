@@ -492,6 +492,33 @@ void TCustomResourceItem::Decode()
         AfterLoad();
         FModified = modified;
     }
+    AfterDecode();
+}
+
+bool TCustomResourceItem::HasDecodedDataHolders() const
+{
+    if (!FSubscriptions) return false;
+    for (int i = 0; i < FSubscriptions->Count(); ++i)
+        if (FSubscriptions->Items(i)->HoldsDecodedData()) return true;
+    return false;
+}
+
+bool TCustomResourceItem::PutDecodingOff(const std::function<void()>& LetGo)
+{
+    if (FDecodePending || !FHasLoadedData || FModified || FUpdateCount > 0 || FLockUpdate > 0 || HasDecodedDataHolders() || FDestroying)
+        return false;
+    const QByteArray bytes = FLoadedData;
+    {
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        LetGo();
+    }
+    KeepLoadedData(bytes);
+    FModified = false;
+    FDecodePending = true;
+    // Bindings made as the item was decoded go with what it decoded: they are made again with it.
+    FAfterLoadPending = true;
+    return true;
 }
 
 void TCustomResourceItem::DropLoadedData()

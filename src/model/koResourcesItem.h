@@ -41,6 +41,9 @@ enum TResourceIdentifierCounter { ricItem, ricCommand, ricControl, ricSymEdit };
 class IResourceItemNotification {
 public:
     virtual void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) = 0;
+    // Whether the subscriber holds on to what the item decoded (its elements, as views and editors do):
+    // while one does, the item keeps them (PutDecodingOff). Buttons and message contexts need the item alone.
+    virtual bool HoldsDecodedData() const { return true; }
 
 protected:
     ~IResourceItemNotification() = default;
@@ -339,6 +342,8 @@ public:
     // Decodes the kept bytes when decoding was put off; before anything reads or changes what the kind
     // decodes (views, editors, the inspector, search, the script writer; every change does it itself).
     void Decode();
+    // Whether a subscriber holds on to what the item decoded (a view, an editor).
+    bool HasDecodedDataHolders() const;
 
     // Place
     TCustomResourceModule* Module() const { return FModule; }
@@ -431,6 +436,12 @@ protected:
     virtual void DropLoadedData();
     // Tells every subscriber, walking by index; an exception of one goes to the application's handler.
     void NotifySubscribers(TResourceItemNotification Notification);
+    // Runs after Decode decoded bytes whose decoding was put off (and AfterLoad, when it was pending).
+    virtual void AfterDecode() {}
+    // Puts decoding off again: an item that Decode decoded lets go of what it decoded (LetGo frees it,
+    // unheard by anyone) and decodes its kept bytes again when next needed, as a reader left it. Only an
+    // unchanged item that keeps its bytes, in no batch and with no subscriber; false when it is not.
+    bool PutDecodingOff(const std::function<void()>& LetGo);
     // Subscribers, module, parent and children are let go; runs once, before the object is destroyed.
     virtual void BeforeDestruction();
 

@@ -81,6 +81,8 @@ public:
     TCustomResourceItem* GetResourceItem() const override { return FResourceItem; }
     QString GetDescription() const override { return FDescription; }
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    // A context names the item; a message's element is held weakly.
+    bool HoldsDecodedData() const override { return false; }
 
 private:
     IResourceMessageContextPtr FContext;

@@ -1,4 +1,5 @@
 #include "RcParser.h"
+#include "RcFileRead.h"
 
 #include "RcStatements.h"
 
@@ -683,7 +684,7 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
     if (source.size() > fileLimit) tooLarge(QString::number(source.size()));
     if (source.size() > left) pastAll();
     // A byte more than may come, to see that there is more: a device or a pipe has no size.
-    QByteArray data = source.read(std::max<int64_t>(std::min(fileLimit, left), 0) + 1);
+    QByteArray data = ReadAtMost(source, std::max<int64_t>(std::min(fileLimit, left), 0) + 1);
     if (data.size() > fileLimit) tooLarge(QStringLiteral("more than %1").arg(fileLimit));
     if (data.size() > left) pastAll();
     FImpl->FilesRead += data.size();

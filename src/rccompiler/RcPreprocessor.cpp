@@ -1,4 +1,5 @@
 #include "RcPreprocessor.h"
+#include "RcFileRead.h"
 
 #include "RcLexer.h"
 #include "RcCompiler.h"
@@ -1284,16 +1285,20 @@ void TPreprocessor::TImpl::Include(TFrame& Frame, const TPpTokens& Tokens, int L
                         .arg(name)
                         .arg(file.size())
                         .arg(MaxTextFileSize));
-    // At most what is left, and a byte more to see that there is more: a device or a pipe has no size.
     const qint64 left = FOptions.TextLimit - FBytesRead;
-    bytes = file.read(std::min(MaxTextFileSize, std::max<qint64>(left, 0)) + 1);
-    if (bytes.size() > left)
+    const auto pastTheLimit = [&] {
         FDiag.Fatal(Frame.File, Line, RcTextLimit,
                     QStringLiteral("include file '%1' not read: the scripts and headers of one compile are at most %3 "
                                    "bytes in all, and %2 were read before it.")
                         .arg(name)
                         .arg(FBytesRead)
                         .arg(FOptions.TextLimit));
+    };
+    // Refused from its size before a byte of it is read.
+    if (file.size() > left) pastTheLimit();
+    // At most what is left, and a byte more to see that there is more: a device or a pipe has no size.
+    bytes = ReadAtMost(file, std::min(MaxTextFileSize, std::max<qint64>(left, 0)) + 1);
+    if (bytes.size() > left) pastTheLimit();
     if (bytes.size() > MaxTextFileSize)
         FDiag.Fatal(Frame.File, Line, RcFileTooLarge,
                     QStringLiteral("include file too large: '%1' has more than %2 bytes, a script or header at most %2.")

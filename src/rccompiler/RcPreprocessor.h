@@ -23,7 +23,8 @@ struct TPreprocessorOptions {
     int CodePage = 0;                               // /c; 0: the shared ANSI code page setting
     // The text one compile reads in all, every inclusion counted: each level of nesting holds its file,
     // so a header that includes itself, or one included again and again, would read and hold gigabytes.
-    qint64 TextLimit = qint64(160) << 20;
+    // The system headers a script includes are a few megabytes (windows.h and commctrl.h about 7 MB).
+    qint64 TextLimit = qint64(32) << 20;
     // Files read in place of the disk's, by absolute clean path (RCW's overlay); may be null.
     const QHash<QString, QByteArray>* Overlay = nullptr;
 };

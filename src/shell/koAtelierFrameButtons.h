@@ -20,6 +20,8 @@ public:
     QWidget* Divider() const { return FDivider; }
     void SetDivider(QWidget* Value) { FDivider = Value; }
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    // A variant's button shows the item's name and glyph, nothing it decoded.
+    bool HoldsDecodedData() const override { return false; }
 
 protected:
     void UpdateGlyph(QImage& Glyph, QString& Title, QString& Description) override;

@@ -190,3 +190,118 @@ TEST_F(SharedResourceData, AChangeToOneCopyKeepsItsContentAndLeavesTheOthers)
         EXPECT_EQ(same, 2);
     }
 }
+
+namespace {
+
+// Entries sharing one template large enough that the controls decoded from two of them fill most of the
+// module's budget: choosing a third lets the one decoded longest ago go.
+class SharedDialogBudget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeScriptUnits();
+        koResourceModulePE_Initialize();
+        ASSERT_TRUE(Dir.isValid());
+        Shared = DialogTemplate(QStringLiteral("Big"), Controls);
+        QList<TPEResource> resources;
+        for (uint16_t language : {0x0407, 0x0409, 0x040C, 0x0410})
+            resources.append({QString(QChar(0xFFFF)) + QChar(5), QString(QChar(0xFFFF)) + QChar(100), language, 0, Shared});
+        const QByteArray image = ReplacePEResources(ReadAll(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/seed-pe32.dll")), resources);
+        const QString path = QDir(Dir.path()).filePath(QStringLiteral("big.dll"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(image);
+    }
+    void Open()
+    {
+        Module.reset();
+        Pending.clear();
+        Module = TCustomResourceModule::LoadFromFile(QDir(Dir.path()).filePath(QStringLiteral("big.dll")));
+        ASSERT_TRUE(Module);
+        for (TCustomResourceItem* item : *Module->Items())
+            if (item->DecodePending()) Pending << qobject_cast<TDialogResourceItem*>(item);
+        ASSERT_EQ(Pending.size(), 3);
+    }
+    void TearDown() override
+    {
+        Module.reset();
+        koResourceModulePE_Finalize();
+        FinalizeScriptUnits();
+    }
+    // What the budget holds besides the pictures: nothing else in this module decodes.
+    int64_t Used() const { return Module->PictureBudget()->Used(); }
+    void ExpectAsRead(TDialogResourceItem* Dialog) const
+    {
+        EXPECT_EQ(Dialog->Caption(), QStringLiteral("Big"));
+        ASSERT_EQ(Dialog->Items()->Count(), Controls);
+        EXPECT_EQ(Dialog->Items()->Items(Controls - 1)->Text(), QStringLiteral("Button %1").arg(Controls - 1));
+        EXPECT_FALSE(Dialog->Modified());
+        EXPECT_EQ(Dialog->DataBytes(), Shared);
+    }
+
+    // Two of these fill most of the budget (a control counts 256 of its 2^25 units).
+    static constexpr int Controls = 45000;
+    QTemporaryDir Dir;
+    QByteArray Shared;
+    std::unique_ptr<TCustomResourceModule> Module;
+    QList<TDialogResourceItem*> Pending;
+};
+
+class TSubscriber : public IResourceItemNotification {
+public:
+    explicit TSubscriber(bool Holds) : FHolds(Holds) {}
+    void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification) override {}
+    bool HoldsDecodedData() const override { return FHolds; }
+
+private:
+    bool FHolds;
+};
+
+} // namespace
+
+// Chosen one after the other, the copies hold at most the budget: the one decoded longest ago goes back to
+// its bytes and decodes again, as read, when chosen again. A copy shown by a view (a subscriber holding what
+// it decoded) stays; one that only a button names goes; a changed copy keeps its change and is no longer
+// counted.
+TEST_F(SharedDialogBudget, CopiesDecodedPastTheBudgetGoBackToTheirBytes)
+{
+    struct TCase {
+        const char* What;
+        int Subscriber;   // -1: none; 0: one holding decoded data; 1: one that does not
+        bool ChangeFirst; // the first copy is changed before the third is decoded
+        bool FirstStays;
+        bool SecondStays; // the second goes for a first that cannot
+    };
+    for (const TCase c : {TCase{"nothing holds the first", -1, false, false, true}, TCase{"a view shows the first", 0, false, true, false},
+                          TCase{"a button names the first", 1, false, false, true},
+                          TCase{"the first is changed", -1, true, true, true}}) {
+        SCOPED_TRACE(c.What);
+        Open();
+        const int64_t limit = Module->PictureBudget()->Limit();
+        TSubscriber subscriber(c.Subscriber == 0);
+        Pending[0]->Decode();
+        if (c.Subscriber >= 0) Pending[0]->Subscribe(&subscriber);
+        Pending[1]->Decode();
+        const int64_t two = Used();
+        EXPECT_GT(two, limit / 2);
+        if (c.ChangeFirst) Pending[0]->SetCaption(QStringLiteral("Mine"));
+        Pending[2]->Decode();
+        ExpectAsRead(Pending[2]);
+        EXPECT_EQ(Pending[0]->DecodePending(), !c.FirstStays);
+        EXPECT_EQ(Pending[1]->DecodePending(), !c.SecondStays);
+        EXPECT_LE(Used(), limit);
+        if (c.ChangeFirst) {
+            EXPECT_EQ(Pending[0]->Caption(), QStringLiteral("Mine"));
+            EXPECT_EQ(Pending[0]->Items()->Count(), Controls);
+            EXPECT_TRUE(Pending[0]->Modified());
+            EXPECT_LE(Used(), limit);
+        }
+        if (c.Subscriber >= 0) Pending[0]->Unsubscribe(&subscriber);
+        // Chosen again, each is what was read (or what it was changed to).
+        Pending[0]->Decode();
+        if (!c.ChangeFirst) ExpectAsRead(Pending[0]);
+        Pending[1]->Decode();
+        ExpectAsRead(Pending[1]);
+        EXPECT_FALSE(Module->Modified() && !c.ChangeFirst);
+    }
+}

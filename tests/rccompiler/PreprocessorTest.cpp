@@ -306,7 +306,7 @@ TEST(RcPreprocessorTest, RefusesScriptsAndHeadersTooLargeToHold)
 // Each level of nesting holds its file and every inclusion reads it again: a header that includes
 // itself, or one included again and again without a guard, is refused once the text of the compile
 // would pass its limit, before the file is read. The headers are a line, then zeros (sparse files), in a
-// comment where the header is read whole; the default limit is 160 MiB.
+// comment where the header is read whole; the default limit is 32 MiB.
 TEST(RcPreprocessorTest, RefusesIncludesPastTheTextOfOneCompile)
 {
     struct TCase {
@@ -319,8 +319,8 @@ TEST(RcPreprocessorTest, RefusesIncludesPastTheTextOfOneCompile)
         const char* Where;
         const char* Message;
     } cases[] = {
-        {"includes itself", TPreprocessorOptions().TextLimit, int64_t(48) << 20, "#include \"h.h\"\n1 RCDATA { 1 }\n",
-         "#include \"h.h\"\n", false, "h.h(1)", "are at most 167772160 bytes in all, and 150994974 were read before it."},
+        {"includes itself", TPreprocessorOptions().TextLimit, int64_t(12) << 20, "#include \"h.h\"\n1 RCDATA { 1 }\n",
+         "#include \"h.h\"\n", false, "h.h(1)", "are at most 33554432 bytes in all, and 25165854 were read before it."},
         {"included again and again", 100000, 30000, QByteArray("#include \"h.h\"\n").repeated(200), "/*", true,
          "main.rc(4)", "are at most 100000 bytes in all, and 93000 were read before it."},
         {"a header past the limit by itself", 100000, 100001, "#include \"h.h\"\n", "/*", true, "main.rc(1)",
@@ -346,6 +346,45 @@ TEST(RcPreprocessorTest, RefusesIncludesPastTheTextOfOneCompile)
                                                             "headers of one compile %2")
                                                  .arg(QLatin1String(c.Where), QLatin1String(c.Message))))
             << c.What << ": " << result.Lines[0].toStdString();
+    }
+}
+
+// Nesting too deep and text past the compile's limit stop the compile where they are met: that error is
+// the first and the only one, however the script goes on (a script that includes itself twice, with
+// macros that expand at every level, once made the fuzz target run on past the depth error).
+TEST(RcPreprocessorTest, NestingAndTextLimitsStopAtTheFirstError)
+{
+    struct TCase {
+        const char* What;
+        QByteArray Script;
+        QList<std::pair<QString, QByteArray>> Headers;
+        qint64 Limit;
+        const char* First;
+    };
+    QList<std::pair<QString, QByteArray>> deep;
+    for (int i = 0; i < 80; ++i)
+        deep.append({QStringLiteral("d%1.h").arg(i), "#include \"d" + QByteArray::number(i + 1) + ".h\"\n#error not reached\n"});
+    const TCase cases[] = {
+        {"a script that includes itself twice",
+         "#define A B\n#define B A\n#define f(a) a*g\n#define g(a) f(a)\nA f(2)(9) #include \"main.rc\"\n#include \"main.rc\"\n",
+         {}, TPreprocessorOptions().TextLimit, "main.rc(6) : error RC1014"},
+        {"a chain of headers deeper than the nesting allows", "#include \"d0.h\"\n#error not reached\n", deep,
+         TPreprocessorOptions().TextLimit, "d63.h(1) : error RC1014"},
+        {"a header included again and again past the text limit",
+         QByteArray("#include \"big.h\"\n").repeated(20) + "#error not reached\n",
+         {{QStringLiteral("big.h"), QByteArray("// ") + QByteArray(4000, 'x') + "\n"}}, 10000, "main.rc(3) : error RC1012"},
+    };
+    for (const TCase& c : cases) {
+        TPpFolder folder;
+        for (const auto& [name, bytes] : c.Headers) folder.Write(name, bytes);
+        TPreprocessorOptions options;
+        options.TextLimit = c.Limit;
+        options.SymbolMode = true;
+        const TPpResult result = folder.Script(c.Script, options);
+        EXPECT_TRUE(result.Aborted) << c.What;
+        EXPECT_EQ(result.Errors, 1) << c.What << ": " << result.Lines.join('\n').toStdString();
+        ASSERT_FALSE(result.Lines.isEmpty()) << c.What;
+        EXPECT_TRUE(result.Lines[0].contains(QLatin1String(c.First))) << c.What << ": " << result.Lines[0].toStdString();
     }
 }
 

@@ -214,7 +214,7 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
     // A resource file just under the old limit of 2 GiB - 16 (sparse): refused from its size, as it cannot be held.
     const QString script2g = Dir.filePath(QStringLiteral("rc--rcdata-2g.rc"));
     // A script whose 60 MiB header includes itself (sparse after its first line): each level holds its file,
-    // so the compile stops when its scripts and headers would pass 160 MiB in all.
+    // so the compile stops when its scripts and headers would pass 32 MiB in all: here at the first inclusion.
     const QString selfInclude = Dir.filePath(QStringLiteral("rc--include-self-60m.rc"));
     for (const auto& [name, text, size] : {std::tuple{script2g, QByteArray("1 RCDATA \"a.bin\"\n"), int64_t(0)},
                                            {Dir.filePath(QStringLiteral("a.bin")), QByteArray(), int64_t(0x7FFFFFF0)},
@@ -278,8 +278,8 @@ TEST_F(HostileModules, OpenWithTheirViewsInBoundedMemory)
         {script, -1, QStringLiteral("file too large for a resource: sparse3g.bin has 3221225472 bytes, a resource at most 134217728")},
         {script2g, -1, QStringLiteral("file too large for a resource: a.bin has 2147483632 bytes, a resource at most 134217728")},
         {selfInclude, -1,
-         QStringLiteral("include file 'self60.h' not read: the scripts and headers of one compile are at most 167772160 "
-                        "bytes in all, and 125829155 were read before it.")},
+         QStringLiteral("include file 'self60.h' not read: the scripts and headers of one compile are at most 33554432 "
+                        "bytes in all, and 35 were read before it.")},
         // A dialog of 8000 controls shared by 100 languages: read and decoded once, each copy when chosen.
         {Corpus + "/pe/module--pe-fanout-dialog8000-x100.exe", 100, QString(), -1, 3},
     };

@@ -1,0 +1,395 @@
+// Big dialogs and big RC scripts through the main window as it ships: each case is a child process that
+// shows the window, opens the file as File > Open does (a dialog module's dialog is then chosen in the
+// tree, its editor made and painted, and the window closed), and prints the longest stretch the window's
+// thread was busy (the largest gap between the ticks of a 1 ms timer on that thread), the wall time and
+// the peak. The peer does the same work on the same file in the same run: windres (and llvm-rc-14)
+// compiling the script, windres turning the RES file into a script, wrestool extracting a module's dialogs.
+// Usage: BigDialogsScriptsWidgetFigures [CASE...]   (default: every case)
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "../app/Units.h"
+#include "WidgetFigures.h"
+#include "app/main.h"
+#include "editors/koAtelierDialog.h"
+#include "kinds/koResourceItemDialog.h"
+#include "model/koResourcesModule.h"
+#include "shell/koAtelierFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+class TQuietPrompts : public IMainFormPrompts {
+public:
+    explicit TQuietPrompts(QString File) : FFile(std::move(File)) {}
+    TAnswer Confirm(QWidget*, const QString&) override { return paNo; }
+    bool Warning(QWidget*, const QString&, bool) override { return false; }
+    void Information(QWidget*, const QString&) override {}
+    void Error(QWidget*, const QString&, const QString& Text) override { Errors << Text; }
+    bool ErrorConfirm(QWidget*, const QString&, const QString& Text) override
+    {
+        Errors << Text;
+        return false;
+    }
+    bool ExecuteOpen(QWidget*, TOpenDialogState& State) override
+    {
+        State.FileName = FFile;
+        State.FileNames = {FFile};
+        return true;
+    }
+    bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
+    bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
+    QStringList Errors;
+
+private:
+    QString FFile;
+};
+
+// The longest gap between the ticks of a 1 ms timer on the window's thread while it runs: how long the
+// thread was busy at a stretch.
+class TBusyMeter {
+public:
+    TBusyMeter()
+    {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(1);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FClock.start();
+        FLast = 0;
+        FTimer.start();
+    }
+    double LongestMs()
+    {
+        Tick();
+        return double(FLongest) / 1e6;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = FClock.nsecsElapsed();
+        FLongest = std::max(FLongest, now - FLast);
+        FLast = now;
+    }
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0, FLongest = 0;
+};
+
+// Runs the event loop for Ms milliseconds.
+void Idle(int Ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs Gesture from the event loop, then lets the window settle.
+void FromTheLoop(const std::function<void()>& Gesture)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        Gesture();
+        loop.quit();
+    });
+    loop.exec();
+    Idle(300);
+}
+
+// The child: shows the window, opens File (a RES file: its first dialog is chosen then), closes the window.
+int OneCase(const QString& File)
+{
+    InitializeUnits();
+    int result = 0;
+    {
+        auto prompts = std::make_unique<TQuietPrompts>(File);
+        TQuietPrompts* told = prompts.get();
+        auto form = std::make_unique<TFormMain>(std::move(prompts));
+        form->resize(1200, 800);
+        form->show();
+        Idle(300);
+        QElapsedTimer wall;
+        wall.start();
+        TBusyMeter busy;
+        FromTheLoop([&] { form->findChild<QAction*>(QStringLiteral("ActionFileOpen"))->trigger(); });
+        QString outcome = told->Errors.isEmpty() ? QStringLiteral("opened") : QStringLiteral("refused");
+        TFrameAtelier* atelier = form->FrameAtelier();
+        if (TCustomResourceModule* module = atelier->ResourceModule(); module && !File.endsWith(QLatin1String(".rc"))) {
+            // Every dialog in turn, as a person goes through the variants.
+            QList<TCustomResourceItem*> dialogs;
+            for (TCustomResourceItem* item : *module->Items())
+                if (qobject_cast<TDialogResourceItem*>(item)) dialogs << item;
+            for (TCustomResourceItem* item : dialogs) {
+                    FromTheLoop([&] {
+                        atelier->SelectResourceItem(item);
+                    });
+                    if (atelier->SelectPending()) FromTheLoop([&] { atelier->TimerSelectTimer(); });
+                    FromTheLoop([&] { form->grab(); });
+                    IResourceItemEditorPtr editor = atelier->GetResourceItemEditor();
+                    auto* frame = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
+                    outcome = !frame ? QStringLiteral("no editor")
+                              : frame->Outlined() ? QStringLiteral("read-only, outlines")
+                                                  : QStringLiteral("designed");
+                    outcome += QStringLiteral(", %1 dialogs chosen").arg(dialogs.size());
+            }
+        }
+        FromTheLoop([&] { form->close(); });
+        form.reset();
+        const double longest = busy.LongestMs();
+        std::printf("%.0f %.0f %s\n", longest, double(wall.nsecsElapsed()) / 1e6, qPrintable(outcome));
+        std::fflush(stdout);
+    }
+    FinalizeUnits();
+    return result;
+}
+
+struct TRun {
+    bool Ok = false;
+    double Seconds = 0;
+    double PeakMiB = 0;
+    QByteArray Out;
+};
+
+// Runs a program with its standard output into a file; its wall time and peak memory.
+TRun Run(const QStringList& Arguments, const QString& OutFile, const QString& Folder = QString())
+{
+    std::vector<QByteArray> storage;
+    for (const QString& a : Arguments) storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = OutFile.toLocal8Bit();
+    const QByteArray folder = Folder.toLocal8Bit();
+    if (!Folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TRun run;
+    pid_t pid = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    QFile file(OutFile);
+    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
+    return run;
+}
+
+bool Write(const QString& Path, const QByteArray& Bytes)
+{
+    QFile file(Path);
+    return file.open(QIODevice::WriteOnly) && file.write(Bytes) == Bytes.size();
+}
+
+void Add16(QByteArray& d, uint32_t v) { d.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void Add32(QByteArray& d, uint32_t v)
+{
+    Add16(d, v & 0xFFFF);
+    Add16(d, v >> 16);
+}
+
+// A RES file of one dialog of Controls buttons.
+QByteArray DialogRes(int Controls)
+{
+    QByteArray t;
+    Add32(t, 0x80C80040);
+    Add32(t, 0);
+    Add16(t, uint16_t(Controls));
+    for (int v : {0, 0, 600, 400, 0, 0}) Add16(t, uint16_t(v));
+    for (QChar c : QStringLiteral("Big")) Add16(t, c.unicode());
+    Add16(t, 0);
+    Add16(t, 8);
+    for (QChar c : QStringLiteral("MS Shell Dlg")) Add16(t, c.unicode());
+    Add16(t, 0);
+    for (int i = 0; i < Controls; ++i) {
+        while (t.size() % 4) t.append('\0');
+        Add32(t, 0x50010000);
+        Add32(t, 0);
+        for (int v : {4 + (i % 50) * 12, 4 + (i / 50) % 40 * 10, 10, 8, 1000 + i % 60000, 0xFFFF, 0x80}) Add16(t, uint16_t(v));
+        for (QChar c : QStringLiteral("B%1").arg(i)) Add16(t, c.unicode());
+        Add16(t, 0);
+        Add16(t, 0);
+    }
+    QByteArray res = QByteArray::fromHex("0000000020000000ffff0000ffff0000");
+    res.append(16, '\0');
+    Add32(res, uint32_t(t.size()));
+    Add32(res, 32);
+    for (int v : {0xFFFF, 5, 0xFFFF, 1}) Add16(res, uint16_t(v));
+    Add32(res, 0);
+    Add16(res, 0x1030);
+    Add16(res, 0x0409);
+    Add32(res, 0);
+    Add32(res, 0);
+    return res + t;
+}
+
+struct TCase {
+    QString Name;
+    QString File;        // in the case's folder
+    bool Script = true;  // the peers compile it; else windres turns the RES file into a script
+    QString What;
+};
+
+// Writes the files of a case into Folder; false when it cannot.
+bool MakeCase(const QString& Name, const QString& Folder)
+{
+    const QString path = Folder + QLatin1Char('/');
+    if (Name == QLatin1String("dialog-32000")) {
+        return Write(path + QStringLiteral("dialog.res"), DialogRes(32000));
+    }
+    if (Name == QLatin1String("dialog-60000")) return Write(path + QStringLiteral("dialog.res"), DialogRes(60000));
+    if (Name == QLatin1String("dialog-8000-x100")) {
+        QFile module(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/module--pe-fanout-dialog8000-x100.exe"));
+        return module.open(QIODevice::ReadOnly) && Write(path + QStringLiteral("dialogs.exe"), module.readAll());
+    }
+    if (Name == QLatin1String("include-chain")) {
+        // 60 headers of 3 MB of comments, each including the next: past the compile's text bound.
+        const QByteArray line = "// " + QByteArray(96, 'x') + "\n";
+        QByteArray body;
+        while (body.size() < 3 * 1024 * 1024) body += line;
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray next = i + 1 < 60 ? "#include \"h" + QByteArray::number(i + 1) + ".h\"\n" : QByteArray();
+            if (!Write(path + QStringLiteral("h%1.h").arg(i), next + body)) return false;
+        }
+        return Write(path + QStringLiteral("script.rc"), "#include \"h0.h\"\n1 RCDATA { 1 }\n");
+    }
+    QByteArray script = "#include <windows.h>\n";
+    if (Name == QLatin1String("controls-30000")) {
+        script += "1 DIALOGEX 0, 0, 600, 400\nSTYLE DS_SETFONT | WS_POPUP | WS_CAPTION\nCAPTION \"Big\"\n"
+                  "FONT 8, \"MS Shell Dlg\"\nBEGIN\n";
+        for (int i = 0; i < 30000; ++i)
+            script += "    CONTROL \"B" + QByteArray::number(i) + "\", " + QByteArray::number(1000 + i) +
+                      ", \"Button\", BS_PUSHBUTTON | WS_TABSTOP, " + QByteArray::number(4 + i % 50 * 12) + ", " +
+                      QByteArray::number(4 + i / 50 % 40 * 10) + ", 10, 8\n";
+        script += "END\n";
+    } else if (Name == QLatin1String("strings-60000")) {
+        script += "STRINGTABLE\nBEGIN\n";
+        for (int i = 0; i < 60000; ++i) script += "    " + QByteArray::number(i) + ", \"String number " + QByteArray::number(i) + "\"\n";
+        script += "END\n";
+    } else if (Name == QLatin1String("rcdata-500000")) {
+        script += "1 RCDATA\nBEGIN\n";
+        for (int i = 0; i < 500000; ++i) script += QByteArray::number(i % 30000) + (i % 16 == 15 ? ",\n" : ", ");
+        script += "0\nEND\n";
+    } else {
+        return false;
+    }
+    return Write(path + QStringLiteral("script.rc"), script);
+}
+
+const QList<TCase>& Cases()
+{
+    static const QList<TCase> cases{
+        {QStringLiteral("dialog-32000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 32,000 controls")},
+        {QStringLiteral("dialog-60000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 60,000 controls")},
+        {QStringLiteral("dialog-8000-x100"), QStringLiteral("dialogs.exe"), false,
+         QStringLiteral("a module whose 100 dialog entries share one template of 8000 controls, each chosen")},
+        {QStringLiteral("include-chain"), QStringLiteral("script.rc"), true, QStringLiteral("a script including a chain of 60 headers of 3 MB")},
+        {QStringLiteral("controls-30000"), QStringLiteral("script.rc"), true, QStringLiteral("a script of one dialog of 30,000 controls")},
+        {QStringLiteral("strings-60000"), QStringLiteral("script.rc"), true, QStringLiteral("a script of 60,000 strings")},
+        {QStringLiteral("rcdata-500000"), QStringLiteral("script.rc"), true, QStringLiteral("a script of 500,000 RCDATA values")},
+    };
+    return cases;
+}
+
+QString Peer(const char* Name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(Name));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    UseOffscreenPlatformUnlessSet();
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--case") == 0) return OneCase(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
+        InitializeUnits();
+        {
+            TFormMain form(std::make_unique<TQuietPrompts>(QString()));
+            form.resize(1200, 800);
+            form.show();
+            Idle(300);
+            form.close();
+        }
+        FinalizeUnits();
+        std::printf("0 0 empty\n");
+        return 0;
+    }
+
+    QStringList chosen;
+    for (int i = 1; i < argc; ++i) chosen << QString::fromLocal8Bit(argv[i]);
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString windres = Peer("x86_64-w64-mingw32-windres");
+    const QString llvmrc = Peer("llvm-rc-14").isEmpty() ? Peer("llvm-rc") : Peer("llvm-rc-14");
+    const TRun empty = Run({self, QStringLiteral("--empty-window")}, out);
+    std::printf("empty main window: peak %.1f MiB\n", empty.PeakMiB);
+    std::printf("aim: the window's thread busy at most 1000 ms at a stretch\n");
+    for (const TCase& c : Cases()) {
+        if (!chosen.isEmpty() && !chosen.contains(c.Name)) continue;
+        const QString folder = dir.filePath(c.Name);
+        QDir().mkpath(folder);
+        if (!MakeCase(c.Name, folder)) {
+            std::printf("%s: not made\n", qPrintable(c.Name));
+            continue;
+        }
+        const QString file = folder + QLatin1Char('/') + c.File;
+        std::printf("%s: %s (%lld bytes)\n", qPrintable(c.Name), qPrintable(c.What), static_cast<long long>(QFileInfo(file).size()));
+        const TRun ours = Run({self, QStringLiteral("--case"), file}, out);
+        const QList<QByteArray> f = ours.Out.split(' ');
+        if (!ours.Ok || f.size() < 3) {
+            std::printf("  window: failed (%s)\n", ours.Out.constData());
+            continue;
+        }
+        std::printf("  window     %7.2f s  busy at most %6.0f ms at a stretch  peak %7.1f MiB (%.1f above the empty window)  %s\n",
+                    ours.Seconds, f[0].toDouble(), ours.PeakMiB, ours.PeakMiB - empty.PeakMiB,
+                    f.mid(2).join(' ').constData());
+        auto peer = [&](const QString& Name, const QStringList& Arguments) {
+            if (Arguments.isEmpty() || Arguments.first().isEmpty()) return;
+            const TRun theirs = Run(Arguments, out, folder);
+            std::printf("  %-10s %7.2f s  %s  peak %7.1f MiB;  window / %s: time %.2f, peak %.2f\n", qPrintable(Name), theirs.Seconds,
+                        theirs.Ok ? "ok     " : "refused", theirs.PeakMiB, qPrintable(Name), ours.Seconds / std::max(theirs.Seconds, 1e-3),
+                        ours.PeakMiB / std::max(theirs.PeakMiB, 1e-3));
+        };
+        if (c.Script) {
+            peer(QStringLiteral("windres"), {windres, QStringLiteral("-I/usr/share/mingw-w64/include"), QStringLiteral("-i"), file,
+                                             QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), folder + QStringLiteral("/w.res")});
+            peer(QStringLiteral("llvm-rc"), {llvmrc, QStringLiteral("/I/usr/share/mingw-w64/include"), QStringLiteral("/FO"),
+                                             folder + QStringLiteral("/l.res"), file});
+        } else if (file.endsWith(QLatin1String(".res"))) {
+            peer(QStringLiteral("windres"), {windres, QStringLiteral("-i"), file, QStringLiteral("-o"), folder + QStringLiteral("/w.rc")});
+        } else {
+            peer(QStringLiteral("wrestool"), {Peer("wrestool"), QStringLiteral("-x"), QStringLiteral("-t5"), QStringLiteral("-o"), folder, file});
+        }
+    }
+    return 0;
+}
