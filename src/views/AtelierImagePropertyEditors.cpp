@@ -42,11 +42,9 @@ void TResourceItemColorDepthProperty::SetValue(const QString& Value)
 
 TRunTimePropertyAttributes TResourceItemImageSizeProperty::GetAttributes()
 {
-    // No button: resizing width and height together has no dialog yet, and a button that only says so
-    // is no use to anyone.
-    TRunTimePropertyAttributes attributes = TCustomResourceItemProperty::GetAttributes();
-    attributes.Exclude(paDialog);
-    return attributes;
+    // Typed in place as any number. No button: resizing width and height together has no dialog yet,
+    // and a button that only says so is no use to anyone.
+    return {};
 }
 
 QString TResourceItemImageSizeProperty::GetValue() { return TRunTimePropertyEditor::GetValue(); }
