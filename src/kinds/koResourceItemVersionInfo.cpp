@@ -134,7 +134,8 @@ public:
     static QString KeyText(const TVersionInfoString* String) { return String->Key(); }
     static int WriteValue(const TVersionInfoString* String, QByteArray& Stream)
     {
-        if (String->Value().isEmpty()) return 0;
+        // An empty value keeps its terminating zero, as the resource compilers write it: without it
+        // windres cannot read the resource back.
         AppendText(Stream, String->Value());
         return int(String->Value().size() + 1);
     }

@@ -416,6 +416,8 @@ TCustomTreeNodeResourceItem* TFrameAtelier::AddItemNode(TCustomResourceItem* Ite
 {
     TCustomResourceItem* top = Item->Parent() ? Item->Parent() : Item;
     TCustomTreeNodeResourceItem* node = GetItemNode(GetTypeNode(top, true), top);
+    // Under a type never opened the new node would wait outside the tree, where it cannot be selected.
+    if (TTreeNodeResource* parent = node->ParentNode()) parent->Expanding();
     FillVariantButtons(node, false);
     if (Item->Modified()) node->SetStateIndex(2);
     return node;

@@ -148,3 +148,45 @@ TEST_F(VersionResourceInterop, WrittenStatementsCompileBack)
     }
     if (compiled == 0) GTEST_SKIP() << "no resource compiler is installed";
 }
+
+// A version resource saved by the program, the new one with its ten empty values among them, is read by
+// windres's decompiler and compared with what the compilers make of the same statement.
+TEST_F(VersionResourceInterop, SavedResourceDecompilesWithWindres)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    struct TCase {
+        const char* Name;
+        std::function<void(TVersionResourceItem*)> Build;
+        const char* Expected; // a VALUE line windres writes back
+    };
+    const std::vector<TCase> cases = {
+        {"new item", [](TVersionResourceItem*) {}, "VALUE \"CompanyName\", \"\""},
+        {"one value typed, the others empty",
+         [](TVersionResourceItem* v) {
+             const uint32_t translation = v->Strings()->Items(0)->Translation();
+             v->Strings()->Delete(0);
+             v->Strings()->Add(QStringLiteral("CompanyName"), QStringLiteral("Acme"), translation);
+         },
+         "VALUE \"CompanyName\", \"Acme\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceModuleRes module;
+        auto* item = new TVersionResourceItem(TResourceIdent::FromOrdinal(1));
+        module.Items()->Add(item);
+        item->SetLanguage(0x0409);
+        item->InitializeNewItem();
+        c.Build(item);
+        const QString res = Dir + QStringLiteral("/saved.res"), rc = Dir + QStringLiteral("/back.rc");
+        QFile::remove(rc);
+        module.SaveToFile(res);
+        const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), res, QStringLiteral("-o"), rc}, 60000, Dir);
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QFile back(rc);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(back.readAll());
+        EXPECT_TRUE(text.contains(QLatin1String(c.Expected))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("VALUE \"Comments\", \"\""))) << text.toStdString();
+    }
+}
+

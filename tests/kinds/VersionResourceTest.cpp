@@ -164,9 +164,10 @@ TEST_F(VersionResource, NewItemSavesAndReadsBack)
     EXPECT_EQ(uint8_t(saved[0]) | (uint8_t(saved[1]) << 8), saved.size());
     ASSERT_EQ(item.Translations()->Count(), 1);
     EXPECT_EQ(item.Translations()->Items(0), MakeTranslation(0, uint16_t(item.CodePage())));
-    // Empty values carry no characters at all.
-    const QByteArray emptyCompany = Block("CompanyName", 1, {}, 0);
+    // Empty values are a lone terminating zero, as the resource compilers write them.
+    const QByteArray emptyCompany = Block("CompanyName", 1, Text(""), 1);
     EXPECT_TRUE(saved.contains(emptyCompany));
+    EXPECT_FALSE(saved.contains(Block("CompanyName", 1, {}, 0)));
 
     TLogCapture log;
     TVersionResourceItem again;

@@ -27,6 +27,9 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include "designer/koDesignInterface.h"
+#include "designer/koDesignObjectInspector.h"
+#include "views/AtelierFrameObjectInspector.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -54,6 +57,9 @@ protected:
         koBitmapEditorToolSelect_Initialize();
         koBitmapEditorToolSelectWand_Initialize();
         koAtelierBitmap_Initialize();
+        // The pane's editors of resource properties, as the program registers them.
+        FPreviousProc = RegisterPropertyEditorProc();
+        AtelierFrameObjectInspector_Initialize();
         ModuleFile = Dir.filePath(QStringLiteral("shell32.dll"));
         ASSERT_TRUE(QFile::copy(WineModulesFolder() + QStringLiteral("/shell32.dll"), ModuleFile));
         Form = ShowMainWindow(Prompts);
@@ -61,6 +67,7 @@ protected:
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        RegisterPropertyEditorProc() = FPreviousProc;
         if (FDragDrop) {
             DragDropGraphics_Finalize();
             DragDropFormats_Finalize();
@@ -145,6 +152,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    TRegisterPropertyEditorProc FPreviousProc;
     bool FDragDrop = false;
     QString ModuleFile;
     TMainWindowUnits Units;
@@ -517,4 +525,55 @@ TEST_F(BitmapEditorWindow, UndoneToWhatWasReadOrSavedLeavesNothingMarkedInterop)
         EXPECT_TRUE(Form->CheckSave());
         EXPECT_EQ(Prompts->Asked.size(), c.OtherResourceChanged ? 1 : 0) << Prompts->Asked.join('\n').toStdString();
     }
+}
+
+// Width and Height typed in the Properties pane of an icon image change its size: the image is
+// marked, Ctrl+S writes the new size, and the module read back holds it.
+TEST_F(BitmapEditorWindow, SizeTypedInThePropertiesPaneIsAppliedAndSavedInterop)
+{
+    Form->LoadFile(ModuleFile);
+    Settle();
+    TIconResourceItem* icon = Icon(32, 32);
+    ASSERT_NE(icon, nullptr);
+    const TResourceIdent name = icon->Name();
+    const uint16_t language = icon->Language();
+    ASSERT_NE(Open(icon), nullptr);
+    TRunTimeObjectInspector* pane = Form->FramePropertyInspector()->Inspector();
+    const auto type = [&](const QString& row, const QString& text) {
+        const int index = pane->RowOf(row);
+        ASSERT_GE(index, 0) << row.toStdString();
+        pane->MakeVisible(index);
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {},
+                          Form->mapFromGlobal(pane->viewport()->mapToGlobal(pane->ValueRect(index).center())));
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), pane->Editor());
+        pane->Editor()->selectAll();
+        for (QChar c : text) QTest::keyClick(Form->windowHandle(), c.toLatin1());
+        QTest::keyClick(Form->windowHandle(), Qt::Key_Return);
+        Settle();
+    };
+    struct TCase {
+        const char* Row;
+        const char* Typed;
+        QSize Expected;
+    } cases[] = {
+        {"Width", "24", QSize(24, icon->Height())},
+        {"Height", "20", QSize(24, 20)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Row);
+        type(QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(QSize(icon->Width(), icon->Height()), c.Expected);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_TRUE(Form->Dirty());
+        EXPECT_EQ(pane->Editor()->text(), QString::fromLatin1(c.Typed));
+    }
+    QTest::keyClick(Form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(Form->Dirty());
+    Form->LoadFile(ModuleFile);
+    Settle();
+    auto* reread = qobject_cast<TIconResourceItem*>(Frame()->ResourceModule()->Find(TResourceIdent::FromOrdinal(3), name, language));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(QSize(reread->Width(), reread->Height()), QSize(24, 20));
 }

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -1003,4 +1004,71 @@ TEST(IconImageFiles, APngIsAnIconImageFileByItsName)
     EXPECT_FALSE(TCursorResourceItem::HandlesFile(QStringLiteral("pic.png"), &data));
     TBytesStream text(QByteArray("not a picture at all"));
     EXPECT_FALSE(TIconResourceItem::HandlesFile(QStringLiteral("pic.png"), &text));
+}
+
+// In a file just opened the type nodes are closed and their resources wait outside the tree: a resource
+// added there is chosen, its type opened, and its editor shown, as for a type that is new.
+TEST_F(ItemCommands, ResourceAddedUnderAClosedTypeIsChosenAndShown)
+{
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    const QString bitmapFile = Dir.filePath("one.bmp");
+    SaveResourceItemToFile(AddKind(TBitmapResourceItem::ClassInfo()), bitmapFile);
+    AddKind(TBitmapResourceItem::ClassInfo());
+    AddKind(TRcDataResourceItem::ClassInfo());
+    const QString resFile = Dir.filePath("start.res");
+    Prompts->SaveName = resFile;
+    ASSERT_TRUE(Form->SaveFile(true));
+    auto* button = Form->findChild<QToolButton*>(QStringLiteral("ToolButtonResourceAdd"));
+    ASSERT_NE(button, nullptr);
+    QMenu* menu = Commands->PopupMenuResourceTypes();
+    TTreeView* tree = Frame->TreeViewResources();
+    struct TCase {
+        const char* Gesture;
+        TResourceItemClass Kind;
+        std::function<void()> Run;
+    };
+    const auto fromMenu = [&](TResourceItemClass kind) {
+        QAction* entry = Commands->KindAction(kind);
+        ASSERT_NE(entry, nullptr);
+        // The menu runs its own loop: the entry is clicked from inside it, as a person's click arrives.
+        QTimer::singleShot(200, menu, [menu, entry] {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+    };
+    const TCase cases[] = {
+        {"Add Resource > Bitmap", TBitmapResourceItem::ClassInfo(),
+         [&] { fromMenu(TBitmapResourceItem::ClassInfo()); }},
+        {"Add Resource > RCDATA", TRcDataResourceItem::ClassInfo(),
+         [&] { fromMenu(TRcDataResourceItem::ClassInfo()); }},
+        {"Add from file", TBitmapResourceItem::ClassInfo(), [&] { Run([&] { Frame->AddItemFromFile(bitmapFile); }); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Gesture);
+        if (Form->Dirty()) Prompts->Answers = {IMainFormPrompts::paNo};
+        Form->LoadFile(resFile);
+        ASSERT_FALSE(Form->Dirty());
+        Settle();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) ASSERT_FALSE(tree->topLevelItem(i)->isExpanded());
+        const int before = ItemCount();
+        c.Run();
+        Settle();
+        if (Frame->SelectPending()) Frame->TimerSelectTimer();
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        ASSERT_EQ(ItemCount(), before + 1);
+        auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(tree->currentItem());
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->Items()->Count(), 1);
+        TCustomResourceItem* added = node->Items()->Items(0);
+        EXPECT_EQ(added->ClassType(), c.Kind);
+        EXPECT_EQ(node->treeWidget(), tree);
+        EXPECT_TRUE(node->isSelected());
+        ASSERT_NE(node->parent(), nullptr);
+        EXPECT_TRUE(node->parent()->isExpanded());
+        // Both of the type's resources that were read are listed beside it.
+        EXPECT_EQ(node->parent()->childCount(), c.Kind == TBitmapResourceItem::ClassInfo() ? 3 : 2);
+        EXPECT_EQ(Frame->EditResourceItem(), added);
+    }
 }
