@@ -287,4 +287,4 @@ for n in $all; do
   [ -s "$OUT/$n.png" ] || fail "$n.png was not made"
 done
 for n in "${made[@]}"; do mv -f "$OUT/$n.png" "$DOCS/$n.png"; done
-echo "made ${made[*]/#/docs/}"
+echo "made $(printf "docs/%s.png " "${made[@]}")"
