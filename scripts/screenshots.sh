@@ -2,8 +2,8 @@
 # Retakes the pictures in docs/ that README.md and docs/FEATURES.md show (all but glyphs.png, which
 # tools/glyphgen draws), from the program as built, on a private X display (1400x900, openbox) with a fresh
 # home folder, driving the window with xdotool as a user would. form-designer.png comes from the designer
-# demo (tests/designer/demo) and bitmap-editor-view.png from the bitmap editor's screenshot test, both built
-# in the program's build folder when missing.
+# demo (tests/designer/demo) and bitmap-editor-view.png from the bitmap editor's screenshot test, both brought
+# up to date in the program's build folder first.
 # Usage: scripts/screenshots.sh [PROGRAM [PICTURE...]]   (default build/release/app/atelier, every picture;
 # build/debug/app/atelier works; PICTURE is a name in docs/ without .png). SCREENSHOT_DISPLAY=:N picks the
 # display.
@@ -264,7 +264,7 @@ fi
 if want form-designer; then
 # The designer demo: a form of assorted controls in design mode, one selected, beside the object inspector
 # showing its properties. It grabs its own window.
-[ -x "$B/tests/designer_demo" ] || cmake --build "$B" --target designer_demo >/dev/null || fail "cannot build designer_demo in $B"
+cmake --build "$B" --target designer_demo >/dev/null || fail "cannot build designer_demo in $B"
 "$B/tests/designer_demo" 4 "$OUT/form-designer.png" >"$T/program.out" 2>&1 || fail "designer_demo failed"
 [ -s "$OUT/form-designer.png" ] || fail "designer_demo made no picture"
 made+=(form-designer)
@@ -273,7 +273,7 @@ fi
 if want bitmap-editor-view; then
 # The bitmap editor alone on an icon of shell32 at 800 % with a moved selection: a test of the bitmap editor's
 # program grabs it.
-[ -x "$B/tests/bitmapeditor_tests" ] || cmake --build "$B" --target bitmapeditor_tests >/dev/null ||
+cmake --build "$B" --target bitmapeditor_tests >/dev/null ||
   fail "cannot build bitmapeditor_tests in $B (configure it with the tests)"
 ATELIER_SCREENSHOT_DIR=$OUT "$B/tests/bitmapeditor_tests" --gtest_filter='BitmapEditorScreenshot.*' >"$T/program.out" 2>&1 ||
   fail "the bitmap editor's screenshot test failed"
