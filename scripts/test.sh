@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 python3 "$root/scripts/layers.py" "$root"
 # The tests are asked for by name: without GoogleTest the configure fails here rather than leaving them out.
 dir="$root/build/debug"
-if ! grep -qx 'ATELIER_BUILD_TESTS:STRING=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+if ! grep -qE '^ATELIER_BUILD_TESTS:[A-Z]+=ON$' "$dir/CMakeCache.txt" 2>/dev/null; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DATELIER_BUILD_TESTS=ON >/dev/null
 fi
 "$root/scripts/build.sh" Debug
