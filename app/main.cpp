@@ -35,18 +35,43 @@ public:
     }
 };
 
-// The files named on the command line; --help, --version and an unknown option are answered here and end
-// the program.
+void DescribeCommandLine(QCommandLineParser& Parser)
+{
+    Parser.setApplicationDescription(
+        QStringLiteral("Edits the resources of Windows modules (exe, dll, ...), RES files and resource scripts."));
+    Parser.addHelpOption();
+    Parser.addVersionOption();
+    Parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Modules, RES files or resource scripts to open, each in a window of its own."),
+                                 QStringLiteral("[files...]"));
+}
+
+void NameProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Atelier"));
+    const TVersionInfo version = ProgramVersionInfo();
+    QCoreApplication::setApplicationVersion(TVersionInfo::VersionToString(version.FileVersion()));
+}
+
+// --help and --version are answered (and end the program) before any window system is needed: over ssh or
+// in a script there is none, and the window application aborts without one. The full parse waits for the
+// window application, which takes its own options (-platform, -style, ...) out of the arguments first.
+void AnswerHelpAndVersion(int& Argc, char** Argv)
+{
+    QCoreApplication app(Argc, Argv);
+    NameProgram();
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+}
+
+// The files named on the command line; an unknown option is answered here and ends the program.
 QStringList ParseCommandLine(const QApplication& App)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Edits the resources of Windows modules (exe, dll, ...), RES files and resource scripts."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Modules, RES files or resource scripts to open, each in a window of its own."),
-                                 QStringLiteral("[files...]"));
+    DescribeCommandLine(parser);
     parser.process(App);
     return parser.positionalArguments();
 }
@@ -69,10 +94,9 @@ QStringList CommandLineErrors(const QStringList& Files)
 
 int main(int argc, char* argv[])
 {
+    AnswerHelpAndVersion(argc, argv);
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Atelier"));
-    const TVersionInfo version = ProgramVersionInfo();
-    QApplication::setApplicationVersion(TVersionInfo::VersionToString(version.FileVersion()));
+    NameProgram();
     const QStringList files = ParseCommandLine(app);
     if (const QStringList errors = CommandLineErrors(files); !errors.isEmpty()) {
         for (const QString& error : errors) std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -20,7 +20,7 @@
 #include <bit>
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_layer_file_test {
 
 QByteArray Le16(int Value)
 {
@@ -135,8 +135,6 @@ protected:
 
     TBitmapEditor Editor;
 };
-
-} // namespace
 
 TEST_F(LayerFile, OnePixelWithoutLayersGoldenBytes)
 {
@@ -692,3 +690,5 @@ TEST_F(DamagedLayerFile, ABrokenStateLeavesTheStackAsItWas)
     EXPECT_EQ(broken.Position(), 0);
     EXPECT_TRUE(StateOf(Editor) == Before);
 }
+
+} // namespace ko_bitmap_editor_layer_file_test

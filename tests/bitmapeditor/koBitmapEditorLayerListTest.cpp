@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_layer_list_test {
 
 using Names = std::vector<QString>;
 
@@ -118,8 +118,6 @@ protected:
     TBitmapEditor Editor;
     TFrameLayerList Panel;
 };
-
-} // namespace
 
 TEST_F(LayerPanel, RowsListTheStackTopmostFirstAndFollowItsChanges)
 {
@@ -581,3 +579,5 @@ TEST_F(LayerPanel, ShortcutsAddAndStampFromTheKeyboard)
     QTest::keyClick(&Panel, Qt::Key_E, Keys);
     EXPECT_EQ(Undo.Steps, (Names{"Stamp layers"}));
 }
+
+} // namespace ko_bitmap_editor_layer_list_test

@@ -23,7 +23,7 @@
 
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_layer_row_test {
 
 using Names = std::vector<QString>;
 
@@ -87,8 +87,6 @@ protected:
     TBitmapEditor Editor;
     TFrameLayerList Panel;
 };
-
-} // namespace
 
 TEST_F(LayerRow, EyeTogglesVisibilityAndWithAltShowsOnlyThatLayer)
 {
@@ -395,3 +393,5 @@ TEST_F(LayerRow, SaveAndLoadFromTheLayersMenuActOnTheRowItOpenedFor)
     EXPECT_EQ(Layer(0)->GetBitmap().Pixel(3, 0), Color32(120, 100, 200));
     EXPECT_EQ(AlphaComponent(Layer(0)->GetBitmap().Pixel(0, 0)), 0);
 }
+
+} // namespace ko_bitmap_editor_layer_row_test

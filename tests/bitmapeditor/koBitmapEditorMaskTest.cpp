@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_mask_test {
 
 struct TLTRB {
     int L, T, R, B;
@@ -108,8 +108,6 @@ struct TWatch {
 
 const std::vector<int> ChangedBracket{mnBeginUpdate, mnChanged, mnEndUpdate};
 const std::vector<int> EmptyBracket{mnBeginUpdate, mnEndUpdate};
-
-} // namespace
 
 // --- Allocation, caches, errors ---
 
@@ -978,3 +976,5 @@ TEST(BitmapEditorMask, BrokenUndoStatesAreRefused)
     EXPECT_THROW(mask.RestoreState(cut), EReadError);
     EXPECT_EQ(Sum(mask), 4 * 9);
 }
+
+} // namespace ko_bitmap_editor_mask_test

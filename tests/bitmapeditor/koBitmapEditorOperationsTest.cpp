@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_operations_test {
 
 // A tool whose answers the test scripts; it paints one pixel per step and records what it was asked.
 class TScriptTool : public IBitmapEditorTool {
@@ -113,8 +113,6 @@ protected:
     std::shared_ptr<TScriptTool> Tool = std::make_shared<TScriptTool>();
     TEditorEvents Events;
 };
-
-} // namespace
 
 TEST_F(BitmapEditorOperations, AOneClickToolMakesOneCommittedUpdate)
 {
@@ -314,3 +312,5 @@ TEST_F(BitmapEditorOperations, SelectionPolygonsReplaceTheMaskOnlyOutsideATool)
     Editor.ClearSelection();
     EXPECT_FALSE(Editor.GetMask()->GetHasMask());
 }
+
+} // namespace ko_bitmap_editor_operations_test

@@ -7,7 +7,7 @@
 
 using namespace viewtest;
 
-namespace {
+namespace ko_bitmap_editor_overlays_test {
 
 constexpr TColor32 CheckerA = 0xFF808080;
 constexpr TColor32 CheckerB = 0xFF404040;

@@ -16,7 +16,7 @@
 #include <iostream>
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_test {
 
 struct TEditorEvents : IBitmapEditorNotification {
     std::vector<int> Kinds;
@@ -65,8 +65,6 @@ protected:
     }
     TBitmapEditor Editor;
 };
-
-} // namespace
 
 TEST_F(BitmapEditor, UpdatesNotifyOnceAndCommitTheFlattenedImage)
 {
@@ -523,3 +521,5 @@ TEST_F(BitmapEditor, WineImagesLoadAndFlattenToTheSamePixelsInterop)
     std::cout << images << " images\n";
     EXPECT_GT(images, 50);
 }
+
+} // namespace ko_bitmap_editor_test

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace {
+namespace ko_bitmap_editor_undo_test {
 
 QByteArray Int32s(std::initializer_list<int32_t> Values)
 {
@@ -115,8 +115,6 @@ protected:
 
     TBitmapEditor Editor;
 };
-
-} // namespace
 
 TEST_F(BitmapEditorUndo, AFreshEditorWritesMaskBufferLayersAndSelectionInThatOrder)
 {
@@ -305,3 +303,5 @@ TEST_F(BitmapEditorUndo, ASnapshotWithoutLayersTakesTheLayersAway)
     EXPECT_EQ(Editor.GetImageSize(), QPoint(6, 5));
     EXPECT_EQ(Flat(), flat);
 }
+
+} // namespace ko_bitmap_editor_undo_test

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace {
+namespace ko_graphics32_emboss_test {
 
 constexpr float Degree = float(M_PI / 180.0);
 
@@ -28,7 +28,6 @@ int Grey(TColor32 c)
     return BlueComponent(c);
 }
 
-} // namespace
 
 TEST(HeightMap, ChannelsAreWeightedByAlpha)
 {
@@ -215,3 +214,5 @@ TEST(ShadeColor, LightnessMovesTowardsBlackOrWhiteAndStaysInRange)
     EXPECT_EQ(GreenComponent(darkRed), 0);
     EXPECT_EQ(BlueComponent(darkRed), 0);
 }
+
+} // namespace ko_graphics32_emboss_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace drag_drop_file_test {
 
 QStringList ListOf(const TUnicodeStrings& Strings)
 {

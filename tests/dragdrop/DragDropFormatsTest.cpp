@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace drag_drop_formats_test {
 
 class TRawFormat : public TCustomAnsiStringClipboardFormat {
     CLIPBOARD_FORMAT_CLASS(TRawFormat, TCustomAnsiStringClipboardFormat)

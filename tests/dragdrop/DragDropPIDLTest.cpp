@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace drag_drop_pidl_test {
 
 QStringList ListOf(const TUnicodeStrings& Strings)
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace drag_drop_test {
 
 class TDataA : public TCustomDataFormat {
     DATA_FORMAT_CLASS(TDataA, TCustomDataFormat)

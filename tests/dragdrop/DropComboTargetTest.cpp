@@ -19,7 +19,7 @@
 
 #include <functional>
 
-namespace {
+namespace drop_combo_target_test {
 
 class TScreenControl : public TDropTargetControl {
 public:

@@ -51,7 +51,7 @@
 #include <sys/resource.h>
 #include <iostream>
 
-namespace {
+namespace bitmap_editor_frame_test {
 
 bool Bit(const TBitmap& Mask, int X, int Y) { return (Mask.ScanLine(Y)[X >> 3] >> (7 - (X & 7))) & 1; }
 
@@ -157,7 +157,6 @@ protected:
     TConfigurationServiceFactoryClass FPreviousConfiguration = nullptr;
 };
 
-} // namespace
 
 TEST_F(BitmapEditorFrame, FourBitIconsKeepPaletteAndMaskAndBlackUnderTransparency)
 {
@@ -335,7 +334,6 @@ TEST_F(BitmapEditorFrame, WineImagesComeBackThroughTheFrameInterop)
     EXPECT_GT(images, 50);
 }
 
-namespace {
 
 class TFrameTool : public TCustomBitmapEditorTool {
     BITMAP_EDITOR_TOOL_CLASS(TFrameTool, TCustomBitmapEditorTool)
@@ -351,7 +349,6 @@ public:
     QString GetCaption() override { return QStringLiteral("Other tool"); }
 };
 
-} // namespace
 
 // The tool bar is made from the registry: a group button per category with its tools in a menu (the
 // first shown), loose tools after the groups; choosing from a menu or from the editor checks the button.
@@ -915,7 +912,6 @@ TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
     koBitmapEditorAction_Finalize();
 }
 
-namespace {
 
 // The most memory this process has held so far.
 long PeakKilobytes()
@@ -925,7 +921,6 @@ long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
-} // namespace
 
 // An icon opens as its one layer in the Layers panel; opening it, adding a layer and undoing that leave the
 // module unchanged and the item's bytes as they were read. A rotation whose result would pass the pixel
@@ -1026,7 +1021,6 @@ TEST_F(BitmapEditorFrame, AnIconOpensAsItsLayerAndALayerAddedAndUndoneLeavesItsB
     koBitmapEditorAction_Finalize();
 }
 
-namespace {
 
 // The bytes this process has passed to read and write calls so far, files and pipes alike.
 int64_t TransferredBytes()
@@ -1039,7 +1033,6 @@ int64_t TransferredBytes()
     return total;
 }
 
-} // namespace
 
 // Closing the editor lets its history go as it is: however long the history, nothing of it is read,
 // rewritten or packed at close, so the window goes at once.
@@ -1074,7 +1067,6 @@ TEST_F(BitmapEditorFrame, ClosingTheEditorLeavesItsHistoryUnread)
     koBitmapEditorAction_Finalize();
 }
 
-namespace {
 
 // The sizes of the unlinked files this process holds open whose names start with Prefix.
 std::vector<int64_t> UnlinkedFileSizes(const QString& Prefix)
@@ -1089,7 +1081,6 @@ std::vector<int64_t> UnlinkedFileSizes(const QString& Prefix)
     return sizes;
 }
 
-} // namespace
 
 // A big bitmap edited in the frame: its bytes as read leave memory for a file of their own while the item
 // holds the edited picture, and undone to the start the item has those bytes back (a header no new
@@ -1151,3 +1142,5 @@ TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();
 }
+
+} // namespace bitmap_editor_frame_test

@@ -10,6 +10,7 @@
 #include "platform/FormStream.h"
 #include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 QByteArray Saved(TDialogResourceItem* Dialog)
 {

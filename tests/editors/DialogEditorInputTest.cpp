@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_editor_input_test {
 
 QByteArray Bytes(TDialogResourceItem* Dialog)
 {
@@ -127,7 +127,6 @@ public:
     std::unique_ptr<TFrameAtelierDialog> Editor;
 };
 
-} // namespace
 
 TEST_F(DialogEditorInput, BandFromTheBackgroundSelectsTheControlsItMeets)
 {
@@ -289,3 +288,5 @@ TEST_F(DialogEditorInput, DragHintShowsSignedUnits)
     QApplication::processEvents();
     EXPECT_EQ(int16_t(Item(0)->Left()), -6);
 }
+
+} // namespace dialog_editor_input_test

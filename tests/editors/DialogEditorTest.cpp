@@ -13,6 +13,7 @@
 #include "platform/Streams.h"
 #include "shell/CategoryButtons.h"
 #include "shell/koUndoService.h"
+#include "model/OrdinalIdent.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,9 +28,7 @@
 
 #include <functional>
 
-namespace {
-
-TResourceIdent Ord(uint16_t Value) { return TResourceIdent::FromOrdinal(Value); }
+namespace dialog_editor_test {
 
 QByteArray Bytes(TDialogResourceItem* Dialog)
 {
@@ -151,8 +150,6 @@ struct TEditRow {
     std::function<QString(TDialogResourceItem* Before)> Expected;
     QString UndoName;
 };
-
-} // namespace
 
 // Every edit is exactly the change it names, in dialog units, one undo step with its name; undo gives
 // back the template's bytes and redo the edited ones.
@@ -599,7 +596,9 @@ TEST_F(DialogEditor, NavigatingToAMessageAboutAControlSelectsIt)
     EXPECT_EQ(selection[0], Control(2));
 }
 
+} // namespace dialog_editor_test
 #include "../platform/WineModules.h"
+namespace dialog_editor_test {
 
 // Every dialog of wine's common dialogs, shell and user modules opens in the editor, and the module
 // then saves it with the bytes it was read with.
@@ -654,3 +653,5 @@ TEST_F(DialogEditor, AnotherDialogOrNoneLeavesNothingOfTheOldOne)
     EXPECT_NO_THROW(Editor->PasteFromClipboard());
     EXPECT_FALSE(Editor->ActionEditCopy->isEnabled());
 }
+
+} // namespace dialog_editor_test

@@ -12,6 +12,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
+#include "model/OrdinalIdent.h"
 
 #include <QCoreApplication>
 #include <QAction>
@@ -25,9 +26,7 @@
 
 #include <memory>
 
-namespace {
-
-TResourceIdent Ord(uint16_t Value) { return TResourceIdent::FromOrdinal(Value); }
+namespace dialog_form_test {
 
 // Window style bits, as the platform's headers give them.
 constexpr uint32_t Caption = 0x00C00000, Border = 0x00800000, DlgFrame = 0x00400000, SysMenu = 0x00080000;
@@ -117,8 +116,6 @@ bool Near(QColor A, QColor B, int Tolerance = 24)
     return qAbs(A.red() - B.red()) <= Tolerance && qAbs(A.green() - B.green()) <= Tolerance &&
            qAbs(A.blue() - B.blue()) <= Tolerance;
 }
-
-} // namespace
 
 TEST(DialogFormStyles, BorderStyleNarrowsFromNoneAndSingle)
 {
@@ -416,7 +413,6 @@ TEST_F(DialogForm, FormAndFrameGoTogether)
     EXPECT_TRUE(frame3.isNull());
 }
 
-namespace {
 struct TSampleMenu {
     TMenuResourceItem Menu{Ord(5)};
     TResourceMenuItem* File;
@@ -468,7 +464,6 @@ void PrintTo(const TShown& S, std::ostream* Out)
     *Out << '"' << S.Text.toStdString() << "\" sep " << S.Separator << " en " << S.Enabled << " chk " << S.Checkable
          << S.Checked << " bold " << S.Bold << " sub " << S.SubMenu;
 }
-} // namespace
 
 TEST_F(DialogForm, MenuBarShowsTheMenuEntries)
 {
@@ -629,3 +624,5 @@ TEST_F(DialogForm, DesignerControlShowsHiddenControlsAndStaticImages)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Image().convertToFormat(QImage::Format_ARGB32), DialogSystemIcon(32512).convertToFormat(QImage::Format_ARGB32));
 }
+
+} // namespace dialog_form_test

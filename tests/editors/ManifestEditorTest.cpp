@@ -32,7 +32,7 @@
 
 #include <optional>
 
-namespace {
+namespace manifest_editor_test {
 
 const QString V1 = QStringLiteral("urn:schemas-microsoft-com:asm.v1");
 const QString V2 = QStringLiteral("urn:schemas-microsoft-com:asm.v2");
@@ -82,8 +82,6 @@ QStringList Column(const TManifestStringGrid& Grid, int Col = 0)
     for (int r = Grid.FixedRows(); r < Grid.RowCount(); ++r) result << Grid.Cells(Col, r);
     return result;
 }
-
-} // namespace
 
 // The grids ---------------------------------------------------------------------------------------
 
@@ -337,8 +335,6 @@ TEST(ManifestCompatibilityGrid, IdentifiersAcceptedUnknownNamesRefusedEmptyRowsN
 
 // The editor --------------------------------------------------------------------------------------
 
-namespace {
-
 const char* const FullManifest = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <assemblyIdentity type="win32" name="Test.App" version="2.0.0.0" processorArchitecture="amd64"/>
@@ -412,8 +408,6 @@ public:
     }
     int Changes = 0;
 };
-
-} // namespace
 
 class ManifestEditor : public ::testing::Test {
 protected:
@@ -895,7 +889,6 @@ TEST_F(ManifestEditor, InteropScreenshot)
 
 // What the pages cannot show or do not edit survives an edit on a page: settings texts other than
 // "true" and "false", comments, and the elements that hold them. Read back by xmllint.
-namespace {
 
 const char* const KeepingManifest = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" xmlns:asmv3="urn:schemas-microsoft-com:asm.v3" manifestVersion="1.0">
@@ -944,8 +937,6 @@ void Click(QWidget* Window, QWidget* Target, std::optional<QPoint> At = {})
 
 // The middle of a grid's first data cell, in its viewport.
 QPoint FirstCell(const TManifestStringGrid* Grid) { return Grid->visualRect(Grid->model()->index(0, 0)).center(); }
-
-} // namespace
 
 TEST_F(ManifestEditor, PageEditsKeepWhatThePagesCannotShow)
 {
@@ -1170,3 +1161,5 @@ TEST_F(ManifestEditor, ExecutionLevelValuesThePageCannotShowAreKept)
     EXPECT_EQ(attribute("uiAccess"), QStringLiteral("false"));
     EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
 }
+
+} // namespace manifest_editor_test

@@ -43,7 +43,7 @@
 
 #include <map>
 
-namespace {
+namespace rc_project_kinds_test {
 
 const char* const ResourceH = "#define IDR_MAIN     100\r\n"
                               "#define IDR_ACCEL    102\r\n"
@@ -234,8 +234,6 @@ protected:
     TErrorCatcher Catcher;
 };
 
-} // namespace
-
 // Nothing edited: the saved script compiles to the original's resources, the version resource with its
 // lower-case key and its blocks in the order written, the classic menu as a classic menu.
 TEST_F(RCProjectKinds, UneditedProjectCompilesToTheSameResourcesInterop)
@@ -399,7 +397,6 @@ TEST_F(RCProjectKinds, FlagCheckedAndClearedKeepsTheMaskInterop)
     }
 }
 
-namespace {
 void Click(QWidget* Widget)
 {
     ASSERT_TRUE(Widget);
@@ -432,7 +429,6 @@ TManifestFacts ManifestFacts(const QByteArray& Bytes)
         if (os.LocalName() == QLatin1String("supportedOS")) facts.Systems << os.Attribute(QStringLiteral("Id"));
     return facts;
 }
-} // namespace
 
 // A typo on the XML page, Apply (refused, one line named), Revert: the pages show the manifest again,
 // and the next keystroke on a page writes it with nothing lost. A refused system name is refused as
@@ -578,3 +574,5 @@ TEST_F(RCProjectKinds, TypedShortcutsCompileAsTheyReadInterop)
         EXPECT_EQ(data.mid(16, 6).toHex(' ').toStdString(), "80 00 11 00 ec 03");
     }
 }
+
+} // namespace rc_project_kinds_test

@@ -36,7 +36,7 @@
 
 #include <deque>
 
-namespace {
+namespace symbols_editor_test {
 
 // What the user answers to the editor's boxes and dialogs, in order; a box not answered fails the test.
 struct TScript {
@@ -235,8 +235,6 @@ protected:
     IAtelier* PreviousAtelier = nullptr;
     QStringList Errors;
 };
-
-} // namespace
 
 TEST(SymbolRowOrder, KeysOfEachColumnAndDirection)
 {
@@ -682,7 +680,6 @@ TEST_F(SymbolsEditor, AdditionalDirectivesAreTheThirdTextInclude)
 }
 
 // A script with two headers, edited in the symbols editor, saved as a script and opened again.
-namespace {
 
 const char* const ScriptResourceH =
     "//{{NO_DEPENDENCIES}}\r\n"
@@ -874,8 +871,6 @@ protected:
     QString NewName, NewValue, NewFile;
 };
 
-} // namespace
-
 TEST_F(SymbolsScript, EditsSaveAsScriptAndHeadersAndOpenAgainInterop)
 {
     Open();
@@ -972,3 +967,5 @@ TEST_F(SymbolsScript, TenSavesKeepEveryValueAsLastSet)
     }
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
+
+} // namespace symbols_editor_test

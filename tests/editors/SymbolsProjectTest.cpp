@@ -34,7 +34,7 @@
 
 #include <map>
 
-namespace {
+namespace symbols_project_test {
 
 const char* const ResourceH = "//{{NO_DEPENDENCIES}}\r\n"
                               "// Symbols of the sample program.\r\n"
@@ -299,8 +299,6 @@ protected:
 
 const QStringList OriginalStrings{"100=Hello", "101=Bye", "500=Other", "510=Derived", "520=Gone"};
 
-} // namespace
-
 // Saved with nothing edited, the project keeps its files: the headers byte for byte (the designer's
 // counters in their guard), the script its conditional include in the text and in TEXTINCLUDE 2.
 TEST_F(SymbolsProject, UneditedProjectKeepsItsHeadersAndDirectivesInterop)
@@ -530,3 +528,5 @@ TEST_F(SymbolsProject, SymbolAddedToTheMainHeaderStaysOutOfTheCountersInterop)
         }
     }
 }
+
+} // namespace symbols_project_test

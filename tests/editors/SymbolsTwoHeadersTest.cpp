@@ -30,7 +30,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace symbols_two_headers_test {
 
 using rcproject::CompiledStrings;
 using rcproject::TRecords;
@@ -203,8 +203,6 @@ protected:
     int Dialogs = 0;
 };
 
-} // namespace
-
 TEST_F(SymbolsTwoHeaders, RefusedSymbolValueLeavesSymbolsAndStringsInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
@@ -367,3 +365,5 @@ TEST_F(SymbolsTwoHeaders, UneditedResourcesKeepTheCompilersBytesInterop)
     ASSERT_TRUE(saved.count("#16/#1/0409"));
     EXPECT_EQ(saved.at("#16/#1/0409").toHex().toStdString(), original.at("#16/#1/0409").toHex().toStdString());
 }
+
+} // namespace symbols_two_headers_test

@@ -11,6 +11,7 @@
 #include "platform/PeerTools.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
+#include "model/OrdinalIdent.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,9 +21,8 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace accelerator_interop_test {
 
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 
 // A table as a model: name, language and its entries (shortcut, command).
@@ -151,7 +151,6 @@ protected:
     QString Dir;
 };
 
-} // namespace
 
 TEST_F(AcceleratorInterop, WineTablesSaveByteForByte)
 {
@@ -229,3 +228,5 @@ TEST_F(AcceleratorInterop, ScriptsWithSymbolsCompileBack)
 
     CompileWithEach(expected, script, true);
 }
+
+} // namespace accelerator_interop_test

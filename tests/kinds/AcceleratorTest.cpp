@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace {
+namespace accelerator_test {
 
 struct TEntry {
     uint16_t Flags;
@@ -105,8 +105,6 @@ protected:
 
 // PadText: the text, then spaces up to the width, at least one.
 QString Pad(const QString& text, int width) { return text + QString(std::max<int>(1, width - text.size()), QLatin1Char(' ')); }
-
-} // namespace
 
 TEST_F(Accelerators, EntriesMapToShortcutsAndBack)
 {
@@ -511,3 +509,5 @@ TEST_F(Accelerators, WriterCommandsAndComments)
     EXPECT_EQ(lines[2], Pad("220,", 20) + Pad("3,", 25) + Pad("CONTROL, VIRTKEY", 20) + "/* Ctrl+\\ */");
     EXPECT_EQ(lines[3], Pad("\"A\",", 20) + Pad("4,", 25) + Pad("ASCII", 20) + "// A");
 }
+
+} // namespace accelerator_test

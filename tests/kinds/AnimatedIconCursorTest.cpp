@@ -7,6 +7,7 @@
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace {
+namespace animated_icon_cursor_test {
 
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 uint32_t U32At(const QByteArray& d, qsizetype at) { return qFromLittleEndian<uint32_t>(d.constData() + at); }
 
@@ -150,7 +150,6 @@ void Build(TCustomAnimatedIconCursorResourceItem& Item, int Frames, std::initial
     for (int f : Shown) Item.Sequence()->Add()->SetFrameIndex(f);
 }
 
-} // namespace
 
 TEST(AnimatedIconCursor, SequenceIsKeptAndWrittenOnlyWhereItSaysMore)
 {
@@ -555,3 +554,5 @@ TEST(AnimatedIconCursor, InteropIcotoolCursorsRoundTrip)
             << out.toStdString();
     }
 }
+
+} // namespace animated_icon_cursor_test

@@ -10,12 +10,12 @@
 #include "platform/BinaryReader.h"
 #include "platform/WineModules.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace bitmap_resource_test {
 
 void Put16(QByteArray& b, int at, uint16_t v)
 {
@@ -106,7 +106,6 @@ protected:
     }
     std::shared_ptr<TCollector> Log = std::make_shared<TCollector>();
 };
-} // namespace
 
 TEST_F(BitmapResources, PixelOffsetComesFromHeaderMasksAndPalette)
 {
@@ -342,3 +341,5 @@ TEST_F(BitmapResources, BitmapsSavedAsScriptKeepTheirBytesDecodedOrNotInterop)
     koResourceModuleRC_Finalize();
     koResourceModuleRes_Finalize();
 }
+
+} // namespace bitmap_resource_test

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace {
+namespace design_info_test {
 
 void AddWide(QByteArray& d, const QString& s)
 {
@@ -146,8 +146,6 @@ protected:
     TDesignInfoResourceItem* Item = nullptr;
 };
 
-} // namespace
-
 TEST_F(DesignInfoResources, KindAndRegistration)
 {
     const TResourceIdent type(QStringLiteral("DESIGNINFO"));
@@ -273,3 +271,5 @@ TEST_F(DesignInfoResources, WholeScriptNestsTheStatementInTheDesignSection)
     EXPECT_GT(sectionEnd, ownEnd) << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("  100, DIALOG\r\n  BEGIN\r\n    LEFTMARGIN, 7\r\n  END\r\n")));
 }
+
+} // namespace design_info_test

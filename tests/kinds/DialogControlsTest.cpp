@@ -10,6 +10,7 @@
 #include "platform/ByteBuilder.h"
 #include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QColor>
 #include <QImage>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 const uint32_t SS_REALSIZEIMAGE = 0x0800;
 const uint32_t SS_LEFT = 0;

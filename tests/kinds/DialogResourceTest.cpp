@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ QString DumpDialogModel(TDialogResourceItem* Dialog)
     return lines.join(QLatin1Char('\n'));
 }
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace dialog_resource_test {
 
 // Template bytes written field by field.
 class TTemplateBytes {
@@ -173,7 +173,6 @@ protected:
     TResourceModule Module;
     std::shared_ptr<TCollector> Log;
 };
-} // namespace
 
 TEST_F(DialogResources, EmptyDialogSavesHeaderAndThreeEmptyFields)
 {
@@ -783,3 +782,5 @@ TEST_F(DialogResources, PublishedPropertiesReachTheModel)
     control->SetControlClass(ccCustom);
     EXPECT_TRUE(PropertyIsDefault(control, controlClass));
 }
+
+} // namespace dialog_resource_test

@@ -27,7 +27,7 @@
 
 #include <map>
 
-namespace {
+namespace dialog_script_round_trip_interop_test {
 
 const char* const ResourceH = "#define IDD_CLASSIC  101\r\n"
                               "#define IDD_EXTENDED 102\r\n"
@@ -101,8 +101,6 @@ protected:
 
 const char* const Classic = "#5/#101";
 const char* const Extended = "#5/#102";
-
-} // namespace
 
 TEST_F(DialogScriptRoundTripInterop, UneditedDialogsCompileBackToTheSameBytesInterop)
 {
@@ -210,7 +208,6 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCom
     }
 }
 
-namespace {
 const char* const ReferencesH = "#define IDI_APP      201\r\n"
                                 "#define IDR_MAINMENU 301\r\n"
                                 "#define IDD_ABOUT    103\r\n"
@@ -239,7 +236,6 @@ const char* const ReferencesRc = "#include \"refs.h\"\r\n"
                                  "  EDITTEXT IDC_NAME, 70, 24, 80, 12, 0x50810000, 0, 0x806703F3\r\n"
                                  "  DEFPUSHBUTTON \"OK\", 1, 100, 50, 50, 14\r\n"
                                  "END\r\n";
-} // namespace
 
 // Binding the image, menu and help references of a dialog to their symbols when the script opens is no edit:
 // the dialog stays unmarked, keeps the bytes it was read with, and compiles back to them.
@@ -272,7 +268,6 @@ TEST_F(DialogScriptRoundTripInterop, ReferencesBoundAtOpenAreNoEditInterop)
     EXPECT_EQ(Compile("refs.rc")["#5/#103"].Data.toHex().toStdString(), original.toHex().toStdString()) << script.toStdString();
 }
 
-namespace {
 // The character set of an extended template's font, read from the bytes; -1 when it has none.
 int ExtendedFontCharset(const QByteArray& Data)
 {
@@ -290,7 +285,6 @@ int ExtendedFontCharset(const QByteArray& Data)
     }
     return at + 5 < Data.size() ? uint8_t(Data[at + 5]) : -1;
 }
-} // namespace
 
 // comdlg32's Find dialog is a standard template, whose font has no character set of its own: edited and
 // saved into a module it becomes an extended template with the default character set, as compilers
@@ -324,3 +318,5 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogKeepsTheDefaultCharsetI
     }
     EXPECT_EQ(checked, edited);
 }
+
+} // namespace dialog_script_round_trip_interop_test

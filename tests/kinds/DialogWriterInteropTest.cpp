@@ -14,6 +14,7 @@
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 #include "../rccompiler/CompilerSupport.h"
+#include "model/OrdinalIdent.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,14 +25,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_writer_interop_test {
 const char* const MingwInclude = "/usr/share/mingw-w64/include";
 const uint32_t WS_CAPTION = 0x00C00000;
 const uint32_t WS_SYSMENU = 0x00080000;
 const uint32_t WS_TABSTOP = 0x00010000;
 const uint32_t DS_MODALFRAME = 0x80;
-
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 // Strict: an ordinal class as its ordinal, a named one by its lower-case name (one compiler upper-cases
 // names); else a predefined class by its keyword whatever form it has.
@@ -372,7 +371,6 @@ protected:
     QTemporaryDir FDir;
     TResourceModule Module;
 };
-} // namespace
 
 TEST_F(DialogWriterInterop, WindresReadsSymbolicDialogsBack)
 {
@@ -431,7 +429,6 @@ TEST_F(DialogWriterInterop, ModuleScriptWithDialogsCompiles)
     EXPECT_EQ(Describe(read), expected) << scriptText;
 }
 
-namespace {
 struct TWineDialog {
     QString Origin; // module and name
     uint16_t Language;
@@ -475,7 +472,6 @@ bool SameBytes(const QByteArray& Got, const QByteArray& Want, bool LetterCase)
 using TWineScriptCase = std::tuple<TResourceCompiler, bool>;
 
 class WineDialogScripts : public DialogWriterInterop, public ::testing::WithParamInterface<TWineScriptCase> {};
-} // namespace
 
 // Every dialog of comdlg32, shell32 and user32 written as a script, unedited or after an edit, and
 // compiled by windres or llvm-rc reads back as the template the program writes to RES: classes as
@@ -558,3 +554,5 @@ INSTANTIATE_TEST_SUITE_P(Compilers, WineDialogScripts,
                              return std::string(std::get<0>(info.param) == TResourceCompiler::Windres ? "Windres" : "LlvmRc") +
                                     (std::get<1>(info.param) ? "Edited" : "Unedited");
                          });
+
+} // namespace dialog_writer_interop_test

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_writer_test {
 const uint32_t WS_TABSTOP = 0x00010000;
 
 class DialogWriter : public ::testing::Test {
@@ -68,7 +68,6 @@ protected:
 };
 
 std::string Show(const QStringList& Lines) { return Lines.join(QLatin1Char('\n')).toStdString(); }
-} // namespace
 
 TEST_F(DialogWriter, NewDialogWithAnOkButton)
 {
@@ -323,3 +322,5 @@ TEST_F(DialogWriter, WritesOnlyDialogItems)
     EXPECT_FALSE(TRCItemDialogWriter::Handles(raw));
     EXPECT_NE(RCItemWriterDatabase()->Find(raw), TRCItemDialogWriter::ClassInfo());
 }
+
+} // namespace dialog_writer_test

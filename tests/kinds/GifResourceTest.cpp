@@ -8,6 +8,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,9 +19,7 @@
 
 using namespace giftest;
 
-namespace {
-
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace gif_resource_test {
 
 QByteArray Indices(std::initializer_list<int> Values)
 {
@@ -74,8 +73,6 @@ TGifRecipe TwoFrames(int Loop)
 }
 
 bool HasLoopExtension(const QByteArray& Data) { return Data.contains("NETSCAPE2.0"); }
-
-} // namespace
 
 TEST(GifResources, AnyTypeWithTheSignatureIsAGifItem)
 {
@@ -449,3 +446,5 @@ TEST(GifResources, WindresResourceLoadsAndSavesBackInterop)
     koResourcesKinds_Finalize();
     koResourcesFiler_Finalize();
 }
+
+} // namespace gif_resource_test

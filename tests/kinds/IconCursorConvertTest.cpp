@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace icon_cursor_convert_test {
 
 // What a test image holds at each pixel: (x + 2y) mod 5 is 0 for transparent pixels and 1 for
 // screen-inverting ones (where the image has them); the others show a colour.
@@ -192,8 +192,6 @@ private:
     TColor FTransparent = TCustomIconCursorResourceItem::TransparentDisplayColor();
     TColor FInverse = TCustomIconCursorResourceItem::InverseDisplayColor();
 };
-
-} // namespace
 
 // --- faces ----------------------------------------------------------------------------------------
 
@@ -708,3 +706,5 @@ TEST(IconCursorConvert, UnsupportedOrSameDepthChangesNothing)
     EXPECT_EQ(item->ColorDepth(), 8);
     EXPECT_EQ(item->ResourceData(), before);
 }
+
+} // namespace icon_cursor_convert_test

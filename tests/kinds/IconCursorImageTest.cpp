@@ -5,6 +5,7 @@
 #include "platform/Icon.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
+#include "model/OrdinalIdent.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,8 +13,7 @@
 #include <iostream>
 #include <gtest/gtest.h>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace icon_cursor_image_test {
 
 TColor TestColor(int i) { return RGBColor(0x10 + i, 0x80 - i, 0xF0 - 2 * i); }
 
@@ -70,7 +70,6 @@ public:
     }
     int Changes = 0;
 };
-} // namespace
 
 TEST(IconCursorImages, CursorHotspotMovesBetweenPrefixAndFileEntry)
 {
@@ -425,3 +424,5 @@ TEST(IconCursorImages, FileOfAnUnchangedPngImageTakesItsEntryFromTheHeader)
         }
     }
 }
+
+} // namespace icon_cursor_image_test

@@ -9,6 +9,7 @@
 #include "model/koResources.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
+#include "platform/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,7 @@
 #include <tuple>
 #include <vector>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-namespace {
+namespace icon_encoder_test {
 
 // --- building test data ----------------------------------------------------------------------------
 
@@ -177,7 +176,6 @@ QString ErrorOf(F&& action)
     }
     return QStringLiteral("(no error)");
 }
-
 
 // --- the DIB encoding ------------------------------------------------------------------------------
 

@@ -5,11 +5,11 @@
 #include "platform/JpegImage.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 class ImageKinds : public ::testing::Test {
 protected:

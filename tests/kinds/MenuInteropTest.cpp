@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PeerTools.h"
 #include "platform/WineModules.h"
+#include "model/OrdinalIdent.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,6 @@
 #include <functional>
 
 namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 std::string Where(const TWineResource& r)
 {

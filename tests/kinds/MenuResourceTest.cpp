@@ -12,12 +12,12 @@
 #include "platform/PublishedProperties.h"
 #include "platform/ShortCuts.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QMetaProperty>
 #include <gtest/gtest.h>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace menu_resource_test {
 
 void AddText(QByteArray& d, const QString& text)
 {
@@ -123,7 +123,6 @@ protected:
     }
     TResourceModule Module;
 };
-} // namespace
 
 // A standard template is saved as one while its entries fit it (a new value from a symbol keeps it);
 // an entry only the extended template holds makes the menu extended.
@@ -684,7 +683,6 @@ TEST_F(MenuResource, UnreadableMenuIsKeptAsRawData)
 
 // The RC writer
 
-namespace {
 class MenuWriter : public MenuResource {
 protected:
     void SetUp() override
@@ -717,7 +715,6 @@ protected:
         return menu;
     }
 };
-} // namespace
 
 // A separator goes out with its text as read, empty for a new one: what the program's own RES holds.
 TEST_F(MenuWriter, WritesTheStatementLineForLine)
@@ -796,3 +793,5 @@ TEST_F(MenuWriter, TakesMenusOnly)
     Module.Items()->Add(raw);
     EXPECT_FALSE(TRCItemMenuWriter::Handles(raw)) << "raw menus go out as raw data";
 }
+
+} // namespace menu_resource_test

@@ -9,6 +9,7 @@
 #include "platform/PeerTools.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
+#include "model/OrdinalIdent.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -20,7 +21,6 @@
 #include <map>
 
 namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 // The UTF-16 messages of the data; nullopt when a block is ANSI.
 std::optional<TMessages> Utf16Messages(const QByteArray& data)

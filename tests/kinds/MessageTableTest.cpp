@@ -8,14 +8,14 @@
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace message_table_test {
 
 const uint16_t English = 0x0409;
 const uint16_t Russian = 0x0419;
@@ -89,7 +89,6 @@ protected:
     }
     TResourceModule Module;
 };
-} // namespace
 
 TEST_F(MessageTables, ConsecutiveIDsShareABlockAndEveryEntryEndsWithAZero)
 {
@@ -330,3 +329,5 @@ TEST_F(MessageTables, CompilerSymbolsBindToMessages)
     EXPECT_EQ(Module.Symbols()->Find("MSG_TWO")->Value(), QVariant(2));
     EXPECT_EQ(log.Messages(), QStringList{"Symbol not resolved for MESSAGELIST item: MSG_NONE"});
 }
+
+} // namespace message_table_test

@@ -7,11 +7,11 @@
 #include "platform/Exceptions.h"
 #include "platform/PublishedProperties.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace package_resource_test {
 TResourceIdent Name(const char* n) { return TResourceIdent(QString::fromLatin1(n)); }
 
 QByteArray Utf16(const QString& text) { return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2); }
@@ -134,7 +134,6 @@ protected:
         koResourcesKinds_Finalize();
     }
 };
-} // namespace
 
 TEST_F(PackageKinds, ResourcesFindTheirKinds)
 {
@@ -348,3 +347,5 @@ TEST_F(PackageKinds, DecodedValuesArePublishedReadOnly)
     ASSERT_TRUE(license.isValid());
     EXPECT_EQ(PropertyValueToText(license, license.read(&marker)), QStringLiteral("dlUnknown"));
 }
+
+} // namespace package_resource_test

@@ -11,6 +11,7 @@
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,8 +21,7 @@
 #include <functional>
 #include <utility>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace picture_budget_test {
 
 QByteArray Bytes(std::initializer_list<uint8_t> Values)
 {
@@ -132,7 +132,6 @@ protected:
 
     TCustomResourceModule Module;
 };
-} // namespace
 
 // Sixteen RLE bitmaps of 2^28 pixels in a few hundred bytes: loading reads headers only; each one past the
 // budget is refused before anything is allocated, keeps its bytes and saves them unchanged.
@@ -343,3 +342,5 @@ TEST_F(PictureBudget, SidesOfThirtyTwoBitsAreRefusedWithoutOverflow)
     EXPECT_EQ(PictureArea(-5, 7), 0);
     EXPECT_EQ(PictureArea(5792, 5792), int64_t(5792) * 5792);
 }
+
+} // namespace picture_budget_test

@@ -2,12 +2,12 @@
 #include "model/koResourcesFiler.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 
 QByteArray PngBytes(const QImage& image)
 {

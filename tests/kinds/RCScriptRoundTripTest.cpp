@@ -34,6 +34,7 @@
 #include "platform/IconFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "platform/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@
 
 #include <map>
 
-namespace {
+namespace rc_script_round_trip_test {
 
 using TUnit = void (*)();
 const std::pair<TUnit, TUnit> Units[] = {
@@ -185,13 +186,6 @@ const char* const AppRc2 =
     "// Resources the designer does not edit.\r\n"
     "IDR_EXTRA RCDATA { \"extra\" }\r\n";
 
-void WriteFile(const QString& Name, const QByteArray& Bytes)
-{
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-}
-
 // What a module holds, in comparable form.
 struct TModuleFacts {
     std::map<QString, QByteArray> Resources; // "type name language" -> data
@@ -253,8 +247,6 @@ protected:
         for (auto it = std::rbegin(Units); it != std::rend(Units); ++it) it->second();
     }
 };
-
-} // namespace
 
 TEST_F(RCScriptRoundTrip, DesignerProjectOpensSavesAndOpensTheSame)
 {
@@ -388,3 +380,5 @@ TEST_F(RCScriptRoundTrip, FontsAndTheirDirectoryOpenAgain)
             EXPECT_EQ(after.Resources.at(key).toHex().toStdString(), data.toHex().toStdString()) << key.toStdString();
         }
 }
+
+} // namespace rc_script_round_trip_test

@@ -8,12 +8,12 @@
 #include "model/koResourcesKinds.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace raw_kinds_test {
 
 void InitializeKinds()
 {
@@ -95,7 +95,6 @@ QByteArray SmallFont(uint32_t version = 0x00010000)
     BE32(font, uint32_t(name.size()));
     return font + name;
 }
-} // namespace
 
 TEST_F(RawKinds, ResourcesFindTheirKinds)
 {
@@ -393,3 +392,5 @@ TEST_F(RawKinds, FontResourcesKeepTheirBytes)
     TTypeLibResourceItem typelib(Ord(1));
     EXPECT_EQ(Load(typelib, "MSFT\x01\x02"), QByteArray("MSFT\x01\x02"));
 }
+
+} // namespace raw_kinds_test

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace {
+namespace rc_header_text_test {
 
 struct TCase {
     const char* Name;
@@ -115,8 +115,6 @@ const TCase Cases[] = {
 
 class RcHeaderText : public ::testing::TestWithParam<TCase> {};
 
-} // namespace
-
 TEST_P(RcHeaderText, Updates)
 {
     EXPECT_EQ(Update(GetParam()).toStdString(), std::string(GetParam().After));
@@ -124,3 +122,5 @@ TEST_P(RcHeaderText, Updates)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RcHeaderText, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace rc_header_text_test

@@ -49,7 +49,7 @@
 #include <iostream>
 #include <map>
 
-namespace {
+namespace resource_kinds_interop_test {
 
 using TUnit = void (*)();
 // The kind units in start-up order, each with its finalizer.
@@ -136,8 +136,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ResourceKindsInterop, WineModulesGiveEveryResourceItsKind)
 {
     if (!HasWineModules()) GTEST_SKIP() << "wine's modules are not installed";
@@ -184,8 +182,6 @@ TEST_F(ResourceKindsInterop, WineModulesGiveEveryResourceItsKind)
     }
 }
 
-namespace {
-
 // Every resource a module shows, as type, name and language with its bytes. A script numbers icon and
 // cursor images anew, so they count as part of their group: the group's bytes without the image
 // numbers, then its images' bytes. Compilers write a cursor group's height doubled, as the image's
@@ -217,8 +213,6 @@ std::map<QString, QByteArray> ShownResources(TCustomResourceModule& Module)
     }
     return resources;
 }
-
-} // namespace
 
 // A module saved as a script by our writer and opened again through our compiler shows the same
 // resources, byte for byte, in both encodings of the script.
@@ -263,8 +257,6 @@ TEST_F(ResourceKindsInterop, WineModulesComeBackThroughOurCompiler)
         }
     }
 }
-
-namespace {
 
 // Type, name and language of a resource as text, with its bytes.
 using TResourceList = std::map<QString, QByteArray>;
@@ -345,8 +337,6 @@ std::map<QString, QByteArray> Extracted(const QString& wrestool, const QString& 
     }
     return files;
 }
-
-} // namespace
 
 // A module saved unchanged holds every resource with the bytes it was read with, whatever its kind (dialogs,
 // menus and version information would be encoded in other layouts): our PE layer and wrestool read the same
@@ -491,3 +481,5 @@ TEST_F(ResourceKindsInterop, ChangedDialogMenuAndVersionAreEncodedAnew)
     ASSERT_GE(index, 0);
     EXPECT_EQ(versionAgain->Strings()->Items(index)->Value(), QStringLiteral("A changed value"));
 }
+
+} // namespace resource_kinds_interop_test

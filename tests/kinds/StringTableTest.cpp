@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PeerTools.h"
 #include "platform/PublishedProperties.h"
+#include "model/OrdinalIdent.h"
 
 #include <QFile>
 #include <QSet>
@@ -19,8 +20,7 @@
 
 #include <map>
 
-namespace {
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
+namespace string_table_test {
 
 QByteArray Block(const QStringList& strings)
 {
@@ -78,7 +78,6 @@ protected:
     }
     TResourceModule Module;
 };
-} // namespace
 
 TEST_F(StringTables, RichTextDocumentsImportWholeAsRawData)
 {
@@ -347,7 +346,6 @@ TEST_F(StringTables, ResFilesFromCompilersInterop)
     }
 }
 
-namespace {
 const QByteArray BlankRecord = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0');
 
 struct THeader {
@@ -497,7 +495,6 @@ std::vector<TUnmergeable> Unmergeable()
          "A string block is named by a number from 1 to 4096, not 4097; it is kept as raw data."},
     };
 }
-} // namespace
 
 TEST_F(StringBlocksInFiles, ABlockThatCannotBeMergedStaysWholeAsRawDataAndComesBackSo)
 {
@@ -657,3 +654,5 @@ TEST_F(StringTables, TheIDIndexFollowsEveryChange)
     table->Strings()->Clear();
     EXPECT_EQ(table->Strings()->Add()->IDValue(), 1u);
 }
+
+} // namespace string_table_test

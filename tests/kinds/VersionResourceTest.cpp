@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace version_resource_test {
 
 void U16(QByteArray& b, uint16_t v)
 {
@@ -134,8 +134,6 @@ protected:
         return QString::fromLatin1(out.ToByteArray());
     }
 };
-
-} // namespace
 
 TEST_F(VersionResource, ReadsWhatCompilersWrite)
 {
@@ -396,3 +394,5 @@ TEST_F(VersionResource, RCStatement)
     EXPECT_TRUE(rc.contains("L\"caf")) << rc.toStdString();
     EXPECT_FALSE(rc.contains("VarFileInfo"));
 }
+
+} // namespace version_resource_test

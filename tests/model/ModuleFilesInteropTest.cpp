@@ -6,6 +6,7 @@
 #include "model/koResourcesKinds.h"
 #include "platform/Exceptions.h"
 #include "platform/PeerTools.h"
+#include "platform/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace {
+namespace module_files_interop_test {
 const char* const Script = R"(#define IDS_A 1
 LANGUAGE 9, 1
 STRINGTABLE
@@ -40,19 +41,6 @@ LANGUAGE 0x0C, 1
 
 // One resource as a tool sees it: type and name as text ("#5" for ordinals), language, bytes.
 using TResourceKey = std::tuple<QString, QString, int, QByteArray>;
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 std::vector<TResourceKey> ModuleResources(TCustomResourceModule* module)
 {
@@ -161,7 +149,6 @@ protected:
 
     QTemporaryDir Dir;
 };
-} // namespace
 
 TEST_F(ModuleFilesInterop, ResFilesFromBothCompilersLoadAndSaveBack)
 {
@@ -368,3 +355,5 @@ TEST_F(ModuleFilesInterop, CorruptModulesGiveClearErrors)
     TBytesStream stream(farOffset);
     EXPECT_FALSE(TResourceModuleReaderPE::Handles(&stream));
 }
+
+} // namespace module_files_interop_test

@@ -14,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "rccompiler/RcCompiler.h"
+#include "model/OrdinalIdent.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,6 @@ QByteArray Utf16WithMark(const QString& Text)
     return d;
 }
 
-TResourceIdent Ord(uint16_t v) { return TResourceIdent::FromOrdinal(v); }
 TResourceIdent Named(const char* s) { return TResourceIdent(QString::fromLatin1(s)); }
 
 // A RES file made resource by resource.

@@ -16,6 +16,8 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "model/OrdinalIdent.h"
+#include "platform/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,21 +43,6 @@ const std::pair<TUnit, TUnit> Units[] = {
     {koResourceModuleRCDialogWriter_Initialize, koResourceModuleRCDialogWriter_Finalize},
     {koResourceModuleRCStringTableWriter_Initialize, koResourceModuleRCStringTableWriter_Finalize},
 };
-
-TResourceIdent Ord(uint16_t Value) { return TResourceIdent::FromOrdinal(Value); }
-
-QByteArray ReadFile(const QString& Name)
-{
-    QFile file(Name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& Name, const QByteArray& Bytes)
-{
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-}
 
 class RCScriptSymbols : public ::testing::Test {
 protected:

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace {
+namespace rc_writer_interop_test {
 
 // The mingw-w64 headers: the generated scripts include windows.h (LANG_ and SUBLANG_ names).
 const char* const MingwInclude = "/usr/share/mingw-w64/include";

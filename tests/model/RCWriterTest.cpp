@@ -7,6 +7,7 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace rc_writer_test {
 
 // Raw bytes that hide themselves like design-time data.
 class THiddenTestItem : public TResourceItemGenericPersistable {
@@ -122,19 +123,6 @@ QString Decode(TEncoderKind kind, const QByteArray& bytes)
 }
 
 QByteArray Utf16(const QString& text) { return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2); }
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 template <class TItem = TResourceItemGeneric>
 TItem* AddItem(TCustomResourceModule& module, const TResourceIdent& type, const TResourceIdent& name, uint16_t language,

@@ -4,6 +4,8 @@
 
 #include "model/koResourcesItem.h"
 #include "platform/Streams.h"
+#include "model/OrdinalIdent.h"
+#include "platform/QStringPrinter.h"
 
 #include <QByteArray>
 #include <ostream>
@@ -152,8 +154,5 @@ public:
     std::function<void(TCustomResourceItem*, TResourceItemNotification)> OnNotify;
 };
 
-inline TResourceIdent Ord(uint16_t value) { return TResourceIdent::FromOrdinal(value); }
-
 // Failure messages show identifiers as "#5" or the name.
 inline void PrintTo(const TResourceIdent& value, std::ostream* os) { *os << ResourceIdentToString(value).toStdString(); }
-inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }

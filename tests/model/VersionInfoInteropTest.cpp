@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace version_info_interop_test {
 const char* const Script = R"(1 VERSIONINFO
 FILEVERSION 1,2,3,4
 PRODUCTVERSION 5,6,7,8
@@ -76,7 +76,6 @@ protected:
 
     QTemporaryDir Dir;
 };
-} // namespace
 
 TEST_F(VersionInfoInterop, ReadsModulesOfBothWidths)
 {
@@ -168,3 +167,5 @@ TEST_F(VersionInfoInterop, ProgramVersionResourceIsWhatWindresMakes)
     const QByteArray data = res.mid(32 + dword(36), dword(32));
     EXPECT_EQ(data.toHex(), ProgramVersionResource().toHex());
 }
+
+} // namespace version_info_interop_test

@@ -6,6 +6,7 @@
 #include "model/koResourcesMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/PEImage.h"
+#include "platform/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace ko_resource_module_pe_test {
 
 void Put16(QByteArray& d, qsizetype at, uint16_t v) { qToLittleEndian(v, d.data() + at); }
 void Put32(QByteArray& d, qsizetype at, uint32_t v) { qToLittleEndian(v, d.data() + at); }
@@ -51,19 +52,6 @@ QByteArray ImageWithDirectory(QByteArray directory)
     Put32(image, table + 20, 0x400);
     Put32(image, table + 36, 0x40000040);
     return image + directory;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray ItemData(TCustomResourceItem* item)
@@ -124,8 +112,6 @@ std::vector<std::tuple<QString, QString, int, QByteArray>> Sorted(const QList<TP
     std::sort(result.begin(), result.end());
     return result;
 }
-
-} // namespace
 
 // A name in the directory is a name, whatever its text: "#99999" must not become an ordinal (wrapped to
 // 34463), "#ABCDE" must not stop the module from opening, and "#12" stays apart from the ordinal 12.
@@ -312,3 +298,5 @@ TEST_F(ModulePEFiler, RefusedSavesLeaveTheFilesAlone)
     EXPECT_FALSE(QFile::exists(path + ".backup"));
     EXPECT_EQ(module->Items()->Count(), 1);
 }
+
+} // namespace ko_resource_module_pe_test

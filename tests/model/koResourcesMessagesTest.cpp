@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ko_resources_messages_test {
 class TCollector : public IResourceMessageLogSubscriber {
 public:
     void LogMessage(const IResourceMessagePtr& Msg) override
@@ -20,7 +20,6 @@ class MessageLogTest : public ::testing::Test {
 protected:
     void TearDown() override { koResourcesMessages_Finalize(); }
 };
-} // namespace
 
 TEST_F(MessageLogTest, NothingHappensWithoutSubscribers)
 {
@@ -131,3 +130,5 @@ TEST_F(MessageLogTest, PreparedItemMessages)
     EXPECT_EQ(itemMessage->GetItem(), &element);
     MessageLogger()->Unsubscribe(collector);
 }
+
+} // namespace ko_resources_messages_test

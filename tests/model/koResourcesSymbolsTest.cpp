@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace ko_resources_symbols_test {
 class TCollector : public IResourceMessageLogSubscriber {
 public:
     void LogMessage(const IResourceMessagePtr& Msg) override { Messages.push_back(Msg); }
@@ -30,7 +30,6 @@ public:
     bool RefuseText = false;
     std::vector<TResourceSymbolNotification> Heard;
 };
-} // namespace
 
 TEST(Symbols, ValueParse)
 {
@@ -378,3 +377,5 @@ TEST(SymbolFiles, SymbolsMoveBetweenFiles)
     script.Files()->Remove("a.h");
     EXPECT_EQ(symbol->SourceFile(), nullptr);
 }
+
+} // namespace ko_resources_symbols_test

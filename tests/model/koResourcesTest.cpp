@@ -7,14 +7,13 @@
 
 #include <algorithm>
 
-namespace {
+namespace ko_resources_test {
 QByteArray Bytes(std::initializer_list<int> values)
 {
     QByteArray result;
     for (int v : values) result.append(static_cast<char>(v));
     return result;
 }
-} // namespace
 
 TEST(ResourceIdent, OrdinalForm)
 {
@@ -213,14 +212,12 @@ TEST(ResourceIdent, MatchSignature)
     EXPECT_FALSE(MatchWideSignature(&wide, "IF", 0));
 }
 
-namespace {
 // Every read raises, to show the position is restored after a failed read.
 class TFailingStream : public TBytesStream {
 public:
     using TBytesStream::TBytesStream;
     int64_t Read(void*, int64_t) override { throw EReadError("Stream read error"); }
 };
-} // namespace
 
 TEST(ResourceIdent, MatchSignatureRestoresPositionWhenReadingRaises)
 {
@@ -229,3 +226,5 @@ TEST(ResourceIdent, MatchSignatureRestoresPositionWhenReadingRaises)
     EXPECT_THROW(MatchSignature(&stream, "ab", {}, 0), EReadError);
     EXPECT_EQ(stream.Position(), 2);
 }
+
+} // namespace ko_resources_test

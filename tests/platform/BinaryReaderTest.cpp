@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace {
+namespace binary_reader_test {
 
 const QByteArray Sample = QByteArray::fromHex("0102 0304 0506 0708 4100 4200 0000 6869 00");
 

@@ -17,7 +17,7 @@
 // The cases below name only the fields of a bitmap file that matter to them.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace {
+namespace bitmap_test {
 
 // ---- a builder of bitmap files ----
 

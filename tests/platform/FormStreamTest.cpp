@@ -1,6 +1,7 @@
 #include "platform/FormStream.h"
 
 #include "platform/BinaryReader.h"
+#include "platform/QStringPrinter.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -12,10 +13,9 @@
 #include <functional>
 #include <limits>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 static void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace {
+namespace form_stream_test {
 
 // Binary streams put together byte by byte.
 struct TBytes {
@@ -248,8 +248,6 @@ const char SampleText[] =
     "  inherited inline Frame2: TFrame2\r\n"
     "  end\r\n"
     "end\r\n";
-
-} // namespace
 
 TEST(FormStreamTest, TheSampleFormIsWrittenAsThePlatformWritesIt)
 {
@@ -883,3 +881,5 @@ TEST(FormStreamTest, DamagedFormFilesAreRefused)
         EXPECT_TRUE(FailsWith([&] { FormStream::UnwrapResource(c.File); }, QString::fromUtf8(c.Message)));
     }
 }
+
+} // namespace form_stream_test

@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,6 @@
 #include <limits>
 #include <ostream>
 #include <vector>
-
-// Readable failure output for QString values.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

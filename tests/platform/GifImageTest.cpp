@@ -9,7 +9,7 @@
 
 using namespace giftest;
 
-namespace {
+namespace gif_image_test {
 
 const TColor Red = RGBColor(255, 0, 0);
 const TColor Green = RGBColor(0, 255, 0);
@@ -99,8 +99,6 @@ QByteArray ClaimingFrame(int Width, int Height, int Blocks, int CommentBytes = 0
     }
     return gif + ';';
 }
-
-} // namespace
 
 TEST(GifImage, LoadsFramesMapsAndExtensionsInOrder)
 {
@@ -365,3 +363,5 @@ TEST(GifImage, FrameTakesPicturesAndCopiesDeep)
     EXPECT_EQ(copy.FrameCount(), 0);
     EXPECT_EQ(image.FrameCount(), 1);
 }
+
+} // namespace gif_image_test

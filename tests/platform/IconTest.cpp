@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace {
+namespace icon_test {
 
 const TColor Blue = RGBColor(0x10, 0x80, 0xF0);
 const QRgb BlueRgb = qRgb(0x10, 0x80, 0xF0);

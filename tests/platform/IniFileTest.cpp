@@ -1,13 +1,12 @@
 #include "platform/IniFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

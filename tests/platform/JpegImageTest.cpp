@@ -13,7 +13,7 @@
 
 #include <jpeglib.h>
 
-namespace {
+namespace jpeg_image_test {
 
 TJPEGImage Load(const QByteArray& bytes)
 {

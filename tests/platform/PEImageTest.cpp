@@ -1,6 +1,7 @@
 #include "platform/PEImage.h"
 
 #include "PeerTools.h"
+#include "platform/QStringPrinter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace png_image_test {
 
 // A PNG as libpng writes it from rows given as the file stores them.
 struct TRawPng {

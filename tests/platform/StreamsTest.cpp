@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-namespace {
+namespace streams_test {
 
 QByteArray Bytes(std::initializer_list<int> values)
 {

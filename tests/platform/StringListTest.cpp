@@ -1,13 +1,11 @@
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
+#include "platform/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
-
-// Readable failure output for QString values.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

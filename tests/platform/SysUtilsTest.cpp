@@ -1,14 +1,12 @@
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
+#include "platform/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <ostream>
-
-// Readable failure output for QString values.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

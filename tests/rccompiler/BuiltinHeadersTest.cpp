@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace builtin_headers_test {
 
 struct THeaderCase {
     const char* Header;

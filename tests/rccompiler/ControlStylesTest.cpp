@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace control_styles_test {
 
 struct TStyleCase {
     const char* Control; // one control statement

@@ -23,6 +23,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
+#include "model/OrdinalIdent.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,6 @@ namespace {
 constexpr uint16_t RT_MENU = 4;
 constexpr uint16_t RT_DIALOG = 5;
 constexpr uint16_t RT_VERSION = 16;
-
-TResourceIdent Ord(uint16_t Value) { return TResourceIdent::FromOrdinal(Value); }
 
 QByteArray Saved(TCustomResourceItem* Item)
 {

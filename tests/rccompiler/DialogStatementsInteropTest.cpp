@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_statements_interop_test {
 enum TPeers : unsigned { Windres = 1, LlvmRc = 2, Both = 3 };
 
 struct TInteropCase {

@@ -24,7 +24,7 @@
 
 #include <map>
 
-namespace {
+namespace statements_interop_test {
 
 // A small icon or cursor file of two 32-bit images (16 and 32 pixels).
 QByteArray IconFile(bool Cursor)

@@ -26,7 +26,7 @@
 
 #include <functional>
 
-namespace {
+namespace dialog_editor_pane_gesture_window_test {
 
 const char* const Header = R"(#define IDD_FIND 100
 #define IDD_OTHER 101
@@ -153,7 +153,6 @@ protected:
     TDialogResourceItem* Find = nullptr;
 };
 
-} // namespace
 
 // Type in a row of each kind, then click somewhere else without Enter. The press takes the focus from
 // the pane's edit, which writes the value, and the dialog's form follows the change while the press is
@@ -391,7 +390,6 @@ TEST_F(DialogEditorPaneGesture, DoubleClickOnAMenuOrStringValueChangesNothing)
     }
 }
 
-namespace {
 // The data of each resource of a RES file, by type and name ("#5", "#100"), read by the tests' reader.
 QMap<QPair<QString, QString>, QByteArray> ReadResEntries(const QString& FileName)
 {
@@ -401,7 +399,6 @@ QMap<QPair<QString, QString>, QByteArray> ReadResEntries(const QString& FileName
     for (const TResRecord& record : ReadResRecords(file.readAll())) entries[{record.Type, record.Name}] = record.Data;
     return entries;
 }
-} // namespace
 
 // Moved, sized, deleted or changed in the pane, then undone to the start with Ctrl+Z: the dialog is
 // what was read (its bytes, its classic layout), nothing is marked, and a save writes the bytes read.
@@ -751,3 +748,5 @@ TEST_F(DialogEditorPaneGesture, ComdlgDialogsUndoneOrRenamedKeepTheirBytesIntero
         }
     EXPECT_EQ(variants, open.size());
 }
+
+} // namespace dialog_editor_pane_gesture_window_test

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace dialog_editor_pane_window_test {
 
 const char* const Header = R"(#define IDD_OPTIONS 100
 #define IDC_SHOW 1001
@@ -70,7 +70,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(DialogEditorPaneWindow, UndoAndRedoKeepSymbolsAndSaveAsRcWritesThemInterop)
 {
@@ -167,3 +166,5 @@ TEST_F(DialogEditorPaneWindow, SeveralSelectedControlsShowWhatTheyShare)
     EXPECT_EQ(Shown(QStringLiteral("Height")), QStringLiteral("12"));
     EXPECT_EQ(Shown(QStringLiteral("Left")), QString());
 }
+
+} // namespace dialog_editor_pane_window_test

@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace dialog_editor_window_input_test {
 
 const char* const Header = R"(#define IDD_OPTIONS 100
 #define IDD_SHORT 101
@@ -105,7 +105,6 @@ protected:
     }
 };
 
-} // namespace
 
 // The find dialog: the group box "Direction" comes before the radio buttons it holds, so it lies above
 // them; it is transparent inside, in the designer and in test mode.
@@ -565,3 +564,5 @@ TEST_F(DialogEditorWindowInput, APastedCopyBehindItsOriginalIsDraggedOut)
     Click(Designed(options->Items()->Items(4)), QPoint(4, 4));
     EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{options->Items()->Items(4)});
 }
+
+} // namespace dialog_editor_window_input_test

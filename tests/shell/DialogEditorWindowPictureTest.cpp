@@ -13,7 +13,7 @@
 
 #include <utility>
 
-namespace {
+namespace dialog_editor_window_picture_test {
 
 // A dialog with a white edit box and black text, one with only a list box without WS_VISIBLE over the
 // same area, and an empty one, all of one size.
@@ -60,7 +60,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(DialogEditorWindowPicture, AnInvisibleControlShowsNothingOfTheDialogShownBefore)
 {
@@ -86,3 +85,5 @@ TEST_F(DialogEditorWindowPicture, AnInvisibleControlShowsNothingOfTheDialogShown
             if (const QRgb pixel = afterOther.pixel(x, y); pixel == qRgb(255, 255, 255) || pixel == qRgb(0, 0, 0)) ++undimmed;
     EXPECT_EQ(undimmed, 0);
 }
+
+} // namespace dialog_editor_window_picture_test

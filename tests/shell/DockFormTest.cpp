@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace dock_form_test {
 
 void Settle()
 {
@@ -95,7 +95,6 @@ protected:
     std::unique_ptr<QMainWindow> Site;
 };
 
-} // namespace
 
 // --- geometry ---
 
@@ -303,7 +302,6 @@ TEST(DockOverlayTest, FadesInAndOverAtItsOwnPace)
     delete next;
 }
 
-namespace {
 
 class TFakeCursors : public ICursorService
 {
@@ -316,7 +314,6 @@ public:
     }
 };
 
-} // namespace
 
 TEST_F(DockFormTest, DragCursorsAndOverlayMoves)
 {
@@ -676,5 +673,7 @@ TEST_F(DockFormTest, DragMovesBetweenSitesOfOneWindow)
     DropAt(m.center());
     EXPECT_EQ(preview->parentWidget(), host);
 }
+
+} // namespace dock_form_test
 
 #include "DockFormTest.moc"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace docking_test {
 
 // A drawer with a fixed grabber, so that geometry does not follow the desktop's menu font.
 class TFixedDrawer : public TDockDrawer
@@ -131,7 +131,6 @@ protected:
     TBetterDockTree* Tree = nullptr;
 };
 
-} // namespace
 
 // --- geometry ---
 
@@ -221,7 +220,6 @@ TEST(DockDrawerTest, HitTestCodes)
 
 // --- drawing ---
 
-namespace {
 
 const QColor Background(255, 0, 255);
 
@@ -238,7 +236,6 @@ QImage RenderCaption(const TDockClientState& state, const std::vector<TDockClien
 
 QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
-} // namespace
 
 TEST(DockDrawerTest, CaptionBevelAndFill)
 {
@@ -688,3 +685,5 @@ TEST(DockTreeOfTest, CreatesTreesOnlyOnceInstalled)
     EXPECT_EQ(DockTreeOf(&site), tree);
     EXPECT_EQ(tree->DockSite(), &site);
 }
+
+} // namespace docking_test

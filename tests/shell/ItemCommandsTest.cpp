@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+// Its own names: the test files of a folder compile together.
+namespace item_commands_test {
+
 namespace {
 
 // Saves a few bytes, then fails.
@@ -1072,3 +1075,5 @@ TEST_F(ItemCommands, ResourceAddedUnderAClosedTypeIsChosenAndShown)
         EXPECT_EQ(Frame->EditResourceItem(), added);
     }
 }
+
+} // namespace item_commands_test

@@ -669,6 +669,44 @@ TEST(Program, CommandLineOptionsAndFilesItCannotOpen)
     EXPECT_FALSE(QFile::exists(dir.filePath("registry.json")));
 }
 
+// Over ssh or in a script there is no window system: --help and --version still answer, as they do on a
+// desktop, and the window application (which would abort without one) is never built.
+TEST(Program, HelpAndVersionAnswerWithoutADisplay)
+{
+    const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
+    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    QProcessEnvironment environment = ProgramEnvironment(dir);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QString::fromLatin1(name));
+    const QString version = QStringLiteral("Atelier ") + TVersionInfo::VersionToString(ProgramVersionInfo().FileVersion());
+    const struct {
+        QStringList Arguments;
+        QStringList Output; // parts the output must hold
+    } cases[] = {
+        {{"--help"}, {"Usage: ", "[options] [files...]", "-h, --help", "-v, --version", "files  "}},
+        {{"-h"}, {"[options] [files...]"}},
+        {{"--version"}, {version + "\n"}},
+        {{"-v"}, {version + "\n"}},
+        // Beside a file, and beside an option the window application would take for itself.
+        {{"--version", "missing.res"}, {version + "\n"}},
+        {{"-platform", "xcb", "--help"}, {"-v, --version"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(program, c.Arguments);
+        ASSERT_TRUE(process.waitForFinished(20000)) << "the program did not end by itself";
+        const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        for (const QString& part : c.Output) EXPECT_TRUE(output.contains(part)) << part.toStdString() << " not in\n" << output.toStdString();
+    }
+}
+
 // The id of the running process whose arguments end with Tail, or 0.
 qint64 FindProcess(const QStringList& Tail)
 {

@@ -31,6 +31,9 @@
 
 #include <functional>
 
+// Its own names: the test files of a folder compile together.
+namespace new_elements_window_test {
+
 namespace {
 
 const char* const Header = R"(#define IDD_MAIN 100
@@ -571,3 +574,5 @@ TEST_F(NewElementsWindow, ScriptOpensQuietlyAndListsItsOwnSymbolsFirst)
     for (const char* name : {"IDD_MAIN", "IDR_MAIN", "IDC_FIRST", "IDM_OPEN", "IDS_TITLE"})
         EXPECT_TRUE(order.contains(QString::fromLatin1(name))) << name << ": " << order.join(' ').toStdString();
 }
+
+} // namespace new_elements_window_test

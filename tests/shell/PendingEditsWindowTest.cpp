@@ -40,6 +40,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// Its own names: the test files of a folder compile together.
+namespace pending_edits_window_test {
+
 namespace {
 
 const char* const Script = R"(#include <windows.h>
@@ -680,3 +683,4 @@ TEST_F(PendingEditsIconWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
     EXPECT_EQ(uint8_t(saved[7]), 24);
 }
 
+} // namespace pending_edits_window_test

@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace property_pane_window_interop_test {
 
 // A 4 x 4 24-bit bitmap file.
 QByteArray SmallBitmapFile()

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace animated_cursor_view_test {
 // Asymmetric colours, so that a swap of red and blue shows; one per frame.
 const QRgb FrameColors[] = {qRgb(0xF0, 0x80, 0x10), qRgb(0x10, 0x80, 0xF0), qRgb(0x30, 0xC0, 0x60),
                             qRgb(0x60, 0x20, 0xA0)};
@@ -123,7 +123,6 @@ protected:
         return view;
     }
 };
-} // namespace
 
 TEST_F(AnimatedCursorView, FactoryAndCaption)
 {
@@ -256,3 +255,5 @@ TEST_F(AnimatedCursorView, FrameThatMakesNoCursorShowsTheStripAndPlaysOn)
     EXPECT_EQ(view->ImageView->cursor().shape(), Qt::ArrowCursor) << "the normal pointer from then on";
     EXPECT_TRUE(view->TimerAnimation->isActive());
 }
+
+} // namespace animated_cursor_view_test

@@ -6,6 +6,7 @@
 #include "platform/Streams.h"
 #include "views/koResourceViewFont.h"
 #include "views/koResourceViewFontDataModule.h"
+#include "platform/TestFiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -22,12 +23,6 @@ namespace {
 const QString DejaVuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 const QString DejaVuSerif = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
 const QString NimbusSans = QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
-
-QByteArray ReadFile(const QString& Name)
-{
-    QFile file(Name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 #define REQUIRE_FILE(var, name)                                                                                        \
     const QByteArray var = ReadFile(name);                                                                             \

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace media_riff_test {
 const QRgb Red = qRgb(0xE0, 0x10, 0x20);
 const QRgb Green = qRgb(0x10, 0xC0, 0x30);
 const QRgb Blue = qRgb(0x20, 0x30, 0xF0);
@@ -32,7 +32,6 @@ QByteArray Bytes(std::initializer_list<int> Values)
     for (int v : Values) out.append(char(v));
     return out;
 }
-} // namespace
 
 TEST(MediaRiff, ReadsVideoAndAudioHeaders)
 {
@@ -218,3 +217,5 @@ TEST(MediaRiff, WineShell32VideosInterop)
     }
     EXPECT_GT(videos, 0);
 }
+
+} // namespace media_riff_test

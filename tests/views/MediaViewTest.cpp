@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace media_view_test {
 // A player that does what it is told at once and records it; tests send the end of the media.
 class TFakeMediaBackend : public IMediaBackend {
 public:
@@ -126,7 +126,6 @@ TAviFixture SmallVideo()
     avi.Frames = {QByteArray(8, 0), QByteArray(8, 1)};
     return avi;
 }
-} // namespace
 
 TEST(MediaKinds, SignaturesAndFileTypes)
 {
@@ -384,3 +383,5 @@ TEST_F(MediaView, WineShell32VideoInterop)
     EXPECT_EQ(view->StillPicture().size(), QSize(80, 50));
     EXPECT_TRUE(view->PanelError->isHidden());
 }
+
+} // namespace media_view_test

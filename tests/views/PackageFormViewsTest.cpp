@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace package_form_views_test {
 QByteArray Utf16(const QString& Text) { return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2); }
 
 TResourceIdent RcData() { return TResourceIdent::FromOrdinal(RT_RCDATA); }
@@ -114,7 +114,6 @@ protected:
         return view;
     }
 };
-} // namespace
 
 // Package description
 
@@ -295,7 +294,6 @@ TEST_F(PackageFormViews, PackageCutShortShowsWhatWasReadAndTheFault)
 
 // Forms
 
-namespace {
 TFormValue Bytes(TValueType Type, const QByteArray& Data)
 {
     TFormValue value;
@@ -361,7 +359,6 @@ const char SampleFormText[] = "object FormMain: TFormMain\n"
                               "    Tag = -1\n"
                               "  end\n"
                               "end\n";
-} // namespace
 
 TEST_F(PackageFormViews, FormStreamUnderAnyNameShowsAsFormText)
 {
@@ -425,3 +422,5 @@ TEST_F(PackageFormViews, FormStreamTheConverterRefusesShowsItsMessage)
     EXPECT_EQ(view->LabelError->text(), Message([] { FormStream::ObjectBinaryToText("TPF0\x07TButton"); }));
     EXPECT_EQ(view->EditText->toPlainText(), "");
 }
+
+} // namespace package_form_views_test

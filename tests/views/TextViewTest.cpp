@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace text_view_test {
 QByteArray Utf16(const QString& Text) { return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2); }
 
 QString Message(const std::function<void()>& Action)
@@ -48,7 +48,6 @@ protected:
         return view;
     }
 };
-} // namespace
 
 TEST_F(TextViews, EncodingDecidesTextAndCaption)
 {
@@ -163,7 +162,6 @@ TEST_F(TextViews, RichTextPastTheProbeKeepsToSevenBits)
     EXPECT_TRUE(view->EditText->toPlainText().endsWith("a?z"));
 }
 
-namespace {
 // Writes a caption with a raw control character, as a dialog's caption may hold one; counts its calls
 // and, when asked, changes the item while it writes.
 class TRawCaptionWriter : public TCustomRCItemWriter {
@@ -250,7 +248,6 @@ QByteArray IconFile()
     file.append(QByteArray(16 * 4, '\0'));
     return file;
 }
-} // namespace
 
 TEST_F(RCScriptView, StringTableShowsTheScriptItsWriterWrites)
 {
@@ -376,3 +373,5 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
                                    .arg(MaxShownTextLength)))
         << shown.right(200).toStdString();
 }
+
+} // namespace text_view_test

@@ -96,8 +96,10 @@ int main(int argc, char* argv[])
         designer->GetSelections(selection);
         QStringList names;
         for (QObject* c : selection) names << c->objectName();
-        status->setText(names.isEmpty() ? QStringLiteral("Nothing selected") : names.join(QStringLiteral(", ")));
-        inspector->AddInstance(designer->ActiveComponent(), true);
+        status->setText(names.isEmpty() ? QStringLiteral("Form1") : names.join(QStringLiteral(", ")));
+        // With nothing selected the inspector shows the form, as a designer does, rather than nothing.
+        QObject* shown = designer->ActiveComponent();
+        inspector->AddInstance(shown ? shown : form, true);
     };
     // The selection changes after the event, so the inspector follows once it is made.
     designer->OnSelectComponent = [&](QObject*, QObject*, bool) { QTimer::singleShot(0, &window, show); };
