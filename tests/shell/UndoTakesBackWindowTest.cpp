@@ -226,6 +226,15 @@ TEST_F(UndoTakesBack, MenuDeletionUndoneAndRedoneIsMarkedSavedAndAsked)
         const QString saved = FileText(QStringLiteral("project.rc"));
         EXPECT_EQ(saved.contains(QStringLiteral("Cu&t")), c.CutKept) << saved.toStdString();
         EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("IDM_MAIN MENU\\s")))) << saved.toStdString();
+        // An entry written back into the kept script stands where its siblings stand.
+        const auto indentOf = [&saved](const QString& Text) {
+            for (const QString& line : saved.split(QLatin1Char('\n')))
+                if (line.contains(Text)) return line.left(line.indexOf(QLatin1String("MENUITEM")));
+            return QStringLiteral("(none)");
+        };
+        if (c.CutKept) {
+            EXPECT_EQ(indentOf(QStringLiteral("Cu&t")), indentOf(QStringLiteral("&Copy"))) << saved.toStdString();
+        }
         // Read again, the menu is what the window showed.
         Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
         Settle();
