@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <algorithm>
 
 namespace {
 // The design hit test: asks a control whether it wants the mouse itself while designed.
@@ -527,8 +528,17 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
             if (action == maSimpleSelecting) {
                 if (QObject* next = FindNeighbour(Control, Key)) DoSelectComponent(next, true);
             } else {
-                ValidateSelection(action);
+                // Locked controls do not move; a step on them alone keeps them selected rather than
+                // dropping them from the selection (and the Properties pane) without a word.
                 QList<QObject*> selection;
+                GetSelections(selection);
+                if (!selection.isEmpty() &&
+                    std::all_of(selection.begin(), selection.end(), [this](QObject* c) { return IsLockedComponent(c); })) {
+                    SetSelectionVisible(true);
+                    return 0;
+                }
+                ValidateSelection(action);
+                selection.clear();
                 GetSelections(selection);
                 for (QObject* c : selection) {
                     QWidget* w = ControlOf(c);

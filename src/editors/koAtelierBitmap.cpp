@@ -1142,9 +1142,15 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 
     // The picture as a commit would write it, and the item's bytes as read.
-    FPictureRead = FPictureInItem = Digest ? WithPalette(Digest) : PictureDigest();
-    // The bytes the item keeps as read, shared rather than copied.
-    FDataRead = TKeptBytes(item->DataBytes());
+    FPictureInItem = Digest ? WithPalette(Digest) : PictureDigest();
+    // The bytes the item keeps as read, shared rather than copied. A picture shown again after a change
+    // made elsewhere (a size typed in the Properties pane) keeps those of the picture read, so that an
+    // undo back to it gives them back also after a save came between.
+    if (Reset || FDataRead.IsNull()) {
+        FPictureRead = FPictureInItem;
+        FDataRead = TKeptBytes(item->DataBytes());
+        FFormatRead = FPixelFormat;
+    }
     // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
     // from elsewhere (a size typed in the Properties pane) rather than from the editor.
     if (!item->Modified()) RememberCleanPicture(item);
@@ -1296,7 +1302,7 @@ void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 {
     FClean.Known = true;
     FClean.Picture = FPictureInItem;
-    if (FPictureInItem == FPictureRead && !FDataRead.IsNull()) {
+    if (FPictureInItem == FPictureRead && AtFormatRead()) {
         FClean.Data = FDataRead;
     } else {
         FClean.Data = TKeptBytes(Item->DataBytes());
@@ -1346,7 +1352,7 @@ void TFrameAtelierBitmap::SaveToItem()
         FPictureInItem = picture;
         return;
     }
-    if (picture == FPictureRead && !FDataRead.IsNull()) {
+    if (picture == FPictureRead && AtFormatRead()) {
         // Back at the picture read: the bytes read, not a new encoding of the same pixels.
         TBytesStream data(FDataRead.Bytes());
         item->LoadFromStream(data, data.Size());

@@ -371,6 +371,9 @@ private:
     size_t FPictureInItem = 0;
     size_t FPictureRead = 0;
     TKeptBytes FDataRead;
+    // The pixel format the picture was read in: the bytes read stand for the picture in that format only.
+    TPixelFormat FFormatRead = pfDevice;
+    bool AtFormatRead() const { return !FDataRead.IsNull() && FPixelFormat == FFormatRead; }
     // How the item's picture is held and shown, found before its pixels are read.
     struct TItemLook {
         TResourceItemTransparencyMethod Transparency = rtmNone;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -305,6 +306,12 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
                 from = k + 1;
                 break;
             }
+    // The kept script's indentation for each of the writer's: a line added at a depth the statement
+    // already has stands where the lines at that depth stand.
+    QHash<QString, QString> indents;
+    for (qsizetype r = 0; r < n; ++r)
+        if (place[size_t(r)] >= 0 && !indents.contains(LeadingSpace(Read[r])))
+            indents.insert(LeadingSpace(Read[r]), LeadingSpace(Kept[place[size_t(r)]]));
     std::vector<TEdit> edits;
     for (const THunk& hunk : hunks) {
         QString text;
@@ -314,6 +321,8 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
             // A line changed in place keeps the indentation it had.
             if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0)
                 line = LeadingSpace(Kept[place[size_t(hunk.ReadFrom + k - hunk.NowFrom)]]) + line.trimmed();
+            else if (const auto it = indents.constFind(LeadingSpace(line)); it != indents.cend())
+                line = it.value() + line.trimmed();
             text += line + QStringLiteral("\r\n");
         }
         if (count > 0) {

@@ -683,4 +683,38 @@ TEST_F(PendingEditsIconWindow, IconImageSizeTypedInThePaneIsAppliedOrRefused)
     EXPECT_EQ(uint8_t(saved[7]), 24);
 }
 
+
+// A size typed and saved, then undone to the icon as read: the icon is marked (the file holds the
+// save), and the next save writes the image with the bytes it was read with, not a new encoding of
+// the same pixels.
+TEST_F(PendingEditsIconWindow, IconSizeSavedThenUndoneWritesTheBytesRead)
+{
+    const QByteArray read = IconFile();
+    {
+        QFile file(Dir.filePath(QStringLiteral("app.ico")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(read);
+    }
+    Write(QStringLiteral("icon.rc"), "1 ICON \"app.ico\"\n");
+    Form->LoadFile(Dir.filePath(QStringLiteral("icon.rc")));
+    Settle();
+    auto* icon = ItemOf<TIconResourceItem>();
+    ASSERT_NE(icon, nullptr);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, icon);
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    TypeInPane(QStringLiteral("Width"), QStringLiteral("32"));
+    ASSERT_EQ(icon->Width(), 32);
+    frame->Editor()->setFocus();
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_EQ(uint8_t(ReadFile(Dir.filePath(QStringLiteral("app.ico")))[6]), 32);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(icon->Width(), 16);
+    EXPECT_TRUE(Form->Dirty());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_EQ(ReadFile(Dir.filePath(QStringLiteral("app.ico"))).toHex().toStdString(), read.toHex().toStdString());
+}
+
 } // namespace pending_edits_window_test

@@ -226,6 +226,15 @@ TEST_F(UndoTakesBack, MenuDeletionUndoneAndRedoneIsMarkedSavedAndAsked)
         const QString saved = FileText(QStringLiteral("project.rc"));
         EXPECT_EQ(saved.contains(QStringLiteral("Cu&t")), c.CutKept) << saved.toStdString();
         EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("IDM_MAIN MENU\\s")))) << saved.toStdString();
+        // An entry written back into the kept script stands where its siblings stand.
+        const auto indentOf = [&saved](const QString& Text) {
+            for (const QString& line : saved.split(QLatin1Char('\n')))
+                if (line.contains(Text)) return line.left(line.indexOf(QLatin1String("MENUITEM")));
+            return QStringLiteral("(none)");
+        };
+        if (c.CutKept) {
+            EXPECT_EQ(indentOf(QStringLiteral("Cu&t")), indentOf(QStringLiteral("&Copy"))) << saved.toStdString();
+        }
         // Read again, the menu is what the window showed.
         Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
         Settle();
@@ -552,12 +561,28 @@ TEST_F(UndoTakesBack, ArrowStepAndItsReverseCancel)
         ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{check});
         Key(c.Step, c.Keys);
         EXPECT_EQ(geometry(), c.Stepped);
+        // The stepped control stays selected, so that the reverse step needs no click between.
+        EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{check});
         Key(c.Reverse, c.Keys);
         EXPECT_EQ(geometry(), start);
+        EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{check});
         // The designer shows it where the template has it (the dialog has no menu bar above).
         EXPECT_EQ(Designed(check)->pos(), QPoint(DialogUnitsToPixelsX(start.left(), Editor->DLU()),
                                                  DialogUnitsToPixelsY(start.top(), Editor->DLU())));
     }
+    // With the controls locked a step moves nothing, and the control stays selected with its
+    // properties shown.
+    Editor->ActionLock->trigger();
+    ASSERT_TRUE(Editor->DialogDesigner()->Options().Contains(doLockedInverse));
+    Click(Designed(check), QPoint(4, 4));
+    ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{check});
+    for (Qt::Key step : {Qt::Key_Down, Qt::Key_Right}) {
+        Key(step, Qt::ControlModifier);
+        Key(step, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(geometry(), start);
+    EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{check});
+    Editor->ActionLock->trigger();
     // Ten steps down and ten back: where it started, and so in the saved script.
     Click(Designed(check), QPoint(4, 4));
     for (int i = 0; i < 10; ++i) Key(Qt::Key_Down, Qt::ControlModifier);
