@@ -241,6 +241,36 @@ QString LeadingSpace(const QString& Line)
     return Line.left(i);
 }
 
+// What follows the string literal that starts at Quote when it is only a comment (spaces before it
+// included, trailing spaces not): an entry whose text changes keeps its remark. Empty when the literal's
+// end is not found or anything but a comment follows it.
+QString CommentAfterLiteral(const QString& Line, qsizetype Quote)
+{
+    qsizetype i = Quote + 1;
+    while (i < Line.size()) {
+        if (Line[i] == QLatin1Char('\\')) {
+            i += 2;
+        } else if (Line[i] == QLatin1Char('"')) {
+            if (i + 1 < Line.size() && Line[i + 1] == QLatin1Char('"')) {
+                i += 2;
+                continue;
+            }
+            break;
+        } else {
+            ++i;
+        }
+    }
+    if (i >= Line.size()) return {};
+    QString tail = Line.mid(i + 1);
+    while (!tail.isEmpty() && tail.back().isSpace()) tail.chop(1);
+    const QString rest = tail.trimmed();
+    if (rest.startsWith(QLatin1String("//"))) return tail;
+    if (!rest.startsWith(QLatin1String("/*"))) return {};
+    // A block comment that closes must end the line; one left open goes on over the next lines as read.
+    const qsizetype close = rest.indexOf(QLatin1String("*/"), 2);
+    return close < 0 || close == rest.size() - 2 ? tail : QString();
+}
+
 bool StringGone(const TResourceStringsString* String)
 {
     return !String || (String->Value().isEmpty() && !String->ID()->Symbol());
@@ -435,7 +465,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     // The entry's ID and spacing as written, where its name stays and it held one line.
                     if (cut > 0 && place.FirstLine == place.LastLine && string->DisplayName() == place.ReadName &&
                         old.left(cut).trimmed().startsWith(place.ReadName))
-                        text = old.left(cut) + Hooks.Literal(string->Value(), utf16(statement.File)) + QStringLiteral("\r\n");
+                        text = old.left(cut) + Hooks.Literal(string->Value(), utf16(statement.File)) + CommentAfterLiteral(old, quote) +
+                               QStringLiteral("\r\n");
                     else
                         text = stringLine(string, LeadingSpace(old), utf16(statement.File));
                 }

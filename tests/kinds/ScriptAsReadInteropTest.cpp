@@ -3,7 +3,7 @@
 // comments and #if 0, no LANGUAGE, two string-table languages), opened by the program, edited once and
 // saved: windres and llvm-rc make of the saved project what they made of the original, but the edited
 // resource, which holds the new value; the program reopens it unmarked; only the edited statement's lines
-// of the file that holds it differ. An edit the program cannot write is refused with its reason, and
+// of the file that holds it differ, and those keep the comments written beside them. An edit the program cannot write is refused with its reason, and
 // nothing on disk changes.
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -232,6 +233,17 @@ std::vector<TCase> Cases()
     };
 }
 
+// The comments of Text, line by line (a literal is read past, so what it holds is no comment).
+QStringList Comments(const QByteArray& Text)
+{
+    static const QRegularExpression token(QStringLiteral("L?\"(?:[^\"\\\\]|\\\\.|\"\")*\"|//.*|/\\*.*?\\*/"));
+    QStringList comments;
+    for (const QByteArray& line : Text.split('\n'))
+        for (const QRegularExpressionMatch& match : token.globalMatch(QString::fromLatin1(line).trimmed()))
+            if (match.captured().startsWith(QLatin1Char('/'))) comments << match.captured();
+    return comments;
+}
+
 // The lines of Before that After does not keep at its start and end: 1-based first and last (0, 0 when
 // the two are the same).
 std::pair<int, int> ChangedLines(const QByteArray& Before, const QByteArray& After)
@@ -304,6 +316,9 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_NE(before, after) << name.toStdString();
+            // An edited line keeps the remark written beside it.
+            for (const QString& comment : Comments(before))
+                EXPECT_TRUE(after.contains(comment.toLatin1())) << name.toStdString() << " lost " << comment.toStdString();
         } else {
             EXPECT_EQ(before.toStdString(), after.toStdString()) << name.toStdString();
         }
