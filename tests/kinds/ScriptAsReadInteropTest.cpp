@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -233,6 +234,14 @@ std::vector<TCase> Cases()
     };
 }
 
+// The spaces and tabs a line starts with.
+QByteArray Indent(const QByteArray& Line)
+{
+    qsizetype i = 0;
+    while (i < Line.size() && (Line[i] == ' ' || Line[i] == '\t')) ++i;
+    return Line.left(i);
+}
+
 // The comments of Text, line by line (a literal is read past, so what it holds is no comment).
 QStringList Comments(const QByteArray& Text)
 {
@@ -316,6 +325,13 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_NE(before, after) << name.toStdString();
+            // Changed and added lines are indented as the file indents its lines.
+            QSet<QByteArray> indents;
+            for (const QByteArray& line : before.split('\n')) indents.insert(Indent(line));
+            const QList<QByteArray> lines = after.split('\n');
+            const auto [afterFirst, afterLast] = ChangedLines(after, before);
+            for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
+                EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
             // An edited line keeps the remark written beside it.
             for (const QString& comment : Comments(before))
                 EXPECT_TRUE(after.contains(comment.toLatin1())) << name.toStdString() << " lost " << comment.toStdString();
