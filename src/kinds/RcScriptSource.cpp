@@ -242,6 +242,36 @@ QString LeadingSpace(const QString& Line)
     return Line.left(i);
 }
 
+// What follows the string literal that starts at Quote when it is only a comment (spaces before it
+// included, trailing spaces not): an entry whose text changes keeps its remark. Empty when the literal's
+// end is not found or anything but a comment follows it.
+QString CommentAfterLiteral(const QString& Line, qsizetype Quote)
+{
+    qsizetype i = Quote + 1;
+    while (i < Line.size()) {
+        if (Line[i] == QLatin1Char('\\')) {
+            i += 2;
+        } else if (Line[i] == QLatin1Char('"')) {
+            if (i + 1 < Line.size() && Line[i + 1] == QLatin1Char('"')) {
+                i += 2;
+                continue;
+            }
+            break;
+        } else {
+            ++i;
+        }
+    }
+    if (i >= Line.size()) return {};
+    QString tail = Line.mid(i + 1);
+    while (!tail.isEmpty() && tail.back().isSpace()) tail.chop(1);
+    const QString rest = tail.trimmed();
+    if (rest.startsWith(QLatin1String("//"))) return tail;
+    if (!rest.startsWith(QLatin1String("/*"))) return {};
+    // A block comment that closes must end the line; one left open goes on over the next lines as read.
+    const qsizetype close = rest.indexOf(QLatin1String("*/"), 2);
+    return close < 0 || close == rest.size() - 2 ? tail : QString();
+}
+
 bool StringGone(const TResourceStringsString* String)
 {
     return !String || (String->Value().isEmpty() && !String->ID()->Symbol());
@@ -257,6 +287,36 @@ QString Normalized(const QString& Line)
     return text;
 }
 
+// A line's code and the comment that ends it (with the spaces before it, not after it): a comment
+// written beside a statement's line stays when the line changes. No comment when the line holds none, or
+// one that code follows or that goes on over the next lines.
+std::pair<QString, QString> SplitComment(const QString& Line)
+{
+    qsizetype i = 0;
+    bool literal = false;
+    for (; i < Line.size(); ++i) {
+        const QChar c = Line[i];
+        if (literal) {
+            if (c == QLatin1Char('\\')) ++i;
+            else if (c == QLatin1Char('"')) literal = false; // a doubled quote opens the literal again
+        } else if (c == QLatin1Char('"')) {
+            literal = true;
+        } else if (c == QLatin1Char('/') && i + 1 < Line.size() && (Line[i + 1] == QLatin1Char('/') || Line[i + 1] == QLatin1Char('*'))) {
+            break;
+        }
+    }
+    if (i >= Line.size()) return {Line, QString()};
+    QString rest = Line.mid(i);
+    while (!rest.isEmpty() && rest.back().isSpace()) rest.chop(1);
+    if (rest.startsWith(QLatin1String("/*"))) {
+        const qsizetype close = rest.indexOf(QLatin1String("*/"), 2);
+        if (close < 0 || close != rest.size() - 2) return {Line, QString()};
+    }
+    qsizetype start = i;
+    while (start > 0 && (Line[start - 1] == QLatin1Char(' ') || Line[start - 1] == QLatin1Char('\t'))) --start;
+    return {Line.left(start), Line.mid(start, i - start) + rest};
+}
+
 // The edits that make of the kept lines Kept (the statement, from line First) what the writers' text
 // Now makes of their text Read: the lines that changed from Read to Now are found in Kept, in order and
 // each run together, and only those are replaced. Nothing when a changed line is not found there.
@@ -267,7 +327,12 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
     QStringList read, now, kept;
     for (const QString& line : Read) read << Normalized(line);
     for (const QString& line : Now) now << Normalized(line);
-    for (const QString& line : Kept) kept << Normalized(line);
+    QStringList comments;
+    for (const QString& line : Kept) {
+        const auto [code, comment] = SplitComment(line);
+        kept << Normalized(code);
+        comments << comment;
+    }
     // Longest common subsequence of Read and Now, from the ends.
     std::vector<int> table(size_t((n + 1) * (m + 1)), 0);
     const auto at = [&](qsizetype i, qsizetype j) -> int& { return table[size_t(i * (m + 1) + j)]; };
@@ -319,8 +384,10 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
         for (qsizetype k = hunk.NowFrom; k < hunk.NowTo; ++k) {
             QString line = Now[k];
             // A line changed in place keeps the indentation it had.
-            if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0)
-                line = LeadingSpace(Kept[place[size_t(hunk.ReadFrom + k - hunk.NowFrom)]]) + line.trimmed();
+            if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0) {
+                const qsizetype at = place[size_t(hunk.ReadFrom + k - hunk.NowFrom)];
+                line = LeadingSpace(Kept[at]) + line.trimmed() + comments[at];
+            }
             else if (const auto it = indents.constFind(LeadingSpace(line)); it != indents.cend())
                 line = it.value() + line.trimmed();
             text += line + QStringLiteral("\r\n");
@@ -328,6 +395,10 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
         if (count > 0) {
             for (qsizetype r = hunk.ReadFrom; r < hunk.ReadTo; ++r)
                 if (place[size_t(r)] < 0 || (r > hunk.ReadFrom && place[size_t(r)] != place[size_t(r - 1)] + 1)) return std::nullopt;
+            // Lines replaced by another number of lines: their comments have no line to stay on.
+            if (count != hunk.NowTo - hunk.NowFrom)
+                for (qsizetype r = hunk.ReadFrom; r < hunk.ReadTo; ++r)
+                    if (!comments[place[size_t(r)]].isEmpty()) return std::nullopt;
             edits.push_back({First + int(place[size_t(hunk.ReadFrom)]), First + int(place[size_t(hunk.ReadTo - 1)]), text, 0});
         } else if (hunk.ReadFrom > 0 && place[size_t(hunk.ReadFrom - 1)] >= 0) {
             const int after = First + int(place[size_t(hunk.ReadFrom - 1)]);
@@ -444,7 +515,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     // The entry's ID and spacing as written, where its name stays and it held one line.
                     if (cut > 0 && place.FirstLine == place.LastLine && string->DisplayName() == place.ReadName &&
                         old.left(cut).trimmed().startsWith(place.ReadName))
-                        text = old.left(cut) + Hooks.Literal(string->Value(), utf16(statement.File)) + QStringLiteral("\r\n");
+                        text = old.left(cut) + Hooks.Literal(string->Value(), utf16(statement.File)) + CommentAfterLiteral(old, quote) +
+                               QStringLiteral("\r\n");
                     else
                         text = stringLine(string, LeadingSpace(old), utf16(statement.File));
                 }

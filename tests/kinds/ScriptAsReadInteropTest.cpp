@@ -3,7 +3,7 @@
 // comments and #if 0, no LANGUAGE, two string-table languages), opened by the program, edited once and
 // saved: windres and llvm-rc make of the saved project what they made of the original, but the edited
 // resource, which holds the new value; the program reopens it unmarked; only the edited statement's lines
-// of the file that holds it differ. An edit the program cannot write is refused with its reason, and
+// of the file that holds it differ, and those keep the comments written beside them. An edit the program cannot write is refused with its reason, and
 // nothing on disk changes.
 #include "kinds/ScriptUnits.h"
 #include "../platform/PeerTools.h"
@@ -23,6 +23,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -213,14 +215,15 @@ std::vector<TCase> Cases()
         {"TextInclude3Unedited", "textinclude3", "app.rc", {}},
         {"TextInclude3String", "textinclude3", "app.rc", EditString(en, 1, "Hey"), "#6/#1/0409", "Hey", "app.rc", 17, 17},
         {"WizardUnedited", "wizard", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &DebugBuild}},
-        {"WizardString", "wizard", "app.rc", EditString(en, 2, "Goodbye"), "#6/#1/0409", "Goodbye", "app.rc", 120, 120},
-        {"WizardGermanString", "wizard", "app.rc", EditString(de, 1, "Guten Tag"), "#6/#1/0407", "Guten Tag", "app.rc", 134, 134},
-        {"WizardCaption", "wizard", "app.rc", EditCaption(101, "Main Window"), "#5/#101/0409", "Main Window", "app.rc", 55, 65},
-        {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 72, 78},
+        {"WizardString", "wizard", "app.rc", EditString(en, 2, "Goodbye"), "#6/#1/0409", "Goodbye", "app.rc", 123, 123},
+        {"WizardGermanString", "wizard", "app.rc", EditString(de, 1, "Guten Tag"), "#6/#1/0407", "Guten Tag", "app.rc", 137, 137},
+        {"WizardCaption", "wizard", "app.rc", EditCaption(101, "Main Window"), "#5/#101/0409", "Main Window", "app.rc", 57, 57,
+         {&DefaultBuild, &DebugBuild}},
+        {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 79, 79},
         {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
-         "#16/#1/0409", "Demo Application", "app.rc", 85, 110, {&DefaultBuild, &DebugBuild}},
+         "#16/#1/0409", "Demo Application", "app.rc", 88, 113, {&DefaultBuild, &DebugBuild}},
         {"WizardControlWithNewSymbol", "wizard", "app.rc", AddControl(101, "IDC_APPLY", 1005, "Apply"),
-         "#5/#101/0409", "Apply", "app.rc", 55, 65},
+         "#5/#101/0409", "Apply", "app.rc", 55, 68, {&DefaultBuild, &DebugBuild}},
         {"DialogsUnedited", "dialogs-included", "app.rc", {}},
         {"DialogsCaptionInDlg", "dialogs-included", "app.rc", EditCaption(200, "About it"), "#5/#200/0409", "About it", "about.dlg", 1, 8},
         {"DialogsCaptionInRc", "dialogs-included", "app.rc", EditCaption(201, "Settings"), "#5/#201/0409", "Settings", "options.rc", 2, 9},
@@ -230,6 +233,25 @@ std::vector<TCase> Cases()
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
     };
+}
+
+// The spaces and tabs a line starts with.
+QByteArray Indent(const QByteArray& Line)
+{
+    qsizetype i = 0;
+    while (i < Line.size() && (Line[i] == ' ' || Line[i] == '\t')) ++i;
+    return Line.left(i);
+}
+
+// The comments of Text, line by line (a literal is read past, so what it holds is no comment).
+QStringList Comments(const QByteArray& Text)
+{
+    static const QRegularExpression token(QStringLiteral("L?\"(?:[^\"\\\\]|\\\\.|\"\")*\"|//.*|/\\*.*?\\*/"));
+    QStringList comments;
+    for (const QByteArray& line : Text.split('\n'))
+        for (const QRegularExpressionMatch& match : token.globalMatch(QString::fromLatin1(line).trimmed()))
+            if (match.captured().startsWith(QLatin1Char('/'))) comments << match.captured();
+    return comments;
 }
 
 // The lines of Before that After does not keep at its start and end: 1-based first and last (0, 0 when
@@ -304,6 +326,16 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_NE(before, after) << name.toStdString();
+            // Changed and added lines are indented as the file indents its lines.
+            QSet<QByteArray> indents;
+            for (const QByteArray& line : before.split('\n')) indents.insert(Indent(line));
+            const QList<QByteArray> lines = after.split('\n');
+            const auto [afterFirst, afterLast] = ChangedLines(after, before);
+            for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
+                EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
+            // An edited line keeps the remark written beside it.
+            for (const QString& comment : Comments(before))
+                EXPECT_TRUE(after.contains(comment.toLatin1())) << name.toStdString() << " lost " << comment.toStdString();
         } else {
             EXPECT_EQ(before.toStdString(), after.toStdString()) << name.toStdString();
         }
