@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -39,6 +41,19 @@ const char* const SStretch = "Stretch";
 const char* const SImage = "Image";
 // Below this a dragged second pane closes.
 const int MinSecondarySize = 50;
+// PNGs from this many pixels on are read on a worker thread (inflating them takes a noticeable time).
+const int64_t BackgroundReadPixels = int64_t(1) << 20;
+
+bool ReadsInBackground(const QByteArray& Png)
+{
+    int64_t width = 0, height = 0;
+    return PngHeaderSides(Png, width, height) && PictureArea(width, height) >= BackgroundReadPixels;
+}
+
+struct TShownRead {
+    QImage Picture;
+    QString Error;
+};
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
 } // namespace
@@ -445,6 +460,10 @@ void TGraphicResourceItemView::ResourceItemNotification(TCustomResourceItem* Ite
 
 void TGraphicResourceItemView::ClearImage()
 {
+    // A reading under way is dropped: its watcher finds itself no longer the view's and goes.
+    if (FReadingCancel) *FReadingCancel = true;
+    FReadingCancel.reset();
+    FReading = nullptr;
     FImage.reset();
     FCharge.Release();
     FHeld.Release();
@@ -498,7 +517,15 @@ void TGraphicResourceItemView::LoadView()
         // the strip; its bytes are not decoded here instead.
         try {
             // A PNG image as read is decoded at no more than the view shows, its rows one at a time.
-            if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty()) {
+            if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty() && ReadsInBackground(png)) {
+                // Charged (or refused) here from its header; the worker holds only the rows shown.
+                CheckPngBudget(graphicItem, png);
+                int64_t width = 0, height = 0;
+                PngHeaderSides(png, width, height);
+                FFullSize = QSize(int(width), int(height));
+                const int side = MaxShownSide();
+                StartReading(png, QSize(side, side));
+            } else if (!png.isEmpty()) {
                 const int side = MaxShownSide();
                 QSize full;
                 const QImage shown = ShownPng(graphicItem, png, QSize(side, side), &full);
@@ -566,6 +593,52 @@ void TGraphicResourceItemView::LoadView()
     PaintBoxPrimary->update();
     PaintBoxSecondary->update();
     if (!FLoaded && FImage) {
+        ActionView1Transparent->setChecked(FImage->Transparent());
+        ActionView2Transparent->setChecked(FImage->Transparent());
+        FLoaded = true;
+    }
+    UpdateTestCursor();
+}
+
+void TGraphicResourceItemView::StartReading(const QByteArray& Png, QSize Bound)
+{
+    FReadingCancel = std::make_shared<std::atomic<bool>>(false);
+    auto* watcher = new QFutureWatcher<TShownRead>(this);
+    FReading = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher != FReading) return;
+        FReading = nullptr;
+        FReadingCancel.reset();
+        const TShownRead read = watcher->result();
+        GuardedCall([&] { ReadingDone(read.Picture, read.Error); });
+    });
+    watcher->setFuture(QtConcurrent::run([Png, Bound, cancel = FReadingCancel] {
+        TShownRead read;
+        try {
+            read.Picture = ReadPngScaled(Png, Bound, cancel.get());
+        } catch (const Exception& error) {
+            read.Error = error.Message();
+        } catch (const std::bad_alloc&) {
+            read.Error = QStringLiteral("Out of memory");
+        }
+        return read;
+    }));
+}
+
+void TGraphicResourceItemView::ReadingDone(const QImage& Picture, const QString& Error)
+{
+    if (!Error.isEmpty() || Picture.isNull()) {
+        ShowError(Error.isEmpty() ? QStringLiteral("Out of memory") : Error);
+        return;
+    }
+    FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(Picture));
+    if (Picture.size() == FFullSize) FFullSize = QSize();
+    ApplyTransparency();
+    ReduceImage();
+    PaintBoxPrimary->update();
+    PaintBoxSecondary->update();
+    if (!FLoaded) {
         ActionView1Transparent->setChecked(FImage->Transparent());
         ActionView2Transparent->setChecked(FImage->Transparent());
         FLoaded = true;
@@ -709,12 +782,31 @@ bool TGraphicResourceItemView::GetImageSize(QSize& Size)
         return !Size.isEmpty();
     }
     CheckLoaded();
+    if (!FImage && FReading && FFullSize.isValid()) {
+        Size = FFullSize;
+        return true;
+    }
     if (!FImage) {
         Size = QSize(0, 0);
         return false;
     }
     Size = FFullSize.isValid() ? FFullSize : QSize(FImage->Width(), FImage->Height());
     return true;
+}
+
+std::function<QImage(const std::atomic<bool>*)> TGraphicResourceItemView::DrawJob(QSize Size)
+{
+    const QByteArray png = UnloadedIconPng();
+    if (png.isEmpty() || !ReadsInBackground(png)) return {};
+    return [png, Size](const std::atomic<bool>* Cancel) {
+        try {
+            return ReadPngScaled(png, Size, Cancel);
+        } catch (const Exception&) {
+            return QImage();
+        } catch (const std::bad_alloc&) {
+            return QImage();
+        }
+    };
 }
 
 QString TGraphicResourceItemView::GetCaption() { return FImageType.isEmpty() ? Str(SImage) : FImageType; }
@@ -794,7 +886,15 @@ const QCursor* TGraphicResourceItemView::GetTestCursor()
             QPoint hotspot;
             if (const QByteArray png = IconImagePngAsRead(image, &hotspot); !png.isEmpty()) {
                 CheckIconPngBudget(image, png);
-                const QImage picture = ReadPngScaled(png, QSize(256, 256));
+                QImage picture;
+                if (ReadsInBackground(png)) {
+                    // Made from the picture the worker read, once it is there: no reading here.
+                    if (FReading || !FImage) return nullptr;
+                    picture = ShownImage(false).scaled(ShownWithin(ShownImage(false).size(), QSize(256, 256)),
+                                                       Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                } else {
+                    picture = ReadPngScaled(png, QSize(256, 256));
+                }
                 int64_t width = 0, height = 0;
                 PngHeaderSides(png, width, height);
                 const QPoint shown =
