@@ -9,6 +9,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
+#include "platform/BitmapReducedRead.h"
 #include "platform/Icon.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
@@ -257,6 +258,18 @@ QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
         if (Full) *Full = IconImageHeaderSize(Data);
         return image;
     }
+    // A bitmap file larger than Bound: only the rows and columns shown are read.
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+        const QSize claimed = ClaimedPictureSize(Data);
+        if (claimed.isEmpty() || (claimed.width() <= Bound.width() && claimed.height() <= Bound.height())) return {};
+        const QByteArray reduced = ReducedBitmapFile(Data, claimed.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        if (reduced.isEmpty()) return {};
+        TBitmap bitmap;
+        TBytesStream stream(reduced);
+        bitmap.LoadFromStream(stream);
+        if (Full) *Full = claimed;
+        return bitmap.ToQImage();
+    }
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
         QImage image = ReadJpegScaled(Data, Bound);
         if (Full) *Full = ClaimedPictureSize(Data);
@@ -275,6 +288,35 @@ QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
 }
 
 namespace {
+
+// A bitmap item not decoded yet whose picture is larger than Bound, read from its bytes at the size shown
+// (only the rows and columns shown); null where it is not (the item decodes it, and raises its refusal).
+std::unique_ptr<TBitmap> ReducedUndecodedBitmap(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+{
+    auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item);
+    if (!bitmapItem) return nullptr;
+    // A key colour taken from the picture's corner is the whole picture's: that one is decoded whole.
+    if (auto* keyed = dynamic_cast<IGraphicTransparentResourceItem*>(Item))
+        if (keyed->GetTransparencyMethod() == rtmChromaKey && keyed->GetTransparentColor() == clNone) return nullptr;
+    QSize sides;
+    const QByteArray file = bitmapItem->UndecodedFile(&sides);
+    if (file.isEmpty() || sides.isEmpty() || (sides.width() <= Bound.width() && sides.height() <= Bound.height()))
+        return nullptr;
+    const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
+    if (budget && PictureArea(sides.width(), sides.height()) > budget->Limit()) return nullptr;
+    const QByteArray reduced = ReducedBitmapFile(file, sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (reduced.isEmpty()) return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    try {
+        TBytesStream stream(reduced);
+        bitmap->LoadFromStream(stream);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (bitmap->Empty()) return nullptr;
+    Full = sides;
+    return bitmap;
+}
 
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
 // cursor images paint themselves, their screen-inverting pixels in a colour of their own (no picture
@@ -531,6 +573,9 @@ void TGraphicResourceItemView::LoadView()
                 const QImage shown = ShownPng(graphicItem, png, QSize(side, side), &full);
                 FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
                 if (shown.size() != full) FFullSize = full;
+            } else if (QSize full; auto reduced = ReducedUndecodedBitmap(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
+                FImage = std::move(reduced);
+                FFullSize = full;
             } else {
                 FImage = BitmapFromItem(graphicItem);
             }
