@@ -915,6 +915,47 @@ TEST_F(GraphicsView, BigPngThumbnailIsReadOnAWorker)
     EXPECT_EQ(item.DecodeCount(), 0);
 }
 
+// A bitmap item larger than the screen shows from its bytes read at the size shown, without the item
+// decoding its picture; a bitmap file in raw data likewise. Both hold the whole picture reduced.
+TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
+{
+    QImage picture(2100, 1300, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5 + x * 3) & 0xFF, (x ^ y) & 0xFF);
+    }
+    const TBitmap whole = TBitmap::FromQImage(picture);
+    ASSERT_EQ(whole.PixelFormat(), pf24bit);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    const int side = std::max({1024, screen.width(), screen.height()});
+    const QSize shown = picture.size().scaled(side, side, Qt::KeepAspectRatio);
+    QImage expected(shown, QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            expected.setPixel(x, y, picture.pixel(x * 2100 / shown.width(), y * 1300 / shown.height()));
+
+    TBitmapResourceItem item(TResourceIdent("B"));
+    TMemoryStream data;
+    data.WriteBytes(whole.SaveToDIB());
+    data.SetPosition(0);
+    item.LoadFromStream(data, data.Size());
+    auto view = Show(&item);
+    EXPECT_FALSE(view->PanelError->isVisible());
+    QSize size;
+    ASSERT_TRUE(view->GetImageSize(size));
+    EXPECT_EQ(size, QSize(2100, 1300));
+    ASSERT_NE(view->Image(), nullptr);
+    EXPECT_EQ(view->Image()->ToQImage().convertToFormat(QImage::Format_RGB32), expected);
+    EXPECT_FALSE(item.UndecodedFile().isEmpty()) << "the item decoded its picture";
+
+    TMemoryStream file;
+    whole.SaveToStream(file);
+    QSize full;
+    const QImage raw = ShownRawPicture(file.ToByteArray(), QSize(side, side), &full);
+    EXPECT_EQ(full, QSize(2100, 1300));
+    EXPECT_EQ(raw.convertToFormat(QImage::Format_RGB32), expected);
+}
+
 // Every bitmap, icon and cursor image of wine's modules shows, at the size its decoder gives.
 TEST_F(GraphicsView, WinePicturesShowInterop)
 {
