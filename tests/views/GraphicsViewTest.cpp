@@ -854,6 +854,14 @@ TEST_F(GraphicsView, BigPngImageIsReadOnAWorkerAtTheSizeShown)
         const QSize shown = ShownWithin(QSize(1280, 1024), QSize(side, side));
         ASSERT_EQ(held.size(), shown);
         EXPECT_EQ(held, ReducedFromWhole(whole, shown));
+        // Painted: the picture covers the part of the main pane it is fitted into.
+        const QImage painted = view->PaintBoxPrimary->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect at = GraphicTargetRect(view->PaintBoxPrimary->size(), shown, false, true);
+        int white = 0, samples = 0;
+        for (int y = at.top(); y <= at.bottom(); y += 5)
+            for (int x = at.left(); x <= at.right(); x += 5, ++samples) white += painted.pixel(x, y) == qRgb(0xFF, 0xFF, 0xFF);
+        EXPECT_GT(samples, 100);
+        EXPECT_LT(white, samples / 50);
 
 
         if (cursor) {
