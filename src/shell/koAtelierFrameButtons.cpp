@@ -136,7 +136,12 @@ void TResourceItemButton::StartThumbnail(const std::function<QImage(const std::a
         if (watcher != FThumbnailReading) return;
         FThumbnailReading = nullptr;
         FThumbnailCancel.reset();
-        FThumbnail = watcher->result();
+        try {
+            FThumbnail = watcher->result();
+        } catch (...) {
+            // A job that failed in a way of its own leaves the glyph empty.
+            FThumbnail = QImage();
+        }
         FThumbnailSize = Size;
         FThumbnailReady = true;
         ScheduleUpdate();

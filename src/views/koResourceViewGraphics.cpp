@@ -655,8 +655,10 @@ void TGraphicResourceItemView::StartReading(const QByteArray& Png, QSize Bound)
         if (watcher != FReading) return;
         FReading = nullptr;
         FReadingCancel.reset();
-        const TShownRead read = watcher->result();
-        GuardedCall([&] { ReadingDone(read.Picture, read.Error); });
+        GuardedCall([&] {
+            const TShownRead read = watcher->result();
+            ReadingDone(read.Picture, read.Error);
+        });
     });
     watcher->setFuture(QtConcurrent::run([Png, Bound, cancel = FReadingCancel] {
         TShownRead read;
