@@ -76,6 +76,18 @@ void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const Q
     Stream.WriteBuffer(content.constData(), content.size());
     Stream.WriteDWord(uint32_t(Selection.size()));
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
+    // The statement each control was read from: the template holds none of it, and a script written
+    // after an undo keeps the lines it was read with.
+    TResourceDialogItems* items = Dialog.Items();
+    Stream.WriteDWord(uint32_t(items->Count()));
+    for (int i = 0; i < items->Count(); ++i) {
+        const TDialogResourceItemControl::TReadStatement read = items->Items(i)->ReadStatement();
+        Stream.WriteDWord(read.Style);
+        Stream.WriteDWord(read.Bits);
+        WriteName(Stream, read.Keyword);
+        Stream.WriteDWord(uint32_t(read.Class));
+        WriteName(Stream, read.ClassName);
+    }
 }
 
 QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog,
@@ -92,6 +104,16 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
     for (int64_t n = Stream.ReadCount(1), i = 0; i < n; ++i) generated << (Stream.ReadByte() != 0);
     QList<int> indices;
     for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) indices << int32_t(Stream.ReadDWord());
+    QList<TDialogResourceItemControl::TReadStatement> statements;
+    for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) {
+        TDialogResourceItemControl::TReadStatement read;
+        read.Style = Stream.ReadDWord();
+        read.Bits = Stream.ReadDWord();
+        read.Keyword = ReadName(Stream);
+        read.Class = TResourceDialogControlClass(Stream.ReadDWord());
+        read.ClassName = ReadName(Stream);
+        statements << read;
+    }
 
     TUpdateGuard batch(&Dialog);
     Dialog.LoadFromStream(data, size);
@@ -118,6 +140,7 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
             // The help symbol cannot be made again (the module has no symbol file now): the number stays.
         }
     }
+    for (int i = 0; i < items->Count() && i < statements.size(); ++i) items->Items(i)->SetReadStatement(statements[i]);
     QList<int> selection;
     for (int index : indices)
         if (index >= 0 && index < items->Count()) selection << index;

@@ -303,6 +303,21 @@ public:
     // the class is another.
     QString StatementClassName() const { return FControlClass == FStatementClass.Class ? FStatementClass.Name : QString(); }
     void SetStatementClassName(const QString& Name) { FStatementClass = {FControlClass, Name}; }
+    // Both records whole, with the style and class they hold for: a reload of the template (an undo) makes
+    // new controls, which take them over so that a script is written as it was read.
+    struct TReadStatement {
+        uint32_t Style = 0;
+        uint32_t Bits = 0;
+        QString Keyword;
+        TResourceDialogControlClass Class = ccCustom;
+        QString ClassName;
+    };
+    TReadStatement ReadStatement() const { return {FStatement.Style, FStatement.Bits, FStatement.Keyword, FStatementClass.Class, FStatementClass.Name}; }
+    void SetReadStatement(const TReadStatement& Value)
+    {
+        FStatement = {Value.Style, Value.Bits, Value.Keyword};
+        FStatementClass = {Value.Class, Value.ClassName};
+    }
     uint32_t ExStyle() const { return FExStyle; }
     void SetExStyle(uint32_t Value);
     uint16_t Left() const { return FLeft; }

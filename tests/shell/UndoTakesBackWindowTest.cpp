@@ -366,6 +366,14 @@ TEST_F(UndoTakesBack, SymbolTypedForANewControlGoesWithItsUndo)
         EXPECT_EQ(header.contains(defined), c.Redone) << header.toStdString();
         const QRegularExpression counter(QStringLiteral("#define _APS_NEXT_CONTROL_VALUE\\s+%1\\b").arg(c.Redone ? 1016 : 1015));
         EXPECT_TRUE(header.contains(counter)) << header.toStdString();
+        // As after a plain move: OK's line and the statement's keyword (an edited dialog is written
+        // extended) change, every other line stays as read, the controls' shorthand statements included.
+        QString expected = QString::fromLatin1(Script);
+        expected.replace(QStringLiteral("IDOK, 150, 6,"), QStringLiteral("IDOK, 150, 14,"));
+        expected.replace(QStringLiteral("IDD_FIND DIALOG "), QStringLiteral("IDD_FIND DIALOGEX "));
+        QStringList saved = FileText(QStringLiteral("project.rc")).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        EXPECT_EQ(saved.removeIf([](const QString& Line) { return Line.contains(QStringLiteral("IDC_NEWCHK")); }), c.Redone ? 1 : 0);
+        EXPECT_EQ(saved.join(QLatin1Char('\n')), expected);
 
         // Read again: the next control drawn gets a value that no symbol and no control has.
         Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
