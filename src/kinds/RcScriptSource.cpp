@@ -381,6 +381,13 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
     for (const THunk& hunk : hunks) {
         QString text;
         const qsizetype count = hunk.ReadTo - hunk.ReadFrom;
+        // A line only added is indented as the kept line beside it where the writer indents the two alike
+        // (a new control among the controls, whatever the STYLE and CAPTION lines' indentation).
+        qsizetype beside = -1;
+        if (count == 0 && hunk.ReadFrom > 0 && place[size_t(hunk.ReadFrom - 1)] >= 0)
+            beside = hunk.ReadFrom - 1;
+        else if (count == 0 && hunk.ReadFrom < n && place[size_t(hunk.ReadFrom)] >= 0)
+            beside = hunk.ReadFrom;
         for (qsizetype k = hunk.NowFrom; k < hunk.NowTo; ++k) {
             QString line = Now[k];
             // A line changed in place keeps the indentation it had.
@@ -388,6 +395,8 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
                 const qsizetype at = place[size_t(hunk.ReadFrom + k - hunk.NowFrom)];
                 line = LeadingSpace(Kept[at]) + line.trimmed() + comments[at];
             }
+            else if (beside >= 0 && LeadingSpace(line) == LeadingSpace(Read[beside]))
+                line = LeadingSpace(Kept[place[size_t(beside)]]) + line.trimmed();
             else if (const auto it = indents.constFind(LeadingSpace(line)); it != indents.cend())
                 line = it.value() + line.trimmed();
             text += line + QStringLiteral("\r\n");

@@ -372,6 +372,9 @@ TEST_F(UndoTakesBack, SymbolTypedForANewControlGoesWithItsUndo)
         expected.replace(QStringLiteral("IDOK, 150, 6,"), QStringLiteral("IDOK, 150, 14,"));
         expected.replace(QStringLiteral("IDD_FIND DIALOG "), QStringLiteral("IDD_FIND DIALOGEX "));
         QStringList saved = FileText(QStringLiteral("project.rc")).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+        // The control made again stands among the controls, indented as they are.
+        for (const QString& line : saved)
+            if (line.contains(QStringLiteral("IDC_NEWCHK"))) EXPECT_TRUE(line.startsWith(QStringLiteral("    A"))) << line.toStdString();
         EXPECT_EQ(saved.removeIf([](const QString& Line) { return Line.contains(QStringLiteral("IDC_NEWCHK")); }), c.Redone ? 1 : 0);
         EXPECT_EQ(saved.join(QLatin1Char('\n')), expected);
 
