@@ -139,9 +139,26 @@ bool CalcJpegOutput(jpeg_decompress_struct* Info, TJpegErrorManager* Errors)
     return true;
 }
 
-struct TJpegGuard {
-    jpeg_decompress_struct* Info;
-    ~TJpegGuard() { jpeg_destroy_decompress(Info); }
+// One decompression: its error manager, progress monitor and state, made ready and destroyed together.
+struct TJpegSession {
+    TJpegErrorManager Errors;
+    jpeg_progress_mgr Progress;
+    jpeg_decompress_struct Info;
+    TJpegSession()
+    {
+        std::memset(&Errors, 0, sizeof Errors);
+        jpeg_std_error(&Errors.Manager);
+        Errors.Manager.error_exit = JpegErrorExit;
+        Errors.Manager.emit_message = JpegEmitMessage;
+        Errors.Manager.output_message = JpegOutputMessage;
+        std::memset(&Progress, 0, sizeof Progress);
+        Progress.progress_monitor = JpegProgress;
+        std::memset(&Info, 0, sizeof Info);
+        Info.err = &Errors.Manager;
+    }
+    TJpegSession(const TJpegSession&) = delete;
+    TJpegSession& operator=(const TJpegSession&) = delete;
+    ~TJpegSession() { jpeg_destroy_decompress(&Info); }
 };
 
 } // namespace
@@ -154,19 +171,10 @@ void TJPEGImage::LoadFromStream(TStream& Stream)
     const QByteArray data = Stream.ReadBytes(Stream.Size() - start);
     if (data.isEmpty()) throw EInvalidGraphic(QStringLiteral("There is no JPEG image at offset %1.").arg(start));
 
-    TJpegErrorManager errors;
-    std::memset(&errors, 0, sizeof errors);
-    jpeg_std_error(&errors.Manager);
-    errors.Manager.error_exit = JpegErrorExit;
-    errors.Manager.emit_message = JpegEmitMessage;
-    errors.Manager.output_message = JpegOutputMessage;
-    jpeg_progress_mgr progress;
-    std::memset(&progress, 0, sizeof progress);
-    progress.progress_monitor = JpegProgress;
-    jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
-    info.err = &errors.Manager;
-    TJpegGuard guard{&info};
+    TJpegSession session;
+    TJpegErrorManager& errors = session.Errors;
+    jpeg_progress_mgr& progress = session.Progress;
+    jpeg_decompress_struct& info = session.Info;
     const auto fail = [&]() {
         throw EInvalidGraphic(QStringLiteral("The JPEG image at offset %1 is not valid: %2.")
                                   .arg(start)
@@ -199,19 +207,10 @@ void TJPEGImage::SaveToStream(TStream& Stream) const
 
 QImage ReadJpegScaled(const QByteArray& Data, QSize Bound)
 {
-    TJpegErrorManager errors;
-    std::memset(&errors, 0, sizeof errors);
-    jpeg_std_error(&errors.Manager);
-    errors.Manager.error_exit = JpegErrorExit;
-    errors.Manager.emit_message = JpegEmitMessage;
-    errors.Manager.output_message = JpegOutputMessage;
-    jpeg_progress_mgr progress;
-    std::memset(&progress, 0, sizeof progress);
-    progress.progress_monitor = JpegProgress;
-    jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
-    info.err = &errors.Manager;
-    TJpegGuard guard{&info};
+    TJpegSession session;
+    TJpegErrorManager& errors = session.Errors;
+    jpeg_progress_mgr& progress = session.Progress;
+    jpeg_decompress_struct& info = session.Info;
     const auto fail = [&]() {
         throw EInvalidGraphic(QStringLiteral("The JPEG image is not valid: %1.").arg(QString::fromLatin1(errors.Message)));
     };
