@@ -3,6 +3,7 @@
 #include "FuzzCommon.h"
 
 #include "kinds/koResourceItemBitmap.h"
+#include "platform/BitmapReducedRead.h"
 #include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,6 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (isFile && untouched.ToByteArray() != bytes.left(untouched.Size()))
             FuzzFinding(QStringLiteral("an untouched bitmap wrote other bytes than it read"));
         if (bitmap.Empty()) return;
+        // Read reduced, a file gives the pixels of the whole one reduced.
+        if (isFile) {
+            const QSize shown(std::max(1, bitmap.Width() * 2 / 3), std::max(1, bitmap.Height() / 2));
+            if (const QByteArray reducedFile = ReducedBitmapFile(bytes, shown); !reducedFile.isEmpty()) {
+                TBitmap reduced;
+                TBytesStream reducedStream(reducedFile);
+                reduced.LoadFromStream(reducedStream);
+                const QImage whole = bitmap.ToQImage(), small = reduced.ToQImage();
+                if (small.size() != shown || reduced.PixelFormat() != bitmap.PixelFormat())
+                    FuzzFinding(QStringLiteral("a bitmap read reduced has another size or format"));
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        if (small.pixel(x, y) != whole.pixel(int(int64_t(x) * whole.width() / shown.width()),
+                                                             int(int64_t(y) * whole.height() / shown.height())))
+                            FuzzFinding(QStringLiteral("a bitmap read reduced shows other pixels than the whole one reduced"));
+            }
+        }
         TBitmap changed = bitmap;
         changed.SetPixel(0, 0, changed.Pixel(0, 0));
         TMemoryStream written;

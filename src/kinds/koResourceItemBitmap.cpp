@@ -201,6 +201,13 @@ QByteArray TCustomBitmapResourceItem::DataAsFile() const
     return BitmapResourceToFile(FData, false);
 }
 
+QByteArray TCustomBitmapResourceItem::UndecodedFile(QSize* Sides) const
+{
+    if (!FNeedDecode || FData.isEmpty()) return {};
+    if (Sides) *Sides = QSize(FHeaderWidth, FHeaderHeight);
+    return DataAsFile();
+}
+
 void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
 {
     TBytesStream file(DataAsFile());

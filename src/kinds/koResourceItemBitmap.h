@@ -2,6 +2,8 @@
 // whole bitmap file.
 #pragma once
 
+#include <QSize>
+
 #include "kinds/koResourceItemImage.h"
 #include "model/PictureBudget.h"
 
@@ -44,6 +46,9 @@ public:
     static void LoadBitmapResource(TBitmap& Bitmap, TStream& Stream, int64_t Size);
     // Any item's data decoded as RT_BITMAP data; null when it is no bitmap.
     static std::unique_ptr<TBitmap> ItemToBitmap(TCustomResourceItem* Item);
+    // While the picture is not decoded: the bytes as read as a bitmap file, and the sides its header
+    // gives; else empty. A view reads such a file at the size it shows.
+    QByteArray UndecodedFile(QSize* Sides = nullptr) const;
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;

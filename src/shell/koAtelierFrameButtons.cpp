@@ -1,5 +1,6 @@
 #include "koAtelierFrame.h"
 
+#include "koResourceViewDrawJob.h"
 #include "koScrollBox.h"
 #include "model/koResources.h"
 #include "platform/Format.h"
@@ -7,6 +8,8 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
@@ -39,6 +42,7 @@ TResourceItemButton::TResourceItemButton(QWidget* Owner) : TCustomFancyGlyphButt
 
 TResourceItemButton::~TResourceItemButton()
 {
+    DropThumbnail();
     SetResourceItem(nullptr);
     delete FDivider.data();
 }
@@ -46,6 +50,7 @@ TResourceItemButton::~TResourceItemButton()
 void TResourceItemButton::SetResourceItem(TCustomResourceItem* Value)
 {
     if (Value == FResourceItem) return;
+    DropThumbnail();
     if (FResourceItem) {
         TCustomResourceItem* old = FResourceItem;
         FResourceItem = nullptr;
@@ -64,6 +69,7 @@ void TResourceItemButton::ResourceItemNotification(TCustomResourceItem* Item, TR
         FResourceItem = nullptr;
         update();
     } else if (Notification == rnChanged) {
+        DropThumbnail();
         ScheduleUpdate();
     }
 }
@@ -89,7 +95,16 @@ void TResourceItemButton::UpdateGlyph(QImage& Glyph, QString& Title, QString& De
                 // Transparent underneath, so pictures with alpha keep it; views that paint the key
                 // colour for transparency still get it cut out below.
                 image.fill(Qt::transparent);
-                {
+                auto* drawJob = dynamic_cast<IResourceItemViewDrawJob*>(view.get());
+                if (const auto job = drawJob ? drawJob->DrawJob(thumb) : nullptr) {
+                    if (FThumbnailReady && FThumbnailSize == thumb) {
+                        QPainter canvas(&image);
+                        canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                        canvas.drawImage(image.rect(), FThumbnail);
+                    } else {
+                        StartThumbnail(job, thumb);
+                    }
+                } else {
                     QPainter canvas(&image);
                     view->Draw(canvas, image.rect());
                 }
@@ -106,6 +121,42 @@ void TResourceItemButton::UpdateGlyph(QImage& Glyph, QString& Title, QString& De
         }
     }
     if (Description.isEmpty()) Description = VariantLanguageName(FResourceItem->Language());
+}
+
+void TResourceItemButton::StartThumbnail(const std::function<QImage(const std::atomic<bool>*)>& Job, QSize Size)
+{
+    if (FThumbnailReading && FThumbnailReadingSize == Size) return;
+    DropThumbnail();
+    FThumbnailCancel = std::make_shared<std::atomic<bool>>(false);
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    FThumbnailReading = watcher;
+    FThumbnailReadingSize = Size;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, Size] {
+        watcher->deleteLater();
+        if (watcher != FThumbnailReading) return;
+        FThumbnailReading = nullptr;
+        FThumbnailCancel.reset();
+        try {
+            FThumbnail = watcher->result();
+        } catch (...) {
+            // A job that failed in a way of its own leaves the glyph empty.
+            FThumbnail = QImage();
+        }
+        FThumbnailSize = Size;
+        FThumbnailReady = true;
+        ScheduleUpdate();
+    });
+    watcher->setFuture(QtConcurrent::run([Job, cancel = FThumbnailCancel] { return Job(cancel.get()); }));
+}
+
+void TResourceItemButton::DropThumbnail()
+{
+    // A reading under way is stopped; its watcher finds itself no longer the button's and goes.
+    if (FThumbnailCancel) *FThumbnailCancel = true;
+    FThumbnailCancel.reset();
+    FThumbnailReading = nullptr;
+    FThumbnail = QImage();
+    FThumbnailReady = false;
 }
 
 bool TResourceItemButton::event(QEvent* Event)

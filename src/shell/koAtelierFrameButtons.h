@@ -6,6 +6,9 @@
 #include "model/koResourcesMessages.h"
 
 #include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TResourceItemButton : public TCustomFancyGlyphButton, public IResourceItemNotification {
@@ -29,8 +32,20 @@ protected:
     bool event(QEvent* Event) override;
 
 private:
+    // A thumbnail whose picture would take long to decode is read by a worker; the button shows an empty
+    // glyph of its size meanwhile and is rebuilt when it comes.
+    void StartThumbnail(const std::function<QImage(const std::atomic<bool>*)>& Job, QSize Size);
+    void DropThumbnail();
+
     TCustomResourceItem* FResourceItem = nullptr;
     QPointer<QWidget> FDivider;
+    QImage FThumbnail;
+    QSize FThumbnailSize;
+    bool FThumbnailReady = false;
+    // The worker's result watcher (a child of the button) and its stop flag; null when none is under way.
+    QObject* FThumbnailReading = nullptr;
+    QSize FThumbnailReadingSize;
+    std::shared_ptr<std::atomic<bool>> FThumbnailCancel;
 };
 
 // The name a variant button gives a language: its display name, or "Language 0x0C1A" for an

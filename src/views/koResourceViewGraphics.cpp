@@ -9,6 +9,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
+#include "platform/BitmapReducedRead.h"
 #include "platform/Icon.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -39,6 +42,19 @@ const char* const SStretch = "Stretch";
 const char* const SImage = "Image";
 // Below this a dragged second pane closes.
 const int MinSecondarySize = 50;
+// PNGs from this many pixels on are read on a worker thread (inflating them takes a noticeable time).
+const int64_t BackgroundReadPixels = int64_t(1) << 20;
+
+bool ReadsInBackground(const QByteArray& Png)
+{
+    int64_t width = 0, height = 0;
+    return PngHeaderSides(Png, width, height) && PictureArea(width, height) >= BackgroundReadPixels;
+}
+
+struct TShownRead {
+    QImage Picture;
+    QString Error;
+};
 
 QString Str(const char* Text) { return QString::fromUtf8(Text); }
 } // namespace
@@ -242,6 +258,18 @@ QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
         if (Full) *Full = IconImageHeaderSize(Data);
         return image;
     }
+    // A bitmap file larger than Bound: only the rows and columns shown are read.
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+        const QSize claimed = ClaimedPictureSize(Data);
+        if (claimed.isEmpty() || (claimed.width() <= Bound.width() && claimed.height() <= Bound.height())) return {};
+        const QByteArray reduced = ReducedBitmapFile(Data, claimed.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        if (reduced.isEmpty()) return {};
+        TBitmap bitmap;
+        TBytesStream stream(reduced);
+        bitmap.LoadFromStream(stream);
+        if (Full) *Full = claimed;
+        return bitmap.ToQImage();
+    }
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
         QImage image = ReadJpegScaled(Data, Bound);
         if (Full) *Full = ClaimedPictureSize(Data);
@@ -260,6 +288,35 @@ QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
 }
 
 namespace {
+
+// A bitmap item not decoded yet whose picture is larger than Bound, read from its bytes at the size shown
+// (only the rows and columns shown); null where it is not (the item decodes it, and raises its refusal).
+std::unique_ptr<TBitmap> ReducedUndecodedBitmap(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+{
+    auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item);
+    if (!bitmapItem) return nullptr;
+    // A key colour taken from the picture's corner is the whole picture's: that one is decoded whole.
+    if (auto* keyed = dynamic_cast<IGraphicTransparentResourceItem*>(Item))
+        if (keyed->GetTransparencyMethod() == rtmChromaKey && keyed->GetTransparentColor() == clNone) return nullptr;
+    QSize sides;
+    const QByteArray file = bitmapItem->UndecodedFile(&sides);
+    if (file.isEmpty() || sides.isEmpty() || (sides.width() <= Bound.width() && sides.height() <= Bound.height()))
+        return nullptr;
+    const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
+    if (budget && PictureArea(sides.width(), sides.height()) > budget->Limit()) return nullptr;
+    const QByteArray reduced = ReducedBitmapFile(file, sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (reduced.isEmpty()) return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    try {
+        TBytesStream stream(reduced);
+        bitmap->LoadFromStream(stream);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (bitmap->Empty()) return nullptr;
+    Full = sides;
+    return bitmap;
+}
 
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
 // cursor images paint themselves, their screen-inverting pixels in a colour of their own (no picture
@@ -445,6 +502,10 @@ void TGraphicResourceItemView::ResourceItemNotification(TCustomResourceItem* Ite
 
 void TGraphicResourceItemView::ClearImage()
 {
+    // A reading under way is dropped: its watcher finds itself no longer the view's and goes.
+    if (FReadingCancel) *FReadingCancel = true;
+    FReadingCancel.reset();
+    FReading = nullptr;
     FImage.reset();
     FCharge.Release();
     FHeld.Release();
@@ -498,12 +559,23 @@ void TGraphicResourceItemView::LoadView()
         // the strip; its bytes are not decoded here instead.
         try {
             // A PNG image as read is decoded at no more than the view shows, its rows one at a time.
-            if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty()) {
+            if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty() && ReadsInBackground(png)) {
+                // Charged (or refused) here from its header; the worker holds only the rows shown.
+                CheckPngBudget(graphicItem, png);
+                int64_t width = 0, height = 0;
+                PngHeaderSides(png, width, height);
+                FFullSize = QSize(int(width), int(height));
+                const int side = MaxShownSide();
+                StartReading(png, QSize(side, side));
+            } else if (!png.isEmpty()) {
                 const int side = MaxShownSide();
                 QSize full;
                 const QImage shown = ShownPng(graphicItem, png, QSize(side, side), &full);
                 FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
                 if (shown.size() != full) FFullSize = full;
+            } else if (QSize full; auto reduced = ReducedUndecodedBitmap(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
+                FImage = std::move(reduced);
+                FFullSize = full;
             } else {
                 FImage = BitmapFromItem(graphicItem);
             }
@@ -566,6 +638,54 @@ void TGraphicResourceItemView::LoadView()
     PaintBoxPrimary->update();
     PaintBoxSecondary->update();
     if (!FLoaded && FImage) {
+        ActionView1Transparent->setChecked(FImage->Transparent());
+        ActionView2Transparent->setChecked(FImage->Transparent());
+        FLoaded = true;
+    }
+    UpdateTestCursor();
+}
+
+void TGraphicResourceItemView::StartReading(const QByteArray& Png, QSize Bound)
+{
+    FReadingCancel = std::make_shared<std::atomic<bool>>(false);
+    auto* watcher = new QFutureWatcher<TShownRead>(this);
+    FReading = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher != FReading) return;
+        FReading = nullptr;
+        FReadingCancel.reset();
+        GuardedCall([&] {
+            const TShownRead read = watcher->result();
+            ReadingDone(read.Picture, read.Error);
+        });
+    });
+    watcher->setFuture(QtConcurrent::run([Png, Bound, cancel = FReadingCancel] {
+        TShownRead read;
+        try {
+            read.Picture = ReadPngScaled(Png, Bound, cancel.get());
+        } catch (const Exception& error) {
+            read.Error = error.Message();
+        } catch (const std::bad_alloc&) {
+            read.Error = QStringLiteral("Out of memory");
+        }
+        return read;
+    }));
+}
+
+void TGraphicResourceItemView::ReadingDone(const QImage& Picture, const QString& Error)
+{
+    if (!Error.isEmpty() || Picture.isNull()) {
+        ShowError(Error.isEmpty() ? QStringLiteral("Out of memory") : Error);
+        return;
+    }
+    FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(Picture));
+    if (Picture.size() == FFullSize) FFullSize = QSize();
+    ApplyTransparency();
+    ReduceImage();
+    PaintBoxPrimary->update();
+    PaintBoxSecondary->update();
+    if (!FLoaded) {
         ActionView1Transparent->setChecked(FImage->Transparent());
         ActionView2Transparent->setChecked(FImage->Transparent());
         FLoaded = true;
@@ -709,12 +829,31 @@ bool TGraphicResourceItemView::GetImageSize(QSize& Size)
         return !Size.isEmpty();
     }
     CheckLoaded();
+    if (!FImage && FReading && FFullSize.isValid()) {
+        Size = FFullSize;
+        return true;
+    }
     if (!FImage) {
         Size = QSize(0, 0);
         return false;
     }
     Size = FFullSize.isValid() ? FFullSize : QSize(FImage->Width(), FImage->Height());
     return true;
+}
+
+std::function<QImage(const std::atomic<bool>*)> TGraphicResourceItemView::DrawJob(QSize Size)
+{
+    const QByteArray png = UnloadedIconPng();
+    if (png.isEmpty() || !ReadsInBackground(png)) return {};
+    return [png, Size](const std::atomic<bool>* Cancel) {
+        try {
+            return ReadPngScaled(png, Size, Cancel);
+        } catch (const Exception&) {
+            return QImage();
+        } catch (const std::bad_alloc&) {
+            return QImage();
+        }
+    };
 }
 
 QString TGraphicResourceItemView::GetCaption() { return FImageType.isEmpty() ? Str(SImage) : FImageType; }
@@ -794,7 +933,15 @@ const QCursor* TGraphicResourceItemView::GetTestCursor()
             QPoint hotspot;
             if (const QByteArray png = IconImagePngAsRead(image, &hotspot); !png.isEmpty()) {
                 CheckIconPngBudget(image, png);
-                const QImage picture = ReadPngScaled(png, QSize(256, 256));
+                QImage picture;
+                if (ReadsInBackground(png)) {
+                    // Made from the picture the worker read, once it is there: no reading here.
+                    if (FReading || !FImage) return nullptr;
+                    picture = ShownImage(false).scaled(ShownWithin(ShownImage(false).size(), QSize(256, 256)),
+                                                       Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                } else {
+                    picture = ReadPngScaled(png, QSize(256, 256));
+                }
                 int64_t width = 0, height = 0;
                 PngHeaderSides(png, width, height);
                 const QPoint shown =

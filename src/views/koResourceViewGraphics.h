@@ -4,10 +4,13 @@
 
 #include "model/PictureBudget.h"
 #include "shell/koResourceView.h"
+#include "shell/koResourceViewDrawJob.h"
 
 #include <QCursor>
 #include <QImage>
 #include <QPoint>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,7 +73,7 @@ private:
     bool FPrimary;
 };
 
-class TGraphicResourceItemView : public TCustomResourceItemView {
+class TGraphicResourceItemView : public TCustomResourceItemView, public IResourceItemViewDrawJob {
     Q_OBJECT
 
 public:
@@ -82,6 +85,8 @@ public:
     // A PNG image as read that the view has not loaded is drawn and measured from its bytes and header.
     void Draw(QPainter& Canvas, const QRect& Rect) override;
     bool GetImageSize(QSize& Size) override;
+    // Such a PNG of 2^20 pixels or more, read at Size by the worker of a thumbnail.
+    std::function<QImage(const std::atomic<bool>* Cancel)> DrawJob(QSize Size) override;
     QString GetCaption() override;
     // A reload that fails on a change shows its message in the strip: the change itself went through.
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
@@ -93,6 +98,9 @@ public:
     void SetImage(const TGraphic* G);
 
     TSecondaryView SecondaryView() const { return FSecondaryView; }
+    // A PNG as read of 2^20 pixels or more is read at the size shown on a worker thread; meanwhile the
+    // panes stay white and this is true.
+    bool Reading() const { return FReading != nullptr; }
 
     QWidget* PanelError;
     QLabel* Image1;
@@ -126,6 +134,9 @@ private:
     // holds to the item's module.
     void ReduceImage();
     void ShowError(const QString& Message);
+    // Reads Png at no more than Bound on a worker; the picture is taken when it comes back.
+    void StartReading(const QByteArray& Png, QSize Bound);
+    void ReadingDone(const QImage& Picture, const QString& Error);
     // Lets the picture and its shown images go when the module's budget needs their room; they are made
     // again once the event that asked is over.
     void DropCopies();
@@ -163,6 +174,9 @@ private:
     bool FNeedRepaint = false;
     QString FImageType;
     bool FLoaded = false;
+    // The worker's result watcher (a child of the view) and its stop flag; null when none is under way.
+    QObject* FReading = nullptr;
+    std::shared_ptr<std::atomic<bool>> FReadingCancel;
 
     // The PNG bytes of an icon or cursor image as read while the view is not loaded, within the budget.
     QByteArray UnloadedIconPng();

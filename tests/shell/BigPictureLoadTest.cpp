@@ -13,6 +13,7 @@
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierBitmap.h"
 #include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemAnimatedIconCursor.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
@@ -474,4 +475,72 @@ TEST_F(BigPictureLoad, UndoneToThePictureReadInTheBackgroundLeavesNothingMarked)
         EXPECT_EQ(item->DataBytes(), read);
     }
     koBitmapEditorToolPen_Finalize();
+}
+
+// An animation of big PNG frames: choosing a frame in the tree shows that frame (read by a worker at the
+// size shown, the view reading meanwhile), choosing another shows the other, and the frame buttons'
+// thumbnails, read by workers too, come to show each its own frame.
+TEST_F(BigPictureLoad, FrameChoiceShowsThatFrameReadOnAWorker)
+{
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
+    // Each returns a QByteArray, not the builder of its sum, whose parts would be gone.
+    const auto le32 = [](uint32_t v) -> QByteArray { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto le16 = [](uint16_t v) -> QByteArray { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    const auto chunk = [&](const char* Id, const QByteArray& Body) -> QByteArray {
+        return QByteArray(Id, 4) + le32(uint32_t(Body.size())) + Body + QByteArray(Body.size() % 2, '\0');
+    };
+    QByteArray frames("fram");
+    for (const QRgb colour : colours) {
+        QByteArray row;
+        for (int x = 0; x < 1100; ++x) row.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+        const QByteArray png = Png(1100, 1000, 2, 8, [&](int) { return row; });
+        const QByteArray icon = le16(0) + le16(1) + le16(1) + QByteArray(4, '\0') + le16(1) + le16(32) +
+                                le32(uint32_t(png.size())) + le32(22) + png;
+        frames += chunk("icon", icon);
+    }
+    QByteArray anih;
+    for (const uint32_t v : {36u, 3u, 3u, 0u, 0u, 0u, 0u, 10u, 1u}) anih += le32(v);
+    const QByteArray ani = chunk("RIFF", QByteArray("ACON") + chunk("anih", anih) + chunk("LIST", frames));
+    const QString file = Dir.filePath(QStringLiteral("ani.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{22, 1, ani}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    TCustomAnimatedIconCursorResourceItem* animation = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* found = dynamic_cast<TCustomAnimatedIconCursorResourceItem*>(item)) animation = found;
+    ASSERT_NE(animation, nullptr);
+    ASSERT_EQ(animation->FrameCount(), 3);
+
+    Click(animation);
+    const TResourceButtonList& buttons = Form->FrameAtelier()->FrameButtons();
+    ASSERT_EQ(buttons.Count(), 3);
+    for (const int index : {2, 0, 1}) {
+        SCOPED_TRACE(index);
+        // A frame is chosen by its button in the Frames pane.
+        QTest::mouseClick(buttons[index], Qt::LeftButton);
+        Settle();
+        IResourceItemEditorPtr opened = Form->FrameAtelier()->GetResourceItemEditor();
+        auto* editor = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+        TGraphicResourceItemView* preview = nullptr;
+        for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
+            if (view->isVisible()) preview = view;
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([preview] { return !preview->Reading(); }, 60000));
+        QSize size;
+        ASSERT_TRUE(preview->GetImageSize(size));
+        EXPECT_EQ(size, QSize(1100, 1000));
+        ASSERT_NE(preview->Image(), nullptr);
+        const QImage held = preview->Image()->ToQImage();
+        EXPECT_EQ(held.pixel(held.width() / 2, held.height() / 2) | 0xFF000000u, colours[index]);
+        if (editor) AwaitPicture(editor);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TResourceItemButton* button = buttons[i];
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            button->UpdateButton();
+            const QImage& glyph = button->Glyph();
+            return !glyph.isNull() && glyph.pixel(glyph.width() / 2, glyph.height() / 2) == colours[i];
+        }, 60000));
+    }
 }

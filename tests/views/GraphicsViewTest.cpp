@@ -5,12 +5,16 @@
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
+#include "platform/PngImage.h"
 #include "platform/WineModules.h"
+#include "shell/koAtelierFrameButtons.h"
 #include "views/koResourceViewCompressedBitmap.h"
 #include "views/koResourceViewGraphics.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -775,6 +779,189 @@ TEST_F(GraphicsView, PngImageAsReadShowsWithoutDecodingTheItem)
         EXPECT_EQ(shown.pixel(at.bottomRight()), Sea);
         EXPECT_EQ(item->DecodeCount(), 0);
     }
+}
+
+// A picture of more than 2^20 pixels whose every pixel differs from its neighbours, so that a pixel
+// taken from the wrong row or column shows.
+QImage BigPatternPicture()
+{
+    QImage picture(1280, 1024, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5 + x * 3) & 0xFF, (x ^ y) & 0xFF);
+    }
+    return picture;
+}
+
+// The whole picture reduced to Shown by the pixel at the middle of each shown pixel.
+QImage ReducedFromWhole(const QImage& Whole, QSize Shown)
+{
+    QImage reduced(Shown, QImage::Format_ARGB32);
+    for (int y = 0; y < Shown.height(); ++y)
+        for (int x = 0; x < Shown.width(); ++x)
+            reduced.setPixel(x, y, Whole.pixel(int((int64_t(x) * 2 + 1) * Whole.width() / (int64_t(Shown.width()) * 2)),
+                                               int((int64_t(y) * 2 + 1) * Whole.height() / (int64_t(Shown.height()) * 2))));
+    return reduced;
+}
+
+// A big PNG icon or cursor image as read is read by a worker at the size shown: the view measures it from
+// its header meanwhile, then holds and paints the whole picture reduced, pixel for pixel; a cursor's live
+// cursor comes from that picture, its hot spot scaled. The item decodes nothing, and a view dropped
+// while its worker reads goes quietly.
+TEST_F(GraphicsView, BigPngImageIsReadOnAWorkerAtTheSizeShown)
+{
+    const QImage whole = BigPatternPicture();
+    const QByteArray png = PngOf(whole);
+    for (const bool cursor : {false, true}) {
+        SCOPED_TRACE(cursor ? "cursor" : "icon");
+        std::unique_ptr<TCustomIconCursorResourceItem> item;
+        if (cursor)
+            item = std::make_unique<TCursorResourceItem>();
+        else
+            item = std::make_unique<TIconResourceItem>();
+        TMemoryStream data;
+        // A cursor's hot spot: (640, 512), the middle.
+        data.WriteBytes(cursor ? QByteArray::fromHex("80020002") + png : png);
+        data.SetPosition(0);
+        item->LoadFromStream(data, data.Size());
+
+        // Until the window's thread takes the worker's result, the view is reading.
+        {
+            TGraphicResourceItemView dropped;
+            dropped.SetResourceItem(item.get());
+            dropped.GetControl();
+            EXPECT_TRUE(dropped.Reading());
+        }
+        auto view = std::make_unique<TGraphicResourceItemView>();
+        view->SetResourceItem(item.get());
+        view->resize(300, 200);
+        view->GetControl();
+        ASSERT_TRUE(view->Reading());
+        QSize size;
+        ASSERT_TRUE(view->GetImageSize(size));
+        EXPECT_EQ(size, QSize(1280, 1024));
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
+        EXPECT_FALSE(view->PanelError->isVisible());
+        ASSERT_TRUE(view->GetImageSize(size));
+        EXPECT_EQ(size, QSize(1280, 1024));
+        ASSERT_NE(view->Image(), nullptr);
+        const QImage held = view->Image()->ToQImage().convertToFormat(QImage::Format_ARGB32);
+        // Views hold at most the screen's sides, and at least 1024.
+        const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+        const int side = std::max({1024, screen.width(), screen.height()});
+        const QSize shown = ShownWithin(QSize(1280, 1024), QSize(side, side));
+        ASSERT_EQ(held.size(), shown);
+        EXPECT_EQ(held, ReducedFromWhole(whole, shown));
+        // Painted: the picture covers the part of the main pane it is fitted into.
+        const QImage painted = view->PaintBoxPrimary->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect at = GraphicTargetRect(view->PaintBoxPrimary->size(), shown, false, true);
+        int white = 0, samples = 0;
+        for (int y = at.top(); y <= at.bottom(); y += 5)
+            for (int x = at.left(); x <= at.right(); x += 5, ++samples) white += painted.pixel(x, y) == qRgb(0xFF, 0xFF, 0xFF);
+        EXPECT_GT(samples, 100);
+        EXPECT_LT(white, samples / 50);
+
+
+        if (cursor) {
+            const QCursor live = view->PanelPrimary->cursor();
+            ASSERT_EQ(live.shape(), Qt::BitmapCursor);
+            EXPECT_EQ(live.pixmap().size(), QSize(256, 204));
+            EXPECT_EQ(live.hotSpot(), QPoint(128, 102));
+        }
+        EXPECT_EQ(item->DecodeCount(), 0);
+    }
+}
+
+// The thumbnail of such a picture: the view hands a job that reads it at the thumbnail's size (the
+// whole picture reduced); the button shows an empty glyph of the thumbnail's size until the job is
+// done, then the picture; a change of the item reads it again.
+TEST_F(GraphicsView, BigPngThumbnailIsReadOnAWorker)
+{
+    const QImage whole = BigPatternPicture();
+    const QByteArray png = PngOf(whole);
+    TIconResourceItem item;
+    TMemoryStream data;
+    data.WriteBytes(png);
+    data.SetPosition(0);
+    item.LoadFromStream(data, data.Size());
+
+    TGraphicResourceItemView thumbnail;
+    thumbnail.SetResourceItem(&item);
+    const auto job = thumbnail.DrawJob(QSize(80, 64));
+    ASSERT_TRUE(job);
+    const QImage read = job(nullptr);
+    EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), ReducedFromWhole(whole, QSize(80, 64)));
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(job(&stop).isNull()) << "stopped";
+
+    // A small PNG is drawn at once, with no job.
+    QImage small(40, 20, QImage::Format_ARGB32);
+    small.fill(Rust);
+    TIconResourceItem smallItem;
+    TMemoryStream smallData;
+    smallData.WriteBytes(PngOf(small));
+    smallData.SetPosition(0);
+    smallItem.LoadFromStream(smallData, smallData.Size());
+    TGraphicResourceItemView smallThumbnail;
+    smallThumbnail.SetResourceItem(&smallItem);
+    EXPECT_FALSE(smallThumbnail.DrawJob(QSize(80, 40)));
+
+    TResourceItemButton button;
+    button.SetResourceItem(&item);
+    button.UpdateButton();
+    ASSERT_EQ(button.Glyph().size(), QSize(80, 64));
+    EXPECT_EQ(qAlpha(button.Glyph().pixel(0, 0)), 0) << "empty while the worker reads";
+    EXPECT_TRUE(button.CurrentTitle().contains(QStringLiteral("1280x1024"))) << button.CurrentTitle().toStdString();
+    const QImage expected = ReducedFromWhole(whole, QSize(80, 64));
+    const auto glyphShown = [&] {
+        button.UpdateButton();
+        return button.Glyph().convertToFormat(QImage::Format_ARGB32) == expected;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(glyphShown(), 30000);
+    EXPECT_EQ(item.DecodeCount(), 0);
+}
+
+// A bitmap item larger than the screen shows from its bytes read at the size shown, without the item
+// decoding its picture; a bitmap file in raw data likewise. Both hold the whole picture reduced.
+TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
+{
+    QImage picture(2100, 1300, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5 + x * 3) & 0xFF, (x ^ y) & 0xFF);
+    }
+    const TBitmap whole = TBitmap::FromQImage(picture);
+    ASSERT_EQ(whole.PixelFormat(), pf24bit);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    const int side = std::max({1024, screen.width(), screen.height()});
+    const QSize shown = picture.size().scaled(side, side, Qt::KeepAspectRatio);
+    QImage expected(shown, QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            expected.setPixel(x, y, picture.pixel(x * 2100 / shown.width(), y * 1300 / shown.height()));
+
+    TBitmapResourceItem item(TResourceIdent("B"));
+    TMemoryStream data;
+    data.WriteBytes(whole.SaveToDIB());
+    data.SetPosition(0);
+    item.LoadFromStream(data, data.Size());
+    auto view = Show(&item);
+    EXPECT_FALSE(view->PanelError->isVisible());
+    QSize size;
+    ASSERT_TRUE(view->GetImageSize(size));
+    EXPECT_EQ(size, QSize(2100, 1300));
+    ASSERT_NE(view->Image(), nullptr);
+    EXPECT_EQ(view->Image()->ToQImage().convertToFormat(QImage::Format_RGB32), expected);
+    EXPECT_FALSE(item.UndecodedFile().isEmpty()) << "the item decoded its picture";
+
+    TMemoryStream file;
+    whole.SaveToStream(file);
+    QSize full;
+    const QImage raw = ShownRawPicture(file.ToByteArray(), QSize(side, side), &full);
+    EXPECT_EQ(full, QSize(2100, 1300));
+    EXPECT_EQ(raw.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 // Every bitmap, icon and cursor image of wine's modules shows, at the size its decoder gives.

@@ -1,0 +1,156 @@
+#include "ByteBuilder.h"
+#include "platform/Bitmap.h"
+#include "platform/BitmapReducedRead.h"
+#include "platform/Streams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct TBmpForm {
+    const char* Name;
+    int Bits;
+    uint32_t Compression; // 0 BI_RGB, 3 BI_BITFIELDS
+    int HeaderSize;
+    bool TopDown;
+    // 32 bits: the fourth byte of every pixel (0: none set).
+    uint8_t Alpha;
+};
+
+// A bitmap file of Width x Height whose every pixel differs from its neighbours (palette indices and
+// colour bytes from the position), with a palette up to 8 bits and 5-6-5 masks for 16-bit bit fields.
+QByteArray BmpFile(const TBmpForm& Form, int Width, int Height)
+{
+    const int stride = (Width * Form.Bits + 31) / 32 * 4;
+    const bool masks = Form.Compression == 3;
+    const int colours = Form.Bits <= 8 ? 1 << Form.Bits : 0;
+    const int offBits = 14 + Form.HeaderSize + (masks && Form.HeaderSize == 40 ? 12 : 0) + colours * 4;
+    QByteArray d("BM");
+    Add32(d, uint32_t(offBits + stride * Height));
+    Add32(d, 0);
+    Add32(d, uint32_t(offBits));
+    QByteArray header;
+    Add32(header, uint32_t(Form.HeaderSize));
+    Add32(header, uint32_t(Width));
+    Add32(header, uint32_t(Form.TopDown ? -Height : Height));
+    Add16(header, 1);
+    Add16(header, uint32_t(Form.Bits));
+    Add32(header, Form.Compression);
+    Add32(header, uint32_t(stride * Height));
+    Add32(header, 2835), Add32(header, 2835), Add32(header, 0), Add32(header, 0);
+    const bool fiveSixFive = Form.Bits == 16;
+    const uint32_t fieldMasks[4] = {fiveSixFive ? 0xF800u : 0x00FF0000u, fiveSixFive ? 0x07E0u : 0x0000FF00u,
+                                    fiveSixFive ? 0x001Fu : 0x000000FFu, fiveSixFive ? 0u : 0xFF000000u};
+    if (masks)
+        for (int i = 0; i < (Form.HeaderSize == 40 ? 3 : 4) && header.size() < Form.HeaderSize; ++i) Add32(header, fieldMasks[i]);
+    header.append(QByteArray(Form.HeaderSize - header.size(), '\0'));
+    d.append(header);
+    if (masks && Form.HeaderSize == 40)
+        for (int i = 0; i < 3; ++i) Add32(d, fieldMasks[i]);
+    for (int i = 0; i < colours; ++i) Add32(d, uint32_t((i * 37) & 0xFF) | uint32_t((i * 91) & 0xFF) << 8 | uint32_t((255 - i) & 0xFF) << 16);
+    for (int y = 0; y < Height; ++y) {
+        QByteArray row(stride, '\0');
+        auto* r = reinterpret_cast<uint8_t*>(row.data());
+        for (int x = 0; x < Width; ++x) {
+            const uint32_t v = uint32_t(x * 7 + y * 13 + (x ^ y));
+            switch (Form.Bits) {
+            case 1: r[x / 8] |= uint8_t((v & 1) << (7 - x % 8)); break;
+            case 4: r[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
+            case 8: r[x] = uint8_t(v); break;
+            case 16: r[x * 2] = uint8_t(v), r[x * 2 + 1] = uint8_t(v >> 3); break;
+            default:
+                for (int b = 0; b < Form.Bits / 8; ++b) r[x * Form.Bits / 8 + b] = uint8_t(v * (b + 3));
+                if (Form.Bits == 32) r[x * 4 + 3] = Form.Alpha;
+            }
+        }
+        d.append(row);
+    }
+    return d;
+}
+
+TBitmap Decoded(const QByteArray& File)
+{
+    TBitmap bitmap;
+    TBytesStream stream(File);
+    bitmap.LoadFromStream(stream);
+    return bitmap;
+}
+} // namespace
+
+// A file read reduced decodes to the whole file decoded and then reduced by the nearest pixel: every
+// depth and layout the reader takes, bottom-up and top-down, sides that do not divide evenly.
+TEST(BitmapReducedRead, GivesTheWholePictureReducedPixelForPixel)
+{
+    const TBmpForm forms[] = {
+        {"1 bit", 1, 0, 40, false, 0},         {"4 bits", 4, 0, 40, false, 0},
+        {"8 bits", 8, 0, 40, false, 0},        {"8 bits, top-down", 8, 0, 40, true, 0},
+        {"16 bits 5-5-5", 16, 0, 40, false, 0}, {"16 bits 5-6-5 masks", 16, 3, 40, false, 0},
+        {"24 bits", 24, 0, 40, false, 0},      {"24 bits, top-down", 24, 0, 40, true, 0},
+        {"32 bits, no alpha", 32, 0, 40, false, 0}, {"32 bits, alpha", 32, 0, 40, false, 0x80},
+        {"32 bits, V5 masks with alpha", 32, 3, 124, false, 0x40}, {"24 bits, V4 header", 24, 0, 108, false, 0},
+    };
+    const QSize shownSizes[] = {QSize(40, 30), QSize(97, 13), QSize(1, 1)};
+    for (const TBmpForm& form : forms) {
+        SCOPED_TRACE(form.Name);
+        const QByteArray file = BmpFile(form, 301, 203);
+        const TBitmap whole = Decoded(file);
+        ASSERT_EQ(whole.Width(), 301);
+        const QImage wholeImage = whole.ToQImage();
+        for (const QSize shown : shownSizes) {
+            SCOPED_TRACE(shown.width());
+            const QByteArray reducedFile = ReducedBitmapFile(file, shown);
+            ASSERT_FALSE(reducedFile.isEmpty());
+            EXPECT_LT(reducedFile.size(), file.size());
+            const TBitmap reduced = Decoded(reducedFile);
+            EXPECT_EQ(reduced.PixelFormat(), whole.PixelFormat());
+            EXPECT_EQ(reduced.AlphaFormat(), whole.AlphaFormat());
+            const QImage image = reduced.ToQImage();
+            ASSERT_EQ(image.size(), shown);
+            int wrong = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    wrong += image.pixel(x, y) != wholeImage.pixel(x * 301 / shown.width(), y * 203 / shown.height());
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Files it cannot read so cheaply, or that need no reduction, come back empty (decoded whole instead).
+TEST(BitmapReducedRead, LeavesWhatItCannotReadCheaplyToTheWholeDecoding)
+{
+    const QByteArray plain = BmpFile({"24 bits", 24, 0, 40, false, 0}, 64, 48);
+    QByteArray alphaUnshown = BmpFile({"32 bits", 32, 0, 40, false, 0}, 64, 48);
+    // One fourth byte set, in a pixel the reduction skips: the whole picture has alpha, the sample none.
+    alphaUnshown[54 + 1 * 4 + 3] = char(0x7F);
+    QByteArray rle = plain;
+    rle[30] = 1;
+    QByteArray core = plain;
+    core[14] = 12;
+    QByteArray shortOffset = BmpFile({"8 bits", 8, 0, 40, false, 0}, 64, 48);
+    shortOffset[10] = 54; // inside the palette
+    shortOffset[11] = 0;
+    const struct {
+        const char* Name;
+        QByteArray File;
+        QSize Shown;
+    } cases[] = {
+        {"not smaller", plain, QSize(64, 48)},
+        {"larger on one side", plain, QSize(80, 20)},
+        {"truncated pixels", plain.left(plain.size() - 10), QSize(16, 12)},
+        {"alpha only in pixels not shown", alphaUnshown, QSize(16, 12)},
+        {"RLE", rle, QSize(16, 12)},
+        {"core header", core, QSize(16, 12)},
+        {"offset inside the palette", shortOffset, QSize(16, 12)},
+        {"not a bitmap file", QByteArray("GIF89a") + QByteArray(80, '\0'), QSize(16, 12)},
+        {"empty size", plain, QSize(0, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ReducedBitmapFile(c.File, c.Shown).isEmpty());
+    }
+    // The same 32-bit picture with its fourth byte in a pixel shown is read reduced, with alpha.
+    QByteArray alphaShown = BmpFile({"32 bits", 32, 0, 40, false, 0}, 64, 48);
+    alphaShown[54 + 47 * 64 * 4 + 3] = char(0x7F); // the top row's first pixel (rows bottom-up)
+    const QByteArray reduced = ReducedBitmapFile(alphaShown, QSize(16, 12));
+    ASSERT_FALSE(reduced.isEmpty());
+    EXPECT_EQ(Decoded(reduced).AlphaFormat(), Decoded(alphaShown).AlphaFormat());
+}
