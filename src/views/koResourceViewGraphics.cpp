@@ -600,7 +600,8 @@ void TGraphicResourceItemView::LoadView()
         if (FImage) FImageType = ResourceTypeToFriendlyName(type);
     }
 
-    if (!FImage && !refused) {
+    // A picture read on a worker comes later: its bytes are not decoded here meanwhile.
+    if (!FImage && !refused && !FReading) {
         TMemoryStream data;
         GetImageData(item, data);
         data.SetPosition(0);

@@ -837,6 +837,9 @@ TEST_F(GraphicsView, BigPngImageIsReadOnAWorkerAtTheSizeShown)
         view->resize(300, 200);
         view->GetControl();
         ASSERT_TRUE(view->Reading());
+        // Nothing is decoded on the window's thread meanwhile (not even reduced from the raw bytes, which
+        // would also take the whole picture's room from the module's budget).
+        EXPECT_EQ(view->Image(), nullptr);
         QSize size;
         ASSERT_TRUE(view->GetImageSize(size));
         EXPECT_EQ(size, QSize(1280, 1024));
