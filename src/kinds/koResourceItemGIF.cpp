@@ -313,6 +313,8 @@ void TGIFResourceItem::SaveToStream(TStream& Stream)
 
 int TGIFResourceItem::GetSize() const
 {
+    // Bytes kept as read are what a save writes: measured without encoding the frames again.
+    if (HasLoadedData()) return int(LoadedData().size());
     if (FSize < 0) {
         TMemoryStream data;
         const_cast<TGIFResourceItem*>(this)->SaveToStream(data);

@@ -426,10 +426,8 @@ TBitmap TGIFFrame::ToBitmap() const
 {
     TBitmap bitmap(FWidth, FHeight, pf8bit);
     bitmap.SetPalette(ActiveColorMap().ExportPalette());
-    for (int y = 0; y < FHeight; ++y) {
-        const uint8_t* row = ScanLine(y);
-        for (int x = 0; x < FWidth; ++x) bitmap.SetPixelIndex(x, y, row[x]);
-    }
+    // One index a byte on both sides: whole rows are copied.
+    for (int y = 0; y < FHeight; ++y) std::memcpy(bitmap.ScanLine(y), ScanLine(y), size_t(FWidth));
     return bitmap;
 }
 

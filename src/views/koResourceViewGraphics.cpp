@@ -1,6 +1,7 @@
 #include "koResourceViewGraphics.h"
 
 #include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemPNG.h"
@@ -318,6 +319,42 @@ std::unique_ptr<TBitmap> ReducedUndecodedBitmap(TBasicGraphicResourceItem* Item,
     return bitmap;
 }
 
+// A GIF frame (a GIF item shows its first) larger than Bound, sampled from the colour indices its item
+// keeps at the size shown, as the whole frame reduced would show; null where it fits or is not decoded.
+std::unique_ptr<TBitmap> ReducedGifFrame(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+{
+    const TGIFFrame* frame = nullptr;
+    if (auto* gif = dynamic_cast<TGIFResourceItem*>(Item); gif && gif->FrameCount() > 0)
+        frame = gif->Frame(0)->Frame();
+    else if (auto* one = dynamic_cast<TGIFResourceItemFrame*>(Item))
+        frame = one->Frame();
+    if (!frame || frame->Empty()) return nullptr;
+    const QSize sides(frame->Width(), frame->Height());
+    if (sides.width() <= Bound.width() && sides.height() <= Bound.height()) return nullptr;
+    const QSize size = sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    TBitmap reduced(size.width(), size.height(), pf8bit);
+    reduced.SetPalette(frame->ActiveColorMap().ExportPalette());
+    std::vector<int> columns(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x) columns[size_t(x)] = int(int64_t(x) * sides.width() / size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        const uint8_t* in = frame->ScanLine(int(int64_t(y) * sides.height() / size.height()));
+        uint8_t* out = reduced.ScanLine(y);
+        for (int x = 0; x < size.width(); ++x) out[x] = in[columns[size_t(x)]];
+    }
+    Full = sides;
+    if (!frame->Transparent()) return std::make_unique<TBitmap>(std::move(reduced));
+    // The frame's key index is see-through, as its mask makes it.
+    QImage image = reduced.ToQImage().convertToFormat(QImage::Format_ARGB32);
+    const int key = frame->TransparentColorIndex();
+    for (int y = 0; y < size.height(); ++y) {
+        const uint8_t* indices = reduced.ScanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            if (indices[x] == key) line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 0);
+    }
+    return std::make_unique<TBitmap>(TBitmap::FromQImage(image));
+}
+
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
 // cursor images paint themselves, their screen-inverting pixels in a colour of their own (no picture
 // can invert the screen); other items give their bitmap with its masks folded into alpha
@@ -575,6 +612,9 @@ void TGraphicResourceItemView::LoadView()
                 if (shown.size() != full) FFullSize = full;
             } else if (QSize full; auto reduced = ReducedUndecodedBitmap(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
                 FImage = std::move(reduced);
+                FFullSize = full;
+            } else if (auto frame = ReducedGifFrame(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
+                FImage = std::move(frame);
                 FFullSize = full;
             } else {
                 FImage = BitmapFromItem(graphicItem);

@@ -1,4 +1,6 @@
 #include "../model/TestKinds.h"
+#include "../platform/GifTestSupport.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
@@ -965,6 +967,56 @@ TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
     const QImage raw = ShownRawPicture(file.ToByteArray(), QSize(side, side), &full);
     EXPECT_EQ(full, QSize(2100, 1300));
     EXPECT_EQ(raw.convertToFormat(QImage::Format_RGB32), expected);
+}
+
+// A GIF larger than the screen shows its first frame sampled from the colour indices at the size shown: the
+// GIF item and the frame's own item alike, the frame's key index see-through, pixel for pixel what the whole
+// frame reduced shows.
+TEST_F(GraphicsView, BigGifFrameShowsAtTheSizeShown)
+{
+    const int width = 2100, height = 1300;
+    const std::vector<TColor> colours{RGBColor(0xFF, 0, 0), RGBColor(0, 0x80, 0), RGBColor(0, 0, 0xFF), RGBColor(0xFF, 0xFF, 0)};
+    QByteArray indices(width * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) indices[y * width + x] = char(((x / 3) ^ (y / 5)) & 3);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    const int side = std::max({1024, screen.width(), screen.height()});
+    const QSize shown = QSize(width, height).scaled(side, side, Qt::KeepAspectRatio);
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "index 2 transparent" : "opaque");
+        giftest::TGifRecipe recipe;
+        recipe.Width = width;
+        recipe.Height = height;
+        recipe.GlobalMap = colours;
+        giftest::TFrameRecipe frame = giftest::Frame(0, 0, width, height, indices);
+        frame.Control = keyed;
+        frame.Transparent = keyed ? 2 : -1;
+        recipe.Frames.push_back(frame);
+        TGIFResourceItem item;
+        TMemoryStream data;
+        data.WriteBytes(giftest::MakeGif(recipe));
+        data.SetPosition(0);
+        item.LoadFromStream(data, data.Size());
+        ASSERT_EQ(item.FrameCount(), 1);
+        QImage expected(shown, QImage::Format_ARGB32);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int index = uint8_t(indices[(y * height / shown.height()) * width + x * width / shown.width()]);
+                const TColor c = colours[size_t(index)];
+                expected.setPixel(x, y, qRgba(GetRValue(c), GetGValue(c), GetBValue(c), keyed && index == 2 ? 0 : 255));
+            }
+        for (TCustomResourceItem* shownItem : {static_cast<TCustomResourceItem*>(&item), static_cast<TCustomResourceItem*>(item.Frame(0))}) {
+            auto view = Show(shownItem);
+            EXPECT_FALSE(view->PanelError->isVisible());
+            QSize size;
+            ASSERT_TRUE(view->GetImageSize(size));
+            EXPECT_EQ(size, QSize(width, height));
+            ASSERT_NE(view->Image(), nullptr);
+            QImage held = view->Image()->ToQImage().convertToFormat(QImage::Format_ARGB32);
+            if (!keyed) held = held.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(held, expected);
+        }
+    }
 }
 
 // Every bitmap, icon and cursor image of wine's modules shows, at the size its decoder gives.
