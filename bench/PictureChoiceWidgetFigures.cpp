@@ -375,13 +375,14 @@ int main(int argc, char* argv[])
             gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), file});
             if (gzip.waitForFinished(60000) && gzip.exitCode() == 0) files.append(unpacked);
         } else if (file.endsWith(QLatin1String(".sh"))) {
-            const QString folder = dir.filePath(QStringLiteral("scripts"));
+            // A folder a script, so that each script's files are listed once.
+            const QString folder = dir.filePath(QStringLiteral("scripts-") + QFileInfo(file).completeBaseName());
             QDir().mkpath(folder);
             QProcess sh;
             sh.setWorkingDirectory(folder);
             sh.start(QStringLiteral("sh"), {file});
             sh.waitForFinished(600000);
-            for (const QString& rc : QDir(folder).entryList({QStringLiteral("*.rc")}, QDir::Files, QDir::Name))
+            for (const QString& rc : QDir(folder).entryList({QStringLiteral("*.rc"), QStringLiteral("*.res")}, QDir::Files, QDir::Name))
                 files.append(folder + QLatin1Char('/') + rc);
         } else {
             files.append(file);
