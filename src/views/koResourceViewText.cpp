@@ -297,6 +297,8 @@ void TRichTextResourceItemView::ShowText(const QString& Text)
 {
     EditText->setLineWrapMode(QTextEdit::WidgetWidth);
     ReadRtf(Text.toLatin1(), *EditText->document());
+    // The page opens at its start: a cursor left at the end would have the whole text laid out at once.
+    EditText->moveCursor(QTextCursor::Start);
 }
 
 // Factories

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QScrollBar>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,22 @@ TEST_F(TextViews, RichTextPastTheProbeKeepsToSevenBits)
     EXPECT_EQ(ResourceItemViewDatabase()->Find(&item), TRichTextResourceItemViewFactory::ClassInfo());
     auto view = Show<TRichTextResourceItemView>(&item);
     EXPECT_TRUE(view->EditText->toPlainText().endsWith("a?z"));
+}
+
+// A long rich text opens at its start: the first paragraph on show, the view not scrolled.
+TEST_F(TextViews, LongRichTextOpensAtItsStart)
+{
+    TTestItem item(TResourceIdent("TEXT"), TResourceIdent("R"));
+    QByteArray rtf = "{\\rtf1\\ansi First paragraph";
+    for (int i = 0; i < 3000; ++i) rtf += "\\par Paragraph " + QByteArray::number(i) + "\n";
+    item.Data = rtf + "}";
+    auto view = Show<TRichTextResourceItemView>(&item);
+    view->resize(400, 300);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->EditText->textCursor().position(), 0);
+    EXPECT_EQ(view->EditText->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(view->EditText->cursorForPosition(QPoint(5, 5)).block().text().startsWith("First paragraph"));
 }
 
 // Writes a caption with a raw control character, as a dialog's caption may hold one; counts its calls
