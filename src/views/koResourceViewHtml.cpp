@@ -2,35 +2,64 @@
 
 #include "ReportListView.h"
 #include "kinds/koResourceItemHTML.h"
+#include "platform/CodePages.h"
 #include "platform/GraphUtil.h"
 #include "platform/Streams.h"
 
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QThread>
+#include <QStringDecoder>
+#include <QTextDocument>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <cctype>
+#include <optional>
 
 namespace {
-// Pages from this many bytes on are read on a worker: reading a page of about a megabyte of markup into
-// its document takes over a second.
-const qsizetype BackgroundPageBytes = 128 * 1024;
-
-// A page no browser took (its view went, or showed another item): deleted later on the window's thread,
-// where it lives, whichever thread lets it go.
-struct TPageRelease {
-    bool Taken = false;
-    void operator()(THtmlPage* Page) const
-    {
-        if (!Taken && Page) Page->deleteLater();
+// The charset a <meta> element of the first 1024 bytes names: "charset=" and its token.
+QByteArray MetaCharset(const QByteArray& Bytes)
+{
+    const QByteArray head = Bytes.left(1024).toLower();
+    for (qsizetype at = head.indexOf("<meta"); at >= 0; at = head.indexOf("<meta", at + 5)) {
+        const qsizetype close = head.indexOf('>', at);
+        const QByteArray element = head.mid(at, close < 0 ? -1 : close - at);
+        const qsizetype charset = element.indexOf("charset=");
+        if (charset < 0) continue;
+        qsizetype position = charset + 8;
+        while (position < element.size() && (element.at(position) == '"' || element.at(position) == '\'')) ++position;
+        qsizetype end = position;
+        while (end < element.size() && (std::isalnum(static_cast<uint8_t>(element.at(end))) ||
+                                        element.at(end) == '-' || element.at(end) == '_'))
+            ++end;
+        if (end > position) return element.mid(position, end - position);
     }
-};
+    return {};
+}
 
-struct TPageRead {
-    std::shared_ptr<THtmlPage> Page;
-    QString Error;
-};
+// Text in a charset by name; nullopt when the name is not known.
+std::optional<QString> DecodeCharset(const QByteArray& Bytes, const QByteArray& Charset)
+{
+    const QByteArray name = Charset.trimmed().toLower();
+    if (name.isEmpty()) return std::nullopt;
+    // The Windows code pages by number, which the converters of Qt do not all know.
+    for (const char* prefix : {"windows-", "cp"}) {
+        if (!name.startsWith(prefix)) continue;
+        bool ok = false;
+        const uint32_t codePage = name.mid(qstrlen(prefix)).toUInt(&ok);
+        if (ok && IsValidCodePage(codePage)) return CodePageToUnicode(Bytes, codePage);
+    }
+    QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+    if (decoder.isValid()) return decoder.decode(Bytes);
+    return std::nullopt;
+}
 } // namespace
+
+QString DecodeHtmlBytes(const QByteArray& Bytes, const QByteArray& Charset)
+{
+    if (const std::optional<QString> text = DecodeCharset(Bytes, Charset)) return *text;
+    // A byte-order mark decides before any <meta>; the decoder drops the mark.
+    if (const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(Bytes))
+        return QStringDecoder(*encoding).decode(Bytes);
+    if (const std::optional<QString> text = DecodeCharset(Bytes, MetaCharset(Bytes))) return *text;
+    return CodePageToUnicode(Bytes, CP_ACP);
+}
 
 // THtmlBrowser
 
@@ -40,31 +69,69 @@ THtmlBrowser::THtmlBrowser(QWidget* Parent) : QTextBrowser(Parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
-    ShowPage(std::make_unique<THtmlPage>());
 }
 
-void THtmlBrowser::ShowPage(std::unique_ptr<THtmlPage> Page)
+void THtmlBrowser::Clear()
 {
-    // The browser's first document goes with the switch (its text control owns it); a page of ours is
-    // deleted here once it is no longer shown.
-    const QPointer<QTextDocument> old = document();
-    Page->setParent(this);
-    setDocument(Page.release());
+    FArchive.reset();
+    document()->setDefaultStyleSheet(QString());
+    document()->clear();
     clearHistory();
-    if (old && qobject_cast<THtmlPage*>(old.data()) && old->parent() == this) delete old.data();
 }
 
-void THtmlBrowser::Clear() { ShowPage(std::make_unique<THtmlPage>()); }
+void THtmlBrowser::ShowHtml(const QByteArray& Html)
+{
+    Clear();
+    if (!Html.isEmpty()) setHtml(DecodeHtmlBytes(Html));
+}
 
-void THtmlBrowser::ShowHtml(const QByteArray& Html) { ShowPage(THtmlPage::FromHtml(Html)); }
+void THtmlBrowser::ShowArchive(TMhtArchive Archive)
+{
+    Clear();
+    FArchive = std::move(Archive);
+    const TMhtPart& root = FArchive->Parts[FArchive->Root];
+    // Relative names of the page resolve against the page's own location.
+    document()->setBaseUrl(QUrl(root.Location));
+    const QString text = DecodeHtmlBytes(root.Body, root.Charset);
+    // The archive's style sheets apply to its page: the document loads linked sheets only when the
+    // link names its type, which saved pages often leave out.
+    QString styleSheets;
+    for (const TMhtPart& part : FArchive->Parts)
+        if (part.MediaType == "text/css") styleSheets += DecodeHtmlBytes(part.Body, part.Charset) + QLatin1Char('\n');
+    document()->setDefaultStyleSheet(styleSheets);
+    if (root.MediaType == "text/html")
+        setHtml(text);
+    else
+        setPlainText(text);
+}
 
-void THtmlBrowser::ShowArchive(TMhtArchive Archive) { ShowPage(THtmlPage::FromArchive(std::move(Archive))); }
+const TMhtPart* THtmlBrowser::FindPart(const QUrl& Name) const
+{
+    if (!FArchive) return nullptr;
+    if (Name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
+        const QString id = Name.path();
+        for (const TMhtPart& part : FArchive->Parts)
+            if (part.ContentId == id) return &part;
+        return nullptr;
+    }
+    const QUrl base(FArchive->Parts[FArchive->Root].Location);
+    const QUrl wanted = base.resolved(Name);
+    for (const TMhtPart& part : FArchive->Parts) {
+        if (part.Location.isEmpty()) continue;
+        const QUrl location = base.resolved(QUrl(part.Location));
+        if (location == wanted || part.Location == Name.toString()) return &part;
+    }
+    return nullptr;
+}
 
 QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
 {
     // Never the default, which reads local files.
-    if (auto* page = qobject_cast<THtmlPage*>(document())) return page->loadResource(Type, Name);
-    return {};
+    const TMhtPart* part = FindPart(Name);
+    if (!part) return {};
+    if (Type == QTextDocument::StyleSheetResource || Type == QTextDocument::HtmlResource)
+        return DecodeHtmlBytes(part->Body, part->Charset);
+    return part->Body;
 }
 
 // THtmlResourceItemView
@@ -82,8 +149,6 @@ THtmlResourceItemView::THtmlResourceItemView(QWidget* Parent) : TCustomResourceI
 
 void THtmlResourceItemView::LoadView()
 {
-    // A reading under way is dropped: its watcher finds itself no longer the view's and goes.
-    FReading = nullptr;
     Browser->Clear();
     PanelError->hide();
     TCustomResourceItem* item = ResourceItem();
@@ -92,52 +157,16 @@ void THtmlResourceItemView::LoadView()
     item->SaveToStream(stream);
     const QByteArray data(reinterpret_cast<const char*>(stream.Memory()), stream.Size());
     if (data.isEmpty()) return;
-    if (data.size() >= BackgroundPageBytes) {
-        StartReading(data);
+    if (!IsWebArchive(data)) {
+        Browser->ShowHtml(data);
         return;
     }
     try {
-        Browser->ShowPage(THtmlPage::FromData(data));
+        Browser->ShowArchive(ReadMht(data));
     } catch (const EMhtError& error) {
         LabelError->setText(error.Message());
         PanelError->show();
     }
-}
-
-void THtmlResourceItemView::StartReading(const QByteArray& Data)
-{
-    auto* watcher = new QFutureWatcher<TPageRead>(this);
-    FReading = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (watcher != FReading) return;
-        FReading = nullptr;
-        TPageRead read = watcher->result();
-        if (!read.Error.isEmpty()) {
-            LabelError->setText(read.Error);
-            PanelError->show();
-            return;
-        }
-        // The page lives on this thread already; the browser takes it from the shared owner.
-        THtmlPage* page = read.Page.get();
-        Browser->ShowPage(std::unique_ptr<THtmlPage>(page));
-        std::get_deleter<TPageRelease>(read.Page)->Taken = true;
-    });
-    QThread* window = thread();
-    watcher->setFuture(QtConcurrent::run([Data, window] {
-        TPageRead read;
-        try {
-            std::unique_ptr<THtmlPage> page = THtmlPage::FromData(Data);
-            // Pushed to the window's thread from here, the only thread that may push it.
-            page->moveToThread(window);
-            read.Page = std::shared_ptr<THtmlPage>(page.release(), TPageRelease());
-        } catch (const EMhtError& error) {
-            read.Error = error.Message();
-        } catch (const std::bad_alloc&) {
-            read.Error = QStringLiteral("Out of memory");
-        }
-        return read;
-    }));
 }
 
 bool THtmlResourceItemViewFactory::Handles(const TResourceIdent&, const TResourceIdent&, TStream* Data)

@@ -3,11 +3,11 @@
 // network or read from disk.
 #pragma once
 
-#include "HtmlPage.h"
+#include "MhtReader.h"
 #include "shell/koResourceView.h"
 
 #include <QTextBrowser>
-#include <memory>
+#include <optional>
 
 // The page and what it may load. Only the parts of the archive on show can be loaded.
 class THtmlBrowser : public QTextBrowser {
@@ -18,12 +18,19 @@ public:
     // A page without parts; then an archive's page with its parts. Empty data gives a blank page.
     void ShowHtml(const QByteArray& Html);
     void ShowArchive(TMhtArchive Archive);
-    // A page read elsewhere (on a worker, then moved to this thread): the browser owns it from now.
-    void ShowPage(std::unique_ptr<THtmlPage> Page);
     void Clear();
-    // What the page on show may load.
     QVariant loadResource(int Type, const QUrl& Name) override;
+
+private:
+    // The part a URL of the page names: by Content-ID for "cid:", else by location, relative to the
+    // page's own location.
+    const TMhtPart* FindPart(const QUrl& Name) const;
+    std::optional<TMhtArchive> FArchive;
 };
+
+// The text of HTML bytes: the charset named (from the archive's headers), else a byte-order mark or a
+// <meta> charset, else the ANSI code page.
+QString DecodeHtmlBytes(const QByteArray& Bytes, const QByteArray& Charset = {});
 
 class THtmlResourceItemView : public TCustomResourceItemView {
     Q_OBJECT
@@ -37,17 +44,8 @@ public:
     QLabel* LabelError;
     THtmlBrowser* Browser;
 
-    // A page of 128 KiB or more is read on a worker thread while the window goes on (the panel is blank
-    // meanwhile); this is true until it shows.
-    bool Reading() const { return FReading != nullptr; }
-
 protected:
     void LoadView() override;
-
-private:
-    void StartReading(const QByteArray& Data);
-    // The worker's result watcher (a child of the view); null when none is under way.
-    QObject* FReading = nullptr;
 };
 
 class THtmlResourceItemViewFactory {

@@ -8,8 +8,6 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -258,74 +256,4 @@ TEST_F(HtmlViews, QuotedPrintableDecoding)
         {"hard\r\nbreak", "hard\r\nbreak"},
     };
     for (const auto& [text, decoded] : cases) EXPECT_EQ(DecodeQuotedPrintable(text), decoded) << text.toStdString();
-}
-
-// A page of 128 KiB or more is read on a worker: the view is blank meanwhile, then shows the whole page;
-// a big web archive keeps its style sheets and parts; a damaged one says why; an item changed while its
-// page is read shows the new page, not the old; a view closed while reading goes quietly.
-TEST_F(HtmlViews, BigPagesAreReadOnAWorker)
-{
-    QByteArray paragraphs;
-    for (int i = 0; i < 12000; ++i) paragraphs += "<p>Paragraph " + QByteArray::number(i) + "</p>\n";
-    ASSERT_GE(paragraphs.size(), 128 * 1024);
-    const QByteArray page = "<html><body>" + paragraphs + "<p>The end</p></body></html>";
-    QByteArray archive = SampleArchive();
-    archive.replace(QByteArray("</body>"), QByteArray(paragraphs + "</body>"));
-
-    struct Case {
-        const char* name;
-        QByteArray data;
-        QString last;
-        QString error;
-    } cases[] = {
-        {"page", page, QStringLiteral("The end"), {}},
-        {"web archive", archive, QStringLiteral("Paragraph 11999"), {}},
-        {"damaged web archive", "Content-Type: multipart/related; boundary=b\r\n\r\n" + paragraphs, {},
-         QStringLiteral("Malformed web archive: it holds no part.")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
-        item.Data = c.data;
-        auto view = ShowHtml(item);
-        ASSERT_TRUE(view->Reading());
-        EXPECT_TRUE(view->Browser->toPlainText().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 60000);
-        EXPECT_EQ(view->PanelError->isVisibleTo(view.get()), !c.error.isEmpty());
-        if (!c.error.isEmpty()) {
-            EXPECT_EQ(view->LabelError->text(), c.error);
-            EXPECT_TRUE(view->Browser->toPlainText().isEmpty());
-            continue;
-        }
-        EXPECT_TRUE(view->Browser->toPlainText().trimmed().endsWith(c.last));
-        if (c.data == archive) {
-            EXPECT_EQ(view->Browser->document()->firstBlock().begin().fragment().charFormat().foreground().color(), QColor(0x00, 0xFF, 0x00));
-            EXPECT_EQ(view->Browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:red@x"))).toByteArray(), RedPng());
-            view->show();
-            EXPECT_GE(RedPixels(view->Browser->viewport()), 2 * 40 * 30);
-        }
-    }
-
-    // Changed while read: the page on show is the item's new one.
-    TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
-    item.Data = page;
-    auto view = ShowHtml(item);
-    ASSERT_TRUE(view->Reading());
-    item.Data = "<html><body>small</body></html>";
-    item.Changed();
-    EXPECT_FALSE(view->Reading());
-    EXPECT_EQ(view->Browser->toPlainText().trimmed(), QStringLiteral("small"));
-    QTest::qWait(50);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->Browser->toPlainText().trimmed(), QStringLiteral("small"));
-
-    // Closed while read.
-    item.Data = page;
-    item.Changed();
-    ASSERT_TRUE(view->Reading());
-    view.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
