@@ -287,8 +287,10 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     loadingLayout->addWidget(LabelLoading);
     loadingLayout->addWidget(ProgressLoading, 1);
     PanelLoading->hide();
+    // A line above the picture: the editor keeps the rest of the pane.
+    PanelLoading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     editorLayout->addWidget(PanelLoading);
-    editorLayout->addWidget(FEditor);
+    editorLayout->addWidget(FEditor, 1);
     FEditor->SetBackgroundColor(bcLight);
     // The frame reads its pictures when it writes them: the editor keeps no flattened copy.
     FEditor->SetKeepBitmap(false);
@@ -1129,6 +1131,21 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
 
     Load();
     ShowPictureAsLayer();
+    // An icon or cursor image bigger than the item takes is shown, not edited: every stroke would be
+    // refused when the item is given the picture.
+    if (dynamic_cast<TCustomIconCursorResourceItem*>(item)) {
+        const QPoint size = FEditor->GetImageSize();
+        constexpr int Most = TCustomIconCursorResourceItem::MaxImageSide;
+        if (size.x() > Most || size.y() > Most) {
+            EnableEditing(false);
+            ShowLoadingPanel(tr("This image is %1 x %2 pixels, more than the %3 a side that icon and cursor images are "
+                                "edited in: it is shown read-only.")
+                                 .arg(size.x())
+                                 .arg(size.y())
+                                 .arg(Most),
+                             false);
+        }
+    }
     bool opaque = false;
     TColor32 colorOpaque = 0;
     FlatStyle(Look, opaque, colorOpaque);
