@@ -282,6 +282,8 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     auto* loadingLayout = new QHBoxLayout(PanelLoading);
     loadingLayout->setContentsMargins(4, 4, 4, 4);
     LabelLoading = new QLabel(PanelLoading);
+    // Wrapped, a long line does not widen the pane at the expense of the others.
+    LabelLoading->setWordWrap(true);
     ProgressLoading = new QProgressBar(PanelLoading);
     ProgressLoading->setRange(0, 1000);
     loadingLayout->addWidget(LabelLoading);

@@ -419,6 +419,8 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
     ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
     ASSERT_NO_FATAL_FAILURE(Open(file));
     ASSERT_EQ(Module()->Items()->Count(), entries.size());
+    // The line above the picture wraps: it does not widen the editor's pane at the tree's expense.
+    const int treeWidth = Form->FrameAtelier()->TreeViewResources()->width();
     for (int i = 0; i < Module()->Items()->Count(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.Side);
@@ -436,6 +438,8 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
                                      "are edited in: it is shown read-only.")
                           .arg(c.Side));
         }
+        Form->grab();
+        EXPECT_EQ(Form->FrameAtelier()->TreeViewResources()->width(), treeWidth);
         // Two strokes: the second is where a refused first one used to end the program.
         for (int stroke = 0; stroke < 2; ++stroke) ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
