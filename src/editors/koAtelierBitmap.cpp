@@ -621,7 +621,8 @@ void TFrameAtelierBitmap::BuildActionBar()
 void TFrameAtelierBitmap::ActionActionExecute(TActionAction* Action)
 {
     const std::shared_ptr<IBitmapEditorAction> action = Action->Action();
-    if (!action) return;
+    // A shortcut still reaches the action while the picture is read or shown read-only: nothing is done.
+    if (!action || !FEditor->isEnabled()) return;
     LoadExtensionSettings(action.get());
     action->Execute(FEditor->GetBuffer());
     SaveExtensionSettings(action.get());
@@ -1280,6 +1281,8 @@ void TFrameAtelierBitmap::EnableEditing(bool Value)
     FEditor->setEnabled(Value);
     ActionToolBarActions->setEnabled(Value);
     ToolBarTools->setEnabled(Value);
+    // Hiding, removing or merging layers changes the picture as a stroke does.
+    PanelLayers->setEnabled(Value);
     if (Value) PanelLoading->hide();
 }
 

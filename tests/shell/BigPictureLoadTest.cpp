@@ -9,6 +9,7 @@
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierBitmap.h"
@@ -23,6 +24,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -401,6 +403,7 @@ TEST_F(BigPictureLoad, EscStopsTheReadingAndAChoiceReadsAgain)
 TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
 {
     koBitmapEditorToolPen_Initialize();
+    koBitmapEditorActionClip_Initialize();
     const auto rows = [](int Side) {
         return [Side](int y) {
             QByteArray row(Side * 4, '\xFF');
@@ -431,6 +434,8 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
         AwaitPicture(frame);
         ASSERT_EQ(frame->Editor()->GetImageSize(), QPoint(c.Side, c.Side));
         EXPECT_EQ(frame->Editor()->isEnabled(), c.Editable);
+        // The layers too: hiding the picture's layer would change it as a stroke does.
+        EXPECT_EQ(frame->PanelLayers->isEnabled(), c.Editable);
         EXPECT_EQ(frame->PanelLoading->isVisible(), !c.Editable);
         if (!c.Editable) {
             EXPECT_EQ(frame->LabelLoading->text(),
@@ -442,6 +447,20 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
         EXPECT_EQ(Form->FrameAtelier()->TreeViewResources()->width(), treeWidth);
         // Two strokes: the second is where a refused first one used to end the program.
         for (int stroke = 0; stroke < 2; ++stroke) ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
+        if (!c.Editable) {
+            // An action's shortcut, the focus in a panel of the editor that stays enabled.
+            QWidget* panel = nullptr;
+            for (QWidget* w : frame->PanelColors->findChildren<QWidget*>())
+                if (!panel && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus) panel = w;
+            ASSERT_NE(panel, nullptr);
+            panel->setFocus();
+            QImage pasted(8, 8, QImage::Format_ARGB32);
+            pasted.fill(Qt::red);
+            QGuiApplication::clipboard()->setImage(pasted);
+            Settle();
+            QTest::keyClick(panel, Qt::Key_V, Qt::ControlModifier);
+            Settle();
+        }
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
         EXPECT_EQ(item->Modified(), c.Editable);
         EXPECT_EQ(Form->Dirty(), c.Editable);
@@ -457,6 +476,7 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
         EXPECT_FALSE(Form->Dirty());
         EXPECT_EQ(item->DataBytes(), read);
     }
+    koBitmapEditorActionClip_Finalize();
     koBitmapEditorToolPen_Finalize();
 }
 
