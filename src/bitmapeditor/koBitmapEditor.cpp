@@ -900,12 +900,16 @@ void TBitmapEditor::FinishOperation(TToolActionResult State)
         FToolFloatLocked = false;
         UnlockFloat();
     }
+    // The operation ends also when its commit is refused (the item cannot take the picture): a tool left
+    // active would take the next press for a continuation and end an update that was never begun.
+    TFinally ended([this, tool] {
+        if (tool) tool->EndOperation();
+        FToolBuffer = nullptr;
+        FToolOffset = {};
+        SetActiveTool(nullptr);
+        FMouseShift = {};
+    });
     EndUpdate(true);
-    if (tool) tool->EndOperation();
-    FToolBuffer = nullptr;
-    FToolOffset = {};
-    SetActiveTool(nullptr);
-    FMouseShift = {};
 }
 
 void TBitmapEditor::BeginOperation(TBitmap32& Buffer, TShiftState Shift, const QPoint& Pos)

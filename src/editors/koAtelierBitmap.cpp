@@ -282,13 +282,17 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     auto* loadingLayout = new QHBoxLayout(PanelLoading);
     loadingLayout->setContentsMargins(4, 4, 4, 4);
     LabelLoading = new QLabel(PanelLoading);
+    // Wrapped, a long line does not widen the pane at the expense of the others.
+    LabelLoading->setWordWrap(true);
     ProgressLoading = new QProgressBar(PanelLoading);
     ProgressLoading->setRange(0, 1000);
     loadingLayout->addWidget(LabelLoading);
     loadingLayout->addWidget(ProgressLoading, 1);
     PanelLoading->hide();
+    // A line above the picture: the editor keeps the rest of the pane.
+    PanelLoading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     editorLayout->addWidget(PanelLoading);
-    editorLayout->addWidget(FEditor);
+    editorLayout->addWidget(FEditor, 1);
     FEditor->SetBackgroundColor(bcLight);
     // The frame reads its pictures when it writes them: the editor keeps no flattened copy.
     FEditor->SetKeepBitmap(false);
@@ -617,7 +621,8 @@ void TFrameAtelierBitmap::BuildActionBar()
 void TFrameAtelierBitmap::ActionActionExecute(TActionAction* Action)
 {
     const std::shared_ptr<IBitmapEditorAction> action = Action->Action();
-    if (!action) return;
+    // A shortcut still reaches the action while the picture is read or shown read-only: nothing is done.
+    if (!action || !FEditor->isEnabled()) return;
     LoadExtensionSettings(action.get());
     action->Execute(FEditor->GetBuffer());
     SaveExtensionSettings(action.get());
@@ -1129,6 +1134,21 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
 
     Load();
     ShowPictureAsLayer();
+    // An icon or cursor image bigger than the item takes is shown, not edited: every stroke would be
+    // refused when the item is given the picture.
+    if (dynamic_cast<TCustomIconCursorResourceItem*>(item)) {
+        const QPoint size = FEditor->GetImageSize();
+        constexpr int Most = TCustomIconCursorResourceItem::MaxImageSide;
+        if (size.x() > Most || size.y() > Most) {
+            EnableEditing(false);
+            ShowLoadingPanel(tr("This image is %1 x %2 pixels, more than the %3 a side that icon and cursor images are "
+                                "edited in: it is shown read-only.")
+                                 .arg(size.x())
+                                 .arg(size.y())
+                                 .arg(Most),
+                             false);
+        }
+    }
     bool opaque = false;
     TColor32 colorOpaque = 0;
     FlatStyle(Look, opaque, colorOpaque);
@@ -1261,6 +1281,8 @@ void TFrameAtelierBitmap::EnableEditing(bool Value)
     FEditor->setEnabled(Value);
     ActionToolBarActions->setEnabled(Value);
     ToolBarTools->setEnabled(Value);
+    // Hiding, removing or merging layers changes the picture as a stroke does.
+    PanelLayers->setEnabled(Value);
     if (Value) PanelLoading->hide();
 }
 

@@ -129,6 +129,10 @@ public:
 
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcCreate, rcLoad, rcSave}; }
 
+    // The largest side of an image the item takes (a new picture, a resize, an edit): "Invalid image size"
+    // beyond. A bigger image read from a file is kept as read.
+    static constexpr int MaxImageSide = 256;
+
     // The colours that stand for transparent and for screen-inverting pixels below 32 bits, in both
     // directions of the conversions and in the bitmap editor.
     static TColor TransparentDisplayColor();

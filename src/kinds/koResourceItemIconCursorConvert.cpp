@@ -21,7 +21,7 @@ namespace {
 const char* const SInvalidImageSize = "Invalid image size";
 const char* const SInvalidIcon = "Icon image is not valid";
 
-constexpr int MaxIconSize = 256;
+constexpr int MaxIconSize = TCustomIconCursorResourceItem::MaxImageSide;
 
 void CheckImageSize(int Width, int Height)
 {

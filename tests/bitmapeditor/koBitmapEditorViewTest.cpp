@@ -1,5 +1,7 @@
 #include "ViewTestTools.h"
 
+#include "platform/Exceptions.h"
+
 #include "pixels/koGraphics32DropShadow.h"
 
 #include <QCursor>
@@ -332,6 +334,54 @@ TEST_F(BitmapEditorView, ToolCancellingInADragEndsTheOperation)
     QTest::mouseRelease(Shown->Viewport(), Qt::LeftButton, Qt::NoModifier, a + QPoint(8, 0));
     EXPECT_EQ(tool->Count("MouseUp"), 1);
     EXPECT_EQ(tool->Count("EndAction"), 0);
+}
+
+// A stroke whose commit is refused (the item cannot take the picture and says why) still ends its
+// operation: the next stroke begins an operation of its own instead of ending an update never begun.
+TEST_F(BitmapEditorView, AStrokeWhoseCommitIsRefusedEndsAndTheNextStrokeWorks)
+{
+    // Changes the picture as it begins, as a pen does.
+    class TChangingTool : public TRecordingTool {
+    public:
+        TBitmapEditor* Editor = nullptr;
+        void BeginAction(TBitmap32* Buffer, TShiftState Shift, const QPoint& Pos, TToolActionResult& State) override
+        {
+            TRecordingTool::BeginAction(Buffer, Shift, Pos, State);
+            Editor->Changed(QStringLiteral("Draw"));
+        }
+    };
+    Show(300, 300, OpaqueImage(32, 32));
+    auto tool = std::make_shared<TChangingTool>();
+    tool->Editor = &Editor();
+    Editor().SetTool(tool);
+    Editor().SetMagnification(4);
+    int commits = 0;
+    Editor().OnChanged = [&commits](TBitmapEditor*) {
+        if (++commits == 1) throw Exception(QStringLiteral("Invalid image size"));
+    };
+    QStringList shown;
+    const TApplicationExceptionHandler previous = SetApplicationExceptionHandler([&shown](std::exception_ptr Error) {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const Exception& E) {
+            shown << QStringLiteral("%1: %2").arg(QString::fromLatin1(E.ClassName()), E.Message());
+        }
+    });
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        SCOPED_TRACE(stroke);
+        tool->Events.clear();
+        const QPoint a = View().BitmapToControl(QPoint(2, 3 + stroke)), b = View().BitmapToControl(QPoint(9, 3 + stroke));
+        QTest::mousePress(Shown->Viewport(), Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(Shown->Viewport(), b);
+        QTest::mouseRelease(Shown->Viewport(), Qt::LeftButton, Qt::NoModifier, b);
+        EXPECT_FALSE(Editor().ActiveTool());
+        EXPECT_EQ(tool->Count("BeginOperation"), 1);
+        EXPECT_EQ(tool->Count("EndOperation"), 1);
+    }
+    SetApplicationExceptionHandler(previous);
+    EXPECT_EQ(commits, 2);
+    // The refusal is told once, and nothing else goes wrong.
+    EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), "Exception: Invalid image size");
 }
 
 TEST_F(BitmapEditorView, ShiftPressedDuringADragReachesTheToolAtOnce)

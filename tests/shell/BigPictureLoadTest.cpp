@@ -9,6 +9,7 @@
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierBitmap.h"
@@ -23,6 +24,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -177,6 +179,32 @@ protected:
         TFrameAtelier* frame = Form->FrameAtelier();
         EXPECT_FALSE(frame->FrameEditError()->isVisible()) << frame->FrameEditError()->Text().toStdString();
     }
+    // A pencil stroke across the middle of the picture, as the mouse draws it, the whole picture in view
+    // and the focus on it.
+    void PenStroke(TBitmapEditor* Editor)
+    {
+        const QPoint size = Editor->GetImageSize();
+        Editor->SetTool(Editor->ToolByIdent(QStringLiteral("pen")));
+        // Without the zoom's animation moving the picture under the mouse.
+        Editor->SetAnimateZoom(false);
+        Editor->SetMagnification(0);
+        Settle();
+        // Laid out and painted, as the person sees it before drawing.
+        Form->grab();
+        Editor->Image()->setFocus();
+        Settle();
+        QAbstractScrollArea* view = Editor->Image();
+        const auto at = [&](int X, int Y) {
+            return Form->mapFromGlobal(view->viewport()->mapToGlobal(Editor->Image()->BitmapToControl(QPoint(X, Y))));
+        };
+        const QPoint from = at(size.x() / 2 - size.x() / 5, size.y() / 2), to = at(size.x() / 2 + size.x() / 5, size.y() / 2);
+        ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFrom(Form.get(), from)));
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        Settle();
+    }
     QTemporaryDir Dir;
     TMainWindowUnits Units;
     TScriptedPrompts* Prompts = nullptr;
@@ -297,7 +325,10 @@ TEST_F(BigPictureLoad, BackgroundReadingGivesThePixelsOfTheItemsOwnDecoding)
                                 .arg(x).arg(y).arg(layer.ScanLine(y)[x], 8, 16, QLatin1Char('0'))
                                 .arg(expected[size_t(y) * Side + x], 8, 16, QLatin1Char('0'));
         EXPECT_EQ(wrong, 0) << first.toStdString();
-        EXPECT_TRUE(editor->Editor()->isEnabled());
+        // Icon images this big are shown read-only (and say so); PNG items are edited.
+        const bool icon = name % 2;
+        EXPECT_EQ(editor->Editor()->isEnabled(), !icon);
+        EXPECT_EQ(editor->PanelLoading->isVisible(), icon);
     }
     EXPECT_FALSE(Form->Dirty());
 }
@@ -358,10 +389,95 @@ TEST_F(BigPictureLoad, EscStopsTheReadingAndAChoiceReadsAgain)
         ASSERT_NE(editor, nullptr);
         AwaitPicture(editor);
         EXPECT_EQ(editor->Editor()->GetImageSize(), QPoint(5792, 5792));
-        EXPECT_TRUE(editor->Editor()->isEnabled());
-        EXPECT_FALSE(editor->PanelLoading->isVisible());
+        // Read, no longer stopped: shown read-only, as icon images this big are.
+        EXPECT_TRUE(editor->PanelLoading->isVisible());
+        EXPECT_FALSE(editor->LabelLoading->text().contains(QStringLiteral("stopped")));
+        EXPECT_TRUE(editor->LabelLoading->text().endsWith(QStringLiteral("it is shown read-only.")));
     }
     EXPECT_FALSE(Form->Dirty());
+}
+
+// Icon images are written at most 256 pixels a side: a bigger one read from a file (read on the window's
+// thread or in the background alike) is shown read-only and says why, and strokes over it change nothing
+// and raise nothing; one of 256 is drawn on and undone as usual.
+TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
+{
+    koBitmapEditorToolPen_Initialize();
+    koBitmapEditorActionClip_Initialize();
+    const auto rows = [](int Side) {
+        return [Side](int y) {
+            QByteArray row(Side * 4, '\xFF');
+            for (int x = 0; x < Side; ++x)
+                for (int c = 0; c < 3; ++c) row[x * 4 + c] = char(64 + ((x + y * (c + 1)) & 0x7F));
+            return row;
+        };
+    };
+    const struct {
+        int Side;
+        bool Editable;
+    } cases[] = {{256, true}, {257, false}, {1100, false}};
+    QList<std::tuple<uint16_t, uint16_t, QByteArray>> entries;
+    for (const auto& c : cases) entries.append({RT_ICON, uint16_t(entries.size() + 1), Png(c.Side, c.Side, 6, 8, rows(c.Side))});
+    const QString file = Dir.filePath(QStringLiteral("icons.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    ASSERT_EQ(Module()->Items()->Count(), entries.size());
+    // The line above the picture wraps: it does not widen the editor's pane at the tree's expense.
+    const int treeWidth = Form->FrameAtelier()->TreeViewResources()->width();
+    for (int i = 0; i < Module()->Items()->Count(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Side);
+        TCustomResourceItem* item = Module()->Items()->Items(i);
+        const QByteArray read = item->DataBytes();
+        TFrameAtelierBitmap* frame = Click(item);
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        ASSERT_EQ(frame->Editor()->GetImageSize(), QPoint(c.Side, c.Side));
+        EXPECT_EQ(frame->Editor()->isEnabled(), c.Editable);
+        // The layers too: hiding the picture's layer would change it as a stroke does.
+        EXPECT_EQ(frame->PanelLayers->isEnabled(), c.Editable);
+        EXPECT_EQ(frame->PanelLoading->isVisible(), !c.Editable);
+        if (!c.Editable) {
+            EXPECT_EQ(frame->LabelLoading->text(),
+                      QStringLiteral("This image is %1 x %1 pixels, more than the 256 a side that icon and cursor images "
+                                     "are edited in: it is shown read-only.")
+                          .arg(c.Side));
+        }
+        Form->grab();
+        EXPECT_EQ(Form->FrameAtelier()->TreeViewResources()->width(), treeWidth);
+        // Two strokes: the second is where a refused first one used to end the program.
+        for (int stroke = 0; stroke < 2; ++stroke) ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
+        if (!c.Editable) {
+            // An action's shortcut, the focus in a panel of the editor that stays enabled.
+            QWidget* panel = nullptr;
+            for (QWidget* w : frame->PanelColors->findChildren<QWidget*>())
+                if (!panel && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus) panel = w;
+            ASSERT_NE(panel, nullptr);
+            panel->setFocus();
+            QImage pasted(8, 8, QImage::Format_ARGB32);
+            pasted.fill(Qt::red);
+            QGuiApplication::clipboard()->setImage(pasted);
+            Settle();
+            QTest::keyClick(panel, Qt::Key_V, Qt::ControlModifier);
+            Settle();
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_EQ(item->Modified(), c.Editable);
+        EXPECT_EQ(Form->Dirty(), c.Editable);
+        if (c.Editable) {
+            for (int undo = 0; undo < 2; ++undo) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+                Settle();
+            }
+        }
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_EQ(item->DataBytes(), read);
+    }
+    koBitmapEditorActionClip_Finalize();
+    koBitmapEditorToolPen_Finalize();
 }
 
 // Raw picture data that no item kind takes (a JPEG in RCDATA) is previewed at no more than the view shows:
@@ -440,29 +556,7 @@ TEST_F(BigPictureLoad, UndoneToThePictureReadInTheBackgroundLeavesNothingMarked)
         TFrameAtelierBitmap* frame = Click(item);
         ASSERT_NE(frame, nullptr);
         AwaitPicture(frame);
-        TBitmapEditor* editor = frame->Editor();
-        const QPoint size = editor->GetImageSize();
-        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
-        // The whole picture in view, without the zoom's animation moving it under the mouse.
-        editor->SetAnimateZoom(false);
-        editor->SetMagnification(0);
-        Settle();
-        // Laid out and painted, as the person sees it before drawing, the focus moved to the picture.
-        Form->grab();
-        editor->Image()->setFocus();
-        Settle();
-        // A pencil stroke in the middle of the picture, as the mouse draws it.
-        QAbstractScrollArea* view = editor->Image();
-        const auto at = [&](int X, int Y) {
-            return Form->mapFromGlobal(view->viewport()->mapToGlobal(editor->Image()->BitmapToControl(QPoint(X, Y))));
-        };
-        const QPoint from = at(size.x() / 2 - size.x() / 5, size.y() / 2), to = at(size.x() / 2 + size.x() / 5, size.y() / 2);
-        ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFrom(Form.get(), from)));
-        QWindow* window = Form->windowHandle();
-        QTest::mousePress(window, Qt::LeftButton, {}, from);
-        QTest::mouseMove(window, to);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-        Settle();
+        ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
         EXPECT_TRUE(item->Modified());
         EXPECT_TRUE(Form->Dirty());
