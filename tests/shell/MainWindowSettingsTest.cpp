@@ -477,7 +477,10 @@ TEST(MainWindowPlacement, AMaximizedWindowSavesTheLayoutItFoundInterop)
         TRegistryStore store(registry);
         const QString key = AtelierRoot + QStringLiteral("Forms\\Main");
         layout = store.ReadString(key, "Layout");
-        host = QSize(store.ReadString(key, "LayoutWidth").toInt(), store.ReadString(key, "LayoutHeight").toInt());
+        const auto number = [&](const char* name) {
+            return store.ValueExists(key, QString::fromLatin1(name)) ? store.ReadString(key, QString::fromLatin1(name)).toInt() : -1;
+        };
+        host = QSize(number("LayoutWidth"), number("LayoutHeight"));
         ASSERT_FALSE(layout.isEmpty());
         EXPECT_EQ(store.ReadString(AtelierRoot + QStringLiteral("Forms\\Application"), "Maximized"), QStringLiteral("1"));
     };
@@ -486,7 +489,7 @@ TEST(MainWindowPlacement, AMaximizedWindowSavesTheLayoutItFoundInterop)
     QSize firstHost;
     ASSERT_NO_FATAL_FAILURE(run(first, firstHost));
     ASSERT_NO_FATAL_FAILURE(run(first, firstHost));
-    EXPECT_GT(firstHost.height(), 600) << "the window was not maximized";
+    EXPECT_GT(firstHost.height(), 600) << "the window was not maximized, or its size was not saved";
     for (int again = 3; again <= 5; ++again) {
         SCOPED_TRACE(again);
         QString layout;
