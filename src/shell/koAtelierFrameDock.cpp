@@ -304,8 +304,12 @@ void TFrameAtelier::RestoreCompactLayout() { ArrangeLayout(true); }
 
 void TFrameAtelier::Initialize()
 {
-    // The panes get their sizes once the host has its own.
-    if (FDockHost) ApplyUndockSizes();
+    // The panes get their sizes once the host has its own, realigned as the default layout command
+    // leaves them (a fresh start and that command show the same layout).
+    if (FDockHost) {
+        ApplyUndockSizes();
+        RealignDockLayout();
+    }
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) return;
     if (!FSettings) FSettings = std::make_unique<TAtelierSettings>(this);
     ConfigurationService()->LoadSettings(QStringLiteral("Forms\\Main"), FSettings.get());

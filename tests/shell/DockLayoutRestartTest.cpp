@@ -97,6 +97,22 @@ void ExpectSameSizes(const std::map<std::string, QSize>& Found, const std::map<s
     }
 }
 
+// A fresh profile starts with the layout that View > Layout > Restore default layout gives back.
+TEST_F(DockLayoutRestart, AFreshStartShowsTheDefaultLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::map<std::string, QSize> fresh = Sizes();
+    QTest::keyClick(Form.get(), Qt::Key_V, Qt::AltModifier);
+    QWidget* view = QApplication::activePopupWidget();
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_L);
+    QWidget* layouts = QApplication::activePopupWidget();
+    ASSERT_NE(layouts, view) << "the Layout menu did not open";
+    QTest::keyClick(layouts, Qt::Key_R);
+    Settle();
+    ExpectSameSizes(Sizes(), fresh);
+}
+
 // Each case: a gesture before the first exit, then five restarts. Every start must show the panes as the
 // last run left them; a pane closed at exit stays closed and comes back, from the View menu, at the size
 // it had when it was last seen.
