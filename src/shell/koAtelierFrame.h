@@ -39,6 +39,7 @@ class TDockForm;
 class QMainWindow;
 class TAtelierItemCommands;
 class TAtelierSettings;
+class TDockLayoutSettler;
 
 class TFrameAtelier : public QWidget, public IAtelier, public IResourceItemNotification {
     Q_OBJECT
@@ -170,6 +171,9 @@ public:
     std::function<void(QWidget* Pane)> OnPaneHidden;
     QByteArray SaveDockLayout();
     void LoadDockLayout(const QByteArray& Layout);
+    // Fits Layout, just loaded, again each time the host is resized until it has HostSize, the size it
+    // had when the layout was saved (a window opening maximized gets that size only after it shows).
+    void SettleDockLayout(const QByteArray& Layout, QSize HostSize);
     // Gives the panes their remembered sizes again, after the current event.
     void RealignDockLayout();
     // The two arrangements the window offers; both bring back every closed pane, except those whose
@@ -307,6 +311,12 @@ private:
         TDockForm* Below;
     };
     std::vector<TDockedPane> FDockedPanes;
+    std::unique_ptr<TDockLayoutSettler> FLayoutSettler;
+    // Reads a layout into the host and takes the sizes realigning keeps from it.
+    bool RestoreDockState(const QByteArray& Layout, const std::vector<TDockForm*>& Kept);
+    std::vector<TDockForm*> FClosedBeforeLoad; // the panes closed when the layout was loaded
+    // While a settled layout is fitted again, the panes it hides for a moment are not closed by anyone.
+    bool FRefittingLayout = false;
     std::unique_ptr<TAtelierSettings> FSettings;
     bool FRevertingSelection = false;
     TAtelierItemCommands* FItemCommands = nullptr; // a child

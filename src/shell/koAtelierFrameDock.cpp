@@ -1,5 +1,6 @@
 #include "koAtelierFrameDock.h"
 
+#include "DockLayoutSettler.h"
 #include "koAtelierFrame.h"
 #include "koConfigurationService.h"
 #include "koDockForm.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QScopedValueRollback>
 
 // Dock layout
 
@@ -36,7 +38,7 @@ void TFrameAtelier::SetDockHost(QMainWindow* Value)
     FDockForms = {FDockFormResources, FDockFormVariants, FDockFormFrames, FDockFormView, FDockFormEdit};
     for (TDockForm* form : FDockForms)
         connect(form, &TDockForm::Hidden, this, [this, form] {
-            if (OnPaneHidden) OnPaneHidden(form->Client());
+            if (OnPaneHidden && !FRefittingLayout) OnPaneHidden(form->Client());
         });
     delete FSplitters;
     FSplitters = nullptr;
@@ -94,7 +96,7 @@ TDockForm* TFrameAtelier::DockPane(QWidget* Pane, Qt::DockWidgetArea Area, QWidg
     FDockForms.push_back(form);
     FDockedPanes.push_back({form, Area, above});
     connect(form, &TDockForm::Hidden, this, [this, form] {
-        if (OnPaneHidden) OnPaneHidden(form->Client());
+        if (OnPaneHidden && !FRefittingLayout) OnPaneHidden(form->Client());
     });
     return form;
 }
@@ -142,6 +144,7 @@ QByteArray TFrameAtelier::SaveDockLayout()
 void TFrameAtelier::LoadDockLayout(const QByteArray& Layout)
 {
     ATELIER_ASSERT(FDockHost != nullptr);
+    if (FLayoutSettler) FLayoutSettler->Stop();
     if (!FDockFormResources->isVisibleTo(FDockHost)) {
         FDockFormResources->show();
         LogMessage(QStringLiteral("The current layout is invalid"), rmError);
@@ -156,16 +159,8 @@ void TFrameAtelier::LoadDockLayout(const QByteArray& Layout)
     {
         FDockHost->setUpdatesEnabled(false);
         TFinally resume([this] { FDockHost->setUpdatesEnabled(true); });
-        restored = FDockHost->restoreState(Layout);
-        // The sizes the layout gives the panes become the ones realigning keeps.
-        if (restored && FDockHost->isVisible()) {
-            if (QLayout* layout = FDockHost->layout()) layout->activate();
-            for (TDockForm* form : FDockForms)
-                if (form != FDockFormEdit && form->isVisibleTo(FDockHost)) {
-                    form->SetUndockWidth(form->width());
-                    form->SetUndockHeight(form->height());
-                }
-        }
+        FClosedBeforeLoad = hidden;
+        restored = RestoreDockState(Layout, hidden);
         ResetDockZoneLimits(FDockHost);
     }
     for (TDockForm* form : hidden) form->hide();
@@ -174,6 +169,54 @@ void TFrameAtelier::LoadDockLayout(const QByteArray& Layout)
         FDockFormResources->show();
         LogMessage(QStringLiteral("The saved layout was invalid"), rmWarning);
     }
+}
+
+bool TFrameAtelier::RestoreDockState(const QByteArray& Layout, const std::vector<TDockForm*>& Kept)
+{
+    if (!FDockHost->restoreState(Layout)) return false;
+    if (!FDockHost->isVisible()) return true;
+    // The sizes realigning keeps are taken with the panes the layout closed shown, as they are while a
+    // person works: such a pane comes back at the size it had, beside panes of the sizes they had then.
+    // Panes closed before (Kept: those whose content decides) stay out of it.
+    const QScopedValueRollback<bool> refitting(FRefittingLayout, true);
+    std::vector<TDockForm*> closed;
+    for (TDockForm* form : FDockForms)
+        if (form != FDockFormEdit && !form->isVisibleTo(FDockHost) && std::find(Kept.begin(), Kept.end(), form) == Kept.end()) {
+            closed.push_back(form);
+            form->show();
+        }
+    if (QLayout* layout = FDockHost->layout()) layout->activate();
+    for (TDockForm* form : FDockForms)
+        if (form != FDockFormEdit) {
+            form->SetUndockWidth(form->width());
+            form->SetUndockHeight(form->height());
+        }
+    if (!closed.empty()) {
+        // Closed again, the others would share out their room anew: the layout as saved instead.
+        for (TDockForm* form : closed) form->hide();
+        FDockHost->restoreState(Layout);
+        if (QLayout* layout = FDockHost->layout()) layout->activate();
+    }
+    return true;
+}
+
+void TFrameAtelier::SettleDockLayout(const QByteArray& Layout, QSize HostSize)
+{
+    ATELIER_ASSERT(FDockHost != nullptr);
+    if (FLayoutSettler) FLayoutSettler->Stop();
+    if (!HostSize.isValid() || !FDockHost->isVisible() || FDockHost->size() == HostSize) return;
+    FLayoutSettler = std::make_unique<TDockLayoutSettler>(FDockHost, HostSize, [this, Layout] {
+        // The panes keep whatever was shown or hidden since, such as messages logged meanwhile.
+        std::vector<std::pair<TDockForm*, bool>> shown;
+        for (TDockForm* form : FDockForms) shown.emplace_back(form, form->isVisibleTo(FDockHost));
+        FDockHost->setUpdatesEnabled(false);
+        TFinally resume([this] { FDockHost->setUpdatesEnabled(true); });
+        if (!RestoreDockState(Layout, FClosedBeforeLoad)) return;
+        const QScopedValueRollback<bool> refitting(FRefittingLayout, true);
+        for (const auto& [form, visible] : shown)
+            if (form->isVisibleTo(FDockHost) != visible) form->setVisible(visible);
+        ResetDockZoneLimits(FDockHost);
+    });
 }
 
 void TFrameAtelier::RealignDockLayout()
@@ -194,6 +237,7 @@ struct TPaneSize {
 void TFrameAtelier::ArrangeLayout(bool Compact)
 {
     ATELIER_ASSERT(FDockHost != nullptr);
+    if (FLayoutSettler) FLayoutSettler->Stop();
     // Panes whose content decides whether they show keep their visibility.
     std::vector<std::pair<TDockForm*, bool>> kept;
     kept.emplace_back(FDockFormFrames, FFrameButtons.Count() > 0);
@@ -260,8 +304,12 @@ void TFrameAtelier::RestoreCompactLayout() { ArrangeLayout(true); }
 
 void TFrameAtelier::Initialize()
 {
-    // The panes get their sizes once the host has its own.
-    if (FDockHost) ApplyUndockSizes();
+    // The panes get their sizes once the host has its own, realigned as the default layout command
+    // leaves them (a fresh start and that command show the same layout).
+    if (FDockHost) {
+        ApplyUndockSizes();
+        RealignDockLayout();
+    }
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) return;
     if (!FSettings) FSettings = std::make_unique<TAtelierSettings>(this);
     ConfigurationService()->LoadSettings(QStringLiteral("Forms\\Main"), FSettings.get());
@@ -304,6 +352,7 @@ bool TAtelierSettings::ApplySettings()
             try {
                 FOwner->LoadDockLayout(*layout);
                 loaded = true;
+                FOwner->SettleDockLayout(*layout, QSize(FLayoutWidth, FLayoutHeight));
             } catch (const EReadError&) {
             }
         }
@@ -326,7 +375,11 @@ bool TAtelierSettings::ApplySettings()
 bool TAtelierSettings::UpdateSettings()
 {
     FValid = true;
-    if (FOwner->DockHost()) FLayout = QString::fromLatin1(FOwner->DockHost()->saveState().toHex().toUpper());
+    if (QMainWindow* host = FOwner->DockHost()) {
+        FLayout = QString::fromLatin1(host->saveState().toHex().toUpper());
+        FLayoutWidth = host->width();
+        FLayoutHeight = host->height();
+    }
     return true;
 }
 

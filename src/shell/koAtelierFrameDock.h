@@ -12,12 +12,17 @@ class TFrameAtelier;
 // such a text.
 std::optional<QByteArray> DockLayoutFromHex(const QString& Text);
 
-// The workspace's settings: whether they were ever saved, and the dock layout as hexadecimal text.
+// The workspace's settings: whether they were ever saved, the dock layout as hexadecimal text, and the
+// size the dock host had then (-1 when not known), which the layout fits exactly.
 class TAtelierSettings : public TCustomSettings {
     Q_OBJECT
     Q_PROPERTY(bool Valid MEMBER FValid)
     Q_PROPERTY(QString Layout MEMBER FLayout)
+    Q_PROPERTY(int LayoutWidth MEMBER FLayoutWidth)
+    Q_PROPERTY(int LayoutHeight MEMBER FLayoutHeight)
     Q_CLASSINFO("default:Valid", "false")
+    Q_CLASSINFO("default:LayoutWidth", "-1")
+    Q_CLASSINFO("default:LayoutHeight", "-1")
 
 public:
     explicit TAtelierSettings(TFrameAtelier* Owner) : FOwner(Owner) {}
@@ -31,4 +36,6 @@ private:
     TFrameAtelier* FOwner;
     bool FValid = false;
     QString FLayout;
+    int FLayoutWidth = -1;
+    int FLayoutHeight = -1;
 };

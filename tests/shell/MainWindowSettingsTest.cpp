@@ -430,4 +430,74 @@ TEST(MainWindowPlacement, StaysPutAcrossRestartsInterop)
     EXPECT_EQ(second.Height, first.Height);
 }
 
+// A window kept maximized shows at its normal size first and is maximized by the manager a moment later;
+// the panes must not lose height to that, run after run: every run saves the layout it found.
+TEST(MainWindowPlacement, AMaximizedWindowSavesTheLayoutItFoundInterop)
+{
+    const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
+    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    QTemporaryDir dir;
+    TPrivateDesktop desktop;
+    if (!desktop.Start(dir.path())) GTEST_SKIP() << "no private X display could be started";
+
+    const QString res = dir.filePath("start.res"); // a file to open, so that no splash shows first
+    koResourceModuleRes_Initialize();
+    TResourceModule().SaveToFile(res);
+    koResourceModuleRes_Finalize();
+    koResourcesFiler_Finalize();
+    const QString registry = dir.filePath("registry.json");
+    {
+        TRegistryStore seed(registry);
+        const QString key = AtelierRoot + QStringLiteral("Forms\\Application");
+        for (const auto& [name, value] : {std::pair{"Valid", "1"}, {"Left", "40"}, {"Top", "30"}, {"Width", "900"},
+                                          {"Height", "600"}, {"Maximized", "1"}})
+            seed.WriteString(key, QString::fromLatin1(name), QString::fromLatin1(value));
+        seed.Flush();
+    }
+
+    // The layout the run saved, and the size of the pane host it was saved at.
+    auto run = [&](QString& layout, QSize& host) {
+        QProcess process;
+        QProcessEnvironment environment = desktop.Environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("ATELIER_REGISTRY_FILE"), registry);
+        process.setProcessEnvironment(environment);
+        process.start(program, {res});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const QString pid = QString::number(process.processId());
+        const QString window = desktop.Run(xdotool, {"search", "--sync", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
+        ASSERT_FALSE(window.isEmpty()) << "the program's window did not show";
+        QTest::qWait(1500); // the manager maximizes it
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        TRegistryStore store(registry);
+        const QString key = AtelierRoot + QStringLiteral("Forms\\Main");
+        layout = store.ReadString(key, "Layout");
+        const auto number = [&](const char* name) {
+            return store.ValueExists(key, QString::fromLatin1(name)) ? store.ReadString(key, QString::fromLatin1(name)).toInt() : -1;
+        };
+        host = QSize(number("LayoutWidth"), number("LayoutHeight"));
+        ASSERT_FALSE(layout.isEmpty());
+        EXPECT_EQ(store.ReadString(AtelierRoot + QStringLiteral("Forms\\Application"), "Maximized"), QStringLiteral("1"));
+    };
+    // The first run saves the layout the window was made with; from the second on, the one each read.
+    QString first;
+    QSize firstHost;
+    ASSERT_NO_FATAL_FAILURE(run(first, firstHost));
+    ASSERT_NO_FATAL_FAILURE(run(first, firstHost));
+    EXPECT_GT(firstHost.height(), 600) << "the window was not maximized, or its size was not saved";
+    for (int again = 3; again <= 5; ++again) {
+        SCOPED_TRACE(again);
+        QString layout;
+        QSize host;
+        ASSERT_NO_FATAL_FAILURE(run(layout, host));
+        EXPECT_EQ(host, firstHost);
+        EXPECT_EQ(layout, first) << "the panes moved between runs";
+    }
+}
+
 } // namespace
