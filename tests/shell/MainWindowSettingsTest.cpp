@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -470,7 +471,14 @@ TEST(MainWindowPlacement, AMaximizedWindowSavesTheLayoutItFoundInterop)
         const QString pid = QString::number(process.processId());
         const QString window = desktop.Run(xdotool, {"search", "--sync", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
         ASSERT_FALSE(window.isEmpty()) << "the program's window did not show";
-        QTest::qWait(1500); // the manager maximizes it
+        // The manager maximizes it (the screen is 1280 wide); on a loaded machine that can take a while.
+        const bool maximized = QTest::qWaitFor([&] {
+            const QString geometry = desktop.Run(xdotool, {"getwindowgeometry", window});
+            const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
+            return size.hasMatch() && size.captured(1).toInt() >= 1200;
+        }, 30000);
+        EXPECT_TRUE(maximized) << "the manager did not maximize the window";
+        QTest::qWait(500); // the layout settles at the new size
         process.terminate();
         ASSERT_TRUE(process.waitForFinished(20000));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
