@@ -31,8 +31,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   for f in "$root"/fuzz/corpus/*/; do targets+=("$(basename "$f")"); done
 fi
 export QT_QPA_PLATFORM=offscreen
-# Leaks at exit of Qt's globals are not findings; the fuzzer still reports leaks per input.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Leaks at exit of Qt's globals are not findings; the fuzzer still reports leaks per input (that check
+# needs the leak detector on: detect_leaks=0 would silence it too).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:leak_check_at_exit=0}
 
 echo "== Inputs of open faults (fuzz/corpus-pending/)"
 for target in "${targets[@]}"; do

@@ -111,6 +111,17 @@ void Check(int Result, GifFileType* Gif)
     if (Result == GIF_ERROR) FailCode(Gif->Error);
 }
 
+// The codec keeps a copy of a frame's local map until the next frame's description; a next frame
+// without a map of its own would overwrite that copy's pointer without freeing it, so it goes first.
+void PutImageDesc(GifFileType* Gif, int Left, int Top, int Width, int Height, bool Interlaced, const ColorMapObject* Map)
+{
+    if (!Map && Gif->Image.ColorMap) {
+        GifFreeMapObject(Gif->Image.ColorMap);
+        Gif->Image.ColorMap = nullptr;
+    }
+    Check(EGifPutImageDesc(Gif, Left, Top, Width, Height, Interlaced, Map), Gif);
+}
+
 void PutBlocks(GifFileType* Gif, int Function, const std::vector<QByteArray>& Blocks)
 {
     Check(EGifPutExtensionLeader(Gif, Function), Gif);
@@ -639,13 +650,9 @@ void TGIFImage::SaveToStream(TStream& Stream) const
             // Indices beyond a map's padded size would be cut by the codec; the map grows to hold them.
             if (!needLocal && highest >= (1 << global.Map->BitsPerPixel)) {
                 TMapHolder wider(MakeMap(FGlobalColorMap.ExportPalette(), highest + 1));
-                Check(EGifPutImageDesc(gif, frame->FLeft, frame->FTop, frame->FWidth, frame->FHeight,
-                                       frame->FInterlaced, wider.Map),
-                      gif);
+                PutImageDesc(gif, frame->FLeft, frame->FTop, frame->FWidth, frame->FHeight, frame->FInterlaced, wider.Map);
             } else {
-                Check(EGifPutImageDesc(gif, frame->FLeft, frame->FTop, frame->FWidth, frame->FHeight,
-                                       frame->FInterlaced, local.Map),
-                      gif);
+                PutImageDesc(gif, frame->FLeft, frame->FTop, frame->FWidth, frame->FHeight, frame->FInterlaced, local.Map);
             }
             QByteArray row(frame->FWidth, '\0');
             for (const int y : RowOrder(frame->FHeight, frame->FInterlaced)) {

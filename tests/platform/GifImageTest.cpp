@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using namespace giftest;
 
@@ -362,6 +363,40 @@ TEST(GifImage, FrameTakesPicturesAndCopiesDeep)
     copy.DeleteFrame(copy.Frames(0));
     EXPECT_EQ(copy.FrameCount(), 0);
     EXPECT_EQ(image.FrameCount(), 1);
+}
+
+// Saving keeps nothing behind, whichever frames have maps of their own (a modified GIF item is saved
+// each time its size is asked for). The heap in use is the same after many saves as after one.
+TEST(GifImage, SavingKeepsNoMemoryBehind)
+{
+    const struct {
+        const char* Name;
+        std::vector<bool> LocalMaps; // per frame
+    } cases[] = {
+        {"a local map, then none", {true, false}},
+        {"none, then a local map", {false, true}},
+        {"local maps, then none, twice", {true, true, false, true, false}},
+        {"none at all", {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGifRecipe recipe;
+        recipe.Width = 2;
+        recipe.Height = 1;
+        recipe.GlobalMap = {Red, Green};
+        for (const bool local : c.LocalMaps) {
+            TFrameRecipe frame = Frame(0, 0, 2, 1, Indices({1, 0}));
+            if (local) frame.LocalMap = {Blue, White};
+            recipe.Frames.push_back(frame);
+        }
+        const TGIFImage image = Load(MakeGif(recipe));
+        const QByteArray first = Save(image);
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < 4000; ++i) ASSERT_EQ(Save(image), first);
+        const size_t after = mallinfo2().uordblks;
+        // A map left behind per save would be some 64 bytes a save, 250 KiB in all.
+        EXPECT_LT(after, before + 16 * 1024) << "heap grew by " << (after - before) << " bytes";
+    }
 }
 
 } // namespace gif_image_test
