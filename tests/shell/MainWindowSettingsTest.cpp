@@ -374,24 +374,32 @@ struct TRunPlacement {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-TEST(MainWindowPlacement, StaysPutAcrossRestartsInterop)
-{
+// The program run on a private X display with a window manager, opening an empty RES file (so that no splash
+// shows first), its settings in a registry file of the test's own.
+class MainWindowPlacement : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+        for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+        if (!desktop.Start(dir.path())) GTEST_SKIP() << "no private X display could be started";
+        koResourceModuleRes_Initialize();
+        TResourceModule().SaveToFile(res);
+        koResourceModuleRes_Finalize();
+        koResourcesFiler_Finalize();
+    }
+
     const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
-    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
     QTemporaryDir dir;
     TPrivateDesktop desktop;
-    if (!desktop.Start(dir.path())) GTEST_SKIP() << "no private X display could be started";
-
-    const QString res = dir.filePath("start.res"); // a file to open, so that no splash shows first
-    koResourceModuleRes_Initialize();
-    TResourceModule().SaveToFile(res);
-    koResourceModuleRes_Finalize();
-    koResourcesFiler_Finalize();
+    const QString res = dir.filePath("start.res");
     const QString registry = dir.filePath("registry.json");
+};
 
+TEST_F(MainWindowPlacement, StaysPutAcrossRestartsInterop)
+{
     auto run = [&](TRunPlacement& placement) {
         QProcess process;
         QProcessEnvironment environment = desktop.Environment;
@@ -433,23 +441,8 @@ TEST(MainWindowPlacement, StaysPutAcrossRestartsInterop)
 
 // A window kept maximized shows at its normal size first and is maximized by the manager a moment later;
 // the panes must not lose height to that, run after run: every run saves the layout it found.
-TEST(MainWindowPlacement, AMaximizedWindowSavesTheLayoutItFoundInterop)
+TEST_F(MainWindowPlacement, AMaximizedWindowSavesTheLayoutItFoundInterop)
 {
-    const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
-    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
-    QTemporaryDir dir;
-    TPrivateDesktop desktop;
-    if (!desktop.Start(dir.path())) GTEST_SKIP() << "no private X display could be started";
-
-    const QString res = dir.filePath("start.res"); // a file to open, so that no splash shows first
-    koResourceModuleRes_Initialize();
-    TResourceModule().SaveToFile(res);
-    koResourceModuleRes_Finalize();
-    koResourcesFiler_Finalize();
-    const QString registry = dir.filePath("registry.json");
     {
         TRegistryStore seed(registry);
         const QString key = AtelierRoot + QStringLiteral("Forms\\Application");

@@ -179,6 +179,21 @@ QByteArray PngOf(const QImage& Image)
     return bytes;
 }
 
+// An icon image, or a cursor image whose bytes start with HotSpot, holding Png as read.
+std::unique_ptr<TCustomIconCursorResourceItem> PngImageItem(bool Cursor, const QByteArray& HotSpot, const QByteArray& Png)
+{
+    std::unique_ptr<TCustomIconCursorResourceItem> item;
+    if (Cursor)
+        item = std::make_unique<TCursorResourceItem>();
+    else
+        item = std::make_unique<TIconResourceItem>();
+    TMemoryStream data;
+    data.WriteBytes(Cursor ? HotSpot + Png : Png);
+    data.SetPosition(0);
+    item->LoadFromStream(data, data.Size());
+    return item;
+}
+
 QByteArray Compress(const QByteArray& Data)
 {
     uLongf size = compressBound(uLong(Data.size()));
@@ -743,15 +758,7 @@ TEST_F(GraphicsView, PngImageAsReadShowsWithoutDecodingTheItem)
     const QByteArray png = PngOf(picture);
     for (const bool cursor : {false, true}) {
         SCOPED_TRACE(cursor ? "cursor" : "icon");
-        std::unique_ptr<TCustomIconCursorResourceItem> item;
-        if (cursor)
-            item = std::make_unique<TCursorResourceItem>();
-        else
-            item = std::make_unique<TIconResourceItem>();
-        TMemoryStream data;
-        data.WriteBytes(cursor ? QByteArray::fromHex("03000200") + png : png);
-        data.SetPosition(0);
-        item->LoadFromStream(data, data.Size());
+        const std::unique_ptr<TCustomIconCursorResourceItem> item = PngImageItem(cursor, QByteArray::fromHex("03000200"), png);
         EXPECT_EQ(item->Width(), 40);
         EXPECT_EQ(item->ColorDepth(), 32);
 
@@ -816,16 +823,8 @@ TEST_F(GraphicsView, BigPngImageIsReadOnAWorkerAtTheSizeShown)
     const QByteArray png = PngOf(whole);
     for (const bool cursor : {false, true}) {
         SCOPED_TRACE(cursor ? "cursor" : "icon");
-        std::unique_ptr<TCustomIconCursorResourceItem> item;
-        if (cursor)
-            item = std::make_unique<TCursorResourceItem>();
-        else
-            item = std::make_unique<TIconResourceItem>();
-        TMemoryStream data;
         // A cursor's hot spot: (640, 512), the middle.
-        data.WriteBytes(cursor ? QByteArray::fromHex("80020002") + png : png);
-        data.SetPosition(0);
-        item->LoadFromStream(data, data.Size());
+        const std::unique_ptr<TCustomIconCursorResourceItem> item = PngImageItem(cursor, QByteArray::fromHex("80020002"), png);
 
         // Until the window's thread takes the worker's result, the view is reading.
         {
