@@ -289,8 +289,9 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     loadingLayout->addWidget(LabelLoading);
     loadingLayout->addWidget(ProgressLoading, 1);
     PanelLoading->hide();
-    // A line above the picture: the editor keeps the rest of the pane.
-    PanelLoading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Lines above the picture, as many as the wrapped text needs at the pane's width (a bound at the height
+    // the text would take at some other width clipped it in a narrow pane); the editor keeps the rest.
+    PanelLoading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     editorLayout->addWidget(PanelLoading);
     editorLayout->addWidget(FEditor, 1);
     FEditor->SetBackgroundColor(bcLight);

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QImage>
 #include <QLabel>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest/QTest>
@@ -445,6 +446,17 @@ TEST_F(BigPictureLoad, IconImagesPastTheWritableSizeAreShownReadOnly)
         }
         Form->grab();
         EXPECT_EQ(Form->FrameAtelier()->TreeViewResources()->width(), treeWidth);
+        if (!c.Editable) {
+            // In a narrow pane the line wraps over as many lines as it needs: none is cut off.
+            const QList<int> sizes = frame->Splitter1->sizes();
+            frame->Splitter1->setSizes({100, sizes.value(0) + sizes.value(1) - 100});
+            Settle();
+            Form->grab();
+            QLabel* label = frame->LabelLoading;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->width();
+            frame->Splitter1->setSizes(sizes);
+            Settle();
+        }
         // Two strokes: the second is where a refused first one used to end the program.
         for (int stroke = 0; stroke < 2; ++stroke) ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor()));
         if (!c.Editable) {
