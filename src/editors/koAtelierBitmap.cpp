@@ -145,6 +145,9 @@ TBitmap ClearedTransparent(TBitmap&& Picture)
     return cleared;
 }
 
+// A GIF's frame has no bytes of its own (its image writes it): it is given pictures only, never bytes.
+bool HoldsOwnBytes(TCustomResourceItem* Item) { return Item->ClassType()->Capabilities().Contains(rcSave); }
+
 } // namespace
 
 TColor32 TFrameAtelierBitmap::ColorToColor32(TColor Color, int Alpha)
@@ -1169,7 +1172,7 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
     // undo back to it gives them back also after a save came between.
     if (Reset || FDataRead.IsNull()) {
         FPictureRead = FPictureInItem;
-        FDataRead = TKeptBytes(item->DataBytes());
+        FDataRead = HoldsOwnBytes(item) ? TKeptBytes(item->DataBytes()) : TKeptBytes();
         FFormatRead = FPixelFormat;
     }
     // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
@@ -1323,6 +1326,10 @@ size_t TFrameAtelierBitmap::WithPalette(size_t Digest) const
 
 void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 {
+    if (!HoldsOwnBytes(Item)) {
+        FClean.Known = false;
+        return;
+    }
     FClean.Known = true;
     FClean.Picture = FPictureInItem;
     if (FPictureInItem == FPictureRead && AtFormatRead()) {

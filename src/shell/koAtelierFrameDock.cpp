@@ -211,8 +211,9 @@ void TFrameAtelier::SettleDockLayout(const QByteArray& Layout, QSize HostSize)
         for (TDockForm* form : FDockForms) shown.emplace_back(form, form->isVisibleTo(FDockHost));
         FDockHost->setUpdatesEnabled(false);
         TFinally resume([this] { FDockHost->setUpdatesEnabled(true); });
-        if (!RestoreDockState(Layout, FClosedBeforeLoad)) return;
+        // The layout closes such panes for a moment only: closing them for good would drop what they hold.
         const QScopedValueRollback<bool> refitting(FRefittingLayout, true);
+        if (!RestoreDockState(Layout, FClosedBeforeLoad)) return;
         for (const auto& [form, visible] : shown)
             if (form->isVisibleTo(FDockHost) != visible) form->setVisible(visible);
         ResetDockZoneLimits(FDockHost);

@@ -20,12 +20,16 @@
 #include "bitmaptools/tools/koBitmapEditorToolSelectWand.h"
 #include "editors/koAtelierBitmap.h"
 #include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "shell/koAtelierFrame.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
+#include <QDataStream>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
@@ -576,4 +580,59 @@ TEST_F(BitmapEditorWindow, SizeTypedInThePropertiesPaneIsAppliedAndSavedInterop)
     auto* reread = qobject_cast<TIconResourceItem*>(Frame()->ResourceModule()->Find(TResourceIdent::FromOrdinal(3), name, language));
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(QSize(reread->Width(), reread->Height()), QSize(24, 20));
+}
+
+// A GIF's frame has no bytes of its own (its image writes it): the editor still opens on it, takes a
+// stroke, and the saved module holds the stroke, read back by an independent reader.
+TEST_F(BitmapEditorWindow, AGifFrameOpensTakesAStrokeAndIsSavedInterop)
+{
+    // An 8 x 8 red GIF under the type named GIF, in a RES file as a resource compiler writes it.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396108000800f00000ff000000000021f90400000000002c0000000008000800000207848fa9cbed5d00003b");
+    const QString file = Dir.filePath(QStringLiteral("gif.res"));
+    {
+        QByteArray res;
+        QDataStream out(&res, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
+            << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+        // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
+        out << quint32(gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
+            << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
+        out.writeRawData(gif.constData(), int(gif.size()));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(res);
+    }
+    Form->LoadFile(file);
+    Settle();
+    TGIFResourceItem* image = nullptr;
+    TResourceItemList* items = Frame()->ResourceModule()->Items();
+    for (int i = 0; i < items->Count() && !image; ++i) image = qobject_cast<TGIFResourceItem*>(items->Items(i));
+    ASSERT_NE(image, nullptr);
+    ASSERT_GE(image->Items()->Count(), 1);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, image->Items()->Items(0));
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr) << "the editor did not open on the frame";
+    TBitmapEditor* editor = frame->Editor();
+    ASSERT_TRUE(editor->isVisible());
+    editor->SetMagnification(8);
+    Settle();
+    // The first colour of the palette is the primary one: the second, black, draws with the right button.
+    Stroke(editor, {1, 2}, {6, 2}, Qt::RightButton);
+    EXPECT_TRUE(Frame()->ResourceModule()->Modified());
+
+    Prompts->SaveName = file;
+    ASSERT_TRUE(Form->SaveFile(false));
+    Settle();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    const qsizetype start = bytes.indexOf("GIF89a");
+    ASSERT_GE(start, 0);
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(bytes.mid(start), "GIF"));
+    ASSERT_EQ(read.size(), QSize(8, 8));
+    for (const auto& [x, y, colour] : {std::tuple{1, 2, qRgb(0, 0, 0)}, {6, 2, qRgb(0, 0, 0)}, {3, 4, qRgb(255, 0, 0)}})
+        EXPECT_EQ(read.pixel(x, y) & 0xFFFFFF, colour & 0xFFFFFF) << x << "," << y;
 }

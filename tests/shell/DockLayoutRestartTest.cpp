@@ -1,10 +1,14 @@
 // The panes of the main window across restarts: what a person leaves at exit is what the next start shows.
 #include "MainWindowTesting.h"
+#include "kinds/koResourceItemIconCursor.h"
 #include "platform/RegistryStore.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koDockForm.h"
+#include "shell/koMessageList.h"
 #include "shell/koTreeView.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +186,61 @@ TEST_F(DockLayoutRestart, ThePanesComeBackAsTheyWereLeftRunAfterRun)
             ASSERT_NO_FATAL_FAILURE(ChooseFromViewMenu(closedPaneLetter));
             ExpectSameSizes(Sizes(), lastSeen);
         }
+        Exit();
+    }
+}
+
+// A file opened from the command line is read while the window still settles its panes to the size they
+// were saved at: what reading it logged must still be listed once they are settled, maximized or not.
+TEST_F(DockLayoutRestart, WhatOpeningAFileLogsStaysListedWhileThePanesSettle)
+{
+    koResourceItemIconCursor_Initialize();
+    const TFinally kinds([this] {
+        Form.reset();
+        Settle();
+        koResourceItemIconCursor_Finalize();
+    });
+    // An icon image without the group that lists it: the tree reports it.
+    const QString file = FDir.filePath(QStringLiteral("orphan.res"));
+    {
+        // Two entries as a resource compiler writes them: the empty one that marks the format, then the image.
+        const auto entry = [](quint16 type, quint16 name, int size) -> QByteArray {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setByteOrder(QDataStream::LittleEndian);
+            out << quint32(size) << quint32(32) << quint16(0xFFFF) << type << quint16(0xFFFF) << name << quint32(0)
+                << quint16(size ? 0x1030 : 0) << quint16(size ? 0x409 : 0) << quint32(0) << quint32(0);
+            return bytes + QByteArray(size, '\0');
+        };
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(entry(0, 0, 0)).append(entry(RT_ICON, 7, 40)));
+    }
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximized" : "normal");
+        QFile::remove(FDir.filePath(QStringLiteral("registry.json")));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        if (maximized) {
+            Form->showMaximized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Form->isMaximized(); }));
+        } else {
+            Form->resize(1000, 700);
+        }
+        Settle();
+        Exit();
+        auto prompts = std::make_unique<TScriptedPrompts>();
+        Prompts = prompts.get();
+        Form = std::make_unique<TFormMain>(std::move(prompts));
+        Form->SetCommandLine({file});
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filename().isEmpty(); }));
+        Settle();
+        QTest::qWait(100);
+        Settle();
+        EXPECT_TRUE(Frame()->DockFormOf(Form->MessagesPane())->isVisible());
+        ASSERT_EQ(Form->MessageList()->rowCount(), 1);
+        EXPECT_TRUE(Form->MessageList()->Text(0).startsWith(QStringLiteral("Orphaned child item"))) << Form->MessageList()->Text(0).toStdString();
         Exit();
     }
 }
