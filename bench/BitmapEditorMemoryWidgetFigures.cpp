@@ -32,6 +32,7 @@
 //        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --choose-one MODULE I... |
 //            --empty | --empty-window   (one child)
 #include "../app/Units.h"
+#include "ChildRun.h"
 #include "app/main.h"
 #include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
@@ -72,47 +73,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-struct TRun {
-    bool Ok = false;
-    double Seconds = 0;
-    double PeakMiB = 0;
-    QByteArray Out;
-};
-
-// Runs a program with its standard output into a file; its wall time and peak memory.
-TRun Run(const QStringList& Arguments, const QString& OutFile)
-{
-    std::vector<QByteArray> storage;
-    for (const QString& a : Arguments) storage.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray out = OutFile.toLocal8Bit();
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    TRun run;
-    pid_t pid = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
-    QFile file(OutFile);
-    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
-    return run;
-}
 
 // The units the bare editor needs for File > Open.
 void InitializeEditorUnits()

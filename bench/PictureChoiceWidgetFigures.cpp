@@ -13,6 +13,7 @@
 //   added.
 //        PictureChoiceWidgetFigures --one MODULE | --empty-window   (one child)
 #include "../app/Units.h"
+#include "ChildRun.h"
 #include "app/main.h"
 #include "editors/koAtelierBitmap.h"
 #include "model/koResourcesModule.h"
@@ -41,58 +42,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-struct TRun {
-    bool Ok = false;
-    bool TimedOut = false;
-    double Seconds = 0;
-    double PeakMiB = 0;
-    QByteArray Out;
-};
-
-// Runs a program with its standard output into a file; its wall time and peak memory. A child still
-// running after Limit seconds is killed (its figures say so).
-TRun Run(const QStringList& Arguments, const QString& OutFile, double Limit = 600)
-{
-    std::vector<QByteArray> storage;
-    for (const QString& a : Arguments) storage.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray out = OutFile.toLocal8Bit();
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    TRun run;
-    pid_t pid = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (done < 0) return run;
-        if (double(timer.elapsed()) / 1000 > Limit && !run.TimedOut) {
-            run.TimedOut = true;
-            ::kill(pid, SIGKILL);
-        }
-        ::usleep(20000);
-    }
-    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
-    QFile file(OutFile);
-    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
-    return run;
-}
 
 // The window's questions answered without a person: nothing saved, errors printed to stderr.
 class TQuietPrompts : public IMainFormPrompts {
@@ -412,7 +362,7 @@ int main(int argc, char* argv[])
                 " convert (first picture) | slowest choice / convert |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const QString& file : files) {
-        const TRun ours = Run({self, QStringLiteral("--one"), file}, out, 900);
+        const TRun ours = Run({self, QStringLiteral("--one"), file}, out, QString(), 900);
         qint64 openMs = -1, slowest = -1;
         int items = 0;
         QString where = QStringLiteral("-");
@@ -434,7 +384,7 @@ int main(int argc, char* argv[])
         if (magick) {
             const QString picture = ExtractPicture(file, dir.path());
             if (!picture.isEmpty()) {
-                const TRun theirs = Run({Convert, picture, QStringLiteral("null:")}, out, 600);
+                const TRun theirs = Run({Convert, picture, QStringLiteral("null:")}, out, QString(), 600);
                 if (theirs.Ok) {
                     const double theirAbove = theirs.PeakMiB - magickEmpty.PeakMiB;
                     peer = QStringLiteral("%1 s, %2 MiB").arg(theirs.Seconds, 0, 'f', 2).arg(theirAbove, 0, 'f', 1);

@@ -1,0 +1,70 @@
+#pragma once
+// A program run as a child of a figures program: its wall time and peak memory (ru_maxrss), its standard
+// output read from a file.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+struct TRun {
+    bool Ok = false;
+    bool TimedOut = false;
+    double Seconds = 0;
+    double PeakMiB = 0;
+    QByteArray Out;
+};
+
+// Runs Arguments with its standard output into OutFile (its errors dropped), in Folder when one is given.
+// A child still running after Limit seconds (0: no limit) is killed, and its figures say so.
+inline TRun Run(const QStringList& Arguments, const QString& OutFile, const QString& Folder = QString(), double Limit = 0)
+{
+    std::vector<QByteArray> storage;
+    for (const QString& a : Arguments) storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = OutFile.toLocal8Bit();
+    const QByteArray folder = Folder.toLocal8Bit();
+    if (!Folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TRun run;
+    pid_t pid = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, Limit > 0 ? WNOHANG : 0, &usage);
+        if (done == pid) break;
+        if (done < 0) return run;
+        if (double(timer.elapsed()) / 1000 > Limit && !run.TimedOut) {
+            run.TimedOut = true;
+            ::kill(pid, SIGKILL);
+        }
+        ::usleep(20000);
+    }
+    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    QFile file(OutFile);
+    if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
+    return run;
+}
