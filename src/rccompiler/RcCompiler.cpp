@@ -1,4 +1,5 @@
 #include "RcCompiler.h"
+#include "RcCompiledScript.h"
 
 #include "RcDiagnostics.h"
 #include "RcParser.h"
@@ -185,6 +186,14 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
             const QString& path = files[File].Path;
             return path.startsWith(QLatin1Char(':')) ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         });
+    if (Line.Preprocessor.SymbolMode) {
+        TCompiledScript script;
+        script.Files = files;
+        for (TSourceFile& file : script.Files)
+            if (!file.Path.startsWith(QLatin1Char(':'))) file.Path = QDir::cleanPath(QFileInfo(file.Path).absoluteFilePath());
+        script.Statements = std::move(result.Statements);
+        Diagnostics.Host().Compiled(script);
+    }
     const QByteArray res = ResFileData(result.Resources);
     QSaveFile out(Line.Output);
     if (!out.open(QIODevice::WriteOnly) || out.write(res) != res.size() || !out.commit())

@@ -7,6 +7,8 @@
 
 namespace rc {
 
+struct TCompiledScript; // RcCompiledScript.h
+
 // Where the compiler's text lines and progress go while it runs.
 class ICompilerHost {
 public:
@@ -16,6 +18,9 @@ public:
     virtual void Line(const QString& Text, bool IsError) = 0;
     // Percent done, 0..100, a few times per second at most.
     virtual void Progress(int Percent) = 0;
+    // A symbol-mode compile that succeeded hands over where its statements stood (before the RES file
+    // is written). The host may take the data.
+    virtual void Compiled(TCompiledScript& Script) { (void)Script; }
 };
 
 // Compiles one resource script. Args[0] is the caller's name; then options and the script's file name:

@@ -20,6 +20,7 @@ public:
 class TDiagnostics {
 public:
     explicit TDiagnostics(ICompilerHost& Host) : FHost(Host) {}
+    ICompilerHost& Host() { return FHost; }
 
     void SetVerbose(bool Verbose) { FVerbose = Verbose; }
     // File names by file-table index, as messages show them.

@@ -130,6 +130,18 @@ TToken TLexer::NextOnLine() { return Read(true); }
 
 TToken TLexer::Read(bool StopAtNewLine)
 {
+    TToken token = ReadToken(StopAtNewLine);
+    if (token.Kind != TTokenKind::End) token.Length = int(FPos - token.Offset);
+    // A token with a line splice inside is not one run of the text.
+    if (token.Length != token.Text.size()) {
+        token.Offset = -1;
+        token.Length = 0;
+    }
+    return token;
+}
+
+TToken TLexer::ReadToken(bool StopAtNewLine)
+{
     FUnterminated = false;
     FUnterminatedComment = false;
     bool newLine = false;
@@ -144,6 +156,7 @@ TToken TLexer::Read(bool StopAtNewLine)
         return token;
     }
     FAtLineStart = false;
+    token.Offset = int(FPos);
 
     // Most identifiers hold no splice: one slice of the text.
     if (IsIdentStart(FText[FPos])) {

@@ -61,6 +61,7 @@ private:
     QChar Peek(qsizetype Offset = 0);
     QChar Take();
     TToken Read(bool StopAtNewLine);
+    TToken ReadToken(bool StopAtNewLine);
 
     QStringView FText;
     TRefill FRefill;

@@ -199,6 +199,7 @@ struct TParser::TImpl {
     std::shared_ptr<TStringTables> StringTables;
     std::function<void(int)> Progress;
     size_t NextProgress = 0;
+    bool InStatement = false; // values go to the last statement place
 };
 
 TParser::TParser(const TTokens& Tokens, TDiagnostics& Diagnostics, const TParserOptions& Options)
@@ -258,6 +259,37 @@ const TToken& TParser::Previous() const
 {
     if (FImpl->Tokens.empty()) return FImpl->EndToken;
     return FImpl->Tokens[FImpl->Pos > 0 ? FImpl->Pos - 1 : 0];
+}
+
+size_t TParser::Mark() const { return FImpl->Pos; }
+
+TTokenPlace TParser::PlaceOf(size_t Index) const
+{
+    TTokenPlace place;
+    if (Index >= FImpl->Tokens.size()) return place;
+    const TToken& t = FImpl->Tokens[Index];
+    place.File = t.File;
+    place.Offset = t.Offset;
+    place.Length = t.Length;
+    place.DefFile = t.DefFile;
+    place.DefOffset = t.DefOffset;
+    place.DefLength = t.DefLength;
+    place.Composed = t.Composed;
+    place.Macro = t.Macro;
+    place.Text = t.Text;
+    return place;
+}
+
+void TParser::AddValue(const QString& Field, int Element, size_t Mark)
+{
+    if (!FImpl->InStatement || FImpl->Result.Statements.empty() || Mark >= FImpl->Pos) return;
+    TValuePlace value;
+    value.Field = Field;
+    value.Element = Element;
+    const size_t end = std::min(FImpl->Pos, FImpl->Tokens.size());
+    value.Tokens.reserve(end - Mark);
+    for (size_t i = Mark; i < end; ++i) value.Tokens.push_back(PlaceOf(i));
+    FImpl->Result.Statements.back().Values.push_back(std::move(value));
 }
 
 void TParser::AddStringPlace(const TStringPlace& Place)
@@ -697,19 +729,27 @@ QByteArray TParser::ReadResourceFile(const QString& Written, const TToken& At)
 
 bool TParser::CommonOption(TResourceStatement& Statement)
 {
+    const size_t start = Mark();
     if (AcceptKeyword(u"LANGUAGE")) {
+        size_t at = Mark();
         const uint16_t primary = WordExpression();
+        AddValue(QStringLiteral("language.primary"), -1, at);
         SkipComma();
+        at = Mark();
         const uint16_t sub = WordExpression();
+        AddValue(QStringLiteral("language.sub"), -1, at);
+        AddValue(QStringLiteral("language"), -1, start);
         Statement.Language = static_cast<uint16_t>((sub << 10) | (primary & 0x3FF));
         return true;
     }
     if (AcceptKeyword(u"VERSION")) {
         Statement.Version = Expression().Value;
+        AddValue(QStringLiteral("version"), -1, start);
         return true;
     }
     if (AcceptKeyword(u"CHARACTERISTICS")) {
         Statement.Characteristics = Expression().Value;
+        AddValue(QStringLiteral("characteristics"), -1, start);
         return true;
     }
     return false;
@@ -804,6 +844,7 @@ uint16_t TParser::NextImageOrdinal() { return ++FImpl->ImageOrdinal; }
 
 void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
 {
+    FImpl->InStatement = false;
     TStatementPlace& place = FImpl->Result.Statements.back();
     const TTokens& tokens = FImpl->Tokens;
     const size_t end = FImpl->Pos;
@@ -818,6 +859,8 @@ void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
     for (size_t i = FirstToken; i < end && oneFile; ++i) oneFile = tokens[i].File == first.File;
     const bool endsLine = end >= tokens.size() || tokens[end].LineStart || tokens[end].File != last.File;
     place.WholeLines = oneFile && first.LineStart && endsLine;
+    place.First = PlaceOf(FirstToken);
+    place.Last = PlaceOf(end - 1);
     for (size_t i = FirstResource; i < FImpl->Result.Resources.size(); ++i) place.Resources.push_back(static_cast<const TResourceHeader&>(FImpl->Result.Resources[i]));
 }
 
@@ -833,6 +876,7 @@ void TParser::ParseScript()
         if (CommonOption(FImpl->Defaults)) continue;
         const size_t firstToken = FImpl->Pos, firstResource = FImpl->Result.Resources.size();
         FImpl->Result.Statements.emplace_back();
+        FImpl->InStatement = true;
         if (t.IsKeyword(u"STRINGTABLE")) {
             Next();
             FImpl->Result.Statements.back().StringTable = true;
@@ -846,13 +890,16 @@ void TParser::ParseScript()
 
         TResourceStatement s = NewStatement(t);
         const bool word = t.Kind == TTokenKind::Identifier && t.Macro.isEmpty();
+        const size_t nameMark = Mark();
         s.Name = NameOrOrdinal();
         // A name written as a word runs to the next space: DLLS/X/NAME.RES is one name.
         if (word && !s.Name.IsOrdinal)
             while (!AtEnd() && !Peek().SpaceBefore && !Peek().LineStart && Peek().Kind != TTokenKind::String &&
                    !Peek().IsPunct(u","))
                 s.Name.Name += Next().Text.toUpper();
+        AddValue(QStringLiteral("name"), -1, nameMark);
         const TToken& typeToken = Peek();
+        const size_t typeMark = Mark();
         if (typeToken.Kind == TTokenKind::End) Unexpected(QStringLiteral("a resource type"));
         const TTypeKeyword* keyword = FindTypeKeyword(typeToken);
         TStatementKind kind = TStatementKind::Data;
@@ -868,8 +915,11 @@ void TParser::ParseScript()
         } else {
             Fatal(typeToken, rcErrUnknownStatement, QStringLiteral("unknown resource type %1").arg(Describe(typeToken)));
         }
+        AddValue(QStringLiteral("type"), -1, typeMark);
         s.MemoryFlags = DefaultMemoryFlags(s.Type);
+        const size_t flagsMark = Mark();
         MemoryFlags(s);
+        AddValue(QStringLiteral("memoryflags"), -1, flagsMark);
         switch (kind) {
         case TStatementKind::Accelerators: CompileAccelerators(*this, s); break;
         case TStatementKind::Bitmap: CompileBitmap(*this, s); break;

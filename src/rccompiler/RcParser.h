@@ -223,6 +223,29 @@ struct TStringPlace {
     bool WholeLines = false;
 };
 
+// Where one token of a value was written (see TToken): the source's place, and for a token of an
+// object-like macro the macro's name there and the token's place in the #define.
+struct TTokenPlace {
+    int File = -1;
+    int Offset = -1; // characters of the file's decoded text; -1 where no file holds it
+    int Length = 0;
+    int DefFile = -1;
+    int DefOffset = -1;
+    int DefLength = 0;
+    bool Composed = false;
+    QString Macro; // the object-like macro the source names there, else empty
+    QString Text;  // the token as the compiler read it (after expansion)
+};
+
+// Where one value of a statement was written: the tokens that made it, in order. Field names the value
+// ("caption", "control.text", "string"...) and Element the part of the statement it belongs to (a
+// control's or menu entry's index, a string's ID; -1 for the statement's own values).
+struct TValuePlace {
+    QString Field;
+    int Element = -1;
+    std::vector<TTokenPlace> Tokens;
+};
+
 // Where a top-level resource statement was written and what it made: a script writer that keeps the
 // script as read puts an edited resource's statement in place of these lines.
 struct TStatementPlace {
@@ -235,6 +258,10 @@ struct TStatementPlace {
     bool StringTable = false;
     std::vector<TResourceHeader> Resources; // type, name and language of what it made
     std::vector<TStringPlace> Strings;      // a string table's entries
+    // Its first and last tokens' places (their use sites), and every value it gave, in the order read.
+    TTokenPlace First;
+    TTokenPlace Last;
+    std::vector<TValuePlace> Values;
 };
 
 // Everything a compile produced.
@@ -333,6 +360,12 @@ public:
     void AddFileRecord(const TResourceStatement& Statement, const QString& Written);
     // The symbol-map record of a statement (with its children).
     void AddSymbolRecord(const TResourceStatement& Statement);
+    // The cursor, to record a value's tokens once it is parsed.
+    size_t Mark() const;
+    // Records the tokens consumed since Mark as the value Field of Element of the statement being compiled.
+    void AddValue(const QString& Field, int Element, size_t Mark);
+    // The place of token Index of the script.
+    TTokenPlace PlaceOf(size_t Index) const;
     // Records where a string of the string table statement being compiled was written.
     void AddStringPlace(const TStringPlace& Place);
     // A new icon or cursor image ordinal.

@@ -493,6 +493,7 @@ TPpToken TPreprocessor::TImpl::TExpander::Stringize(const TPpTokens& Arg, const 
     TPpToken result = At;
     result.T.Kind = TTokenKind::String;
     result.T.Text = text;
+    result.T.Composed = true;
     result.Painted = false;
     result.FromSource = false;
     return result;
@@ -516,6 +517,7 @@ void TPreprocessor::TImpl::TExpander::Paste(TPpTokens& Out, const TPpTokens& Rig
         TPpToken t = left;
         t.T.Kind = lexed[i].Kind;
         t.T.Text = lexed[i].Text;
+        t.T.Composed = true;
         t.Painted = false;
         t.FromSource = false;
         if (i > 0) t.T.SpaceBefore = false;
@@ -625,8 +627,18 @@ void TPreprocessor::TImpl::TExpander::Push(const TMacroPtr& Macro, TPpTokens Tok
             t.Expansion = expansion;
         }
         if (!Tokens[i].FromSource || !tag.isEmpty()) {
+            // A token of an object-like macro's own definition keeps where that definition holds it.
+            if (!Macro->Function && !Tokens[i].FromSource && t.DefFile < 0 && !t.Composed && t.Offset >= 0) {
+                t.DefFile = t.File;
+                t.DefOffset = t.Offset;
+                t.DefLength = t.Length;
+            }
+            if (Macro->Function && !Tokens[i].FromSource) t.Composed = true;
             t.File = Name.T.File;
             t.Line = Name.T.Line;
+            t.Offset = Name.T.Offset;
+            t.Length = Name.T.Length;
+            t.Composed = t.Composed || Name.T.Composed;
         }
         if (i == 0) t.SpaceBefore = Name.T.SpaceBefore;
         t.LineStart = i == 0 && Name.T.LineStart;
@@ -780,11 +792,7 @@ QString TPreprocessor::TImpl::SearchInclude(const QString& Name, bool Angled, co
 
 QString TPreprocessor::TImpl::Decode(const QByteArray& Bytes, int CodePage)
 {
-    try {
-        return CodePageToUnicode(Bytes, uint32_t(CodePage));
-    } catch (const Exception&) {
-        return QString::fromLatin1(Bytes);
-    }
+    return DecodeSourceBytes(Bytes, CodePage);
 }
 
 // The next piece of a file read in a code page: about a megabyte, up to a line end or a zero byte (which
@@ -809,6 +817,7 @@ QStringView TPreprocessor::TImpl::Refill(TFrame& Frame)
             end = eol + 1;
             if (bytes[eol] == '\r' && end < bytes.size() && bytes[end] == '\n') ++end;
         }
+        FFiles[size_t(Frame.File)].Pieces.push_back({Frame.Text.size(), from, Frame.DecodeCodePage});
         Frame.Text += Decode(bytes.mid(from, end - from), Frame.DecodeCodePage);
         Frame.ByteOffset = end;
     }
@@ -831,7 +840,7 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
     frame->Folder = builtin ? QString() : QFileInfo(Path).absolutePath();
     const QString suffix = QFileInfo(Path).suffix().toLower();
     frame->DirectivesOnly = Level > 0 && (suffix == QLatin1String("h") || suffix == QLatin1String("c"));
-    FFiles.push_back({Path, Written, Level, ReadOnly, Parent});
+    FFiles.push_back({Path, Written, Level, ReadOnly, Parent, {}});
     FDiag.SetFileName(frame->File, Display);
 
     frame->CodePage = FDefaultCodePage;
@@ -843,12 +852,15 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
         for (qsizetype i = 0; i < count; ++i)
             frame->Text[i] = QChar(big ? qFromBigEndian<quint16>(data + 2 * i) : qFromLittleEndian<quint16>(data + 2 * i));
         frame->Unicode = true;
+        FFiles.back().Pieces.push_back({0, 2, big ? 1201 : 1200});
     } else if (Bytes.startsWith("\xEF\xBB\xBF")) {
         frame->Text = QString::fromUtf8(Bytes.constData() + 3, Bytes.size() - 3);
         frame->CodePage = CP_UTF8;
+        FFiles.back().Pieces.push_back({0, 3, CP_UTF8});
     } else if (FDefaultCodePage == CP_UTF16) {
         frame->Text = Decode(Bytes, CP_UTF16);
         frame->Unicode = true;
+        FFiles.back().Pieces.push_back({0, 0, CP_UTF16});
     } else {
         frame->Bytes = Bytes;
         frame->DecodeCodePage = FDefaultCodePage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RcDiagnostics.h"
+#include "RcSourceText.h"
 #include "RcToken.h"
 
 #include <QByteArray>
@@ -36,6 +37,7 @@ struct TSourceFile {
     int Level = 0;       // include depth: 0 for the script
     bool ReadOnly = false;
     int Parent = -1;     // includer's index, -1 for the script
+    TDecodedPieces Pieces; // how its bytes became the text token offsets count in
 };
 
 // The C preprocessor of the resource compiler: reads the script and everything it includes and gives

@@ -32,12 +32,17 @@ void CompileStringTable(TParser& Parser, const TToken& At)
     TParser::TStringTables& tables = Parser.StringTables();
     while (!Parser.AtBlockEnd()) {
         const TToken& idToken = Parser.Peek();
+        const size_t entry = Parser.Mark();
         const TExpression id = Parser.Expression();
+        Parser.AddValue(QStringLiteral("string.id"), id.Word(), entry);
         Parser.SkipComma();
+        const size_t textMark = Parser.Mark();
         const QString text = Parser.Text();
+        Parser.AddValue(QStringLiteral("string.text"), id.Word(), textMark);
         // The Windows compiler takes a stray semicolon after an entry.
         while (Parser.Accept(u";")) {
         }
+        Parser.AddValue(QStringLiteral("string"), id.Word(), entry);
         const TToken& lastToken = Parser.Previous();
         const TToken& after = Parser.Peek();
         Parser.AddStringPlace(TStringPlace{id.Word(), s.Language, idToken.Line, lastToken.Line,

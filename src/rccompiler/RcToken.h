@@ -35,6 +35,17 @@ struct TToken {
     QString Macro;
     // Tells two expansions of the same macro apart (0 for tokens written in the source).
     uint32_t Expansion = 0;
+    // Where the text of File holds it, in characters of the file's decoded text: the token as written,
+    // or for an expanded token the macro's name where the source uses it (-1: no file holds it).
+    int Offset = -1;
+    int Length = 0;
+    // For a token of an object-like macro's definition: that token in the #define line (the innermost
+    // macro's, where one macro's value names another), so that a value can be changed where it is defined.
+    int DefFile = -1;
+    int DefOffset = -1;
+    int DefLength = 0;
+    // Made by the preprocessor (# or ##, or the body of a function-like macro): no file holds its text as it is.
+    bool Composed = false;
 
     bool Is(TTokenKind K, QStringView T) const { return Kind == K && Text == T; }
     bool IsPunct(QStringView T) const { return Is(TTokenKind::Punct, T); }

@@ -1,0 +1,129 @@
+// Where the compiler says each value of a statement was written: the characters at a token's place (and at a
+// macro token's place in its #define) are the token as written, in scripts of every encoding.
+#include "CompilerSupport.h"
+#include "rccompiler/RcCompiledScript.h"
+#include "rccompiler/RcSourceText.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace value_places_test {
+
+class TPlacesHost : public TTestCompilerHost {
+public:
+    std::optional<rc::TCompiledScript> Script;
+    void Compiled(rc::TCompiledScript& Compiled) override { Script = std::move(Compiled); }
+};
+
+struct TCompiled {
+    rc::TCompiledScript Script;
+    QHash<int, rc::TSourceText> Texts;
+    QString At(int File, int Offset, int Length)
+    {
+        if (!Texts.contains(File)) {
+            QFile file(Script.Files[size_t(File)].Path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            Texts.insert(File, rc::TSourceText(file.readAll(), Script.Files[size_t(File)].Pieces));
+        }
+        qsizetype from = 0, to = 0;
+        const rc::TSourceText& text = Texts[File];
+        EXPECT_TRUE(text.ByteRange(Offset, Length, from, to));
+        EXPECT_EQ(text.Text(Offset, Length), DecodeBytes(text, from, to, Offset));
+        return text.Text(Offset, Length);
+    }
+    static QString DecodeBytes(const rc::TSourceText& Text, qsizetype From, qsizetype To, int Offset)
+    {
+        return rc::DecodeSourceBytes(Text.Bytes().mid(From, To - From), Text.CodePageAt(Offset));
+    }
+    const rc::TValuePlace* Value(const QString& Field, int Element = -1) const
+    {
+        for (const rc::TStatementPlace& statement : Script.Statements)
+            for (const rc::TValuePlace& value : statement.Values)
+                if (value.Field == Field && value.Element == Element) return &value;
+        return nullptr;
+    }
+};
+
+TCompiled Compile(const QString& Folder, const QByteArray& Script)
+{
+    const QString path = QDir(Folder).filePath(QStringLiteral("app.rc"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Script);
+    file.close();
+    TPlacesHost host;
+    const int result = rc::RCW(host, {QStringLiteral("test"), QStringLiteral("/s"), QStringLiteral("/fo") + QDir(Folder).filePath(QStringLiteral("app.res")), path});
+    EXPECT_EQ(result, 0) << host.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(host.Script.has_value());
+    return TCompiled{host.Script ? std::move(*host.Script) : rc::TCompiledScript{}, {}};
+}
+
+QByteArray Utf16Le(const QString& Text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : Text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+TEST(ValuePlaces, TokensAndMacroDefinitionsAreFoundInEveryEncoding)
+{
+    // String table entries whose text is a macro, an escape, characters outside ASCII, and whose ID is a macro.
+    const QString script = QStringLiteral("#define NAME_STR \"N\u00e4me\"\r\n#define IDS_TWO 2\r\n"
+                                          "STRINGTABLE\r\nBEGIN\r\n  1, NAME_STR  // one\r\n  3, \"\\0\"\r\n  IDS_TWO \"Tw\u00f6\"\r\nEND\r\n");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } forms[] = {
+        {"cp1252", QByteArray("#pragma code_page(1252)\r\n") + script.toLatin1()},
+        {"utf8", QByteArray("#pragma code_page(65001)\r\n") + script.toUtf8()},
+        {"utf8-bom", QByteArray("\xEF\xBB\xBF") + script.toUtf8()},
+        {"utf16", Utf16Le(script)},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Name);
+        QTemporaryDir dir;
+        TCompiled compiled = Compile(dir.path(), form.Bytes);
+        const rc::TValuePlace* one = compiled.Value(QStringLiteral("string.text"), 1);
+        ASSERT_TRUE(one);
+        ASSERT_EQ(one->Tokens.size(), 1u);
+        const rc::TTokenPlace& macro = one->Tokens[0];
+        EXPECT_EQ(macro.Macro, QStringLiteral("NAME_STR"));
+        EXPECT_EQ(compiled.At(macro.File, macro.Offset, macro.Length), QStringLiteral("NAME_STR"));
+        EXPECT_EQ(compiled.At(macro.DefFile, macro.DefOffset, macro.DefLength), QStringLiteral("\"N\u00e4me\""));
+        const rc::TValuePlace* three = compiled.Value(QStringLiteral("string.text"), 3);
+        ASSERT_TRUE(three);
+        const rc::TTokenPlace& nul = three->Tokens[0];
+        EXPECT_TRUE(nul.Macro.isEmpty());
+        EXPECT_EQ(nul.DefFile, -1);
+        EXPECT_EQ(compiled.At(nul.File, nul.Offset, nul.Length), QStringLiteral("\"\\0\""));
+
+        const rc::TValuePlace* two = compiled.Value(QStringLiteral("string.text"), 2);
+        ASSERT_TRUE(two);
+        ASSERT_EQ(two->Tokens.size(), 1u);
+        EXPECT_EQ(compiled.At(two->Tokens[0].File, two->Tokens[0].Offset, two->Tokens[0].Length), QStringLiteral("\"Tw\u00f6\""));
+        const rc::TValuePlace* id = compiled.Value(QStringLiteral("string.id"), 2);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(compiled.At(id->Tokens[0].DefFile, id->Tokens[0].DefOffset, id->Tokens[0].DefLength), QStringLiteral("2"));
+    }
+}
+
+TEST(ValuePlaces, ComposedTokensAndSplicesClaimNoText)
+{
+    QTemporaryDir dir;
+    TCompiled compiled = Compile(dir.path(), "#define CAT(a, b) a ## b\r\n#define STR(x) #x\r\n"
+                                             "STRINGTABLE\r\nBEGIN\r\n  CAT(1, 0) STR(ten)\r\n  11 \"ele\\\r\nven\"\r\nEND\r\n");
+    const rc::TValuePlace* ten = compiled.Value(QStringLiteral("string.text"), 10);
+    ASSERT_TRUE(ten);
+    for (const rc::TTokenPlace& token : ten->Tokens) EXPECT_TRUE(token.Composed);
+    const rc::TValuePlace* id = compiled.Value(QStringLiteral("string.id"), 10);
+    ASSERT_TRUE(id);
+    for (const rc::TTokenPlace& token : id->Tokens) EXPECT_TRUE(token.Composed);
+    const rc::TValuePlace* eleven = compiled.Value(QStringLiteral("string.text"), 11);
+    ASSERT_TRUE(eleven);
+    ASSERT_EQ(eleven->Tokens.size(), 1u);
+    EXPECT_EQ(eleven->Tokens[0].Offset, -1);
+}
+
+} // namespace value_places_test
