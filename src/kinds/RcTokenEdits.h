@@ -1,0 +1,98 @@
+// Writing an edited resource into a script as the script spells it: only the tokens whose values changed
+// are replaced, at the places the compiler recorded for them (rc::TValuePlace), in the file's encoding and
+// code page; a value a macro of the project gave is changed where the macro is defined. Each kind that can
+// be written so registers a token writer for its resource type; a statement whose writer declines is
+// written by the line merge as before.
+#pragma once
+
+#include "rccompiler/RcParser.h"
+#include "rccompiler/RcSourceText.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TCustomResourceItem;
+class TCustomResourceModule;
+struct TRCSourceStatement;
+class TRCScriptSource;
+
+// One change of a file's text: the characters [Offset, Offset + Length) replaced by Text (Length 0 inserts).
+struct TRCTextEdit {
+    QString File; // absolute, clean
+    int Offset = 0;
+    int Length = 0;
+    QString Text;
+};
+
+// What a token writer works with for one statement: its values as read, the texts of the files, and the
+// edits it collects. Every Replace... returns false (and records nothing) where the place cannot take the
+// edit: the writer then declines, and the statement is written by the line merge.
+class TRCStatementText {
+public:
+    TRCStatementText(const TRCScriptSource& Source, const TRCSourceStatement& Statement, TCustomResourceModule* Module);
+
+    const TRCSourceStatement& Statement() const { return FStatement; }
+    TCustomResourceModule* Module() const { return FModule; }
+    // The statement's resource as it was read: a new item of the same kind loaded from the bytes the
+    // compiler made (null where they were not kept or do not load). Owned here.
+    TCustomResourceItem* ReadItem(TCustomResourceItem* Now);
+
+    // The value Field of Element; null when the statement holds none.
+    const rc::TValuePlace* Find(const QString& Field, int Element = -1) const;
+    // Every value of Field, in the order read.
+    std::vector<const rc::TValuePlace*> FindAll(const QString& Field) const;
+
+    // The path of a file index of the places (absolute, clean); empty for one the script source lacks.
+    QString FilePath(int File) const;
+    // The text of the source at a token or a value (its first token's start to its last token's end, when
+    // all are written in one file: the use sites of macros included); nullopt where no file holds it.
+    std::optional<QString> Text(const rc::TTokenPlace& Token) const;
+    std::optional<QString> Text(const rc::TValuePlace& Value) const;
+    // The text of a whole line of the source holding a token (without its line end), and the offset of
+    // that line's start: for indentation and for inserting lines.
+    std::optional<QString> LineOf(int File, int Offset, int* LineStart = nullptr) const;
+    // The code page a file is read in at Offset (1200 for UTF-16).
+    int CodePageAt(int File, int Offset) const;
+    // True when the file is one the program writes (not a header of the compiler or the SDK, not read-only).
+    bool Writable(int File) const;
+
+    // A string literal of Text spelled as the file at File/Offset can hold it: the characters themselves
+    // where its code page holds them, escapes where it cannot; Wide when the literal had an L prefix.
+    QString Literal(const QString& Text, int File, int Offset, bool Wide) const;
+
+    // Replaces the whole value (every token of it, which must be written in one file, none from a macro
+    // or composed) by Text.
+    bool Replace(const rc::TValuePlace& Value, const QString& Text);
+    // Replaces one token where the source holds it (not a macro's expansion, not composed).
+    bool ReplaceToken(const rc::TTokenPlace& Token, const QString& Text);
+    // Replaces a macro token where its #define holds it, in a file the program writes (the script or a
+    // file of statements beside it; a header's definitions are the symbols editor's: see TResourceSymbol).
+    bool ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text);
+    // Inserts Text before character Offset of File; removes [Offset, Offset + Length).
+    bool Insert(int File, int Offset, const QString& Text);
+    bool Remove(int File, int Offset, int Length);
+
+    const std::vector<TRCTextEdit>& Edits() const { return FEdits; }
+
+private:
+    const TRCScriptSource& FSource;
+    const TRCSourceStatement& FStatement;
+    TCustomResourceModule* FModule;
+    std::vector<TRCTextEdit> FEdits;
+    std::vector<std::unique_ptr<TCustomResourceItem>> FReadItems;
+};
+
+// A kind's token writer: given the statement's one item as it is now, records the edits that make the
+// statement as read say what the item now holds, and returns true; false to decline (nothing it recorded
+// is used). It is only called for an item that changed.
+using TRCTokenWriter = std::function<bool(TCustomResourceItem* Item, TRCStatementText& Text)>;
+void RegisterRCTokenWriter(uint16_t ResourceType, TRCTokenWriter Writer);
+void UnregisterRCTokenWriter(uint16_t ResourceType);
+const TRCTokenWriter* FindRCTokenWriter(uint16_t ResourceType);
