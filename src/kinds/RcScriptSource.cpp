@@ -676,22 +676,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
         if (!changed && !live.empty()) changed = usesGone(statement);
         if (!changed) continue;
-        const QString what = names.join(QStringLiteral(", "));
-        if (!writable(statement.File)) {
-            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
-            continue;
-        }
-        if (!statement.WholeLines) {
-            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
-            continue;
-        }
-        bool hadLanguage = false, directives = false;
-        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
-            const QString text = line(statement.File, n);
-            hadLanguage = hadLanguage || IsLanguageLine(text);
-            directives = directives || IsDirectiveOrComment(text);
-        }
-        // One resource edited, whose kind writes tokens: only the tokens of values that changed.
+        // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
+        // files hold them (a statement of a header the program does not write may take its values from
+        // the script's own macros).
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
             live.front()->ResourceTypeIsInteger() && live.front()->Language() == statement.ReadAs.front().Language &&
             !statement.Values.empty())
@@ -716,6 +703,21 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     }
                 }
             }
+        const QString what = names.join(QStringLiteral(", "));
+        if (!writable(statement.File)) {
+            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
+            continue;
+        }
+        if (!statement.WholeLines) {
+            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
+            continue;
+        }
+        bool hadLanguage = false, directives = false;
+        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
+            const QString text = line(statement.File, n);
+            hadLanguage = hadLanguage || IsLanguageLine(text);
+            directives = directives || IsDirectiveOrComment(text);
+        }
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
         if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&
