@@ -16,7 +16,8 @@ public:
     static bool Handles(TCustomResourceItem* Item);
     void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
-
+    // Key, command and options in the writer's columns.
+    static QString EntryText(const QString& Key, const QString& Command, const QString& Options);
 };
 
 // VK_ symbol names by value, the first of each value in the module's symbol order.

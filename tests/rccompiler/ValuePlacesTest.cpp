@@ -190,7 +190,7 @@ TEST(ValuePlaces, MenuAndAcceleratorEntriesByIndex)
         {0, "item.text", 2, u"<none>"},
         {0, "item.text", 3, u"\"Save  As...\""},
         {0, "item.id", 3, u"0x9C42L"},
-        {0, "item", 3, u"MENUITEM \"Save  As...\", 0x9C42L"},
+        {0, "item", 3, u"MENUITEM \"Save  As...\", 0x9C42L,"}, // the comma ending its options is its own
         {0, "item.options", 3, u"<none>"},
         {0, "item", 4, u"MENUITEM \"&Help\", 3"},
         {0, "item", 5, u"<none>"},
