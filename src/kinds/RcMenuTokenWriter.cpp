@@ -6,7 +6,6 @@
 #include "model/koResources.h"
 
 #include <vector>
-#include <cstdio>
 
 namespace {
 
@@ -191,14 +190,10 @@ bool WriteMenuTokens(TCustomResourceItem* Item, TRCStatementText& Text)
 {
     auto* now = qobject_cast<TMenuResourceItem*>(Item);
     auto* read = qobject_cast<TMenuResourceItem*>(Text.ReadItem(Item));
-    fprintf(stderr, "DBG menu writer now=%p read=%p\n", (void*)now, (void*)read);
     if (!now || !read) return false;
     // The statement has no place for the menu's own help ID.
     if (now->HelpID() != read->HelpID()) return false;
-    const bool ok = TMenuTokens(Text, now, read).Run();
-    fprintf(stderr, "DBG menu writer ok=%d edits=%d\n", ok, int(Text.Edits().size()));
-    for (auto& e : Text.Edits()) fprintf(stderr, "DBG edit %d %d [%s]\n", e.Offset, e.Length, qPrintable(e.Text));
-    return ok;
+    return TMenuTokens(Text, now, read).Run();
 }
 
 } // namespace
