@@ -173,6 +173,15 @@ std::function<void(TCustomResourceModule*)> EditAcceleratorKey(uint16_t Table, i
     };
 }
 
+std::function<void(TCustomResourceModule*)> RemoveMenuEntry(uint16_t Menu, std::vector<int> Path)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        ASSERT_TRUE(entry);
+        entry->ParentItems()->Delete(entry->Index());
+    };
+}
+
 // The key of an entry typed over in the table's bytes, as the binary view hands them to the item.
 std::function<void(TCustomResourceModule*)> TypeAcceleratorKey(uint16_t Table, int Index, uint16_t Key)
 {
@@ -338,11 +347,16 @@ std::vector<TCase> Cases()
          .Removed = "O", .Added = "P"},
         {.Name = "WizardAcceleratorBytes", .Form = "wizard-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(102, 2, 'Q'),
          .EditedKey = "#9/#102/0409", .EditedFile = "app.rc", .Removed = "X", .Added = "Q"},
+        {.Name = "WizardAcceleratorShiftAdded", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
+         .Removed = "", .Added = ", SHIFT"},
         {.Name = "NoLanguageMenusUnedited", .Form = "no-language-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &GermanBuild}},
         {.Name = "NoLanguageMenusSpaceRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = EditMenuEntryText(100, {1}, "Save As"),
          .EditedKey = "#4/#100/0409", .NewText = "Save As", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
         {.Name = "NoLanguageMenusEntryAdded", .Form = "no-language-menus", .Script = "app.rc", .Edit = AddMenuEntry(100, {}, 2, "&Quit", 203),
          .EditedKey = "#4/#100/0409", .NewText = "&Quit", .EditedFile = "app.rc", .Removed = "", .Added = "    MENUITEM \"&Quit\", 203\n"},
+        {.Name = "NoLanguageMenusEntryRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = RemoveMenuEntry(100, {1}),
+         .EditedKey = "#4/#100/0409", .NewText = "&Go", .EditedFile = "app.rc", .Removed = "    MENUITEM \"Save  As\", 0x00CA\n", .Added = ""},
         {.Name = "NoLanguageAcceleratorKey", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(100, 1, atVirtualKey | 0x72), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
          .Removed = "1", .Added = "2"},
