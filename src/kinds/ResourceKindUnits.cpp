@@ -1,5 +1,7 @@
 #include "ResourceKindUnits.h"
 
+#include "kinds/RcAcceleratorTokenWriter.h"
+#include "kinds/RcMenuTokenWriter.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
@@ -95,7 +97,9 @@ void InitializeResourceKindWriters()
 {
     koResourceModuleRCDialogWriter_Initialize();
     koResourceModuleRCMenuWriter_Initialize();
+    RcMenuTokenWriter_Initialize();
     koResourceModuleRCAcceleratorWriter_Initialize();
+    RcAcceleratorTokenWriter_Initialize();
     koResourceModuleRCVersionInfoWriter_Initialize();
     koResourceModuleRCStringTableWriter_Initialize();
     koResourceModuleRCDesignInfoWriter_Initialize();
@@ -108,7 +112,9 @@ void FinalizeResourceKindWriters()
     koResourceModuleRCDesignInfoWriter_Finalize();
     koResourceModuleRCStringTableWriter_Finalize();
     koResourceModuleRCVersionInfoWriter_Finalize();
+    RcAcceleratorTokenWriter_Finalize();
     koResourceModuleRCAcceleratorWriter_Finalize();
+    RcMenuTokenWriter_Finalize();
     koResourceModuleRCMenuWriter_Finalize();
     koResourceModuleRCDialogWriter_Finalize();
 }

@@ -9,6 +9,7 @@
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "kinds/RcScriptSource.h"
+#include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
@@ -17,6 +18,7 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
 #include <QDir>
@@ -124,6 +126,82 @@ std::function<void(TCustomResourceModule*)> EditMenuText(uint16_t Menu, const ch
     };
 }
 
+// The entry of a menu at Path (indexes from the top level down).
+TResourceMenuItem* MenuEntry(TCustomResourceModule* Module, uint16_t Menu, std::vector<int> Path)
+{
+    auto* menu = qobject_cast<TMenuResourceItem*>(Find(Module, RT_MENU, Menu));
+    if (!menu) return nullptr;
+    TResourceMenuItems* items = menu->Items();
+    TResourceMenuItem* entry = nullptr;
+    for (const int index : Path) {
+        if (index >= items->Count()) return nullptr;
+        entry = items->Items(index);
+        items = entry->Items();
+    }
+    return entry;
+}
+
+std::function<void(TCustomResourceModule*)> EditMenuEntryText(uint16_t Menu, std::vector<int> Path, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        ASSERT_TRUE(entry);
+        entry->SetText(QString::fromLatin1(Text));
+    };
+}
+
+// A command entry inserted at Index of the pop-up at Parent (the menu's top level when empty), with a number
+// for its ID.
+std::function<void(TCustomResourceModule*)> AddMenuEntry(uint16_t Menu, std::vector<int> Parent, int Index, const char* Text, int Id)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* menu = qobject_cast<TMenuResourceItem*>(Find(Module, RT_MENU, Menu));
+        ASSERT_TRUE(menu);
+        TResourceMenuItems* items = Parent.empty() ? menu->Items() : MenuEntry(Module, Menu, Parent)->Items();
+        TResourceMenuItem* entry = items->Insert(Index);
+        entry->SetText(QString::fromLatin1(Text));
+        entry->ID()->SetSymbol(nullptr);
+        entry->ID()->SetOrdinal(Id);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditAcceleratorKey(uint16_t Table, int Index, uint16_t Shortcut)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Find(Module, RT_ACCELERATOR, Table));
+        ASSERT_TRUE(table);
+        ASSERT_LT(Index, table->Accelerators()->Count());
+        table->Accelerators()->Items(Index)->SetShortcut(Shortcut);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> RemoveMenuEntry(uint16_t Menu, std::vector<int> Path)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        ASSERT_TRUE(entry);
+        entry->ParentItems()->Delete(entry->Index());
+    };
+}
+
+// The key of an entry typed over in the table's bytes, as the binary view hands them to the item.
+std::function<void(TCustomResourceModule*)> TypeAcceleratorKey(uint16_t Table, int Index, uint16_t Key)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Find(Module, RT_ACCELERATOR, Table));
+        ASSERT_TRUE(table);
+        TMemoryStream stream;
+        table->SaveToStream(stream);
+        QByteArray bytes = stream.ToByteArray();
+        ASSERT_GE(bytes.size(), (Index + 1) * 8);
+        bytes[Index * 8 + 2] = char(Key & 0xFF);
+        bytes[Index * 8 + 3] = char(Key >> 8);
+        TCustomMemoryStream typed(bytes.constData(), bytes.size());
+        table->LoadFromStream(typed, bytes.size());
+        table->KeepLoadedData(bytes);
+    };
+}
+
 std::function<void(TCustomResourceModule*)> EditVersionString(const char* Key, const char* Text)
 {
     return [=](TCustomResourceModule* Module) {
@@ -182,8 +260,26 @@ struct TCase {
     std::vector<const TBuild*> Builds = {&DefaultBuild};
     const char* Refused = "";                          // the reason the save gives instead
     std::function<void(const QString& Project)> Meanwhile = {}; // done to the files after the open
+    // Where given, the only change of the edited file: the text between what stays at its start and at its
+    // end, before and after the save (in place of the lines allowed to change).
+    const char* Removed = nullptr;
+    const char* Added = nullptr;
     const char* SavedText = "";                        // found in the edited file as saved (its bytes)
 };
+
+// After is Before with Removed replaced by Added at one place (an inserted line may be told at more than
+// one place of a run of alike lines: any one will do).
+bool ChangedOnly(const QByteArray& Before, const QByteArray& After, const QByteArray& Removed, const QByteArray& Added)
+{
+    if (After.size() != Before.size() - Removed.size() + Added.size()) return false;
+    qsizetype head = 0;
+    while (head < Before.size() && head < After.size() && Before[head] == After[head]) ++head;
+    for (qsizetype at = 0; at <= head && at + Removed.size() <= Before.size(); ++at)
+        if (Before.mid(at, Removed.size()) == Removed && After.mid(at, Added.size()) == Added &&
+            Before.mid(at + Removed.size()) == After.mid(at + Added.size()))
+            return true;
+    return false;
+}
 
 QMap<QString, QByteArray> FolderContents(const QString& Folder)
 {
@@ -238,11 +334,45 @@ std::vector<TCase> Cases()
         {"PngIconUnedited", "png-icon", "app.rc", {}},
         {"NoStatementsUnedited", "no-statements", "app.rc", {}},
         // A UTF-8 script keeps its characters: no escapes where the file can hold them.
-        {"Utf8PragmaString", "utf8-pragma", "app.rc", EditString(en, 1, "Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xe2\x97\x8f new"), "#6/#1/0409", " new",
-         "app.rc", 21, 21, {&DefaultBuild}, "", {}, "1 \"Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xe2\x97\x8f new\""},
+        {.Name = "Utf8PragmaString", .Form = "utf8-pragma", .Script = "app.rc",
+         .Edit = EditString(en, 1, "Gr\xc3\xbc\xc3\x9fe \xe2\x97\x8f new"), .EditedKey = "#6/#1/0409", .NewText = " new",
+         .EditedFile = "app.rc", .Removed = "\"", .Added = " new\"", .SavedText = "1 \"Gr\xc3\xbc\xc3\x9fe \xe2\x97\x8f new\""},
         {"NoLanguageString", "no-language", "app.rc", EditString(en, 1, "Uno"), "#6/#1/0409", "Uno", "app.rc", 6, 6, {&DefaultBuild}},
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
+        // Menus and accelerator tables written by their tokens: only the edited token changes, or the added
+        // entry's line is the only one added. Symbols stay symbols, the table keeps its layout.
+        {.Name = "WizardMenusUnedited", .Form = "wizard-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "WizardMenusSpaceRemoved", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditMenuEntryText(102, {0, 1}, "Save As..."),
+         .EditedKey = "#4/#102/0409", .NewText = "Save As...", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
+        {.Name = "WizardMenusText", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditMenuEntryText(102, {0, 0}, "&Open File...\tCtrl+O"),
+         .EditedKey = "#4/#102/0409", .NewText = "&Open File...", .EditedFile = "app.rc", .Removed = "", .Added = " File"},
+        {.Name = "WizardMenusEntryAdded", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 1, "&Close", 40010),
+         .EditedKey = "#4/#102/0409", .NewText = "&Close", .EditedFile = "app.rc", .Removed = "",
+         .Added = "        MENUITEM \"&Close\", 40010\n"},
+        {.Name = "WizardMenusEntryAddedLast", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 4, "&About", 40011),
+         .EditedKey = "#4/#102/0409", .NewText = "&About", .EditedFile = "app.rc", .Removed = "",
+         .Added = "        MENUITEM \"&About\", 40011\n"},
+        {.Name = "WizardAcceleratorKey", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
+         .Removed = "O", .Added = "P"},
+        {.Name = "WizardAcceleratorBytes", .Form = "wizard-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(102, 2, 'Q'),
+         .EditedKey = "#9/#102/0409", .EditedFile = "app.rc", .Removed = "X", .Added = "Q"},
+        {.Name = "WizardAcceleratorShiftAdded", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
+         .Removed = "", .Added = ", SHIFT"},
+        {.Name = "NoLanguageMenusUnedited", .Form = "no-language-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &GermanBuild}},
+        {.Name = "NoLanguageMenusSpaceRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = EditMenuEntryText(100, {1}, "Save As"),
+         .EditedKey = "#4/#100/0409", .NewText = "Save As", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
+        {.Name = "NoLanguageMenusEntryAdded", .Form = "no-language-menus", .Script = "app.rc", .Edit = AddMenuEntry(100, {}, 2, "&Quit", 203),
+         .EditedKey = "#4/#100/0409", .NewText = "&Quit", .EditedFile = "app.rc", .Removed = "", .Added = "    MENUITEM \"&Quit\", 203\n"},
+        {.Name = "NoLanguageMenusEntryRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = RemoveMenuEntry(100, {1}),
+         .EditedKey = "#4/#100/0409", .NewText = "&Go", .EditedFile = "app.rc", .Removed = "    MENUITEM \"Save  As\", 0x00CA\n", .Added = ""},
+        {.Name = "NoLanguageAcceleratorKey", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(100, 1, atVirtualKey | 0x72), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
+         .Removed = "1", .Added = "2"},
+        {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
+         .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
     };
 }
 
@@ -333,9 +463,14 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
         const QByteArray before = ReadAll(QDir(original).filePath(name)), after = ReadAll(QDir(saved).filePath(name));
         if (name.endsWith(QLatin1String(".h"))) continue; // headers are the symbols editor's (a new symbol goes there)
         if (name == QLatin1String(c.EditedFile)) {
-            const auto [first, last] = ChangedLines(before, after);
-            EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
-            EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
+            if (c.Removed) {
+                EXPECT_TRUE(ChangedOnly(before, after, c.Removed, c.Added))
+                    << name.toStdString() << ": not only \"" << c.Removed << "\" made \"" << c.Added << "\":\n" << after.toStdString();
+            } else {
+                const auto [first, last] = ChangedLines(before, after);
+                EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
+                EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
+            }
             EXPECT_NE(before, after) << name.toStdString();
             EXPECT_TRUE(after.contains(c.SavedText)) << name.toStdString() << " lacks " << c.SavedText << ":\n" << after.toStdString();
             // Changed and added lines are indented as the file indents its lines.
