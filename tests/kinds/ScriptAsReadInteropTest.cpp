@@ -335,8 +335,8 @@ std::vector<TCase> Cases()
         {"NoStatementsUnedited", "no-statements", "app.rc", {}},
         // A UTF-8 script keeps its characters: no escapes where the file can hold them.
         {.Name = "Utf8PragmaString", .Form = "utf8-pragma", .Script = "app.rc",
-         .Edit = EditString(en, 1, "Gr\xc3\xbc\xc3\x9fe \xe2\x97\x8f new"), .EditedKey = "#6/#1/0409", .NewText = " new",
-         .EditedFile = "app.rc", .Removed = "\"", .Added = " new\"", .SavedText = "1 \"Gr\xc3\xbc\xc3\x9fe \xe2\x97\x8f new\""},
+         .Edit = EditString(en, 1, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x97\x8f new"), .EditedKey = "#6/#1/0409", .NewText = " new",
+         .EditedFile = "app.rc", .Removed = "\"", .Added = " new\"", .SavedText = "1 \"Gr\xc3\xbc\xc3\x9f" "e \xe2\x97\x8f new\""},
         {"NoLanguageString", "no-language", "app.rc", EditString(en, 1, "Uno"), "#6/#1/0409", "Uno", "app.rc", 6, 6, {&DefaultBuild}},
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
