@@ -1,5 +1,6 @@
 #include "ResourceKindUnits.h"
 
+#include "kinds/RcVersionTokenWriter.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
@@ -97,6 +98,7 @@ void InitializeResourceKindWriters()
     koResourceModuleRCMenuWriter_Initialize();
     koResourceModuleRCAcceleratorWriter_Initialize();
     koResourceModuleRCVersionInfoWriter_Initialize();
+    RcVersionTokenWriter_Initialize();
     koResourceModuleRCStringTableWriter_Initialize();
     koResourceModuleRCDesignInfoWriter_Initialize();
     koResourceModuleRCToolbarWriter_Initialize();
@@ -107,6 +109,7 @@ void FinalizeResourceKindWriters()
     koResourceModuleRCToolbarWriter_Finalize();
     koResourceModuleRCDesignInfoWriter_Finalize();
     koResourceModuleRCStringTableWriter_Finalize();
+    RcVersionTokenWriter_Finalize();
     koResourceModuleRCVersionInfoWriter_Finalize();
     koResourceModuleRCAcceleratorWriter_Finalize();
     koResourceModuleRCMenuWriter_Finalize();

@@ -140,6 +140,58 @@ std::function<void(TCustomResourceModule*)> EditVersionString(const char* Key, c
     };
 }
 
+// The version strings of every translation rewritten as Change makes them (key, value): as the version
+// editor does, the list cleared and filled again.
+std::function<void(TCustomResourceModule*)> EditVersionStrings(std::function<void(std::vector<std::pair<QString, QString>>&)> Change)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        ASSERT_GT(strings->Count(), 0);
+        const uint32_t translation = strings->Items(0)->Translation();
+        std::vector<std::pair<QString, QString>> entries;
+        for (int i = 0; i < strings->Count(); ++i) entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value());
+        Change(entries);
+        strings->Clear();
+        for (const auto& [key, value] : entries) strings->Add(key, value, translation);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditVersionNumbers(uint64_t File, uint64_t Product)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        version->SetFileVersion(File);
+        version->SetProductVersion(Product);
+    };
+}
+
+// Field Index (0 the signature, 2 and 3 the file version, 7 the flags) of a compiled version resource's
+// fixed file information, which follows its 40-byte header and key.
+uint32_t FixedInfoField(const QByteArray& Data, int Index)
+{
+    const int at = 40 + 4 * Index;
+    if (Data.size() < at + 4) return 0xFFFFFFFF;
+    return uint32_t(uint8_t(Data[at])) | uint32_t(uint8_t(Data[at + 1])) << 8 | uint32_t(uint8_t(Data[at + 2])) << 16 |
+           uint32_t(uint8_t(Data[at + 3])) << 24;
+}
+
+// Checks, with each compiler that is installed, the version resource a build of the saved project makes.
+void CheckVersion(const QString& Project, const TBuild& Build, const std::function<void(const QByteArray& Data)>& Check)
+{
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(std::string(ResourceCompilerName(compiler)) + " " + Build.Name);
+        const TRecords records = CompileBuild(compiler, Project, QStringLiteral("app.rc"), Build);
+        if (records.empty()) continue;
+        const auto found = records.find(QStringLiteral("#16/#1/0409"));
+        ASSERT_NE(found, records.end());
+        Check(found->second);
+    }
+}
+
 // A push button bound to a new symbol, which goes to the project's header.
 std::function<void(TCustomResourceModule*)> AddControl(uint16_t Dialog, const char* Symbol, int Value, const char* Text)
 {
@@ -180,6 +232,10 @@ struct TCase {
     std::vector<const TBuild*> Builds = {&DefaultBuild};
     const char* Refused = "";                          // the reason the save gives instead
     std::function<void(const QString& Project)> Meanwhile = {}; // done to the files after the open
+    // The edited file is the original with From (once, where the two differ) written To: nothing else changed.
+    const char* From = "";
+    const char* To = "";
+    std::function<void(const QString& Saved)> Then = {}; // checks of the saved project
 };
 
 QMap<QString, QByteArray> FolderContents(const QString& Folder)
@@ -221,7 +277,8 @@ std::vector<TCase> Cases()
          {&DefaultBuild, &DebugBuild}},
         {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 79, 79},
         {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
-         "#16/#1/0409", "Demo Application", "app.rc", 88, 113, {&DefaultBuild, &DebugBuild}},
+         "#16/#1/0409", "Demo Application", "app.rc", 105, 105, {&DefaultBuild, &DebugBuild}, "", {}, "\"Demo App\"",
+         "\"Demo Application\""},
         {"WizardControlWithNewSymbol", "wizard", "app.rc", AddControl(101, "IDC_APPLY", 1005, "Apply"),
          "#5/#101/0409", "Apply", "app.rc", 55, 68, {&DefaultBuild, &DebugBuild}},
         {"DialogsUnedited", "dialogs-included", "app.rc", {}},
@@ -232,6 +289,53 @@ std::vector<TCase> Cases()
         {"NoLanguageString", "no-language", "app.rc", EditString(en, 1, "Uno"), "#6/#1/0409", "Uno", "app.rc", 6, 6, {&DefaultBuild}},
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
+        // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG.
+        {"VersionNulUnedited", "version-nul", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &DebugBuild}},
+        {"VersionNulString", "version-nul", "app.rc", EditVersionString("CompanyName", "Acme"), "#16/#1/0409", "Acme", "app.rc", 20, 20,
+         {&DefaultBuild, &DebugBuild}, "", {}, "\"Demo\\0\"", "\"Acme\\0\"",
+         [](const QString& Saved) {
+             CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 1u); });
+             CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 0u); });
+         }},
+        {"VersionNulValueAdded", "version-nul", "app.rc",
+         EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) {
+             Entries.emplace_back(QStringLiteral("ProductName"), QStringLiteral("Demo Suite"));
+         }),
+         "#16/#1/0409", "Demo Suite", "app.rc", 21, 21, {&DefaultBuild, &DebugBuild}, "", {},
+         "VALUE \"FileDescription\", \"Demo Application\\0\"\r\n",
+         "VALUE \"FileDescription\", \"Demo Application\\0\"\r\n            VALUE \"ProductName\", \"Demo Suite\\0\"\r\n"},
+        // Values from the script's own #defines, tabs between tokens.
+        {"VersionMacrosUnedited", "version-macros", "app.rc", {}},
+        // The #define changes, the VALUE line does not: a version bump of the #define still reaches the resource.
+        {"VersionMacrosString", "version-macros", "app.rc", EditVersionString("FileVersion", "5.5.4"), "#16/#1/0409", "5.5.4",
+         "app.rc", 2, 2, {&DefaultBuild}, "", {}, "#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\"",
+         [](const QString& Saved) {
+             const QString path = QDir(Saved).filePath(QStringLiteral("app.rc"));
+             QByteArray text = ReadAll(path);
+             ASSERT_EQ(text.count("\"5.5.4\""), 1);
+             text.replace("\"5.5.4\"", "\"6.0.1\"");
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(text);
+             file.close();
+             CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
+                 EXPECT_TRUE(Data.contains(Utf16("6.0.1")));
+                 EXPECT_FALSE(Data.contains(Utf16("5.5.4")));
+             });
+         }},
+        {"VersionMacrosNumber", "version-macros", "app.rc", EditVersionNumbers(0x0005000500040000, 0x0005000500040000), "#16/#1/0409", "",
+         "app.rc", 3, 3, {&DefaultBuild}, "", {}, "#define VERSION_WORDS 5, 5, 3, 0", "#define VERSION_WORDS 5, 5, 4, 0",
+         [](const QString& Saved) {
+             CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
+                 EXPECT_EQ(FixedInfoField(Data, 3), 0x00040000u);
+                 EXPECT_EQ(FixedInfoField(Data, 5), 0x00040000u);
+             });
+         }},
+        {"VersionMacrosWizardForm", "version-macros", "app.rc", EditVersionString("CompanyName", "Acme"), "#16/#1/0409", "Acme",
+         "app.rc", 14, 14, {&DefaultBuild}, "", {}, "\t\"Demo\\0\"", "\t\"Acme\\0\""},
+        {"VersionMacrosValueRemoved", "version-macros", "app.rc",
+         EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { Entries.erase(Entries.begin()); }),
+         "#16/#1/0409", "", "app.rc", 14, 14, {&DefaultBuild}, "", {}, "\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n", ""},
     };
 }
 
@@ -333,6 +437,21 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             const auto [afterFirst, afterLast] = ChangedLines(after, before);
             for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
                 EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
+            // Only the edited tokens: the original with From written To.
+            if (*c.From || *c.To) {
+                qsizetype head = 0;
+                while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+                qsizetype tail = 0;
+                while (tail < before.size() - head && tail < after.size() - head &&
+                       before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+                    ++tail;
+                const QByteArray from(c.From), to(c.To);
+                bool found = false;
+                for (qsizetype at = before.lastIndexOf(from, head); at >= 0 && !found; at = at > 0 ? before.lastIndexOf(from, at - 1) : -1)
+                    found = at + from.size() >= before.size() - tail && before.left(at) + to + before.mid(at + from.size()) == after;
+                EXPECT_TRUE(found) << name.toStdString() << ": not the original with " << c.From << " written " << c.To << ":\n"
+                                   << after.toStdString();
+            }
             // An edited line keeps the remark written beside it.
             for (const QString& comment : Comments(before))
                 EXPECT_TRUE(after.contains(comment.toLatin1())) << name.toStdString() << " lost " << comment.toStdString();
@@ -356,12 +475,14 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
                 if (found == actual.end()) continue;
                 if (key == QLatin1String(c.EditedKey)) {
                     EXPECT_NE(found->second, data) << where << " " << key.toStdString();
-                    EXPECT_TRUE(found->second.contains(Utf16(c.NewText))) << where << " " << key.toStdString();
+                    if (*c.NewText) EXPECT_TRUE(found->second.contains(Utf16(c.NewText))) << where << " " << key.toStdString();
                 } else {
                     EXPECT_EQ(found->second.toHex().toStdString(), data.toHex().toStdString()) << where << " " << key.toStdString();
                 }
             }
         }
+
+    if (c.Then) c.Then(saved);
 
     // The program reads the saved project back, unmarked.
     std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(saved).filePath(script));
