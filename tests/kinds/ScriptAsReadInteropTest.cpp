@@ -259,7 +259,8 @@ std::vector<TCase> Cases()
         // The .rc2 went after the open: the saved script would not compile, so nothing is written.
         {"DefineOrderRc2Gone", "define-order", "app.rc", EditString(en, 1, "Hi"), "", "", "", 0, 0, {&DefaultBuild}, "names.rc2",
          [](const QString& Project) { QFile::remove(QDir(Project).filePath(QStringLiteral("names.rc2"))); }},
-        {"DefineOrderStringInRc2", "define-order", "app.rc", EditString(en, 2, "Demo 2"), "#6/#1/0409", "Demo 2", "names.rc2", 3, 3},
+        // The string is the script's own macro, which no other value uses: it changes where it is defined.
+        {"DefineOrderStringInRc2", "define-order", "app.rc", EditString(en, 2, "Demo 2"), "#6/#1/0409", "Demo 2", "app.rc", 3, 3},
         {"IncludedResourceString", "included-resource", "app.rc", EditString(en, 1, "Howdy"), "#6/#1/0409", "Howdy", "app.rc", 7, 7},
         {"IncludedResourceVersion", "included-resource", "app.rc", EditVersionString("CompanyName", "Acme Two"),
          "#16/#1/0409", "Acme Two", "version.rc2", 8, 8},
