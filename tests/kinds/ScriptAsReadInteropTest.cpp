@@ -438,18 +438,12 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             const auto [afterFirst, afterLast] = ChangedLines(after, before);
             for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
                 EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
-            // Only the edited tokens: the original with From written To.
+            // Only the edited tokens: the original with one occurrence of From written To.
             if (*c.From || *c.To) {
-                qsizetype head = 0;
-                while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-                qsizetype tail = 0;
-                while (tail < before.size() - head && tail < after.size() - head &&
-                       before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-                    ++tail;
                 const QByteArray from(c.From), to(c.To);
                 bool found = false;
-                for (qsizetype at = before.lastIndexOf(from, head); at >= 0 && !found; at = at > 0 ? before.lastIndexOf(from, at - 1) : -1)
-                    found = at + from.size() >= before.size() - tail && before.left(at) + to + before.mid(at + from.size()) == after;
+                for (qsizetype at = before.indexOf(from); at >= 0 && !found; at = before.indexOf(from, at + 1))
+                    found = before.left(at) + to + before.mid(at + from.size()) == after;
                 EXPECT_TRUE(found) << name.toStdString() << ": not the original with " << c.From << " written " << c.To << ":\n"
                                    << after.toStdString();
             }
