@@ -471,13 +471,13 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
             if (count != hunk.NowTo - hunk.NowFrom)
                 for (qsizetype r = hunk.ReadFrom; r < hunk.ReadTo; ++r)
                     if (!comments[place[size_t(r)]].isEmpty()) return std::nullopt;
-            edits.push_back({First + int(place[size_t(hunk.ReadFrom)]), First + int(place[size_t(hunk.ReadTo - 1)]), text, 0});
+            edits.push_back({First + int(place[size_t(hunk.ReadFrom)]), First + int(place[size_t(hunk.ReadTo - 1)]), text, 0, std::nullopt});
         } else if (hunk.ReadFrom > 0 && place[size_t(hunk.ReadFrom - 1)] >= 0) {
             const int after = First + int(place[size_t(hunk.ReadFrom - 1)]);
-            edits.push_back({after + 1, after, text, 0});
+            edits.push_back({after + 1, after, text, 0, std::nullopt});
         } else if (hunk.ReadFrom < n && place[size_t(hunk.ReadFrom)] >= 0) {
             const int before = First + int(place[size_t(hunk.ReadFrom)]);
-            edits.push_back({before, before - 1, text, 0});
+            edits.push_back({before, before - 1, text, 0, std::nullopt});
         } else {
             return std::nullopt;
         }
@@ -534,7 +534,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     QHash<QString, std::vector<TEdit>> edits;
     int order = 0;
     const auto edit = [&](const QString& File, int First, int Last, const QString& Text) {
-        edits[File].push_back({First, Last, Text, order++});
+        edits[File].push_back({First, Last, Text, order++, std::nullopt});
     };
     const auto line = [&](const QString& File, int Number) {
         const TRCTextLines& lines = files[File];
@@ -632,7 +632,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     else
                         text = stringLine(string, LeadingSpace(old), utf16(statement.File));
                 }
-                entries.push_back({place.FirstLine, place.LastLine, text, 0});
+                entries.push_back({place.FirstLine, place.LastLine, text, 0, std::nullopt});
             }
             if (!rewrite && entries.empty()) continue;
             if (!writable(statement.File)) {
@@ -676,22 +676,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
         if (!changed && !live.empty()) changed = usesGone(statement);
         if (!changed) continue;
-        const QString what = names.join(QStringLiteral(", "));
-        if (!writable(statement.File)) {
-            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
-            continue;
-        }
-        if (!statement.WholeLines) {
-            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
-            continue;
-        }
-        bool hadLanguage = false, directives = false;
-        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
-            const QString text = line(statement.File, n);
-            hadLanguage = hadLanguage || IsLanguageLine(text);
-            directives = directives || IsDirectiveOrComment(text);
-        }
-        // One resource edited, whose kind writes tokens: only the tokens of values that changed.
+        // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
+        // files hold them (a statement of a header the program does not write may take its values from
+        // the script's own macros).
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
             live.front()->ResourceTypeIsInteger() && live.front()->Language() == statement.ReadAs.front().Language &&
             !statement.Values.empty())
@@ -716,6 +703,21 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     }
                 }
             }
+        const QString what = names.join(QStringLiteral(", "));
+        if (!writable(statement.File)) {
+            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
+            continue;
+        }
+        if (!statement.WholeLines) {
+            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
+            continue;
+        }
+        bool hadLanguage = false, directives = false;
+        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
+            const QString text = line(statement.File, n);
+            hadLanguage = hadLanguage || IsLanguageLine(text);
+            directives = directives || IsDirectiveOrComment(text);
+        }
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
         if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&

@@ -1,5 +1,7 @@
 #include "ResourceKindUnits.h"
 
+#include "kinds/RcAcceleratorTokenWriter.h"
+#include "kinds/RcMenuTokenWriter.h"
 #include "kinds/RcVersionTokenWriter.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"
@@ -96,7 +98,9 @@ void InitializeResourceKindWriters()
 {
     koResourceModuleRCDialogWriter_Initialize();
     koResourceModuleRCMenuWriter_Initialize();
+    RcMenuTokenWriter_Initialize();
     koResourceModuleRCAcceleratorWriter_Initialize();
+    RcAcceleratorTokenWriter_Initialize();
     koResourceModuleRCVersionInfoWriter_Initialize();
     RcVersionTokenWriter_Initialize();
     koResourceModuleRCStringTableWriter_Initialize();
@@ -111,7 +115,9 @@ void FinalizeResourceKindWriters()
     koResourceModuleRCStringTableWriter_Finalize();
     RcVersionTokenWriter_Finalize();
     koResourceModuleRCVersionInfoWriter_Finalize();
+    RcAcceleratorTokenWriter_Finalize();
     koResourceModuleRCAcceleratorWriter_Finalize();
+    RcMenuTokenWriter_Finalize();
     koResourceModuleRCMenuWriter_Finalize();
     koResourceModuleRCDialogWriter_Finalize();
 }

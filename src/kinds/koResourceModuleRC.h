@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -406,6 +408,8 @@ private:
     void RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
 
     uint16_t FCurrentLanguage = 0xFFFF;
+    // The module's symbol names, gathered by the first statement that needs them.
+    std::optional<QSet<QString>> FSymbolNames;
     // Headers SaveToFile gives new names (old name to new), for the include lines of a kept script.
     QHash<QString, QString> FIncludeRenames;
     // The script file SaveToFile writes with the other files; empty for a script written to a stream.

@@ -8,8 +8,10 @@ const int KeyColumn = 20;
 const int CommandColumn = 25;
 const int OptionsColumn = 20;
 
+} // namespace
+
 // One walk over the symbols per table, so a long table does not search them once per entry.
-QHash<int, QString> VirtualKeySymbols(TCustomResourceModule* Module)
+TRCVirtualKeyNames RCVirtualKeyNames(TCustomResourceModule* Module)
 {
     QHash<int, QString> names;
     if (!Module) return names;
@@ -22,7 +24,6 @@ QHash<int, QString> VirtualKeySymbols(TCustomResourceModule* Module)
     }
     return names;
 }
-} // namespace
 
 bool TRCItemAcceleratorWriter::Handles(TCustomResourceItem* Item)
 {
@@ -38,7 +39,7 @@ void TRCItemAcceleratorWriter::WriteItemBody(TRCEncoder& Encoder, TCustomResourc
 // "^" of ASCII entries as numbers (a literal starting with "^" means Ctrl and a letter, which one compiler
 // reads as a virtual key, and some such letters break the literal or are refused), and only letters and
 // digits of virtual keys quoted.
-QString TRCItemAcceleratorWriter::KeyText(TAcceleratorItem* Entry, const TVirtualKeyNames& VirtualKeys) const
+QString RCAcceleratorKeyText(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic)
 {
     const uint16_t shortcut = Entry->Shortcut();
     const bool ascii = Entry->AcceleratorType() == atASCII;
@@ -49,9 +50,40 @@ QString TRCItemAcceleratorWriter::KeyText(TAcceleratorItem* Entry, const TVirtua
     else
         quoted = (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z');
     if (quoted) return QLatin1Char('"') + QChar(k) + QLatin1Char('"');
-    if (!ascii && SymbolicValues())
+    if (!ascii && Symbolic)
         if (const auto symbol = VirtualKeys.constFind(k); symbol != VirtualKeys.cend()) return *symbol;
     return QString::number(k);
+}
+
+// Compilers take no -1 for a command: an unbound 0xFFFF goes out as its number.
+QString RCAcceleratorCommandText(TAcceleratorItem* Entry)
+{
+    TAcceleratorItem::TResourceAcceleratorIdentifier* command = Entry->Command();
+    return command->Symbol() ? command->ID() : QString::number(command->OrdinalValue());
+}
+
+QStringList RCAcceleratorOptionWords(TAcceleratorItem* Entry)
+{
+    const uint16_t shortcut = Entry->Shortcut();
+    QStringList words;
+    if (shortcut & atShift) words << QStringLiteral("SHIFT");
+    if (shortcut & atCtrl) words << QStringLiteral("CONTROL");
+    if (shortcut & atAlt) words << QStringLiteral("ALT");
+    words << (Entry->AcceleratorType() == atVirtual ? QStringLiteral("VIRTKEY") : QStringLiteral("ASCII"));
+    if (Entry->NoInvert()) words << QStringLiteral("NOINVERT");
+    return words;
+}
+
+QString RCAcceleratorEntryLine(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic)
+{
+    return TRCItemAcceleratorWriter::EntryText(RCAcceleratorKeyText(Entry, VirtualKeys, Symbolic),
+                                               RCAcceleratorCommandText(Entry),
+                                               RCAcceleratorOptionWords(Entry).join(QStringLiteral(", ")));
+}
+
+QString TRCItemAcceleratorWriter::EntryText(const QString& Key, const QString& Command, const QString& Options)
+{
+    return PadText(Key + QLatin1Char(','), KeyColumn) + PadText(Command + QLatin1Char(','), CommandColumn) + Options;
 }
 
 void TRCItemAcceleratorWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool)
@@ -60,27 +92,17 @@ void TRCItemAcceleratorWriter::SaveToStream(TRCEncoder& Encoder, TCustomResource
     WriteItem(Encoder, Item);
     BeginBlock(&Encoder);
     TAcceleratorItems* entries = table->Accelerators();
-    const TVirtualKeyNames virtualKeys = VirtualKeySymbols(Item->Module());
+    const TRCVirtualKeyNames virtualKeys = RCVirtualKeyNames(Item->Module());
     for (int i = 0; i < entries->Count(); ++i) {
         TAcceleratorItem* entry = entries->Items(i);
-        const uint16_t shortcut = entry->Shortcut();
-        QString options;
-        if (shortcut & atShift) options += QLatin1StringView("SHIFT, ");
-        if (shortcut & atCtrl) options += QLatin1StringView("CONTROL, ");
-        if (shortcut & atAlt) options += QLatin1StringView("ALT, ");
-        options += entry->AcceleratorType() == atVirtual ? QLatin1StringView("VIRTKEY") : QLatin1StringView("ASCII");
-        if (entry->NoInvert()) options += QLatin1StringView(", NOINVERT");
-        // Compilers take no -1 for a command: an unbound 0xFFFF goes out as its number.
-        TAcceleratorItem::TResourceAcceleratorIdentifier* command = entry->Command();
-        const QString commandText = command->Symbol() ? command->ID() : QString::number(command->OrdinalValue());
-        QString comment = AcceleratorToText(shortcut);
+        QString comment = AcceleratorToText(entry->Shortcut());
         // A backslash ending a line comment would join the next line to it in the preprocessor.
         if (comment.endsWith(QLatin1Char('\\')))
             comment = QStringLiteral("/* ") + comment + QStringLiteral(" */");
         else
             comment = QStringLiteral("// ") + comment;
-        WriteLine(Encoder, PadText(KeyText(entry, virtualKeys) + QLatin1Char(','), KeyColumn) +
-                               PadText(commandText + QLatin1Char(','), CommandColumn) + PadText(options, OptionsColumn) +
+        WriteLine(Encoder, EntryText(RCAcceleratorKeyText(entry, virtualKeys, SymbolicValues()), RCAcceleratorCommandText(entry),
+                                     PadText(RCAcceleratorOptionWords(entry).join(QStringLiteral(", ")), OptionsColumn)) +
                                comment);
     }
     EndBlock(&Encoder);

@@ -16,12 +16,20 @@ public:
     static bool Handles(TCustomResourceItem* Item);
     void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
-
-private:
-    // VK_ symbol names by value, the first of each value in the module's symbol order.
-    using TVirtualKeyNames = QHash<int, QString>;
-    QString KeyText(TAcceleratorItem* Entry, const TVirtualKeyNames& VirtualKeys) const;
+    // Key, command and options in the writer's columns.
+    static QString EntryText(const QString& Key, const QString& Command, const QString& Options);
 };
+
+// VK_ symbol names by value, the first of each value in the module's symbol order.
+using TRCVirtualKeyNames = QHash<int, QString>;
+TRCVirtualKeyNames RCVirtualKeyNames(TCustomResourceModule* Module);
+// An entry's key, command and option words as the accelerator writer writes them (Symbolic: virtual
+// keys by their VK_ names where the module has them).
+QString RCAcceleratorKeyText(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic);
+QString RCAcceleratorCommandText(TAcceleratorItem* Entry);
+QStringList RCAcceleratorOptionWords(TAcceleratorItem* Entry);
+// One entry's line without the comment naming its key.
+QString RCAcceleratorEntryLine(TAcceleratorItem* Entry, const TRCVirtualKeyNames& VirtualKeys, bool Symbolic);
 
 void koResourceModuleRCAcceleratorWriter_Initialize();
 void koResourceModuleRCAcceleratorWriter_Finalize();

@@ -65,15 +65,46 @@ bool MatchesStandard(TResourceMenuItems* Items, const QByteArray& Bytes, qsizety
 // a new symbol value or caption keeps the template the program reads, as its RES save does.
 bool WritesStandardTree(TMenuResourceItem* Menu) { return Menu && !Menu->HasLoadedData() && Menu->WritesStandardTemplate(); }
 
-// The entries of Items as MENU lines.
-QStringList OptionWords(uint16_t Flags)
+} // namespace
+
+QStringList RCMenuOptionWords(uint16_t Flags)
 {
     QStringList words;
     for (const auto& option : StandardOptions)
         if (Flags & option.Flag) words.append(QString::fromLatin1(option.Word));
     return words;
 }
-} // namespace
+
+// Types and states of MENUEX entries are numbers whatever the symbolic setting: no header names every
+// combination.
+QString RCMenuEntryLine(TResourceMenuItem* Item, bool Standard, const TRCLiteralSpelling& Literal)
+{
+    const QString id = Item->ID()->ID();
+    if (Standard) {
+        const QStringList options = RCMenuOptionWords(static_cast<uint16_t>(StandardMenuFlags(Item)));
+        const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
+        if (Item->HasSubItems()) return QStringLiteral("POPUP ") + Literal(Item->Text()) + tail;
+        if (Item->MenuType() & MFT_SEPARATOR) return QStringLiteral("MENUITEM SEPARATOR");
+        return QStringLiteral("MENUITEM ") + Literal(Item->Text()) + QStringLiteral(", ") + id + tail;
+    }
+    const bool typeOrState = Item->MenuType() != 0 || Item->State() != 0;
+    if (!Item->HasSubItems()) {
+        // A separator with the text it was read with: "-" would make the compiled entry longer.
+        const QString& text = (Item->MenuType() & MFT_SEPARATOR) ? Item->SeparatorText() : Item->Text();
+        QString line = QStringLiteral("MENUITEM ") + Literal(text);
+        if (id != QLatin1String("0") || typeOrState) line += QStringLiteral(", ") + id;
+        if (typeOrState) line += Format(QStringLiteral(", 0x%.8XL"), {Item->MenuType()});
+        if (Item->State() != 0) line += Format(QStringLiteral(", 0x%.8XL"), {Item->State()});
+        return line;
+    }
+    const bool help = Item->HelpID()->OrdinalValue() != 0;
+    QString line = QStringLiteral("POPUP ") + Literal(Item->Text());
+    if (id != QLatin1String("0") || typeOrState || help) line += QStringLiteral(", ") + id;
+    if (typeOrState || help) line += Format(QStringLiteral(", 0x%.8XL"), {Item->MenuType()});
+    if (Item->State() != 0 || help) line += Format(QStringLiteral(", 0x%.8XL"), {Item->State()});
+    if (help) line += QStringLiteral(", ") + Item->HelpID()->ID();
+    return line;
+}
 
 bool WritesStandardMenu(TMenuResourceItem* Menu)
 {
@@ -123,30 +154,13 @@ void TRCItemMenuWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* I
     WriteLine(Encoder, QString(), false);
 }
 
-// Types and states are numbers whatever the symbolic setting: no header names every combination.
 void TRCItemMenuWriter::WriteMenuItems(TRCEncoder& Encoder, TResourceMenuItems* Items)
 {
+    const auto literal = [&](const QString& Text) { return Encoder.Escape(Text, true); };
     for (int i = 0; i < Items->Count(); ++i) {
         TResourceMenuItem* item = Items->Items(i);
-        const QString id = item->ID()->ID();
-        const bool typeOrState = item->MenuType() != 0 || item->State() != 0;
-        if (!item->HasSubItems()) {
-            // A separator with the text it was read with: "-" would make the compiled entry longer.
-            const QString& text = (item->MenuType() & MFT_SEPARATOR) ? item->SeparatorText() : item->Text();
-            QString line = QStringLiteral("MENUITEM ") + Encoder.Escape(text, true);
-            if (id != QLatin1String("0") || typeOrState) line += QStringLiteral(", ") + id;
-            if (typeOrState) line += Format(QStringLiteral(", 0x%.8XL"), {item->MenuType()});
-            if (item->State() != 0) line += Format(QStringLiteral(", 0x%.8XL"), {item->State()});
-            WriteLine(Encoder, line);
-            continue;
-        }
-        const bool help = item->HelpID()->OrdinalValue() != 0;
-        QString line = QStringLiteral("POPUP ") + Encoder.Escape(item->Text(), true);
-        if (id != QLatin1String("0") || typeOrState || help) line += QStringLiteral(", ") + id;
-        if (typeOrState || help) line += Format(QStringLiteral(", 0x%.8XL"), {item->MenuType()});
-        if (item->State() != 0 || help) line += Format(QStringLiteral(", 0x%.8XL"), {item->State()});
-        if (help) line += QStringLiteral(", ") + item->HelpID()->ID();
-        WriteLine(Encoder, line);
+        WriteLine(Encoder, RCMenuEntryLine(item, false, literal));
+        if (!item->HasSubItems()) continue;
         BeginBlock(&Encoder);
         WriteMenuItems(Encoder, item->Items());
         EndBlock(&Encoder);
@@ -186,21 +200,14 @@ void TRCItemMenuWriter::WriteStandardItems(TRCEncoder& Encoder, TResourceMenuIte
 
 void TRCItemMenuWriter::WriteStandardTree(TRCEncoder& Encoder, TResourceMenuItems* Items)
 {
+    const auto literal = [&](const QString& Text) { return Encoder.Escape(Text, true); };
     for (int i = 0; i < Items->Count(); ++i) {
         TResourceMenuItem* item = Items->Items(i);
-        const QStringList options = OptionWords(static_cast<uint16_t>(StandardMenuFlags(item)));
-        const QString tail = options.isEmpty() ? QString() : QStringLiteral(", ") + options.join(QStringLiteral(", "));
-        if (item->HasSubItems()) {
-            WriteLine(Encoder, QStringLiteral("POPUP ") + Encoder.Escape(item->Text(), true) + tail);
-            BeginBlock(&Encoder);
-            WriteStandardTree(Encoder, item->Items());
-            EndBlock(&Encoder);
-        } else if (item->MenuType() & MFT_SEPARATOR) {
-            WriteLine(Encoder, QStringLiteral("MENUITEM SEPARATOR"));
-        } else {
-            WriteLine(Encoder, QStringLiteral("MENUITEM ") + Encoder.Escape(item->Text(), true) + QStringLiteral(", ") +
-                                   item->ID()->ID() + tail);
-        }
+        WriteLine(Encoder, RCMenuEntryLine(item, true, literal));
+        if (!item->HasSubItems()) continue;
+        BeginBlock(&Encoder);
+        WriteStandardTree(Encoder, item->Items());
+        EndBlock(&Encoder);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "koResourceItemMenu.h"
 #include "kinds/koResourceModuleRC.h"
 
+#include <functional>
+
 class TRCItemMenuWriter : public TCustomRCItemWriter {
     RC_ITEM_WRITER_CLASS(TRCItemMenuWriter, TCustomRCItemWriter)
 
@@ -26,6 +28,13 @@ private:
 // Whether the item is written as a MENU statement: it keeps the bytes of a standard template that the
 // statement writes back exactly, or it was read as a standard template and its tree still fits one.
 bool WritesStandardMenu(TMenuResourceItem* Menu);
+
+// The option words of a standard template entry's flags, in the order the menu writer writes them.
+QStringList RCMenuOptionWords(uint16_t Flags);
+// One entry's line (a pop-up's without its block) as the menu writer writes it in a MENU statement
+// (Standard) or a MENUEX one; Literal spells a text as a string literal with its quotes.
+using TRCLiteralSpelling = std::function<QString(const QString& Text)>;
+QString RCMenuEntryLine(TResourceMenuItem* Item, bool Standard, const TRCLiteralSpelling& Literal);
 
 void koResourceModuleRCMenuWriter_Initialize();
 void koResourceModuleRCMenuWriter_Finalize();

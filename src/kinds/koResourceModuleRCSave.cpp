@@ -1057,14 +1057,20 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
     std::unique_ptr<TCustomRCItemWriter> writer = writerClass->Create(Path);
     writer->SetSymbolicValues(FSymbolicValues);
     writer->SetSaveContext(FSaveContext);
-    // As in a script written anew: a name spelled like a macro of the script's headers is put aside.
-    QSet<QString> symbolNames;
-    TResourceSymbols* symbols = Module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i) symbolNames.insert(symbols->Items(i)->Symbol());
+    // As in a script written anew: a name spelled like a macro of the script's headers is put aside. The
+    // module's names are gathered once for all the statements of one writer, and only for a named item.
+    const auto symbolNames = [&]() -> const QSet<QString>* {
+        if (!FSymbolNames) {
+            FSymbolNames.emplace();
+            TResourceSymbols* symbols = Module->Symbols();
+            for (int i = 0; i < symbols->Count(); ++i) FSymbolNames->insert(symbols->Items(i)->Symbol());
+        }
+        return &*FSymbolNames;
+    };
     QStringList macros;
-    if (!Item->NameIsInteger() && Item->LocalID()->Identifier().isEmpty()) macros = RCNameMacros(Item->Name(), &symbolNames);
+    if (!Item->NameIsInteger() && Item->LocalID()->Identifier().isEmpty()) macros = RCNameMacros(Item->Name(), symbolNames());
     if (!Item->ResourceTypeIsInteger())
-        for (const QString& macro : RCNameMacros(Item->ResourceType(), &symbolNames))
+        for (const QString& macro : RCNameMacros(Item->ResourceType(), symbolNames()))
             if (!macros.contains(macro)) macros << macro;
     for (const QString& macro : macros) {
         encoder->WriteLine(Format(QString::fromLatin1(SPushMacro), {macro}));

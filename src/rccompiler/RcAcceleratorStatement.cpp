@@ -1,5 +1,7 @@
 #include "RcStatements.h"
 
+#include <optional>
+
 namespace rc {
 
 namespace {
@@ -26,8 +28,11 @@ void CompileAccelerators(TParser& Parser, TResourceStatement& Statement)
     Parser.CommonOptions(Statement);
     Parser.ExpectBegin();
     std::vector<TAcceleratorEntry> entries;
-    while (!Parser.AtBlockEnd()) {
+    // Each entry's values are recorded under its index: the entry ("accel"), its key, ID and the run of
+    // its option keywords.
+    for (int index = 0; !Parser.AtBlockEnd(); ++index) {
         TAcceleratorEntry entry;
+        const size_t entryMark = Parser.Mark();
         const TToken& keyToken = Parser.Peek();
         // The key: a number, or a string of one character ("^C" is Ctrl+C as a control character).
         bool fromString = false;
@@ -53,12 +58,17 @@ void CompileAccelerators(TParser& Parser, TResourceStatement& Statement)
         } else {
             entry.Key = Parser.WordExpression();
         }
+        Parser.AddValue(QStringLiteral("accel.key"), index, entryMark);
         Parser.SkipComma();
+        const size_t idMark = Parser.Mark();
         const TExpression id = Parser.Expression();
+        Parser.AddValue(QStringLiteral("accel.id"), index, idMark);
         entry.Id = id.Word();
         Statement.AddChild(id);
+        std::optional<size_t> options;
         for (;;) {
             const bool comma = Parser.SkipComma();
+            const size_t optionMark = Parser.Mark();
             if (Parser.AcceptKeyword(u"VIRTKEY")) entry.Flags |= accVirtKey;
             else if (Parser.AcceptKeyword(u"ASCII")) entry.Flags &= ~accVirtKey;
             else if (Parser.AcceptKeyword(u"NOINVERT")) entry.Flags |= accNoInvert;
@@ -67,7 +77,10 @@ void CompileAccelerators(TParser& Parser, TResourceStatement& Statement)
             else if (Parser.AcceptKeyword(u"ALT")) entry.Flags |= accAlt;
             else if (comma) Parser.Unexpected(QStringLiteral("an accelerator option"));
             else break;
+            if (!options) options = optionMark;
         }
+        if (options) Parser.AddValue(QStringLiteral("accel.options"), index, *options);
+        Parser.AddValue(QStringLiteral("accel"), index, entryMark);
         // A letter named for a virtual key is its upper-case key code.
         if ((entry.Flags & accVirtKey) && fromString && entry.Key >= 'a' && entry.Key <= 'z') entry.Key -= 'a' - 'A';
         entries.push_back(entry);

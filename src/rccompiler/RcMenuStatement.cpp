@@ -1,6 +1,7 @@
 // MENU and MENUEX: entries, their options and the standard or extended menu template.
 #include "RcStatements.h"
 
+#include <optional>
 #include <vector>
 
 namespace rc {
@@ -94,34 +95,39 @@ public:
     }
 
 private:
-    // BEGIN, entries, END.
+    // BEGIN, entries, END. Each entry's values are recorded under its index in preorder: the entry
+    // ("item", a pop-up's line without its block), its text, ID, options or extended fields.
     void Entries(std::vector<TMenuEntry>& Into, int Depth)
     {
         if (Depth > MaxMenuDepth) P.Fatal(rcErrSyntax, QStringLiteral("menu nested too deeply"));
         P.ExpectBegin();
         while (!P.AtBlockEnd()) {
             TMenuEntry e;
+            const int index = FIndex++;
+            const size_t entry = P.Mark();
             if (P.AcceptKeyword(u"POPUP")) {
                 e.Popup = true;
-                e.Text = P.Text();
+                EntryText(e, index);
                 if (FExtended)
-                    ExtendedFields(e);
+                    ExtendedFields(e, index);
                 else
-                    StandardOptions(e);
+                    StandardOptions(e, index);
+                P.AddValue(QStringLiteral("item"), index, entry);
                 Entries(e.Children, Depth + 1);
             } else if (P.AcceptKeyword(u"MENUITEM")) {
                 if (P.AcceptKeyword(u"SEPARATOR")) {
                     if (FExtended) e.Type = MFT_SEPARATOR;
                 } else {
-                    e.Text = P.Text();
+                    EntryText(e, index);
                     if (FExtended) {
-                        ExtendedFields(e);
+                        ExtendedFields(e, index);
                     } else {
                         P.SkipComma();
-                        Id(e);
-                        StandardOptions(e);
+                        Id(e, index);
+                        StandardOptions(e, index);
                     }
                 }
+                P.AddValue(QStringLiteral("item"), index, entry);
             } else {
                 P.Unexpected(QStringLiteral("MENUITEM, POPUP or END"));
             }
@@ -130,40 +136,64 @@ private:
         P.ExpectEnd();
     }
 
-    void Id(TMenuEntry& E)
+    void EntryText(TMenuEntry& E, int Index)
     {
+        const size_t mark = P.Mark();
+        E.Text = P.Text();
+        P.AddValue(QStringLiteral("item.text"), Index, mark);
+    }
+
+    void Id(TMenuEntry& E, int Index)
+    {
+        const size_t mark = P.Mark();
         const TExpression id = P.Expression();
+        P.AddValue(QStringLiteral("item.id"), Index, mark);
         E.ID = FExtended ? id.Value : id.Word();
         S.AddChild(id);
     }
 
     // Option keywords, separated by commas or blanks; a comma with no option after it ends them, as
-    // the Windows compiler reads "MENUITEM "x", 100,".
-    void StandardOptions(TMenuEntry& E)
+    // the Windows compiler reads "MENUITEM "x", 100,". The run of keywords is recorded as one value.
+    void StandardOptions(TMenuEntry& E, int Index)
     {
+        std::optional<size_t> run;
         for (;;) {
-            P.SkipComma();
+            const size_t comma = P.Peek().IsPunct(u",") ? 1 : 0;
             const TMenuOption* found = nullptr;
             for (const TMenuOption& o : MenuOptions)
-                if (P.Peek().IsKeyword(QStringView(o.Keyword))) found = &o;
-            if (!found) return;
+                if (P.Peek(comma).IsKeyword(QStringView(o.Keyword))) found = &o;
+            if (!found) break;
+            if (comma) P.Next();
+            if (!run) run = P.Mark();
             P.Next();
             E.Type |= found->Flag;
         }
+        if (run) P.AddValue(QStringLiteral("item.options"), Index, *run);
+        P.SkipComma();
     }
 
     // [, id [, type [, state [, help ID]]]]: any of them may be left empty; the help ID only for a
     // pop-up.
-    void ExtendedFields(TMenuEntry& E)
+    void ExtendedFields(TMenuEntry& E, int Index)
     {
         for (int field = 0; field < (E.Popup ? 4 : 3); ++field) {
             if (!P.SkipComma()) return;
             if (!P.AtExpression()) continue;
+            const size_t mark = P.Mark();
             switch (field) {
-            case 0: Id(E); break;
-            case 1: E.Type = P.Expression().Value; break;
-            case 2: E.State = P.Expression().Value; break;
-            default: E.HelpID = P.Expression().Value; break;
+            case 0: Id(E, Index); break;
+            case 1:
+                E.Type = P.Expression().Value;
+                P.AddValue(QStringLiteral("item.type"), Index, mark);
+                break;
+            case 2:
+                E.State = P.Expression().Value;
+                P.AddValue(QStringLiteral("item.state"), Index, mark);
+                break;
+            default:
+                E.HelpID = P.Expression().Value;
+                P.AddValue(QStringLiteral("item.helpid"), Index, mark);
+                break;
             }
         }
     }
@@ -171,6 +201,7 @@ private:
     TParser& P;
     TResourceStatement& S;
     bool FExtended;
+    int FIndex = 0; // the next entry's index in preorder
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "kinds/RcScriptSource.h"
+#include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
@@ -17,6 +18,7 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
 #include <QDir>
@@ -48,6 +50,8 @@ TRecords CompileProject(TResourceCompiler Compiler, const QString& Folder, const
     QFile::remove(res);
     const TPeerToolResult run =
         RunPeerTool(tool, Options + ResourceCompilerArguments(Compiler, QDir(Folder).filePath(Script), res), 60000, Folder);
+    // windres makes no file of a script without resources: there is nothing to compare.
+    if (run.ExitCode != 0 && run.Err.contains(QLatin1String("no resources"))) return {};
     EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << run.Err.toStdString();
     TRecords records;
     for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
@@ -98,7 +102,7 @@ std::function<void(TCustomResourceModule*)> EditString(uint16_t Language, uint16
     return [=](TCustomResourceModule* Module) {
         TResourceStringsString* string = FindRCString(Module, Language, Id);
         ASSERT_TRUE(string) << "no string " << Id;
-        string->SetValue(QString::fromLatin1(Text));
+        string->SetValue(QString::fromUtf8(Text));
     };
 }
 
@@ -119,6 +123,82 @@ std::function<void(TCustomResourceModule*)> EditMenuText(uint16_t Menu, const ch
         TResourceMenuItem* entry = menu->Items()->Items(0);
         if (entry->HasSubItems()) entry = entry->Items()->Items(0);
         entry->SetCaption(QString::fromLatin1(Text));
+    };
+}
+
+// The entry of a menu at Path (indexes from the top level down).
+TResourceMenuItem* MenuEntry(TCustomResourceModule* Module, uint16_t Menu, std::vector<int> Path)
+{
+    auto* menu = qobject_cast<TMenuResourceItem*>(Find(Module, RT_MENU, Menu));
+    if (!menu) return nullptr;
+    TResourceMenuItems* items = menu->Items();
+    TResourceMenuItem* entry = nullptr;
+    for (const int index : Path) {
+        if (index >= items->Count()) return nullptr;
+        entry = items->Items(index);
+        items = entry->Items();
+    }
+    return entry;
+}
+
+std::function<void(TCustomResourceModule*)> EditMenuEntryText(uint16_t Menu, std::vector<int> Path, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        ASSERT_TRUE(entry);
+        entry->SetText(QString::fromLatin1(Text));
+    };
+}
+
+// A command entry inserted at Index of the pop-up at Parent (the menu's top level when empty), with a number
+// for its ID.
+std::function<void(TCustomResourceModule*)> AddMenuEntry(uint16_t Menu, std::vector<int> Parent, int Index, const char* Text, int Id)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* menu = qobject_cast<TMenuResourceItem*>(Find(Module, RT_MENU, Menu));
+        ASSERT_TRUE(menu);
+        TResourceMenuItems* items = Parent.empty() ? menu->Items() : MenuEntry(Module, Menu, Parent)->Items();
+        TResourceMenuItem* entry = items->Insert(Index);
+        entry->SetText(QString::fromLatin1(Text));
+        entry->ID()->SetSymbol(nullptr);
+        entry->ID()->SetOrdinal(Id);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditAcceleratorKey(uint16_t Table, int Index, uint16_t Shortcut)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Find(Module, RT_ACCELERATOR, Table));
+        ASSERT_TRUE(table);
+        ASSERT_LT(Index, table->Accelerators()->Count());
+        table->Accelerators()->Items(Index)->SetShortcut(Shortcut);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> RemoveMenuEntry(uint16_t Menu, std::vector<int> Path)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        ASSERT_TRUE(entry);
+        entry->ParentItems()->Delete(entry->Index());
+    };
+}
+
+// The key of an entry typed over in the table's bytes, as the binary view hands them to the item.
+std::function<void(TCustomResourceModule*)> TypeAcceleratorKey(uint16_t Table, int Index, uint16_t Key)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Find(Module, RT_ACCELERATOR, Table));
+        ASSERT_TRUE(table);
+        TMemoryStream stream;
+        table->SaveToStream(stream);
+        QByteArray bytes = stream.ToByteArray();
+        ASSERT_GE(bytes.size(), (Index + 1) * 8);
+        bytes[Index * 8 + 2] = char(Key & 0xFF);
+        bytes[Index * 8 + 3] = char(Key >> 8);
+        TCustomMemoryStream typed(bytes.constData(), bytes.size());
+        table->LoadFromStream(typed, bytes.size());
+        table->KeepLoadedData(bytes);
     };
 }
 
@@ -232,11 +312,27 @@ struct TCase {
     std::vector<const TBuild*> Builds = {&DefaultBuild};
     const char* Refused = "";                          // the reason the save gives instead
     std::function<void(const QString& Project)> Meanwhile = {}; // done to the files after the open
-    // The edited file is the original with From (once, where the two differ) written To: nothing else changed.
-    const char* From = "";
-    const char* To = "";
+    // Where given, the only change of the edited file: the text between what stays at its start and at its
+    // end, before and after the save (in place of the lines allowed to change).
+    const char* Removed = nullptr;
+    const char* Added = nullptr;
+    const char* SavedText = "";                        // found in the edited file as saved (its bytes)
     std::function<void(const QString& Saved)> Then = {}; // checks of the saved project
 };
+
+// After is Before with Removed replaced by Added at one place (an inserted line may be told at more than
+// one place of a run of alike lines: any one will do).
+bool ChangedOnly(const QByteArray& Before, const QByteArray& After, const QByteArray& Removed, const QByteArray& Added)
+{
+    if (After.size() != Before.size() - Removed.size() + Added.size()) return false;
+    qsizetype head = 0;
+    while (head < Before.size() && head < After.size() && Before[head] == After[head]) ++head;
+    for (qsizetype at = 0; at <= head && at + Removed.size() <= Before.size(); ++at)
+        if (Before.mid(at, Removed.size()) == Removed && After.mid(at, Added.size()) == Added &&
+            Before.mid(at + Removed.size()) == After.mid(at + Added.size()))
+            return true;
+    return false;
+}
 
 QMap<QString, QByteArray> FolderContents(const QString& Folder)
 {
@@ -278,8 +374,7 @@ std::vector<TCase> Cases()
          {&DefaultBuild, &DebugBuild}},
         {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 79, 79},
         {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
-         "#16/#1/0409", "Demo Application", "app.rc", 105, 105, {&DefaultBuild, &DebugBuild}, "", {}, "\"Demo App\"",
-         "\"Demo Application\""},
+         "#16/#1/0409", "Demo Application", "app.rc", 105, 105, {&DefaultBuild, &DebugBuild}, "", {}, "\"", "lication\""},
         {"WizardControlWithNewSymbol", "wizard", "app.rc", AddControl(101, "IDC_APPLY", 1005, "Apply"),
          "#5/#101/0409", "Apply", "app.rc", 55, 68, {&DefaultBuild, &DebugBuild}},
         {"DialogsUnedited", "dialogs-included", "app.rc", {}},
@@ -287,56 +382,106 @@ std::vector<TCase> Cases()
         {"DialogsCaptionInRc", "dialogs-included", "app.rc", EditCaption(201, "Settings"), "#5/#201/0409", "Settings", "options.rc", 2, 9},
         {"DialogsString", "dialogs-included", "app.rc", EditString(en, 10, "All dialogs"), "#6/#1/0409", "All dialogs", "app.rc", 7, 7},
         {"NoLanguageUnedited", "no-language", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &GermanBuild}},
+        // An icon file whose entry is a PNG image (its directory says planes 0): the script saves.
+        {"PngIconString", "png-icon", "app.rc", EditString(en, 1, "Hi"), "#6/#1/0409", "Hi", "app.rc", 6, 6},
+        {"PngIconUnedited", "png-icon", "app.rc", {}},
+        {"NoStatementsUnedited", "no-statements", "app.rc", {}},
+        // A UTF-8 script keeps its characters: no escapes where the file can hold them.
+        {.Name = "Utf8PragmaString", .Form = "utf8-pragma", .Script = "app.rc",
+         .Edit = EditString(en, 1, "Gr\xc3\xbc\xc3\x9fe \xe2\x97\x8f new"), .EditedKey = "#6/#1/0409", .NewText = " new",
+         .EditedFile = "app.rc", .Removed = "\"", .Added = " new\"", .SavedText = "1 \"Gr\xc3\xbc\xc3\x9fe \xe2\x97\x8f new\""},
         {"NoLanguageString", "no-language", "app.rc", EditString(en, 1, "Uno"), "#6/#1/0409", "Uno", "app.rc", 6, 6, {&DefaultBuild}},
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
-        // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG.
-        {"VersionNulUnedited", "version-nul", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &DebugBuild}},
-        {"VersionNulString", "version-nul", "app.rc", EditVersionString("CompanyName", "Acme"), "#16/#1/0409", "Acme", "app.rc", 20, 20,
-         {&DefaultBuild, &DebugBuild}, "", {}, "\"Demo\\0\"", "\"Acme\\0\"",
-         [](const QString& Saved) {
-             CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 1u); });
-             CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 0u); });
-         }},
-        {"VersionNulValueAdded", "version-nul", "app.rc",
-         EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) {
+        // Menus and accelerator tables written by their tokens: only the edited token changes, or the added
+        // entry's line is the only one added. Symbols stay symbols, the table keeps its layout.
+        {.Name = "WizardMenusUnedited", .Form = "wizard-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "WizardMenusSpaceRemoved", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditMenuEntryText(102, {0, 1}, "Save As..."),
+         .EditedKey = "#4/#102/0409", .NewText = "Save As...", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
+        {.Name = "WizardMenusText", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditMenuEntryText(102, {0, 0}, "&Open File...\tCtrl+O"),
+         .EditedKey = "#4/#102/0409", .NewText = "&Open File...", .EditedFile = "app.rc", .Removed = "", .Added = " File"},
+        {.Name = "WizardMenusEntryAdded", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 1, "&Close", 40010),
+         .EditedKey = "#4/#102/0409", .NewText = "&Close", .EditedFile = "app.rc", .Removed = "",
+         .Added = "        MENUITEM \"&Close\", 40010\n"},
+        {.Name = "WizardMenusEntryAddedLast", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 4, "&About", 40011),
+         .EditedKey = "#4/#102/0409", .NewText = "&About", .EditedFile = "app.rc", .Removed = "",
+         .Added = "        MENUITEM \"&About\", 40011\n"},
+        {.Name = "WizardAcceleratorKey", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
+         .Removed = "O", .Added = "P"},
+        {.Name = "WizardAcceleratorBytes", .Form = "wizard-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(102, 2, 'Q'),
+         .EditedKey = "#9/#102/0409", .EditedFile = "app.rc", .Removed = "X", .Added = "Q"},
+        {.Name = "WizardAcceleratorShiftAdded", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
+         .Removed = "", .Added = ", SHIFT"},
+        {.Name = "NoLanguageMenusUnedited", .Form = "no-language-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &GermanBuild}},
+        {.Name = "NoLanguageMenusSpaceRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = EditMenuEntryText(100, {1}, "Save As"),
+         .EditedKey = "#4/#100/0409", .NewText = "Save As", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
+        {.Name = "NoLanguageMenusEntryAdded", .Form = "no-language-menus", .Script = "app.rc", .Edit = AddMenuEntry(100, {}, 2, "&Quit", 203),
+         .EditedKey = "#4/#100/0409", .NewText = "&Quit", .EditedFile = "app.rc", .Removed = "", .Added = "    MENUITEM \"&Quit\", 203\n"},
+        {.Name = "NoLanguageMenusEntryRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = RemoveMenuEntry(100, {1}),
+         .EditedKey = "#4/#100/0409", .NewText = "&Go", .EditedFile = "app.rc", .Removed = "    MENUITEM \"Save  As\", 0x00CA\n", .Added = ""},
+        {.Name = "NoLanguageAcceleratorKey", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = EditAcceleratorKey(100, 1, atVirtualKey | 0x72), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
+         .Removed = "1", .Added = "2"},
+        {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
+         .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
+        // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG: an edited string keeps its
+        // \0 and the #ifdef lines; a -D_DEBUG build keeps its flag.
+        {.Name = "VersionNulUnedited", .Form = "version-nul", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "VersionNulString", .Form = "version-nul", .Script = "app.rc", .Edit = EditVersionString("CompanyName", "Acme"),
+         .EditedKey = "#16/#1/0409", .NewText = "Acme", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"Demo\\0\"", .Added = "\"Acme\\0\"",
+         .Then =
+             [](const QString& Saved) {
+                 CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 1u); });
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 0u); });
+             }},
+        // An added value's line is spelled as its neighbour's, \0 included.
+        {.Name = "VersionNulValueAdded", .Form = "version-nul", .Script = "app.rc",
+         .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) {
              Entries.emplace_back(QStringLiteral("ProductName"), QStringLiteral("Demo Suite"));
          }),
-         "#16/#1/0409", "Demo Suite", "app.rc", 21, 21, {&DefaultBuild, &DebugBuild}, "", {},
-         "VALUE \"FileDescription\", \"Demo Application\\0\"\r\n",
-         "VALUE \"FileDescription\", \"Demo Application\\0\"\r\n            VALUE \"ProductName\", \"Demo Suite\\0\"\r\n"},
+         .EditedKey = "#16/#1/0409", .NewText = "Demo Suite", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "", .Added = "            VALUE \"ProductName\", \"Demo Suite\\0\"\r\n"},
         // Values from the script's own #defines, tabs between tokens.
-        {"VersionMacrosUnedited", "version-macros", "app.rc", {}},
-        // The #define changes, the VALUE line does not: a version bump of the #define still reaches the resource.
-        {"VersionMacrosString", "version-macros", "app.rc", EditVersionString("FileVersion", "5.5.4"), "#16/#1/0409", "5.5.4",
-         "app.rc", 2, 2, {&DefaultBuild}, "", {}, "#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\"",
-         [](const QString& Saved) {
-             const QString path = QDir(Saved).filePath(QStringLiteral("app.rc"));
-             QByteArray text = ReadAll(path);
-             ASSERT_EQ(text.count("\"5.5.4\""), 1);
-             text.replace("\"5.5.4\"", "\"6.0.1\"");
-             QFile file(path);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-             file.write(text);
-             file.close();
-             CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
-                 EXPECT_TRUE(Data.contains(Utf16("6.0.1")));
-                 EXPECT_FALSE(Data.contains(Utf16("5.5.4")));
-             });
-         }},
-        {"VersionMacrosNumber", "version-macros", "app.rc", EditVersionNumbers(0x0005000500040000, 0x0005000500040000), "#16/#1/0409", "",
-         "app.rc", 3, 3, {&DefaultBuild}, "", {}, "#define VERSION_WORDS 5, 5, 3, 0", "#define VERSION_WORDS 5, 5, 4, 0",
-         [](const QString& Saved) {
-             CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
-                 EXPECT_EQ(FixedInfoField(Data, 3), 0x00040000u);
-                 EXPECT_EQ(FixedInfoField(Data, 5), 0x00040000u);
-             });
-         }},
-        {"VersionMacrosWizardForm", "version-macros", "app.rc", EditVersionString("CompanyName", "Acme"), "#16/#1/0409", "Acme",
-         "app.rc", 14, 14, {&DefaultBuild}, "", {}, "\t\"Demo\\0\"", "\t\"Acme\\0\""},
-        {"VersionMacrosValueRemoved", "version-macros", "app.rc",
-         EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { Entries.erase(Entries.begin()); }),
-         "#16/#1/0409", "", "app.rc", 14, 14, {&DefaultBuild}, "", {}, "\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n", ""},
+        {.Name = "VersionMacrosUnedited", .Form = "version-macros", .Script = "app.rc", .Edit = {}},
+        // The #define changes, the VALUE line does not: the next bump of the #define, made by hand, still
+        // reaches the resource.
+        {.Name = "VersionMacrosString", .Form = "version-macros", .Script = "app.rc", .Edit = EditVersionString("FileVersion", "5.5.4"),
+         .EditedKey = "#16/#1/0409", .NewText = "5.5.4", .EditedFile = "app.rc", .Removed = "3\"", .Added = "4\"",
+         .SavedText = "#define VERSION_STR \"5.5.4\"\r\n",
+         .Then =
+             [](const QString& Saved) {
+                 const QString path = QDir(Saved).filePath(QStringLiteral("app.rc"));
+                 QByteArray text = ReadAll(path);
+                 ASSERT_EQ(text.count("\"5.5.4\""), 1);
+                 text.replace("\"5.5.4\"", "\"6.0.1\"");
+                 QFile file(path);
+                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                 file.write(text);
+                 file.close();
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
+                     EXPECT_TRUE(Data.contains(Utf16("6.0.1")));
+                     EXPECT_FALSE(Data.contains(Utf16("5.5.4")));
+                 });
+             }},
+        // Both versions bumped: the number inside the one #define that gives them.
+        {.Name = "VersionMacrosNumber", .Form = "version-macros", .Script = "app.rc",
+         .Edit = EditVersionNumbers(0x0005000500040000, 0x0005000500040000), .EditedKey = "#16/#1/0409", .EditedFile = "app.rc",
+         .Removed = "3", .Added = "4", .SavedText = "#define VERSION_WORDS 5, 5, 4, 0\r\n",
+         .Then =
+             [](const QString& Saved) {
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
+                     EXPECT_EQ(FixedInfoField(Data, 3), 0x00040000u);
+                     EXPECT_EQ(FixedInfoField(Data, 5), 0x00040000u);
+                 });
+             }},
+        {.Name = "VersionMacrosWizardForm", .Form = "version-macros", .Script = "app.rc", .Edit = EditVersionString("CompanyName", "Acme"),
+         .EditedKey = "#16/#1/0409", .NewText = "Acme", .EditedFile = "app.rc", .Removed = "\"Demo\\0\"", .Added = "\"Acme\\0\""},
+        {.Name = "VersionMacrosValueRemoved", .Form = "version-macros", .Script = "app.rc",
+         .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { Entries.erase(Entries.begin()); }),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n", .Added = ""},
     };
 }
 
@@ -427,10 +572,16 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
         const QByteArray before = ReadAll(QDir(original).filePath(name)), after = ReadAll(QDir(saved).filePath(name));
         if (name.endsWith(QLatin1String(".h"))) continue; // headers are the symbols editor's (a new symbol goes there)
         if (name == QLatin1String(c.EditedFile)) {
-            const auto [first, last] = ChangedLines(before, after);
-            EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
-            EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
+            if (c.Removed) {
+                EXPECT_TRUE(ChangedOnly(before, after, c.Removed, c.Added))
+                    << name.toStdString() << ": not only \"" << c.Removed << "\" made \"" << c.Added << "\":\n" << after.toStdString();
+            } else {
+                const auto [first, last] = ChangedLines(before, after);
+                EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
+                EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
+            }
             EXPECT_NE(before, after) << name.toStdString();
+            EXPECT_TRUE(after.contains(c.SavedText)) << name.toStdString() << " lacks " << c.SavedText << ":\n" << after.toStdString();
             // Changed and added lines are indented as the file indents its lines.
             QSet<QByteArray> indents;
             for (const QByteArray& line : before.split('\n')) indents.insert(Indent(line));
@@ -438,15 +589,6 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             const auto [afterFirst, afterLast] = ChangedLines(after, before);
             for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
                 EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
-            // Only the edited tokens: the original with one occurrence of From written To.
-            if (*c.From || *c.To) {
-                const QByteArray from(c.From), to(c.To);
-                bool found = false;
-                for (qsizetype at = before.indexOf(from); at >= 0 && !found; at = before.indexOf(from, at + 1))
-                    found = before.left(at) + to + before.mid(at + from.size()) == after;
-                EXPECT_TRUE(found) << name.toStdString() << ": not the original with " << c.From << " written " << c.To << ":\n"
-                                   << after.toStdString();
-            }
             // An edited line keeps the remark written beside it.
             for (const QString& comment : Comments(before))
                 EXPECT_TRUE(after.contains(comment.toLatin1())) << name.toStdString() << " lost " << comment.toStdString();

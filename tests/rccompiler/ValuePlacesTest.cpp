@@ -37,11 +37,25 @@ struct TCompiled {
     {
         return rc::DecodeSourceBytes(Text.Bytes().mid(From, To - From), Text.CodePageAt(Offset));
     }
-    const rc::TValuePlace* Value(const QString& Field, int Element = -1) const
+    // The text from a value's first token to its last (all written in one file); "<none>" without the value.
+    QString ValueText(const QString& Field, int Element, int Statement = -1)
     {
-        for (const rc::TStatementPlace& statement : Script.Statements)
+        const rc::TValuePlace* value = Value(Field, Element, Statement);
+        if (!value || value->Tokens.empty()) return QStringLiteral("<none>");
+        const rc::TTokenPlace& first = value->Tokens.front();
+        const rc::TTokenPlace& last = value->Tokens.back();
+        EXPECT_EQ(first.File, last.File);
+        return At(first.File, first.Offset, last.Offset + last.Length - first.Offset);
+    }
+    // The value of the given statement (by index; -1: the first statement holding one).
+    const rc::TValuePlace* Value(const QString& Field, int Element = -1, int Statement = -1) const
+    {
+        for (size_t i = 0; i < Script.Statements.size(); ++i) {
+            if (Statement >= 0 && size_t(Statement) != i) continue;
+            const rc::TStatementPlace& statement = Script.Statements[i];
             for (const rc::TValuePlace& value : statement.Values)
                 if (value.Field == Field && value.Element == Element) return &value;
+        }
         return nullptr;
     }
 };
@@ -124,6 +138,94 @@ TEST(ValuePlaces, ComposedTokensAndSplicesClaimNoText)
     ASSERT_TRUE(eleven);
     ASSERT_EQ(eleven->Tokens.size(), 1u);
     EXPECT_EQ(eleven->Tokens[0].Offset, -1);
+}
+
+TEST(ValuePlaces, MenuAndAcceleratorEntriesByIndex)
+{
+    // Entries numbered in preorder across pop-ups; a pop-up's own value stops before its block. Options
+    // separated by commas or blanks, a trailing comma, a macro ID and fields left empty in MENUEX.
+    const QString script = QStringLiteral(
+        "#define IDM_OPEN 40001\r\n"
+        "1 MENU\r\nBEGIN\r\n"
+        "  POPUP \"&F\u00efle\", GRAYED HELP\r\n  BEGIN\r\n"
+        "    MENUITEM \"&Open\\tCtrl+O\", IDM_OPEN, CHECKED,   GRAYED  // opens\r\n"
+        "    MENUITEM SEPARATOR\r\n"
+        "    MENUITEM \"Save  As...\", 0x9C42L,\r\n"
+        "  END\r\n"
+        "  MENUITEM \"&Help\", 3\r\n"
+        "END\r\n"
+        "2 MENUEX\r\nBEGIN\r\n"
+        "  POPUP \"&Edit\", 7, , 0x8, 99\r\n  BEGIN\r\n"
+        "    MENUITEM \"&Cut\", IDM_OPEN, 0, 3\r\n"
+        "  END\r\n"
+        "END\r\n"
+        "3 ACCELERATORS\r\nBEGIN\r\n"
+        "  \"N\", IDM_OPEN, VIRTKEY, CONTROL   // new\r\n"
+        "  \"^Q\", 5\r\n"
+        "  0x70, 6, VIRTKEY ALT,NOINVERT\r\n"
+        "END\r\n");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } forms[] = {
+        {"cp1252", QByteArray("#pragma code_page(1252)\r\n") + script.toLatin1()},
+        {"utf8", QByteArray("#pragma code_page(65001)\r\n") + script.toUtf8()},
+        {"utf16", Utf16Le(script)},
+    };
+    // Statement 0 is the MENU, 1 the MENUEX (its entries counted from 0 again), 2 the table.
+    const struct {
+        int Statement;
+        const char* Field;
+        int Element;
+        const char16_t* Text;
+    } values[] = {
+        {0, "item", 0, u"POPUP \"&F\u00efle\", GRAYED HELP"},
+        {0, "item.text", 0, u"\"&F\u00efle\""},
+        {0, "item.options", 0, u"GRAYED HELP"},
+        {0, "item.id", 0, u"<none>"},
+        {0, "item", 1, u"MENUITEM \"&Open\\tCtrl+O\", IDM_OPEN, CHECKED,   GRAYED"},
+        {0, "item.id", 1, u"IDM_OPEN"},
+        {0, "item.options", 1, u"CHECKED,   GRAYED"},
+        {0, "item", 2, u"MENUITEM SEPARATOR"},
+        {0, "item.text", 2, u"<none>"},
+        {0, "item.text", 3, u"\"Save  As...\""},
+        {0, "item.id", 3, u"0x9C42L"},
+        {0, "item", 3, u"MENUITEM \"Save  As...\", 0x9C42L,"}, // the comma ending its options is its own
+        {0, "item.options", 3, u"<none>"},
+        {0, "item", 4, u"MENUITEM \"&Help\", 3"},
+        {0, "item", 5, u"<none>"},
+        {1, "item", 0, u"POPUP \"&Edit\", 7, , 0x8, 99"},
+        {1, "item.id", 0, u"7"},
+        {1, "item.type", 0, u"<none>"},
+        {1, "item.state", 0, u"0x8"},
+        {1, "item.helpid", 0, u"99"},
+        {1, "item.type", 1, u"0"},
+        {1, "item.state", 1, u"3"},
+        {1, "item.helpid", 1, u"<none>"},
+        {2, "accel", 0, u"\"N\", IDM_OPEN, VIRTKEY, CONTROL"},
+        {2, "accel.key", 0, u"\"N\""},
+        {2, "accel.id", 0, u"IDM_OPEN"},
+        {2, "accel.options", 0, u"VIRTKEY, CONTROL"},
+        {2, "accel", 1, u"\"^Q\", 5"},
+        {2, "accel.options", 1, u"<none>"},
+        {2, "accel.key", 2, u"0x70"},
+        {2, "accel.options", 2, u"VIRTKEY ALT,NOINVERT"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Name);
+        QTemporaryDir dir;
+        TCompiled compiled = Compile(dir.path(), form.Bytes);
+        ASSERT_EQ(compiled.Script.Statements.size(), 3u);
+        for (const auto& value : values) {
+            SCOPED_TRACE(std::to_string(value.Statement) + " " + value.Field + " " + std::to_string(value.Element));
+            EXPECT_EQ(compiled.ValueText(QString::fromLatin1(value.Field), value.Element, value.Statement),
+                      QString::fromUtf16(value.Text));
+        }
+        const rc::TValuePlace* macro = compiled.Value(QStringLiteral("accel.id"), 0, 2);
+        ASSERT_TRUE(macro);
+        EXPECT_EQ(macro->Tokens[0].Macro, QStringLiteral("IDM_OPEN"));
+        EXPECT_EQ(compiled.At(macro->Tokens[0].DefFile, macro->Tokens[0].DefOffset, macro->Tokens[0].DefLength), QStringLiteral("40001"));
+    }
 }
 
 // The values of a VERSIONINFO: every number of a version (one macro gives all four: each number's place in
