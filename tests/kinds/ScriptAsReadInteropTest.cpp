@@ -348,8 +348,12 @@ std::vector<TCase> Cases()
     const uint16_t en = 0x0409, de = 0x0407;
     return {
         {"CommonVerUnedited", "common-ver", "drv.rc", {}},
-        {"CommonVerVersionString", "common-ver", "drv.rc", EditVersionString("FileDescription", "Other Driver"),
-         "", "", "", 0, 0, {&DefaultBuild}, "common.ver"},
+        // The VERSIONINFO is the SDK's common.ver, its text the driver's own #define: the #define changes.
+        {.Name = "CommonVerVersionString", .Form = "common-ver", .Script = "drv.rc", .Edit = EditVersionString("FileDescription", "Other Driver"),
+         .EditedKey = "#16/#1/0409", .NewText = "Other Driver", .EditedFile = "drv.rc", .Removed = "\"Demo", .Added = "\"Other"},
+        // A value the SDK's header gives (the product name of ntverp.h): not the program's to change.
+        {.Name = "CommonVerProductName", .Form = "common-ver", .Script = "drv.rc", .Edit = EditVersionString("ProductName", "Other"),
+         .Refused = "common.ver"},
         {"DefineOrderUnedited", "define-order", "app.rc", {}},
         {"DefineOrderString", "define-order", "app.rc", EditString(en, 1, "Hi"), "#6/#1/0409", "Hi", "app.rc", 9, 9},
         // The .rc2 went after the open: the saved script would not compile, so nothing is written.
