@@ -247,7 +247,7 @@ private:
             token.DefFile = file;
             token.DefOffset = offset;
             for (const TValuePlace* user : FText.DefinitionUsers(token)) {
-                if (user < own.data() || user >= own.data() + own.size()) return false;
+                if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return false;
                 for (const TTokenPlace& use : user->Tokens)
                     if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}))
                         return false;
