@@ -2,6 +2,7 @@
 
 #include "kinds/RcAcceleratorTokenWriter.h"
 #include "kinds/RcMenuTokenWriter.h"
+#include "kinds/RcVersionTokenWriter.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
@@ -101,6 +102,7 @@ void InitializeResourceKindWriters()
     koResourceModuleRCAcceleratorWriter_Initialize();
     RcAcceleratorTokenWriter_Initialize();
     koResourceModuleRCVersionInfoWriter_Initialize();
+    RcVersionTokenWriter_Initialize();
     koResourceModuleRCStringTableWriter_Initialize();
     koResourceModuleRCDesignInfoWriter_Initialize();
     koResourceModuleRCToolbarWriter_Initialize();
@@ -111,6 +113,7 @@ void FinalizeResourceKindWriters()
     koResourceModuleRCToolbarWriter_Finalize();
     koResourceModuleRCDesignInfoWriter_Finalize();
     koResourceModuleRCStringTableWriter_Finalize();
+    RcVersionTokenWriter_Finalize();
     koResourceModuleRCVersionInfoWriter_Finalize();
     RcAcceleratorTokenWriter_Finalize();
     koResourceModuleRCAcceleratorWriter_Finalize();

@@ -607,6 +607,25 @@ bool DecodeLiteral(const TToken& Token, bool Wide, QString& WideOut, QByteArray&
 
 } // namespace
 
+std::optional<QString> LiteralTokenText(const QString& Token, uint32_t CodePage)
+{
+    TToken token;
+    token.Kind = TTokenKind::String;
+    token.Text = Token;
+    TStringLiteral literal;
+    literal.Wide = Token.startsWith(u'L') || Token.startsWith(u'l');
+    // A narrow literal of a UTF-16 script is its characters as written.
+    literal.UnicodeSource = CodePage == 1200;
+    literal.CodePage = literal.UnicodeSource ? 65001 : EffectiveCodePage(CodePage);
+    try {
+        if (!DecodeLiteral(token, literal.Wide, literal.Wide16, literal.Bytes, literal.CodePage, literal.Unicode))
+            return std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    return literal.Text();
+}
+
 TStringLiteral TParser::String()
 {
     const TToken& first = Peek();

@@ -246,6 +246,16 @@ struct TValuePlace {
     std::vector<TTokenPlace> Tokens;
 };
 
+// The element of a VERSIONINFO's "value.item": item Item (from 0) of its VALUE number Value (from 0, in
+// the order VALUEs are written). A VALUE holds at most 32767 items (WORDs in 65535 bytes).
+constexpr int VersionItemElement(int Value, int Item) { return Value * 65536 + Item; }
+constexpr int VersionItemValue(int Element) { return Element / 65536; }
+constexpr int VersionItemIndex(int Element) { return Element % 65536; }
+
+// The text of one string literal token as written ("..." or L"..."), its escapes decoded, a narrow one read
+// in CodePage (0: the default): what the token gives a joined string. Nullopt when it is no literal.
+std::optional<QString> LiteralTokenText(const QString& Token, uint32_t CodePage);
+
 // Where a top-level resource statement was written and what it made: a script writer that keeps the
 // script as read puts an edited resource's statement in place of these lines.
 struct TStatementPlace {

@@ -1,4 +1,14 @@
 // VERSIONINFO: the fixed file information and the tree of BLOCK and VALUE entries.
+//
+// Values recorded for a script writer (TParser::AddValue): "fileversion" and "productversion" (the numbers
+// after the keyword) with "fileversion.0".."fileversion.3" for each number (the tokens its part consumed:
+// for `FILEVERSION VERSION_WORDS` each is the one token of the macro's expansion, whose definition place
+// is that number in the #define); "fileflagsmask", "fileflags", "fileos", "filetype", "filesubtype" (the
+// expression, of the branch the preprocessor kept); "block" (a BLOCK's name, element = the block's index in
+// the order blocks are written); per VALUE, element = its index in the order VALUEs are written: "value"
+// (the VALUE keyword to its last token), "value.key", "value.data" (every data token: strings and numbers
+// with the commas between them) and "value.item" for each item of the data (a string: its adjacent
+// literals, `VERSION_STR "\0"`; a number: its expression) with element = VersionItemElement(value, item).
 #include "RcStatements.h"
 
 #include <vector>
@@ -68,14 +78,20 @@ public:
 
 private:
     // FILEVERSION a, b, c, d: two DWORDs of two WORDs each, missing parts 0.
-    void Version(uint32_t* Into)
+    void Version(uint32_t* Into, const QString& Field)
     {
+        const size_t whole = P.Mark();
         uint16_t parts[4] = {0, 0, 0, 0};
+        size_t at = P.Mark();
         parts[0] = Part();
+        P.AddValue(Field + QStringLiteral(".0"), -1, at);
         for (int i = 1; i < 4; ++i) {
             if (!P.SkipComma() && !P.AtExpression()) break;
+            at = P.Mark();
             parts[i] = Part();
+            P.AddValue(Field + QStringLiteral(".") + QString::number(i), -1, at);
         }
+        P.AddValue(Field, -1, whole);
         Into[0] = (uint32_t(parts[0]) << 16) | parts[1];
         Into[1] = (uint32_t(parts[2]) << 16) | parts[3];
     }
@@ -103,15 +119,23 @@ private:
     {
         for (;;) {
             if (P.CommonOption(S)) continue;
-            if (P.AcceptKeyword(u"FILEVERSION")) Version(FFileVersion);
-            else if (P.AcceptKeyword(u"PRODUCTVERSION")) Version(FProductVersion);
-            else if (P.AcceptKeyword(u"FILEFLAGSMASK")) FFlagsMask = P.Expression().Value;
-            else if (P.AcceptKeyword(u"FILEFLAGS")) FFlags = P.Expression().Value;
-            else if (P.AcceptKeyword(u"FILEOS")) FOS = P.Expression().Value;
-            else if (P.AcceptKeyword(u"FILETYPE")) FType = P.Expression().Value;
-            else if (P.AcceptKeyword(u"FILESUBTYPE")) FSubType = P.Expression().Value;
+            if (P.AcceptKeyword(u"FILEVERSION")) Version(FFileVersion, QStringLiteral("fileversion"));
+            else if (P.AcceptKeyword(u"PRODUCTVERSION")) Version(FProductVersion, QStringLiteral("productversion"));
+            else if (P.AcceptKeyword(u"FILEFLAGSMASK")) FFlagsMask = Field(QStringLiteral("fileflagsmask"));
+            else if (P.AcceptKeyword(u"FILEFLAGS")) FFlags = Field(QStringLiteral("fileflags"));
+            else if (P.AcceptKeyword(u"FILEOS")) FOS = Field(QStringLiteral("fileos"));
+            else if (P.AcceptKeyword(u"FILETYPE")) FType = Field(QStringLiteral("filetype"));
+            else if (P.AcceptKeyword(u"FILESUBTYPE")) FSubType = Field(QStringLiteral("filesubtype"));
             else break;
         }
+    }
+
+    uint32_t Field(const QString& Name)
+    {
+        const size_t at = P.Mark();
+        const uint32_t value = P.Expression().Value;
+        P.AddValue(Name, -1, at);
+        return value;
     }
 
     // BEGIN { BLOCK "key" children | VALUE "key", values } END
@@ -121,12 +145,19 @@ private:
         P.ExpectBegin();
         while (!P.AtBlockEnd()) {
             TVersionNode node;
+            const size_t start = P.Mark();
             if (P.AcceptKeyword(u"BLOCK")) {
+                const size_t key = P.Mark();
                 node.Key = P.Text();
+                P.AddValue(QStringLiteral("block"), FBlocks++, key);
                 Children(node, Depth + 1);
             } else if (P.AcceptKeyword(u"VALUE")) {
+                const int index = FValues++;
+                const size_t key = P.Mark();
                 node.Key = P.Text();
-                Values(node);
+                P.AddValue(QStringLiteral("value.key"), index, key);
+                Values(node, index);
+                P.AddValue(QStringLiteral("value"), index, start);
             } else {
                 P.Unexpected(QStringLiteral("BLOCK, VALUE or END"));
             }
@@ -139,13 +170,18 @@ private:
     // one string), counted
     // in characters; or numbers, WORDs (DWORDs with L),
     // counted in bytes. Not both.
-    void Values(TVersionNode& Node)
+    void Values(TVersionNode& Node, int Index)
     {
         TDataBuilder b;
         bool strings = false;
         bool numbers = false;
+        // The comma after the key is no part of the data.
+        P.SkipComma();
+        const size_t data = P.Mark();
+        int items = 0;
         while (P.SkipComma() || P.AtString() || P.AtExpression()) {
             const TToken& at = P.Peek();
+            const size_t item = P.Mark();
             if (P.AtString()) {
                 strings = true;
                 // "text" "more": one string.
@@ -162,9 +198,11 @@ private:
                 else
                     b.Word(e.Word());
             }
+            P.AddValue(QStringLiteral("value.item"), VersionItemElement(Index, items++), item);
             if (strings && numbers)
                 P.Fatal(at, rcErrValue, QStringLiteral("VALUE \"%1\" holds both strings and numbers").arg(Node.Key));
         }
+        P.AddValue(QStringLiteral("value.data"), Index, data);
         Node.Value = b.Data();
         Node.Text = !numbers;
         const qsizetype length = numbers ? b.Size() : b.Size() / 2;
@@ -181,6 +219,8 @@ private:
     uint32_t FOS = 0;
     uint32_t FType = 0;
     uint32_t FSubType = 0;
+    int FBlocks = 0;
+    int FValues = 0;
 };
 
 } // namespace

@@ -220,6 +220,58 @@ std::function<void(TCustomResourceModule*)> EditVersionString(const char* Key, c
     };
 }
 
+// The version strings of every translation rewritten as Change makes them (key, value): as the version
+// editor does, the list cleared and filled again.
+std::function<void(TCustomResourceModule*)> EditVersionStrings(std::function<void(std::vector<std::pair<QString, QString>>&)> Change)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        ASSERT_GT(strings->Count(), 0);
+        const uint32_t translation = strings->Items(0)->Translation();
+        std::vector<std::pair<QString, QString>> entries;
+        for (int i = 0; i < strings->Count(); ++i) entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value());
+        Change(entries);
+        strings->Clear();
+        for (const auto& [key, value] : entries) strings->Add(key, value, translation);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditVersionNumbers(uint64_t File, uint64_t Product)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        version->SetFileVersion(File);
+        version->SetProductVersion(Product);
+    };
+}
+
+// Field Index (0 the signature, 2 and 3 the file version, 7 the flags) of a compiled version resource's
+// fixed file information, which follows its 40-byte header and key.
+uint32_t FixedInfoField(const QByteArray& Data, int Index)
+{
+    const int at = 40 + 4 * Index;
+    if (Data.size() < at + 4) return 0xFFFFFFFF;
+    return uint32_t(uint8_t(Data[at])) | uint32_t(uint8_t(Data[at + 1])) << 8 | uint32_t(uint8_t(Data[at + 2])) << 16 |
+           uint32_t(uint8_t(Data[at + 3])) << 24;
+}
+
+// Checks, with each compiler that is installed, the version resource a build of the saved project makes.
+void CheckVersion(const QString& Project, const TBuild& Build, const std::function<void(const QByteArray& Data)>& Check)
+{
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        SCOPED_TRACE(std::string(ResourceCompilerName(compiler)) + " " + Build.Name);
+        const TRecords records = CompileBuild(compiler, Project, QStringLiteral("app.rc"), Build);
+        if (records.empty()) continue;
+        const auto found = records.find(QStringLiteral("#16/#1/0409"));
+        ASSERT_NE(found, records.end());
+        Check(found->second);
+    }
+}
+
 // A push button bound to a new symbol, which goes to the project's header.
 std::function<void(TCustomResourceModule*)> AddControl(uint16_t Dialog, const char* Symbol, int Value, const char* Text)
 {
@@ -265,6 +317,7 @@ struct TCase {
     const char* Removed = nullptr;
     const char* Added = nullptr;
     const char* SavedText = "";                        // found in the edited file as saved (its bytes)
+    std::function<void(const QString& Saved)> Then = {}; // checks of the saved project
 };
 
 // After is Before with Removed replaced by Added at one place (an inserted line may be told at more than
@@ -295,8 +348,12 @@ std::vector<TCase> Cases()
     const uint16_t en = 0x0409, de = 0x0407;
     return {
         {"CommonVerUnedited", "common-ver", "drv.rc", {}},
-        {"CommonVerVersionString", "common-ver", "drv.rc", EditVersionString("FileDescription", "Other Driver"),
-         "", "", "", 0, 0, {&DefaultBuild}, "common.ver"},
+        // The VERSIONINFO is the SDK's common.ver, its text the driver's own #define: the #define changes.
+        {.Name = "CommonVerVersionString", .Form = "common-ver", .Script = "drv.rc", .Edit = EditVersionString("FileDescription", "Other Driver"),
+         .EditedKey = "#16/#1/0409", .NewText = "Other Driver", .EditedFile = "drv.rc", .Removed = "\"Demo", .Added = "\"Other"},
+        // A value the SDK's header gives (the product name of ntverp.h): not the program's to change.
+        {.Name = "CommonVerProductName", .Form = "common-ver", .Script = "drv.rc", .Edit = EditVersionString("ProductName", "Other"),
+         .Refused = "common.ver"},
         {"DefineOrderUnedited", "define-order", "app.rc", {}},
         {"DefineOrderString", "define-order", "app.rc", EditString(en, 1, "Hi"), "#6/#1/0409", "Hi", "app.rc", 9, 9},
         // The .rc2 went after the open: the saved script would not compile, so nothing is written.
@@ -321,7 +378,7 @@ std::vector<TCase> Cases()
          {&DefaultBuild, &DebugBuild}},
         {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 79, 79},
         {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
-         "#16/#1/0409", "Demo Application", "app.rc", 88, 113, {&DefaultBuild, &DebugBuild}},
+         "#16/#1/0409", "Demo Application", "app.rc", 105, 105, {&DefaultBuild, &DebugBuild}, "", {}, "\"", "lication\""},
         {"WizardControlWithNewSymbol", "wizard", "app.rc", AddControl(101, "IDC_APPLY", 1005, "Apply"),
          "#5/#101/0409", "Apply", "app.rc", 55, 68, {&DefaultBuild, &DebugBuild}},
         {"DialogsUnedited", "dialogs-included", "app.rc", {}},
@@ -373,6 +430,62 @@ std::vector<TCase> Cases()
          .Removed = "1", .Added = "2"},
         {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
          .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
+        // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG: an edited string keeps its
+        // \0 and the #ifdef lines; a -D_DEBUG build keeps its flag.
+        {.Name = "VersionNulUnedited", .Form = "version-nul", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "VersionNulString", .Form = "version-nul", .Script = "app.rc", .Edit = EditVersionString("CompanyName", "Acme"),
+         .EditedKey = "#16/#1/0409", .NewText = "Acme", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"Demo\\0\"", .Added = "\"Acme\\0\"",
+         .Then =
+             [](const QString& Saved) {
+                 CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 1u); });
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 0u); });
+             }},
+        // An added value's line is spelled as its neighbour's, \0 included.
+        {.Name = "VersionNulValueAdded", .Form = "version-nul", .Script = "app.rc",
+         .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) {
+             Entries.emplace_back(QStringLiteral("ProductName"), QStringLiteral("Demo Suite"));
+         }),
+         .EditedKey = "#16/#1/0409", .NewText = "Demo Suite", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "", .Added = "            VALUE \"ProductName\", \"Demo Suite\\0\"\r\n"},
+        // Values from the script's own #defines, tabs between tokens.
+        {.Name = "VersionMacrosUnedited", .Form = "version-macros", .Script = "app.rc", .Edit = {}},
+        // The #define changes, the VALUE line does not: the next bump of the #define, made by hand, still
+        // reaches the resource.
+        {.Name = "VersionMacrosString", .Form = "version-macros", .Script = "app.rc", .Edit = EditVersionString("FileVersion", "5.5.4"),
+         .EditedKey = "#16/#1/0409", .NewText = "5.5.4", .EditedFile = "app.rc", .Removed = "3\"", .Added = "4\"",
+         .SavedText = "#define VERSION_STR \"5.5.4\"\r\n",
+         .Then =
+             [](const QString& Saved) {
+                 const QString path = QDir(Saved).filePath(QStringLiteral("app.rc"));
+                 QByteArray text = ReadAll(path);
+                 ASSERT_EQ(text.count("\"5.5.4\""), 1);
+                 text.replace("\"5.5.4\"", "\"6.0.1\"");
+                 QFile file(path);
+                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                 file.write(text);
+                 file.close();
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
+                     EXPECT_TRUE(Data.contains(Utf16("6.0.1")));
+                     EXPECT_FALSE(Data.contains(Utf16("5.5.4")));
+                 });
+             }},
+        // Both versions bumped: the number inside the one #define that gives them.
+        {.Name = "VersionMacrosNumber", .Form = "version-macros", .Script = "app.rc",
+         .Edit = EditVersionNumbers(0x0005000500040000, 0x0005000500040000), .EditedKey = "#16/#1/0409", .EditedFile = "app.rc",
+         .Removed = "3", .Added = "4", .SavedText = "#define VERSION_WORDS 5, 5, 4, 0\r\n",
+         .Then =
+             [](const QString& Saved) {
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) {
+                     EXPECT_EQ(FixedInfoField(Data, 3), 0x00040000u);
+                     EXPECT_EQ(FixedInfoField(Data, 5), 0x00040000u);
+                 });
+             }},
+        {.Name = "VersionMacrosWizardForm", .Form = "version-macros", .Script = "app.rc", .Edit = EditVersionString("CompanyName", "Acme"),
+         .EditedKey = "#16/#1/0409", .NewText = "Acme", .EditedFile = "app.rc", .Removed = "\"Demo\\0\"", .Added = "\"Acme\\0\""},
+        {.Name = "VersionMacrosValueRemoved", .Form = "version-macros", .Script = "app.rc",
+         .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { Entries.erase(Entries.begin()); }),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n", .Added = ""},
     };
 }
 
@@ -503,12 +616,14 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
                 if (found == actual.end()) continue;
                 if (key == QLatin1String(c.EditedKey)) {
                     EXPECT_NE(found->second, data) << where << " " << key.toStdString();
-                    EXPECT_TRUE(found->second.contains(Utf16(c.NewText))) << where << " " << key.toStdString();
+                    if (*c.NewText) EXPECT_TRUE(found->second.contains(Utf16(c.NewText))) << where << " " << key.toStdString();
                 } else {
                     EXPECT_EQ(found->second.toHex().toStdString(), data.toHex().toStdString()) << where << " " << key.toStdString();
                 }
             }
         }
+
+    if (c.Then) c.Then(saved);
 
     // The program reads the saved project back, unmarked.
     std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(saved).filePath(script));

@@ -1,0 +1,653 @@
+#include "RcVersionTokenWriter.h"
+
+#include "RcScriptSource.h"
+#include "RcTokenEdits.h"
+#include "koResourceItemVersionInfo.h"
+#include "model/koResources.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using rc::TTokenPlace;
+using rc::TValuePlace;
+
+bool IsWide(const QString& Literal) { return Literal.startsWith(QLatin1Char('L')) || Literal.startsWith(QLatin1Char('l')); }
+bool IsStringToken(const TTokenPlace& Token) { return Token.Text.endsWith(QLatin1Char('"')); }
+
+// Characters [Offset, Offset + Length) of a file, as a place to read.
+TTokenPlace Span(int File, int Offset, int Length)
+{
+    TTokenPlace place;
+    place.File = File;
+    place.Offset = Offset;
+    place.Length = Length;
+    return place;
+}
+
+// Where the text of a token is written: its #define for a macro's token, else the source.
+int HeldFile(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefFile : Token.File; }
+int HeldOffset(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefOffset : Token.Offset; }
+
+// Value spelled as the number Written is spelled: its base (0x.. with its case and leading zeros, a leading
+// 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0").
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
+{
+    QString number = Written;
+    qsizetype end = number.size();
+    while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
+    const QString suffix = number.mid(end);
+    number.truncate(end);
+    if (number.size() > 2 && number[0] == QLatin1Char('0') && (number[1] == QLatin1Char('x') || number[1] == QLatin1Char('X'))) {
+        const QString digits = number.mid(2);
+        bool upper = false, lower = false;
+        for (QChar c : digits) {
+            upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+            lower = lower || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        }
+        if (!upper && !lower) upper = number[1] == QLatin1Char('X');
+        QString text = QString::number(Value, 16);
+        if (upper) text = text.toUpper();
+        if (digits.size() > 1 && digits[0] == QLatin1Char('0')) text = text.rightJustified(digits.size(), QLatin1Char('0'));
+        return number.left(2) + text + suffix;
+    }
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    const QString whole = dot >= 0 ? number.left(dot) : number;
+    if (whole.isEmpty()) return std::nullopt;
+    for (QChar c : whole)
+        if (!c.isDigit()) return std::nullopt;
+    if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
+        return QLatin1Char('0') + QString::number(Value, 8) + suffix;
+    return QString::number(Value) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
+}
+
+// Where, in a literal token as written, its first NUL character starts (the escape that makes it);
+// -1 for none.
+qsizetype NulEscapeAt(const QString& Literal)
+{
+    const bool wide = IsWide(Literal);
+    qsizetype i = wide ? 2 : 1;
+    const qsizetype end = Literal.size() - 1;
+    const auto hex = [](QChar c) { return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')); };
+    while (i < end) {
+        if (Literal[i] != QLatin1Char('\\') || i + 1 >= end) {
+            ++i;
+            continue;
+        }
+        const QChar e = Literal[i + 1];
+        qsizetype j = i + 2;
+        uint32_t value = 1;
+        if (e >= QLatin1Char('0') && e <= QLatin1Char('7')) {
+            value = e.unicode() - u'0';
+            for (int digits = 1; digits < 3 && j < end && Literal[j] >= QLatin1Char('0') && Literal[j] <= QLatin1Char('7'); ++digits, ++j)
+                value = value * 8 + (Literal[j].unicode() - u'0');
+        } else if (e == QLatin1Char('x') || e == QLatin1Char('X')) {
+            int digits = 0;
+            value = 0;
+            for (; digits < (wide ? 4 : 2) && j < end && hex(Literal[j]); ++digits, ++j)
+                value = value * 16 + uint32_t(QString(Literal[j]).toUInt(nullptr, 16));
+            if (digits == 0) value = 1;
+        }
+        if (value == 0) return i;
+        i = j;
+    }
+    return -1;
+}
+
+// One VALUE of the script: where it is, its key and its data as the compiler read them.
+struct TScriptValue {
+    int Index = 0;
+    const TValuePlace* Whole = nullptr;
+    const TValuePlace* Key = nullptr;
+    std::vector<const TValuePlace*> Items;
+    QString KeyText;
+};
+
+// A BLOCK of string values (one translation's table) as the script writes it.
+struct TScriptTable {
+    QString Key;
+    std::vector<TScriptValue*> Values;
+};
+
+class TVersionTokenWriter {
+public:
+    TVersionTokenWriter(TVersionResourceItem* Now, TVersionResourceItem* Read, TRCStatementText& Text)
+        : FNow(Now), FRead(Read), FText(Text)
+    {
+    }
+
+    bool Run()
+    {
+        return FixedInfo() && ReadTree() && Translations() && Strings() && DefinitionsGiveOnlyThis();
+    }
+
+private:
+    // ---- the fixed file information
+
+    bool FixedInfo()
+    {
+        const VS_FIXEDFILEINFO &now = FNow->FileInfo(), &read = FRead->FileInfo();
+        if (now.dwSignature != read.dwSignature || now.dwStrucVersion != read.dwStrucVersion ||
+            now.dwFileDateMS != read.dwFileDateMS || now.dwFileDateLS != read.dwFileDateLS)
+            return false; // a script has no words for these
+        return Version(QStringLiteral("fileversion"), FRead->FileVersion(), FNow->FileVersion()) &&
+               Version(QStringLiteral("productversion"), FRead->ProductVersion(), FNow->ProductVersion()) &&
+               Number(QStringLiteral("fileflagsmask"), read.dwFileFlagsMask, now.dwFileFlagsMask) &&
+               Number(QStringLiteral("fileflags"), read.dwFileFlags, now.dwFileFlags) &&
+               Number(QStringLiteral("fileos"), read.dwFileOS, now.dwFileOS) &&
+               Number(QStringLiteral("filetype"), read.dwFileType, now.dwFileType) &&
+               Number(QStringLiteral("filesubtype"), read.dwFileSubtype, now.dwFileSubtype);
+    }
+
+    // The value that took effect (a statement may give one twice).
+    const TValuePlace* Last(const QString& Field) const
+    {
+        const std::vector<const TValuePlace*> all = FText.FindAll(Field);
+        return all.empty() ? nullptr : all.back();
+    }
+
+    static uint16_t VersionPart(uint64_t Version, int Part) { return uint16_t(Version >> (16 * (3 - Part))); }
+
+    bool Version(const QString& Field, uint64_t Read, uint64_t Now)
+    {
+        if (Read == Now) return true;
+        const TValuePlace* whole = Last(Field);
+        if (!whole || Conditional(*whole)) return false;
+        int present = 0;
+        while (present < 4 && FText.Find(Field + QLatin1Char('.') + QString::number(present))) ++present;
+        for (int i = 0; i < present; ++i) {
+            if (VersionPart(Read, i) == VersionPart(Now, i)) continue;
+            // The parts of the value that took effect are the last ones recorded.
+            const std::vector<const TValuePlace*> parts = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
+            if (!NumberToken(*parts.back(), VersionPart(Now, i))) return false;
+        }
+        bool more = false;
+        for (int i = present; i < 4; ++i) more = more || VersionPart(Now, i) != 0;
+        if (!more) return true;
+        // Parts the script left out (0): written after the last one, in the script's own separator.
+        const TTokenPlace& last = whole->Tokens.back();
+        if (!last.Macro.isEmpty() || last.Composed || last.Offset < 0) return false;
+        const std::optional<QString> text = FText.Text(*whole);
+        const QString separator = text && !text->contains(QLatin1Char(',')) ? QStringLiteral(" ")
+                                  : text && text->contains(QStringLiteral(", "))  ? QStringLiteral(", ")
+                                                                                   : QStringLiteral(",");
+        QString added;
+        for (int i = present; i < 4; ++i) added += separator + QString::number(VersionPart(Now, i));
+        return FText.Insert(last.File, last.Offset + last.Length, added);
+    }
+
+    bool Number(const QString& Field, uint32_t Read, uint32_t Now)
+    {
+        if (Read == Now) return true;
+        const TValuePlace* value = Last(Field);
+        // A value the script does not give, or gives in an #if branch: what the other branch says is
+        // not known here.
+        if (!value || Conditional(*value)) return false;
+        return NumberToken(*value, Now);
+    }
+
+    // A value of one number token, changed where it is written (a macro's at its #define).
+    bool NumberToken(const TValuePlace& Value, uint32_t Now)
+    {
+        if (Value.Tokens.size() != 1) return false;
+        const TTokenPlace& token = Value.Tokens.front();
+        const std::optional<QString> spelled = SpellNumber(token.Text, Now);
+        return spelled && ReplaceHeld(token, *spelled);
+    }
+
+    // True when a preprocessor line stands between the statement's first line and Value's: the value is
+    // one branch of an #if, and the branch not taken says something this compile did not read.
+    bool Conditional(const TValuePlace& Value) const
+    {
+        const TTokenPlace& first = FText.Statement().First;
+        for (const TTokenPlace& token : Value.Tokens) {
+            if (token.File != first.File || token.Offset < first.Offset) return true;
+            int at = token.Offset;
+            int lineStart = 0;
+            while (at > first.Offset) {
+                const std::optional<QString> line = FText.LineOf(token.File, at, &lineStart);
+                if (!line) return true;
+                if (line->trimmed().startsWith(QLatin1Char('#'))) return true;
+                at = lineStart - 1;
+                // A CR LF line end: the CR is the previous line's end too.
+                while (at > first.Offset && FText.Text(Span(token.File, at, 1)).value_or(QString()) == QLatin1String("\r")) --at;
+            }
+        }
+        return false;
+    }
+
+    // Replaces a token where its text is written: the source, or the #define of its macro. Each place is
+    // changed once; every use of a changed definition is checked afterwards (DefinitionsGiveOnlyThis).
+    bool ReplaceHeld(const TTokenPlace& Token, const QString& Text)
+    {
+        if (Token.Composed) return false;
+        if (Token.DefFile >= 0) {
+            if (!FText.ReplaceDefinition(Token, Text)) return false;
+            FDefinitions.insert({Token.DefFile, Token.DefOffset});
+            FChangedUses.insert({Token.File, Token.Offset, Token.DefOffset});
+            return true;
+        }
+        return FText.ReplaceToken(Token, Text);
+    }
+
+    // A changed #define may give no value but the ones changed here: not another statement's, not
+    // another value of this one (one macro for FILEVERSION and PRODUCTVERSION when only one changed).
+    bool DefinitionsGiveOnlyThis() const
+    {
+        const std::vector<TValuePlace>& own = FText.Statement().Values;
+        for (const auto& [file, offset] : FDefinitions) {
+            TTokenPlace token;
+            token.DefFile = file;
+            token.DefOffset = offset;
+            for (const TValuePlace* user : FText.DefinitionUsers(token)) {
+                if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return false;
+                for (const TTokenPlace& use : user->Tokens)
+                    if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}))
+                        return false;
+            }
+        }
+        return true;
+    }
+
+    // ---- the blocks and values as the script writes them
+
+    // The text of a literal token, read in the code page of the place that writes it.
+    std::optional<QString> Decode(const TTokenPlace& Token) const
+    {
+        return rc::LiteralTokenText(Token.Text, uint32_t(FText.CodePageAt(HeldFile(Token), HeldOffset(Token))));
+    }
+
+    // A string item's text as the compiler makes it: its literals joined, up to the first NUL.
+    std::optional<QString> ItemText(const TValuePlace& Item) const
+    {
+        QString text;
+        for (const TTokenPlace& token : Item.Tokens) {
+            if (!IsStringToken(token)) return std::nullopt;
+            const std::optional<QString> piece = Decode(token);
+            if (!piece) return std::nullopt;
+            text += *piece;
+        }
+        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) text.truncate(nul);
+        return text;
+    }
+
+    // The tree rebuilt from the places: BLOCKs and VALUEs in the order written (one file holds them),
+    // string values under their translation's block, the translations VALUE under VarFileInfo. It must say
+    // what the resource as read says, else the writer declines.
+    bool ReadTree()
+    {
+        struct TEntry {
+            int Offset;
+            bool Block;
+            int Index;
+        };
+        std::vector<TEntry> entries;
+        int file = -1;
+        const auto sameFile = [&](const TTokenPlace& Token) {
+            if (Token.Offset < 0) return false;
+            if (file < 0) file = Token.File;
+            return Token.File == file;
+        };
+        for (const TValuePlace* block : FText.FindAll(QStringLiteral("block"))) {
+            if (block->Tokens.empty() || !sameFile(block->Tokens.front())) return false;
+            entries.push_back({block->Tokens.front().Offset, true, block->Element});
+        }
+        for (const TValuePlace* value : FText.FindAll(QStringLiteral("value"))) {
+            if (value->Tokens.empty() || !sameFile(value->Tokens.front())) return false;
+            entries.push_back({value->Tokens.front().Offset, false, value->Element});
+            TScriptValue v;
+            v.Index = value->Element;
+            v.Whole = value;
+            v.Key = FText.Find(QStringLiteral("value.key"), value->Element);
+            if (!v.Key) return false;
+            QString key;
+            for (const TTokenPlace& token : v.Key->Tokens) {
+                const std::optional<QString> piece = IsStringToken(token) ? Decode(token) : std::nullopt;
+                if (!piece) return false;
+                key += *piece;
+            }
+            v.KeyText = key;
+            for (int i = 0;; ++i) {
+                const TValuePlace* item = FText.Find(QStringLiteral("value.item"), rc::VersionItemElement(value->Element, i));
+                if (!item) break;
+                v.Items.push_back(item);
+            }
+            FValues.insert({value->Element, v});
+        }
+        std::sort(entries.begin(), entries.end(), [](const TEntry& A, const TEntry& B) { return A.Offset < B.Offset; });
+        enum { Root, StringFileInfo, Table, VarFileInfo } where = Root;
+        TScriptTable* table = nullptr;
+        for (const TEntry& entry : entries) {
+            if (entry.Block) {
+                const TValuePlace* block = FText.Find(QStringLiteral("block"), entry.Index);
+                const std::optional<QString> key = block->Tokens.size() == 1 ? Decode(block->Tokens.front()) : std::nullopt;
+                if (!key) return false;
+                if (key->compare(QLatin1String("StringFileInfo"), Qt::CaseInsensitive) == 0) {
+                    where = StringFileInfo;
+                } else if (key->compare(QLatin1String("VarFileInfo"), Qt::CaseInsensitive) == 0) {
+                    where = VarFileInfo;
+                } else if (where == StringFileInfo || where == Table) {
+                    FTables.push_back(std::make_unique<TScriptTable>());
+                    table = FTables.back().get();
+                    table->Key = *key;
+                    where = Table;
+                } else {
+                    return false;
+                }
+            } else {
+                TScriptValue* value = &FValues.at(entry.Index);
+                if (where == Table) {
+                    table->Values.push_back(value);
+                } else if (where == VarFileInfo && value->KeyText == QLatin1String("Translation") && !FTranslation) {
+                    FTranslation = value;
+                } else {
+                    return false;
+                }
+            }
+        }
+        // As read: each table's keys and texts, and the translations.
+        const auto tables = FRead->StringTables();
+        if (tables.size() != FTables.size()) return false;
+        for (const auto& strings : tables) {
+            const TScriptTable* found = TableOf(FRead, strings.front()->Translation());
+            if (!found || found->Values.size() != strings.size()) return false;
+            for (size_t i = 0; i < strings.size(); ++i) {
+                const TScriptValue* value = found->Values[i];
+                if (value->KeyText != strings[i]->Key()) return false;
+                if (value->Items.empty() ? !strings[i]->Value().isEmpty() : ItemText(*value->Items.front()) != strings[i]->Value())
+                    return false;
+            }
+        }
+        const TVersionInfoTranslationList& translations = *FRead->Translations();
+        if (translations.Count() > 0) {
+            if (!FTranslation || FTranslation->Items.size() != size_t(translations.Count()) * 2) return false;
+        } else if (FTranslation) {
+            return false;
+        }
+        return true;
+    }
+
+    const TScriptTable* TableOf(TVersionResourceItem* Item, uint32_t Translation) const
+    {
+        const QString key = Item->TableKey(Translation);
+        const TScriptTable* found = nullptr;
+        for (const auto& table : FTables)
+            if (table->Key.compare(key, Qt::CaseInsensitive) == 0) {
+                if (found) return nullptr;
+                found = table.get();
+            }
+        return found;
+    }
+
+    // ---- translations
+
+    bool Translations()
+    {
+        const TVersionInfoTranslationList &read = *FRead->Translations(), &now = *FNow->Translations();
+        if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst() || read.Count() != now.Count()) return false;
+        for (int i = 0; i < read.Count(); ++i) {
+            const uint16_t values[2][2] = {{read.LanguageID(i), read.CharsetID(i)}, {now.LanguageID(i), now.CharsetID(i)}};
+            for (int part = 0; part < 2; ++part) {
+                if (values[0][part] == values[1][part]) continue;
+                if (!NumberToken(*FTranslation->Items[size_t(2 * i + part)], values[1][part])) return false;
+            }
+        }
+        return true;
+    }
+
+    // ---- string values
+
+    bool Strings()
+    {
+        const auto read = FRead->StringTables(), now = FNow->StringTables();
+        if (read.size() != now.size()) return false;
+        for (size_t t = 0; t < read.size(); ++t) {
+            // The same translations in the same order: a table added, removed or moved is not written here.
+            if (read[t].front()->Translation() != now[t].front()->Translation()) return false;
+            if (FNow->TableKey(now[t].front()->Translation()).compare(FRead->TableKey(read[t].front()->Translation()), Qt::CaseInsensitive) != 0)
+                return false;
+            if (!Table(*TableOf(FRead, read[t].front()->Translation()), read[t], now[t])) return false;
+        }
+        return true;
+    }
+
+    bool Table(const TScriptTable& Script, const std::vector<const TVersionInfoString*>& Read,
+               const std::vector<const TVersionInfoString*>& Now)
+    {
+        QHash<QString, int> readAt, nowAt;
+        for (size_t i = 0; i < Read.size(); ++i) readAt.insert(Read[i]->Key(), int(i));
+        for (size_t i = 0; i < Now.size(); ++i) nowAt.insert(Now[i]->Key(), int(i));
+        // Kept values stay in their order; a value moved is not written here.
+        int previous = -1;
+        for (const TVersionInfoString* string : Now) {
+            const auto found = readAt.constFind(string->Key());
+            if (found == readAt.cend()) continue;
+            if (*found < previous) return false;
+            previous = *found;
+        }
+        for (size_t i = 0; i < Read.size(); ++i) {
+            const auto found = nowAt.constFind(Read[i]->Key());
+            if (found == nowAt.cend()) {
+                if (!RemoveLine(*Script.Values[i])) return false;
+            } else if (Now[size_t(*found)]->Value() != Read[i]->Value()) {
+                if (!EditString(*Script.Values[i], Now[size_t(*found)]->Value())) return false;
+            }
+        }
+        // Added values: after the value before them in the table, or before the first one kept.
+        std::map<int, QString> after, before; // by the script value they go beside
+        int anchor = -1;
+        QStringList leading;
+        for (const TVersionInfoString* string : Now) {
+            const auto found = readAt.constFind(string->Key());
+            if (found != readAt.cend()) {
+                anchor = *found;
+                continue;
+            }
+            if (Script.Values.empty()) return false; // a table without values: no line to indent like
+            const TScriptValue& neighbour = *Script.Values[size_t(anchor >= 0 ? anchor : 0)];
+            const std::optional<QString> line = NewLine(neighbour, string->Key(), string->Value());
+            if (!line) return false;
+            if (anchor >= 0) after[anchor] += *line;
+            else before[0] += *line;
+        }
+        for (const auto& [index, lines] : after)
+            if (!InsertLines(*Script.Values[size_t(index)], lines, true)) return false;
+        for (const auto& [index, lines] : before)
+            if (!InsertLines(*Script.Values[size_t(index)], lines, false)) return false;
+        return true;
+    }
+
+    // The line end the file uses after Offset's line (CR LF or LF), and where that line ends.
+    std::optional<std::pair<int, QString>> LineEnd(int File, int Offset) const
+    {
+        int start = 0;
+        const std::optional<QString> line = FText.LineOf(File, Offset, &start);
+        if (!line) return std::nullopt;
+        const int end = start + int(line->size());
+        const QString next = FText.Text(Span(File, end, 2)).value_or(QString());
+        if (next.startsWith(QLatin1String("\r\n"))) return std::make_pair(end, QStringLiteral("\r\n"));
+        if (next.startsWith(QLatin1Char('\n')) || next.startsWith(QLatin1Char('\r'))) return std::make_pair(end, next.left(1));
+        return std::make_pair(end, QString()); // the last line of the file
+    }
+
+    // The lines of Value (its own: nothing else on them but space and a comment after it).
+    struct TLines {
+        int File = 0;
+        int Start = 0;    // of its first line
+        int End = 0;      // of its last line, before the line end
+        QString LineEnd;  // after it
+        QString Indent;
+        QString FirstLine;
+    };
+    std::optional<TLines> LinesOf(const TScriptValue& Value) const
+    {
+        const TTokenPlace &first = Value.Whole->Tokens.front(), &last = Value.Whole->Tokens.back();
+        if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || first.Composed) return std::nullopt;
+        TLines lines;
+        lines.File = first.File;
+        const std::optional<QString> firstLine = FText.LineOf(first.File, first.Offset, &lines.Start);
+        if (!firstLine) return std::nullopt;
+        lines.FirstLine = *firstLine;
+        lines.Indent = firstLine->left(first.Offset - lines.Start);
+        if (!lines.Indent.trimmed().isEmpty()) return std::nullopt;
+        int lastStart = 0;
+        const std::optional<QString> lastLine = FText.LineOf(last.File, last.Offset, &lastStart);
+        if (!lastLine) return std::nullopt;
+        const QString rest = lastLine->mid(last.Offset + last.Length - lastStart).trimmed();
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1String("//")) && !rest.startsWith(QLatin1String("/*"))) return std::nullopt;
+        const auto end = LineEnd(last.File, last.Offset);
+        if (!end) return std::nullopt;
+        lines.End = end->first;
+        lines.LineEnd = end->second;
+        return lines;
+    }
+
+    bool RemoveLine(const TScriptValue& Value)
+    {
+        const std::optional<TLines> lines = LinesOf(Value);
+        if (!lines || lines->LineEnd.isEmpty()) return false;
+        return FText.Remove(lines->File, lines->Start, lines->End + int(lines->LineEnd.size()) - lines->Start);
+    }
+
+    bool InsertLines(const TScriptValue& Neighbour, const QString& Lines, bool After)
+    {
+        const std::optional<TLines> lines = LinesOf(Neighbour);
+        if (!lines || lines->LineEnd.isEmpty()) return false;
+        // Lines holds each new line followed by a line end.
+        QString text = Lines;
+        text.replace(QLatin1String("\n"), lines->LineEnd);
+        if (After) return FText.Insert(lines->File, lines->End, lines->LineEnd + text.chopped(lines->LineEnd.size()));
+        return FText.Insert(lines->File, lines->Start, text);
+    }
+
+    // A new VALUE line spelled as Neighbour's: its indentation and the space between its tokens, a `\0`
+    // ending the text where the neighbour's literal ends with one. Ends with "\n" (made the file's line end).
+    std::optional<QString> NewLine(const TScriptValue& Neighbour, const QString& Key, const QString& Value) const
+    {
+        if (Value.contains(QChar(0)) || Key.contains(QChar(0))) return std::nullopt;
+        const std::optional<TLines> lines = LinesOf(Neighbour);
+        if (!lines) return std::nullopt;
+        const TTokenPlace& keyword = Neighbour.Whole->Tokens.front();
+        const TTokenPlace& key = Neighbour.Key->Tokens.front();
+        const int file = keyword.File;
+        const int lineEnd = lines->Start + int(lines->FirstLine.size());
+        QString suffix; // a trailing "\0" as the neighbour writes it
+        QString gap = QStringLiteral(", ");
+        if (!Neighbour.Items.empty()) {
+            const TTokenPlace& data = Neighbour.Items.front()->Tokens.front();
+            const TTokenPlace& lastData = Neighbour.Items.front()->Tokens.back();
+            const TTokenPlace& lastKey = Neighbour.Key->Tokens.back();
+            if (data.File == file && data.Offset >= lastKey.Offset + lastKey.Length && data.Offset < lineEnd)
+                gap = lines->FirstLine.mid(lastKey.Offset + lastKey.Length - lines->Start, data.Offset - lastKey.Offset - lastKey.Length);
+            if (IsStringToken(lastData) && lastData.DefFile < 0) {
+                const qsizetype nul = NulEscapeAt(lastData.Text);
+                if (nul >= 0) suffix = lastData.Text.mid(nul, lastData.Text.size() - 1 - nul);
+            }
+        }
+        if (key.File != file || key.Offset < keyword.Offset || key.Offset > lineEnd) return std::nullopt;
+        const QString head = lines->FirstLine.mid(keyword.Offset - lines->Start, key.Offset - keyword.Offset);
+        QString literal = FText.Literal(Value, file, key.Offset, false);
+        if (!suffix.isEmpty()) literal = literal.chopped(1) + suffix + QLatin1Char('"');
+        return lines->Indent + head + FText.Literal(Key, file, key.Offset, false) + gap + literal + QLatin1Char('\n');
+    }
+
+    // A string value changed: the literal pieces whose text stays are kept (a `\0` piece too), only the
+    // piece whose text changed is rewritten, where it is written (a macro's at its #define).
+    bool EditString(const TScriptValue& Value, const QString& Now)
+    {
+        if (Now.contains(QChar(0)) || Value.Items.size() != 1) return false;
+        const TValuePlace& item = *Value.Items.front();
+        struct TPiece {
+            const TTokenPlace* Token;
+            QString Text;      // what it gives the value (before the first NUL)
+            bool Ends = false; // the value's NUL is in it
+        };
+        std::vector<TPiece> pieces;
+        for (const TTokenPlace& token : item.Tokens) {
+            if (!IsStringToken(token)) return false;
+            const std::optional<QString> text = Decode(token);
+            if (!text) return false;
+            const qsizetype nul = text->indexOf(QChar(0));
+            pieces.push_back({&token, nul >= 0 ? text->left(nul) : *text, nul >= 0});
+            if (nul >= 0) break;
+        }
+        // Whole pieces that stay at the start and at the end; what is left between is the change.
+        const int count = int(pieces.size());
+        int a = 0;
+        qsizetype p = 0;
+        // (A piece that gives nothing, the `"\0"` after a macro, stays where it is: it is never the start.)
+        while (a < count && !pieces[size_t(a)].Text.isEmpty() && QStringView(Now).mid(p).startsWith(pieces[size_t(a)].Text))
+            p += pieces[size_t(a++)].Text.size();
+        int b = count;
+        qsizetype q = Now.size();
+        while (b > a && q - pieces[size_t(b - 1)].Text.size() >= p &&
+               QStringView(Now).mid(q - pieces[size_t(b - 1)].Text.size(), pieces[size_t(b - 1)].Text.size()) == pieces[size_t(b - 1)].Text)
+            q -= pieces[size_t(--b)].Text.size();
+        QString middle = Now.mid(p, q - p);
+        if (a == b) {
+            // Only added text: it joins the piece before it, else the one after.
+            if (a > 0) middle = pieces[size_t(--a)].Text + middle;
+            else if (b < count) middle += pieces[size_t(b++)].Text;
+            else return false;
+        }
+        const TPiece& first = pieces[size_t(a)];
+        const TPiece& last = pieces[size_t(b - 1)];
+        if (b - a > 1) {
+            // Several pieces changed: one literal in place of them all, where the source writes each.
+            for (int i = a; i < b; ++i)
+                if (!pieces[size_t(i)].Token->Macro.isEmpty() || pieces[size_t(i)].Token->Composed ||
+                    pieces[size_t(i)].Token->File != first.Token->File || pieces[size_t(i)].Token->Offset < 0)
+                    return false;
+        }
+        // The new literal: its L as the first changed piece, the tail the last one keeps after its NUL.
+        QString suffix;
+        if (last.Ends) {
+            const qsizetype nul = NulEscapeAt(last.Token->Text);
+            if (nul < 0) return false;
+            suffix = last.Token->Text.mid(nul, last.Token->Text.size() - 1 - nul);
+        }
+        QString literal = FText.Literal(middle, HeldFile(*first.Token), HeldOffset(*first.Token), IsWide(first.Token->Text));
+        if (!suffix.isEmpty()) {
+            // A wide escape just made would take a hex digit of the kept tail; none of its tails start so.
+            literal = literal.chopped(1) + suffix + QLatin1Char('"');
+        }
+        // What the compiler will read of it must be the new text.
+        const std::optional<QString> reads =
+            rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(HeldFile(*first.Token), HeldOffset(*first.Token))));
+        if (!reads || !reads->startsWith(middle) || (reads->size() > middle.size() && reads->at(middle.size()) != QChar(0))) return false;
+        if (b - a == 1) return ReplaceHeld(*first.Token, literal);
+        if (!FText.ReplaceToken(*first.Token, literal)) return false;
+        const int from = first.Token->Offset + first.Token->Length;
+        return FText.Remove(first.Token->File, from, last.Token->Offset + last.Token->Length - from);
+    }
+
+    TVersionResourceItem* FNow;
+    TVersionResourceItem* FRead;
+    TRCStatementText& FText;
+    std::set<std::pair<int, int>> FDefinitions;           // #define tokens changed (file, offset)
+    std::set<std::tuple<int, int, int>> FChangedUses;     // their uses changed (file, offset, definition offset)
+    std::map<int, TScriptValue> FValues;                  // by index
+    std::vector<std::unique_ptr<TScriptTable>> FTables;
+    TScriptValue* FTranslation = nullptr;
+};
+
+} // namespace
+
+bool WriteVersionTokens(TCustomResourceItem* Item, TRCStatementText& Text)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read) return false;
+    return TVersionTokenWriter(now, read, Text).Run();
+}
+
+void RcVersionTokenWriter_Initialize() { RegisterRCTokenWriter(RT_VERSION, WriteVersionTokens); }
+
+void RcVersionTokenWriter_Finalize() { UnregisterRCTokenWriter(RT_VERSION); }

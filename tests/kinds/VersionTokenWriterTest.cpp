@@ -1,0 +1,185 @@
+// The version token writer on one VERSIONINFO: a script is read, the item edited as the version editor
+// does, and the edits the writer records are applied to the script's text: only the tokens of changed
+// values are rewritten, spelled as the script spells them; where that cannot be done, it declines.
+#include "kinds/ScriptUnits.h"
+#include "kinds/RcScriptSource.h"
+#include "kinds/RcTokenEdits.h"
+#include "kinds/RcVersionTokenWriter.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "model/koResources.h"
+#include "model/koResourcesModule.h"
+#include "platform/UpdateGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace version_token_writer_test {
+
+using TEdit = std::function<void(TVersionResourceItem*)>;
+
+// The strings rewritten by Change (key, value), as the version editor fills the list again.
+TEdit Strings(std::function<void(std::vector<std::pair<QString, QString>>&)> Change)
+{
+    return [=](TVersionResourceItem* Version) {
+        TUpdateGuard batch(Version);
+        TVersionInfoStringList* strings = Version->Strings();
+        const uint32_t translation = strings->Items(0)->Translation();
+        std::vector<std::pair<QString, QString>> entries;
+        for (int i = 0; i < strings->Count(); ++i) entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value());
+        Change(entries);
+        strings->Clear();
+        for (const auto& [key, value] : entries) strings->Add(key, value, translation);
+    };
+}
+
+TEdit String(const char* Key, const char* Value)
+{
+    return Strings([=](std::vector<std::pair<QString, QString>>& Entries) {
+        for (auto& entry : Entries)
+            if (entry.first == QLatin1String(Key)) entry.second = QString::fromLatin1(Value);
+    });
+}
+
+struct TCase {
+    const char* Name;
+    const char* Script; // app.rc; a line "---ver.h" starts the text of a header it includes
+    TEdit Edit;
+    const char* Expected; // the script after the edits; null: the writer declines
+};
+
+const char* const Fixed = "1 VERSIONINFO\r\nFILEVERSION 1,0,0x0A,1\r\nPRODUCTVERSION 1,0,0,1\r\n";
+const char* const Tables = "BEGIN\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
+                           "      VALUE \"CompanyName\", \"Demo\\0\"\r\n      VALUE \"ProductName\", \"Demo \" \"App\\0\"\r\n"
+                           "    END\r\n  END\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n    VALUE \"Translation\", 0x409, 1200\r\n  END\r\nEND\r\n";
+
+QString Plain() { return QString::fromLatin1(Fixed) + QString::fromLatin1(Tables); }
+QString With(const QString& From, const QString& To)
+{
+    QString text = Plain();
+    EXPECT_EQ(text.count(From), 1) << From.toStdString();
+    return text.replace(From, To);
+}
+
+std::vector<TCase> Cases()
+{
+    static const QByteArray plain = Plain().toLatin1();
+    static const QByteArray company = With(QStringLiteral("\"Demo\\0\""), QStringLiteral("\"Acme \"\"Tools\"\"\\0\"")).toLatin1();
+    static const QByteArray product = With(QStringLiteral("\"App\\0\""), QStringLiteral("\"Suite\\0\"")).toLatin1();
+    static const QByteArray fileVersion = With(QStringLiteral("0x0A"), QStringLiteral("0x0B")).toLatin1();
+    static const QByteArray added = With(QStringLiteral("\"Demo\\0\"\r\n"), QStringLiteral("\"Demo\\0\"\r\n      VALUE \"Comments\", \"New\\0\"\r\n")).toLatin1();
+    static const QByteArray removed = With(QStringLiteral("      VALUE \"CompanyName\", \"Demo\\0\"\r\n"), QString()).toLatin1();
+    static const QByteArray translation = With(QStringLiteral("1200"), QStringLiteral("1252")).toLatin1();
+    static const QByteArray macros = QByteArray("#define VER_STR \"5.5.3\"\r\n#define VER_WORDS 5,5,3,0\r\n1 VERSIONINFO\r\n"
+                                                "FILEVERSION VER_WORDS\r\nPRODUCTVERSION VER_WORDS\r\n") +
+                                     QByteArray(Tables).replace("\"Demo\\0\"", "VER_STR \"\\0\"");
+    static const QByteArray macrosEdited = QByteArray(macros).replace("5.5.3", "5.6");
+    static const QByteArray bumped = QByteArray(macros).replace("5,5,3,0", "5,5,4,0");
+    static const QByteArray header = QByteArray("#include \"ver.h\"\r\n") + QByteArray(macros).replace("#define", "//");
+    static const QByteArray headerCase = header + "---ver.h\r\n#define VER_STR \"5.5.3\"\r\n#define VER_WORDS 5,5,3,0\r\n";
+    static const QByteArray flags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\n#ifdef _DEBUG\r\nFILEFLAGS 0x1L\r\n#else\r\nFILEFLAGS 0x0L\r\n#endif\r\n" + Tables;
+    static const QByteArray plainFlags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\nFILEFLAGS 0x0L\r\n" + Tables;
+    static const QByteArray flagsEdited = QByteArray(plainFlags).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
+    static const QByteArray shortVersion = QByteArray(plain).replace("1,0,0x0A,1", "1, 2");
+    static const QByteArray longer = QByteArray(plain).replace("1,0,0x0A,1", "1, 2, 3, 0");
+    return {
+        // A literal's `\0` stays; characters that need it are escaped.
+        {"StringKeepsNul", plain.constData(), String("CompanyName", "Acme \"Tools\""), company.constData()},
+        // Of "Demo " "App\0", only the piece that changed.
+        {"StringPieceThatChanged", plain.constData(), String("ProductName", "Demo Suite"), product.constData()},
+        {"NumberKeepsBase", plain.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x00010000000B0001); }, fileVersion.constData()},
+        // A part the script left out is added in its separator.
+        {"VersionPartsAdded", shortVersion.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x0001000200030000); }, longer.constData()},
+        {"ValueAdded", plain.constData(),
+         Strings([](auto& Entries) { Entries.insert(Entries.begin() + 1, {QStringLiteral("Comments"), QStringLiteral("New")}); }), added.constData()},
+        {"ValueRemoved", plain.constData(), Strings([](auto& Entries) { Entries.erase(Entries.begin()); }), removed.constData()},
+        {"TranslationNumber", plain.constData(),
+         [](TVersionResourceItem* V) {
+             V->Translations()->Clear();
+             V->Translations()->Add(0x409, 1252);
+         },
+         translation.constData()},
+        // A macro of the script's own: its #define.
+        {"StringAtDefinition", macros.constData(), String("CompanyName", "5.6"), macrosEdited.constData()},
+        {"VersionAtDefinition", macros.constData(),
+         [](TVersionResourceItem* V) {
+             V->SetFileVersion(0x0005000500040000);
+             V->SetProductVersion(0x0005000500040000);
+         },
+         bumped.constData()},
+        // One #define gives both versions: changing one alone would change the other.
+        {"SharedDefinitionDeclines", macros.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x0005000500040000); }, nullptr},
+        // A header's #define is not the script's to change.
+        {"HeaderMacroDeclines", headerCase.constData(), String("CompanyName", "5.6"), nullptr},
+        // The flags of an #ifdef branch: the other branch is not known.
+        {"Flags", plainFlags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); },
+         flagsEdited.constData()},
+        {"ConditionalFlagsDecline", flags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, nullptr},
+        {"TranslationAddedDeclines", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x407, 1200); }, nullptr},
+        {"MovedValueDeclines", plain.constData(), Strings([](auto& Entries) { std::swap(Entries[0], Entries[1]); }), nullptr},
+    };
+}
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class VersionTokenWriter : public ::testing::TestWithParam<TCase> {
+protected:
+    void SetUp() override { InitializeScriptUnits(); }
+    void TearDown() override { FinalizeScriptUnits(); }
+};
+
+TEST_P(VersionTokenWriter, WritesOnlyTheChangedTokens)
+{
+    const TCase& c = GetParam();
+    QTemporaryDir dir;
+    QByteArray script = c.Script;
+    if (const qsizetype split = script.indexOf("---"); split >= 0) {
+        const qsizetype lineEnd = script.indexOf("\r\n", split);
+        QFile header(dir.filePath(QString::fromLatin1(script.mid(split + 3, lineEnd - split - 3))));
+        ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+        header.write(script.mid(lineEnd + 2));
+        script.truncate(split);
+    }
+    const QString path = dir.filePath(QStringLiteral("app.rc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(path);
+    ASSERT_TRUE(module);
+    auto* version = qobject_cast<TVersionResourceItem*>(module->Find(TResourceIdent::FromOrdinal(RT_VERSION), TResourceIdent::FromOrdinal(1)));
+    ASSERT_TRUE(version);
+    auto* source = dynamic_cast<TRCScriptSource*>(module->ReadSource());
+    ASSERT_TRUE(source);
+    const auto statement = std::find_if(source->Statements.begin(), source->Statements.end(), [&](const TRCSourceStatement& S) {
+        return S.Made.size() == 1 && S.Made.front() == version;
+    });
+    ASSERT_NE(statement, source->Statements.end());
+    c.Edit(version);
+
+    TRCStatementText text(*source, *statement, module.get());
+    const bool written = WriteVersionTokens(version, text);
+    if (!c.Expected) {
+        EXPECT_FALSE(written);
+        return;
+    }
+    ASSERT_TRUE(written);
+    // The edits, applied from the last: the script's text as the saved script holds it.
+    QString result = QString::fromLatin1(script);
+    std::vector<TRCTextEdit> edits = text.Edits();
+    for (const TRCTextEdit& edit : edits) EXPECT_EQ(edit.File, QDir::cleanPath(path));
+    std::sort(edits.begin(), edits.end(), [](const TRCTextEdit& A, const TRCTextEdit& B) { return A.Offset > B.Offset; });
+    for (const TRCTextEdit& edit : edits) result.replace(edit.Offset, edit.Length, edit.Text);
+    EXPECT_EQ(result.toStdString(), std::string(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, VersionTokenWriter, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace version_token_writer_test
