@@ -77,8 +77,11 @@ int WindowCase(const QString& Script, uint32_t ID)
         clock.start();
         FromTheLoop([&] { atelier->SelectResourceItem(table); }, 0);
         if (atelier->SelectPending()) FromTheLoop([&] { atelier->TimerSelectTimer(); }, 0);
-        IResourceItemEditorPtr editor = atelier->GetResourceItemEditor();
-        auto* frame = editor ? dynamic_cast<TFrameAtelierStrings*>(editor->GetControl()) : nullptr;
+        // The window owns the editor: no reference is kept past this look.
+        auto* frame = [&]() -> TFrameAtelierStrings* {
+            IResourceItemEditorPtr editor = atelier->GetResourceItemEditor();
+            return editor ? dynamic_cast<TFrameAtelierStrings*>(editor->GetControl()) : nullptr;
+        }();
         if (!frame) {
             std::printf("failed: no strings editor\n");
             return 1;
