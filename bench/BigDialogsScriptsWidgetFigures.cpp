@@ -8,6 +8,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "../app/Units.h"
 #include "ChildRun.h"
+#include "MainWindowFigures.h"
 #include "WidgetFigures.h"
 #include "app/main.h"
 #include "editors/koAtelierDialog.h"
@@ -36,91 +37,14 @@
 
 namespace {
 
-class TQuietPrompts : public IMainFormPrompts {
-public:
-    explicit TQuietPrompts(QString File) : FFile(std::move(File)) {}
-    TAnswer Confirm(QWidget*, const QString&) override { return paNo; }
-    bool Warning(QWidget*, const QString&, bool) override { return false; }
-    void Information(QWidget*, const QString&) override {}
-    void Error(QWidget*, const QString&, const QString& Text) override { Errors << Text; }
-    bool ErrorConfirm(QWidget*, const QString&, const QString& Text) override
-    {
-        Errors << Text;
-        return false;
-    }
-    bool ExecuteOpen(QWidget*, TOpenDialogState& State) override
-    {
-        State.FileName = FFile;
-        State.FileNames = {FFile};
-        return true;
-    }
-    bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
-    bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
-    QStringList Errors;
-
-private:
-    QString FFile;
-};
-
-// The longest gap between the ticks of a 1 ms timer on the window's thread while it runs: how long the
-// thread was busy at a stretch.
-class TBusyMeter {
-public:
-    TBusyMeter()
-    {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        FTimer.setInterval(1);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-        FClock.start();
-        FLast = 0;
-        FTimer.start();
-    }
-    double LongestMs()
-    {
-        Tick();
-        return double(FLongest) / 1e6;
-    }
-
-private:
-    void Tick()
-    {
-        const qint64 now = FClock.nsecsElapsed();
-        FLongest = std::max(FLongest, now - FLast);
-        FLast = now;
-    }
-    QTimer FTimer;
-    QElapsedTimer FClock;
-    qint64 FLast = 0, FLongest = 0;
-};
-
-// Runs the event loop for Ms milliseconds.
-void Idle(int Ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs Gesture from the event loop, then lets the window settle.
-void FromTheLoop(const std::function<void()>& Gesture)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        Gesture();
-        loop.quit();
-    });
-    loop.exec();
-    Idle(300);
-}
-
 // The child: shows the window, opens File (a RES file: its first dialog is chosen then), closes the window.
 int OneCase(const QString& File)
 {
     InitializeUnits();
     int result = 0;
     {
-        auto prompts = std::make_unique<TQuietPrompts>(File);
-        TQuietPrompts* told = prompts.get();
+        auto prompts = std::make_unique<TFiguresPrompts>(File);
+        TFiguresPrompts* told = prompts.get();
         auto form = std::make_unique<TFormMain>(std::move(prompts));
         form->resize(1200, 800);
         form->show();
@@ -291,7 +215,7 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
         InitializeUnits();
         {
-            TFormMain form(std::make_unique<TQuietPrompts>(QString()));
+            TFormMain form(std::make_unique<TFiguresPrompts>());
             form.resize(1200, 800);
             form.show();
             Idle(300);

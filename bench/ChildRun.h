@@ -22,6 +22,7 @@ struct TRun {
     bool Ok = false;
     bool TimedOut = false;
     double Seconds = 0;
+    double CpuSeconds = 0; // user and system
     double PeakMiB = 0;
     QByteArray Out;
 };
@@ -64,6 +65,7 @@ inline TRun Run(const QStringList& Arguments, const QString& OutFile, const QStr
     run.Seconds = double(timer.nsecsElapsed()) / 1e9;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     QFile file(OutFile);
     if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
     return run;

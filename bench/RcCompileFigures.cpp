@@ -4,6 +4,7 @@
 // program opens a script: symbol mode, with the mingw-w64 headers as the include folder.
 // Usage: RcCompileFigures [SCALE]   (default 1)
 #include "../tests/platform/PeerTools.h"
+#include "WizardScript.h"
 #include "rccompiler/RcCompiler.h"
 
 #include <QCoreApplication>
@@ -54,20 +55,6 @@ bool Write(const QString& Path, const QByteArray& Bytes)
     return file.open(QIODevice::WriteOnly) && file.write(Bytes) == Bytes.size();
 }
 
-QByteArray IconFile()
-{
-    QByteArray f("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
-    QByteArray image(40 + 16 * 16 * 4 + 64, '\0');
-    image[0] = 40;
-    image[4] = 16;
-    image[8] = 32;
-    image[12] = 1;
-    image[14] = 32;
-    for (int v : {int(image.size()), 22})
-        for (int i = 0; i < 4; ++i) f.append(char((v >> (8 * i)) & 0xFF));
-    return f + image;
-}
-
 QByteArray Number(int Value) { return QByteArray::number(Value); }
 
 // Many headers of #defines, string tables, data blocks, icons and dialogs; no system header.
@@ -84,7 +71,7 @@ QString GenerateData(const QTemporaryDir& Dir, int Scale)
         Write(Dir.filePath(QString::fromLatin1(name)), header);
         script += "#include \"" + name + "\"\n";
     }
-    Write(Dir.filePath(QStringLiteral("app.ico")), IconFile());
+    Write(Dir.filePath(QStringLiteral("app.ico")), wizard::IconFile());
     const int strings = 3000 * Scale;
     for (int s = 1; s <= strings; ++s) {
         if (s % 100 == 1) script += "STRINGTABLE\nBEGIN\n";
@@ -105,73 +92,14 @@ QString GenerateData(const QTemporaryDir& Dir, int Scale)
     return path;
 }
 
-// A desktop application's script as a resource designer writes it: resource.h, windows.h from the
-// installed headers, dialogs of every control kind, menus, accelerators, strings and a version.
+// A desktop application's script as a resource designer writes it (WizardScript.h), with windows.h.
 QString GenerateProject(const QTemporaryDir& Dir, int Scale)
 {
-    const int dialogs = 150 * Scale;
-    QByteArray header = "#define IDC_STATIC -1\n";
-    QByteArray script = "#include \"resource.h\"\n#include <windows.h>\n\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n\n";
-    int id = 1000;
-    for (int d = 1; d <= dialogs; ++d) {
-        const QByteArray dialog = "IDD_DIALOG" + Number(d);
-        header += "#define " + dialog + " " + Number(100 + d) + "\n";
-        script += dialog + " DIALOGEX 0, 0, 320, 200\nSTYLE DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | "
-                           "WS_CAPTION | WS_SYSMENU\nCAPTION \"Dialog " + Number(d) + "\"\nFONT 8, \"MS Shell Dlg\", 400, 0, 0x1\nBEGIN\n";
-        const char* const controls[] = {
-            "    LTEXT           \"Name:\",IDC_STATIC,7,%2,40,8",
-            "    EDITTEXT        %1,50,%2,120,14,ES_AUTOHSCROLL",
-            "    COMBOBOX        %1,180,%2,120,60,CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP",
-            "    CONTROL         \"Check\",%1,\"Button\",BS_AUTOCHECKBOX | WS_TABSTOP,7,%2,80,10",
-            "    AUTORADIOBUTTON \"Radio\",%1,100,%2,60,10",
-            "    LISTBOX         %1,180,%2,120,40,LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP",
-            "    GROUPBOX        \"Group\",IDC_STATIC,7,%2,300,30",
-            "    PUSHBUTTON      \"Apply\",%1,200,%2,50,14",
-        };
-        int y = 7;
-        for (int round = 0; round < 2; ++round)
-            for (const char* control : controls) {
-                const QByteArray symbol = "IDC_CONTROL" + Number(++id);
-                header += "#define " + symbol + " " + Number(id) + "\n";
-                script += QByteArray(control).replace("%1", symbol).replace("%2", Number(y)) + "\n";
-                y += 11;
-            }
-        script += "    DEFPUSHBUTTON   \"OK\",IDOK,209,179,50,14\n    PUSHBUTTON      \"Cancel\",IDCANCEL,263,179,50,14\nEND\n\n";
-    }
-    for (int m = 1; m <= 10 * Scale; ++m) {
-        const QByteArray menu = "IDR_MENU" + Number(m);
-        header += "#define " + menu + " " + Number(5000 + m) + "\n";
-        script += menu + " MENU\nBEGIN\n";
-        for (int p = 0; p < 5; ++p) {
-            script += "    POPUP \"&Menu " + Number(p) + "\"\n    BEGIN\n";
-            for (int i = 0; i < 10; ++i) {
-                const QByteArray command = "ID_COMMAND" + Number(++id);
-                header += "#define " + command + " " + Number(id) + "\n";
-                script += "        MENUITEM \"Command " + Number(i) + "\\tCtrl+" + Number(i) + "\", " + command + "\n";
-                if (i == 4) script += "        MENUITEM SEPARATOR\n";
-            }
-            script += "    END\n";
-        }
-        script += "END\n\n" + menu + " ACCELERATORS\nBEGIN\n";
-        for (int i = 0; i < 20; ++i) script += "    \"" + QByteArray(1, char('A' + i)) + "\", ID_COMMAND" + Number(id - i) + ", VIRTKEY, CONTROL, NOINVERT\n";
-        script += "END\n\n";
-    }
-    script += "STRINGTABLE\nBEGIN\n";
-    for (int s = 1; s <= 500 * Scale; ++s) {
-        const QByteArray name = "IDS_STRING" + Number(s);
-        header += "#define " + name + " " + Number(20000 + s) + "\n";
-        script += "    " + name + " \"The text of string " + Number(s) + ", as an application shows it\"\n";
-    }
-    script += "END\n\nVS_VERSION_INFO VERSIONINFO\n FILEVERSION 1,0,0,1\n PRODUCTVERSION 1,0,0,1\n FILEFLAGSMASK 0x3fL\n"
-              " FILEFLAGS 0x0L\n FILEOS VOS_NT_WINDOWS32\n FILETYPE VFT_APP\n FILESUBTYPE VFT2_UNKNOWN\nBEGIN\n"
-              "    BLOCK \"StringFileInfo\"\n    BEGIN\n        BLOCK \"040904b0\"\n        BEGIN\n"
-              "            VALUE \"CompanyName\", \"Example\"\n            VALUE \"FileVersion\", \"1.0.0.1\"\n"
-              "        END\n    END\n    BLOCK \"VarFileInfo\"\n    BEGIN\n        VALUE \"Translation\", 0x409, 1200\n"
-              "    END\nEND\n";
-    Write(Dir.filePath(QStringLiteral("resource.h")), header);
-    const QString path = Dir.filePath(QStringLiteral("project.rc"));
-    Write(path, script);
-    return path;
+    TWizardSizes sizes;
+    sizes.Dialogs = 150 * Scale;
+    sizes.Menus = 10 * Scale;
+    sizes.Strings = 500 * Scale;
+    return WriteWizardScript(Dir.filePath(QStringLiteral("project")), sizes).Script;
 }
 
 // The median CPU time of Runs calls of Run; false (with the message) when a run failed.

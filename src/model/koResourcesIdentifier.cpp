@@ -21,10 +21,7 @@ TResourceSymbol* FindSymbolIgnoringCase(TCustomResourceItem* Item, const QString
 {
     TCustomResourceModule* module = Item ? Item->Module() : nullptr;
     ATELIER_ASSERT(module != nullptr);
-    TResourceSymbols* symbols = module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i)
-        if (SameText(symbols->Items(i)->Symbol(), Name)) return symbols->Items(i);
-    return nullptr;
+    return module->Symbols()->FindIgnoringCase(Name);
 }
 
 // TCustomResourceIdentifier

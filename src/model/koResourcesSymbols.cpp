@@ -323,7 +323,28 @@ void TResourceSymbol::NotifyReferences(TResourceSymbolNotification Notification)
 
 // TResourceSymbols
 
+namespace {
+// The name as SameText compares it: ASCII letters in upper case.
+QString FoldedName(const QString& Name)
+{
+    QString folded = Name;
+    for (QChar& c : folded)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+    return folded;
+}
+} // namespace
+
 TResourceSymbols::~TResourceSymbols() { Clear(); }
+
+void TResourceSymbols::RefoldName(const QString& Key)
+{
+    FFoldedIndex.remove(Key);
+    for (const auto& item : FItems)
+        if (FoldedName(item->Symbol()) == Key) {
+            FFoldedIndex.insert(Key, item.get());
+            return;
+        }
+}
 
 TResourceSymbol* TResourceSymbols::Add(const QString& Symbol)
 {
@@ -332,6 +353,7 @@ TResourceSymbol* TResourceSymbols::Add(const QString& Symbol)
         FItems.push_back(std::make_unique<TResourceSymbol>(this));
         symbol = FItems.back().get();
         FIndex.insert(Symbol, symbol);
+        if (const QString key = FoldedName(Symbol); !FFoldedIndex.contains(key)) FFoldedIndex.insert(key, symbol);
     }
     symbol->FSymbol = Symbol;
     return symbol;
@@ -343,10 +365,16 @@ TResourceSymbol* TResourceSymbols::AddNew(const QString& Symbol)
     TResourceSymbol* symbol = FItems.back().get();
     symbol->FSymbol = Symbol;
     if (!FIndex.contains(Symbol)) FIndex.insert(Symbol, symbol);
+    if (const QString key = FoldedName(Symbol); !FFoldedIndex.contains(key)) FFoldedIndex.insert(key, symbol);
     return symbol;
 }
 
 TResourceSymbol* TResourceSymbols::Find(const QString& Symbol) const { return FIndex.value(Symbol, nullptr); }
+
+TResourceSymbol* TResourceSymbols::FindIgnoringCase(const QString& Symbol) const
+{
+    return FFoldedIndex.value(FoldedName(Symbol), nullptr);
+}
 
 void TResourceSymbols::Remove(const QString& Symbol) { Delete(Find(Symbol)); }
 
@@ -368,6 +396,7 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
                 break;
             }
     }
+    if (const QString key = FoldedName(name); FFoldedIndex.value(key) == Symbol) RefoldName(key);
     // Destroyed here, after it left the table.
 }
 
@@ -420,6 +449,8 @@ void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
     FIndex.insert(Name, Symbol);
     if (Symbol->FFormerName.isEmpty()) Symbol->FFormerName = old;
     Symbol->FSymbol = Name;
+    RefoldName(FoldedName(old));
+    RefoldName(FoldedName(Name));
     // The definitions made from it name it anew; their values stay what they were.
     for (TResourceSymbol* user : users) user->SetLiteralValue(RenameInExpression(user->LiteralValue(), old, Name));
     Update(Symbol);
@@ -428,6 +459,7 @@ void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
 void TResourceSymbols::Clear()
 {
     FIndex.clear();
+    FFoldedIndex.clear();
     FUsers.clear();
     while (!FItems.empty()) {
         std::unique_ptr<TResourceSymbol> removed = std::move(FItems.back());

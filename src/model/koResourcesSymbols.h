@@ -154,6 +154,8 @@ public:
     TResourceSymbol* AddNew(const QString& Symbol);
     // Exact, case-sensitive; nullptr when none.
     TResourceSymbol* Find(const QString& Symbol) const;
+    // The first symbol in table order whose name is Symbol in other ASCII case (SameText); nullptr when none.
+    TResourceSymbol* FindIgnoringCase(const QString& Symbol) const;
     void Remove(const QString& Symbol);
     // Frees this symbol, not the first of its name.
     void Delete(TResourceSymbol* Symbol);
@@ -188,6 +190,11 @@ private:
     std::vector<std::unique_ptr<TResourceSymbol>> FItems;
     // By name: a load adds every symbol of its headers, and a search per symbol would be quadratic.
     QHash<QString, TResourceSymbol*> FIndex;
+    // By name in ASCII upper case, the first symbol of the table so named: binding every identifier of a
+    // script looks names up ignoring case.
+    QHash<QString, TResourceSymbol*> FFoldedIndex;
+    // FFoldedIndex's entry for the folded name Key found again from the table.
+    void RefoldName(const QString& Key);
     // By name, the symbols whose texts name it: a value change finds the definitions built on it
     // without reading every text of the table.
     QHash<QString, std::vector<TResourceSymbol*>> FUsers;

@@ -162,6 +162,32 @@ TEST(Symbols, TableLookupIsCaseSensitive)
     EXPECT_EQ(symbols.Count(), 0);
 }
 
+// Ignoring case, the first of the table's symbols so named answers, as a walk of the table would,
+// through deletions and renames; only ASCII letters fold.
+TEST(Symbols, LookupIgnoringCaseAnswersTheFirstOfTheTable)
+{
+    TResourceSymbols symbols;
+    TResourceSymbol* mixed = symbols.Add("IdOk");
+    TResourceSymbol* upper = symbols.Add("IDOK");
+    TResourceSymbol* again = symbols.AddNew("idok");
+    TResourceSymbol* accented = symbols.Add(QString::fromUtf8("ID_\u00C9"));
+    EXPECT_EQ(symbols.FindIgnoringCase("idok"), mixed);
+    EXPECT_EQ(symbols.FindIgnoringCase("IDOK"), mixed);
+    EXPECT_EQ(symbols.FindIgnoringCase("IDOKX"), nullptr);
+    EXPECT_EQ(symbols.FindIgnoringCase(QString::fromUtf8("id_\u00C9")), accented);
+    EXPECT_EQ(symbols.FindIgnoringCase(QString::fromUtf8("ID_\u00E9")), nullptr);
+    symbols.Delete(mixed);
+    EXPECT_EQ(symbols.FindIgnoringCase("Idok"), upper);
+    symbols.Rename(upper, "IDCANCEL");
+    EXPECT_EQ(symbols.FindIgnoringCase("idok"), again);
+    EXPECT_EQ(symbols.FindIgnoringCase("idcancel"), upper);
+    symbols.Rename(again, "IdCancel");
+    EXPECT_EQ(symbols.FindIgnoringCase("IDCANCEL"), upper) << "the renamed symbol stands after the other in the table";
+    EXPECT_EQ(symbols.FindIgnoringCase("idok"), nullptr);
+    symbols.Clear();
+    EXPECT_EQ(symbols.FindIgnoringCase("idcancel"), nullptr);
+}
+
 TEST(Symbols, ReferencesHearChangesAndMayRefuse)
 {
     TResourceSymbols symbols;

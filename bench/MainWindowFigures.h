@@ -1,0 +1,108 @@
+#pragma once
+// What the programs that drive the main window as it ships share: the window's questions answered in
+// code, a meter of how long the window's thread is busy at a stretch, and running gestures from the
+// event loop as a person's input runs.
+#include "app/main.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+// File > Open is answered with OpenName; a warning with WarningAnswer (a save that asks goes on when
+// it is true); errors are kept in Errors.
+class TFiguresPrompts : public IMainFormPrompts {
+public:
+    explicit TFiguresPrompts(QString OpenName = QString(), bool WarningAnswer = false)
+        : FOpenName(std::move(OpenName)), FWarningAnswer(WarningAnswer)
+    {
+    }
+    TAnswer Confirm(QWidget*, const QString&) override { return paNo; }
+    bool Warning(QWidget*, const QString& Text, bool) override
+    {
+        Warnings << Text;
+        return FWarningAnswer;
+    }
+    void Information(QWidget*, const QString&) override {}
+    void Error(QWidget*, const QString&, const QString& Text) override { Errors << Text; }
+    bool ErrorConfirm(QWidget*, const QString&, const QString& Text) override
+    {
+        Errors << Text;
+        return false;
+    }
+    bool ExecuteOpen(QWidget*, TOpenDialogState& State) override
+    {
+        if (FOpenName.isEmpty()) return false;
+        State.FileName = FOpenName;
+        State.FileNames = {FOpenName};
+        return true;
+    }
+    bool ExecuteSave(QWidget*, TSaveModuleDialog&) override { return false; }
+    bool ExecuteSaveFile(QWidget*, TOpenDialogState&) override { return false; }
+    QStringList Errors, Warnings;
+
+private:
+    QString FOpenName;
+    bool FWarningAnswer;
+};
+
+// The longest gap between the ticks of a 1 ms timer on the window's thread while it runs: how long the
+// thread was busy at a stretch. TakeLongestMs ends a phase: the next one is measured on its own.
+class TBusyMeter {
+public:
+    TBusyMeter()
+    {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(1);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FClock.start();
+        FTimer.start();
+    }
+    double LongestMs()
+    {
+        Tick();
+        return double(FLongest) / 1e6;
+    }
+    double TakeLongestMs()
+    {
+        Tick();
+        const double longest = double(FPhaseLongest) / 1e6;
+        FPhaseLongest = 0;
+        return longest;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = FClock.nsecsElapsed();
+        FLongest = std::max(FLongest, now - FLast);
+        FPhaseLongest = std::max(FPhaseLongest, now - FLast);
+        FLast = now;
+    }
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0, FLongest = 0, FPhaseLongest = 0;
+};
+
+// Runs the event loop for Ms milliseconds.
+inline void Idle(int Ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs Gesture from the event loop, then lets the window settle for SettleMs.
+inline void FromTheLoop(const std::function<void()>& Gesture, int SettleMs = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        Gesture();
+        loop.quit();
+    });
+    loop.exec();
+    Idle(SettleMs);
+}

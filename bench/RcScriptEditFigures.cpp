@@ -1,0 +1,132 @@
+// A big script as a resource designer writes it (RcScriptEdit.h: about 5 MB in two languages, resource.h
+// of 30,000 symbols, TEXTINCLUDE, winres.h) opened, one string edited and saved by the model as File > Open
+// and File > Save drive it (every kind registered, no window), beside windres compiling the same script in
+// the same run. The child, on a fresh copy of the files, reads the script (TCustomResourceModule::LoadFromFile,
+// the compile included), changes one string, asks what the save would lose (KeptScriptLosses, as File >
+// Save asks first) and saves over the script (SaveToFile). After the save the files beside the script are
+// compared with the originals (only the string's line may change) and windres compiles the saved script.
+// RcScriptEditWidgetFigures does the same through the main window.
+// Usage: RcScriptEditFigures [SCALE]   (1: about 5 MB)
+//        RcScriptEditFigures --measure SCRIPT ID   (the child, as the driver runs it)
+#include "RcScriptEdit.h"
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourceModulePE.h"
+#include "model/koResourceModuleRes.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesKinds.h"
+#include "platform/PublishedProperties.h"
+#include "platform/UpdateGuard.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace rcedit;
+
+namespace {
+
+// The units the program starts that the model needs to read and write modules, in its order.
+void InitializeModelUnits()
+{
+    PublishedProperties_Initialize();
+    koResources_Initialize();
+    koResourcesItem_Initialize();
+    koResourcesKinds_Initialize();
+    InitializeResourceKinds();
+    koResourceModuleRes_Initialize();
+    koResourceModuleRC_Initialize();
+    koResourceModulePE_Initialize();
+}
+
+double Seconds(const QElapsedTimer& Clock) { return double(Clock.nsecsElapsed()) / 1e9; }
+
+// The CPU time of the process so far (the compile's worker thread included).
+double Cpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The child: open, edit, the save's question, save; the seconds of each on one line.
+int Measure(const QString& Script, uint32_t ID)
+{
+    InitializeModelUnits();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = Cpu();
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Script);
+    const double open = Seconds(clock), cpuOpened = Cpu();
+    clock.start();
+    TResourceStringsString* string = nullptr;
+    TCustomStringResourceItem* table = module ? FindTable(module.get(), ID, &string) : nullptr;
+    if (!table) {
+        std::printf("failed: the string %u is not in the module\n", ID);
+        return 1;
+    }
+    {
+        TUpdateGuard<TCustomResourceItem> batch(table);
+        string->SetValue(EditedText(string->Value()));
+    }
+    const double edit = Seconds(clock);
+    clock.start();
+    const double cpuEdited = Cpu();
+    const bool kept = TResourceModuleWriterRC::KeepsScript(module.get(), module->Encoding());
+    const QStringList losses = kept ? TResourceModuleWriterRC::KeptScriptLosses(module.get()) : QStringList();
+    const double ask = Seconds(clock);
+    clock.start();
+    try {
+        module->SaveToFile(Script);
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    const double save = Seconds(clock);
+    std::printf("%.3f %.3f %.3f %.3f %d %s%s %.3f %.3f\n", open, edit, ask, save, module->Items()->Count(), kept ? "kept" : "written-anew",
+                losses.isEmpty() ? "" : ",losses", cpuOpened - cpuStart, Cpu() - cpuEdited);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));
+    const double scale = argc > 1 ? std::max(0.01, atof(argv[1])) : 1.0;
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original"));
+    const TWizardScript made = WriteScript(original, scale);
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    double windresCpu = 0;
+    const double windres = WindresSeconds(made.Script, original, out, &windresCpu);
+
+    const QString folder = dir.filePath(QStringLiteral("model"));
+    CopyFolder(original, folder);
+    const TRun run = Run({QCoreApplication::applicationFilePath(), QStringLiteral("--measure"), folder + QStringLiteral("/app.rc"),
+                          QString::number(made.StringID)},
+                         out);
+    const QList<QByteArray> f = run.Out.split(' ');
+    if (!run.Ok || f.size() < 8) {
+        std::printf("model: failed (%s)\n", run.Out.constData());
+        return 1;
+    }
+    const double open = f[0].toDouble(), edit = f[1].toDouble(), ask = f[2].toDouble(), save = f[3].toDouble();
+    std::printf("model: %s items, script %s; the child %.2f s, peak %.1f MiB\n", f[4].constData(), f[5].constData(), run.Seconds,
+                run.PeakMiB);
+    const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
+    std::printf("  open             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 2)\n", open,
+                qPrintable(Ratio(open, windres)), openCpu, qPrintable(Ratio(openCpu, windresCpu)));
+    std::printf("  edit one string  %7.3f s\n", edit);
+    std::printf("  save             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 1; of it %.2f s asking what it "
+                "would lose)\n",
+                ask + save, qPrintable(Ratio(ask + save, windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)), ask);
+    Check(original, folder, out, windres > 0);
+    return 0;
+}
