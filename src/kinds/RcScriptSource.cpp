@@ -679,14 +679,22 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
         // files hold them (a statement of a header the program does not write may take its values from
         // the script's own macros).
+        // A statement naming a symbol since removed or renamed is written from the item (a writer compares
+        // values, which such a change leaves alone).
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
             live.front()->ResourceTypeIsInteger() && live.front()->Language() == statement.ReadAs.front().Language &&
-            !statement.Values.empty())
+            !statement.Values.empty() && !usesGone(statement))
             if (const TRCTokenWriter* writer = FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
                 TRCStatementText text(Source, statement, Module, Hooks.Writable);
                 bool written = false;
                 try {
-                    written = (*writer)(live.front(), text);
+                    // The resource's own name, where it is now a symbol or a number: its name token.
+                    const QString name = ItemIDText(live.front());
+                    bool named = name == statement.ReadAs.front().Name;
+                    if (!named && (live.front()->NameIsInteger() || (live.front()->LocalID() && !live.front()->LocalID()->Identifier().isEmpty())))
+                        if (const rc::TValuePlace* place = text.Find(QStringLiteral("name")))
+                            named = text.Replace(*place, name);
+                    written = named && (*writer)(live.front(), text);
                 } catch (const Exception&) {
                     written = false;
                 }

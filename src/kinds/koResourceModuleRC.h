@@ -10,6 +10,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/ClassInfo.h"
+#include "rccompiler/RcCompiler.h"
 #include "rccompiler/RcScriptConventions.h"
 
 #include <QByteArray>
@@ -454,6 +455,10 @@ using TResourceCompilerFunction = std::function<int(rc::ICompilerHost& Host, con
 TResourceCompilerFunction SetResourceCompilerFunction(TResourceCompilerFunction Function);
 // Binds the compiler (logging which one), runs it and lets go of it; returns its result (0: success).
 int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args);
+// A compile on a worker while the calling window thread keeps painting (its input waits until the compile
+// ends); elsewhere, or with a compiler function set, on the calling thread. Overlay: files read in place
+// of the disk's (always compiled by the linked-in compiler).
+int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc::TFileOverlay* Overlay = nullptr);
 
 namespace rc {
 struct TCompiledScript;

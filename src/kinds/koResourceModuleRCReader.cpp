@@ -317,10 +317,13 @@ private:
 // timers; a person's input waits until the compile ends), so that no script keeps the window busy; the
 // model is then built on this thread from what the compiler wrote. Without an application whose thread
 // this is, or with a compiler function set in its place, the compile runs here.
-int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args)
+} // namespace
+
+int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc::TFileOverlay* Overlay)
 {
     const QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread() || CompilerFunction())
+    if (Overlay && (!application || QThread::currentThread() != application->thread())) return rc::RCW(Host, Args, *Overlay);
+    if (!application || QThread::currentThread() != application->thread() || (CompilerFunction() && !Overlay))
         return CompileResourceScript(Host, Args);
     TQueuedCompilerHost queued;
     std::atomic<bool> finished{false};
@@ -328,7 +331,7 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args)
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            result = rc::RCW(queued, Args);
+            result = Overlay ? rc::RCW(queued, Args, *Overlay) : rc::RCW(queued, Args);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -358,6 +361,8 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args)
     if (failure) std::rethrow_exception(failure);
     return result;
 }
+
+namespace {
 
 // Another reader registered the file's extension (a module's .dll, a .res): the name says the file is no
 // script.

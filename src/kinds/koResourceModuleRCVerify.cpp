@@ -148,7 +148,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     args.append(QStringLiteral("/fo") + resName);
     args.append(ScriptArgument(scriptName));
     TVerifyHost host;
-    if (rc::RCW(host, args, overlay) != 0)
+    if (CompileAnswering(host, args, &overlay) != 0)
         throw Exception(Format(QString::fromLatin1(SNotReadBack),
                                {host.FFirstError.isEmpty() ? QStringLiteral("it does not compile") : host.FFirstError}));
     QFile res(resName);

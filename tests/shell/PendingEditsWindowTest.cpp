@@ -308,7 +308,7 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
          [this] { TypeVersionCell(1, QStringLiteral("CompanyName"), QStringLiteral("SaveMe")); },
          "VALUE \"CompanyName\", \"SaveMe\"", "VALUE \"CompanyName\", \"Old Company\""},
         {"an accelerator row in the pane", [this] { TypeAcceleratorShortcut(QStringLiteral("Ctrl+B")); },
-         "// Ctrl+B", "// Ctrl+A"},
+         "\"B\", 101, VIRTKEY, CONTROL", "\"A\", 101"},
         {"a resource's name in the tree", [this] { TypeNameInTree(QStringLiteral("SAVEME")); }, "SAVEME DIALOGEX",
          "100 DIALOGEX"},
     };
