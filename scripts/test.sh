@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
-# No file may include one of a higher floor (see scripts/layers.py); quick, so before the build.
+# No file may include one of a higher floor, nor two folders each other (see scripts/layers.py); quick,
+# so before the build.
 python3 "$root/scripts/layers.py" "$root"
 # The tests are asked for by name: without GoogleTest the configure fails here rather than leaving them out.
 dir="$root/build/debug"

@@ -1,4 +1,6 @@
 #include "RcScriptSource.h"
+#include "RcTokenEdits.h"
+#include "rccompiler/RcCompiledScript.h"
 
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
@@ -95,6 +97,89 @@ TCustomResourceItem* TopItem(TCustomResourceItem* Item)
 QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
 
 } // namespace
+
+const rc::TSourceText* TRCScriptSource::SourceText(int File) const
+{
+    if (File < 0 || size_t(File) >= FilePaths.size()) return nullptr;
+    if (const auto found = FSourceTexts.constFind(File); found != FSourceTexts.cend()) return found->get();
+    const auto text = Texts.constFind(FilePaths[size_t(File)]);
+    std::shared_ptr<rc::TSourceText> source;
+    if (text != Texts.cend() && size_t(File) < FilePieces.size())
+        source = std::make_shared<rc::TSourceText>(*text, FilePieces[size_t(File)]);
+    FSourceTexts.insert(File, source);
+    return source.get();
+}
+
+std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, rc::TCompiledScript& Compiled,
+                                                    const QString& ScriptFile, uint16_t DefaultLanguage,
+                                                    const QHash<QString, QByteArray>* Overlay)
+{
+    const auto readText = [Overlay](const QString& File) -> std::optional<QByteArray> {
+        if (Overlay && Overlay->contains(File)) return Overlay->value(File);
+        QFile read(File);
+        if (!read.open(QIODevice::ReadOnly)) return std::nullopt;
+        return read.readAll();
+    };
+    auto source = std::make_unique<TRCScriptSource>();
+    source->ScriptFile = QDir::cleanPath(QFileInfo(ScriptFile).absoluteFilePath());
+    source->DefaultLanguage = DefaultLanguage;
+    for (rc::TSourceFile& file : Compiled.Files) {
+        source->FilePaths.push_back(file.Path);
+        source->FilePieces.push_back(std::move(file.Pieces));
+    }
+    const auto ident = [](const rc::TNameOrdinal& Value) {
+        return Value.IsOrdinal ? TResourceIdent::FromOrdinal(Value.Ordinal) : TResourceIdent(Value.Name);
+    };
+    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
+        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
+    };
+    QHash<QString, TCustomResourceItem*> items;
+    for (TCustomResourceItem* item : *Module->Items())
+        if (!items.contains(key(item->ResourceType(), item->Name(), item->Language())))
+            items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
+    const TRCStringIndex stringIndex(Module);
+    for (rc::TStatementPlace& place : Compiled.Statements) {
+        if (place.Resources.empty() && place.Strings.empty()) continue;
+        if (place.File < 0 || size_t(place.File) >= source->FilePaths.size()) return nullptr;
+        TRCSourceStatement statement;
+        statement.File = source->FilePaths[size_t(place.File)];
+        if (const qsizetype zero = statement.File.indexOf(QChar(0)); zero >= 0) statement.File.truncate(zero);
+        statement.FirstLine = place.FirstLine;
+        statement.LastLine = place.LastLine;
+        statement.Language = place.Language;
+        statement.WholeLines = place.WholeLines;
+        statement.StringTable = place.StringTable;
+        for (const rc::TResourceHeader& made : place.Resources) {
+            TCustomResourceItem* item = items.value(key(ident(made.Type), ident(made.Name), made.Language));
+            if (!item) continue;
+            statement.Made.emplace_back(item);
+            statement.ReadAs.push_back({ItemIDText(item), item->Language(), item->Filename()});
+            statement.ReadData.push_back(item->HasLoadedData() ? item->LoadedData() : QByteArray());
+        }
+        for (const rc::TStringPlace& string : place.Strings) {
+            TRCSourceString kept{string.Id, string.Language, string.FirstLine, string.LastLine, string.WholeLines, {}, {}};
+            if (const TResourceStringsString* read = stringIndex.Find(string.Language, string.Id)) {
+                kept.ReadValue = read->Value();
+                kept.ReadName = read->DisplayName();
+            }
+            statement.Strings.push_back(kept);
+        }
+        statement.Values = std::move(place.Values);
+        statement.First = place.First;
+        statement.Last = place.Last;
+        if (!source->Texts.contains(statement.File) && !statement.File.startsWith(QLatin1Char(':')))
+            if (const std::optional<QByteArray> text = readText(statement.File)) source->Texts.insert(statement.File, *text);
+        source->Statements.push_back(std::move(statement));
+    }
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
+    if (!source->Texts.contains(source->ScriptFile)) {
+        const std::optional<QByteArray> text = readText(source->ScriptFile);
+        if (!text) return nullptr;
+        source->Texts.insert(source->ScriptFile, *text);
+    }
+    return source;
+}
 
 std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, const QByteArray& Places,
                                                     const QString& ScriptFile, uint16_t DefaultLanguage,
@@ -207,7 +292,86 @@ struct TEdit {
     int Last = 0;
     QString Text;
     int Order = 0;
+    std::optional<QByteArray> Raw; // the new lines' bytes as they stand, in place of Text
 };
+
+// Token edits of one save as whole-line edits of the files' bytes: each run of lines that edits touch is
+// written again from its bytes as read with the edited characters replaced, so nothing else of those lines
+// is respelled. Nullopt when an edit's place is not found in the bytes or its text cannot be encoded.
+std::optional<QHash<QString, std::vector<TEdit>>> LineEdits(const std::vector<TRCTextEdit>& Edits, const TRCScriptSource& Source,
+                                                            const QHash<QString, TRCTextLines>& Files)
+{
+    QHash<QString, std::vector<const TRCTextEdit*>> byFile;
+    for (const TRCTextEdit& edit : Edits) byFile[edit.File].push_back(&edit);
+    QHash<QString, std::vector<TEdit>> result;
+    for (auto it = byFile.begin(); it != byFile.end(); ++it) {
+        const auto lines = Files.constFind(it.key());
+        int file = -1;
+        for (size_t i = 0; i < Source.FilePaths.size() && file < 0; ++i)
+            if (Source.FilePaths[i] == it.key()) file = int(i);
+        const rc::TSourceText* text = Source.SourceText(file);
+        if (lines == Files.cend() || !text) return std::nullopt;
+        // Byte ranges and encoded texts, in order.
+        struct TByteEdit {
+            qsizetype From, To;
+            QByteArray Bytes;
+        };
+        std::vector<TByteEdit> edits;
+        for (const TRCTextEdit* edit : it.value()) {
+            TByteEdit e;
+            if (!text->ByteRange(edit->Offset, edit->Length, e.From, e.To)) return std::nullopt;
+            QString newText = edit->Text;
+            if (!lines->CRLF()) newText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            const std::optional<QByteArray> bytes = rc::EncodeSourceText(newText, text->CodePageAt(edit->Offset));
+            if (!bytes) return std::nullopt;
+            e.Bytes = *bytes;
+            edits.push_back(std::move(e));
+        }
+        std::sort(edits.begin(), edits.end(), [](const TByteEdit& A, const TByteEdit& B) { return A.From < B.From; });
+        for (size_t i = 1; i < edits.size(); ++i)
+            if (edits[i].From < edits[i - 1].To || (edits[i].From == edits[i - 1].From && edits[i].To == edits[i].From)) return std::nullopt;
+        // Where each line starts in the file's bytes.
+        std::vector<qsizetype> starts;
+        qsizetype at = lines->Preamble().size();
+        for (const QByteArray& line : lines->Lines()) {
+            starts.push_back(at);
+            at += line.size();
+        }
+        starts.push_back(at);
+        const auto lineOf = [&](qsizetype Byte) {
+            const auto found = std::upper_bound(starts.begin(), starts.end(), Byte);
+            return int(std::max<std::ptrdiff_t>(0, found - starts.begin() - 1));
+        };
+        size_t i = 0;
+        const int count = lines->Count();
+        while (i < edits.size()) {
+            const int first = std::min(lineOf(edits[i].From), std::max(count - 1, 0));
+            int last = std::min(lineOf(std::max(edits[i].From, edits[i].To - 1)), std::max(count - 1, 0));
+            size_t j = i + 1;
+            while (j < edits.size() && lineOf(edits[j].From) <= last) {
+                last = std::max(last, std::min(lineOf(std::max(edits[j].From, edits[j].To - 1)), std::max(count - 1, 0)));
+                ++j;
+            }
+            if (count == 0) return std::nullopt;
+            const qsizetype lineFrom = starts[size_t(first)], lineTo = starts[size_t(last) + 1];
+            QByteArray bytes;
+            qsizetype copied = lineFrom;
+            for (size_t k = i; k < j; ++k) {
+                bytes += Source.Texts.value(it.key()).mid(copied, edits[k].From - copied);
+                bytes += edits[k].Bytes;
+                copied = edits[k].To;
+            }
+            bytes += Source.Texts.value(it.key()).mid(copied, lineTo - copied);
+            TEdit edit;
+            edit.First = first + 1;
+            edit.Last = last + 1;
+            edit.Raw = bytes;
+            result[it.key()].push_back(std::move(edit));
+            i = j;
+        }
+    }
+    return result;
+}
 
 const uint16_t StringType = RT_STRING;
 
@@ -435,6 +599,32 @@ bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TC
            item->Filename() != read.Filename;
 }
 
+// An edited string written by its tokens: its text where the entry (or the script's macro that gives it
+// alone) spells it, its name where the entry names it.
+static bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String)
+{
+    if (String->Value() != Place.ReadValue) {
+        const rc::TValuePlace* value = Text.Find(QStringLiteral("string.text"), Place.Id);
+        if (!value || value->Tokens.empty()) return false;
+        const rc::TTokenPlace& first = value->Tokens.front();
+        const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
+        if (value->Tokens.size() == 1 && !first.Macro.isEmpty()) {
+            // The script's own macro, used by this string alone, is changed where it is defined.
+            if (Text.DefinitionUsers(first).size() > 2 || !Text.Writable(first.DefFile)) return false;
+            if (!Text.ReplaceDefinition(first, Text.Literal(String->Value(), first.DefFile, first.DefOffset, wide))) return false;
+        } else {
+            for (const rc::TTokenPlace& token : value->Tokens)
+                if (!token.Macro.isEmpty()) return false;
+            if (!Text.Replace(*value, Text.Literal(String->Value(), first.File, first.Offset, wide))) return false;
+        }
+    }
+    if (String->DisplayName() != Place.ReadName) {
+        const rc::TValuePlace* id = Text.Find(QStringLiteral("string.id"), Place.Id);
+        if (!id || !Text.Replace(*id, String->DisplayName())) return false;
+    }
+    return true;
+}
+
 TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSource& Source, const TRCSpliceHooks& Hooks)
 {
     TRCSpliceResult result;
@@ -512,6 +702,20 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 const bool gone = StringGone(string);
                 if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
                 if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
+                if (!gone && !Hooks.LinesOnly) {
+                    TRCStatementText tokens(Source, statement, Module, Hooks.Writable);
+                    if (WriteStringTokens(tokens, place, string)) {
+                        if (const auto lineEdits = LineEdits(tokens.Edits(), Source, files)) {
+                            for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
+                                for (const TEdit& e : it.value()) {
+                                    TEdit copy = e;
+                                    copy.Order = order++;
+                                    edits[it.key()].push_back(copy);
+                                }
+                            continue;
+                        }
+                    }
+                }
                 if (!place.WholeLines) {
                     rewrite = true;
                     continue;
@@ -588,6 +792,31 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             hadLanguage = hadLanguage || IsLanguageLine(text);
             directives = directives || IsDirectiveOrComment(text);
         }
+        // One resource edited, whose kind writes tokens: only the tokens of values that changed.
+        if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
+            live.front()->ResourceTypeIsInteger() && live.front()->Language() == statement.ReadAs.front().Language &&
+            !statement.Values.empty())
+            if (const TRCTokenWriter* writer = FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
+                TRCStatementText text(Source, statement, Module, Hooks.Writable);
+                bool written = false;
+                try {
+                    written = (*writer)(live.front(), text);
+                } catch (const Exception&) {
+                    written = false;
+                }
+                if (written) {
+                    if (text.Edits().empty()) continue;
+                    if (const auto lineEdits = LineEdits(text.Edits(), Source, files)) {
+                        for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
+                            for (const TEdit& e : it.value()) {
+                                TEdit copy = e;
+                                copy.Order = order++;
+                                edits[it.key()].push_back(copy);
+                            }
+                        continue;
+                    }
+                }
+            }
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
         if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&
@@ -771,7 +1000,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             if (!out.isEmpty() && out.size() > lines.Preamble().size() && !out.endsWith('\n') && !out.endsWith(QByteArray("\n\0", 2)))
                 out += encode(QStringLiteral("\r\n"));
             if (e.Last >= e.First) next = std::max(next, e.Last + 1);
-            out += encode(e.Text);
+            out += e.Raw ? *e.Raw : encode(e.Text);
         }
         copyUpTo(lines.Count() + 1);
         result.Files.insert(it.key(), out);

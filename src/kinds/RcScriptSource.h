@@ -4,6 +4,8 @@
 #pragma once
 
 #include "model/koResourcesModule.h"
+#include "rccompiler/RcParser.h"
+#include "rccompiler/RcSourceText.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -54,6 +56,13 @@ struct TRCSourceStatement {
     // Its one item's statement as the item writers wrote it when read (empty where not taken): an edit
     // changes just the lines of the kept text that the writers' text of the edit changes.
     QString ReadText;
+    // Where its values were written (the compiler's places), its first and last tokens, and the bytes each
+    // item it made was read with (by Made; empty where not kept): a kind's token writer compares the item
+    // with what was read and changes only the tokens of values that changed.
+    std::vector<rc::TValuePlace> Values;
+    rc::TTokenPlace First;
+    rc::TTokenPlace Last;
+    std::vector<QByteArray> ReadData;
 
     // Item Index is gone from the module (not in Present) or differs from what was read.
     bool Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const;
@@ -66,6 +75,15 @@ public:
     QHash<QString, QByteArray> Texts; // every file that holds a statement, as read
     QSet<QString> Symbols;            // the module's symbol names as read
     std::vector<TRCSourceStatement> Statements;
+    // The compile's files by the index token places use (absolute, clean paths), and how each file's
+    // bytes were decoded; the texts of those that Texts holds, as the places count characters.
+    std::vector<QString> FilePaths;
+    std::vector<rc::TDecodedPieces> FilePieces;
+    // The source text of file index File (null where Texts does not hold it).
+    const rc::TSourceText* SourceText(int File) const;
+
+private:
+    mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
 };
 
 // The lines of a script or header file as bytes, each with its line end, in the file's encoding (ANSI,
@@ -98,6 +116,14 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
                                                     const QString& ScriptFile, uint16_t DefaultLanguage,
                                                     const QHash<QString, QByteArray>* Overlay = nullptr);
 
+// The same from the places a compile handed over in memory (the reader's and the read-back check's).
+namespace rc {
+struct TCompiledScript;
+}
+std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, rc::TCompiledScript& Compiled,
+                                                    const QString& ScriptFile, uint16_t DefaultLanguage,
+                                                    const QHash<QString, QByteArray>* Overlay = nullptr);
+
 // The string of the given ID in Module's string table of that language; null when there is none.
 class TResourceStringsString;
 class TCustomStringResourceItem;
@@ -124,6 +150,8 @@ struct TRCSpliceHooks {
     std::function<QString(uint16_t Language)> Language;
     // False for a file the program must not write (a header of the compiler or the SDK).
     std::function<bool(const QString& File)> Writable;
+    // Edits are found only as the writers' lines (no token writers): the question before a save.
+    bool LinesOnly = false;
     // The script's own definitions that changed or are new: name and value text.
     std::vector<std::pair<QString, QString>> ScriptDefinitions;
     // Include names renamed by the save (a header written under a new name beside a new script).

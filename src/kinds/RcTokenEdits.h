@@ -5,6 +5,7 @@
 // written by the line merge as before.
 #pragma once
 
+#include "model/koResourcesItem.h"
 #include "rccompiler/RcParser.h"
 #include "rccompiler/RcSourceText.h"
 
@@ -36,7 +37,9 @@ struct TRCTextEdit {
 // edit: the writer then declines, and the statement is written by the line merge.
 class TRCStatementText {
 public:
-    TRCStatementText(const TRCScriptSource& Source, const TRCSourceStatement& Statement, TCustomResourceModule* Module);
+    TRCStatementText(const TRCScriptSource& Source, const TRCSourceStatement& Statement, TCustomResourceModule* Module,
+                     std::function<bool(const QString& File)> Writable = {});
+    ~TRCStatementText();
 
     const TRCSourceStatement& Statement() const { return FStatement; }
     TCustomResourceModule* Module() const { return FModule; }
@@ -67,11 +70,14 @@ public:
     // where its code page holds them, escapes where it cannot; Wide when the literal had an L prefix.
     QString Literal(const QString& Text, int File, int Offset, bool Wide) const;
 
-    // Replaces the whole value (every token of it, which must be written in one file, none from a macro
-    // or composed) by Text.
+    // Replaces the whole value where the source writes it (every token in one file, none composed; a
+    // macro's tokens are replaced where the source names the macro) by Text.
     bool Replace(const rc::TValuePlace& Value, const QString& Text);
     // Replaces one token where the source holds it (not a macro's expansion, not composed).
     bool ReplaceToken(const rc::TTokenPlace& Token, const QString& Text);
+    // The values of every statement of the script that the #define token of Token gives (Token's own
+    // value among them): a definition that gives more than the edited value changes those too.
+    std::vector<const rc::TValuePlace*> DefinitionUsers(const rc::TTokenPlace& Token) const;
     // Replaces a macro token where its #define holds it, in a file the program writes (the script or a
     // file of statements beside it; a header's definitions are the symbols editor's: see TResourceSymbol).
     bool ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text);
@@ -86,7 +92,9 @@ private:
     const TRCSourceStatement& FStatement;
     TCustomResourceModule* FModule;
     std::vector<TRCTextEdit> FEdits;
-    std::vector<std::unique_ptr<TCustomResourceItem>> FReadItems;
+    std::function<bool(const QString& File)> FWritable;
+    std::vector<TResourceItemPtr> FReadItems;
+    bool Add(int File, int Offset, int Length, const QString& Text);
 };
 
 // A kind's token writer: given the statement's one item as it is now, records the edits that make the

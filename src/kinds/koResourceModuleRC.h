@@ -2,6 +2,7 @@
 // literals as resource compilers read them, the item writers (one per kind, chosen from a registry)
 // with the layout operations they share, the three general item writers, the script writer with its
 // header files and external files, and the TEXTINCLUDE kind that carries the include information.
+// Defined by concern in koResourceModuleRC.cpp and koResourceModuleRC{Reader,Save,Verify}.cpp.
 #pragma once
 
 #include "model/koResourceModuleRCWriterPath.h"
@@ -9,6 +10,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/ClassInfo.h"
+#include "rccompiler/RcScriptConventions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,11 +28,6 @@ class TResourceSymbol;
 class TResourceSymbolFile;
 class TCustomRCItemWriter;
 class TRCScriptSource;
-
-// The code page of ANSI script text when a writer is made (1252 unless set); the resource compiler
-// reads scripts with the same setting.
-uint32_t RCAnsiCodePage();
-void SetRCAnsiCodePage(uint32_t CodePage);
 
 // Script text into a stream it does not own.
 class TRCEncoder {
@@ -315,8 +312,6 @@ QStringList RCNameMacros(const QString& Name, const QSet<QString>* Symbols);
 // ASCII letters, digits, "_" and "-" become "%" and two hex digits per UTF-8 byte; long parts are cut,
 // with a hash of the whole so that different texts stay apart.
 QString RCFileNamePart(const QString& Text);
-// The keyword of an ordinal type in RC statements; the decimal number when it has none.
-QString ResourceTypeIDToRCKeyword(uint16_t ID);
 
 class TResourceModuleRC : public TResourceModule {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // binary the design-information kind reads.
 #include "RcStatements.h"
 
-#include "kinds/koResourceModuleRC.h"
+#include "RcScriptConventions.h"
 
 #include <vector>
 

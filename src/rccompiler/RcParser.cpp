@@ -3,7 +3,7 @@
 
 #include "RcStatements.h"
 
-#include "kinds/koResourceModuleRC.h"
+#include "RcScriptConventions.h"
 #include "../platform/CodePages.h"
 #include "../platform/Exceptions.h"
 

@@ -4,7 +4,7 @@
 #include "RcLexer.h"
 #include "RcCompiler.h"
 #include "RcPpExpression.h"
-#include "kinds/koResourceModuleRC.h"
+#include "RcScriptConventions.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 

@@ -1,6 +1,6 @@
 #include "RcSymbolData.h"
 
-#include "kinds/koResourceModuleRC.h"
+#include "RcScriptConventions.h"
 #include "../platform/CodePages.h"
 
 #include <algorithm>

@@ -1,0 +1,259 @@
+#include "RcTokenEdits.h"
+
+#include "RcScriptSource.h"
+#include "model/koResourcesModule.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QHash<uint16_t, TRCTokenWriter>& TokenWriters()
+{
+    static QHash<uint16_t, TRCTokenWriter> writers;
+    return writers;
+}
+
+bool IsHexDigit(QChar C)
+{
+    return (C >= QLatin1Char('0') && C <= QLatin1Char('9')) || (C >= QLatin1Char('a') && C <= QLatin1Char('f')) ||
+           (C >= QLatin1Char('A') && C <= QLatin1Char('F'));
+}
+
+// The escape compilers read for a character no literal may hold as it is; empty for one that may stand.
+QString FixedEscape(QChar C)
+{
+    switch (C.unicode()) {
+    case 0: return QStringLiteral("\\0");
+    case 7: return QStringLiteral("\\a");
+    case 8: return QStringLiteral("\\b");
+    case 9: return QStringLiteral("\\t");
+    case 10: return QStringLiteral("\\n");
+    case 13: return QStringLiteral("\\r");
+    case '"': return QStringLiteral("\"\"");
+    case '\\': return QStringLiteral("\\\\");
+    default: return {};
+    }
+}
+
+} // namespace
+
+void RegisterRCTokenWriter(uint16_t ResourceType, TRCTokenWriter Writer) { TokenWriters().insert(ResourceType, std::move(Writer)); }
+void UnregisterRCTokenWriter(uint16_t ResourceType) { TokenWriters().remove(ResourceType); }
+
+const TRCTokenWriter* FindRCTokenWriter(uint16_t ResourceType)
+{
+    const auto found = TokenWriters().constFind(ResourceType);
+    return found == TokenWriters().cend() ? nullptr : &*found;
+}
+
+TRCStatementText::TRCStatementText(const TRCScriptSource& Source, const TRCSourceStatement& Statement, TCustomResourceModule* Module,
+                                   std::function<bool(const QString& File)> Writable)
+    : FSource(Source), FStatement(Statement), FModule(Module), FWritable(std::move(Writable))
+{
+}
+
+TRCStatementText::~TRCStatementText() = default;
+
+TCustomResourceItem* TRCStatementText::ReadItem(TCustomResourceItem* Now)
+{
+    if (!Now) return nullptr;
+    for (size_t i = 0; i < FStatement.Made.size() && i < FStatement.ReadData.size(); ++i) {
+        if (FStatement.Made[i] != Now || FStatement.ReadData[i].isEmpty()) continue;
+        try {
+            TResourceItemPtr item = Now->ClassType()->Create(TResourceIdent(Now->Name()));
+            item->SetResourceType(Now->ResourceType());
+            item->SetLanguage(Now->Language());
+            const QByteArray& data = FStatement.ReadData[i];
+            TCustomMemoryStream stream(data.constData(), data.size());
+            item->LoadFromStream(stream, data.size());
+            item->Decode();
+            FReadItems.push_back(std::move(item));
+            return FReadItems.back().get();
+        } catch (const Exception&) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+const rc::TValuePlace* TRCStatementText::Find(const QString& Field, int Element) const
+{
+    for (const rc::TValuePlace& value : FStatement.Values)
+        if (value.Element == Element && value.Field == Field) return &value;
+    return nullptr;
+}
+
+std::vector<const rc::TValuePlace*> TRCStatementText::FindAll(const QString& Field) const
+{
+    std::vector<const rc::TValuePlace*> values;
+    for (const rc::TValuePlace& value : FStatement.Values)
+        if (value.Field == Field) values.push_back(&value);
+    return values;
+}
+
+QString TRCStatementText::FilePath(int File) const
+{
+    return File >= 0 && size_t(File) < FSource.FilePaths.size() ? FSource.FilePaths[size_t(File)] : QString();
+}
+
+std::optional<QString> TRCStatementText::Text(const rc::TTokenPlace& Token) const
+{
+    const rc::TSourceText* text = FSource.SourceText(Token.File);
+    if (!text || Token.Offset < 0) return std::nullopt;
+    return text->Text(Token.Offset, Token.Length);
+}
+
+std::optional<QString> TRCStatementText::Text(const rc::TValuePlace& Value) const
+{
+    if (Value.Tokens.empty()) return std::nullopt;
+    const rc::TTokenPlace& first = Value.Tokens.front();
+    const rc::TTokenPlace& last = Value.Tokens.back();
+    if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || last.Offset + last.Length < first.Offset) return std::nullopt;
+    for (const rc::TTokenPlace& token : Value.Tokens)
+        if (token.File != first.File || token.Offset < 0) return std::nullopt;
+    const rc::TSourceText* text = FSource.SourceText(first.File);
+    if (!text) return std::nullopt;
+    return text->Text(first.Offset, last.Offset + last.Length - first.Offset);
+}
+
+std::optional<QString> TRCStatementText::LineOf(int File, int Offset, int* LineStart) const
+{
+    const rc::TSourceText* text = FSource.SourceText(File);
+    if (!text || Offset < 0) return std::nullopt;
+    // Characters around Offset, a line at a time: lines are short, so a window back and forth finds it.
+    int start = Offset;
+    while (start > 0) {
+        const QString c = text->Text(start - 1, 1);
+        if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
+        --start;
+    }
+    int end = Offset;
+    for (;;) {
+        const QString c = text->Text(end, 1);
+        if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
+        ++end;
+    }
+    if (LineStart) *LineStart = start;
+    return text->Text(start, end - start);
+}
+
+int TRCStatementText::CodePageAt(int File, int Offset) const
+{
+    const rc::TSourceText* text = FSource.SourceText(File);
+    return text ? text->CodePageAt(Offset) : 0;
+}
+
+bool TRCStatementText::Writable(int File) const
+{
+    const QString path = FilePath(File);
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || !FSource.Texts.contains(path)) return false;
+    return !FWritable || FWritable(path);
+}
+
+QString TRCStatementText::Literal(const QString& Text, int File, int Offset, bool Wide) const
+{
+    const int codePage = CodePageAt(File, Offset);
+    const bool unicodeFile = codePage == 1200 || codePage == 1201;
+    // A character the file cannot hold as it is needs a wide literal and a four-digit escape.
+    bool wide = Wide;
+    const auto held = [&](QChar C) {
+        if (C.unicode() < 0x80) return true;
+        if (unicodeFile) return !(C.category() == QChar::Other_Control || C.category() == QChar::Other_NotAssigned ||
+                                  C.category() == QChar::Other_PrivateUse || C.isSurrogate());
+        const std::optional<QByteArray> bytes = rc::EncodeSourceText(QString(C), codePage);
+        // A double-byte character whose trail byte is a quote or a backslash would end or escape the
+        // literal for a compiler that reads bytes.
+        return bytes && !bytes->contains('"') && !bytes->contains('\\');
+    };
+    for (QChar c : Text)
+        if (c.unicode() >= 0x80 && !held(c)) wide = true;
+    QString out = wide ? QStringLiteral("L\"") : QStringLiteral("\"");
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        const QString fixed = FixedEscape(c);
+        // "\0" before a digit would read as one octal escape.
+        if (c.unicode() == 0 && i + 1 < Text.size() && Text[i + 1].isDigit()) {
+            out += wide ? QStringLiteral("\\x0000") : QStringLiteral("\\x00");
+        } else if (!fixed.isEmpty()) {
+            out += fixed;
+        } else if ((c.unicode() < 0x20 || c.unicode() == 0x7F) || (c.unicode() >= 0x80 && !held(c))) {
+            QString escape = wide ? QStringLiteral("\\x%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                  : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            out += escape;
+            // A hex digit after a short escape would join it: write that one escaped too.
+            if (!wide && i + 1 < Text.size() && IsHexDigit(Text[i + 1])) {
+                out += QStringLiteral("\\x%1").arg(Text[i + 1].unicode(), 2, 16, QLatin1Char('0'));
+                ++i;
+            }
+        } else {
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Text)
+{
+    if (!Writable(File) || Offset < 0 || Length < 0) return false;
+    const rc::TSourceText* source = FSource.SourceText(File);
+    qsizetype from = 0, to = 0;
+    if (!source || !source->ByteRange(Offset, Length, from, to)) return false;
+    const QString path = FilePath(File);
+    for (const TRCTextEdit& edit : FEdits) {
+        if (edit.File != path) continue;
+        const bool same = edit.Offset == Offset && edit.Length == Length;
+        if (same && edit.Text == Text) return true; // one definition edited for two of its values alike
+        const bool overlaps = Offset < edit.Offset + edit.Length && edit.Offset < Offset + Length;
+        if (same || overlaps || (Length == 0 && edit.Length == 0 && edit.Offset == Offset)) return false;
+    }
+    FEdits.push_back({path, Offset, Length, Text});
+    return true;
+}
+
+bool TRCStatementText::Replace(const rc::TValuePlace& Value, const QString& Text)
+{
+    if (Value.Tokens.empty()) return false;
+    for (const rc::TTokenPlace& token : Value.Tokens)
+        if (token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File) return false;
+    const rc::TTokenPlace& first = Value.Tokens.front();
+    const rc::TTokenPlace& last = Value.Tokens.back();
+    if (last.Offset + last.Length < first.Offset) return false;
+    return Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text);
+}
+
+bool TRCStatementText::ReplaceToken(const rc::TTokenPlace& Token, const QString& Text)
+{
+    if (Token.Composed || !Token.Macro.isEmpty() || Token.Offset < 0) return false;
+    return Add(Token.File, Token.Offset, Token.Length, Text);
+}
+
+std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
+{
+    std::vector<const rc::TValuePlace*> users;
+    if (Token.DefFile < 0) return users;
+    for (const TRCSourceStatement& statement : FSource.Statements)
+        for (const rc::TValuePlace& value : statement.Values) {
+            // Whole-entry values ("control", "string"...) hold the same tokens as their parts: one of
+            // each statement's values naming the token is enough to tell who uses it.
+            bool uses = false;
+            for (const rc::TTokenPlace& token : value.Tokens)
+                uses = uses || (token.DefFile == Token.DefFile && token.DefOffset == Token.DefOffset);
+            if (uses) users.push_back(&value);
+        }
+    return users;
+}
+
+bool TRCStatementText::ReplaceDefinition(const rc::TTokenPlace& Token, const QString& Text)
+{
+    if (Token.Composed || Token.DefFile < 0 || Token.DefOffset < 0) return false;
+    return Add(Token.DefFile, Token.DefOffset, Token.DefLength, Text);
+}
+
+bool TRCStatementText::Insert(int File, int Offset, const QString& Text) { return Add(File, Offset, 0, Text); }
+
+bool TRCStatementText::Remove(int File, int Offset, int Length) { return Length > 0 && Add(File, Offset, Length, QString()); }

@@ -1,0 +1,95 @@
+// What the parts of the resource script unit share (koResourceModuleRC*.cpp): message texts, names and
+// small helpers of the writer, the reader and the read-back check. Private to those files.
+#pragma once
+
+#include "koResourceModuleRC.h"
+
+#include "model/koResourcesItem.h"
+#include "platform/CodePages.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Streams.h"
+#include "platform/TempFiles.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+
+namespace rcmodule {
+
+const char* const SNoDependencies = "//{{NO_DEPENDENCIES}}";
+// The language of resources stated before any LANGUAGE statement: the one the resource compilers give
+// them (English, United States), so that a script without the statement keeps its languages through a
+// save, in the program's RES files as in what the compilers make of the saved script.
+const uint16_t DefaultScriptLanguage = 0x0409;
+const char* const STextIncludeType = "TEXTINCLUDE";
+const char* const SResourceScript = "Resource script";
+// Header files give definitions only; a file that gives statements (.rc2, .rc, .dlg, .rcv, .ver) is no
+// header to write symbols into.
+inline bool IsHeaderName(const QString& Name)
+{
+    const QString suffix = QFileInfo(Name).suffix().toLower();
+    return suffix == QLatin1String("h") || suffix == QLatin1String("hh") || suffix == QLatin1String("hpp") ||
+           suffix == QLatin1String("hxx") || suffix == QLatin1String("c");
+}
+
+// What the item writes as data: its file form when its kind saves files.
+inline QByteArray ItemData(TCustomResourceItem* Item)
+{
+    Item->Decode();
+    TMemoryStream stream;
+    if (Item->ClassType()->Capabilities().Contains(rcSave))
+        Item->SaveToFileStream(stream);
+    else
+        Item->SaveToStream(stream);
+    return stream.ToByteArray();
+}
+
+inline QByteArray UpToFirstZero(const QByteArray& Data)
+{
+    const qsizetype zero = Data.indexOf('\0');
+    return zero < 0 ? Data : Data.left(zero);
+}
+
+inline QString PadTo(const QString& Text, int Width)
+{
+    return Text + QString(std::max<qsizetype>(1, Width - Text.size()), QLatin1Char(' '));
+}
+
+inline QString FileNameKey(const QString& FileName)
+{
+    QString key = FileName.toLower();
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return key;
+}
+
+// The file a backup of FileName goes to: the whole name and ".backup", as module saves keep theirs.
+inline QString BackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
+
+inline TResourceIdent TextIncludeType() { return TResourceIdent(QString::fromLatin1(STextIncludeType)); }
+
+const char* const SNoCompiledFile = "Unable to locate compiled resource file: %s";
+const char* const SNoTempFile = "Unable to create a temporary file in \"%s\"";
+// Each compile writes into a folder of its own in the temporary folder, made with a name no other
+// compile can guess and open to the user alone: no other compile, of this program or another running
+// beside it, can take, read or remove the output, and whatever the compiler leaves there goes with it.
+inline std::unique_ptr<QTemporaryDir> CreateCompileFolder()
+{
+    const QString folder = TempFolder();
+    auto made = std::make_unique<QTemporaryDir>(folder + QStringLiteral("Atelier-RC-XXXXXX"));
+    if (!made->isValid()) throw EFCreateError(Format(QString::fromLatin1(SNoTempFile), {folder}));
+    return made;
+}
+
+inline QString AnsiText(const QByteArray& Bytes) { return CodePageToUnicode(Bytes, RCAnsiCodePage()); }
+
+// The compiler takes its last argument for the script unless it starts with "-" (an option's mark).
+inline QString ScriptArgument(const QString& FileName)
+{
+    return FileName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + FileName : FileName;
+}
+
+} // namespace rcmodule

@@ -1,0 +1,753 @@
+// Resource scripts: the reader. The compile, then the symbols, header files, bindings, statement places
+// and external file names rebuilt from the compiler's symbol data.
+#include "koResourceModuleRC.h"
+#include "koResourceModuleRCPrivate.h"
+
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemHWB.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "model/koResourceItemSymbols.h"
+#include "model/koResourcesMessages.h"
+#include "kinds/RcScriptSource.h"
+#include "rccompiler/RcCompiler.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/BinaryReader.h"
+#include "platform/CodePages.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+#include "platform/UpdateGuard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QMultiHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <optional>
+
+using namespace rcmodule;
+
+namespace {
+const char* const SCompiling = "Compiling";
+const char* const SCompilationFailedWith = "RC compilation failed: %s";
+const char* const SCompilationFailed = "RC compilation failed";
+const char* const SCompiled = "RC file compiled";
+const char* const SNoReaderFor = "Unable to locate a resource module reader for \"%s\"";
+const char* const SReaderSymbolNotResolved = "Symbol not resolved: %s";
+const char* const SItemSymbolDiffers = "Symbol %s is not bound to %s %s: its value %s is not that name";
+const char* const SChildSymbolDiffers = "Symbol %s is not bound in %s %s: its value %s is not the compiled ID %u";
+const char* const SNoSymbolData =
+    "The resource file does not contain the data required by the Microsoft RC resource compiler to support "
+    "identifiers.\r\rTo work around this problem please delete all empty TEXTINCLUDE resources and try again.";
+const char* const SReaderOperationNotApplicable = "Operation not applicable";
+const char* const SDefaultPrimaryFile = "resource.h";
+const char* const SIncludeOptionFolderVariable = "ATELIER_RC_INCLUDE";
+const char* const SInstalledIncludeFolder = "/usr/share/mingw-w64/include";
+constexpr int ScriptProbeCharacters = 255;
+// Scripts open with comments, includes and defines: their first statement may come late.
+constexpr int ScriptStatementProbeCharacters = 4096;
+
+QString& DefaultIncludeFolderRef()
+{
+    static QString folder;
+    return folder;
+}
+
+TResourceCompilerFunction& CompilerFunction()
+{
+    static TResourceCompilerFunction function;
+    return function;
+}
+
+// The compiler reports through this host; it stands for the message window of the compile.
+class TRCCompilerHost final : public rc::ICompilerHost {
+public:
+    TRCCompilerHost(TResourceModuleReaderRC* AReader, std::function<void(int, const QString&)> AProgress)
+        : FReader(AReader), FProgress(std::move(AProgress))
+    {
+    }
+    void Line(const QString& Text, bool IsError) override
+    {
+        FProgress(0, Text);
+        FReader->HandleMessage(IsError, Text);
+    }
+    void Progress(int Percent) override { FProgress(Percent, QString()); }
+
+private:
+    TResourceModuleReaderRC* FReader;
+    std::function<void(int, const QString&)> FProgress;
+};
+
+TResourceIdent HWBIdent() { return TResourceIdent(QString::fromLatin1(HWBResourceTypeName)); }
+
+template <class T>
+T* FindHWB(TCustomResourceModule* Module, uint16_t Name)
+{
+    return qobject_cast<T*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(Name)));
+}
+
+// Each control named in the statement styles (HWB 203) learns the statement it was read from and the bits
+// that statement gave alone, or the string a CONTROL line named its class by; a toolbar learns it was read
+// from a TOOLBAR statement. A record that names no item, bits the control lacks or a string that names
+// another class is passed over.
+void LoadStatementStyles(TCustomResourceModule* Module)
+{
+    auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTSTYLES)));
+    if (!item) return;
+    const QByteArray data = item->Data()->ToByteArray();
+    // The record is the compiler's note to this reader, no resource of the script: it goes once read, so
+    // that it never shows in the tree nor in a saved file.
+    Module->Items()->Remove(item);
+    const TBinaryReader reader(data);
+    int64_t at = 0;
+    // A zero-terminated UTF-16 text (cut where the data ends).
+    const auto readText = [&reader, &at] {
+        QString text;
+        for (std::optional<uint16_t> unit = reader.TryU16(at); unit && *unit != 0; unit = reader.TryU16(at)) {
+            text += QChar(*unit);
+            at += 2;
+        }
+        at += 2;
+        return text;
+    };
+    while (at < reader.Size()) {
+        const std::optional<uint16_t> first = reader.TryU16(at);
+        if (!first) return;
+        TResourceIdent name;
+        if (*first == 0xFFFF) {
+            const std::optional<uint16_t> ordinal = reader.TryU16(at + 2);
+            if (!ordinal) return;
+            name = TResourceIdent::FromOrdinal(*ordinal);
+            at += 4;
+        } else {
+            name = TResourceIdent(readText());
+        }
+        const std::optional<uint16_t> language = reader.TryU16(at), index = reader.TryU16(at + 2);
+        const std::optional<uint32_t> bits = reader.TryU32(at + 4);
+        if (!language || !index || !bits) return;
+        at += 8;
+        const QString keyword = readText();
+        const QString className = readText();
+        if (keyword == QLatin1String("TOOLBAR")) {
+            if (auto* toolbar = qobject_cast<TToolbarResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name, *language)))
+                toolbar->SetStatementRead(true);
+            continue;
+        }
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
+        if (!dialog || *index >= dialog->Items()->Count()) continue;
+        TDialogResourceItemControl* control = dialog->Items()->Items(*index);
+        if (keyword == QLatin1String("CONTROL")) {
+            if (control->ControlClass() != ccCustom && className.compare(control->ControlClassName(), Qt::CaseInsensitive) == 0)
+                control->SetStatementClassName(className);
+        } else if ((control->Style() & *bits) == *bits) {
+            control->SetStatement(keyword, *bits);
+        }
+    }
+}
+
+// Where each statement stood (HWB 204): kept with the module for its script writer. The record is the
+// compiler's note to this reader and goes once read, as the statement styles do.
+void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTPLACES)));
+    if (!item) return;
+    const QByteArray data = item->Data()->ToByteArray();
+    Module->Items()->Remove(item);
+    std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, data, ScriptFileName, DefaultScriptLanguage);
+    if (source) TResourceModuleWriterRC().TakeReadTexts(Module, *source);
+    Module->SetReadSource(std::move(source));
+}
+
+TCustomResourceItem* FindTextInclude(TCustomResourceModule* Module, uint16_t Name)
+{
+    return Module->Find(TResourceIdent(QString::fromLatin1(STextIncludeType)), TResourceIdent::FromOrdinal(Name));
+}
+
+// The item's data up to its first zero byte.
+QByteArray TextIncludeData(TCustomResourceItem* Item)
+{
+    auto* generic = qobject_cast<TCustomResourceItemGeneric*>(Item);
+    if (!generic) return {};
+    QByteArray data = generic->Data()->ToByteArray();
+    if (const qsizetype zero = data.indexOf('\0'); zero >= 0) data.truncate(zero);
+    return data;
+}
+
+using TTypeAndName = QPair<QString, QString>;
+
+// Every item by type and name, all languages, in module order: one walk however many entries bind.
+QMultiHash<TTypeAndName, TCustomResourceItem*> ItemsByTypeAndName(TCustomResourceModule* Module)
+{
+    QMultiHash<TTypeAndName, TCustomResourceItem*> index;
+    const TResourceItemList* items = Module->Items();
+    // Inserted last to first: values() of a key then lists them in module order.
+    for (int i = items->Count() - 1; i >= 0; --i) {
+        TCustomResourceItem* item = items->Items(i);
+        index.insert({item->ResourceType(), item->Name()}, item);
+    }
+    return index;
+}
+
+// What each header held for the compiler, and where it lies: a save changes just those lines. A name is
+// looked up beside the file that includes it, then beside the script, as compilers look.
+void RecordDiskState(TResourceSymbolFile* File, const QString& ScriptFolder)
+{
+    TResourceSymbolFiles* files = File->Files();
+    const QString folder = File->DiskState().FileName.isEmpty() ? ScriptFolder : QFileInfo(File->DiskState().FileName).absolutePath();
+    for (int i = 0; i < files->Count(); ++i) {
+        TResourceSymbolFile* file = files->Items(i);
+        if (file->IncludeOnDemand() || file->Filename().isEmpty()) continue;
+        QString name = QDir(folder).absoluteFilePath(file->Filename());
+        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(file->Filename())))
+            name = QDir(ScriptFolder).absoluteFilePath(file->Filename());
+        TResourceSymbolFile::TDiskState state{QDir::cleanPath(name), {}, {}};
+        for (int j = 0; j < file->Symbols()->Count(); ++j) state.Symbols.insert(file->Symbols()->Items(j)->Symbol());
+        for (int j = 0; j < file->Files()->Count(); ++j)
+            if (!file->Files()->Items(j)->IncludeOnDemand()) state.Includes << file->Files()->Items(j)->Filename();
+        file->SetDiskState(state);
+        RecordDiskState(file, ScriptFolder);
+    }
+}
+
+void CheckFileDependencies(TResourceSymbolFile* File, const QDir& ScriptFolder)
+{
+    TResourceSymbolFiles* files = File->Files();
+    for (int i = 0; i < files->Count(); ++i) CheckFileDependencies(files->Items(i), ScriptFolder);
+    if (File->Filename().isEmpty()) return;
+    const QString name = ScriptFolder.absoluteFilePath(File->Filename());
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    File->SetCheckDependencies(QString::compare(QString::fromLatin1(line), QString::fromLatin1(SNoDependencies),
+                                                Qt::CaseInsensitive) != 0);
+}
+} // namespace
+
+TResourceCompilerFunction SetResourceCompilerFunction(TResourceCompilerFunction Function)
+{
+    TResourceCompilerFunction previous = std::move(CompilerFunction());
+    CompilerFunction() = std::move(Function);
+    return previous;
+}
+
+int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args)
+{
+    // The compiler linked in is the program's own: nothing is missing, so nothing is said about it.
+    if (CompilerFunction()) return CompilerFunction()(Host, Args);
+    return rc::RCW(Host, Args);
+}
+
+// TResourceModuleReaderRC
+
+namespace {
+
+// The compiler's lines and progress, kept in their order as a worker reports them, handed to the host
+// on the thread that owns it.
+class TQueuedCompilerHost final : public rc::ICompilerHost {
+public:
+    void Line(const QString& Text, bool IsError) override
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FEvents.push_back({true, IsError, 0, Text});
+    }
+    void Progress(int Percent) override
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FEvents.push_back({false, false, Percent, QString()});
+    }
+    void HandTo(rc::ICompilerHost& Host)
+    {
+        std::vector<TEvent> events;
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            events.swap(FEvents);
+        }
+        for (const TEvent& e : events) {
+            if (e.IsLine)
+                Host.Line(e.Text, e.IsError);
+            else
+                Host.Progress(e.Percent);
+        }
+    }
+
+private:
+    struct TEvent {
+        bool IsLine;
+        bool IsError;
+        int Percent;
+        QString Text;
+    };
+    std::mutex FMutex;
+    std::vector<TEvent> FEvents;
+};
+
+// The compile runs on a worker while the thread that asked keeps its event loop going (painting and
+// timers; a person's input waits until the compile ends), so that no script keeps the window busy; the
+// model is then built on this thread from what the compiler wrote. Without an application whose thread
+// this is, or with a compiler function set in its place, the compile runs here.
+int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread() || CompilerFunction())
+        return CompileResourceScript(Host, Args);
+    TQueuedCompilerHost queued;
+    std::atomic<bool> finished{false};
+    int result = 1;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            result = rc::RCW(queued, Args);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    });
+    std::exception_ptr handing;
+    {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            // An exception of the host's (a progress that aborts) waits for the worker to end.
+            if (!handing) try {
+                    queued.HandTo(Host);
+                } catch (...) {
+                    handing = std::current_exception();
+                }
+            if (finished) loop.quit();
+        });
+        timer.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    worker.join();
+    if (!handing) queued.HandTo(Host);
+    if (handing) std::rethrow_exception(handing);
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+// Another reader registered the file's extension (a module's .dll, a .res): the name says the file is no
+// script.
+bool NamedForAnotherReader(const QString& FileName)
+{
+    const QString ext = ExtractFileExt(FileName).mid(1);
+    if (ext.isEmpty()) return false;
+    TCustomResourceModuleFilerDatabase* readers = ResourceModuleFilerDatabase();
+    for (int i = 0; i < readers->Count(); ++i) {
+        const TResourceModuleFilerClass reader = readers->GetItem(i);
+        if (!reader->IsReader() || reader == TResourceModuleReaderRC::ClassInfo()) continue;
+        const IResourceFileTypesPtr types = reader->GetFileTypes();
+        if (types && types->Find(ext)) return true;
+    }
+    return false;
+}
+
+// A word of the script language that C sources do not start with: a block, a language or a resource
+// statement. Preprocessor lines and comments alone are as much C as resource script.
+bool HasScriptStatement(const QString& Text)
+{
+    static const QRegularExpression statement(QStringLiteral(
+        "\\b(BEGIN|LANGUAGE|STRINGTABLE|DIALOG|DIALOGEX|MENU|MENUEX|ACCELERATORS|VERSIONINFO|RCDATA|"
+        "TEXTINCLUDE|ICON|CURSOR|BITMAP|HTML|MESSAGETABLE|TOOLBAR|DESIGNINFO)\\b"));
+    return statement.match(Text).hasMatch();
+}
+
+} // namespace
+
+bool TResourceModuleReaderRC::Handles(const QString& FileName)
+{
+    if (TResourceModuleRC::Handles(FileName)) return true;
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
+    if (!Handles(&stream)) return false;
+    // Where the name and the content disagree the content decides, and a C source renamed .dll is no
+    // script: its errors would speak of headers it includes rather than of the file.
+    if (!NamedForAnotherReader(FileName)) return true;
+    stream.SetPosition(0);
+    return HasScriptStatement(ScriptProbe(stream, ScriptStatementProbeCharacters));
+}
+
+QString TResourceModuleReaderRC::ScriptProbe(TStream& Stream, int Characters)
+{
+    const int64_t position = Stream.Position();
+    TFinally restore([&] { Stream.SetPosition(position); });
+    QString text;
+    if (IsASCIIText(Stream)) {
+        text = QString::fromLatin1(Stream.ReadBytes(Characters));
+    } else if (IsUnicodeText(Stream)) {
+        const QByteArray bytes = Stream.ReadBytes(2 * (int64_t(Characters) + 1));
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8)));
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        text.truncate(Characters);
+    }
+    return text;
+}
+
+bool TResourceModuleReaderRC::Handles(TStream* Stream)
+{
+    if (!Stream) return false;
+    const QString text = ScriptProbe(*Stream, ScriptProbeCharacters);
+    if (text.isEmpty()) return false;
+    return text.contains(QLatin1String("#include ")) || text.contains(QLatin1String("#define ")) ||
+           text.contains(QLatin1String("BEGIN")) || text.contains(QLatin1String("LANGUAGE ")) ||
+           text.startsWith(QLatin1String("//"));
+}
+
+void TResourceModuleReaderRC::RegisterFileTypes()
+{
+    ClassInfo()->RegisterFileType(QStringLiteral("rc"), QString::fromLatin1(SResourceScript), 0);
+}
+
+void TResourceModuleReaderRC::LoadDefaultConfig()
+{
+    QString folder;
+    if (qEnvironmentVariableIsSet(SIncludeOptionFolderVariable))
+        folder = qEnvironmentVariable(SIncludeOptionFolderVariable);
+    else
+        folder = QString::fromLatin1(SInstalledIncludeFolder);
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) folder.clear();
+    DefaultIncludeFolderRef() = folder;
+}
+
+QString TResourceModuleReaderRC::DefaultIncludeFolder() { return DefaultIncludeFolderRef(); }
+
+std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromStream(TStream&)
+{
+    throw EInvalidOperation(QString::fromLatin1(SReaderOperationNotApplicable));
+}
+
+void TResourceModuleReaderRC::HandleMessage(bool IsError, const QString& Text)
+{
+    QString text;
+    text.reserve(Text.size());
+    bool pendingSpace = false;
+    for (QChar c : Text) {
+        if (c.unicode() < 32) {
+            pendingSpace = true;
+            continue;
+        }
+        if (pendingSpace && !text.isEmpty() && !text.endsWith(QLatin1Char(' '))) text.append(QLatin1Char(' '));
+        pendingSpace = false;
+        text.append(c);
+    }
+    if (text.isEmpty()) return;
+    if (FStatus) FStatus->append(text);
+    TResourceMessageKind level = rmInfo;
+    if (text.contains(QLatin1String("warning RC")))
+        level = rmWarning;
+    else if (IsError || text.contains(QLatin1String("error RC")))
+        level = rmError;
+    if (level == rmError && FErrorMessage.isEmpty()) FErrorMessage = text;
+    LogMessage(text, level);
+}
+
+std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(const QString& FileName)
+{
+    const std::unique_ptr<QTemporaryDir> compileFolder = CreateCompileFolder();
+    const QString resName = compileFolder->filePath(QStringLiteral("RC0000.res"));
+    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/v"), QStringLiteral("/s"), QStringLiteral("/r"),
+                     QStringLiteral("/dSPECSTRINGS_H"), QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
+    if (!DefaultIncludeFolder().isEmpty()) args.append(QStringLiteral("/i") + DefaultIncludeFolder());
+    args.append(QStringLiteral("/fo") + resName);
+    args.append(ScriptArgument(FileName));
+
+    std::unique_ptr<TCustomResourceModule> module;
+    {
+        DoProgress(psBegin, 0, 100, QString::fromLatin1(SCompiling));
+        TFinally end([&] { DoProgress(psEnd, 100, 100, QString::fromLatin1(SCompiling)); });
+        int result;
+        {
+            FStatus = std::make_unique<QStringList>();
+            FErrorMessage.clear();
+            TFinally freeStatus([&] { FStatus.reset(); });
+            TRCCompilerHost host(this, [this](int Percent, const QString& Text) {
+                DoProgress(psProgress, Percent, 100, Text);
+            });
+            result = CompileAnswering(host, args);
+        }
+        if (result != 0) {
+            if (FErrorMessage.isEmpty()) throw Exception(QString::fromLatin1(SCompilationFailed));
+            throw Exception(Format(QString::fromLatin1(SCompilationFailedWith), {FErrorMessage}));
+        }
+        LogMessage(QString::fromLatin1(SCompiled), rmInfo);
+        // A missing or empty file is one the compiler did not write.
+        if (QFileInfo(resName).size() <= 0)
+            throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
+        TResourceModuleFilerClass readerClass = ResourceModuleFilerDatabase()->FindReader(resName);
+        if (!readerClass || !readerClass->IsReader())
+            throw Exception(Format(QString::fromLatin1(SNoReaderFor), {resName}));
+        std::unique_ptr<TCustomResourceModuleFiler> filer = readerClass->Create();
+        auto* reader = static_cast<TCustomResourceModuleReader*>(filer.get());
+        reader->OnProgress = OnProgress;
+        module = reader->LoadFromFile(resName);
+    }
+    if (module) Rebuild(module.get(), FileName);
+    return module;
+}
+
+void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    {
+        Module->SetDeferDefaultSymbols(true);
+        TFinally undefer([&] { Module->SetDeferDefaultSymbols(false); });
+        LoadSymbols(Module);
+        LoadHiddenIncludes(Module);
+    }
+    // Binding names what the compiler numbered and changes no resource: each item keeps the bytes it was
+    // read with and stays unmodified, as a resource read from a RES or PE file does.
+    struct TKept {
+        TCustomResourceItem* Item;
+        bool HasData;
+        QByteArray Data;
+        bool Modified;
+    };
+    std::vector<TKept> kept;
+    for (TCustomResourceItem* item : *Module->Items())
+        kept.push_back({item, item->HasLoadedData(), item->HasLoadedData() ? item->LoadedData() : QByteArray(), item->Modified()});
+    BindSymbols(Module);
+    LoadExternalFileNames(Module);
+    for (const TKept& item : kept) {
+        if (item.HasData && !item.Item->HasLoadedData()) item.Item->KeepLoadedData(item.Data);
+        item.Item->SetModified(item.Modified);
+    }
+    LoadStatementStyles(Module);
+    LoadStatementPlaces(Module, ScriptFileName);
+    FindPrimaryFile(Module);
+    CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
+    RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
+    Module->SymbolFile()->SetModified(false);
+    const bool needFix = FindHWB<THWBSymbolDefResourceItem>(Module, HWB_SYMBOLDEFS) == nullptr;
+    Module->SetNeedFix(needFix);
+    if (needFix) LogMessage(QString::fromLatin1(SNoSymbolData), rmWarning);
+}
+
+void TResourceModuleReaderRC::LoadSymbols(TCustomResourceModule* Module)
+{
+    if (auto* definitions = FindHWB<THWBSymbolDefResourceItem>(Module, HWB_SYMBOLDEFS)) {
+        TSymbolDefFileItemCollection* entries = definitions->Files();
+        for (int i = 0; i < entries->Count(); ++i) {
+            TSymbolDefFileItem* entry = entries->Items(i);
+            if (entry->Level() != 0) continue;
+            LoadFileSymbols(Module, entry, Module->SymbolFile());
+            LoadIncludeFiles(Module, definitions, Module->SymbolFile(), entry);
+            break;
+        }
+        // Once every definition is known, as the compiler knew them all when it used one.
+        Module->Symbols()->EvaluatePending();
+    }
+    Module->Items()->Add(new TSymbolsResourceItem());
+}
+
+void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, TSymbolDefFileItem* Entry,
+                                              TResourceSymbolFile* File)
+{
+    TSymbolDefCollection* definitions = Entry->Symbols();
+    TResourceSymbols* symbols = Module->Symbols();
+    for (int i = 0; i < definitions->Count(); ++i) {
+        TSymbolDefItem* definition = definitions->Items(i);
+        if (definition->Symbol().isEmpty()) continue;
+        const QString name = AnsiText(definition->Symbol());
+        // A name another file defines too stays there: each file keeps its own definition.
+        TResourceSymbol* symbol = symbols->Find(name);
+        symbol = symbol && symbol->SourceFile() && symbol->SourceFile() != File ? symbols->AddNew(name) : symbols->Add(name);
+        symbol->LoadLiteralValue(AnsiText(definition->Value()));
+        symbol->SetSourceFile(File);
+        symbol->SetModified(false);
+        symbol->SetHidden(name.startsWith(QLatin1Char('_')));
+    }
+}
+
+void TResourceModuleReaderRC::LoadIncludeFiles(TCustomResourceModule* Module, THWBSymbolDefResourceItem* Definitions,
+                                               TResourceSymbolFile* File, TSymbolDefFileItem* ParentEntry)
+{
+    // The entries whose parent is ParentEntry, in the order they were read.
+    const TSymbolDefFileItems& children = ParentEntry->ChildFiles();
+    for (int i = 0; i < children.Count(); ++i) {
+        TSymbolDefFileItem* entry = children.Items(i);
+        if (entry->Filename().isEmpty() && entry->Symbols()->Count() == 0) continue;
+        QString name = AnsiText(entry->Filename());
+        if (name.isEmpty())
+            name = ChangeFileExt(Module->Filename(), QString()) +
+                   QStringLiteral("%1.h").arg(File->Files()->Count(), 4, 10, QLatin1Char('0'));
+        const bool readOnly = entry->ReadOnly() != 0 || File->ReadOnly() || File->ParentFile() != nullptr;
+        TResourceSymbolFile* file = File->Files()->Add(name, readOnly, false);
+        LoadFileSymbols(Module, entry, file);
+        LoadIncludeFiles(Module, Definitions, file, entry);
+        file->SetModified(false);
+    }
+}
+
+void TResourceModuleReaderRC::LoadHiddenIncludes(TCustomResourceModule* Module)
+{
+    TCustomResourceItem* item = FindTextInclude(Module, 2);
+    if (!item) return;
+    const QStringList lines =
+        AnsiText(TextIncludeData(item)).trimmed().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    auto holds = [](const QString& Line, const char* Directive) {
+        return Line.contains(QLatin1String(Directive)) && Line.contains(QLatin1String("APSTUDIO_HIDDEN_SYMBOLS"));
+    };
+    qsizetype i = 0;
+    while (i < lines.size() && !holds(lines[i], "#define")) ++i;
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    for (; i < lines.size() && !holds(lines[i], "#undef"); ++i) {
+        const QString& line = lines[i];
+        const qsizetype include = line.indexOf(QLatin1String("#include "));
+        if (include < 0) continue;
+        qsizetype start = include + 9;
+        while (start < line.size() && line[start] != QLatin1Char('"') && line[start] != QLatin1Char('\'') &&
+               line[start] != QLatin1Char('<'))
+            ++start;
+        if (start >= line.size()) continue;
+        const QChar closer = line[start] == QLatin1Char('<') ? QLatin1Char('>') : line[start];
+        qsizetype end = line.indexOf(closer, start + 1);
+        if (end < 0) end = line.size();
+        const QString name = line.mid(start + 1, end - start - 1);
+        if (name.isEmpty()) continue;
+        script->Files()->Add(name, true, true)->SetModified(false);
+    }
+}
+
+void TResourceModuleReaderRC::BindItemSymbol(TCustomResourceItem* Item, TResourceSymbol* Symbol)
+{
+    // The compiler named the item by the symbol: a value read otherwise (an expression the evaluator does
+    // not take) must not rename it. A refused binding leaves the item unbound; the module still opens.
+    const TResourceIdent value = NormalizeResourceIdent(TextToResourceIdent(Symbol->ValueText()));
+    if (value != Item->Name()) {
+        LogMessage(Format(QString::fromLatin1(SItemSymbolDiffers),
+                          {Symbol->Symbol(), Item->FriendlyTypeName(), Item->NameAsString(), Symbol->ValueText()}),
+                   rmWarning, Item);
+        return;
+    }
+    try {
+        Item->LocalID()->SetSymbol(Symbol);
+    } catch (const Exception& e) {
+        LogMessage(e.Message(), rmWarning, Item);
+    }
+}
+
+void TResourceModuleReaderRC::BindChildSymbol(TCustomResourceModule* Module, TCustomResourceItem* Item, uint16_t ID,
+                                              const QByteArray& Name)
+{
+    // As for the item: the element keeps the ID the compiler gave it.
+    const TResourceSymbol* symbol = Module->Symbols()->Find(AnsiText(Name));
+    if (symbol && (!symbol->IsNumeric() || uint16_t(symbol->Value().toInt()) != ID)) {
+        LogMessage(Format(QString::fromLatin1(SChildSymbolDiffers), {symbol->Symbol(), Item->FriendlyTypeName(),
+                                                                     Item->NameAsString(), symbol->ValueText(), uint32_t(ID)}),
+                   rmWarning, Item);
+        return;
+    }
+    // The compiler's symbol data holds 16 bits of a child's ID; an extended menu's entries hold 32. A
+    // symbol whose value is wider (and whose low bits the compiler recorded) names the entry by its
+    // whole value: 16-bit children never hold it, and an entry holding the low bits is another entry.
+    int id = ID;
+    if (symbol) {
+        const int value = symbol->Value().toInt();
+        if (value < -1 || value > 0xFFFF) id = value;
+    }
+    try {
+        Item->AssignChildItemIdentifier(id, Name);
+    } catch (const Exception& e) {
+        LogMessage(e.Message(), rmWarning, Item);
+    }
+}
+
+void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
+{
+    auto* map = FindHWB<THWBSymbolMapResourceItem>(Module, HWB_SYMBOLMAP);
+    if (!map) return;
+    const QMultiHash<TTypeAndName, TCustomResourceItem*> index = ItemsByTypeAndName(Module);
+    TSymbolMapItems* entries = map->Entries();
+    // The compiler writes one entry per statement, in the order it makes their resources, and names no
+    // language: where a type and name has as many entries as resources (its languages), the k-th entry
+    // is the k-th resource in the file's order, and its element symbols bind to that one alone (a
+    // string named in the English table only gives the German one no empty entry).
+    QHash<TTypeAndName, int> entryCount, entrySeen;
+    for (int i = 0; i < entries->Count(); ++i)
+        ++entryCount[{TextToResourceIdent(AnsiText(entries->Items(i)->ResType())), TextToResourceIdent(AnsiText(entries->Items(i)->ResID()))}];
+    for (int i = 0; i < entries->Count(); ++i) {
+        TSymbolMapItem* entry = entries->Items(i);
+        const QString symbolName = AnsiText(entry->Symbol());
+        TResourceSymbol* symbol = symbolName.isEmpty() ? nullptr : Module->Symbols()->Find(symbolName);
+        const TResourceIdent type = TextToResourceIdent(AnsiText(entry->ResType()));
+        const TResourceIdent name = TextToResourceIdent(AnsiText(entry->ResID()));
+        QList<TCustomResourceItem*> items = index.values({type, name});
+        if (items.size() > 1 && entryCount.value({type, name}) == items.size()) {
+            std::stable_sort(items.begin(), items.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
+                return a->ReadIndex() < b->ReadIndex();
+            });
+            items = {items.at(entrySeen[{type, name}]++)};
+        }
+        for (TCustomResourceItem* item : items) {
+            if (symbol) BindItemSymbol(item, symbol);
+            TSymbolMapSymbolItems* children = entry->Symbols();
+            for (int j = 0; j < children->Count(); ++j) {
+                TSymbolMapSymbolItem* child = children->Items(j);
+                if (!child->Name().isEmpty()) BindChildSymbol(Module, item, child->ID(), child->Name());
+            }
+        }
+        if (items.isEmpty()) LogMessage(Format(QString::fromLatin1(SReaderSymbolNotResolved), {symbolName}), rmWarning);
+    }
+}
+
+void TResourceModuleReaderRC::LoadExternalFileNames(TCustomResourceModule* Module)
+{
+    auto* map = FindHWB<THWBFileMapResourceItem>(Module, HWB_FILEMAP);
+    if (!map) return;
+    const QMultiHash<TTypeAndName, TCustomResourceItem*> index = ItemsByTypeAndName(Module);
+    TFileMapItems* entries = map->Entries();
+    for (int i = 0; i < entries->Count(); ++i) {
+        TFileMapItem* entry = entries->Items(i);
+        if (entry->ResourceName() == TResourceIdent::FromOrdinal(0xFFFF)) continue;
+        const QList<TCustomResourceItem*> items = index.values({entry->ResourceType(), entry->ResourceName()});
+        for (TCustomResourceItem* item : items)
+            if (item->Language() == entry->Language()) {
+                item->SetFilename(entry->Filename());
+                break;
+            }
+    }
+}
+
+void TResourceModuleReaderRC::FindPrimaryFile(TCustomResourceModule* Module)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    QString name;
+    if (TCustomResourceItem* item = FindTextInclude(Module, 1)) {
+        const QByteArray data = qobject_cast<TCustomResourceItemGeneric*>(item)
+                                    ? qobject_cast<TCustomResourceItemGeneric*>(item)->Data()->ToByteArray()
+                                    : QByteArray();
+        qsizetype last = data.size() - 1;
+        while (last >= 0 && uint8_t(data[last]) < 32) --last;
+        name = AnsiText(data.left(last + 1));
+    }
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(SDefaultPrimaryFile);
+        TResourceSymbolFiles* files = script->Files();
+        // A file of statements (an .rc2) is no header to keep symbols in.
+        for (int i = 0; i < files->Count(); ++i)
+            if (!files->Items(i)->ReadOnly() && !files->Items(i)->Hidden() && IsHeaderName(files->Items(i)->Filename())) {
+                name = files->Items(i)->Filename();
+                break;
+            }
+    }
+    if (TResourceSymbolFile* primary = script->Files()->Find(name, false)) primary->SetPrimary(true);
+}
+
+void TResourceModuleReaderRC::CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder)
+{
+    CheckFileDependencies(Module->SymbolFile(), QDir(ScriptFolder));
+}
