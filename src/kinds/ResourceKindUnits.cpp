@@ -26,6 +26,7 @@
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRCDesignInfoWriter.h"
+#include "kinds/RcDialogTokenWriter.h"
 #include "kinds/koResourceModuleRCDialogWriter.h"
 #include "kinds/koResourceModuleRCMenuWriter.h"
 #include "kinds/koResourceModuleRCStringTableWriter.h"
@@ -94,6 +95,7 @@ void FinalizeResourceKinds()
 void InitializeResourceKindWriters()
 {
     koResourceModuleRCDialogWriter_Initialize();
+    RcDialogTokenWriter_Initialize();
     koResourceModuleRCMenuWriter_Initialize();
     koResourceModuleRCAcceleratorWriter_Initialize();
     koResourceModuleRCVersionInfoWriter_Initialize();
@@ -110,5 +112,6 @@ void FinalizeResourceKindWriters()
     koResourceModuleRCVersionInfoWriter_Finalize();
     koResourceModuleRCAcceleratorWriter_Finalize();
     koResourceModuleRCMenuWriter_Finalize();
+    RcDialogTokenWriter_Finalize();
     koResourceModuleRCDialogWriter_Finalize();
 }

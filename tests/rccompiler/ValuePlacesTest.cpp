@@ -140,7 +140,7 @@ TEST(ValuePlaces, DialogValuesAndEachControlsFields)
     // Both statements, every optional statement, memory flags before the coordinates, a comment and a
     // continuation line among the controls, an ID from a macro, creation data.
     const QString script = QStringLiteral(
-        "#define IDC_NAME 1001\r\n"
+        "#define IDC_NAME 1001\r\n#define DS_MODALFRAME 0x80L\r\n"
         "1 DIALOG DISCARDABLE  0, 0, 186, 80\r\n"
         "STYLE DS_MODALFRAME | 0x80000000L\r\n"
         "CAPTION \"Gr\u00f6\u00dfe\"\r\n"
