@@ -181,107 +181,6 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
     return source;
 }
 
-std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, const QByteArray& Places,
-                                                    const QString& ScriptFile, uint16_t DefaultLanguage,
-                                                    const QHash<QString, QByteArray>* Overlay)
-{
-    const auto readText = [Overlay](const QString& File) -> std::optional<QByteArray> {
-        if (Overlay && Overlay->contains(File)) return Overlay->value(File);
-        QFile read(File);
-        if (!read.open(QIODevice::ReadOnly)) return std::nullopt;
-        return read.readAll();
-    };
-    auto source = std::make_unique<TRCScriptSource>();
-    source->ScriptFile = QDir::cleanPath(QFileInfo(ScriptFile).absoluteFilePath());
-    source->DefaultLanguage = DefaultLanguage;
-    const TBinaryReader reader(Places);
-    int64_t at = 0;
-    const auto text = [&]() -> std::optional<QString> {
-        QString value;
-        for (;;) {
-            const std::optional<uint16_t> unit = reader.TryU16(at);
-            if (!unit) return std::nullopt;
-            at += 2;
-            if (*unit == 0) return value;
-            value.append(QChar(*unit));
-        }
-    };
-    const auto ident = [&]() -> std::optional<TResourceIdent> {
-        const std::optional<uint16_t> first = reader.TryU16(at);
-        if (!first) return std::nullopt;
-        if (*first == 0xFFFF) {
-            const std::optional<uint16_t> ordinal = reader.TryU16(at + 2);
-            if (!ordinal) return std::nullopt;
-            at += 4;
-            return TResourceIdent::FromOrdinal(*ordinal);
-        }
-        const std::optional<QString> name = text();
-        if (!name) return std::nullopt;
-        return TResourceIdent(*name);
-    };
-    // Items by type, name and language, and string tables by language: looked up once each.
-    const auto key = [](const QString& Type, const QString& Name, uint16_t Language) -> QString {
-        return Type + QChar(0) + Name + QChar(0) + QString::number(Language);
-    };
-    QHash<QString, TCustomResourceItem*> items;
-    for (TCustomResourceItem* item : *Module->Items())
-        if (!items.contains(key(item->ResourceType(), item->Name(), item->Language())))
-            items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
-    const TRCStringIndex stringIndex(Module);
-    while (at < reader.Size()) {
-        TRCSourceStatement statement;
-        const std::optional<QString> file = text();
-        const std::optional<uint32_t> first = reader.TryU32(at), last = reader.TryU32(at + 4);
-        const std::optional<uint16_t> language = reader.TryU16(at + 8), flags = reader.TryU16(at + 10),
-                                      count = reader.TryU16(at + 12);
-        if (!file || !first || !last || !language || !flags || !count) return nullptr;
-        at += 14;
-        statement.File = *file;
-        statement.FirstLine = int(*first);
-        statement.LastLine = int(*last);
-        statement.Language = *language;
-        statement.WholeLines = (*flags & 1) != 0;
-        statement.StringTable = (*flags & 2) != 0;
-        for (uint16_t i = 0; i < *count; ++i) {
-            const std::optional<TResourceIdent> type = ident();
-            const std::optional<TResourceIdent> name = ident();
-            const std::optional<uint16_t> resourceLanguage = reader.TryU16(at);
-            if (!type || !name || !resourceLanguage) return nullptr;
-            at += 2;
-            TCustomResourceItem* item = items.value(key(*type, *name, *resourceLanguage));
-            if (!item) continue;
-            statement.Made.emplace_back(item);
-            statement.ReadAs.push_back({ItemIDText(item), item->Language(), item->Filename()});
-        }
-        const std::optional<uint16_t> strings = reader.TryU16(at);
-        if (!strings) return nullptr;
-        at += 2;
-        for (uint16_t i = 0; i < *strings; ++i) {
-            const std::optional<uint16_t> id = reader.TryU16(at), stringLanguage = reader.TryU16(at + 2);
-            const std::optional<uint32_t> firstLine = reader.TryU32(at + 4), lastLine = reader.TryU32(at + 8);
-            const std::optional<uint16_t> whole = reader.TryU16(at + 12);
-            if (!id || !stringLanguage || !firstLine || !lastLine || !whole) return nullptr;
-            at += 14;
-            TRCSourceString string{*id, *stringLanguage, int(*firstLine), int(*lastLine), *whole != 0, {}, {}};
-            if (const TResourceStringsString* read = stringIndex.Find(*stringLanguage, *id)) {
-                string.ReadValue = read->Value();
-                string.ReadName = read->DisplayName();
-            }
-            statement.Strings.push_back(string);
-        }
-        if (!source->Texts.contains(statement.File) && !statement.File.startsWith(QLatin1Char(':')))
-            if (const std::optional<QByteArray> text = readText(statement.File)) source->Texts.insert(statement.File, *text);
-        source->Statements.push_back(std::move(statement));
-    }
-    TResourceSymbols* symbols = Module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
-    if (!source->Texts.contains(source->ScriptFile)) {
-        const std::optional<QByteArray> text = readText(source->ScriptFile);
-        if (!text) return nullptr;
-        source->Texts.insert(source->ScriptFile, *text);
-    }
-    return source;
-}
 
 // --- Writing into the text as read
 
@@ -777,22 +676,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
         if (!changed && !live.empty()) changed = usesGone(statement);
         if (!changed) continue;
-        const QString what = names.join(QStringLiteral(", "));
-        if (!writable(statement.File)) {
-            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
-            continue;
-        }
-        if (!statement.WholeLines) {
-            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
-            continue;
-        }
-        bool hadLanguage = false, directives = false;
-        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
-            const QString text = line(statement.File, n);
-            hadLanguage = hadLanguage || IsLanguageLine(text);
-            directives = directives || IsDirectiveOrComment(text);
-        }
-        // One resource edited, whose kind writes tokens: only the tokens of values that changed.
+        // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
+        // files hold them (a statement of a header the program does not write may take its values from
+        // the script's own macros).
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
             live.front()->ResourceTypeIsInteger() && live.front()->Language() == statement.ReadAs.front().Language &&
             !statement.Values.empty())
@@ -817,6 +703,21 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     }
                 }
             }
+        const QString what = names.join(QStringLiteral(", "));
+        if (!writable(statement.File)) {
+            refuse(what, statement.File, QStringLiteral("the program does not write that file"));
+            continue;
+        }
+        if (!statement.WholeLines) {
+            refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
+            continue;
+        }
+        bool hadLanguage = false, directives = false;
+        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
+            const QString text = line(statement.File, n);
+            hadLanguage = hadLanguage || IsLanguageLine(text);
+            directives = directives || IsDirectiveOrComment(text);
+        }
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
         if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&

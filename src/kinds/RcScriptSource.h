@@ -109,14 +109,9 @@ private:
     bool FCRLF = true;
 };
 
-// Reads the statement places the compiler recorded (HWB 204) and the files they name; binds each place
-// to the items of Module it made. Null when the data is malformed or the script cannot be read.
+// The statements a compile found (handed over in memory: the reader's and the read-back check's) and the
+// files they name; binds each place to the items of Module it made. Null when the script cannot be read.
 // Overlay: texts to take in place of the disk's (a save's files, read back before they are written).
-std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, const QByteArray& Places,
-                                                    const QString& ScriptFile, uint16_t DefaultLanguage,
-                                                    const QHash<QString, QByteArray>* Overlay = nullptr);
-
-// The same from the places a compile handed over in memory (the reader's and the read-back check's).
 namespace rc {
 struct TCompiledScript;
 }

@@ -451,10 +451,16 @@ TResourceCompilerFunction SetResourceCompilerFunction(TResourceCompilerFunction 
 // Binds the compiler (logging which one), runs it and lets go of it; returns its result (0: success).
 int CompileResourceScript(rc::ICompilerHost& Host, const QStringList& Args);
 
+namespace rc {
+struct TCompiledScript;
+}
+
 class TResourceModuleReaderRC : public TCustomResourceModuleReader {
     RESOURCE_MODULE_FILER_CLASS(TResourceModuleReaderRC, TCustomResourceModuleReader)
 
 public:
+    TResourceModuleReaderRC();
+    ~TResourceModuleReaderRC() override;
     // The extension ".rc", or else the content test; a file named for another reader (a module, a RES
     // file) needs a resource statement besides.
     static bool Handles(const QString& FileName);
@@ -494,9 +500,13 @@ public:
     static void FindPrimaryFile(TCustomResourceModule* Module);
     static void CheckDependencies(TCustomResourceModule* Module, const QString& ScriptFolder);
     // All of the above, then the script file unmodified and NeedFix (with its warning) without HWB 200.
-    static void Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName);
+    // Compiled: where the compile found the statements (kept with the module for its script writer).
+    static void Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName, rc::TCompiledScript* Compiled = nullptr);
+    // What the compile handed over (the host's).
+    void SetCompiled(std::unique_ptr<rc::TCompiledScript> Compiled);
 
 private:
+    std::unique_ptr<rc::TCompiledScript> FCompiled;
     std::unique_ptr<QStringList> FStatus;
     QString FErrorMessage;
 };

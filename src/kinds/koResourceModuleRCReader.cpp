@@ -1,6 +1,7 @@
 // Resource scripts: the reader. The compile, then the symbols, header files, bindings, statement places
 // and external file names rebuilt from the compiler's symbol data.
 #include "koResourceModuleRC.h"
+#include "rccompiler/RcCompiledScript.h"
 #include "koResourceModuleRCPrivate.h"
 
 #include "kinds/koResourceItemDialog.h"
@@ -86,6 +87,10 @@ public:
         FReader->HandleMessage(IsError, Text);
     }
     void Progress(int Percent) override { FProgress(Percent, QString()); }
+    void Compiled(rc::TCompiledScript& Script) override
+    {
+        FReader->SetCompiled(std::make_unique<rc::TCompiledScript>(std::move(Script)));
+    }
 
 private:
     TResourceModuleReaderRC* FReader;
@@ -159,15 +164,11 @@ void LoadStatementStyles(TCustomResourceModule* Module)
     }
 }
 
-// Where each statement stood (HWB 204): kept with the module for its script writer. The record is the
-// compiler's note to this reader and goes once read, as the statement styles do.
-void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFileName)
+// Where each statement stood, as the compile handed it over: kept with the module for its script writer.
+void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFileName, rc::TCompiledScript* Compiled)
 {
-    auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(HWBIdent(), TResourceIdent::FromOrdinal(HWB_STATEMENTPLACES)));
-    if (!item) return;
-    const QByteArray data = item->Data()->ToByteArray();
-    Module->Items()->Remove(item);
-    std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, data, ScriptFileName, DefaultScriptLanguage);
+    if (!Compiled) return;
+    std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, *Compiled, ScriptFileName, DefaultScriptLanguage);
     if (source) TResourceModuleWriterRC().TakeReadTexts(Module, *source);
     Module->SetReadSource(std::move(source));
 }
@@ -270,6 +271,21 @@ public:
         const std::lock_guard<std::mutex> lock(FMutex);
         FEvents.push_back({false, false, Percent, QString()});
     }
+    // Kept until the worker ends, then handed over with the rest.
+    void Compiled(rc::TCompiledScript& Script) override
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FScript = std::make_unique<rc::TCompiledScript>(std::move(Script));
+    }
+    void HandScriptTo(rc::ICompilerHost& Host)
+    {
+        std::unique_ptr<rc::TCompiledScript> script;
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            script.swap(FScript);
+        }
+        if (script) Host.Compiled(*script);
+    }
     void HandTo(rc::ICompilerHost& Host)
     {
         std::vector<TEvent> events;
@@ -294,6 +310,7 @@ private:
     };
     std::mutex FMutex;
     std::vector<TEvent> FEvents;
+    std::unique_ptr<rc::TCompiledScript> FScript;
 };
 
 // The compile runs on a worker while the thread that asked keeps its event loop going (painting and
@@ -336,6 +353,7 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args)
     }
     worker.join();
     if (!handing) queued.HandTo(Host);
+    if (!handing && !failure && result == 0) queued.HandScriptTo(Host);
     if (handing) std::rethrow_exception(handing);
     if (failure) std::rethrow_exception(failure);
     return result;
@@ -496,11 +514,17 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
         reader->OnProgress = OnProgress;
         module = reader->LoadFromFile(resName);
     }
-    if (module) Rebuild(module.get(), FileName);
+    if (module) Rebuild(module.get(), FileName, FCompiled.get());
+    FCompiled.reset();
     return module;
 }
 
-void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName)
+TResourceModuleReaderRC::TResourceModuleReaderRC() = default;
+TResourceModuleReaderRC::~TResourceModuleReaderRC() = default;
+
+void TResourceModuleReaderRC::SetCompiled(std::unique_ptr<rc::TCompiledScript> Compiled) { FCompiled = std::move(Compiled); }
+
+void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName, rc::TCompiledScript* Compiled)
 {
     {
         Module->SetDeferDefaultSymbols(true);
@@ -526,7 +550,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
         item.Item->SetModified(item.Modified);
     }
     LoadStatementStyles(Module);
-    LoadStatementPlaces(Module, ScriptFileName);
+    LoadStatementPlaces(Module, ScriptFileName, Compiled);
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());

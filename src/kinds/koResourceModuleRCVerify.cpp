@@ -1,6 +1,7 @@
 // Resource scripts: the read-back check of a saved script, which compiles it with the files of the save
 // and compares the RES records with the module's items.
 #include "koResourceModuleRC.h"
+#include "rccompiler/RcCompiledScript.h"
 #include "koResourceModuleRCPrivate.h"
 
 #include "kinds/koResourceItemHWB.h"
@@ -39,7 +40,9 @@ public:
         if ((IsError || Text.contains(QLatin1String("error RC"))) && FFirstError.isEmpty()) FFirstError = Text.simplified();
     }
     void Progress(int) override {}
+    void Compiled(rc::TCompiledScript& Script) override { FScript = std::make_unique<rc::TCompiledScript>(std::move(Script)); }
     QString FFirstError;
+    std::unique_ptr<rc::TCompiledScript> FScript;
 };
 
 struct TResRecord {
@@ -247,11 +250,16 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
         throw Exception(Format(QString::fromLatin1(SNotReadBack), {problems.join(QStringLiteral("; "))}));
     }
 
-    for (const TResRecord& record : records)
-        if (record.Type == QLatin1String("HWB") && record.Name == QStringLiteral("#%1").arg(HWB_STATEMENTPLACES))
-            if (std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, record.Data, scriptName, DefaultScriptLanguage, &overlay)) {
-                TakeReadTexts(Module, *source);
-                return source;
-            }
-    return nullptr;
+    if (!host.FScript) return nullptr;
+    std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, *host.FScript, scriptName, DefaultScriptLanguage, &overlay);
+    if (!source) return nullptr;
+    // What each statement made as the compiler made it: the next save's token writers compare with it.
+    QHash<QString, QByteArray> made;
+    for (const TResRecord& record : records) made.insert(key(record.Type, record.Name, record.Language), record.Data);
+    for (TRCSourceStatement& statement : source->Statements)
+        for (size_t i = 0; i < statement.Made.size() && i < statement.ReadData.size(); ++i)
+            if (TCustomResourceItem* item = statement.Made[i])
+                statement.ReadData[i] = made.value(key(ItemKeyText(item, true), ItemKeyText(item, false), item->Language()));
+    TakeReadTexts(Module, *source);
+    return source;
 }

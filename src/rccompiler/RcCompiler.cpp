@@ -181,11 +181,7 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
 
     TCompileResult& result = parser.Result();
     if (Line.Preprocessor.SymbolMode)
-        AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result, [&files](int File) {
-            if (File < 0 || static_cast<size_t>(File) >= files.size()) return QString();
-            const QString& path = files[File].Path;
-            return path.startsWith(QLatin1Char(':')) ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        });
+        AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result);
     if (Line.Preprocessor.SymbolMode) {
         TCompiledScript script;
         script.Files = files;

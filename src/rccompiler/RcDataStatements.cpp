@@ -118,7 +118,8 @@ void CompileImageGroup(TParser& Parser, TResourceStatement& Statement, bool Curs
                 image.Planes = imageReader.U16(12);
                 image.BitCount = imageReader.U16(14);
             } else {
-                image.Planes = Cursor ? 1 : planesOrX;
+                // A PNG entry that says no planes gets one, as other compilers write it (its bit count stays).
+                image.Planes = Cursor || planesOrX == 0 ? 1 : planesOrX;
                 image.BitCount = Cursor ? 0 : bitsOrY;
             }
             if (Cursor) {

@@ -74,39 +74,7 @@ QByteArray StatementStyleData(const std::vector<TStatementStyleRecord>& Styles)
     return out.Data();
 }
 
-QByteArray StatementPlaceData(const std::vector<TStatementPlace>& Places, const std::function<QString(int File)>& FilePath)
-{
-    TDataBuilder out;
-    for (const TStatementPlace& place : Places) {
-        if (place.Resources.empty() && place.Strings.empty()) continue;
-        QString path = FilePath ? FilePath(place.File) : QString();
-        if (const qsizetype zero = path.indexOf(QChar(0)); zero >= 0) path.truncate(zero);
-        out.String16(path);
-        out.DWord(uint32_t(place.FirstLine));
-        out.DWord(uint32_t(place.LastLine));
-        out.Word(place.Language);
-        out.Word(uint16_t((place.WholeLines ? 1 : 0) | (place.StringTable ? 2 : 0)));
-        out.Word(uint16_t(std::min<size_t>(place.Resources.size(), 0xFFFF)));
-        for (size_t i = 0; i < place.Resources.size() && i < 0xFFFF; ++i) {
-            out.NameOrOrdinal(place.Resources[i].Type);
-            out.NameOrOrdinal(place.Resources[i].Name);
-            out.Word(place.Resources[i].Language);
-        }
-        out.Word(uint16_t(std::min<size_t>(place.Strings.size(), 0xFFFF)));
-        for (size_t i = 0; i < place.Strings.size() && i < 0xFFFF; ++i) {
-            const TStringPlace& string = place.Strings[i];
-            out.Word(string.Id);
-            out.Word(string.Language);
-            out.DWord(uint32_t(string.FirstLine));
-            out.DWord(uint32_t(string.LastLine));
-            out.Word(string.WholeLines ? 1 : 0);
-        }
-    }
-    return out.Data();
-}
-
-void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions, const TCompileResult& Result,
-                        const std::function<QString(int File)>& FilePath)
+void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions, const TCompileResult& Result)
 {
     auto add = [&](uint16_t Name, const QByteArray& Data) {
         TResource r;
@@ -122,10 +90,6 @@ void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Def
     if (!files.isEmpty()) add(201, files);
     add(202, SymbolMapData(Result.Symbols));
     if (!Result.StatementStyles.empty()) add(203, StatementStyleData(Result.StatementStyles));
-    if (FilePath) {
-        const QByteArray places = StatementPlaceData(Result.Statements, FilePath);
-        if (!places.isEmpty()) add(204, places);
-    }
 }
 
 } // namespace rc

@@ -22,16 +22,8 @@ QByteArray SymbolMapData(const std::vector<TSymbolRecord>& Symbols);
 // control's index (WORD), the bits (DWORD) and the keyword (zero-terminated UTF-16).
 QByteArray StatementStyleData(const std::vector<TStatementStyleRecord>& Styles);
 
-// The statement places (HWB 204): per top-level statement its file's path (zero-terminated UTF-16), first
-// and last line (DWORDs), the LANGUAGE in force after it (WORD), flags (WORD: 1 whole lines, 2 a string
-// table), the count of resources it made (WORD) and each one's type and name (sz_Or_Ord) and language
-// (WORD), then the count of strings (WORD) and each one's ID, language (WORDs), first and last line
-// (DWORDs) and whether it fills its lines (WORD).
-QByteArray StatementPlaceData(const std::vector<TStatementPlace>& Places, const std::function<QString(int File)>& FilePath);
-
 // Adds the HWB resources of symbol mode: 200 (the preprocessor's symbol definitions, when there are
 // any), 201 (when a resource came from a file), 202, and 203 (when a control was written as a shorthand statement).
-void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions, const TCompileResult& Result,
-                        const std::function<QString(int File)>& FilePath = {});
+void AddSymbolResources(std::vector<TResource>& Resources, const QByteArray& Definitions, const TCompileResult& Result);
 
 } // namespace rc

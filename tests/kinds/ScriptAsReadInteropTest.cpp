@@ -48,6 +48,8 @@ TRecords CompileProject(TResourceCompiler Compiler, const QString& Folder, const
     QFile::remove(res);
     const TPeerToolResult run =
         RunPeerTool(tool, Options + ResourceCompilerArguments(Compiler, QDir(Folder).filePath(Script), res), 60000, Folder);
+    // windres makes no file of a script without resources: there is nothing to compare.
+    if (run.ExitCode != 0 && run.Err.contains(QLatin1String("no resources"))) return {};
     EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(Compiler) << ": " << run.Err.toStdString();
     TRecords records;
     for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
@@ -98,7 +100,7 @@ std::function<void(TCustomResourceModule*)> EditString(uint16_t Language, uint16
     return [=](TCustomResourceModule* Module) {
         TResourceStringsString* string = FindRCString(Module, Language, Id);
         ASSERT_TRUE(string) << "no string " << Id;
-        string->SetValue(QString::fromLatin1(Text));
+        string->SetValue(QString::fromUtf8(Text));
     };
 }
 
@@ -231,6 +233,7 @@ struct TCase {
     std::vector<const TBuild*> Builds = {&DefaultBuild};
     const char* Refused = "";                          // the reason the save gives instead
     std::function<void(const QString& Project)> Meanwhile = {}; // done to the files after the open
+    const char* SavedText = "";                        // found in the edited file as saved (its bytes)
     // The text of the edited file (as UTF-8) that the save replaced and what it wrote there, the rest of
     // the file kept before and after; not checked when null.
     const char* ChangedFrom = nullptr;
@@ -258,7 +261,8 @@ std::vector<TCase> Cases()
         // The .rc2 went after the open: the saved script would not compile, so nothing is written.
         {"DefineOrderRc2Gone", "define-order", "app.rc", EditString(en, 1, "Hi"), "", "", "", 0, 0, {&DefaultBuild}, "names.rc2",
          [](const QString& Project) { QFile::remove(QDir(Project).filePath(QStringLiteral("names.rc2"))); }},
-        {"DefineOrderStringInRc2", "define-order", "app.rc", EditString(en, 2, "Demo 2"), "#6/#1/0409", "Demo 2", "names.rc2", 3, 3},
+        // The string is the script's own macro, which no other value uses: it changes where it is defined.
+        {"DefineOrderStringInRc2", "define-order", "app.rc", EditString(en, 2, "Demo 2"), "#6/#1/0409", "Demo 2", "app.rc", 3, 3},
         {"IncludedResourceString", "included-resource", "app.rc", EditString(en, 1, "Howdy"), "#6/#1/0409", "Howdy", "app.rc", 7, 7},
         {"IncludedResourceVersion", "included-resource", "app.rc", EditVersionString("CompanyName", "Acme Two"),
          "#16/#1/0409", "Acme Two", "version.rc2", 8, 8},
@@ -319,6 +323,13 @@ std::vector<TCase> Cases()
         {"DialogsCaptionInRc", "dialogs-included", "app.rc", EditCaption(201, "Settings"), "#5/#201/0409", "Settings", "options.rc", 2, 9},
         {"DialogsString", "dialogs-included", "app.rc", EditString(en, 10, "All dialogs"), "#6/#1/0409", "All dialogs", "app.rc", 7, 7},
         {"NoLanguageUnedited", "no-language", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &GermanBuild}},
+        // An icon file whose entry is a PNG image (its directory says planes 0): the script saves.
+        {"PngIconString", "png-icon", "app.rc", EditString(en, 1, "Hi"), "#6/#1/0409", "Hi", "app.rc", 6, 6},
+        {"PngIconUnedited", "png-icon", "app.rc", {}},
+        {"NoStatementsUnedited", "no-statements", "app.rc", {}},
+        // A UTF-8 script keeps its characters: no escapes where the file can hold them.
+        {"Utf8PragmaString", "utf8-pragma", "app.rc", EditString(en, 1, "Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xe2\x97\x8f new"), "#6/#1/0409", " new",
+         "app.rc", 21, 21, {&DefaultBuild}, "", {}, "1 \"Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xe2\x97\x8f new\""},
         {"NoLanguageString", "no-language", "app.rc", EditString(en, 1, "Uno"), "#6/#1/0409", "Uno", "app.rc", 6, 6, {&DefaultBuild}},
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
@@ -416,6 +427,7 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             EXPECT_GE(first, c.FirstLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_LE(last, c.LastLine) << name.toStdString() << ":\n" << after.toStdString();
             EXPECT_NE(before, after) << name.toStdString();
+            EXPECT_TRUE(after.contains(c.SavedText)) << name.toStdString() << " lacks " << c.SavedText << ":\n" << after.toStdString();
             // Changed and added lines are indented as the file indents its lines.
             QSet<QByteArray> indents;
             for (const QByteArray& line : before.split('\n')) indents.insert(Indent(line));
