@@ -7,8 +7,6 @@
 #include "model/koResources.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -443,7 +441,8 @@ private:
         const QString written = token ? token->Macro : QString();
         if (Now->IDValue() == Read->IDValue() && (name.isEmpty() || written.isEmpty() || name == written)) return true;
         if (!name.isEmpty()) return T.Replace(*id, name);
-        if (token && token->Macro.isEmpty()) return T.ReplaceToken(*token, IsHexNumber(token->Text) ? NumberLike(token->Text, Now->IDValue(), true) : Now->ID()->ID());
+        if (token && token->Macro.isEmpty())
+            return T.ReplaceToken(*token, IsHexNumber(token->Text) ? NumberLike(token->Text, Now->IDValue(), true) : Now->ID()->ID());
         return T.Replace(*id, Now->ID()->ID());
     }
 
@@ -526,9 +525,9 @@ private:
         TRCItemDialogWriter writer(T.FilePath(first.File));
         writer.SetSymbolicValues(names);
         QStringList lines;
+        const auto literal = [&](const QString& Text) { return T.Literal(Text, first.File, first.Offset, false); };
         for (TDialogResourceItemControl* control : Controls)
-            for (const QString& line : writer.ControlLines(control, [&](const QString& Text) { return T.Literal(Text, first.File, first.Offset, false); }))
-                lines << indent + line;
+            for (const QString& line : writer.ControlLines(control, literal)) lines << indent + line;
 
         const int after = end.Offset + end.Length;
         const TTokenPlace& close = T.Statement().Last;
@@ -558,12 +557,7 @@ bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text)
     auto* now = qobject_cast<TDialogResourceItem*>(Item);
     auto* read = qobject_cast<TDialogResourceItem*>(Text.ReadItem(Item));
     if (!now || !read) return false;
-    const bool ok = TDialogTokens(Text, now, read).Run();
-    if (getenv("TOKDIALOG_DEBUG")) {
-        fprintf(stderr, "dialog writer: %d\n", int(ok));
-        for (const TRCTextEdit& e : Text.Edits()) fprintf(stderr, "  edit %d %d [%s]\n", e.Offset, e.Length, qPrintable(e.Text));
-    }
-    return ok;
+    return TDialogTokens(Text, now, read).Run();
 }
 
 void RcDialogTokenWriter_Initialize() { RegisterRCTokenWriter(RT_DIALOG, WriteDialogTokens); }
