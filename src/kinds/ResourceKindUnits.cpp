@@ -29,6 +29,7 @@
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRCDesignInfoWriter.h"
+#include "kinds/RcDialogTokenWriter.h"
 #include "kinds/koResourceModuleRCDialogWriter.h"
 #include "kinds/koResourceModuleRCMenuWriter.h"
 #include "kinds/koResourceModuleRCStringTableWriter.h"
@@ -97,6 +98,7 @@ void FinalizeResourceKinds()
 void InitializeResourceKindWriters()
 {
     koResourceModuleRCDialogWriter_Initialize();
+    RcDialogTokenWriter_Initialize();
     koResourceModuleRCMenuWriter_Initialize();
     RcMenuTokenWriter_Initialize();
     koResourceModuleRCAcceleratorWriter_Initialize();
@@ -119,5 +121,6 @@ void FinalizeResourceKindWriters()
     koResourceModuleRCAcceleratorWriter_Finalize();
     RcMenuTokenWriter_Finalize();
     koResourceModuleRCMenuWriter_Finalize();
+    RcDialogTokenWriter_Finalize();
     koResourceModuleRCDialogWriter_Finalize();
 }

@@ -55,7 +55,7 @@ public:
     // the literal wide (UnicodePrefix: ANSI text must not leave them to the reader's code page, UTF-16
     // text holds them as they are); four-digit escapes and ForceWide (UTF-16 data) always write "L".
     // Very long literals continue on the next line about every 4000 characters.
-    QString Escape(const QString& S, bool Quote, bool ForceWide = false);
+    virtual QString Escape(const QString& S, bool Quote, bool ForceWide = false);
 
 protected:
     // True when C is written as a four-digit escape, which only a wide literal reads as one character.

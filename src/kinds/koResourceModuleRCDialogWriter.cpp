@@ -384,6 +384,46 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
     }
 }
 
+namespace {
+// Collects the lines a writer writes; string literals are spelled by the caller.
+class TLineCollector : public TRCEncoder {
+public:
+    explicit TLineCollector(const std::function<QString(const QString&)>& Literal) : TRCEncoder(Nothing()), FLiteral(Literal) {}
+    QString Escape(const QString& S, bool Quote, bool ForceWide) override
+    {
+        return Quote ? FLiteral(S) : TRCEncoder::Escape(S, Quote, ForceWide);
+    }
+    void WriteItemStringData(TCustomResourceItem*) override {}
+    void WriteString(const QString& S) override { FPending += S; }
+    void WriteLine(const QString& S) override
+    {
+        Lines << FPending + S;
+        FPending.clear();
+    }
+    QStringList Lines;
+
+private:
+    // Nothing is written to the stream: every line goes to Lines.
+    static TMemoryStream& Nothing()
+    {
+        static TMemoryStream stream;
+        return stream;
+    }
+    std::function<QString(const QString&)> FLiteral;
+    QString FPending;
+};
+} // namespace
+
+QStringList TRCItemDialogWriter::ControlLines(TDialogResourceItemControl* Control, const std::function<QString(const QString& Text)>& Literal)
+{
+    TLineCollector collector(Literal);
+    const int level = FBlockLevel;
+    FBlockLevel = 0;
+    TFinally restore([this, level] { FBlockLevel = level; });
+    WriteControl(collector, Control);
+    return collector.Lines;
+}
+
 void koResourceModuleRCDialogWriter_Initialize() { TRCItemDialogWriter::ClassInfo()->Register(0); }
 
 void koResourceModuleRCDialogWriter_Finalize() { TRCItemDialogWriter::ClassInfo()->Unregister(); }

@@ -6,6 +6,10 @@
 
 #include "kinds/koResourceModuleRC.h"
 
+#include <QStringList>
+
+#include <functional>
+
 class TDialogResourceItem;
 class TDialogResourceItemControl;
 
@@ -18,6 +22,9 @@ public:
     void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
     QString GetItemType(TCustomResourceItem* Item) override;
+    // The lines written for one control, without the dialog block's indentation (a data block's lines
+    // indented by two spaces); Literal spells its string literals (the quotes included).
+    QStringList ControlLines(TDialogResourceItemControl* Control, const std::function<QString(const QString& Text)>& Literal);
 
 private:
     void WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog, bool Standard);

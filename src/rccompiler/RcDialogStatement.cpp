@@ -178,6 +178,7 @@ public:
 
     void Run()
     {
+        Keyword();
         Header();
         OptionalStatements();
         if (D.HasFont) D.Style |= DS_SETFONT;
@@ -203,18 +204,44 @@ private:
     // A field that may follow: after a comma, or an expression written without one.
     bool MoreFields() { return P.SkipComma() || P.AtExpression(); }
 
-    uint16_t Coordinate() { return P.WordExpression(); }
+    // A coordinate recorded as Field of Element.
+    uint16_t Coordinate(const QString& Field, int Element)
+    {
+        const size_t m = P.Mark();
+        const uint16_t v = P.WordExpression();
+        P.AddValue(Field, Element, m);
+        return v;
+    }
+
+    // The DIALOG / DIALOGEX word was consumed as the statement's type: its place is the "type" value's,
+    // recorded again as "keyword" for a writer that changes one into the other.
+    void Keyword()
+    {
+        if (P.Result().Statements.empty()) return;
+        std::vector<TValuePlace>& values = P.Result().Statements.back().Values;
+        for (size_t i = values.size(); i-- > 0;)
+            if (values[i].Field == QLatin1String("type")) {
+                TValuePlace keyword = values[i];
+                keyword.Field = QStringLiteral("keyword");
+                values.push_back(std::move(keyword));
+                return;
+            }
+    }
 
     void Header()
     {
-        D.X = Coordinate();
+        D.X = Coordinate(QStringLiteral("x"), -1);
         P.SkipComma();
-        D.Y = Coordinate();
+        D.Y = Coordinate(QStringLiteral("y"), -1);
         P.SkipComma();
-        D.CX = Coordinate();
+        D.CX = Coordinate(QStringLiteral("cx"), -1);
         P.SkipComma();
-        D.CY = Coordinate();
-        if (D.Extended && MoreFields()) D.HelpID = P.Expression().Value;
+        D.CY = Coordinate(QStringLiteral("cy"), -1);
+        if (D.Extended && MoreFields()) {
+            const size_t m = P.Mark();
+            D.HelpID = P.Expression().Value;
+            P.AddValue(QStringLiteral("helpid"), -1, m);
+        }
     }
 
     void OptionalStatements()
@@ -226,18 +253,28 @@ private:
         for (;;) {
             if (P.CommonOption(S)) continue;
             if (P.AcceptKeyword(u"STYLE")) {
+                const size_t m = P.Mark();
                 built = P.Expression().Apply(built);
+                P.AddValue(QStringLiteral("style"), -1, m);
                 D.Style = built;
             } else if (P.AcceptKeyword(u"EXSTYLE")) {
+                const size_t m = P.Mark();
                 D.ExStyle = P.Expression().Apply(D.ExStyle);
+                P.AddValue(QStringLiteral("exstyle"), -1, m);
             } else if (P.AcceptKeyword(u"CAPTION")) {
+                const size_t m = P.Mark();
                 D.Caption = P.Text();
+                P.AddValue(QStringLiteral("caption"), -1, m);
                 built |= WS_CAPTION;
                 D.Style |= WS_CAPTION;
             } else if (P.AcceptKeyword(u"CLASS")) {
+                const size_t m = P.Mark();
                 D.Class = P.AtString() ? TNameOrdinal::FromName(P.Text()) : TNameOrdinal::FromOrdinal(P.WordExpression());
+                P.AddValue(QStringLiteral("class"), -1, m);
             } else if (P.AcceptKeyword(u"MENU")) {
+                const size_t m = P.Mark();
                 D.Menu = P.NameOrOrdinal();
+                P.AddValue(QStringLiteral("menu"), -1, m);
                 D.Menu.Macro.clear();
             } else if (P.AcceptKeyword(u"FONT")) {
                 Font();
@@ -251,22 +288,33 @@ private:
     void Font()
     {
         D.HasFont = true;
-        D.FontSize = P.WordExpression();
+        D.FontSize = Coordinate(QStringLiteral("font.size"), -1);
         P.SkipComma();
+        size_t m = P.Mark();
         D.FontFace = P.Text();
+        P.AddValue(QStringLiteral("font.face"), -1, m);
         if (!MoreFields()) return;
-        D.FontWeight = P.WordExpression();
+        D.FontWeight = Coordinate(QStringLiteral("font.weight"), -1);
         if (!MoreFields()) return;
+        m = P.Mark();
         D.FontItalic = static_cast<uint8_t>(P.Expression().Value);
+        P.AddValue(QStringLiteral("font.italic"), -1, m);
         if (!MoreFields()) return;
+        m = P.Mark();
         D.FontCharset = static_cast<uint8_t>(P.Expression().Value);
+        P.AddValue(QStringLiteral("font.charset"), -1, m);
     }
+
+    // The index of the control being read: the Element of its values.
+    int Index() const { return static_cast<int>(D.Controls.size()); }
 
     // A control's text: a string, or a number (an ordinal: the image of an icon or bitmap).
     TNameOrdinal ControlText()
     {
-        if (P.AtString()) return TNameOrdinal::FromName(P.Text());
-        return TNameOrdinal::FromOrdinal(P.WordExpression());
+        const size_t m = P.Mark();
+        const TNameOrdinal text = P.AtString() ? TNameOrdinal::FromName(P.Text()) : TNameOrdinal::FromOrdinal(P.WordExpression());
+        P.AddValue(QStringLiteral("control.text"), Index(), m);
+        return text;
     }
 
     // A predefined class written as a string is kept in String as written.
@@ -294,49 +342,62 @@ private:
     void ControlId(TControl& C)
     {
         // The whole value: a DIALOG that turns out to need DLGTEMPLATEEX keeps -1 as 0xFFFFFFFF.
+        const size_t m = P.Mark();
         const TExpression id = P.Expression();
+        P.AddValue(QStringLiteral("control.id"), Index(), m);
         C.ID = id.Value;
         S.AddChild(id);
     }
 
     void Position(TControl& C, bool SizeOptional)
     {
-        C.X = Coordinate();
+        C.X = Coordinate(QStringLiteral("control.x"), Index());
         P.SkipComma();
-        C.Y = Coordinate();
+        C.Y = Coordinate(QStringLiteral("control.y"), Index());
         if (SizeOptional && !MoreFields()) return;
         if (!SizeOptional) P.SkipComma();
-        C.CX = Coordinate();
+        C.CX = Coordinate(QStringLiteral("control.cx"), Index());
         P.SkipComma();
-        C.CY = Coordinate();
+        C.CY = Coordinate(QStringLiteral("control.cy"), Index());
     }
 
     // [, exstyle [, help ID]] after the style: the help ID only in DIALOGEX.
     void Trailer(TControl& C)
     {
         if (!MoreFields()) return;
+        size_t m = P.Mark();
         C.ExStyle = P.Expression().Apply(0);
+        P.AddValue(QStringLiteral("control.exstyle"), Index(), m);
         if (!D.Extended || !MoreFields()) return;
+        m = P.Mark();
         C.HelpID = P.Expression().Value;
+        P.AddValue(QStringLiteral("control.helpid"), Index(), m);
     }
 
     void Control()
     {
         const TToken& keyword = P.Peek();
+        const size_t start = P.Mark();
         TControl c;
         if (P.AcceptKeyword(u"CONTROL")) {
+            P.AddValue(QStringLiteral("control.keyword"), Index(), start);
             c.Text = ControlText();
             P.SkipComma();
             ControlId(c);
             P.SkipComma();
+            size_t m = P.Mark();
             c.Class = ControlClass(c.ClassString);
+            P.AddValue(QStringLiteral("control.class"), Index(), m);
             P.SkipComma();
+            m = P.Mark();
             c.Style = P.Expression().Apply(WS_CHILD | WS_VISIBLE);
+            P.AddValue(QStringLiteral("control.style"), Index(), m);
             P.SkipComma();
             Position(c, false);
             Trailer(c);
         } else if (const TShorthand* s = FindShorthand(keyword)) {
             P.Next();
+            P.AddValue(QStringLiteral("control.keyword"), Index(), start);
             c.Statement = s;
             c.Class = TNameOrdinal::FromOrdinal(s->Class);
             if (s->HasText) {
@@ -350,7 +411,9 @@ private:
             Position(c, icon);
             c.Style = WS_CHILD | WS_VISIBLE | s->Style;
             if (MoreFields()) {
+                const size_t m = P.Mark();
                 const TExpression style = P.Expression();
+                P.AddValue(QStringLiteral("control.style"), Index(), m);
                 c.Style = style.Apply(c.Style);
                 c.StatementBits = s->Style & c.Style & ~style.Value;
                 Trailer(c);
@@ -361,7 +424,12 @@ private:
         } else {
             P.Unexpected(QStringLiteral("a control"));
         }
-        if (P.IsBegin()) ControlData(c, keyword);
+        if (P.IsBegin()) {
+            const size_t m = P.Mark();
+            ControlData(c, keyword);
+            P.AddValue(QStringLiteral("control.data"), Index(), m);
+        }
+        P.AddValue(QStringLiteral("control"), Index(), start);
         if (D.Controls.size() >= 0xFFFF) P.Fatal(keyword, rcErrValue, QStringLiteral("too many controls"));
         D.Controls.push_back(std::move(c));
     }

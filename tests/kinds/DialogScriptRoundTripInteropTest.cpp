@@ -165,8 +165,9 @@ TEST_F(DialogScriptRoundTripInterop, EditedExtendedDialogSavesWhatTheCompilersMa
     }
 }
 
-// An edit makes the dialog the model's: written as DIALOGEX, compiled with the edit and the rest kept.
-TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCompilesInterop)
+// An edited caption of a DIALOG is its caption token alone: the statement stays DIALOG (its template has
+// room for everything it holds), compiled with the edit and the rest kept.
+TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogKeepsItsStatementAndCompilesInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
     Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
@@ -178,11 +179,9 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogIsWrittenExtendedAndCom
 
     Module->SaveToFile(Path("app.rc"));
     const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
-    EXPECT_TRUE(script.contains(QStringLiteral("IDD_CLASSIC DIALOGEX 10, 20, 200, 120\r\n"))) << script.toStdString();
-    // Only the edited dialog's lines change: the other dialog's statement is kept as it was written.
-    const QString appRc = QString::fromLatin1(AppRc);
-    EXPECT_TRUE(script.endsWith(appRc.mid(appRc.indexOf(QStringLiteral("\r\nIDD_EXTENDED"))))) << script.toStdString();
-    EXPECT_TRUE(script.contains(QStringLiteral("  LTEXT \"&Name:\", -1, 10, 12, 40, 8\r\n"))) << "an unchanged control line stays";
+    QString expected = QString::fromLatin1(AppRc);
+    expected.replace(QStringLiteral("CAPTION \"Classic \"\"one\"\"\"\r\n"), QStringLiteral("CAPTION \"Edited\"\r\n"));
+    EXPECT_EQ(script.toStdString(), expected.toStdString());
 
     const std::map<QString, TResRecord> saved = Compile("app.rc");
     ASSERT_TRUE(saved.count(Classic));

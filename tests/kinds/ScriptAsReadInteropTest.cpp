@@ -272,20 +272,24 @@ void CheckVersion(const QString& Project, const TBuild& Build, const std::functi
     }
 }
 
-// A push button bound to a new symbol, which goes to the project's header.
+// A push button bound to a new symbol, which goes to the project's header; without a symbol, of ID Value.
 std::function<void(TCustomResourceModule*)> AddControl(uint16_t Dialog, const char* Symbol, int Value, const char* Text)
 {
     return [=](TCustomResourceModule* Module) {
         auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
         ASSERT_TRUE(dialog);
-        TResourceSymbol* symbol = Module->Symbols()->Add(QString::fromLatin1(Symbol));
-        symbol->SetLiteralValue(QString::number(Value));
-        symbol->SetSourceFile(Module->SymbolFile()->PrimaryFile());
         TDialogResourceItemControl* control = dialog->Items()->Add();
         control->SetControlClass(ccButton);
         control->SetStyle(0x50010000); // WS_CHILD | WS_VISIBLE | WS_TABSTOP
         control->SetText(QString::fromLatin1(Text));
-        control->ID()->SetSymbol(symbol);
+        if (Symbol) {
+            TResourceSymbol* symbol = Module->Symbols()->Add(QString::fromLatin1(Symbol));
+            symbol->SetLiteralValue(QString::number(Value));
+            symbol->SetSourceFile(Module->SymbolFile()->PrimaryFile());
+            control->ID()->SetSymbol(symbol);
+        } else {
+            control->ID()->SetOrdinalValue(uint16_t(Value));
+        }
         control->SetLeft(7);
         control->SetTop(80);
         control->SetWidth(50);
@@ -293,10 +297,68 @@ std::function<void(TCustomResourceModule*)> AddControl(uint16_t Dialog, const ch
     };
 }
 
-QByteArray Utf16(const char* Text)
+// A control of a dialog as the designer changes it.
+std::function<void(TCustomResourceModule*)> EditControl(uint16_t Dialog, int Index, std::function<void(TDialogResourceItemControl*)> Change)
 {
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        ASSERT_LT(Index, dialog->Items()->Count());
+        Change(dialog->Items()->Items(Index));
+    };
+}
+
+std::function<void(TCustomResourceModule*)> MoveControl(uint16_t Dialog, int Index, uint16_t X, uint16_t Y)
+{
+    return EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) {
+        TUpdateGuard batch(Control->Dialog());
+        Control->SetLeft(X);
+        Control->SetTop(Y);
+    });
+}
+
+std::function<void(TCustomResourceModule*)> ControlText(uint16_t Dialog, int Index, const char* Utf8)
+{
+    return EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) { Control->SetText(QString::fromUtf8(Utf8)); });
+}
+
+// Style bits set and cleared.
+std::function<void(TCustomResourceModule*)> ControlStyle(uint16_t Dialog, int Index, uint32_t Set, uint32_t Clear)
+{
+    return EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) { Control->SetStyle((Control->Style() | Set) & ~Clear); });
+}
+
+std::function<void(TCustomResourceModule*)> ControlHelpId(uint16_t Dialog, int Index, uint32_t HelpId)
+{
+    return EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) { Control->HelpID()->SetOrdinalValue(HelpId); });
+}
+
+// The control bound to a new symbol of the project's header.
+std::function<void(TCustomResourceModule*)> ControlSymbol(uint16_t Dialog, int Index, const char* Symbol, int Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceSymbol* symbol = Module->Symbols()->Add(QString::fromLatin1(Symbol));
+        symbol->SetLiteralValue(QString::number(Value));
+        symbol->SetSourceFile(Module->SymbolFile()->PrimaryFile());
+        EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) { Control->ID()->SetSymbol(symbol); })(Module);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> RemoveControl(uint16_t Dialog, int Index)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        ASSERT_LT(Index, dialog->Items()->Count());
+        dialog->Items()->Delete(Index);
+    };
+}
+
+QByteArray Utf16(const char* Utf8)
+{
+    const QString text = QString::fromUtf8(Utf8);
     QByteArray bytes;
-    for (const char* c = Text; *c; ++c) bytes.append(*c).append('\0');
+    for (QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
     return bytes;
 }
 
@@ -318,6 +380,10 @@ struct TCase {
     const char* Added = nullptr;
     const char* SavedText = "";                        // found in the edited file as saved (its bytes)
     std::function<void(const QString& Saved)> Then = {}; // checks of the saved project
+    // The text of the edited file (as UTF-8) that the save replaced and what it wrote there, the rest of
+    // the file kept before and after; not checked when null.
+    const char* ChangedFrom = nullptr;
+    const char* ChangedTo = nullptr;
 };
 
 // After is Before with Removed replaced by Added at one place (an inserted line may be told at more than
@@ -374,13 +440,52 @@ std::vector<TCase> Cases()
         {"WizardUnedited", "wizard", "app.rc", {}, "", "", "", 0, 0, {&DefaultBuild, &DebugBuild}},
         {"WizardString", "wizard", "app.rc", EditString(en, 2, "Goodbye"), "#6/#1/0409", "Goodbye", "app.rc", 123, 123},
         {"WizardGermanString", "wizard", "app.rc", EditString(de, 1, "Guten Tag"), "#6/#1/0407", "Guten Tag", "app.rc", 137, 137},
-        {"WizardCaption", "wizard", "app.rc", EditCaption(101, "Main Window"), "#5/#101/0409", "Main Window", "app.rc", 57, 57,
-         {&DefaultBuild, &DebugBuild}},
+        {.Name = "WizardCaption", .Form = "wizard", .Script = "app.rc", .Edit = EditCaption(101, "Main Window"), .EditedKey = "#5/#101/0409",
+         .NewText = "Main Window", .EditedFile = "app.rc", .FirstLine = 57, .LastLine = 57, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "", .ChangedTo = " Window"},
         {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 79, 79},
         {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
          "#16/#1/0409", "Demo Application", "app.rc", 105, 105, {&DefaultBuild, &DebugBuild}, "", {}, "\"", "lication\""},
-        {"WizardControlWithNewSymbol", "wizard", "app.rc", AddControl(101, "IDC_APPLY", 1005, "Apply"),
-         "#5/#101/0409", "Apply", "app.rc", 55, 68, {&DefaultBuild, &DebugBuild}},
+        // A control added goes after the last one, indented like it; the others keep their spelling.
+        {.Name = "WizardControlWithNewSymbol", .Form = "wizard", .Script = "app.rc", .Edit = AddControl(101, "IDC_APPLY", 1005, "Apply"),
+         .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67,
+         .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "", .ChangedTo = "\n    PUSHBUTTON \"Apply\", IDC_APPLY, 7, 80, 50, 14"},
+        {.Name = "WizardControlMoved", .Form = "wizard", .Script = "app.rc", .Edit = MoveControl(101, 0, 10, 8), .EditedKey = "#5/#101/0409",
+         .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 60, .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "7,7",
+         .ChangedTo = "10,8"},
+        {.Name = "WizardControlRemoved", .Form = "wizard", .Script = "app.rc", .Edit = RemoveControl(101, 2), .EditedKey = "#5/#101/0409",
+         .EditedFile = "app.rc", .FirstLine = 62, .LastLine = 62, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "    CONTROL         \"\",IDC_SCROLL,\"ScrollBar\",SBS_HORZ,7,35,50,10\n", .ChangedTo = ""},
+        // A style bit added where the script names styles: one more name.
+        {.Name = "WizardControlStyle", .Form = "wizard", .Script = "app.rc", .Edit = ControlStyle(101, 0, 0x00010000, 0),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 60, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "", .ChangedTo = " | WS_TABSTOP"},
+        {.Name = "WizardControlId", .Form = "wizard", .Script = "app.rc", .Edit = ControlSymbol(101, 0, "IDC_USER", 1006),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 60, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "IDC_ADMIN,\"Button\"", .ChangedTo = "IDC_USER,\"Button\""},
+        {.Name = "DiscardableCaption", .Form = "dialog-discardable", .Script = "app.rc", .Edit = EditCaption(101, "Info"),
+         .EditedKey = "#5/#101/0409", .NewText = "Info", .EditedFile = "app.rc", .FirstLine = 5, .LastLine = 5, .ChangedFrom = "About",
+         .ChangedTo = "Info"},
+        {.Name = "DiscardableControlMoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = MoveControl(101, 0, 80, 60),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 9, .LastLine = 9, .ChangedFrom = "75,55", .ChangedTo = "80,60"},
+        {.Name = "DiscardableControlAdded", .Form = "dialog-discardable", .Script = "app.rc", .Edit = AddControl(101, nullptr, 1005, "Apply"),
+         .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 11, .LastLine = 11, .ChangedFrom = "",
+         .ChangedTo = "\r\n    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14"},
+        // The control continued on a second line goes with both lines; the comment above the other stays.
+        {.Name = "DiscardableControlRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = RemoveControl(101, 1),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
+         .ChangedFrom = "    EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n                    ES_AUTOHSCROLL\r\n", .ChangedTo = ""},
+        // A name taken out of a style continued on the next line: the two lines become one.
+        {.Name = "DiscardableStyleNameRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlStyle(101, 1, 0, 0x0020),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
+         .ChangedFrom = "ES_PASSWORD |\r\n                    ", .ChangedTo = ""},
+        // A help ID has no place in a DIALOG: the keyword becomes DIALOGEX, DISCARDABLE stays.
+        {.Name = "DiscardableHelpId", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlHelpId(101, 1, 77),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 3, .LastLine = 11},
+        // llvm-rc reads the script in code page 1252 here, whatever its pragma: only the ASCII part is looked for in what it makes.
+        {.Name = "Utf8ControlText", .Form = "utf8-pragma", .Script = "app.rc", .Edit = ControlText(1, 0, "\u2713 Close"),
+         .EditedKey = "#5/#1/0409", .NewText = " Close", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 10,
+         .ChangedFrom = "\u2715", .ChangedTo = "\u2713 Close"},
         {"DialogsUnedited", "dialogs-included", "app.rc", {}},
         {"DialogsCaptionInDlg", "dialogs-included", "app.rc", EditCaption(200, "About it"), "#5/#200/0409", "About it", "about.dlg", 1, 8},
         {"DialogsCaptionInRc", "dialogs-included", "app.rc", EditCaption(201, "Settings"), "#5/#201/0409", "Settings", "options.rc", 2, 9},
@@ -593,6 +698,18 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             const auto [afterFirst, afterLast] = ChangedLines(after, before);
             for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
                 EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
+            if (c.ChangedFrom) {
+                // Some place of the file as read where ChangedFrom, replaced by ChangedTo, makes the file saved.
+                const QString a = QString::fromUtf8(before), b = QString::fromUtf8(after);
+                const QString from = QString::fromUtf8(c.ChangedFrom), to = QString::fromUtf8(c.ChangedTo);
+                bool found = false;
+                for (qsizetype at = a.indexOf(from); at >= 0 && !found; at = a.indexOf(from, at + 1))
+                    found = b.size() == a.size() - from.size() + to.size() && b.startsWith(QStringView(a).left(at)) &&
+                            QStringView(b).mid(at, to.size()) == to && QStringView(b).mid(at + to.size()) == QStringView(a).mid(at + from.size());
+                EXPECT_TRUE(found) << name.toStdString() << ": not only \"" << c.ChangedFrom << "\" -> \"" << c.ChangedTo
+                                   << "\":\n" << after.toStdString();
+                EXPECT_EQ(a.contains(QLatin1String("\\x")), b.contains(QLatin1String("\\x"))) << "escapes written:\n" << after.toStdString();
+            }
             // An edited line keeps the remark written beside it.
             for (const QString& comment : Comments(before))
                 EXPECT_TRUE(after.contains(comment.toLatin1())) << name.toStdString() << " lost " << comment.toStdString();

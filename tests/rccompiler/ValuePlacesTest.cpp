@@ -240,6 +240,81 @@ TEST(ValuePlaces, VersionInfoValuesAndTheirItems)
         "\t\tBLOCK \"040904b0\"\r\n\t\tBEGIN\r\n\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n"
         "\t\t\tVALUE\t\"FileVersion\",\tVERSION_STR \"\\0\" // as built\r\n\t\tEND\r\n\tEND\r\n"
         "\tBLOCK\t\"VarFileInfo\"\r\n\tBEGIN\r\n\t\tVALUE \"Translation\", 0x409,\t1200\r\n\tEND\r\nEND\r\n");
+// The text of a value as the file holds it: its first token's start to its last token's end.
+QString ValueText(TCompiled& Compiled, const rc::TValuePlace& Value)
+{
+    const rc::TTokenPlace& first = Value.Tokens.front();
+    const rc::TTokenPlace& last = Value.Tokens.back();
+    EXPECT_EQ(first.File, last.File);
+    return Compiled.At(first.File, first.Offset, last.Offset + last.Length - first.Offset);
+}
+
+TEST(ValuePlaces, DialogValuesAndEachControlsFields)
+{
+    // Both statements, every optional statement, memory flags before the coordinates, a comment and a
+    // continuation line among the controls, an ID from a macro, creation data.
+    const QString script = QStringLiteral(
+        "#define IDC_NAME 1001\r\n#define DS_MODALFRAME 0x80L\r\n"
+        "1 DIALOG DISCARDABLE  0, 0, 186, 80\r\n"
+        "STYLE DS_MODALFRAME | 0x80000000L\r\n"
+        "CAPTION \"Gr\u00f6\u00dfe\"\r\n"
+        "FONT 8, \"MS Shell Dlg\"\r\n"
+        "CLASS \"Cls\"\r\n"
+        "MENU 7\r\n"
+        "BEGIN\r\n"
+        "    // the OK button\r\n"
+        "    DEFPUSHBUTTON   \"OK\",1,75,55,50,14\r\n"
+        "    EDITTEXT        IDC_NAME,50,20,130,12,0x20 |\r\n"
+        "                    0x80\r\n"
+        "END\r\n"
+        "2 DIALOGEX 1, 2, 3, 4, 55\r\n"
+        "EXSTYLE 0x8\r\n"
+        "FONT 9, \"Tahoma\", 700, 1, 0x1\r\n"
+        "BEGIN\r\n"
+        "    CONTROL \"t\", 5, \"Button\", 0x3, 6, 7, 8, 9, 0x200, 77 BEGIN 1, 2 END\r\n"
+        "    ICON 3, 6, 1, 2\r\n"
+        "END\r\n");
+    const struct {
+        const char* Field;
+        int Element;
+        int Statement; // 0: the DIALOG, 1: the DIALOGEX
+        QString Text;
+    } values[] = {
+        {"keyword", -1, 0, QStringLiteral("DIALOG")},
+        {"memoryflags", -1, 0, QStringLiteral("DISCARDABLE")},
+        {"x", -1, 0, QStringLiteral("0")},
+        {"cx", -1, 0, QStringLiteral("186")},
+        {"cy", -1, 0, QStringLiteral("80")},
+        {"style", -1, 0, QStringLiteral("DS_MODALFRAME | 0x80000000L")},
+        {"caption", -1, 0, QStringLiteral("\"Gr\u00f6\u00dfe\"")},
+        {"font.size", -1, 0, QStringLiteral("8")},
+        {"font.face", -1, 0, QStringLiteral("\"MS Shell Dlg\"")},
+        {"class", -1, 0, QStringLiteral("\"Cls\"")},
+        {"menu", -1, 0, QStringLiteral("7")},
+        {"control", 0, 0, QStringLiteral("DEFPUSHBUTTON   \"OK\",1,75,55,50,14")},
+        {"control.keyword", 0, 0, QStringLiteral("DEFPUSHBUTTON")},
+        {"control.text", 0, 0, QStringLiteral("\"OK\"")},
+        {"control.y", 0, 0, QStringLiteral("55")},
+        {"control.cy", 0, 0, QStringLiteral("14")},
+        {"control", 1, 0, QStringLiteral("EDITTEXT        IDC_NAME,50,20,130,12,0x20 |\r\n                    0x80")},
+        {"control.id", 1, 0, QStringLiteral("IDC_NAME")},
+        {"control.x", 1, 0, QStringLiteral("50")},
+        {"control.style", 1, 0, QStringLiteral("0x20 |\r\n                    0x80")},
+        {"keyword", -1, 1, QStringLiteral("DIALOGEX")},
+        {"helpid", -1, 1, QStringLiteral("55")},
+        {"exstyle", -1, 1, QStringLiteral("0x8")},
+        {"font.weight", -1, 1, QStringLiteral("700")},
+        {"font.italic", -1, 1, QStringLiteral("1")},
+        {"font.charset", -1, 1, QStringLiteral("0x1")},
+        {"control", 0, 1, QStringLiteral("CONTROL \"t\", 5, \"Button\", 0x3, 6, 7, 8, 9, 0x200, 77 BEGIN 1, 2 END")},
+        {"control.class", 0, 1, QStringLiteral("\"Button\"")},
+        {"control.style", 0, 1, QStringLiteral("0x3")},
+        {"control.exstyle", 0, 1, QStringLiteral("0x200")},
+        {"control.helpid", 0, 1, QStringLiteral("77")},
+        {"control.data", 0, 1, QStringLiteral("BEGIN 1, 2 END")},
+        {"control.text", 1, 1, QStringLiteral("3")},
+        {"control.y", 1, 1, QStringLiteral("2")},
+    };
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -303,6 +378,22 @@ TEST(ValuePlaces, VersionInfoValuesAndTheirItems)
         EXPECT_EQ(text(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(2, 0))), QStringLiteral("0x409"));
         EXPECT_EQ(text(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(2, 1))), QStringLiteral("1200"));
         EXPECT_FALSE(compiled.Value(QStringLiteral("value"), 3));
+        ASSERT_EQ(compiled.Script.Statements.size(), 2u);
+        for (const auto& v : values) {
+            SCOPED_TRACE(v.Field);
+            const rc::TValuePlace* found = nullptr;
+            for (const rc::TValuePlace& value : compiled.Script.Statements[size_t(v.Statement)].Values)
+                if (value.Field == QLatin1String(v.Field) && value.Element == v.Element) found = &value;
+            ASSERT_TRUE(found);
+            EXPECT_EQ(ValueText(compiled, *found), v.Text);
+        }
+        // The ID from a macro: its #define holds the number.
+        const rc::TValuePlace* id = compiled.Value(QStringLiteral("control.id"), 1);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(compiled.At(id->Tokens[0].DefFile, id->Tokens[0].DefOffset, id->Tokens[0].DefLength), QStringLiteral("1001"));
+        // An ICON line without a size records none.
+        for (const rc::TValuePlace& value : compiled.Script.Statements[1].Values)
+            EXPECT_FALSE(value.Element == 1 && (value.Field == QLatin1String("control.cx") || value.Field == QLatin1String("control.style")));
     }
 }
 

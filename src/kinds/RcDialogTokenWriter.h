@@ -1,0 +1,14 @@
+// Dialogs written into a script by their tokens: an edited dialog changes only the values that changed
+// (a caption, a control's text, position, ID or style terms), a control added gets a line after the last
+// one, a control removed loses its lines. Whatever it cannot write exactly it declines, and the dialog is
+// written whole.
+#pragma once
+
+class TCustomResourceItem;
+class TRCStatementText;
+
+// The token writer of RT_DIALOG (see TRCTokenWriter).
+bool WriteDialogTokens(TCustomResourceItem* Item, TRCStatementText& Text);
+
+void RcDialogTokenWriter_Initialize();
+void RcDialogTokenWriter_Finalize();
