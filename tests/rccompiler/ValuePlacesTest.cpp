@@ -240,6 +240,72 @@ TEST(ValuePlaces, VersionInfoValuesAndTheirItems)
         "\t\tBLOCK \"040904b0\"\r\n\t\tBEGIN\r\n\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n"
         "\t\t\tVALUE\t\"FileVersion\",\tVERSION_STR \"\\0\" // as built\r\n\t\tEND\r\n\tEND\r\n"
         "\tBLOCK\t\"VarFileInfo\"\r\n\tBEGIN\r\n\t\tVALUE \"Translation\", 0x409,\t1200\r\n\tEND\r\nEND\r\n");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } forms[] = {
+        {"cp1252", QByteArray("#pragma code_page(1252)\r\n") + script.toLatin1()},
+        {"utf16", Utf16Le(script)},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Name);
+        QTemporaryDir dir;
+        TCompiled compiled = Compile(dir.path(), form.Bytes);
+        auto text = [&](const rc::TValuePlace* Value) -> QString {
+            if (!Value || Value->Tokens.empty()) return QStringLiteral("<none>");
+            const rc::TTokenPlace &first = Value->Tokens.front(), &last = Value->Tokens.back();
+            EXPECT_EQ(first.File, last.File);
+            return compiled.At(first.File, first.Offset, last.Offset + last.Length - first.Offset);
+        };
+        auto definition = [&](const rc::TTokenPlace& Token) { return compiled.At(Token.DefFile, Token.DefOffset, Token.DefLength); };
+
+        // One macro, four numbers: each number is the macro where the script uses it, and its own token in the #define.
+        const char* const words[] = {"5", "5", "3", "0"};
+        for (int i = 0; i < 4; ++i) {
+            const rc::TValuePlace* part = compiled.Value(QStringLiteral("fileversion.%1").arg(i));
+            ASSERT_TRUE(part) << i;
+            ASSERT_EQ(part->Tokens.size(), 1u) << i;
+            EXPECT_EQ(part->Tokens[0].Macro, QStringLiteral("VERSION_WORDS"));
+            EXPECT_EQ(text(part), QStringLiteral("VERSION_WORDS"));
+            EXPECT_EQ(definition(part->Tokens[0]), QLatin1String(words[i])) << i;
+        }
+        EXPECT_EQ(compiled.Value(QStringLiteral("fileversion"))->Tokens.size(), 7u);
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("productversion"))), QStringLiteral("1,2,0x3"));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("productversion.2"))), QStringLiteral("0x3"));
+        EXPECT_FALSE(compiled.Value(QStringLiteral("productversion.3")));
+        // Only the branch the preprocessor kept.
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("fileflags"))), QStringLiteral("0x0L"));
+        const rc::TValuePlace* os = compiled.Value(QStringLiteral("fileos"));
+        EXPECT_EQ(text(os), QStringLiteral("VOS_NT_WINDOWS32"));
+        EXPECT_EQ(definition(os->Tokens[0]), QStringLiteral("0x00040004L"));
+        EXPECT_FALSE(compiled.Value(QStringLiteral("filetype")));
+
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("block"), 0)), QStringLiteral("\"StringFileInfo\""));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("block"), 1)), QStringLiteral("\"040904b0\""));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("block"), 2)), QStringLiteral("\"VarFileInfo\""));
+
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value"), 0)), QStringLiteral("VALUE\t\"CompanyName\",\t\"Demo\\0\""));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.key"), 0)), QStringLiteral("\"CompanyName\""));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.data"), 0)), QStringLiteral("\"Demo\\0\""));
+        // A string item is its adjacent literals, the macro's among them.
+        const rc::TValuePlace* version = compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(1, 0));
+        ASSERT_TRUE(version);
+        ASSERT_EQ(version->Tokens.size(), 2u);
+        EXPECT_EQ(version->Tokens[0].Macro, QStringLiteral("VERSION_STR"));
+        EXPECT_EQ(definition(version->Tokens[0]), QStringLiteral("\"5.\u00e45.3\""));
+        EXPECT_EQ(rc::LiteralTokenText(version->Tokens[0].Text, compiled.Texts[version->Tokens[0].DefFile].CodePageAt(version->Tokens[0].DefOffset)),
+                  QStringLiteral("5.\u00e45.3"));
+        EXPECT_EQ(rc::LiteralTokenText(version->Tokens[1].Text, 1252), QString(QChar(0)));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value"), 1)), QStringLiteral("VALUE\t\"FileVersion\",\tVERSION_STR \"\\0\""));
+        EXPECT_FALSE(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(1, 1)));
+
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.data"), 2)), QStringLiteral("0x409,\t1200"));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(2, 0))), QStringLiteral("0x409"));
+        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(2, 1))), QStringLiteral("1200"));
+        EXPECT_FALSE(compiled.Value(QStringLiteral("value"), 3));
+    }
+}
+
 // The text of a value as the file holds it: its first token's start to its last token's end.
 QString ValueText(TCompiled& Compiled, const rc::TValuePlace& Value)
 {
@@ -326,58 +392,6 @@ TEST(ValuePlaces, DialogValuesAndEachControlsFields)
         SCOPED_TRACE(form.Name);
         QTemporaryDir dir;
         TCompiled compiled = Compile(dir.path(), form.Bytes);
-        auto text = [&](const rc::TValuePlace* Value) -> QString {
-            if (!Value || Value->Tokens.empty()) return QStringLiteral("<none>");
-            const rc::TTokenPlace &first = Value->Tokens.front(), &last = Value->Tokens.back();
-            EXPECT_EQ(first.File, last.File);
-            return compiled.At(first.File, first.Offset, last.Offset + last.Length - first.Offset);
-        };
-        auto definition = [&](const rc::TTokenPlace& Token) { return compiled.At(Token.DefFile, Token.DefOffset, Token.DefLength); };
-
-        // One macro, four numbers: each number is the macro where the script uses it, and its own token in the #define.
-        const char* const words[] = {"5", "5", "3", "0"};
-        for (int i = 0; i < 4; ++i) {
-            const rc::TValuePlace* part = compiled.Value(QStringLiteral("fileversion.%1").arg(i));
-            ASSERT_TRUE(part) << i;
-            ASSERT_EQ(part->Tokens.size(), 1u) << i;
-            EXPECT_EQ(part->Tokens[0].Macro, QStringLiteral("VERSION_WORDS"));
-            EXPECT_EQ(text(part), QStringLiteral("VERSION_WORDS"));
-            EXPECT_EQ(definition(part->Tokens[0]), QLatin1String(words[i])) << i;
-        }
-        EXPECT_EQ(compiled.Value(QStringLiteral("fileversion"))->Tokens.size(), 7u);
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("productversion"))), QStringLiteral("1,2,0x3"));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("productversion.2"))), QStringLiteral("0x3"));
-        EXPECT_FALSE(compiled.Value(QStringLiteral("productversion.3")));
-        // Only the branch the preprocessor kept.
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("fileflags"))), QStringLiteral("0x0L"));
-        const rc::TValuePlace* os = compiled.Value(QStringLiteral("fileos"));
-        EXPECT_EQ(text(os), QStringLiteral("VOS_NT_WINDOWS32"));
-        EXPECT_EQ(definition(os->Tokens[0]), QStringLiteral("0x00040004L"));
-        EXPECT_FALSE(compiled.Value(QStringLiteral("filetype")));
-
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("block"), 0)), QStringLiteral("\"StringFileInfo\""));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("block"), 1)), QStringLiteral("\"040904b0\""));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("block"), 2)), QStringLiteral("\"VarFileInfo\""));
-
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value"), 0)), QStringLiteral("VALUE\t\"CompanyName\",\t\"Demo\\0\""));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.key"), 0)), QStringLiteral("\"CompanyName\""));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.data"), 0)), QStringLiteral("\"Demo\\0\""));
-        // A string item is its adjacent literals, the macro's among them.
-        const rc::TValuePlace* version = compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(1, 0));
-        ASSERT_TRUE(version);
-        ASSERT_EQ(version->Tokens.size(), 2u);
-        EXPECT_EQ(version->Tokens[0].Macro, QStringLiteral("VERSION_STR"));
-        EXPECT_EQ(definition(version->Tokens[0]), QStringLiteral("\"5.\u00e45.3\""));
-        EXPECT_EQ(rc::LiteralTokenText(version->Tokens[0].Text, compiled.Texts[version->Tokens[0].DefFile].CodePageAt(version->Tokens[0].DefOffset)),
-                  QStringLiteral("5.\u00e45.3"));
-        EXPECT_EQ(rc::LiteralTokenText(version->Tokens[1].Text, 1252), QString(QChar(0)));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value"), 1)), QStringLiteral("VALUE\t\"FileVersion\",\tVERSION_STR \"\\0\""));
-        EXPECT_FALSE(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(1, 1)));
-
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.data"), 2)), QStringLiteral("0x409,\t1200"));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(2, 0))), QStringLiteral("0x409"));
-        EXPECT_EQ(text(compiled.Value(QStringLiteral("value.item"), rc::VersionItemElement(2, 1))), QStringLiteral("1200"));
-        EXPECT_FALSE(compiled.Value(QStringLiteral("value"), 3));
         ASSERT_EQ(compiled.Script.Statements.size(), 2u);
         for (const auto& v : values) {
             SCOPED_TRACE(v.Field);
@@ -396,5 +410,6 @@ TEST(ValuePlaces, DialogValuesAndEachControlsFields)
             EXPECT_FALSE(value.Element == 1 && (value.Field == QLatin1String("control.cx") || value.Field == QLatin1String("control.style")));
     }
 }
+
 
 } // namespace value_places_test
