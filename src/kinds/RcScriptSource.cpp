@@ -536,6 +536,17 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     const auto edit = [&](const QString& File, int First, int Last, const QString& Text) {
         edits[File].push_back({First, Last, Text, order++, std::nullopt});
     };
+    // A token writer's edits, as line edits of their files; false (nothing taken) where one cannot be placed.
+    const auto takeTokenEdits = [&](const TRCStatementText& Text) {
+        const auto lineEdits = LineEdits(Text.Edits(), Source, files);
+        if (!lineEdits) return false;
+        for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
+            for (TEdit e : it.value()) {
+                e.Order = order++;
+                edits[it.key()].push_back(std::move(e));
+            }
+        return true;
+    };
     const auto line = [&](const QString& File, int Number) {
         const TRCTextLines& lines = files[File];
         return Number >= 1 && Number <= lines.Count() ? lines.Text(Number - 1, Hooks.CodePage) : QString();
@@ -603,17 +614,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
                 if (!gone && !Hooks.LinesOnly) {
                     TRCStatementText tokens(Source, statement, Module, Hooks.Writable);
-                    if (WriteStringTokens(tokens, place, string)) {
-                        if (const auto lineEdits = LineEdits(tokens.Edits(), Source, files)) {
-                            for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
-                                for (const TEdit& e : it.value()) {
-                                    TEdit copy = e;
-                                    copy.Order = order++;
-                                    edits[it.key()].push_back(copy);
-                                }
-                            continue;
-                        }
-                    }
+                    if (WriteStringTokens(tokens, place, string) && takeTokenEdits(tokens)) continue;
                 }
                 if (!place.WholeLines) {
                     rewrite = true;
@@ -698,18 +699,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 } catch (const Exception&) {
                     written = false;
                 }
-                if (written) {
-                    if (text.Edits().empty()) continue;
-                    if (const auto lineEdits = LineEdits(text.Edits(), Source, files)) {
-                        for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
-                            for (const TEdit& e : it.value()) {
-                                TEdit copy = e;
-                                copy.Order = order++;
-                                edits[it.key()].push_back(copy);
-                            }
-                        continue;
-                    }
-                }
+                if (written && takeTokenEdits(text)) continue;
             }
         const QString what = names.join(QStringLiteral(", "));
         if (!writable(statement.File)) {

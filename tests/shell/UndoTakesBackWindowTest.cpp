@@ -366,11 +366,10 @@ TEST_F(UndoTakesBack, SymbolTypedForANewControlGoesWithItsUndo)
         EXPECT_EQ(header.contains(defined), c.Redone) << header.toStdString();
         const QRegularExpression counter(QStringLiteral("#define _APS_NEXT_CONTROL_VALUE\\s+%1\\b").arg(c.Redone ? 1016 : 1015));
         EXPECT_TRUE(header.contains(counter)) << header.toStdString();
-        // As after a plain move: OK's line and the statement's keyword (an edited dialog is written
-        // extended) change, every other line stays as read, the controls' shorthand statements included.
+        // As after a plain move: only OK's line changes (the classic statement stays one), every other
+        // line stays as read, the controls' shorthand statements included.
         QString expected = QString::fromLatin1(Script);
         expected.replace(QStringLiteral("IDOK, 150, 6,"), QStringLiteral("IDOK, 150, 14,"));
-        expected.replace(QStringLiteral("IDD_FIND DIALOG "), QStringLiteral("IDD_FIND DIALOGEX "));
         QStringList saved = FileText(QStringLiteral("project.rc")).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
         // The control made again stands among the controls, indented as they are.
         for (const QString& line : saved)
@@ -507,9 +506,9 @@ TEST_F(UndoTakesBack, UndoneToWhatWasReadAfterASaveKeepsTheClassicForm)
             std::function<void()> Gesture;
             bool Marked;
             bool Read; // the bytes read, else those of the move
-            bool ClassicInFile; // the script on disk has the classic template
+            bool ClassicInFile; // the script on disk has the classic template (a move keeps the statement)
         } steps[] = {
-            {"undone to what was read", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, true, true, false},
+            {"undone to what was read", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, true, true, true},
             {"saved again", [&] { CtrlS(); }, false, true, true},
             {"redone to the first save", [&] { Key(Qt::Key_Y, Qt::ControlModifier); }, true, false, true},
             {"undone to the last save", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, false, true, true},
