@@ -131,12 +131,17 @@ public:
 private:
     // ---- the fixed file information
 
+    // The versions as read and now, by field: values one #define gives change alike or not.
+    std::map<QString, std::pair<uint64_t, uint64_t>> FVersions;
+
     bool FixedInfo()
     {
         const VS_FIXEDFILEINFO &now = FNow->FileInfo(), &read = FRead->FileInfo();
         if (now.dwSignature != read.dwSignature || now.dwStrucVersion != read.dwStrucVersion ||
             now.dwFileDateMS != read.dwFileDateMS || now.dwFileDateLS != read.dwFileDateLS)
             return false; // a script has no words for these
+        FVersions = {{QStringLiteral("fileversion"), {FRead->FileVersion(), FNow->FileVersion()}},
+                     {QStringLiteral("productversion"), {FRead->ProductVersion(), FNow->ProductVersion()}}};
         return Version(QStringLiteral("fileversion"), FRead->FileVersion(), FNow->FileVersion()) &&
                Version(QStringLiteral("productversion"), FRead->ProductVersion(), FNow->ProductVersion()) &&
                Number(QStringLiteral("fileflagsmask"), read.dwFileFlagsMask, now.dwFileFlagsMask) &&
@@ -162,6 +167,13 @@ private:
         if (!whole || Conditional(*whole)) return false;
         int present = 0;
         while (present < 4 && FText.Find(Field + QLatin1Char('.') + QString::number(present))) ++present;
+        // A #define that also gives another value (one macro for both versions, only one changed): the
+        // edited value is written where the statement uses the macro, and the other keeps it.
+        if (SharedWithOtherFields(*whole, Field)) {
+            QStringList parts;
+            for (int i = 0; i < 4; ++i) parts << QString::number(VersionPart(Now, i));
+            return FText.Replace(*whole, parts.join(QLatin1Char(',')));
+        }
         for (int i = 0; i < present; ++i) {
             if (VersionPart(Read, i) == VersionPart(Now, i)) continue;
             // The parts of the value that took effect are the last ones recorded.
@@ -181,6 +193,23 @@ private:
         QString added;
         for (int i = present; i < 4; ++i) added += separator + QString::number(VersionPart(Now, i));
         return FText.Insert(last.File, last.Offset + last.Length, added);
+    }
+
+    // Whether a #define that gives tokens of Whole gives a value of another field too that does not
+    // change the same way (both versions bumped alike change their one #define).
+    bool SharedWithOtherFields(const TValuePlace& Whole, const QString& Field) const
+    {
+        const auto alike = [&](const QString& Other) {
+            const QString field = Other.section(QLatin1Char('.'), 0, 0);
+            const auto mine = FVersions.find(Field), theirs = FVersions.find(field);
+            return field == Field || (mine != FVersions.end() && theirs != FVersions.end() && mine->second == theirs->second);
+        };
+        for (const TTokenPlace& token : Whole.Tokens) {
+            if (token.DefFile < 0) continue;
+            for (const TValuePlace* user : FText.DefinitionUsers(token))
+                if (!alike(user->Field)) return true;
+        }
+        return false;
     }
 
     bool Number(const QString& Field, uint32_t Read, uint32_t Now)
@@ -208,6 +237,9 @@ private:
     {
         const TTokenPlace& first = FText.Statement().First;
         for (const TTokenPlace& token : Value.Tokens) {
+            // A macro's token is changed at its #define, whatever the statement's lines hold (a statement
+            // of a header the program does not read as text, such as common.ver, among them).
+            if (token.DefFile >= 0) continue;
             if (token.File != first.File || token.Offset < first.Offset) return true;
             int at = token.Offset;
             int lineStart = 0;

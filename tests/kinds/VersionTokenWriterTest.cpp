@@ -80,6 +80,10 @@ std::vector<TCase> Cases()
                                      QByteArray(Tables).replace("\"Demo\\0\"", "VER_STR \"\\0\"");
     static const QByteArray macrosEdited = QByteArray(macros).replace("5.5.3", "5.6");
     static const QByteArray bumped = QByteArray(macros).replace("5,5,3,0", "5,5,4,0");
+    static const QByteArray driver = "#include <windows.h>\r\n#include <ntverp.h>\r\n#define VER_FILETYPE VFT_DRV\r\n#define VER_FILESUBTYPE VFT2_DRV_SYSTEM\r\n"
+                                     "#define VER_FILEDESCRIPTION_STR \"Demo\"\r\n#define VER_INTERNALNAME_STR \"demo.sys\"\r\n#define VER_ORIGINALFILENAME_STR \"demo.sys\"\r\n#define VER_FILEVERSION 2,1,0,7\r\n#define VER_FILEVERSION_STR \"2.1.0.7\\0\"\r\n#include \"common.ver\"\r\n";
+    static const QByteArray driverBumped = QByteArray(driver).replace("2,1,0,7", "2,1,0,8");
+    static const QByteArray fileOnly = QByteArray(macros).replace("FILEVERSION VER_WORDS", "FILEVERSION 5,5,4,0");
     static const QByteArray header = QByteArray("#include \"ver.h\"\r\n") + QByteArray(macros).replace("#define", "//");
     static const QByteArray headerCase = header + "---ver.h\r\n#define VER_STR \"5.5.3\"\r\n#define VER_WORDS 5,5,3,0\r\n";
     static const QByteArray flags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\n#ifdef _DEBUG\r\nFILEFLAGS 0x1L\r\n#else\r\nFILEFLAGS 0x0L\r\n#endif\r\n" + Tables;
@@ -112,8 +116,12 @@ std::vector<TCase> Cases()
              V->SetProductVersion(0x0005000500040000);
          },
          bumped.constData()},
-        // One #define gives both versions: changing one alone would change the other.
-        {"SharedDefinitionDeclines", macros.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x0005000500040000); }, nullptr},
+        // One #define gives both versions: the one changed alone is written where it uses the macro.
+        {"SharedDefinitionWritesTheUse", macros.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x0005000500040000); },
+         fileOnly.constData()},
+        // The driver form: common.ver makes the statement from the script's own #define.
+        {"DriverVersionAtDefinition", driver.constData(), [](TVersionResourceItem* V) { V->SetFileVersion(0x0002000100000008); },
+         driverBumped.constData()},
         // A header's #define is not the script's to change.
         {"HeaderMacroDeclines", headerCase.constData(), String("CompanyName", "5.6"), nullptr},
         // The flags of an #ifdef branch: the other branch is not known.
