@@ -65,9 +65,9 @@ const char* const SScriptWrittenAnew =
 const char* const SRevertChanges =
     "Discard every change made since \"%s\" was read or saved, and read it again?";
 const char* const SScriptKeptLosing =
-    "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the new "
-    "statements of %s do not keep the #if blocks and comments their old ones held. Each file the save replaces "
-    "is copied to a \".backup\" file first.\rDo you wish to save?";
+    "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the "
+    "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
+    "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";

@@ -274,12 +274,6 @@ std::optional<QHash<QString, std::vector<TEdit>>> LineEdits(const std::vector<TR
 
 const uint16_t StringType = RT_STRING;
 
-bool IsDirectiveOrComment(const QString& Line)
-{
-    const QString text = Line.trimmed();
-    return text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1String("//")) || text.startsWith(QLatin1String("/*"));
-}
-
 bool IsLanguageLine(const QString& Line)
 {
     static const QRegularExpression language(QStringLiteral("^\\s*LANGUAGE\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -710,12 +704,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             refuse(what, statement.File, QStringLiteral("its statement shares lines with others"));
             continue;
         }
-        bool hadLanguage = false, directives = false;
-        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) {
-            const QString text = line(statement.File, n);
-            hadLanguage = hadLanguage || IsLanguageLine(text);
-            directives = directives || IsDirectiveOrComment(text);
-        }
+        bool hadLanguage = false;
+        for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) hadLanguage = hadLanguage || IsLanguageLine(line(statement.File, n));
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
         if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&
@@ -730,7 +720,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 continue;
             }
         }
-        if (directives && !live.empty()) result.LostDirectives << what;
+        // Written whole in the program's form: what the statement held beyond its values (directives,
+        // comments, macros, the script's spelling) goes, so the save asks first.
+        if (!live.empty()) result.LostDirectives << what;
         QString text;
         for (TCustomResourceItem* item : live) text += statementText(item, utf16(statement.File), statement.Language, hadLanguage);
         edit(statement.File, statement.FirstLine, statement.LastLine, text);

@@ -162,7 +162,7 @@ struct TRCSpliceHooks {
 struct TRCSpliceResult {
     QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
     QStringList Refused;              // why an edit cannot be written (empty when all can)
-    QStringList LostDirectives;       // edited resources whose statements held directives or comments
+    QStringList LostDirectives;       // edited resources whose statements are written whole, in the program's form
 };
 
 // The script and the files it includes as read, with the statements of edited resources written in place
