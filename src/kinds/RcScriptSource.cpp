@@ -720,11 +720,14 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 continue;
             }
         }
-        // Written whole in the program's form: what the statement held beyond its values (directives,
-        // comments, macros, the script's spelling) goes, so the save asks first.
-        if (!live.empty()) result.LostDirectives << what;
         QString text;
         for (TCustomResourceItem* item : live) text += statementText(item, utf16(statement.File), statement.Language, hadLanguage);
+        // Written whole in the program's form: what the statement held beyond its values (directives,
+        // comments, macros, the script's spelling) goes, so the save asks first, unless the text is the same
+        // (a resource whose data is its external file).
+        QString kept;
+        for (int n = statement.FirstLine; n <= statement.LastLine; ++n) kept += line(statement.File, n) + QStringLiteral("\r\n");
+        if (!live.empty() && text != kept) result.LostDirectives << what;
         edit(statement.File, statement.FirstLine, statement.LastLine, text);
     }
 
