@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <vector>
 
 namespace rcedit {
@@ -92,6 +93,14 @@ inline bool CopyFolder(const QString& From, const QString& To)
         if (info.isDir() ? !CopyFolder(info.filePath(), target) : !QFile::copy(info.filePath(), target)) return false;
     }
     return true;
+}
+
+// The CPU time of this process so far, every thread's (the compile's worker included).
+inline double Cpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 inline double Median(std::vector<double> Values)

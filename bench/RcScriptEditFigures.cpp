@@ -25,13 +25,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace rcedit;
 
 namespace {
 
-// The units the program starts that the model needs to read and write modules, in its order.
+// The units the program starts that the model needs to read and write modules, in its order (the writers
+// of kinds too: without them dialogs, menus, accelerators and versions are written as data).
 void InitializeModelUnits()
 {
     PublishedProperties_Initialize();
@@ -42,17 +42,10 @@ void InitializeModelUnits()
     koResourceModuleRes_Initialize();
     koResourceModuleRC_Initialize();
     koResourceModulePE_Initialize();
+    InitializeResourceKindWriters();
 }
 
 double Seconds(const QElapsedTimer& Clock) { return double(Clock.nsecsElapsed()) / 1e9; }
-
-// The CPU time of the process so far (the compile's worker thread included).
-double Cpu()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The child: open, edit, the save's question, save; the seconds of each on one line.
 int Measure(const QString& Script, uint32_t ID)

@@ -1,9 +1,10 @@
 // The big script of RcScriptEditFigures (RcScriptEdit.h: about 5 MB in two languages, resource.h of 30,000
 // symbols) through the main window as it ships, beside windres compiling the same script in the same run:
 // File > Open, the string chosen in the tree and changed in the strings editor (F2, text, Enter), File >
-// Save, in a child on a fresh copy of the files. For each step the wall time and the longest stretch the
-// window's thread was busy (the largest gap between the ticks of a 1 ms timer on it). After the save the
-// files beside the script are compared with the originals and windres compiles the saved script.
+// Save, in a child on a fresh copy of the files. For each step the wall time, the child's CPU time (every
+// thread) and the longest stretch the window's thread was busy (the largest gap between the ticks of a 1 ms
+// timer on it). After the save the files beside the script are compared with the originals and windres
+// compiles the saved script.
 // Usage: RcScriptEditWidgetFigures [SCALE]   (1: about 5 MB)
 //        RcScriptEditWidgetFigures --window SCRIPT ID   (the child, as the driver runs it)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
@@ -57,6 +58,7 @@ int WindowCase(const QString& Script, uint32_t ID)
         QElapsedTimer clock;
         double openWall = 0, editWall = 0, saveWall = 0;
         clock.start();
+        double cpu = Cpu();
         FromTheLoop(
             [&] {
                 form->findChild<QAction*>(QStringLiteral("ActionFileOpen"))->trigger();
@@ -64,7 +66,7 @@ int WindowCase(const QString& Script, uint32_t ID)
             },
             0);
         Idle(300);
-        const double openBusy = busy.TakeLongestMs();
+        const double openBusy = busy.TakeLongestMs(), openCpu = Cpu() - cpu;
         TFrameAtelier* atelier = form->FrameAtelier();
         TCustomResourceModule* module = atelier->ResourceModule();
         TResourceStringsString* string = nullptr;
@@ -106,6 +108,7 @@ int WindowCase(const QString& Script, uint32_t ID)
             return 1;
         }
         clock.start();
+        cpu = Cpu();
         FromTheLoop(
             [&] {
                 form->findChild<QAction*>(QStringLiteral("ActionFileSave"))->trigger();
@@ -113,14 +116,14 @@ int WindowCase(const QString& Script, uint32_t ID)
             },
             0);
         Idle(300);
-        const double saveBusy = busy.TakeLongestMs();
+        const double saveBusy = busy.TakeLongestMs(), saveCpu = Cpu() - cpu;
         const QString outcome = !told->Errors.isEmpty() ? QStringLiteral("error: ") + told->Errors.join(QStringLiteral("; "))
                                 : module->Modified()    ? QStringLiteral("not saved")
                                 : told->Warnings.isEmpty() ? QStringLiteral("saved")
                                                            : QStringLiteral("saved after a warning");
         FromTheLoop([&] { form->close(); });
         form.reset();
-        std::printf("%.3f %.0f %.3f %.0f %.3f %.0f %s\n", openWall, openBusy, editWall, editBusy, saveWall, saveBusy,
+        std::printf("%.3f %.0f %.3f %.0f %.3f %.0f %.3f %.3f %s\n", openWall, openBusy, editWall, editBusy, saveWall, saveBusy, openCpu, saveCpu,
                     qPrintable(QString(outcome).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         std::fflush(stdout);
     }
@@ -141,7 +144,8 @@ int main(int argc, char* argv[])
     const QString original = dir.filePath(QStringLiteral("original"));
     const TWizardScript made = WriteScript(original, scale);
     const QString out = dir.filePath(QStringLiteral("out.txt"));
-    const double windres = WindresSeconds(made.Script, original, out);
+    double windresCpu = 0;
+    const double windres = WindresSeconds(made.Script, original, out, &windresCpu);
 
     const QString folder = dir.filePath(QStringLiteral("window"));
     CopyFolder(original, folder);
@@ -149,16 +153,20 @@ int main(int argc, char* argv[])
                           QString::number(made.StringID)},
                          out);
     const QList<QByteArray> f = run.Out.split(' ');
-    if (!run.Ok || f.size() < 7) {
+    if (!run.Ok || f.size() < 9) {
         std::printf("window: failed (%s)\n", run.Out.constData());
         return 1;
     }
-    std::printf("main window: the child %.2f s, peak %.1f MiB: %s\n", run.Seconds, run.PeakMiB, f.mid(6).join(' ').constData());
-    std::printf("  File > Open      %7.2f s   / windres %s   busy at most %6.0f ms at a stretch (aim 1000)\n", f[0].toDouble(),
-                qPrintable(Ratio(f[0].toDouble(), windres)), f[1].toDouble());
-    std::printf("  edit in editor   %7.2f s                  busy at most %6.0f ms\n", f[2].toDouble(), f[3].toDouble());
-    std::printf("  File > Save      %7.2f s   / windres %s   busy at most %6.0f ms at a stretch\n", f[4].toDouble(),
-                qPrintable(Ratio(f[4].toDouble(), windres)), f[5].toDouble());
+    std::printf("main window: the child %.2f s, peak %.1f MiB: %s\n", run.Seconds, run.PeakMiB, f.mid(8).join(' ').constData());
+    const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
+    std::printf("  File > Open      %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   busy at most %6.0f ms at a stretch (aim 1000)\n",
+                f[0].toDouble(), qPrintable(Ratio(f[0].toDouble(), windres)), openCpu, qPrintable(Ratio(openCpu, windresCpu)),
+                f[1].toDouble());
+    std::printf("  edit in editor   %7.2f s                                            busy at most %6.0f ms\n", f[2].toDouble(),
+                f[3].toDouble());
+    std::printf("  File > Save      %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   busy at most %6.0f ms at a stretch\n",
+                f[4].toDouble(), qPrintable(Ratio(f[4].toDouble(), windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)),
+                f[5].toDouble());
     Check(original, folder, out, windres > 0);
     return 0;
 }

@@ -602,7 +602,8 @@ QString FormatRCLanguageSymbols(TCustomResourceModule* Module, uint16_t LangID)
         QStringList known, unknown;
         for (int i = 0; symbols && i < symbols->Count(); ++i) {
             const TResourceSymbol* symbol = symbols->Items(i);
-            if (symbol->IsNumeric() && symbol->Value().toInt() == value && symbol->Symbol().startsWith(prefix))
+            // The name first: it rules out nearly every symbol of a big header at its first letters.
+            if (symbol->Symbol().startsWith(prefix) && symbol->IsNumeric() && symbol->Value().toInt() == value)
                 (IsRCHeaderMacro(symbol->Symbol()) ? known : unknown) << symbol->Symbol();
         }
         return known + unknown;

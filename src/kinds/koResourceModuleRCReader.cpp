@@ -117,6 +117,22 @@ void LoadStatementStyles(TCustomResourceModule* Module)
     // The record is the compiler's note to this reader, no resource of the script: it goes once read, so
     // that it never shows in the tree nor in a saved file.
     Module->Items()->Remove(item);
+    // The dialogs and toolbars by type, name and language, the first of each as Module->Find gives it: a
+    // record for every control of every dialog would otherwise walk the whole module each.
+    QHash<QPair<QString, uint32_t>, TCustomResourceItem*> statementItems;
+    const TResourceIdent dialogType = TResourceIdent::FromOrdinal(RT_DIALOG), toolbarType = TResourceIdent::FromOrdinal(RT_TOOLBAR);
+    // The name, and the type (a dialog or a toolbar) above the language.
+    const auto key = [&toolbarType](const TResourceIdent& Type, const TResourceIdent& Name, uint16_t Language) {
+        return qMakePair(QString(Name), (uint32_t(Type == toolbarType) << 16) | Language);
+    };
+    for (TCustomResourceItem* each : *Module->Items())
+        if (each->ResourceType() == dialogType || each->ResourceType() == toolbarType) {
+            const auto itemKey = key(each->ResourceType(), each->Name(), uint16_t(each->Language()));
+            if (!statementItems.contains(itemKey)) statementItems.insert(itemKey, each);
+        }
+    const auto find = [&statementItems, &key](const TResourceIdent& Type, const TResourceIdent& Name, uint16_t Language) {
+        return statementItems.value(key(Type, Name, Language));
+    };
     const TBinaryReader reader(data);
     int64_t at = 0;
     // A zero-terminated UTF-16 text (cut where the data ends).
@@ -148,11 +164,11 @@ void LoadStatementStyles(TCustomResourceModule* Module)
         const QString keyword = readText();
         const QString className = readText();
         if (keyword == QLatin1String("TOOLBAR")) {
-            if (auto* toolbar = qobject_cast<TToolbarResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name, *language)))
+            if (auto* toolbar = qobject_cast<TToolbarResourceItem*>(find(toolbarType, name, *language)))
                 toolbar->SetStatementRead(true);
             continue;
         }
-        auto* dialog = qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), name, *language));
+        auto* dialog = qobject_cast<TDialogResourceItem*>(find(dialogType, name, *language));
         if (!dialog || *index >= dialog->Items()->Count()) continue;
         TDialogResourceItemControl* control = dialog->Items()->Items(*index);
         if (keyword == QLatin1String("CONTROL")) {

@@ -555,9 +555,15 @@ void TResourceSymbolFileSymbols::Add(TResourceSymbol* Symbol)
 
 void TResourceSymbolFileSymbols::Remove(TResourceSymbol* Symbol)
 {
-    auto it = std::find(FList.begin(), FList.end(), Symbol);
-    if (it == FList.end()) return;
-    FList.erase(it);
+    // The last one first: symbols are cleared last to first, and a module closing would otherwise walk the
+    // list for each of its symbols.
+    if (!FList.empty() && FList.back() == Symbol) {
+        FList.pop_back();
+    } else {
+        const auto it = std::find(FList.begin(), FList.end(), Symbol);
+        if (it == FList.end()) return;
+        FList.erase(it);
+    }
     if (Symbol->FSourceFile == FFile) Symbol->FSourceFile = nullptr;
 }
 

@@ -1502,6 +1502,10 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
                           .arg(ScriptPath)
                           .arg(file.size())
                           .arg(MaxTextFileSize));
+    // Room for the tokens up front (most scripts hold fewer than a third of their bytes; past that the list
+    // grows as before): grown by doubling from nothing, a big script's list was moved again and again into
+    // fresh memory. Capped at 2M tokens; a reserve never filled is never resident.
+    d.FOut.reserve(size_t(std::min<qint64>(file.size() / 3, qint64(1) << 21)) + 64);
     d.Open(ScriptPath, ScriptPath, ScriptPath, 0, false, -1, -1, file.readAll());
     file.close();
     d.Loop();
