@@ -476,8 +476,17 @@ void TCustomRCItemWriter::WriteCharacteristics(TRCEncoder& Encoder, TCustomResou
 void TCustomRCItemWriter::WriteLanguage(TRCEncoder& Encoder, TCustomResourceItem* Item)
 {
     const uint16_t language = Item->Language();
-    WriteLine(Encoder, QStringLiteral("LANGUAGE ") + (FSymbolicValues ? FormatRCLanguageSymbols(Item->Module(), language)
-                                                                      : FormatRCLanguage(language)));
+    if (!FSymbolicValues) {
+        WriteLine(Encoder, QStringLiteral("LANGUAGE ") + FormatRCLanguage(language));
+        return;
+    }
+    if (!FLanguageTexts) {
+        WriteLine(Encoder, QStringLiteral("LANGUAGE ") + FormatRCLanguageSymbols(Item->Module(), language));
+        return;
+    }
+    auto found = FLanguageTexts->constFind(language);
+    if (found == FLanguageTexts->cend()) found = FLanguageTexts->insert(language, FormatRCLanguageSymbols(Item->Module(), language));
+    WriteLine(Encoder, QStringLiteral("LANGUAGE ") + *found);
 }
 
 void TCustomRCItemWriter::WriteVersion(TRCEncoder& Encoder, TCustomResourceItem* Item)

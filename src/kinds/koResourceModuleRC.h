@@ -202,6 +202,9 @@ public:
     // Not owned; without one, names are not checked against other items and files are written at once.
     TRCSaveContext* SaveContext() const { return FSaveContext; }
     void SetSaveContext(TRCSaveContext* Value) { FSaveContext = Value; }
+    // Not owned: the LANGUAGE texts of the statements written by one script writer, each language's
+    // looked up in the module's symbols once (a lookup walks every symbol).
+    void SetLanguageTexts(QHash<uint16_t, QString>* Value) { FLanguageTexts = Value; }
 
 protected:
     QString GetIndent() const { return QString(2 * FBlockLevel, QLatin1Char(' ')); }
@@ -229,6 +232,7 @@ protected:
     QString FPath;
     bool FSymbolicValues = true;
     TRCSaveContext* FSaveContext = nullptr;
+    QHash<uint16_t, QString>* FLanguageTexts = nullptr;
 };
 
 class TItemWriterEntry {
@@ -409,8 +413,10 @@ private:
     void RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
 
     uint16_t FCurrentLanguage = 0xFFFF;
-    // The module's symbol names, gathered by the first statement that needs them.
+    // The module's symbol names, gathered by the first statement that needs them, and the LANGUAGE texts
+    // of the statements written.
     std::optional<QSet<QString>> FSymbolNames;
+    QHash<uint16_t, QString> FLanguageTexts;
     // Headers SaveToFile gives new names (old name to new), for the include lines of a kept script.
     QHash<QString, QString> FIncludeRenames;
     // The script file SaveToFile writes with the other files; empty for a script written to a stream.

@@ -780,6 +780,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
             writer = writerClass->Create(Path);
             writer->SetSymbolicValues(FSymbolicValues);
             writer->SetSaveContext(FSaveContext);
+            writer->SetLanguageTexts(&FLanguageTexts);
         }
         SetLanguage(Module, Encoder, item->Language());
         ++index;
@@ -1057,6 +1058,7 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
     std::unique_ptr<TCustomRCItemWriter> writer = writerClass->Create(Path);
     writer->SetSymbolicValues(FSymbolicValues);
     writer->SetSaveContext(FSaveContext);
+    writer->SetLanguageTexts(&FLanguageTexts);
     // As in a script written anew: a name spelled like a macro of the script's headers is put aside. The
     // module's names are gathered once for all the statements of one writer, and only for a named item.
     const auto symbolNames = [&]() -> const QSet<QString>* {
