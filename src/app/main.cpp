@@ -68,6 +68,9 @@ const char* const SScriptKeptLosing =
     "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the "
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
+const char* const SChangedElsewhere =
+    "%s\r\rOverwrite replaces the other program's change with what Atelier holds. Keep theirs and reload reads "
+    "the files again: the changes made here since the last save are lost. Cancel saves nothing.";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
@@ -924,12 +927,30 @@ bool TFormMain::SaveFile(bool SaveAs)
                                                   void*) { ShowProgress(stage, current, maximum, msg); };
         TCustomResourceModule* module = FFrameAtelier->ResourceModule();
         module->BackedUpFiles().unite(FBackedUpFiles);
-        try {
-            FFrameAtelier->SaveToFile(name, progress);
-        } catch (...) {
-            FBackedUpFiles.unite(module->BackedUpFiles());
-            module->SetEncoding(previousEncoding);
-            throw;
+        for (;;) {
+            try {
+                FFrameAtelier->SaveToFile(name, progress);
+                break;
+            } catch (const EFileChangedElsewhere& changed) {
+                FBackedUpFiles.unite(module->BackedUpFiles());
+                const IMainFormPrompts::TAnswer answer = FPrompts->ChangedElsewhere(this, Format(SChangedElsewhere, {changed.Message()}));
+                if (answer == IMainFormPrompts::paYes) {
+                    // What is on the disk now is what the person chose to replace.
+                    for (const QString& file : changed.Files()) module->FileStamps().RecordFromDisk(file);
+                    continue;
+                }
+                module->SetEncoding(previousEncoding);
+                if (answer == IMainFormPrompts::paNo) {
+                    // Theirs is kept: the module is read again from the files as they are now.
+                    FFrameAtelier->DiscardPendingEdits();
+                    QTimer::singleShot(0, this, [this, file = FFilename] { LoadFile(file); });
+                }
+                return false;
+            } catch (...) {
+                FBackedUpFiles.unite(module->BackedUpFiles());
+                module->SetEncoding(previousEncoding);
+                throw;
+            }
         }
         FBackedUpFiles.unite(module->BackedUpFiles());
         // The new name counts only once the file is written.

@@ -98,6 +98,15 @@ QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->L
 
 } // namespace
 
+QStringList TRCScriptSource::Files() const
+{
+    QStringList files;
+    const QString folder = QFileInfo(ScriptFile).absolutePath() + QLatin1Char('/');
+    for (const QString& path : FilePaths)
+        if (path.startsWith(folder) && path != ScriptFile) files << path;
+    return files;
+}
+
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
 {
     if (File < 0 || size_t(File) >= FilePaths.size()) return nullptr;

@@ -81,6 +81,8 @@ public:
     std::vector<rc::TDecodedPieces> FilePieces;
     // The source text of file index File (null where Texts does not hold it).
     const rc::TSourceText* SourceText(int File) const;
+    // The files of the compile under the script's folder: the project's, which a save may write.
+    QStringList Files() const override;
 
 private:
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;

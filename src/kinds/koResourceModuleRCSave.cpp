@@ -912,10 +912,16 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         if (!FScriptFileName.isEmpty()) {
             Stream.SetPosition(0);
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
+            // A file of the project another program changed since it was read is not replaced unasked.
+            QStringList replaced;
+            for (const TRCPendingFile& file : context.PendingFiles)
+                if (!HoldsAlready(file.FileName, file.Data)) replaced << file.FileName;
+            Module->FileStamps().Guard(replaced);
             // Nothing is replaced by a script that does not read back as the module.
             saved = VerifySavedScript(Module, context.PendingFiles);
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
+        for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
         if (saved) Module->SetReadSource(std::move(saved));
     } catch (...) {
         if (state) state->RestoreQuietly();
