@@ -347,6 +347,8 @@ public:
         const int row = Grid->FindRow(Key);
         ASSERT_GE(row, 0) << Key.toStdString();
         Click(Grid->viewport(), Grid->visualRect(Grid->model()->index(row, 1)).center());
+        // On the current cell the edit opens once no second click can follow, as a person waits.
+        for (int i = 0; i < 200 && !Grid->indexWidget(Grid->currentIndex()); ++i) QTest::qWait(5);
         ASSERT_NE(Grid->indexWidget(Grid->currentIndex()), nullptr);
         TypeOverAndEnter(Typed);
     }
@@ -637,6 +639,7 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
     } rows[] = {
         {"wizard", false, "control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 11, 7); }},
         {"wizard-menus", true, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }},
+        {"dialog-discardable", false, "control added", [](TokenEditsWindow& t) { t.DrawCheckBox(101, 8, 40); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
@@ -673,6 +676,17 @@ TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
          [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); },
          [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Goodbye"), QStringLiteral("Good-bye")); },
          {{"app.rc", "\"Bye\"", "\"Good-bye\""}}, "#6/#1/0409"},
+        {"wizard-menus", true, "accelerator byte typed twice", [](TokenEditsWindow& t) { t.TypeAcceleratorByte(102, 18, QStringLiteral("51")); },
+         [](TokenEditsWindow& t) { t.TypeAcceleratorByte(102, 18, QStringLiteral("57")); }, {{"app.rc", "\"X\",", "\"W\","}}, "#9/#102/0409"},
+        {"utf8-pragma", false, "menu text typed twice",
+         [](TokenEditsWindow& t) { t.TypeMenuText(2, "1", QString::fromUtf8("&Redact \u2588 all")); },
+         [](TokenEditsWindow& t) { t.TypeMenuText(2, "1", QString::fromUtf8("&Redact \u2588\u2588")); },
+         {{"app.rc", "\u2588\", 101", "\u2588\u2588\", 101"}}, "#4/#2/0409"},
+        // The #define edited a second time where the first save left it.
+        {"version-macros", false, "version string typed twice",
+         [](TokenEditsWindow& t) { t.TypeVersionString(QStringLiteral("FileVersion"), QStringLiteral("5.5.4")); },
+         [](TokenEditsWindow& t) { t.TypeVersionString(QStringLiteral("FileVersion"), QStringLiteral("5.6.0")); },
+         {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.6.0\""}}, "#16/#1/0409"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
