@@ -143,7 +143,7 @@ public:
 
     // A copy of the form (its script in UTF-16 when asked) as read, and the copy the window opens, in a new
     // window.
-    void Open(const char* Form_, bool Utf16)
+    void Open(const char* FormName, bool Utf16)
     {
         CloseMainWindow(Form, Prompts);
         ++FProjects;
@@ -151,7 +151,7 @@ public:
         Project = Dir.filePath(QStringLiteral("project%1").arg(FProjects));
         for (const QString& folder : {Original, Project}) {
             ASSERT_TRUE(QDir().mkpath(folder));
-            const QString from = FixtureFolder(Form_);
+            const QString from = FixtureFolder(FormName);
             for (const QString& name : QDir(from).entryList(QDir::Files)) {
                 if (name == QLatin1String("README.md")) continue;
                 QByteArray bytes = ReadBytes(QDir(from).filePath(name));
