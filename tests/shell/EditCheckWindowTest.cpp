@@ -53,6 +53,8 @@ protected:
         koAtelierStrings_Finalize();
         DialogEditorWindowFixture::TearDown();
     }
+public:
+    // The gestures, for the case tables.
     void Open(const char* Script)
     {
         Form->LoadFile(Dir.filePath(QString::fromLatin1(Script)));
