@@ -8,6 +8,7 @@
 #include "shell/koDocking.h"
 #include "shell/koMessageList.h"
 #include "shell/koResourceView.h"
+#include "kinds/RcEditCheck.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
@@ -307,6 +308,8 @@ TFormMain::~TFormMain()
     Guarded([this] { FFrameAtelier->Finalize(); });
     Guarded([this] { FFramePropertyInspector->SetResourceItem(nullptr); });
     SetItemPropertyInspectorHook(std::move(FPreviousPropertyInspectorHook));
+    SetItemEditCheck(std::move(FPreviousEditCheck));
+    SetRCSharedDefinitionQuestion(std::move(FPreviousSharedDefinitionQuestion));
     if (FMessageLogSubscriber) {
         FMessageLogSubscriber->Detach();
         MessageLogger()->Unsubscribe(FMessageLogSubscriber);
@@ -543,6 +546,11 @@ void TFormMain::CreatePanes()
     FPanelPropertyInspector->Content()->addWidget(FFramePropertyInspector);
     FPreviousPropertyInspectorHook =
         SetItemPropertyInspectorHook([this](TCustomResourceItem*) -> IAtelierPropertyInspector* { return FFramePropertyInspector; });
+    // An edit of a script's resource that the save could not write is refused as it is made, where the
+    // editor shows refused edits; one that leaves a shared #define to the other values is asked first.
+    FPreviousEditCheck = SetItemEditCheck(RCItemEditCheck());
+    FPreviousSharedDefinitionQuestion =
+        SetRCSharedDefinitionQuestion([this](const QString& Text) { return FPrompts->Confirm(this, Text) == IMainFormPrompts::paYes; });
     FPanelMessages = new TWorkspacePane(QStringLiteral("PanelMessages"), QStringLiteral("Messages"), this);
     FPanelMessages->setMinimumHeight(50);
     FListViewMessages = new QTreeView(FPanelMessages);

@@ -368,6 +368,8 @@ bool IsProjectFile(const QString& File)
 }
 } // namespace
 
+bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
+
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims)
 {
