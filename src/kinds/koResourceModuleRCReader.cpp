@@ -13,6 +13,7 @@
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
@@ -604,6 +605,7 @@ void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, TSy
     TSymbolDefCollection* definitions = Entry->Symbols();
     TResourceSymbols* symbols = Module->Symbols();
     for (int i = 0; i < definitions->Count(); ++i) {
+        AnswerWhileBusy();
         TSymbolDefItem* definition = definitions->Items(i);
         if (definition->Symbol().isEmpty()) continue;
         const QString name = AnsiText(definition->Symbol());
@@ -725,6 +727,7 @@ void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
     for (int i = 0; i < entries->Count(); ++i)
         ++entryCount[{TextToResourceIdent(AnsiText(entries->Items(i)->ResType())), TextToResourceIdent(AnsiText(entries->Items(i)->ResID()))}];
     for (int i = 0; i < entries->Count(); ++i) {
+        AnswerWhileBusy();
         TSymbolMapItem* entry = entries->Items(i);
         const QString symbolName = AnsiText(entry->Symbol());
         TResourceSymbol* symbol = symbolName.isEmpty() ? nullptr : Module->Symbols()->Find(symbolName);
