@@ -48,6 +48,7 @@ const char* const SCompiling = "Compiling";
 const char* const SCompilationFailedWith = "RC compilation failed: %s";
 const char* const SCompilationFailed = "RC compilation failed";
 const char* const SCompiled = "RC file compiled";
+const char* const SReadingSymbols = "Reading symbols and statements";
 const char* const SNoReaderFor = "Unable to locate a resource module reader for \"%s\"";
 const char* const SReaderSymbolNotResolved = "Symbol not resolved: %s";
 const char* const SItemSymbolDiffers = "Symbol %s is not bound to %s %s: its value %s is not that name";
@@ -536,7 +537,12 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
         reader->OnProgress = OnProgress;
         module = reader->LoadFromFile(resName);
     }
-    if (module) Rebuild(module.get(), FileName, FCompiled.get());
+    if (module) {
+        // Binding the symbols and keeping the statements takes a while on a big script: the window says so.
+        DoProgress(psBegin, 0, 0, QString::fromLatin1(SReadingSymbols));
+        TFinally end([&] { DoProgress(psEnd, 0, 0, QString::fromLatin1(SReadingSymbols)); });
+        Rebuild(module.get(), FileName, FCompiled.get());
+    }
     FCompiled.reset();
     return module;
 }

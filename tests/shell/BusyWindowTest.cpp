@@ -1,12 +1,12 @@
 // The window's thread keeps running its timers (and painting) while File > Open builds the module it
 // reads: the work that follows a script's compile, or a RES file's read, is done in steps that hand the
 // thread over, where it held the window for seconds on a big file. The hand-over is set to every step so
-// that the cases do not depend on the machine's speed.
+// that the cases do not depend on the machine's speed. The status bar says what is being done meanwhile.
 #include "MainWindowTesting.h"
 #include "model/koResourcesMessages.h"
 #include "platform/AnswerWhileBusy.h"
 
-#include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -69,18 +69,28 @@ TEST_F(BusyWindow, TimersRunWhileFileOpenBuildsTheModule)
         // The timer starts on this message (empty: as File > Open is chosen): a script's compile runs its
         // own event loop, so its timer starts once the compile has ended.
         const char* StartOn;
+        // What the status bar says meanwhile.
+        QStringList Shown;
     };
     const TCase cases[] = {
-        {"RES file", res, ""},
-        {"script, after its compile", Dir.filePath("many.rc"), "RC file compiled"},
+        {"RES file", res, "", {QStringLiteral("Loading")}},
+        {"script, after its compile", Dir.filePath("many.rc"), "RC file compiled",
+         {QStringLiteral("Loading"), QStringLiteral("Reading symbols and statements")}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        QObject receiver;
+        QTimer timer;
         bool opening = true, started = false, answered = false;
+        QStringList shown;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!opening) return;
+            answered = true;
+            const QString status = Form->StatusText(0);
+            if (!status.isEmpty() && !shown.contains(status)) shown << status;
+        });
         const auto start = [&] {
             started = true;
-            QTimer::singleShot(0, &receiver, [&] { answered = answered || opening; });
+            timer.start(0);
         };
         Watch->OnMessage = [&](const QString& Text) {
             if (!started && *c.StartOn && Text == QLatin1String(c.StartOn)) start();
@@ -89,12 +99,14 @@ TEST_F(BusyWindow, TimersRunWhileFileOpenBuildsTheModule)
         Prompts->OpenName = c.File;
         Form->Action("ActionFileOpen")->trigger();
         opening = false;
+        timer.stop();
         Watch->OnMessage = nullptr;
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QStringLiteral("; ")).toStdString();
         EXPECT_EQ(Form->Filename(), c.File);
         EXPECT_GE(Form->FrameAtelier()->ResourceModule()->Items()->Count(), 40);
         EXPECT_TRUE(started);
         EXPECT_TRUE(answered);
+        EXPECT_EQ(shown, c.Shown);
     }
 }
 
