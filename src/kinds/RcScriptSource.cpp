@@ -5,6 +5,7 @@
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 
@@ -186,6 +187,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
     const TRCStringIndex stringIndex(Module);
     for (rc::TStatementPlace& place : Compiled.Statements) {
+        AnswerWhileBusy();
         if (place.Resources.empty() && place.Strings.empty()) continue;
         if (place.File < 0 || size_t(place.File) >= source->FilePaths.size()) return nullptr;
         TRCSourceStatement statement;
@@ -644,6 +646,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     };
 
     for (const TRCSourceStatement& statement : Source.Statements) {
+        AnswerWhileBusy();
         if (statement.StringTable) {
             bool rewrite = false;
             std::vector<TEdit> entries;

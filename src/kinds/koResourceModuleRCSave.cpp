@@ -9,6 +9,7 @@
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -1037,6 +1038,7 @@ void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCSc
     for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) utf16.insert(it.key(), TRCTextLines(it.value()).Utf16());
     const QString folder = QFileInfo(Source.ScriptFile).absolutePath();
     for (TRCSourceStatement& statement : Source.Statements) {
+        AnswerWhileBusy();
         if (statement.StringTable || statement.Made.size() != 1 || !statement.Made.front()) continue;
         TCustomResourceItem* item = statement.Made.front();
         if (!item->ResourceTypeIsInteger()) continue;
