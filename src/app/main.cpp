@@ -778,8 +778,19 @@ void TFormMain::NewFile()
     FOpenedScript = false;
 }
 
+TFormMain::TWorking::TWorking(TFormMain& AForm) : Form(AForm) { ++Form.FWorking; }
+
+TFormMain::TWorking::~TWorking()
+{
+    if (--Form.FWorking == 0 && Form.FCloseWhenDone) {
+        Form.FCloseWhenDone = false;
+        QTimer::singleShot(0, &Form, &QWidget::close);
+    }
+}
+
 void TFormMain::LoadFile(const QString& FileName)
 {
+    const TWorking working(*this);
     // Remembered by its full name: a name relative to the folder the program started in (the command
     // line) means another file, or none, once the program runs elsewhere.
     QString name = FFrameAtelier->ResolveShortcut(FileName);
@@ -869,6 +880,7 @@ bool TFormMain::CanOpenModule(const QString& FileName)
 
 bool TFormMain::SaveFile(bool SaveAs)
 {
+    const TWorking working(*this);
     // The file holds what the window shows, values typed and not yet left included; a refused value
     // stops the save with its reason.
     FFrameAtelier->CommitPendingEdits();
@@ -1230,6 +1242,12 @@ void TFormMain::DebugTestFreeze()
 
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
+    // Within an open or a save the module is half made: the close comes once it is done.
+    if (FWorking > 0) {
+        FCloseWhenDone = true;
+        Event->ignore();
+        return;
+    }
     bool canClose = FClosing;
     if (!canClose) Guarded([&] { canClose = CheckSave(); });
     if (!canClose) {

@@ -262,6 +262,14 @@ private:
     bool FCommandLinePosted = false;
     QStringList FCommandLine;
     bool FClosing = false;
+    // Open and Save let the window paint between their steps; a close asked for meanwhile waits for them.
+    int FWorking = 0;
+    bool FCloseWhenDone = false;
+    struct TWorking {
+        explicit TWorking(TFormMain& Form);
+        ~TWorking();
+        TFormMain& Form;
+    };
     // The key press that follows a shortcut the window acted on.
     std::optional<QKeyCombination> FSwallowKey;
     TPacer FProgressPacer{250, true};

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QCloseEvent>
 #include <QTimer>
 
 #include <functional>
@@ -108,6 +109,34 @@ TEST_F(BusyWindow, TimersRunWhileFileOpenBuildsTheModule)
         EXPECT_TRUE(answered);
         EXPECT_EQ(shown, c.Shown);
     }
+}
+
+// A close the window system asks for while File > Open hands the thread over (the person clicked the
+// title bar's cross) waits for the open to end, then closes the window: the half-made module is never
+// asked about or torn down under the open.
+TEST_F(BusyWindow, ACloseAskedForDuringOpenComesAfterIt)
+{
+    const QString res = Dir.filePath("many.res");
+    WritePayloadRes(res, 40);
+    Form->show();
+    bool closedDuringOpen = false, opening = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!opening) return;
+        timer.stop();
+        QCoreApplication::postEvent(Form.get(), new QCloseEvent());
+        QCoreApplication::sendPostedEvents(Form.get(), QEvent::Close);
+        closedDuringOpen = !Form->isVisible();
+    });
+    timer.start(0);
+    Prompts->OpenName = res;
+    Form->Action("ActionFileOpen")->trigger();
+    opening = false;
+    EXPECT_FALSE(closedDuringOpen);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_GE(Form->FrameAtelier()->ResourceModule()->Items()->Count(), 40);
+    for (int i = 0; i < 20 && Form->isVisible(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(Form->isVisible()) << "the close asked for during the open never came";
 }
 
 } // namespace
