@@ -71,6 +71,8 @@ QStringList TFileStamps::ChangedElsewhere(const QStringList& Files) const
         const auto it = FStamps.constFind(Key(file));
         if (it == FStamps.cend() || changed.contains(it.key())) continue;
         const QFileInfo info(file);
+        // A file taken away holds nothing a save could overwrite.
+        if (!info.exists()) continue;
         bool same = info.isFile() && info.size() == it->Size;
         // The same size and time: nobody wrote it. Another time: only the content tells (a checkout of the
         // same bytes, a touch).

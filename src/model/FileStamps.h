@@ -28,8 +28,8 @@ public:
     void Record(const QString& FileName, const QByteArray& Bytes);
     void Forget(const QString& FileName);
     bool Knows(const QString& FileName) const;
-    // Of Files, those whose content on the disk is not what was recorded (gone ones included); files never
-    // recorded are not asked about.
+    // Of Files, those whose content on the disk is not what was recorded; files never recorded, and files
+    // no longer there, are not asked about.
     QStringList ChangedElsewhere(const QStringList& Files) const;
     // Raises EFileChangedElsewhere when ChangedElsewhere(Files) is not empty.
     void Guard(const QStringList& Files) const;
