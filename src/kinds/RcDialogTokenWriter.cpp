@@ -759,7 +759,10 @@ private:
         TSpan block{span->File, lineStart, lineEnd + breakLength};
         while (block.Begin > 0) {
             int above = 0;
-            const std::optional<QString> line = T.LineOf(block.File, block.Begin - 1, &above);
+            // The line above ends at the character before this one's start, or two before after \r\n.
+            const std::optional<QString> before = T.Text(TTokenPlace{block.File, block.Begin - 2, 2});
+            const int lastOfAbove = before && *before == QLatin1String("\r\n") ? block.Begin - 2 : block.Begin - 1;
+            const std::optional<QString> line = T.LineOf(block.File, lastOfAbove, &above);
             if (!line || !line->trimmed().startsWith(QLatin1String("//"))) break;
             block.Begin = above;
         }
@@ -993,8 +996,17 @@ private:
             const TShorthandStyle* statement = shorthand ? FindShorthandStyle(keyword->Tokens.front().Text) : nullptr;
             if (shorthand && !statement) return false;
             const uint32_t base = WS_CHILD | WS_VISIBLE | (statement ? statement->Style : 0);
+            const TValuePlace* last = T.Find(QStringLiteral("control.cy"), Element);
+            if (!last) last = T.Find(QStringLiteral("control.y"), Element);
             if (!style) {
                 if (!statement || !AddStyle(Now, Read, Element, *statement)) return false;
+            } else if (statement && Now->Style() == base && last && !T.Find(QStringLiteral("control.exstyle"), Element) &&
+                       Now->ExStyle() == 0 && Now->HelpIDValue() == 0) {
+                // The statement gives the style alone again: the style and the comma before it go.
+                const TTokenPlace& from = last->Tokens.back();
+                const TTokenPlace& to = style->Tokens.back();
+                if (from.Offset < 0 || to.Offset < 0 || from.File != to.File || !E.Remove(from.File, from.Offset + from.Length, to.Offset + to.Length - from.Offset - from.Length))
+                    return false;
             } else if (!SetStyle(style, Read->Style(), Now->Style(), ControlNames(Read), ControlNames(Now), base, 0, true)) {
                 return false;
             }
