@@ -423,9 +423,7 @@ public:
         const TValuePlace* keyword = T.Find(QStringLiteral("keyword"));
         if (!keyword || keyword->Tokens.size() != 1) return false;
         const bool classic = keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
-        if (FNow->Menu()->IdentifierValue() != FRead->Menu()->IdentifierValue() || FNow->DialogClass() != FRead->DialogClass())
-            return false;
-        if (!Header() || !Caption() || !Font()) return false;
+        if (!Header() || !Caption() || !Font() || !Menu() || !WindowClass()) return false;
         const uint32_t given = (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) ? DS_SETFONT_BIT : 0);
         const TStyleNames dialogNames = [this](uint32_t Style) {
             TDialogResourceItem* scratch = Scratch();
@@ -572,6 +570,68 @@ private:
         return InsertAfter(T.Find(QLatin1String(lastWritten < 0 ? "font.face" : fields[lastWritten])), added);
     }
 
+    // The menu: its value replaced, its line added after the caption or style line, or taken out.
+    bool Menu()
+    {
+        const TResourceIdent now = FNow->Menu()->IdentifierValue();
+        const QString name = FNow->Menu()->Identifier();
+        const TValuePlace* menu = T.Find(QStringLiteral("menu"));
+        const TTokenPlace* token = OneToken(menu);
+        if (now == FRead->Menu()->IdentifierValue() && (name.isEmpty() || !token || token->Macro.isEmpty() || token->Macro == name))
+            return true;
+        QString text = name;
+        if (text.isEmpty() && IsOrdinalResourceIdent(now)) text = QString::number(ResourceIdentOrdinal(now));
+        else if (text.isEmpty() && !now.isEmpty()) text = RCNameText(now);
+        return Option(menu, QStringLiteral("MENU"), text);
+    }
+
+    // The window class of the dialog, as Menu.
+    bool WindowClass()
+    {
+        const QString& now = FNow->DialogClass();
+        if (now == FRead->DialogClass()) return true;
+        const TValuePlace* value = T.Find(QStringLiteral("class"));
+        QString text;
+        if (IsOrdinalResourceIdent(now)) {
+            text = QString::number(ResourceIdentOrdinal(now));
+        } else if (!now.isEmpty()) {
+            const TTokenPlace* token = value && !value->Tokens.empty() ? &value->Tokens.front() : T.Find(QStringLiteral("style")) ? &T.Find(QStringLiteral("style"))->Tokens.front() : nullptr;
+            if (!token || token->Offset < 0) return false;
+            text = T.Literal(now, token->File, token->Offset, false);
+        }
+        return Option(value, QStringLiteral("CLASS"), text);
+    }
+
+    // An optional statement of the dialog's head (MENU, CLASS) made to say Text: its value replaced, its
+    // line taken out where Text is empty, or a line of its own added after the caption's or the style's.
+    bool Option(const TValuePlace* Value, const QString& Keyword, const QString& Text)
+    {
+        if (Value && !Value->Tokens.empty()) {
+            if (!Text.isEmpty()) return E.Replace(*Value, Text);
+            const TTokenPlace& first = Value->Tokens.front();
+            const TTokenPlace& last = Value->Tokens.back();
+            int lineStart = 0, lineEnd = 0, breakLength = 0;
+            const std::optional<QString> line = T.LineOf(first.File, first.Offset, &lineStart);
+            const std::optional<QString> rest = RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength);
+            if (!line || !rest || first.File != last.File || first.Offset < 0) return false;
+            const QString head = line->left(first.Offset - lineStart).trimmed();
+            if (head.compare(Keyword, Qt::CaseInsensitive) != 0 || !(rest->trimmed().isEmpty() || rest->trimmed().startsWith(QLatin1String("//"))))
+                return false;
+            return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
+        }
+        if (Text.isEmpty()) return true;
+        const TValuePlace* after = T.Find(QStringLiteral("caption"));
+        if (!after) after = T.Find(QStringLiteral("style"));
+        if (!after || after->Tokens.empty()) return false;
+        const TTokenPlace& last = after->Tokens.back();
+        if (last.Offset < 0 || last.Composed) return false;
+        int lineStart = 0, lineEnd = 0, breakLength = 0;
+        const std::optional<QString> line = T.LineOf(last.File, last.Offset, &lineStart);
+        if (!line || !RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength) || breakLength == 0) return false;
+        const QString lineBreak = breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        return E.Insert(last.File, lineEnd + breakLength, line->left(line->indexOf(line->trimmed())) + Keyword + QLatin1Char(' ') + Text + lineBreak);
+    }
+
     // Text inserted after a value's last token.
     bool InsertAfter(const TValuePlace* Value, const QString& Text)
     {
@@ -634,8 +694,10 @@ private:
     // the program no longer gives go, a NOT no longer true goes, and what still differs is written at
     // the end as the program names it: NOT and a name where Not allows, added names; a number written
     // alone is written as the new number.
+    // Implied: bits of Base that one compiler leaves out wherever a style is written; the expression
+    // names those the style has.
     bool SetStyle(const TValuePlace* Value, uint32_t Read, uint32_t Now, const TStyleNames& ReadNames, const TStyleNames& NowNames,
-                  uint32_t Base, uint32_t Given, bool Not)
+                  uint32_t Base, uint32_t Given, bool Not, uint32_t Implied = 0)
     {
         if (Read == Now) return true;
         if (!Value || !ReadNames || !NowNames) return false;
@@ -646,7 +708,7 @@ private:
             // Numbers alone: one number takes the new bits.
             if (tree->Items.size() != 1 || tree->Items[0].Kind != TStyleNode::Leaf) return false;
             const uint32_t written = Evaluate(*tree).Value;
-            const uint32_t number = Now & ~(Read & ~written);
+            const uint32_t number = Now & ~(Read & ~written & ~Implied);
             if (((Base | Given | number) != Now)) return false;
             const TTokenPlace& token = Value->Tokens[size_t(tree->Items[0].NumberToken)];
             return E.ReplaceToken(token, NumberLike(token.Text, number, false));
@@ -669,11 +731,19 @@ private:
                 result &= ~bits;
             }
         }
+        uint32_t named = tree->Out ? 0 : Evaluate(*tree).Value;
         for (const QString& name : added) {
             const uint32_t bits = NameBits(NowNames, Now, name);
             if (!(bits & Now & ~result)) continue;
             words << name;
             result |= bits;
+            named |= bits;
+        }
+        for (const QString& name : nowNames) {
+            const uint32_t bits = NameBits(NowNames, Now, name);
+            if (words.contains(name) || !(bits & Now & Implied & ~named)) continue;
+            words << name;
+            named |= bits;
         }
         if (result != Now) return false;
 
@@ -935,7 +1005,8 @@ private:
                 for (TDialogResourceItemControl* control : trailing) trailingMoved += NewLines(control, readOf[size_t(lastStays)]);
                 trailing.clear();
                 trailingMoved += k >= 0 ? moved[j] : NewLines(now(j), readOf[size_t(lastStays)]);
-                if (from && !SameBranch(from->File, from->Begin, Block(readOf[size_t(lastStays)])->End)) return false;
+                const std::optional<TSpan> after = Block(readOf[size_t(lastStays)]);
+                if (!after || (from && !SameBranch(from->File, from->Begin, after->End))) return false;
                 continue;
             }
             const std::optional<TSpan> anchor = Block(readOf[size_t(next)]);
@@ -950,7 +1021,11 @@ private:
         }
         for (const auto& [place, text] : inserts)
             if (!E.Insert(place.first, place.second, text)) return false;
-        return trailing.empty() || AddControls(trailing, readCount - 1);
+        // New controls at the end go after the last control read that stays where it was.
+        int lastKept = -1;
+        for (int k = 0; k < readCount; ++k)
+            if (nowOf[size_t(k)] >= 0 && stays[size_t(nowOf[size_t(k)])]) lastKept = k;
+        return trailing.empty() || AddControls(trailing, lastKept);
     }
 
     // A new control's lines, indented as the control read at Element is, each with its line end.
@@ -994,7 +1069,8 @@ private:
         if (Now->Style() != Read->Style()) {
             const TValuePlace* style = T.Find(QStringLiteral("control.style"), Element);
             const TShorthandStyle* statement = shorthand ? FindShorthandStyle(keyword->Tokens.front().Text) : nullptr;
-            if (shorthand && !statement) return false;
+            // One compiler reads an icon's size apart from its style: the program writes such a line.
+            if ((shorthand && !statement) || (statement && QLatin1String(statement->Keyword) == QLatin1String("ICON"))) return false;
             const uint32_t base = WS_CHILD | WS_VISIBLE | (statement ? statement->Style : 0);
             const TValuePlace* last = T.Find(QStringLiteral("control.cy"), Element);
             if (!last) last = T.Find(QStringLiteral("control.y"), Element);
@@ -1007,7 +1083,8 @@ private:
                 const TTokenPlace& to = style->Tokens.back();
                 if (from.Offset < 0 || to.Offset < 0 || from.File != to.File || !E.Remove(from.File, from.Offset + from.Length, to.Offset + to.Length - from.Offset - from.Length))
                     return false;
-            } else if (!SetStyle(style, Read->Style(), Now->Style(), ControlNames(Read), ControlNames(Now), base, 0, true)) {
+            } else if (!SetStyle(style, Read->Style(), Now->Style(), ControlNames(Read), ControlNames(Now), base, 0, true,
+                                 statement ? statement->Implied : 0)) {
                 return false;
             }
         }

@@ -378,6 +378,24 @@ std::function<void(TCustomResourceModule*)> FontWeight(uint16_t Dialog, uint16_t
     };
 }
 
+std::function<void(TCustomResourceModule*)> DialogClass(uint16_t Dialog, const char* Name)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        dialog->SetDialogClass(QString::fromLatin1(Name));
+    };
+}
+
+// Edits one after the other.
+std::function<void(TCustomResourceModule*)> Both(std::function<void(TCustomResourceModule*)> First, std::function<void(TCustomResourceModule*)> Second)
+{
+    return [=](TCustomResourceModule* Module) {
+        First(Module);
+        Second(Module);
+    };
+}
+
 // The wizard's controls as read, and with OK first in the tab order.
 const char* const WizardControls = "    CONTROL         \"&Admin\",IDC_ADMIN,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,7,7,50,10\n"
                                    "    CONTROL         \"\",IDC_FRAME,\"Static\",SS_BLACKFRAME,7,20,50,10\n"
@@ -564,8 +582,11 @@ std::vector<TCase> Cases()
         {.Name = "DialogStylesPlusTakenOut", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 1, 0, 0x00010000),
          .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 11, .LastLine = 11, .ChangedFrom = "(BS_AUTOCHECKBOX + WS_TABSTOP)",
          .ChangedTo = "(BS_AUTOCHECKBOX)"},
+        // The border and tab stop EDITTEXT gives are named once its style is written: one compiler leaves
+        // them out wherever a style is given, and each compiler then reads what the program holds.
         {.Name = "DialogStylesInParentheses", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 2, 0, 0x2000),
-         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 12, .LastLine = 12, .ChangedFrom = "(ES_AUTOHSCROLL | ES_NUMBER)", .ChangedTo = "(ES_AUTOHSCROLL)"},
+         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 12, .LastLine = 12, .ChangedFrom = "(ES_AUTOHSCROLL | ES_NUMBER)",
+         .ChangedTo = "(ES_AUTOHSCROLL) | WS_TABSTOP | WS_BORDER"},
         {.Name = "DialogStylesNotAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 4, 0, 0x00010000),
          .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 14, .LastLine = 14, .ChangedFrom = "IDCANCEL,7,80,50,14\r\n",
          .ChangedTo = "IDCANCEL,7,80,50,14, NOT WS_TABSTOP\r\n"},
@@ -578,6 +599,15 @@ std::vector<TCase> Cases()
         {.Name = "DialogStylesFirstControl", .Form = "dialog-styles", .Script = "app.rc", .Edit = AddControl(202, nullptr, 1005, "Apply"),
          .EditedKey = "#5/#202/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 30, .LastLine = 30, .ChangedFrom = "BEGIN\r\nEND",
          .ChangedTo = "BEGIN\r\n    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\r\nEND"},
+        // The last control removed and another added: the new line stands where the old one stood.
+        {.Name = "WizardLastControlReplaced", .Form = "wizard", .Script = "app.rc",
+         .Edit = Both(RemoveControl(101, 4), AddControl(101, nullptr, 1005, "Apply")), .EditedKey = "#5/#101/0409", .NewText = "Apply",
+         .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "    DEFPUSHBUTTON   \"OK\",IDOK,140,80,50,14\n", .ChangedTo = "    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\n"},
+        // A window class given to a dialog without one: a CLASS line after its caption.
+        {.Name = "DialogStylesClassAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = DialogClass(200, "OPTIONSWND"),
+         .EditedKey = "#5/#200/0409", .NewText = "OPTIONSWND", .EditedFile = "app.rc", .FirstLine = 7, .LastLine = 7,
+         .ChangedFrom = "CAPTION \"Options\"\r\n", .ChangedTo = "CAPTION \"Options\"\r\nCLASS \"OPTIONSWND\"\r\n"},
         // llvm-rc reads the script in code page 1252 here, whatever its pragma: only the ASCII part is looked for in what it makes.
         {.Name = "Utf8ControlText", .Form = "utf8-pragma", .Script = "app.rc", .Edit = ControlText(1, 0, "\u2713 Close"),
          .EditedKey = "#5/#1/0409", .NewText = " Close", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 10,
