@@ -550,8 +550,9 @@ private:
         if (!(FNow->Style() & DS_SETFONT_BIT)) return true;
         if (now->Size() != read->Size() && !SetNumber(T.Find(QStringLiteral("font.size")), now->Size(), false)) return false;
         if (now->Name() != read->Name() && !SetString(T.Find(QStringLiteral("font.face")), now->Name())) return false;
-        // Weight, italic and character set, in that order after the face; those the line lacks up to the
-        // last one that changed are written after the last it has (only the extended template holds them).
+        // Weight, italic and character set, in that order after the face; where one the line lacks
+        // changed, those it lacks are written after the last it has (only the extended template holds
+        // them, and the character set is then given rather than left to each compiler's default).
         const char* fields[] = {"font.weight", "font.italic", "font.charset"};
         const uint32_t readValues[] = {read->Weight(), uint32_t(read->IsItalic() ? 1 : 0), read->Charset()};
         const uint32_t nowValues[] = {now->Weight(), uint32_t(now->IsItalic() ? 1 : 0), now->Charset()};
@@ -564,8 +565,7 @@ private:
             if (readValues[i] != nowValues[i] && !SetNumber(T.Find(QLatin1String(fields[i])), nowValues[i], false)) return false;
         if (lastChanged <= lastWritten) return true;
         QString added;
-        for (int i = lastWritten + 1; i <= lastChanged; ++i)
-            added += QStringLiteral(", ") + (i == 2 ? QStringLiteral("0x%1").arg(nowValues[i], 0, 16) : QString::number(nowValues[i]));
+        for (int i = lastWritten + 1; i < 3; ++i) added += QStringLiteral(", ") + QString::number(nowValues[i]);
         FExtended = true;
         return InsertAfter(T.Find(QLatin1String(lastWritten < 0 ? "font.face" : fields[lastWritten])), added);
     }

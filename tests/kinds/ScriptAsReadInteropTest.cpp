@@ -543,10 +543,12 @@ std::vector<TCase> Cases()
         {.Name = "DiscardableControlRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = RemoveControl(101, 1),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
          .ChangedFrom = "    EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n                    ES_AUTOHSCROLL\r\n", .ChangedTo = ""},
-        // A name taken out of a style continued on the next line: the two lines become one.
+        // A name taken out of a style continued on the next line: the two lines become one. The border and
+        // tab stop EDITTEXT gives are named once its style is edited (one compiler leaves them out wherever
+        // a style is written), so each compiler reads what the program holds.
         {.Name = "DiscardableStyleNameRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlStyle(101, 1, 0, 0x0020),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
-         .ChangedFrom = "ES_PASSWORD |\r\n                    ", .ChangedTo = ""},
+         .ChangedFrom = "ES_PASSWORD |\r\n                    ES_AUTOHSCROLL", .ChangedTo = "ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER"},
         // A help ID has no place in a DIALOG: the keyword becomes DIALOGEX, DISCARDABLE stays.
         {.Name = "DiscardableHelpId", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlHelpId(101, 1, 77),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 3, .LastLine = 11},
@@ -590,11 +592,12 @@ std::vector<TCase> Cases()
         {.Name = "DialogStylesNotAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 4, 0, 0x00010000),
          .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 14, .LastLine = 14, .ChangedFrom = "IDCANCEL,7,80,50,14\r\n",
          .ChangedTo = "IDCANCEL,7,80,50,14, NOT WS_TABSTOP\r\n"},
-        // A bold font has no place in the classic template: its keyword and the FONT line say so, nothing else.
+        // A bold font has no place in the classic template: its keyword and the FONT line (given every field
+        // of the extended one) say so, nothing else.
         {.Name = "DialogStylesClassicBold", .Form = "dialog-styles", .Script = "app.rc", .Edit = FontWeight(201, 700),
          .EditedKey = "#5/#201/0409", .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 21,
          .ChangedFrom = "201 DIALOG 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\"\r\n",
-         .ChangedTo = "201 DIALOGEX 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\", 700\r\n"},
+         .ChangedTo = "201 DIALOGEX 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\", 700, 0, 1\r\n"},
         // The first control of a dialog read without any goes before END, one step in.
         {.Name = "DialogStylesFirstControl", .Form = "dialog-styles", .Script = "app.rc", .Edit = AddControl(202, nullptr, 1005, "Apply"),
          .EditedKey = "#5/#202/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 30, .LastLine = 30, .ChangedFrom = "BEGIN\r\nEND",
