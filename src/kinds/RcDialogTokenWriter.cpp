@@ -595,7 +595,9 @@ private:
         if (IsOrdinalResourceIdent(now)) {
             text = QString::number(ResourceIdentOrdinal(now));
         } else if (!now.isEmpty()) {
-            const TTokenPlace* token = value && !value->Tokens.empty() ? &value->Tokens.front() : T.Find(QStringLiteral("style")) ? &T.Find(QStringLiteral("style"))->Tokens.front() : nullptr;
+            // Spelled for the file and code page where the head of the statement is written.
+            const TValuePlace* where = value ? value : T.Find(QStringLiteral("style"));
+            const TTokenPlace* token = where && !where->Tokens.empty() ? &where->Tokens.front() : nullptr;
             if (!token || token->Offset < 0) return false;
             text = T.Literal(now, token->File, token->Offset, false);
         }
@@ -615,8 +617,8 @@ private:
             const std::optional<QString> rest = RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength);
             if (!line || !rest || first.File != last.File || first.Offset < 0) return false;
             const QString head = line->left(first.Offset - lineStart).trimmed();
-            if (head.compare(Keyword, Qt::CaseInsensitive) != 0 || !(rest->trimmed().isEmpty() || rest->trimmed().startsWith(QLatin1String("//"))))
-                return false;
+            const QString tail = rest->trimmed();
+            if (head.compare(Keyword, Qt::CaseInsensitive) != 0 || !(tail.isEmpty() || tail.startsWith(QLatin1String("//")))) return false;
             return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
         }
         if (Text.isEmpty()) return true;
@@ -629,7 +631,8 @@ private:
         const std::optional<QString> line = T.LineOf(last.File, last.Offset, &lineStart);
         if (!line || !RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength) || breakLength == 0) return false;
         const QString lineBreak = breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        return E.Insert(last.File, lineEnd + breakLength, line->left(line->indexOf(line->trimmed())) + Keyword + QLatin1Char(' ') + Text + lineBreak);
+        const QString indent = line->left(line->indexOf(line->trimmed()));
+        return E.Insert(last.File, lineEnd + breakLength, indent + Keyword + QLatin1Char(' ') + Text + lineBreak);
     }
 
     // Text inserted after a value's last token.
@@ -1081,7 +1084,8 @@ private:
                 // The statement gives the style alone again: the style and the comma before it go.
                 const TTokenPlace& from = last->Tokens.back();
                 const TTokenPlace& to = style->Tokens.back();
-                if (from.Offset < 0 || to.Offset < 0 || from.File != to.File || !E.Remove(from.File, from.Offset + from.Length, to.Offset + to.Length - from.Offset - from.Length))
+                const int begin = from.Offset + from.Length;
+                if (from.Offset < 0 || to.Offset < 0 || from.File != to.File || !E.Remove(from.File, begin, to.Offset + to.Length - begin))
                     return false;
             } else if (!SetStyle(style, Read->Style(), Now->Style(), ControlNames(Read), ControlNames(Now), base, 0, true,
                                  statement ? statement->Implied : 0)) {
