@@ -6,6 +6,7 @@
 #include "shell/MainFormPrompts.h"
 #include "shell/koConfigurationService.h"
 #include "model/koResourcesFiler.h"
+#include "model/ItemEditCheck.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
 #include "platform/Pacer.h"
@@ -244,6 +245,9 @@ private:
     TWorkspacePane* FPanelPropertyInspector = nullptr;
     TFramePropertyInspector* FFramePropertyInspector = nullptr;
     TItemPropertyInspectorHook FPreviousPropertyInspectorHook;
+    // The check of an edit of a script's resource, and its question about a shared #define.
+    TItemEditCheck FPreviousEditCheck;
+    std::function<bool(const QString&)> FPreviousSharedDefinitionQuestion;
     QTreeView* FListViewMessages = nullptr;
     TMessageListModel* FMessageList = nullptr;
     // Messages go into the list a few times a second; the rest of a batch when the work is over.
