@@ -6,7 +6,12 @@
 #include "koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -105,63 +110,300 @@ private:
     qsizetype FAt = 0;
 };
 
-// One term of a style written as terms joined by |: a number, or a macro's use.
-struct TTerm {
-    int File = -1;
-    int Begin = 0, End = 0; // the characters of the use
-    QString Macro;
-    uint32_t Value = 0;
+// A style expression as the script writes it: items joined by | or +, each a number, a macro's use,
+// NOT and an item, or a chain in parentheses.
+struct TStyleNode {
+    enum TKind { Leaf, Not, Group } Kind = Leaf;
+    int Begin = 0, End = 0; // the item's characters, NOT and parentheses included
+    QString Name;           // the macro a leaf (or NOT's operand) names
+    int NumberToken = -1;   // a number's token among the value's tokens
+    uint32_t Value = 0;     // a leaf's bits, the bits NOT takes away
+    std::vector<TStyleNode> Items;
+    std::vector<QChar> Ops; // Ops[i] joins Items[i - 1] and Items[i]
+    bool Out = false;
+    std::optional<uint32_t> NewNumber;
 };
 
-// The terms of an expression of | alone, where the source writes each; nullopt for any other form.
-std::optional<std::vector<TTerm>> Terms(const TValuePlace& Value)
+// What an expression gives: bits, and the bits NOT takes from what it is applied to.
+struct TStyleBits {
+    uint32_t Value = 0, NotMask = 0;
+    uint32_t Apply(uint32_t Base) const { return (Base & ~NotMask) | Value; }
+};
+
+// The kept items of a chain as the compiler reads them: + before |, NOT taking bits from the left.
+TStyleBits Evaluate(const TStyleNode& Node)
 {
-    std::vector<TTerm> terms;
-    bool wantTerm = true;
-    const std::vector<TTokenPlace>& tokens = Value.Tokens;
-    for (size_t i = 0; i < tokens.size();) {
-        const TTokenPlace& token = tokens[i];
-        if (token.Composed || token.Offset < 0 || token.File != tokens.front().File) return std::nullopt;
-        if (!wantTerm) {
-            if (!token.Macro.isEmpty() || token.Text != QLatin1String("|")) return std::nullopt;
-            wantTerm = true;
-            ++i;
-            continue;
+    if (Node.Kind == TStyleNode::Leaf) return {Node.NewNumber.value_or(Node.Value), 0};
+    if (Node.Kind == TStyleNode::Not) return {0, Node.Value};
+    std::vector<TStyleBits> ors;
+    bool first = true;
+    for (size_t i = 0; i < Node.Items.size(); ++i) {
+        if (Node.Items[i].Out) continue;
+        const TStyleBits item = Evaluate(Node.Items[i]);
+        // Between two kept items stays the operator before the later one.
+        if (first || Node.Ops[i] == QLatin1Char('|')) {
+            ors.push_back(item);
+        } else {
+            ors.back().Value += item.Value;
+            ors.back().NotMask |= item.NotMask;
         }
-        TTerm term;
-        term.File = token.File;
-        term.Begin = token.Offset;
-        term.End = token.Offset + token.Length;
+        first = false;
+    }
+    TStyleBits result;
+    for (const TStyleBits& item : ors) {
+        result.Value = (result.Value & ~item.NotMask) | item.Value;
+        result.NotMask |= item.NotMask;
+    }
+    return result;
+}
+
+bool HasNames(const TStyleNode& Node)
+{
+    if (!Node.Name.isEmpty()) return true;
+    for (const TStyleNode& item : Node.Items)
+        if (HasNames(item)) return true;
+    return false;
+}
+
+class TStyleParser {
+public:
+    explicit TStyleParser(const TValuePlace& Value) : FTokens(Value.Tokens) {}
+    std::optional<TStyleNode> Run()
+    {
+        if (FTokens.empty()) return std::nullopt;
+        for (const TTokenPlace& token : FTokens)
+            if (token.Composed || token.Offset < 0 || token.File != FTokens.front().File) return std::nullopt;
+        std::optional<TStyleNode> chain = Chain();
+        if (!chain || FAt != FTokens.size()) return std::nullopt;
+        return chain;
+    }
+
+private:
+    bool AtPunct(const char* Text) const
+    {
+        return FAt < FTokens.size() && FTokens[FAt].Macro.isEmpty() && FTokens[FAt].Text == QLatin1String(Text);
+    }
+    int EndOf(size_t Token) const { return FTokens[Token].Offset + FTokens[Token].Length; }
+
+    std::optional<TStyleNode> Chain()
+    {
+        TStyleNode group;
+        group.Kind = TStyleNode::Group;
+        QChar op;
+        for (;;) {
+            std::optional<TStyleNode> item = Item();
+            if (!item) return std::nullopt;
+            group.Ops.push_back(op);
+            group.Items.push_back(std::move(*item));
+            if (!AtPunct("|") && !AtPunct("+")) break;
+            op = FTokens[FAt++].Text.at(0);
+        }
+        group.Begin = group.Items.front().Begin;
+        group.End = group.Items.back().End;
+        return group;
+    }
+
+    std::optional<TStyleNode> Item()
+    {
+        if (FAt >= FTokens.size()) return std::nullopt;
+        const TTokenPlace& token = FTokens[FAt];
+        if (token.Macro.isEmpty() && token.Text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) {
+            ++FAt;
+            std::optional<TStyleNode> operand = Item();
+            if (!operand || operand->Kind == TStyleNode::Not) return std::nullopt;
+            TStyleNode node;
+            node.Kind = TStyleNode::Not;
+            node.Begin = token.Offset;
+            node.End = operand->End;
+            node.Name = operand->Kind == TStyleNode::Leaf ? operand->Name : QString();
+            node.Value = Evaluate(*operand).Value;
+            if (Evaluate(*operand).NotMask != 0) return std::nullopt;
+            return node;
+        }
+        if (AtPunct("(")) {
+            const int begin = token.Offset;
+            ++FAt;
+            std::optional<TStyleNode> group = Chain();
+            if (!group || !AtPunct(")")) return std::nullopt;
+            group->Begin = begin;
+            group->End = EndOf(FAt++);
+            return group;
+        }
+        TStyleNode leaf;
+        leaf.Begin = token.Offset;
         if (token.Macro.isEmpty()) {
             const std::optional<uint32_t> number = ParseNumber(token.Text);
             if (!number) return std::nullopt;
-            term.Value = *number;
-            ++i;
-        } else {
-            // Every token of one use of the macro names it at the same place.
-            QStringList expansion;
-            size_t j = i;
-            while (j < tokens.size() && tokens[j].Macro == token.Macro && tokens[j].File == token.File && tokens[j].Offset == token.Offset)
-                expansion << tokens[j++].Text;
-            const std::optional<uint32_t> bits = TBitsEvaluator(expansion).Run();
-            if (!bits) return std::nullopt;
-            term.Macro = token.Macro;
-            term.Value = *bits;
-            i = j;
+            leaf.Value = *number;
+            leaf.NumberToken = int(FAt);
+            leaf.End = EndOf(FAt++);
+            return leaf;
         }
-        terms.push_back(term);
-        wantTerm = false;
+        // Every token of one use of the macro names it at the same place.
+        QStringList expansion;
+        size_t j = FAt;
+        while (j < FTokens.size() && FTokens[j].Macro == token.Macro && FTokens[j].Offset == token.Offset) expansion << FTokens[j++].Text;
+        const std::optional<uint32_t> bits = TBitsEvaluator(expansion).Run();
+        if (!bits) return std::nullopt;
+        leaf.Name = token.Macro;
+        leaf.Value = *bits;
+        leaf.End = token.Offset + token.Length;
+        FAt = j;
+        return leaf;
     }
-    if (wantTerm) return std::nullopt;
-    return terms;
-}
+
+    const std::vector<TTokenPlace>& FTokens;
+    size_t FAt = 0;
+};
+
+// The names a style is written with by the program (the "NOT" pieces and 0 left out), for a style given.
+using TStyleNames = std::function<QStringList(uint32_t Style)>;
 
 QStringList StylePieces(const QString& Text)
 {
-    QStringList pieces = Text.split(QStringLiteral(" | "), Qt::SkipEmptyParts);
-    pieces.removeAll(QStringLiteral("0"));
+    QStringList pieces;
+    for (const QString& piece : Text.split(QStringLiteral(" | "), Qt::SkipEmptyParts))
+        if (piece != QLatin1String("0") && !piece.startsWith(QLatin1String("NOT "))) pieces << piece;
     return pieces;
 }
+
+// The bits of Style that Name stands for: those without which the program no longer names it.
+uint32_t NameBits(const TStyleNames& Names, uint32_t Style, const QString& Name)
+{
+    uint32_t bits = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t flag = uint32_t(1) << bit;
+        if ((Style & flag) && !Names(Style & ~flag).contains(Name)) bits |= flag;
+    }
+    return bits;
+}
+
+// What a shorthand control statement gives before its style (besides WS_CHILD | WS_VISIBLE), and of that
+// what one compiler leaves out wherever a style is written.
+struct TShorthandStyle {
+    const char* Keyword;
+    uint32_t Style;
+    uint32_t Implied;
+};
+const TShorthandStyle ShorthandStyles[] = {
+    {"LTEXT", 0x0000 | WS_GROUP, WS_GROUP},
+    {"RTEXT", 0x0002 | WS_GROUP, WS_GROUP},
+    {"CTEXT", 0x0001 | WS_GROUP, WS_GROUP},
+    {"ICON", 0x0003, 0},
+    {"PUSHBUTTON", 0x0000 | WS_TABSTOP, WS_TABSTOP},
+    {"DEFPUSHBUTTON", 0x0001 | WS_TABSTOP, WS_TABSTOP},
+    {"CHECKBOX", 0x0002 | WS_TABSTOP, WS_TABSTOP},
+    {"AUTOCHECKBOX", 0x0003 | WS_TABSTOP, WS_TABSTOP},
+    {"RADIOBUTTON", 0x0004, 0},
+    {"STATE3", 0x0005 | WS_TABSTOP, WS_TABSTOP},
+    {"AUTO3STATE", 0x0006 | WS_TABSTOP, WS_TABSTOP},
+    {"GROUPBOX", 0x0007, 0},
+    {"AUTORADIOBUTTON", 0x0009, 0},
+    {"PUSHBOX", 0x000A | WS_TABSTOP, WS_TABSTOP},
+    {"EDITTEXT", 0x0000 | WS_BORDER | WS_TABSTOP, WS_BORDER | WS_TABSTOP},
+    {"LISTBOX", 0x0001 | WS_BORDER, 0x0001 | WS_BORDER},
+    {"COMBOBOX", 0x0000, 0},
+    {"SCROLLBAR", 0x0000, 0},
+};
+
+const TShorthandStyle* FindShorthandStyle(const QString& Keyword)
+{
+    for (const TShorthandStyle& s : ShorthandStyles)
+        if (Keyword.compare(QLatin1String(s.Keyword), Qt::CaseInsensitive) == 0) return &s;
+    return nullptr;
+}
+
+// The edits of a statement, or of one control's characters taken aside: those inside the range
+// captured are kept to be written where the control's lines go; the others are the statement's.
+class TEditSink {
+public:
+    explicit TEditSink(TRCStatementText& Text) : T(Text) {}
+
+    void Capture(int File, int Begin, int End)
+    {
+        FFile = File;
+        FBegin = Begin;
+        FEnd = End;
+        FLocal.clear();
+    }
+    void Release()
+    {
+        FFile = -1;
+        FLocal.clear();
+    }
+
+    bool ReplaceToken(const TTokenPlace& Token, const QString& Text)
+    {
+        if (Token.Composed || !Token.Macro.isEmpty() || Token.Offset < 0) return false;
+        return Add(Token.File, Token.Offset, Token.Length, Text);
+    }
+    bool Replace(const TValuePlace& Value, const QString& Text)
+    {
+        if (Value.Tokens.empty()) return false;
+        for (const TTokenPlace& token : Value.Tokens)
+            if (token.Composed || token.Offset < 0 || token.File != Value.Tokens.front().File) return false;
+        const TTokenPlace& first = Value.Tokens.front();
+        const TTokenPlace& last = Value.Tokens.back();
+        if (last.Offset + last.Length < first.Offset) return false;
+        return Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text);
+    }
+    bool Insert(int File, int Offset, const QString& Text) { return Add(File, Offset, 0, Text); }
+    bool Remove(int File, int Offset, int Length) { return Length > 0 && Add(File, Offset, Length, QString()); }
+
+    // The text captured with its edits.
+    std::optional<QString> Edited() const
+    {
+        std::optional<QString> text = T.Text(TTokenPlace{FFile, FBegin, FEnd - FBegin});
+        if (!text) return std::nullopt;
+        std::vector<TLocalEdit> edits = FLocal;
+        std::sort(edits.begin(), edits.end(), [](const TLocalEdit& A, const TLocalEdit& B) { return A.Offset > B.Offset; });
+        for (const TLocalEdit& edit : edits) text->replace(edit.Offset - FBegin, edit.Length, edit.Text);
+        return text;
+    }
+    // The edits captured, made the statement's where the characters stay.
+    bool Flush()
+    {
+        const std::vector<TLocalEdit> edits = FLocal;
+        const int file = FFile;
+        Release();
+        for (const TLocalEdit& edit : edits)
+            if (!Forward(file, edit.Offset, edit.Length, edit.Text)) return false;
+        return true;
+    }
+
+private:
+    bool Add(int File, int Offset, int Length, const QString& Text)
+    {
+        if (FFile < 0 || File != FFile) return Forward(File, Offset, Length, Text);
+        const bool inside = Offset >= FBegin && Offset + Length <= FEnd;
+        if (!inside) {
+            if (Offset < FEnd && FBegin < Offset + Length) return false;
+            return Forward(File, Offset, Length, Text);
+        }
+        if (!T.Writable(File)) return false;
+        for (const TLocalEdit& edit : FLocal) {
+            const bool overlaps = Offset < edit.Offset + edit.Length && edit.Offset < Offset + Length;
+            if ((edit.Offset == Offset && edit.Length == Length) || overlaps || (Length == 0 && edit.Length == 0 && edit.Offset == Offset))
+                return false;
+        }
+        FLocal.push_back({Offset, Length, Text});
+        return true;
+    }
+    bool Forward(int File, int Offset, int Length, const QString& Text)
+    {
+        if (Length == 0) return T.Insert(File, Offset, Text);
+        if (Text.isEmpty()) return T.Remove(File, Offset, Length);
+        return T.ReplaceToken(TTokenPlace{File, Offset, Length}, Text);
+    }
+
+    TRCStatementText& T;
+    int FFile = -1, FBegin = 0, FEnd = 0;
+    struct TLocalEdit {
+        int Offset = 0, Length = 0;
+        QString Text;
+    };
+    std::vector<TLocalEdit> FLocal;
+};
 
 bool SameControl(TDialogResourceItemControl* A, TDialogResourceItemControl* B)
 {
@@ -174,26 +416,29 @@ bool SameControl(TDialogResourceItemControl* A, TDialogResourceItemControl* B)
 // The edits of one dialog: each method returns false for what it cannot write exactly.
 class TDialogTokens {
 public:
-    TDialogTokens(TRCStatementText& Text, TDialogResourceItem* Now, TDialogResourceItem* Read) : T(Text), FNow(Now), FRead(Read) {}
+    TDialogTokens(TRCStatementText& Text, TDialogResourceItem* Now, TDialogResourceItem* Read) : T(Text), E(Text), FNow(Now), FRead(Read) {}
 
     bool Run()
     {
         const TValuePlace* keyword = T.Find(QStringLiteral("keyword"));
         if (!keyword || keyword->Tokens.size() != 1) return false;
         const bool classic = keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
-        if (FNow->Menu()->IdentifierValue() != FRead->Menu()->IdentifierValue() || FNow->DialogClass() != FRead->DialogClass())
-            return false;
-        if (!Header() || !Caption() || !Font()) return false;
+        if (!Header() || !Caption() || !Font() || !Menu() || !WindowClass()) return false;
         const uint32_t given = (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) ? DS_SETFONT_BIT : 0);
-        if (!SetStyle(T.Find(QStringLiteral("style")), FRead->Style(), FNow->Style(), StylePieces(FRead->WindowStyleAsString()),
-                      StylePieces(FNow->WindowStyleAsString()), given))
+        const TStyleNames dialogNames = [this](uint32_t Style) {
+            TDialogResourceItem* scratch = Scratch();
+            scratch->SetStyle(Style);
+            return StylePieces(scratch->WindowStyleAsString());
+        };
+        if (FRead->Style() != FNow->Style() &&
+            (!Scratch() || !SetStyle(T.Find(QStringLiteral("style")), FRead->Style(), FNow->Style(), dialogNames, dialogNames, 0, given, true)))
             return false;
-        if (!SetStyle(T.Find(QStringLiteral("exstyle")), FRead->ExStyle(), FNow->ExStyle(), StylePieces(WindowExStyleAsString(FRead->ExStyle())),
-                      StylePieces(WindowExStyleAsString(FNow->ExStyle())), 0))
-            return false;
+        const TStyleNames exNames = [](uint32_t Style) { return StylePieces(WindowExStyleAsString(Style)); };
+        if (!SetStyle(T.Find(QStringLiteral("exstyle")), FRead->ExStyle(), FNow->ExStyle(), exNames, exNames, 0, 0, false)) return false;
         if (!Controls()) return false;
-        // A help ID or creation data has no place in the classic template: the statement becomes DIALOGEX.
-        bool extended = FNow->HelpID() != 0;
+        // A help ID, font weight or creation data has no place in the classic template: the statement
+        // becomes DIALOGEX.
+        bool extended = FExtended || FNow->HelpID() != 0;
         for (int i = 0; i < FNow->Items()->Count(); ++i) {
             TDialogResourceItemControl* control = FNow->Items()->Items(i);
             extended = extended || control->HelpIDValue() != 0 || !control->Extra().isEmpty();
@@ -201,12 +446,35 @@ public:
         if (classic && extended) {
             const TTokenPlace& token = keyword->Tokens[0];
             const QString ex = token.Text == token.Text.toLower() ? QStringLiteral("dialogex") : QStringLiteral("DIALOGEX");
-            if (!T.ReplaceToken(token, ex)) return false;
+            if (!E.ReplaceToken(token, ex)) return false;
         }
         return true;
     }
 
 private:
+    // A copy of the dialog as read, for naming styles of any value (null where it does not load).
+    TDialogResourceItem* Scratch()
+    {
+        if (!FScratch) FScratch = qobject_cast<TDialogResourceItem*>(T.ReadItem(FNow));
+        return FScratch;
+    }
+    // The names of a control style of Control's class.
+    TStyleNames ControlNames(TDialogResourceItemControl* Control)
+    {
+        TDialogResourceItem* scratch = Scratch();
+        if (!scratch) return {};
+        if (!FScratchControl) FScratchControl = scratch->Items()->Add();
+        const TResourceDialogControlClass cls = Control->ControlClass();
+        const QString name = Control->ControlClassName();
+        TDialogResourceItemControl* control = FScratchControl;
+        return [control, cls, name](uint32_t Style) {
+            control->SetControlClass(cls);
+            if (cls == ccCustom) control->SetControlClassName(name);
+            control->SetStyle(Style);
+            return StylePieces(control->WindowStyleAsString());
+        };
+    }
+
     // A one-token value's token; null for a value of more tokens or none.
     static const TTokenPlace* OneToken(const TValuePlace* Value)
     {
@@ -233,7 +501,7 @@ private:
         if (Parenthesize && text.startsWith(QLatin1Char('-'))) text = QLatin1Char('(') + text + QLatin1Char(')');
         for (const TTokenPlace& t : Value->Tokens)
             if (!t.Macro.isEmpty()) return false;
-        return token ? T.ReplaceToken(*token, text) : T.Replace(*Value, text);
+        return token ? E.ReplaceToken(*token, text) : E.Replace(*Value, text);
     }
 
     bool SetString(const TValuePlace* Value, const QString& Text)
@@ -246,7 +514,7 @@ private:
             return OwnMacro(first) && T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
         for (const TTokenPlace& t : Value->Tokens)
             if (!t.Macro.isEmpty()) return false;
-        return T.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
+        return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
     }
 
     bool Coordinates(int Element, const QString& Prefix, const std::array<uint16_t, 4>& Read, const std::array<uint16_t, 4>& Now)
@@ -282,11 +550,89 @@ private:
         if (!(FNow->Style() & DS_SETFONT_BIT)) return true;
         if (now->Size() != read->Size() && !SetNumber(T.Find(QStringLiteral("font.size")), now->Size(), false)) return false;
         if (now->Name() != read->Name() && !SetString(T.Find(QStringLiteral("font.face")), now->Name())) return false;
-        if (now->Weight() != read->Weight() && !SetNumber(T.Find(QStringLiteral("font.weight")), now->Weight(), false)) return false;
-        if (now->IsItalic() != read->IsItalic() && !SetNumber(T.Find(QStringLiteral("font.italic")), now->IsItalic() ? 1 : 0, false))
-            return false;
-        if (now->Charset() != read->Charset() && !SetNumber(T.Find(QStringLiteral("font.charset")), now->Charset(), false)) return false;
-        return true;
+        // Weight, italic and character set, in that order after the face; where one the line lacks
+        // changed, those it lacks are written after the last it has (only the extended template holds
+        // them, and the character set is then given rather than left to each compiler's default).
+        const char* fields[] = {"font.weight", "font.italic", "font.charset"};
+        const uint32_t readValues[] = {read->Weight(), uint32_t(read->IsItalic() ? 1 : 0), read->Charset()};
+        const uint32_t nowValues[] = {now->Weight(), uint32_t(now->IsItalic() ? 1 : 0), now->Charset()};
+        int lastChanged = -1, lastWritten = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (readValues[i] != nowValues[i]) lastChanged = i;
+            if (T.Find(QLatin1String(fields[i]))) lastWritten = i;
+        }
+        for (int i = 0; i <= std::min(lastChanged, lastWritten); ++i)
+            if (readValues[i] != nowValues[i] && !SetNumber(T.Find(QLatin1String(fields[i])), nowValues[i], false)) return false;
+        if (lastChanged <= lastWritten) return true;
+        QString added;
+        for (int i = lastWritten + 1; i < 3; ++i) added += QStringLiteral(", ") + QString::number(nowValues[i]);
+        FExtended = true;
+        return InsertAfter(T.Find(QLatin1String(lastWritten < 0 ? "font.face" : fields[lastWritten])), added);
+    }
+
+    // The menu: its value replaced, its line added after the caption or style line, or taken out.
+    bool Menu()
+    {
+        const TResourceIdent now = FNow->Menu()->IdentifierValue();
+        const QString name = FNow->Menu()->Identifier();
+        const TValuePlace* menu = T.Find(QStringLiteral("menu"));
+        const TTokenPlace* token = OneToken(menu);
+        if (now == FRead->Menu()->IdentifierValue() && (name.isEmpty() || !token || token->Macro.isEmpty() || token->Macro == name))
+            return true;
+        QString text = name;
+        if (text.isEmpty() && IsOrdinalResourceIdent(now)) text = QString::number(ResourceIdentOrdinal(now));
+        else if (text.isEmpty() && !now.isEmpty()) text = RCNameText(now);
+        return Option(menu, QStringLiteral("MENU"), text);
+    }
+
+    // The window class of the dialog, as Menu.
+    bool WindowClass()
+    {
+        const QString& now = FNow->DialogClass();
+        if (now == FRead->DialogClass()) return true;
+        const TValuePlace* value = T.Find(QStringLiteral("class"));
+        QString text;
+        if (IsOrdinalResourceIdent(now)) {
+            text = QString::number(ResourceIdentOrdinal(now));
+        } else if (!now.isEmpty()) {
+            // Spelled for the file and code page where the head of the statement is written.
+            const TValuePlace* where = value ? value : T.Find(QStringLiteral("style"));
+            const TTokenPlace* token = where && !where->Tokens.empty() ? &where->Tokens.front() : nullptr;
+            if (!token || token->Offset < 0) return false;
+            text = T.Literal(now, token->File, token->Offset, false);
+        }
+        return Option(value, QStringLiteral("CLASS"), text);
+    }
+
+    // An optional statement of the dialog's head (MENU, CLASS) made to say Text: its value replaced, its
+    // line taken out where Text is empty, or a line of its own added after the caption's or the style's.
+    bool Option(const TValuePlace* Value, const QString& Keyword, const QString& Text)
+    {
+        if (Value && !Value->Tokens.empty()) {
+            if (!Text.isEmpty()) return E.Replace(*Value, Text);
+            const TTokenPlace& first = Value->Tokens.front();
+            const TTokenPlace& last = Value->Tokens.back();
+            int lineStart = 0, lineEnd = 0, breakLength = 0;
+            const std::optional<QString> line = T.LineOf(first.File, first.Offset, &lineStart);
+            const std::optional<QString> rest = RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength);
+            if (!line || !rest || first.File != last.File || first.Offset < 0) return false;
+            const QString head = line->left(first.Offset - lineStart).trimmed();
+            const QString tail = rest->trimmed();
+            if (head.compare(Keyword, Qt::CaseInsensitive) != 0 || !(tail.isEmpty() || tail.startsWith(QLatin1String("//")))) return false;
+            return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
+        }
+        if (Text.isEmpty()) return true;
+        const TValuePlace* after = T.Find(QStringLiteral("caption"));
+        if (!after) after = T.Find(QStringLiteral("style"));
+        if (!after || after->Tokens.empty()) return false;
+        const TTokenPlace& last = after->Tokens.back();
+        if (last.Offset < 0 || last.Composed) return false;
+        int lineStart = 0, lineEnd = 0, breakLength = 0;
+        const std::optional<QString> line = T.LineOf(last.File, last.Offset, &lineStart);
+        if (!line || !RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength) || breakLength == 0) return false;
+        const QString lineBreak = breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QString indent = line->left(line->indexOf(line->trimmed()));
+        return E.Insert(last.File, lineEnd + breakLength, indent + Keyword + QLatin1Char(' ') + Text + lineBreak);
     }
 
     // Text inserted after a value's last token.
@@ -295,73 +641,268 @@ private:
         if (!Value || Value->Tokens.empty()) return false;
         const TTokenPlace& last = Value->Tokens.back();
         if (last.Offset < 0 || last.Composed) return false;
-        return T.Insert(last.File, last.Offset + last.Length, Text);
+        return E.Insert(last.File, last.Offset + last.Length, Text);
     }
 
-    // The style expression Value read as Read, now Now. Where the script names styles, the terms of the
-    // names the writer's spelling no longer has are taken out and those it has now are added; a lone
-    // number is written as the new number. MayGive: the bits the statement may give besides the
-    // expression (which no term taken out can take away).
-    bool SetStyle(const TValuePlace* Value, uint32_t Read, uint32_t Now, const QStringList& ReadPieces, const QStringList& NowPieces,
-                  uint32_t MayGive)
+    // Marks the items of Node that the new style no longer has: names taken out, bits all gone, NOT
+    // that is no longer true; a number loses the bits taken out.
+    static void MarkOut(TStyleNode& Node, const QStringList& Removed, uint32_t RemovedBits, uint32_t Now)
+    {
+        switch (Node.Kind) {
+        case TStyleNode::Leaf:
+            if (!Node.Name.isEmpty()) {
+                Node.Out = Removed.contains(Node.Name) || (Node.Value != 0 && (Node.Value & ~RemovedBits) == 0);
+            } else if (Node.Value & RemovedBits) {
+                Node.NewNumber = Node.Value & ~RemovedBits;
+                Node.Out = *Node.NewNumber == 0;
+            }
+            return;
+        case TStyleNode::Not: Node.Out = (Node.Value & Now) != 0; return;
+        case TStyleNode::Group:
+            Node.Out = true;
+            for (TStyleNode& item : Node.Items) {
+                MarkOut(item, Removed, RemovedBits, Now);
+                Node.Out = Node.Out && item.Out;
+            }
+            return;
+        }
+    }
+
+    // The edits that take out the marked items of a chain (with the operator before each, or after
+    // the first) and rewrite its numbers.
+    bool EditOut(const TStyleNode& Node, int File, const std::vector<TTokenPlace>& Tokens)
+    {
+        if (Node.Kind == TStyleNode::Leaf) {
+            if (!Node.NewNumber || Node.Out) return true;
+            const TTokenPlace& token = Tokens[size_t(Node.NumberToken)];
+            return E.ReplaceToken(token, NumberLike(token.Text, *Node.NewNumber, false));
+        }
+        if (Node.Kind == TStyleNode::Not) return true;
+        size_t lead = 0;
+        while (lead < Node.Items.size() && Node.Items[lead].Out) ++lead;
+        if (lead == Node.Items.size()) return false;
+        if (lead > 0 && !E.Remove(File, Node.Items.front().Begin, Node.Items[lead].Begin - Node.Items.front().Begin)) return false;
+        for (size_t i = 0; i < Node.Items.size(); ++i) {
+            if (!Node.Items[i].Out) {
+                if (!EditOut(Node.Items[i], File, Tokens)) return false;
+            } else if (i > lead && !E.Remove(File, Node.Items[i - 1].End, Node.Items[i].End - Node.Items[i - 1].End)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The style expression Value read as Read, now Now, of a statement that gives Base before it and
+    // Given after it (which no term taken out can take away). Where the script names styles, the names
+    // the program no longer gives go, a NOT no longer true goes, and what still differs is written at
+    // the end as the program names it: NOT and a name where Not allows, added names; a number written
+    // alone is written as the new number.
+    // Implied: bits of Base that one compiler leaves out wherever a style is written; the expression
+    // names those the style has.
+    bool SetStyle(const TValuePlace* Value, uint32_t Read, uint32_t Now, const TStyleNames& ReadNames, const TStyleNames& NowNames,
+                  uint32_t Base, uint32_t Given, bool Not, uint32_t Implied = 0)
     {
         if (Read == Now) return true;
-        if (!Value) return false;
-        const std::optional<std::vector<TTerm>> terms = Terms(*Value);
-        if (!terms || terms->empty()) return false;
-        uint32_t written = 0;
-        bool names = false;
-        for (const TTerm& term : *terms) {
-            written |= term.Value;
-            names = names || !term.Macro.isEmpty();
+        if (!Value || !ReadNames || !NowNames) return false;
+        std::optional<TStyleNode> tree = TStyleParser(*Value).Run();
+        if (!tree) return false;
+        const int file = Value->Tokens.front().File;
+        if (!HasNames(*tree)) {
+            // Numbers alone: one number takes the new bits.
+            if (tree->Items.size() != 1 || tree->Items[0].Kind != TStyleNode::Leaf) return false;
+            const uint32_t written = Evaluate(*tree).Value;
+            const uint32_t number = Now & ~(Read & ~written & ~Implied);
+            if (((Base | Given | number) != Now)) return false;
+            const TTokenPlace& token = Value->Tokens[size_t(tree->Items[0].NumberToken)];
+            return E.ReplaceToken(token, NumberLike(token.Text, number, false));
         }
-        const uint32_t removedBits = Read & ~Now;
-        const uint32_t statementGave = Read & ~written;
-        if (!names) {
-            if (terms->size() != 1 || (removedBits & MayGive)) return false;
-            const TTokenPlace& token = Value->Tokens.front();
-            return T.ReplaceToken(token, NumberLike(token.Text, Now & ~statementGave, false));
-        }
+        const QStringList readNames = ReadNames(Read), nowNames = NowNames(Now);
         QStringList removed, added;
-        for (const QString& piece : ReadPieces)
-            if (!NowPieces.contains(piece)) removed << piece;
-        for (const QString& piece : NowPieces)
-            if (!ReadPieces.contains(piece)) added << piece;
-        for (const QString& piece : removed + added)
-            if (piece.startsWith(QLatin1String("NOT "))) return false;
-        std::vector<bool> out(terms->size(), false);
-        for (const QString& piece : removed) {
-            bool found = false;
-            for (size_t i = 0; i < terms->size() && !found; ++i)
-                if (!out[i] && (*terms)[i].Macro == piece) out[i] = found = true;
-            if (!found) return false;
+        for (const QString& name : readNames)
+            if (!nowNames.contains(name)) removed << name;
+        for (const QString& name : nowNames)
+            if (!readNames.contains(name)) added << name;
+        MarkOut(*tree, removed, Read & ~Now, Now);
+        QStringList words;
+        uint32_t result = tree->Out ? (Base | Given) : (Evaluate(*tree).Apply(Base) | Given);
+        if (const uint32_t extra = result & ~Now) {
+            if (!Not || (extra & Given)) return false;
+            for (const QString& name : removed) {
+                const uint32_t bits = NameBits(ReadNames, Read, name);
+                if (!(bits & extra)) continue;
+                words << QStringLiteral("NOT ") + name;
+                result &= ~bits;
+            }
         }
-        uint32_t kept = 0;
-        for (size_t i = 0; i < terms->size(); ++i)
-            if (!out[i]) kept |= (*terms)[i].Value;
-        if ((kept | MayGive) & removedBits) return false;
-        if (added.isEmpty() && (kept | statementGave) != Now) return false;
+        uint32_t named = tree->Out ? 0 : Evaluate(*tree).Value;
+        for (const QString& name : added) {
+            const uint32_t bits = NameBits(NowNames, Now, name);
+            if (!(bits & Now & ~result)) continue;
+            words << name;
+            result |= bits;
+            named |= bits;
+        }
+        for (const QString& name : nowNames) {
+            const uint32_t bits = NameBits(NowNames, Now, name);
+            if (words.contains(name) || !(bits & Now & Implied & ~named)) continue;
+            words << name;
+            named |= bits;
+        }
+        if (result != Now) return false;
 
         // The script's separator, where it writes one on a line.
         QString separator = QStringLiteral(" | ");
-        if (terms->size() > 1) {
-            const std::optional<QString> between = T.Text(TTokenPlace{terms->at(0).File, terms->at(0).End, terms->at(1).Begin - terms->at(0).End});
-            if (between && *between == QLatin1String("|")) separator = QStringLiteral("|");
+        const std::vector<TStyleNode>& items = tree->Items;
+        if (items.size() > 1) {
+            const std::optional<QString> between = T.Text(TTokenPlace{file, items[0].End, items[1].Begin - items[0].End});
+            if (between && !between->contains(QLatin1Char('\n')) && between->trimmed().size() == 1)
+                separator = QString(*between).replace(QLatin1Char('+'), QLatin1Char('|'));
         }
-        const int file = terms->front().File;
-        const QString addition = added.join(separator);
-        size_t lead = 0;
-        while (lead < terms->size() && out[lead]) ++lead;
-        if (lead == terms->size()) {
-            // Every term goes: the expression is written anew.
-            const TTerm& first = terms->front();
-            return T.Remove(file, first.Begin, terms->back().End - first.Begin) &&
-                   T.Insert(file, terms->back().End, addition.isEmpty() ? QStringLiteral("0") : addition);
+        const QString addition = words.join(separator);
+        if (tree->Out) {
+            // Every item goes: the expression is written anew.
+            return E.Remove(file, tree->Begin, tree->End - tree->Begin) &&
+                   E.Insert(file, tree->End, addition.isEmpty() ? QStringLiteral("0") : addition);
         }
-        if (lead > 0 && !T.Remove(file, terms->front().Begin, (*terms)[lead].Begin - terms->front().Begin)) return false;
-        for (size_t i = lead + 1; i < terms->size(); ++i)
-            if (out[i] && !T.Remove(file, (*terms)[i - 1].End, (*terms)[i].End - (*terms)[i - 1].End)) return false;
-        return addition.isEmpty() || T.Insert(file, terms->back().End, separator + addition);
+        if (!EditOut(*tree, file, Value->Tokens)) return false;
+        return addition.isEmpty() || E.Insert(file, tree->End, separator + addition);
+    }
+
+    // A shorthand statement read without a style: one written after its last coordinate, with the
+    // bits the statement gives that one compiler leaves out wherever a style is written named.
+    bool AddStyle(TDialogResourceItemControl* Now, TDialogResourceItemControl* Read, int Element, const TShorthandStyle& Shorthand)
+    {
+        const TStyleNames names = ControlNames(Now);
+        const TStyleNames readNames = ControlNames(Read);
+        if (!names || !readNames) return false;
+        const uint32_t base = WS_CHILD | WS_VISIBLE | Shorthand.Style;
+        QStringList words;
+        uint32_t result = base;
+        const QStringList nowPieces = names(Now->Style());
+        for (const QString& name : readNames(Read->Style()))
+            if (!nowPieces.contains(name)) {
+                const uint32_t bits = NameBits(readNames, Read->Style(), name);
+                if (!(bits & result & ~Now->Style())) continue;
+                words << QStringLiteral("NOT ") + name;
+                result &= ~bits;
+            }
+        uint32_t named = 0;
+        for (const QString& name : nowPieces) {
+            const uint32_t bits = NameBits(names, Now->Style(), name);
+            if (!(bits & ((Now->Style() & ~result) | (Shorthand.Implied & Now->Style() & ~named)))) continue;
+            words << name;
+            result |= bits;
+            named |= bits;
+        }
+        if (result != Now->Style() || words.isEmpty()) return false;
+        const TValuePlace* cy = T.Find(QStringLiteral("control.cy"), Element);
+        return InsertAfter(cy ? cy : T.Find(QStringLiteral("control.y"), Element), QStringLiteral(", ") + words.join(QStringLiteral(" | ")));
+    }
+
+    // The place of a control read: its first and last token's characters.
+    struct TSpan {
+        int File = -1, Begin = 0, End = 0;
+    };
+    std::optional<TSpan> Span(int Element) const
+    {
+        const TValuePlace* control = T.Find(QStringLiteral("control"), Element);
+        if (!control || control->Tokens.empty()) return std::nullopt;
+        const TTokenPlace& first = control->Tokens.front();
+        const TTokenPlace& last = control->Tokens.back();
+        for (const TTokenPlace& token : control->Tokens)
+            if (token.Offset < 0 || token.Composed || token.File != first.File) return std::nullopt;
+        if (last.Offset + last.Length < first.Offset) return std::nullopt;
+        return TSpan{first.File, first.Offset, last.Offset + last.Length};
+    }
+
+    // A control's own lines: from the comment lines right above it to its last line's end (the line
+    // end included); nullopt where other tokens share those lines.
+    std::optional<TSpan> Block(int Element) const
+    {
+        const std::optional<TSpan> span = Span(Element);
+        if (!span) return std::nullopt;
+        int lineStart = 0;
+        const std::optional<QString> firstLine = T.LineOf(span->File, span->Begin, &lineStart);
+        if (!firstLine || !firstLine->left(span->Begin - lineStart).trimmed().isEmpty()) return std::nullopt;
+        int lineEnd = 0, breakLength = 0;
+        const std::optional<QString> rest = RestOfLine(span->File, span->End, &lineEnd, &breakLength);
+        if (!rest || breakLength == 0) return std::nullopt;
+        const QString tail = rest->trimmed();
+        if (!tail.isEmpty() && !tail.startsWith(QLatin1String("//"))) return std::nullopt;
+        TSpan block{span->File, lineStart, lineEnd + breakLength};
+        while (block.Begin > 0) {
+            int above = 0;
+            // The line above ends at the character before this one's start, or two before after \r\n.
+            const std::optional<QString> before = T.Text(TTokenPlace{block.File, block.Begin - 2, 2});
+            const int lastOfAbove = before && *before == QLatin1String("\r\n") ? block.Begin - 2 : block.Begin - 1;
+            const std::optional<QString> line = T.LineOf(block.File, lastOfAbove, &above);
+            if (!line || !line->trimmed().startsWith(QLatin1String("//"))) break;
+            block.Begin = above;
+        }
+        return block;
+    }
+
+    // The line end the file uses after a control.
+    QString LineBreak(int Element) const
+    {
+        const std::optional<TSpan> span = Span(Element);
+        int lineEnd = 0, breakLength = 0;
+        if (span && RestOfLine(span->File, span->End, &lineEnd, &breakLength) && breakLength == 1) return QStringLiteral("\n");
+        return QStringLiteral("\r\n");
+    }
+
+    // True where moving lines from one place to another keeps them under the same #if branch: the
+    // directives between are whole #if blocks.
+    bool SameBranch(int File, int From, int To) const
+    {
+        if (From > To) std::swap(From, To);
+        const std::optional<QString> between = T.Text(TTokenPlace{File, From, To - From});
+        if (!between) return false;
+        int depth = 0;
+        for (const QString& line : between->split(QLatin1Char('\n'))) {
+            const QString directive = line.trimmed();
+            if (!directive.startsWith(QLatin1Char('#'))) continue;
+            const QString word = directive.mid(1).trimmed().section(QRegularExpression(QStringLiteral("[^A-Za-z]")), 0, 0);
+            if (word.startsWith(QLatin1String("if"))) ++depth;
+            else if (word == QLatin1String("endif")) --depth;
+            else if ((word != QLatin1String("else") && word != QLatin1String("elif")) || depth == 0) return false;
+            if (depth < 0) return false;
+        }
+        return depth == 0;
+    }
+
+    // A control's characters as the program writes the control, indented as its line is.
+    std::optional<QString> WholeControl(TDialogResourceItemControl* Now, int Element)
+    {
+        const std::optional<TSpan> span = Span(Element);
+        if (!span) return std::nullopt;
+        int lineStart = 0;
+        const std::optional<QString> line = T.LineOf(span->File, span->Begin, &lineStart);
+        if (!line) return std::nullopt;
+        QString indent = line->left(span->Begin - lineStart);
+        if (!indent.trimmed().isEmpty()) indent.clear();
+        const QStringList lines = NewControlLines(Now, span->File, span->Begin);
+        if (lines.isEmpty()) return std::nullopt;
+        return lines.join(LineBreak(Element) + indent);
+    }
+
+    QStringList NewControlLines(TDialogResourceItemControl* Control, int File, int Offset)
+    {
+        bool names = false;
+        for (const TValuePlace& value : T.Statement().Values)
+            if (value.Field == QLatin1String("style") || value.Field == QLatin1String("control.style"))
+                for (const TTokenPlace& token : value.Tokens) names = names || !token.Macro.isEmpty();
+        TRCItemDialogWriter writer(T.FilePath(File));
+        writer.SetSymbolicValues(names);
+        return writer.ControlLines(Control, [&](const QString& Text) { return T.Literal(Text, File, Offset, false); });
+    }
+
+    // How much two controls agree: which control read an edited one most likely is.
+    static int Likeness(TDialogResourceItemControl* A, TDialogResourceItemControl* B)
+    {
+        return (A->IDValue() == B->IDValue() ? 4 : 0) + (A->Text() == B->Text() ? 4 : 0) +
+               (A->ControlClass() == B->ControlClass() && A->ClassName() == B->ClassName() ? 1 : 0) + (A->Style() == B->Style() ? 1 : 0) +
+               (A->Left() == B->Left() && A->Top() == B->Top() ? 2 : 0) + (A->Width() == B->Width() && A->Height() == B->Height() ? 1 : 0);
     }
 
     bool Controls()
@@ -369,45 +910,151 @@ private:
         const int nowCount = FNow->Items()->Count(), readCount = FRead->Items()->Count();
         const auto now = [&](int I) { return FNow->Items()->Items(I); };
         const auto read = [&](int I) { return FRead->Items()->Items(I); };
-        // The control read that each control now is: in order, with the controls removed skipped.
-        std::vector<int> readOf(size_t(nowCount), -1);
-        std::vector<bool> removed(size_t(readCount), false);
-        int skips = std::max(0, readCount - nowCount);
-        int r = 0;
-        for (int j = 0; j < nowCount && r < readCount; ++j) {
-            if (skips > 0 && !SameControl(now(j), read(r)))
-                for (int k = 1; k <= skips && r + k < readCount; ++k)
-                    if (SameControl(now(j), read(r + k))) {
-                        for (int m = r; m < r + k; ++m) removed[size_t(m)] = true;
-                        skips -= k;
-                        r += k;
-                        break;
-                    }
-            readOf[size_t(j)] = r++;
-        }
-        for (; r < readCount; ++r) removed[size_t(r)] = true;
-        // A control that moved in the tab order is another control's place: not written here.
+        // The control read that each control now is: the same control, in order where there are more;
+        // then an edited one by what it kept; the others are new.
+        std::vector<int> readOf(size_t(nowCount), -1), nowOf(size_t(readCount), -1);
         for (int j = 0; j < nowCount; ++j) {
-            const int at = readOf[size_t(j)];
-            if (at < 0 || SameControl(now(j), read(at))) continue;
+            int best = -1;
             for (int k = 0; k < readCount; ++k)
-                if (k != at && SameControl(now(j), read(k))) return false;
+                if (nowOf[size_t(k)] < 0 && SameControl(now(j), read(k)) && (best < 0 || std::abs(k - j) < std::abs(best - j))) best = k;
+            if (best >= 0) readOf[size_t(j)] = best, nowOf[size_t(best)] = j;
         }
+        for (int j = 0; j < nowCount; ++j) {
+            if (readOf[size_t(j)] >= 0) continue;
+            int best = -1, bestLikeness = 0;
+            for (int k = 0; k < readCount; ++k) {
+                if (nowOf[size_t(k)] >= 0) continue;
+                const int likeness = Likeness(now(j), read(k));
+                if (likeness >= 4 && (likeness > bestLikeness || (likeness == bestLikeness && std::abs(k - j) < std::abs(best - j))))
+                    best = k, bestLikeness = likeness;
+            }
+            if (best >= 0) readOf[size_t(j)] = best, nowOf[size_t(best)] = j;
+        }
+        // The controls that keep their place: the longest run in the order read; the others move.
+        std::vector<int> order; // now indexes of the controls read, in the order they are now
         for (int j = 0; j < nowCount; ++j)
-            if (readOf[size_t(j)] >= 0 && !Control(now(j), read(readOf[size_t(j)]), readOf[size_t(j)])) return false;
+            if (readOf[size_t(j)] >= 0) order.push_back(j);
+        std::vector<bool> stays(size_t(nowCount), false);
+        {
+            std::vector<int> tails, tailAt, previous(order.size(), -1);
+            for (size_t i = 0; i < order.size(); ++i) {
+                const int k = readOf[size_t(order[i])];
+                const auto at = std::lower_bound(tails.begin(), tails.end(), k) - tails.begin();
+                if (at == qsizetype(tails.size())) tails.push_back(k), tailAt.push_back(int(i));
+                else tails[size_t(at)] = k, tailAt[size_t(at)] = int(i);
+                previous[i] = at > 0 ? tailAt[size_t(at - 1)] : -1;
+            }
+            for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = previous[size_t(i)]) stays[size_t(order[size_t(i)])] = true;
+        }
+
+        // Each control read and kept: its edits, where it stays, or its lines as they will read, where
+        // it moves.
+        std::map<int, QString> moved; // by now index
+        for (int j = 0; j < nowCount; ++j) {
+            const int k = readOf[size_t(j)];
+            if (k < 0) continue;
+            const std::optional<TSpan> block = stays[size_t(j)] ? Span(k) : Block(k);
+            if (!block) {
+                if (!stays[size_t(j)] || !Control(now(j), read(k), k)) return false;
+                continue;
+            }
+            E.Capture(block->File, block->Begin, block->End);
+            const bool edited = Control(now(j), read(k), k);
+            if (edited && stays[size_t(j)]) {
+                if (!E.Flush()) return false;
+                continue;
+            }
+            std::optional<QString> text = edited ? E.Edited() : std::nullopt;
+            E.Release();
+            if (!edited) {
+                // Written as the program writes the control, in place of its characters.
+                const std::optional<QString> whole = WholeControl(now(j), k);
+                const std::optional<TSpan> span = Span(k);
+                if (!whole || !span) return false;
+                if (stays[size_t(j)]) {
+                    if (!E.Replace(*T.Find(QStringLiteral("control"), k), *whole)) return false;
+                    continue;
+                }
+                text = T.Text(TTokenPlace{block->File, block->Begin, block->End - block->Begin});
+                if (!text) return false;
+                text->replace(span->Begin - block->Begin, span->End - span->Begin, *whole);
+            }
+            if (!text) return false;
+            moved[j] = *text;
+            if (!E.Remove(block->File, block->Begin, block->End - block->Begin)) return false;
+        }
         for (int k = 0; k < readCount; ++k)
-            if (removed[size_t(k)] && !RemoveControl(k)) return false;
-        std::vector<TDialogResourceItemControl*> added;
+            if (nowOf[size_t(k)] < 0 && !RemoveControl(k)) return false;
+
+        // Lines that go before the next control that stays; those after the last go after it.
+        std::map<std::pair<int, int>, QString> inserts; // by file and place
+        std::vector<TDialogResourceItemControl*> trailing;
+        QString trailingMoved;
+        int lastStays = -1;
         for (int j = 0; j < nowCount; ++j)
-            if (readOf[size_t(j)] < 0) added.push_back(now(j));
-        return added.empty() || AddControls(added, readCount - 1);
+            if (stays[size_t(j)]) lastStays = j;
+        for (int j = 0; j < nowCount; ++j) {
+            const int k = readOf[size_t(j)];
+            if (k >= 0 && stays[size_t(j)]) continue;
+            int next = j + 1;
+            while (next < nowCount && !stays[size_t(next)]) ++next;
+            std::optional<TSpan> from = k >= 0 ? Block(k) : std::nullopt;
+            if (next >= nowCount) {
+                if (k < 0 && trailingMoved.isEmpty()) {
+                    trailing.push_back(now(j));
+                    continue;
+                }
+                if (lastStays < 0) return false;
+                for (TDialogResourceItemControl* control : trailing) trailingMoved += NewLines(control, readOf[size_t(lastStays)]);
+                trailing.clear();
+                trailingMoved += k >= 0 ? moved[j] : NewLines(now(j), readOf[size_t(lastStays)]);
+                const std::optional<TSpan> after = Block(readOf[size_t(lastStays)]);
+                if (!after || (from && !SameBranch(from->File, from->Begin, after->End))) return false;
+                continue;
+            }
+            const std::optional<TSpan> anchor = Block(readOf[size_t(next)]);
+            if (!anchor) return false;
+            if (from && !SameBranch(from->File, from->Begin, anchor->Begin)) return false;
+            inserts[{anchor->File, anchor->Begin}] += k >= 0 ? moved[j] : NewLines(now(j), readOf[size_t(next)]);
+        }
+        if (!trailingMoved.isEmpty()) {
+            const std::optional<TSpan> after = Block(readOf[size_t(lastStays)]);
+            if (!after) return false;
+            inserts[{after->File, after->End}] += trailingMoved;
+        }
+        for (const auto& [place, text] : inserts)
+            if (!E.Insert(place.first, place.second, text)) return false;
+        // New controls at the end go after the last control read that stays where it was.
+        int lastKept = -1;
+        for (int k = 0; k < readCount; ++k)
+            if (nowOf[size_t(k)] >= 0 && stays[size_t(nowOf[size_t(k)])]) lastKept = k;
+        return trailing.empty() || AddControls(trailing, lastKept);
+    }
+
+    // A new control's lines, indented as the control read at Element is, each with its line end.
+    QString NewLines(TDialogResourceItemControl* Control, int Element)
+    {
+        const std::optional<TSpan> span = Span(Element);
+        if (!span) return QString();
+        int lineStart = 0;
+        const std::optional<QString> line = T.LineOf(span->File, span->Begin, &lineStart);
+        const QString indent = line ? line->left(span->Begin - lineStart) : QString();
+        const QString lineBreak = LineBreak(Element);
+        QString text;
+        for (const QString& written : NewControlLines(Control, span->File, span->Begin)) text += indent + written + lineBreak;
+        return text;
     }
 
     bool Control(TDialogResourceItemControl* Now, TDialogResourceItemControl* Read, int Element)
     {
         if (SameControl(Now, Read)) return true;
-        if (Now->ControlClass() != Read->ControlClass() || Now->ClassName() != Read->ClassName() || Now->Extra() != Read->Extra())
-            return false;
+        if (Now->Extra() != Read->Extra()) return false;
+        const TValuePlace* keyword = T.Find(QStringLiteral("control.keyword"), Element);
+        if (!keyword) return false;
+        const bool shorthand = keyword->Tokens.front().Text.compare(QLatin1String("CONTROL"), Qt::CaseInsensitive) != 0;
+        if (Now->ControlClass() != Read->ControlClass() || Now->ClassName() != Read->ClassName()) {
+            if (shorthand || !ControlClass(Now, Element)) return false;
+        }
         if (Now->Text() != Read->Text()) {
             const TValuePlace* text = T.Find(QStringLiteral("control.text"), Element);
             if (Now->TextID()->Symbol()) return false;
@@ -422,13 +1069,49 @@ private:
                          {Now->Left(), Now->Top(), Now->Width(), Now->Height()}))
             return false;
         if (!ControlId(Now, Read, Element)) return false;
-        const TValuePlace* keyword = T.Find(QStringLiteral("control.keyword"), Element);
-        if (!keyword) return false;
-        const bool shorthand = keyword->Tokens.front().Text.compare(QLatin1String("CONTROL"), Qt::CaseInsensitive) != 0;
-        if (!SetStyle(T.Find(QStringLiteral("control.style"), Element), Read->Style(), Now->Style(), StylePieces(Read->WindowStyleAsString()),
-                      StylePieces(Now->WindowStyleAsString()), shorthand ? StatementBits : WS_CHILD | WS_VISIBLE))
-            return false;
+        if (Now->Style() != Read->Style()) {
+            const TValuePlace* style = T.Find(QStringLiteral("control.style"), Element);
+            const TShorthandStyle* statement = shorthand ? FindShorthandStyle(keyword->Tokens.front().Text) : nullptr;
+            // One compiler reads an icon's size apart from its style: the program writes such a line.
+            if ((shorthand && !statement) || (statement && QLatin1String(statement->Keyword) == QLatin1String("ICON"))) return false;
+            const uint32_t base = WS_CHILD | WS_VISIBLE | (statement ? statement->Style : 0);
+            const TValuePlace* last = T.Find(QStringLiteral("control.cy"), Element);
+            if (!last) last = T.Find(QStringLiteral("control.y"), Element);
+            if (!style) {
+                if (!statement || !AddStyle(Now, Read, Element, *statement)) return false;
+            } else if (statement && Now->Style() == base && last && !T.Find(QStringLiteral("control.exstyle"), Element) &&
+                       Now->ExStyle() == 0 && Now->HelpIDValue() == 0) {
+                // The statement gives the style alone again: the style and the comma before it go.
+                const TTokenPlace& from = last->Tokens.back();
+                const TTokenPlace& to = style->Tokens.back();
+                const int begin = from.Offset + from.Length;
+                if (from.Offset < 0 || to.Offset < 0 || from.File != to.File || !E.Remove(from.File, begin, to.Offset + to.Length - begin))
+                    return false;
+            } else if (!SetStyle(style, Read->Style(), Now->Style(), ControlNames(Read), ControlNames(Now), base, 0, true,
+                                 statement ? statement->Implied : 0)) {
+                return false;
+            }
+        }
         return Trailer(Now, Read, Element);
+    }
+
+    // The class token of a CONTROL line, spelled as it was: a string stays a string (in its letter
+    // case), a keyword a keyword where the class has one.
+    bool ControlClass(TDialogResourceItemControl* Now, int Element)
+    {
+        const TTokenPlace* token = OneToken(T.Find(QStringLiteral("control.class"), Element));
+        if (!token || !token->Macro.isEmpty()) return false;
+        const QString old = token->Text;
+        QString name = Now->ControlClass() == ccCustom ? Now->ControlClassName() : ControlClassDisplayName(Now->ControlClass());
+        if (name.isEmpty()) return false;
+        if (Now->ControlClass() != ccCustom) {
+            const QString bare = IsStringToken(old) ? old.mid(old.indexOf(QLatin1Char('"')) + 1).chopped(1) : old;
+            if (bare == bare.toUpper()) name = name.toUpper();
+            else if (bare == bare.toLower()) name = name.toLower();
+            if (!IsStringToken(old) && !ParseNumber(old)) return E.ReplaceToken(*token, name.toUpper());
+            if (ParseNumber(old)) return E.ReplaceToken(*token, NumberLike(old, ControlClassOrdinal(Now->ControlClass()), false));
+        }
+        return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringToken(old) && IsWideString(old)));
     }
 
     // The ID as the bound symbol's name, or the number.
@@ -440,10 +1123,10 @@ private:
         const TTokenPlace* token = OneToken(id);
         const QString written = token ? token->Macro : QString();
         if (Now->IDValue() == Read->IDValue() && (name.isEmpty() || written.isEmpty() || name == written)) return true;
-        if (!name.isEmpty()) return T.Replace(*id, name);
+        if (!name.isEmpty()) return E.Replace(*id, name);
         if (token && token->Macro.isEmpty())
-            return T.ReplaceToken(*token, IsHexNumber(token->Text) ? NumberLike(token->Text, Now->IDValue(), true) : Now->ID()->ID());
-        return T.Replace(*id, Now->ID()->ID());
+            return E.ReplaceToken(*token, IsHexNumber(token->Text) ? NumberLike(token->Text, Now->IDValue(), true) : Now->ID()->ID());
+        return E.Replace(*id, Now->ID()->ID());
     }
 
     // The extended style and the help ID after a control's other fields.
@@ -452,9 +1135,8 @@ private:
         const TValuePlace* exstyle = T.Find(QStringLiteral("control.exstyle"), Element);
         const TValuePlace* help = T.Find(QStringLiteral("control.helpid"), Element);
         if (exstyle) {
-            if (!SetStyle(exstyle, Read->ExStyle(), Now->ExStyle(), StylePieces(WindowExStyleAsString(Read->ExStyle())),
-                          StylePieces(WindowExStyleAsString(Now->ExStyle())), 0))
-                return false;
+            const TStyleNames exNames = [](uint32_t Style) { return StylePieces(WindowExStyleAsString(Style)); };
+            if (!SetStyle(exstyle, Read->ExStyle(), Now->ExStyle(), exNames, exNames, 0, 0, false)) return false;
         } else if (Now->ExStyle() != Read->ExStyle() || Now->HelpIDValue() != Read->HelpIDValue()) {
             // Both written after the last field, which must be the style or the size after it.
             if (!T.Find(QStringLiteral("control.style"), Element)) return false;
@@ -499,8 +1181,8 @@ private:
         const std::optional<QString> rest = RestOfLine(last.File, end, &lineEnd, &breakLength);
         if (!rest) return false;
         if (firstLine->left(first.Offset - lineStart).trimmed().isEmpty() && rest->trimmed().isEmpty())
-            return T.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
-        return T.Remove(first.File, first.Offset, end - first.Offset);
+            return E.Remove(first.File, lineStart, lineEnd + breakLength - lineStart);
+        return E.Remove(first.File, first.Offset, end - first.Offset);
     }
 
     // New controls after the last one read, each written as the dialog writer writes it and indented
@@ -508,7 +1190,8 @@ private:
     bool AddControls(const std::vector<TDialogResourceItemControl*>& Controls, int LastRead)
     {
         const TValuePlace* last = LastRead >= 0 ? T.Find(QStringLiteral("control"), LastRead) : nullptr;
-        if (!last || last->Tokens.empty()) return false;
+        if (!last) return AddFirstControls(Controls);
+        if (last->Tokens.empty()) return false;
         const TTokenPlace& first = last->Tokens.front();
         const TTokenPlace& end = last->Tokens.back();
         if (first.Offset < 0 || end.Offset < 0 || first.File != end.File) return false;
@@ -538,16 +1221,38 @@ private:
             int endStart = 0;
             const std::optional<QString> endLine = T.LineOf(close.File, close.Offset, &endStart);
             if (!endLine || !endLine->left(close.Offset - endStart).trimmed().isEmpty()) return false;
-            return T.Insert(close.File, endStart, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+            return E.Insert(close.File, endStart, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         }
         int lineEnd = 0, breakLength = 0;
         if (!RestOfLine(end.File, after, &lineEnd, &breakLength)) return false;
-        return T.Insert(end.File, lineEnd, QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")));
+        return E.Insert(end.File, lineEnd, QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")));
+    }
+
+    // Controls of a dialog read without any: lines before END, indented one step more than it.
+    bool AddFirstControls(const std::vector<TDialogResourceItemControl*>& Controls)
+    {
+        const TTokenPlace& close = T.Statement().Last;
+        if (close.Offset < 0 || close.Composed) return false;
+        int endStart = 0;
+        const std::optional<QString> endLine = T.LineOf(close.File, close.Offset, &endStart);
+        if (!endLine || !endLine->left(close.Offset - endStart).trimmed().isEmpty()) return false;
+        const QString indent = endLine->left(close.Offset - endStart) + QStringLiteral("    ");
+        int lineEnd = 0, breakLength = 0;
+        const QString lineBreak = RestOfLine(close.File, close.Offset, &lineEnd, &breakLength) && breakLength == 1 ? QStringLiteral("\n")
+                                                                                                                  : QStringLiteral("\r\n");
+        QString text;
+        for (TDialogResourceItemControl* control : Controls)
+            for (const QString& line : NewControlLines(control, close.File, close.Offset)) text += indent + line + lineBreak;
+        return E.Insert(close.File, endStart, text);
     }
 
     TRCStatementText& T;
+    TEditSink E;
     TDialogResourceItem* FNow;
     TDialogResourceItem* FRead;
+    TDialogResourceItem* FScratch = nullptr;
+    TDialogResourceItemControl* FScratchControl = nullptr;
+    bool FExtended = false; // a value only the extended template holds was written
 };
 
 } // namespace

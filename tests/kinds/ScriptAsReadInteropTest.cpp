@@ -354,6 +354,74 @@ std::function<void(TCustomResourceModule*)> RemoveControl(uint16_t Dialog, int I
     };
 }
 
+// The control given a new place in the tab order (and, where given, a new text) as the Properties pane does.
+std::function<void(TCustomResourceModule*)> TabOrder(uint16_t Dialog, int Index, int Order, const char* Text = nullptr)
+{
+    return EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) {
+        TUpdateGuard batch(Control->Dialog());
+        if (Text) Control->SetText(QString::fromLatin1(Text));
+        Control->SetTabOrder(Order);
+    });
+}
+
+std::function<void(TCustomResourceModule*)> ControlClass(uint16_t Dialog, int Index, TResourceDialogControlClass Class)
+{
+    return EditControl(Dialog, Index, [=](TDialogResourceItemControl* Control) { Control->SetControlClass(Class); });
+}
+
+std::function<void(TCustomResourceModule*)> FontWeight(uint16_t Dialog, uint16_t Weight)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        dialog->Font()->SetWeight(Weight);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> DialogClass(uint16_t Dialog, const char* Name)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        dialog->SetDialogClass(QString::fromLatin1(Name));
+    };
+}
+
+// Edits one after the other.
+std::function<void(TCustomResourceModule*)> Both(std::function<void(TCustomResourceModule*)> First, std::function<void(TCustomResourceModule*)> Second)
+{
+    return [=](TCustomResourceModule* Module) {
+        First(Module);
+        Second(Module);
+    };
+}
+
+// The wizard's controls as read, and with OK first in the tab order.
+const char* const WizardControls = "    CONTROL         \"&Admin\",IDC_ADMIN,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,7,7,50,10\n"
+                                   "    CONTROL         \"\",IDC_FRAME,\"Static\",SS_BLACKFRAME,7,20,50,10\n"
+                                   "    CONTROL         \"\",IDC_SCROLL,\"ScrollBar\",SBS_HORZ,7,35,50,10\n"
+                                   "    ICON            \"\",IDC_PICTURE,9,50,20,20\n"
+                                   "#ifdef _DEBUG\n"
+                                   "    LTEXT           \"Debug build\",IDC_STATIC,70,7,60,8\n"
+                                   "#endif\n"
+                                   "    DEFPUSHBUTTON   \"OK\",IDOK,140,80,50,14\n";
+const char* const WizardControlsOkFirst = "    DEFPUSHBUTTON   \"OK\",IDOK,140,80,50,14\n"
+                                          "    CONTROL         \"&Admin\",IDC_ADMIN,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,7,7,50,10\n"
+                                          "    CONTROL         \"\",IDC_FRAME,\"Static\",SS_BLACKFRAME,7,20,50,10\n"
+                                          "    CONTROL         \"\",IDC_SCROLL,\"ScrollBar\",SBS_HORZ,7,35,50,10\n"
+                                          "    ICON            \"\",IDC_PICTURE,9,50,20,20\n"
+                                          "#ifdef _DEBUG\n"
+                                          "    LTEXT           \"Debug build\",IDC_STATIC,70,7,60,8\n"
+                                          "#endif\n";
+const char* const WizardControlsDoneFirst = "    DEFPUSHBUTTON   \"Done\",IDOK,140,80,50,14\n"
+                                            "    CONTROL         \"&Admin\",IDC_ADMIN,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,7,7,50,10\n"
+                                            "    CONTROL         \"\",IDC_FRAME,\"Static\",SS_BLACKFRAME,7,20,50,10\n"
+                                            "    CONTROL         \"\",IDC_SCROLL,\"ScrollBar\",SBS_HORZ,7,35,50,10\n"
+                                            "    ICON            \"\",IDC_PICTURE,9,50,20,20\n"
+                                            "#ifdef _DEBUG\n"
+                                            "    LTEXT           \"Debug build\",IDC_STATIC,70,7,60,8\n"
+                                            "#endif\n";
+
 QByteArray Utf16(const char* Utf8)
 {
     const QString text = QString::fromUtf8(Utf8);
@@ -475,13 +543,74 @@ std::vector<TCase> Cases()
         {.Name = "DiscardableControlRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = RemoveControl(101, 1),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
          .ChangedFrom = "    EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n                    ES_AUTOHSCROLL\r\n", .ChangedTo = ""},
-        // A name taken out of a style continued on the next line: the two lines become one.
+        // A name taken out of a style continued on the next line: the two lines become one. The border and
+        // tab stop EDITTEXT gives are named once its style is edited (one compiler leaves them out wherever
+        // a style is written), so each compiler reads what the program holds.
         {.Name = "DiscardableStyleNameRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlStyle(101, 1, 0, 0x0020),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
-         .ChangedFrom = "ES_PASSWORD |\r\n                    ", .ChangedTo = ""},
+         .ChangedFrom = "ES_PASSWORD |\r\n                    ES_AUTOHSCROLL", .ChangedTo = "ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER"},
         // A help ID has no place in a DIALOG: the keyword becomes DIALOGEX, DISCARDABLE stays.
         {.Name = "DiscardableHelpId", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlHelpId(101, 1, 77),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 3, .LastLine = 11},
+        // The tab order changed: the control's own lines move, the #ifdef block and every other line stay.
+        {.Name = "WizardTabOrder", .Form = "wizard", .Script = "app.rc", .Edit = TabOrder(101, 4, 0), .EditedKey = "#5/#101/0409",
+         .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 67, .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = WizardControls,
+         .ChangedTo = WizardControlsOkFirst},
+        {.Name = "WizardTabOrderAndText", .Form = "wizard", .Script = "app.rc", .Edit = TabOrder(101, 4, 0, "Done"), .EditedKey = "#5/#101/0409",
+         .NewText = "Done", .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 67, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = WizardControls, .ChangedTo = WizardControlsDoneFirst},
+        // A control moved before the other takes its continuation line; the comment above the other stays with it.
+        {.Name = "DiscardableTabOrder", .Form = "dialog-discardable", .Script = "app.rc", .Edit = TabOrder(101, 1, 0),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 8, .LastLine = 11,
+         .ChangedFrom = "    // the OK button\r\n    DEFPUSHBUTTON   \"OK\",IDOK,75,55,50,14\r\n    EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n"
+                        "                    ES_AUTOHSCROLL\r\n",
+         .ChangedTo = "    EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n                    ES_AUTOHSCROLL\r\n    // the OK button\r\n"
+                      "    DEFPUSHBUTTON   \"OK\",IDOK,75,55,50,14\r\n"},
+        // A class changed: the class token of a CONTROL line; a shorthand statement that cannot hold it is
+        // written alone, where it stood and indented as it was.
+        {.Name = "WizardControlClass", .Form = "wizard", .Script = "app.rc", .Edit = ControlClass(101, 1, ccButton),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 61, .LastLine = 61, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "IDC_FRAME,\"Static\"", .ChangedTo = "IDC_FRAME,\"Button\""},
+        {.Name = "DiscardableControlClass", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlClass(101, 1, ccStatic),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
+         .ChangedFrom = "EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n                    ES_AUTOHSCROLL",
+         .ChangedTo = "LTEXT \"\", 1001, 50, 20, 130, 12, 0x00000020L | SS_NOPREFIX | WS_TABSTOP | WS_BORDER | WS_VISIBLE | WS_CHILD | NOT WS_GROUP"},
+        // Styles written with NOT, + and parentheses keep their form: only the names that changed.
+        {.Name = "DialogStylesUnedited", .Form = "dialog-styles", .Script = "app.rc", .Edit = {}},
+        {.Name = "DialogStylesNotNoLongerTrue", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 0, 0x00010000, 0),
+         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 10, .ChangedFrom = "50,14,NOT WS_TABSTOP\r\n", .ChangedTo = "50,14\r\n"},
+        {.Name = "DialogStylesNotKept", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 0, 0x00020000, 0),
+         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 10, .ChangedFrom = "NOT WS_TABSTOP\r\n", .ChangedTo = "NOT WS_TABSTOP | WS_GROUP\r\n"},
+        {.Name = "DialogStylesPlusTakenOut", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 1, 0, 0x00010000),
+         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 11, .LastLine = 11, .ChangedFrom = "(BS_AUTOCHECKBOX + WS_TABSTOP)",
+         .ChangedTo = "(BS_AUTOCHECKBOX)"},
+        // The border and tab stop EDITTEXT gives are named once its style is written: one compiler leaves
+        // them out wherever a style is given, and each compiler then reads what the program holds.
+        {.Name = "DialogStylesInParentheses", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 2, 0, 0x2000),
+         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 12, .LastLine = 12, .ChangedFrom = "(ES_AUTOHSCROLL | ES_NUMBER)",
+         .ChangedTo = "(ES_AUTOHSCROLL) | WS_TABSTOP | WS_BORDER"},
+        {.Name = "DialogStylesNotAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 4, 0, 0x00010000),
+         .EditedKey = "#5/#200/0409", .EditedFile = "app.rc", .FirstLine = 14, .LastLine = 14, .ChangedFrom = "IDCANCEL,7,80,50,14\r\n",
+         .ChangedTo = "IDCANCEL,7,80,50,14, NOT WS_TABSTOP\r\n"},
+        // A bold font has no place in the classic template: its keyword and the FONT line (given every field
+        // of the extended one) say so, nothing else.
+        {.Name = "DialogStylesClassicBold", .Form = "dialog-styles", .Script = "app.rc", .Edit = FontWeight(201, 700),
+         .EditedKey = "#5/#201/0409", .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 21,
+         .ChangedFrom = "201 DIALOG 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\"\r\n",
+         .ChangedTo = "201 DIALOGEX 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\", 700, 0, 1\r\n"},
+        // The first control of a dialog read without any goes before END, one step in.
+        {.Name = "DialogStylesFirstControl", .Form = "dialog-styles", .Script = "app.rc", .Edit = AddControl(202, nullptr, 1005, "Apply"),
+         .EditedKey = "#5/#202/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 30, .LastLine = 30, .ChangedFrom = "BEGIN\r\nEND",
+         .ChangedTo = "BEGIN\r\n    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\r\nEND"},
+        // The last control removed and another added: the new line stands where the old one stood.
+        {.Name = "WizardLastControlReplaced", .Form = "wizard", .Script = "app.rc",
+         .Edit = Both(RemoveControl(101, 4), AddControl(101, nullptr, 1005, "Apply")), .EditedKey = "#5/#101/0409", .NewText = "Apply",
+         .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67, .Builds = {&DefaultBuild, &DebugBuild},
+         .ChangedFrom = "    DEFPUSHBUTTON   \"OK\",IDOK,140,80,50,14\n", .ChangedTo = "    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\n"},
+        // A window class given to a dialog without one: a CLASS line after its caption.
+        {.Name = "DialogStylesClassAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = DialogClass(200, "OPTIONSWND"),
+         .EditedKey = "#5/#200/0409", .NewText = "OPTIONSWND", .EditedFile = "app.rc", .FirstLine = 7, .LastLine = 7,
+         .ChangedFrom = "CAPTION \"Options\"\r\n", .ChangedTo = "CAPTION \"Options\"\r\nCLASS \"OPTIONSWND\"\r\n"},
         // llvm-rc reads the script in code page 1252 here, whatever its pragma: only the ASCII part is looked for in what it makes.
         {.Name = "Utf8ControlText", .Form = "utf8-pragma", .Script = "app.rc", .Edit = ControlText(1, 0, "\u2713 Close"),
          .EditedKey = "#5/#1/0409", .NewText = " Close", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 10,

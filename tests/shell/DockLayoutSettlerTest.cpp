@@ -8,7 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+namespace dock_layout_settler_test {
 
 void Settle()
 {
@@ -109,4 +109,4 @@ TEST(DockLayoutSettler, AGoneHostEndsTheWatch)
     EXPECT_FALSE(settler.Active());
 }
 
-} // namespace
+} // namespace dock_layout_settler_test
