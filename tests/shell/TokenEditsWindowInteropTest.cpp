@@ -499,6 +499,8 @@ struct TRow {
     std::vector<TChange> Changes;
     const char* Key; // the compiled record the edit changes
     const char* Fault = nullptr; // a known fault of the save (form, edit, what the files show): skipped
+    // The question the edit asks first (a #define that gives other values too), answered Yes: empty, none.
+    const char* Asks = "";
 };
 
 void PrintTo(const TRow& Row, std::ostream* Out) { *Out << Row.Form << (Row.Utf16 ? " (UTF-16)" : "") << ": " << Row.Edit; }
@@ -599,7 +601,7 @@ std::vector<TRow> Rows()
          {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.5.4\""}}, "#16/#1/0409"},
         {"version-macros", false, "version number", fileVersion("5.5.4.0"),
          {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5,5,4,0"}},
-         "#16/#1/0409"},
+         "#16/#1/0409", nullptr, "VERSION_WORDS"},
     };
 }
 
@@ -613,8 +615,17 @@ TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
     if (row.Fault) GTEST_SKIP() << row.Fault;
     Open(row.Form, row.Utf16);
     if (HasFatalFailure()) return;
+    Prompts->Asked.clear();
+    Prompts->Answers = {IMainFormPrompts::paYes};
     row.Gesture(*this);
     if (HasFatalFailure()) return;
+    if (*row.Asks) {
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.first().contains(QLatin1String(row.Asks))) << Prompts->Asked.first().toStdString();
+    } else {
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+    }
+    Prompts->Answers.clear();
     Save();
     CheckFiles(row.Changes);
     CheckCompiled(row.Key);
