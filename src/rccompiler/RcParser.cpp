@@ -873,8 +873,6 @@ uint16_t TParser::NextImageOrdinal() { return ++FImpl->ImageOrdinal; }
 void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
 {
     FImpl->InStatement = false;
-    // Its places are complete: the room their growth left goes (the values find them by index).
-    if (FImpl->StatementPlaces) FImpl->StatementPlaces->shrink_to_fit();
     FImpl->StatementPlaces.reset();
     TStatementPlace& place = FImpl->Result.Statements.back();
     const TTokens& tokens = FImpl->Tokens;

@@ -819,7 +819,7 @@ QStringView TPreprocessor::TImpl::Refill(TFrame& Frame)
             if (bytes[eol] == '\r' && end < bytes.size() && bytes[end] == '\n') ++end;
         }
         FFiles[size_t(Frame.File)].Pieces.push_back({Frame.Text.size(), from, Frame.DecodeCodePage});
-        Frame.Text += Decode(bytes.mid(from, end - from), Frame.DecodeCodePage);
+        Frame.Text += Decode(QByteArray::fromRawData(bytes.constData() + from, end - from), Frame.DecodeCodePage);
         Frame.ByteOffset = end;
     }
     if (Frame.ByteOffset >= Frame.Bytes.size()) Frame.Bytes = QByteArray();
