@@ -23,6 +23,11 @@ const char* const TwoCharPuncts[] = {"##", "&&", "||", "==", "!=", "<=", ">=", "
 QString TTokenTexts::Text(QStringView Slice)
 {
     if (Slice.size() > MaxLength) return Slice.toString();
+    if (Slice.size() == 1 && Slice[0].unicode() < 128) {
+        QString& single = FSingle[Slice[0].unicode()];
+        if (single.isNull()) single = Slice.toString();
+        return single;
+    }
     const auto found = FTexts.constFind(Slice);
     if (found != FTexts.cend()) return found.value();
     QString text = Slice.toString();

@@ -19,6 +19,8 @@ private:
     static constexpr qsizetype MaxLength = 48;
     // Keys view the data of their own values, which no one changes.
     QHash<QStringView, QString> FTexts;
+    // The commonest texts, single ASCII characters (punctuators, digits), need no hashing.
+    QString FSingle[128];
 };
 
 // Splits text into C tokens. Comments count as white space; a backslash before a line end splices
