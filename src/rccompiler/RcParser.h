@@ -244,7 +244,8 @@ struct TTokenPlace {
 // control's or menu entry's index, a string's ID; -1 for the statement's own values).
 // The places of one value's tokens: a run of the places of its statement's tokens, which all the
 // statement's values share (values overlap: a control and each of its fields), so that a big script's
-// values hold each place once and no list of their own. Read as a const vector is read.
+// values hold each place once and no list of their own. Read as a const vector is read; no conversion to
+// a vector, so that a reference to one cannot be bound to a copy that dies.
 class TTokenPlaces {
 public:
     using TStore = std::vector<TTokenPlace>;
@@ -265,8 +266,6 @@ public:
     const TTokenPlace& operator[](size_t I) const { return begin()[I]; }
     const TTokenPlace& front() const { return *begin(); }
     const TTokenPlace& back() const { return begin()[FCount - 1]; }
-    // A copy, for a reader that wants a vector of its own.
-    operator std::vector<TTokenPlace>() const { return std::vector<TTokenPlace>(begin(), end()); }
 
 private:
     std::shared_ptr<const TStore> FStore;
