@@ -18,6 +18,7 @@
 namespace {
 
 using rc::TTokenPlace;
+using rc::TTokenPlaces;
 using rc::TValuePlace;
 
 const uint32_t WS_CHILD = 0x40000000;
@@ -252,7 +253,7 @@ private:
         return leaf;
     }
 
-    const std::vector<TTokenPlace>& FTokens;
+    const TTokenPlaces& FTokens;
     size_t FAt = 0;
 };
 
@@ -670,7 +671,7 @@ private:
 
     // The edits that take out the marked items of a chain (with the operator before each, or after
     // the first) and rewrite its numbers.
-    bool EditOut(const TStyleNode& Node, int File, const std::vector<TTokenPlace>& Tokens)
+    bool EditOut(const TStyleNode& Node, int File, const TTokenPlaces& Tokens)
     {
         if (Node.Kind == TStyleNode::Leaf) {
             if (!Node.NewNumber || Node.Out) return true;

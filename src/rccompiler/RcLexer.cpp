@@ -20,6 +20,27 @@ const char* const TwoCharPuncts[] = {"##", "&&", "||", "==", "!=", "<=", ">=", "
 
 } // namespace
 
+QString TTokenTexts::Text(QStringView Slice)
+{
+    if (Slice.size() > MaxLength) return Slice.toString();
+    if (Slice.size() == 1 && Slice[0].unicode() < 128) {
+        QString& single = FSingle[Slice[0].unicode()];
+        if (single.isNull()) single = Slice.toString();
+        return single;
+    }
+    const auto found = FTexts.constFind(Slice);
+    if (found != FTexts.cend()) return found.value();
+    QString text = Slice.toString();
+    FTexts.insert(QStringView(text), text);
+    return text;
+}
+
+QString TLexer::Slice(qsizetype Start, qsizetype End) const
+{
+    const QStringView slice = FText.sliced(Start, End - Start);
+    return FTexts ? FTexts->Text(slice) : slice.toString();
+}
+
 TLexer::TLexer(QStringView Text, int File, int FirstLine) : FText(Text), FFile(File), FLine(FirstLine) {}
 
 bool TLexer::Refill(qsizetype I)
@@ -167,7 +188,7 @@ TToken TLexer::ReadToken(bool StopAtNewLine)
                                 (after == QLatin1Char('"') || after == QLatin1Char('\''));
         if (!widePrefix && after != QLatin1Char('\\')) {
             token.Kind = TTokenKind::Identifier;
-            token.Text = FText.sliced(start, run - start).toString();
+            token.Text = Slice(start, run);
             FPos = run;
             return token;
         }
@@ -202,7 +223,7 @@ TToken TLexer::ReadToken(bool StopAtNewLine)
         }
         if (end > start) {
             token.Kind = kind;
-            token.Text = FText.sliced(start, end - start).toString();
+            token.Text = Slice(start, end);
             FPos = end;
             return token;
         }

@@ -2,9 +2,26 @@
 
 #include "RcToken.h"
 
+#include <QHash>
+
 #include <functional>
 
 namespace rc {
+
+// The texts of a compile's tokens, each kept once: a script repeats its keywords, punctuators, numbers
+// and symbol names thousands of times, and a token holding a shared copy costs no allocation of its own.
+class TTokenTexts {
+public:
+    // The text, shared with every earlier token of the same text (short ones only: long texts seldom repeat).
+    QString Text(QStringView Slice);
+
+private:
+    static constexpr qsizetype MaxLength = 48;
+    // Keys view the data of their own values, which no one changes.
+    QHash<QStringView, QString> FTexts;
+    // The commonest texts, single ASCII characters (punctuators, digits), need no hashing.
+    QString FSingle[128];
+};
 
 // Splits text into C tokens. Comments count as white space; a backslash before a line end splices
 // the lines (the token keeps the line it starts on). Unterminated literals end at the line end and
@@ -18,6 +35,8 @@ public:
     // longer than before when there is no more.
     using TRefill = std::function<QStringView()>;
     void SetRefill(TRefill Refill) { FRefill = std::move(Refill); }
+    // Where token texts are shared (may be null: each token holds its own); outlives the lexer.
+    void SetTexts(TTokenTexts* Texts) { FTexts = Texts; }
 
     // The next token; Kind End at the end of the text. LineStart on the token tells whether a line end
     // came before it (so directives can be found).
@@ -62,9 +81,11 @@ private:
     QChar Take();
     TToken Read(bool StopAtNewLine);
     TToken ReadToken(bool StopAtNewLine);
+    QString Slice(qsizetype Start, qsizetype End) const;
 
     QStringView FText;
     TRefill FRefill;
+    TTokenTexts* FTexts = nullptr;
     qsizetype FPos = 0;
     int FFile;
     int FLine;

@@ -190,6 +190,9 @@ struct TParser::TImpl {
     TCompileResult Result;
     QHash<QString, size_t> ResourceIndex;
     std::vector<std::pair<int, int>> Places; // file and line of each resource's statement
+    // The places of the current statement's tokens from its first (PlacesFirst), as far as its values reach.
+    std::shared_ptr<TTokenPlaces::TStore> StatementPlaces;
+    size_t PlacesFirst = 0;
     QHash<QString, QString> FoundFiles; // "file index|name as written" -> path found, or empty
     QString LastFile;                   // the file read last and its bytes: statements in a row
     QByteArray LastFileData;            // often name the same one
@@ -287,8 +290,14 @@ void TParser::AddValue(const QString& Field, int Element, size_t Mark)
     value.Field = Field;
     value.Element = Element;
     const size_t end = std::min(FImpl->Pos, FImpl->Tokens.size());
-    value.Tokens.reserve(end - Mark);
-    for (size_t i = Mark; i < end; ++i) value.Tokens.push_back(PlaceOf(i));
+    if (Mark < end) {
+        // The statement's places run from its first token; a value before it (none is) gets its own.
+        const bool shared = Mark >= FImpl->PlacesFirst && FImpl->StatementPlaces;
+        std::shared_ptr<TTokenPlaces::TStore> store = shared ? FImpl->StatementPlaces : std::make_shared<TTokenPlaces::TStore>();
+        const size_t first = shared ? FImpl->PlacesFirst : Mark;
+        for (size_t i = first + store->size(); i < end; ++i) store->push_back(PlaceOf(i));
+        value.Tokens = TTokenPlaces(std::move(store), Mark - first, end - Mark);
+    }
     FImpl->Result.Statements.back().Values.push_back(std::move(value));
 }
 
@@ -864,6 +873,7 @@ uint16_t TParser::NextImageOrdinal() { return ++FImpl->ImageOrdinal; }
 void TParser::EndStatementPlace(size_t FirstToken, size_t FirstResource)
 {
     FImpl->InStatement = false;
+    FImpl->StatementPlaces.reset();
     TStatementPlace& place = FImpl->Result.Statements.back();
     const TTokens& tokens = FImpl->Tokens;
     const size_t end = FImpl->Pos;
@@ -896,6 +906,8 @@ void TParser::ParseScript()
         const size_t firstToken = FImpl->Pos, firstResource = FImpl->Result.Resources.size();
         FImpl->Result.Statements.emplace_back();
         FImpl->InStatement = true;
+        FImpl->StatementPlaces = std::make_shared<TTokenPlaces::TStore>();
+        FImpl->PlacesFirst = firstToken;
         if (t.IsKeyword(u"STRINGTABLE")) {
             Next();
             FImpl->Result.Statements.back().StringTable = true;

@@ -101,6 +101,8 @@ public:
     void AlignTo4();
     void PatchWord(qsizetype Offset, uint16_t Value);
     void PatchDWord(qsizetype Offset, uint32_t Value);
+    // Room for Bytes more, so that appending them moves nothing.
+    void Reserve(qsizetype Bytes) { FData.reserve(FData.size() + Bytes); }
 
     qsizetype Size() const { return FData.size(); }
     const QByteArray& Data() const { return FData; }
@@ -240,10 +242,41 @@ struct TTokenPlace {
 // Where one value of a statement was written: the tokens that made it, in order. Field names the value
 // ("caption", "control.text", "string"...) and Element the part of the statement it belongs to (a
 // control's or menu entry's index, a string's ID; -1 for the statement's own values).
+// The places of one value's tokens: a run of the places of its statement's tokens, which all the
+// statement's values share (values overlap: a control and each of its fields), so that a big script's
+// values hold each place once and no list of their own. Read as a const vector is read; no conversion to
+// a vector, so that a reference to one cannot be bound to a copy that dies.
+class TTokenPlaces {
+public:
+    using TStore = std::vector<TTokenPlace>;
+    using value_type = TTokenPlace;
+    using const_iterator = const TTokenPlace*;
+    using iterator = const_iterator;
+
+    TTokenPlaces() = default;
+    TTokenPlaces(std::shared_ptr<const TStore> Store, size_t Begin, size_t Count)
+        : FStore(std::move(Store)), FBegin(uint32_t(Begin)), FCount(uint32_t(Count))
+    {
+    }
+
+    const TTokenPlace* begin() const { return FStore ? FStore->data() + FBegin : nullptr; }
+    const TTokenPlace* end() const { return begin() + FCount; }
+    size_t size() const { return FCount; }
+    bool empty() const { return FCount == 0; }
+    const TTokenPlace& operator[](size_t I) const { return begin()[I]; }
+    const TTokenPlace& front() const { return *begin(); }
+    const TTokenPlace& back() const { return begin()[FCount - 1]; }
+
+private:
+    std::shared_ptr<const TStore> FStore;
+    uint32_t FBegin = 0; // a statement's tokens are at most the script's, which is under 64 MiB
+    uint32_t FCount = 0;
+};
+
 struct TValuePlace {
     QString Field;
     int Element = -1;
-    std::vector<TTokenPlace> Tokens;
+    TTokenPlaces Tokens;
 };
 
 // The element of a VERSIONINFO's "value.item": item Item (from 0) of its VALUE number Value (from 0, in

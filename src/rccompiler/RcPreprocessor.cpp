@@ -213,6 +213,7 @@ struct TPreprocessor::TImpl {
     QHash<QString, QString> FGuards;
     mutable QHash<QString, QHash<QString, QString>> FFolderListings; // folder -> lower-case name -> name
     TTokens FOut;
+    TTokenTexts FTexts;
     QByteArray FSymbols;
     uint32_t FExpansions = 0;
     qint64 FExpandedTokens = 0;
@@ -818,7 +819,7 @@ QStringView TPreprocessor::TImpl::Refill(TFrame& Frame)
             if (bytes[eol] == '\r' && end < bytes.size() && bytes[end] == '\n') ++end;
         }
         FFiles[size_t(Frame.File)].Pieces.push_back({Frame.Text.size(), from, Frame.DecodeCodePage});
-        Frame.Text += Decode(bytes.mid(from, end - from), Frame.DecodeCodePage);
+        Frame.Text += Decode(QByteArray::fromRawData(bytes.constData() + from, end - from), Frame.DecodeCodePage);
         Frame.ByteOffset = end;
     }
     if (Frame.ByteOffset >= Frame.Bytes.size()) Frame.Bytes = QByteArray();
@@ -864,8 +865,12 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
     } else {
         frame->Bytes = Bytes;
         frame->DecodeCodePage = FDefaultCodePage;
+        // Its pieces are appended without moving the text read so far (no code page gives more
+        // characters than bytes); room not written is never resident.
+        frame->Text.reserve(Bytes.size());
     }
     frame->Lexer = std::make_unique<TLexer>(frame->Text, frame->File);
+    frame->Lexer->SetTexts(&FTexts);
     if (frame->DecodeCodePage != 0) {
         TFrame* raw = frame.get();
         frame->Lexer->SetRefill([this, raw] { return Refill(*raw); });
@@ -884,7 +889,7 @@ TToken TPreprocessor::TImpl::Lex(TFrame& Frame, bool OnLine)
     TToken t = OnLine ? Frame.Lexer->NextOnLine() : Frame.Lexer->Next();
     if (Frame.Lexer->UnterminatedComment())
         FDiag.Error(Frame.File, Frame.Lexer->Line(), RcEndOfFile, QStringLiteral("unexpected end of file in a comment"));
-    t.CodePage = Frame.CodePage;
+    t.CodePage = static_cast<uint16_t>(Frame.CodePage); // a valid code page fits 16 bits
     t.Unicode = Frame.Unicode;
     return t;
 }
@@ -1467,6 +1472,7 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
     d.FPushed.clear();
     d.FGuards.clear();
     d.FOut.clear();
+    d.FTexts = TTokenTexts();
     d.FSymbols.clear();
     d.FExpandedTokens = 0;
     d.FExpandedText = 0;

@@ -28,6 +28,10 @@ void AppendRecord(TDataBuilder& Out, const TResource& Resource)
 QByteArray ResFileData(const std::vector<TResource>& Resources)
 {
     TDataBuilder out;
+    // The whole file's room up front: a big script's file grew by copying itself again and again.
+    qsizetype size = 32;
+    for (const TResource& r : Resources) size += 32 + 8 + 2 * (r.Type.Name.size() + r.Name.Name.size()) + r.Data.size() + 3;
+    out.Reserve(size);
     TResource blank;
     blank.Type = TNameOrdinal::FromOrdinal(0);
     blank.Name = TNameOrdinal::FromOrdinal(0);

@@ -19,22 +19,14 @@ enum class TTokenKind : uint8_t {
 };
 
 // One token of the preprocessed script. File indexes the compiler's file table; Line counts from 1.
+// The strings come first and the flags last, so that the list of a big script's tokens packs tightly.
 struct TToken {
-    TTokenKind Kind = TTokenKind::End;
-    bool SpaceBefore = false; // white space (or a comment) directly before it on its line
-    bool LineStart = false;   // first token of a source line
     QString Text;
-    int File = 0;
-    int Line = 0;
-    int CodePage = 0; // code page narrow literals of this token are read in (0: the default)
-    // Read from a UTF-16 script: a narrow literal's characters are its text as written, and only
-    // its bytes (in data) go through the code page.
-    bool Unicode = false;
     // The object-like macro, used in the source text, whose expansion produced this token (outermost
     // one); empty for tokens written in the source. The symbol data names resources and IDs by it.
     QString Macro;
-    // Tells two expansions of the same macro apart (0 for tokens written in the source).
-    uint32_t Expansion = 0;
+    int File = 0;
+    int Line = 0;
     // Where the text of File holds it, in characters of the file's decoded text: the token as written,
     // or for an expanded token the macro's name where the source uses it (-1: no file holds it).
     int Offset = -1;
@@ -44,6 +36,15 @@ struct TToken {
     int DefFile = -1;
     int DefOffset = -1;
     int DefLength = 0;
+    // Tells two expansions of the same macro apart (0 for tokens written in the source).
+    uint32_t Expansion = 0;
+    uint16_t CodePage = 0; // code page narrow literals of this token are read in (0: the default)
+    TTokenKind Kind = TTokenKind::End;
+    bool SpaceBefore = false; // white space (or a comment) directly before it on its line
+    bool LineStart = false;   // first token of a source line
+    // Read from a UTF-16 script: a narrow literal's characters are its text as written, and only
+    // its bytes (in data) go through the code page.
+    bool Unicode = false;
     // Made by the preprocessor (# or ##, or the body of a function-like macro): no file holds its text as it is.
     bool Composed = false;
 
