@@ -2,6 +2,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "RcTokenWriterSupport.h"
 #include "koResourceItemVersionInfo.h"
 #include "model/koResources.h"
 
@@ -35,38 +36,6 @@ TTokenPlace Span(int File, int Offset, int Length)
 // Where the text of a token is written: its #define for a macro's token, else the source.
 int HeldFile(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefFile : Token.File; }
 int HeldOffset(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefOffset : Token.Offset; }
-
-// Value spelled as the number Written is spelled: its base (0x.. with its case and leading zeros, a leading
-// 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0").
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
-{
-    QString number = Written;
-    qsizetype end = number.size();
-    while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
-    const QString suffix = number.mid(end);
-    number.truncate(end);
-    if (number.size() > 2 && number[0] == QLatin1Char('0') && (number[1] == QLatin1Char('x') || number[1] == QLatin1Char('X'))) {
-        const QString digits = number.mid(2);
-        bool upper = false, lower = false;
-        for (QChar c : digits) {
-            upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-            lower = lower || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-        }
-        if (!upper && !lower) upper = number[1] == QLatin1Char('X');
-        QString text = QString::number(Value, 16);
-        if (upper) text = text.toUpper();
-        if (digits.size() > 1 && digits[0] == QLatin1Char('0')) text = text.rightJustified(digits.size(), QLatin1Char('0'));
-        return number.left(2) + text + suffix;
-    }
-    const qsizetype dot = number.indexOf(QLatin1Char('.'));
-    const QString whole = dot >= 0 ? number.left(dot) : number;
-    if (whole.isEmpty()) return std::nullopt;
-    for (QChar c : whole)
-        if (!c.isDigit()) return std::nullopt;
-    if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
-        return QLatin1Char('0') + QString::number(Value, 8) + suffix;
-    return QString::number(Value) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
-}
 
 // Where, in a literal token as written, its first NUL character starts (the escape that makes it);
 // -1 for none.
@@ -227,7 +196,7 @@ private:
     {
         if (Value.Tokens.size() != 1) return false;
         const TTokenPlace& token = Value.Tokens.front();
-        const std::optional<QString> spelled = SpellNumber(token.Text, Now);
+        const std::optional<QString> spelled = rctokens::SpellNumber(token.Text, Now);
         return spelled && ReplaceHeld(token, *spelled);
     }
 
@@ -467,13 +436,13 @@ private:
         for (size_t i = 0; i < Read.size(); ++i) {
             const auto found = nowAt.constFind(Read[i]->Key());
             if (found == nowAt.cend()) {
-                if (!RemoveLine(*Script.Values[i])) return false;
+                if (!RemoveValue(*Script.Values[i])) return false;
             } else if (Now[size_t(*found)]->Value() != Read[i]->Value()) {
                 if (!EditString(*Script.Values[i], Now[size_t(*found)]->Value())) return false;
             }
         }
         // Added values: after the value before them in the table, or before the first one kept.
-        std::map<int, QString> after, before; // by the script value they go beside
+        std::map<int, QStringList> after, before; // by the script value they go beside
         int anchor = -1;
         QStringList leading;
         for (const TVersionInfoString* string : Now) {
@@ -486,85 +455,34 @@ private:
             const TScriptValue& neighbour = *Script.Values[size_t(anchor >= 0 ? anchor : 0)];
             const std::optional<QString> line = NewLine(neighbour, string->Key(), string->Value());
             if (!line) return false;
-            if (anchor >= 0) after[anchor] += *line;
-            else before[0] += *line;
+            if (anchor >= 0) after[anchor] << *line;
+            else before[0] << *line;
         }
         for (const auto& [index, lines] : after)
-            if (!InsertLines(*Script.Values[size_t(index)], lines, true)) return false;
+            if (!InsertBeside(*Script.Values[size_t(index)], lines, true)) return false;
         for (const auto& [index, lines] : before)
-            if (!InsertLines(*Script.Values[size_t(index)], lines, false)) return false;
+            if (!InsertBeside(*Script.Values[size_t(index)], lines, false)) return false;
         return true;
     }
 
-    // The line end the file uses after Offset's line (CR LF or LF), and where that line ends.
-    std::optional<std::pair<int, QString>> LineEnd(int File, int Offset) const
+    bool RemoveValue(const TScriptValue& Value)
     {
-        int start = 0;
-        const std::optional<QString> line = FText.LineOf(File, Offset, &start);
-        if (!line) return std::nullopt;
-        const int end = start + int(line->size());
-        const QString next = FText.Text(Span(File, end, 2)).value_or(QString());
-        if (next.startsWith(QLatin1String("\r\n"))) return std::make_pair(end, QStringLiteral("\r\n"));
-        if (next.startsWith(QLatin1Char('\n')) || next.startsWith(QLatin1Char('\r'))) return std::make_pair(end, next.left(1));
-        return std::make_pair(end, QString()); // the last line of the file
+        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Value.Whole);
+        return lines && rctokens::RemoveLines(FText, *lines);
     }
 
-    // The lines of Value (its own: nothing else on them but space and a comment after it).
-    struct TLines {
-        int File = 0;
-        int Start = 0;    // of its first line
-        int End = 0;      // of its last line, before the line end
-        QString LineEnd;  // after it
-        QString Indent;
-        QString FirstLine;
-    };
-    std::optional<TLines> LinesOf(const TScriptValue& Value) const
+    bool InsertBeside(const TScriptValue& Neighbour, const QStringList& Lines, bool After)
     {
-        const TTokenPlace &first = Value.Whole->Tokens.front(), &last = Value.Whole->Tokens.back();
-        if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || first.Composed) return std::nullopt;
-        TLines lines;
-        lines.File = first.File;
-        const std::optional<QString> firstLine = FText.LineOf(first.File, first.Offset, &lines.Start);
-        if (!firstLine) return std::nullopt;
-        lines.FirstLine = *firstLine;
-        lines.Indent = firstLine->left(first.Offset - lines.Start);
-        if (!lines.Indent.trimmed().isEmpty()) return std::nullopt;
-        int lastStart = 0;
-        const std::optional<QString> lastLine = FText.LineOf(last.File, last.Offset, &lastStart);
-        if (!lastLine) return std::nullopt;
-        const QString rest = lastLine->mid(last.Offset + last.Length - lastStart).trimmed();
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1String("//")) && !rest.startsWith(QLatin1String("/*"))) return std::nullopt;
-        const auto end = LineEnd(last.File, last.Offset);
-        if (!end) return std::nullopt;
-        lines.End = end->first;
-        lines.LineEnd = end->second;
-        return lines;
+        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Neighbour.Whole);
+        return lines && rctokens::InsertLines(FText, *lines, Lines, After);
     }
 
-    bool RemoveLine(const TScriptValue& Value)
-    {
-        const std::optional<TLines> lines = LinesOf(Value);
-        if (!lines || lines->LineEnd.isEmpty()) return false;
-        return FText.Remove(lines->File, lines->Start, lines->End + int(lines->LineEnd.size()) - lines->Start);
-    }
-
-    bool InsertLines(const TScriptValue& Neighbour, const QString& Lines, bool After)
-    {
-        const std::optional<TLines> lines = LinesOf(Neighbour);
-        if (!lines || lines->LineEnd.isEmpty()) return false;
-        // Lines holds each new line followed by a line end.
-        QString text = Lines;
-        text.replace(QLatin1String("\n"), lines->LineEnd);
-        if (After) return FText.Insert(lines->File, lines->End, lines->LineEnd + text.chopped(lines->LineEnd.size()));
-        return FText.Insert(lines->File, lines->Start, text);
-    }
-
-    // A new VALUE line spelled as Neighbour's: its indentation and the space between its tokens, a `\0`
-    // ending the text where the neighbour's literal ends with one. Ends with "\n" (made the file's line end).
+    // A new VALUE line spelled as Neighbour's: the space between its tokens, a `\0` ending the text where the
+    // neighbour's literal ends with one (without indentation and line end).
     std::optional<QString> NewLine(const TScriptValue& Neighbour, const QString& Key, const QString& Value) const
     {
         if (Value.contains(QChar(0)) || Key.contains(QChar(0))) return std::nullopt;
-        const std::optional<TLines> lines = LinesOf(Neighbour);
+        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Neighbour.Whole);
         if (!lines) return std::nullopt;
         const TTokenPlace& keyword = Neighbour.Whole->Tokens.front();
         const TTokenPlace& key = Neighbour.Key->Tokens.front();
@@ -587,7 +505,7 @@ private:
         const QString head = lines->FirstLine.mid(keyword.Offset - lines->Start, key.Offset - keyword.Offset);
         QString literal = FText.Literal(Value, file, key.Offset, false);
         if (!suffix.isEmpty()) literal = literal.chopped(1) + suffix + QLatin1Char('"');
-        return lines->Indent + head + FText.Literal(Key, file, key.Offset, false) + gap + literal + QLatin1Char('\n');
+        return head + FText.Literal(Key, file, key.Offset, false) + gap + literal;
     }
 
     // A string value changed: the literal pieces whose text stays are kept (a `\0` piece too), only the
