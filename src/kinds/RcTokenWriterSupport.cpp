@@ -80,13 +80,17 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
     const rc::TTokenPlace& first = Value.Tokens.front();
     const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
-        // The script's own macro is changed where it is defined, when nothing else uses it.
-        if (!Text.Writable(first.DefFile)) return false;
+        bool shared = false;
         for (const rc::TValuePlace* user : Text.DefinitionUsers(first)) {
             bool own = false;
             for (const rc::TValuePlace& value : Text.Statement().Values) own = own || (&value == user && value.Element == Element);
-            if (!own) return false;
+            shared = shared || !own;
         }
+        // A macro that gives other values too: the literal goes where this value uses it, and the #define
+        // stays for the others. The script's own macro that gives this value alone changes where it is
+        // defined; a header's is not the program's to change.
+        if (shared) return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
+        if (!Text.Writable(first.DefFile)) return false;
         return Text.ReplaceDefinition(first, Text.Literal(NewText, first.DefFile, first.DefOffset, wide));
     }
     for (const rc::TTokenPlace& token : Value.Tokens)

@@ -21,8 +21,9 @@ namespace rctokens {
 // nullopt when Written is no number.
 std::optional<QString> SpellNumber(const QString& Written, uint32_t Value);
 
-// A string value (every token a literal of the source, or one macro of the script used by this element
-// alone) replaced by Text spelled for the file and code page where it is written.
+// A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
+// file and code page where it is written: a macro that gives this element alone at its #define (in a
+// file the program writes), one that gives other values too where this value uses it.
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element);
 
 // An ID value: Symbol when the element is bound to one (unchanged when the source names it already),

@@ -82,6 +82,7 @@ struct TScriptValue {
 // A BLOCK of string values (one translation's table) as the script writes it.
 struct TScriptTable {
     QString Key;
+    const TValuePlace* Block = nullptr; // its key
     std::vector<TScriptValue*> Values;
 };
 
@@ -338,6 +339,7 @@ private:
                     FTables.push_back(std::make_unique<TScriptTable>());
                     table = FTables.back().get();
                     table->Key = *key;
+                    table->Block = block;
                     where = Table;
                 } else {
                     return false;
@@ -392,30 +394,153 @@ private:
     bool Translations()
     {
         const TVersionInfoTranslationList &read = *FRead->Translations(), &now = *FNow->Translations();
-        if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst() || read.Count() != now.Count()) return false;
-        for (int i = 0; i < read.Count(); ++i) {
+        if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst()) return false;
+        // The VALUE itself comes or goes with a VarFileInfo block: not written here.
+        if ((read.Count() == 0) != (now.Count() == 0)) return false;
+        const int common = std::min(read.Count(), now.Count());
+        for (int i = 0; i < common; ++i) {
             const uint16_t values[2][2] = {{read.LanguageID(i), read.CharsetID(i)}, {now.LanguageID(i), now.CharsetID(i)}};
             for (int part = 0; part < 2; ++part) {
                 if (values[0][part] == values[1][part]) continue;
                 if (!NumberToken(*FTranslation->Items[size_t(2 * i + part)], values[1][part])) return false;
             }
         }
-        return true;
+        if (read.Count() == now.Count()) return true;
+        const std::vector<const TValuePlace*>& items = FTranslation->Items;
+        const TTokenPlace& last = items.back()->Tokens.back();
+        if (last.Offset < 0 || !last.Macro.isEmpty() || last.Composed) return false;
+        if (now.Count() < read.Count()) {
+            // The pairs after the ones kept go with the separator before each.
+            const TTokenPlace& kept = items[size_t(2 * now.Count() - 1)]->Tokens.back();
+            if (kept.File != last.File || kept.Offset < 0 || !kept.Macro.isEmpty()) return false;
+            return FText.Remove(last.File, kept.Offset + kept.Length, last.Offset + last.Length - kept.Offset - kept.Length);
+        }
+        // Pairs added after the last one, spelled as the first pair and separated as it is.
+        const TTokenPlace &language = items[0]->Tokens.front(), &charset = items[1]->Tokens.front();
+        if (items[0]->Tokens.size() != 1 || items[1]->Tokens.size() != 1 || language.File != charset.File || language.Offset < 0 ||
+            !language.Macro.isEmpty() || !charset.Macro.isEmpty())
+            return false;
+        const std::optional<QString> separator =
+            FText.Text(Span(language.File, language.Offset + language.Length, charset.Offset - language.Offset - language.Length));
+        if (!separator || separator->contains(QLatin1Char('\n')) || separator->contains(QLatin1Char('\r'))) return false;
+        QString added;
+        for (int i = read.Count(); i < now.Count(); ++i) {
+            const std::optional<QString> a = rctokens::SpellNumber(language.Text, now.LanguageID(i));
+            const std::optional<QString> b = rctokens::SpellNumber(charset.Text, now.CharsetID(i));
+            if (!a || !b) return false;
+            added += *separator + *a + *separator + *b;
+        }
+        return FText.Insert(last.File, last.Offset + last.Length, added);
     }
 
     // ---- string values
 
+    // Tables are paired by their translation's key: a pair's values are written one by one, a table read
+    // and gone loses its BLOCK, a new one gets one beside a table kept. Kept tables keep their order.
     bool Strings()
     {
         const auto read = FRead->StringTables(), now = FNow->StringTables();
-        if (read.size() != now.size()) return false;
-        for (size_t t = 0; t < read.size(); ++t) {
-            // The same translations in the same order: a table added, removed or moved is not written here.
-            if (read[t].front()->Translation() != now[t].front()->Translation()) return false;
-            if (FNow->TableKey(now[t].front()->Translation()).compare(FRead->TableKey(read[t].front()->Translation()), Qt::CaseInsensitive) != 0)
-                return false;
-            if (!Table(*TableOf(FRead, read[t].front()->Translation()), read[t], now[t])) return false;
+        std::vector<int> readOfNow(now.size(), -1);
+        std::vector<bool> kept(read.size(), false);
+        int previous = -1;
+        for (size_t n = 0; n < now.size(); ++n) {
+            const QString key = FNow->TableKey(now[n].front()->Translation());
+            for (size_t r = 0; r < read.size(); ++r)
+                if (!kept[r] && FRead->TableKey(read[r].front()->Translation()).compare(key, Qt::CaseInsensitive) == 0 &&
+                    read[r].front()->Translation() == now[n].front()->Translation()) {
+                    readOfNow[n] = int(r);
+                    kept[r] = true;
+                    break;
+                }
+            if (readOfNow[n] < 0) continue;
+            if (readOfNow[n] < previous) return false; // a table moved
+            previous = readOfNow[n];
         }
+        for (size_t r = 0; r < read.size(); ++r) {
+            const TScriptTable* script = TableOf(FRead, read[r].front()->Translation());
+            if (!script) return false;
+            if (!kept[r] && !RemoveTable(*script)) return false;
+        }
+        std::map<std::pair<const TScriptTable*, bool>, QStringList> added; // by the table they go beside, and whether after it
+        for (size_t n = 0; n < now.size(); ++n) {
+            if (readOfNow[n] >= 0) {
+                const TScriptTable* script = TableOf(FRead, read[size_t(readOfNow[n])].front()->Translation());
+                if (!script || !Table(*script, read[size_t(readOfNow[n])], now[n])) return false;
+                continue;
+            }
+            std::optional<std::pair<const TScriptTable*, bool>> beside;
+            for (size_t m = n; m-- > 0 && !beside;)
+                if (readOfNow[m] >= 0) beside = std::make_pair(TableOf(FRead, read[size_t(readOfNow[m])].front()->Translation()), true);
+            for (size_t m = n + 1; m < now.size() && !beside; ++m)
+                if (readOfNow[m] >= 0) beside = std::make_pair(TableOf(FRead, read[size_t(readOfNow[m])].front()->Translation()), false);
+            if (!beside || !beside->first || !TableLines(*beside->first, FNow->TableKey(now[n].front()->Translation()), now[n], added[*beside]))
+                return false;
+        }
+        for (const auto& [beside, lines] : added) {
+            const std::optional<rctokens::TLines> at = TableBlockLines(*beside.first);
+            if (!at || !rctokens::InsertLines(FText, *at, lines, beside.second)) return false;
+        }
+        return true;
+    }
+
+    // The BLOCK keyword before a table's key: it starts the table's line.
+    std::optional<TTokenPlace> BlockKeyword(const TScriptTable& Script) const
+    {
+        if (!Script.Block || Script.Block->Tokens.size() != 1) return std::nullopt;
+        const TTokenPlace& key = Script.Block->Tokens.front();
+        if (key.Offset < 0 || key.DefFile >= 0) return std::nullopt;
+        int start = 0;
+        const std::optional<QString> line = FText.LineOf(key.File, key.Offset, &start);
+        if (!line) return std::nullopt;
+        const QString before = line->left(key.Offset - start);
+        const QString word = before.trimmed();
+        if (word.compare(QLatin1String("BLOCK"), Qt::CaseInsensitive) != 0) return std::nullopt;
+        return Span(key.File, start + int(before.indexOf(word)), int(word.size()));
+    }
+
+    // A table's lines: from its BLOCK line to its END.
+    std::optional<rctokens::TLines> TableBlockLines(const TScriptTable& Script) const
+    {
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Script);
+        if (!keyword) return std::nullopt;
+        const TTokenPlace& key = Script.Block->Tokens.front();
+        const TTokenPlace& last = FText.Statement().Last;
+        if (last.File != key.File) return std::nullopt;
+        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
+        if (!end) return std::nullopt;
+        return rctokens::OwnLines(FText, *keyword, *end);
+    }
+
+    bool RemoveTable(const TScriptTable& Script)
+    {
+        const std::optional<rctokens::TLines> lines = TableBlockLines(Script);
+        return lines && rctokens::RemoveLines(FText, *lines);
+    }
+
+    // A new table's lines spelled as Neighbour's: its BLOCK line's spacing, its block words, its values'
+    // indentation and spelling (relative to the BLOCK line's, which InsertLines adds).
+    bool TableLines(const TScriptTable& Neighbour, const QString& Key, const std::vector<const TVersionInfoString*>& Strings,
+                    QStringList& Into) const
+    {
+        if (Neighbour.Values.empty()) return false;
+        const std::optional<rctokens::TLines> block = TableBlockLines(Neighbour);
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Neighbour);
+        const std::optional<rctokens::TLines> value = rctokens::OwnLines(FText, *Neighbour.Values.front()->Whole);
+        if (!block || !keyword || !value || !value->Indent.startsWith(block->Indent)) return false;
+        const TTokenPlace& key = Neighbour.Block->Tokens.front();
+        const QString head = block->FirstLine.mid(keyword->Offset - block->Start, key.Offset - keyword->Offset);
+        const std::optional<TTokenPlace> open = rctokens::NextToken(FText, key.File, key.Offset + key.Length, block->End);
+        const TTokenPlace& last = FText.Statement().Last;
+        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
+        if (!open || !end) return false;
+        const QString inner = value->Indent.mid(block->Indent.size());
+        Into << head + FText.Literal(Key, key.File, key.Offset, false) << open->Text;
+        for (const TVersionInfoString* string : Strings) {
+            const std::optional<QString> line = NewLine(*Neighbour.Values.front(), string->Key(), string->Value());
+            if (!line) return false;
+            Into << inner + *line;
+        }
+        Into << end->Text;
         return true;
     }
 
