@@ -66,8 +66,8 @@ public:
 private:
     // Pairs each read entry with the entry it is now: those alike kept at both ends, in between the
     // entries a shortest edit script keeps, and in each run between those, entries of one shape one by
-    // one (changed in place); the others are removed or added. A pair must sit in the pop-ups paired
-    // with each other, else the menu is not written here.
+    // one (changed in place); the others are removed or added. A pair sits in pop-ups paired with each
+    // other.
     bool Pair()
     {
         FToNew.assign(FOld.size(), -2);
@@ -105,9 +105,13 @@ private:
             FToNew[a] = int(b);
             FToOld[b] = int(a);
         }
+        // An entry now under another pop-up (moved there) is removed where it was and added where it is;
+        // the pairs are in read order, so a pop-up is settled before its entries.
         for (const auto& [a, b] : pairs) {
             const int parent = FOld[a].Parent;
-            if ((parent < 0 ? -1 : FToNew[size_t(parent)]) != FNew[b].Parent) return false;
+            if ((parent < 0 ? -1 : FToNew[size_t(parent)]) == FNew[b].Parent) continue;
+            FToNew[a] = -2;
+            FToOld[b] = -2;
         }
         return true;
     }

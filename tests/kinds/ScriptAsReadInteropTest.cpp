@@ -202,6 +202,17 @@ std::function<void(TCustomResourceModule*)> AddMenuPopup(uint16_t Menu, std::vec
     };
 }
 
+// An entry moved to the end of another pop-up, as the menu editor drops it there.
+std::function<void(TCustomResourceModule*)> MoveMenuEntry(uint16_t Menu, std::vector<int> Path, std::vector<int> To)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        TResourceMenuItem* target = MenuEntry(Module, Menu, To);
+        ASSERT_TRUE(entry && target);
+        entry->SetCollection(target->Items());
+    };
+}
+
 std::function<void(TCustomResourceModule*)> AddAccelerator(uint16_t Table, uint8_t Flags, uint16_t Key, uint16_t Command)
 {
     return [=](TCustomResourceModule* Module) {
@@ -635,6 +646,10 @@ std::vector<TCase> Cases()
          .NewText = "&Close", .EditedFile = "app.rc",
          .Removed = "        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"E&x",
          .Added = "        MENUITEM \"&Close\", 40103\n        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"&Qu"},
+        {.Name = "MenuEntryMovedToOtherPopup", .Form = "menu-popups", .Script = "app.rc", .Edit = MoveMenuEntry(128, {0, 4}, {2}),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
+         .Removed = "        MENUITEM \"E&xit\",                       ID_APP_EXIT\n    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT",
+         .Added = "    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n        MENUITEM \"E&xit\", ID_APP_EXIT"},
         {.Name = "MenuAcceleratorRemovedAndKeyChanged", .Form = "menu-popups", .Script = "app.rc",
          .Edit = Both(RemoveAccelerator(128, 2), EditAcceleratorKey(128, 0, atVirtualKey | atCtrl | 'M')), .EditedKey = "#9/#128/0409",
          .EditedFile = "app.rc",
