@@ -550,38 +550,42 @@ private:
         QHash<QString, int> readAt, nowAt;
         for (size_t i = 0; i < Read.size(); ++i) readAt.insert(Read[i]->Key(), int(i));
         for (size_t i = 0; i < Now.size(); ++i) nowAt.insert(Now[i]->Key(), int(i));
-        // Kept values stay in their order; a value moved is not written here.
+        // Kept values stay in their order; a value moved before one it followed loses its line and gets
+        // one where it now is.
+        std::set<int> moved;
         int previous = -1;
         for (const TVersionInfoString* string : Now) {
             const auto found = readAt.constFind(string->Key());
             if (found == readAt.cend()) continue;
-            if (*found < previous) return false;
-            previous = *found;
+            if (*found < previous) moved.insert(*found);
+            else previous = *found;
         }
+        int firstKept = -1;
         for (size_t i = 0; i < Read.size(); ++i) {
             const auto found = nowAt.constFind(Read[i]->Key());
-            if (found == nowAt.cend()) {
+            if (found == nowAt.cend() || moved.count(int(i))) {
                 if (!RemoveValue(*Script.Values[i])) return false;
-            } else if (Now[size_t(*found)]->Value() != Read[i]->Value()) {
-                if (!EditString(*Script.Values[i], Now[size_t(*found)]->Value())) return false;
+                continue;
             }
+            if (firstKept < 0) firstKept = int(i);
+            if (Now[size_t(*found)]->Value() != Read[i]->Value() && !EditString(*Script.Values[i], Now[size_t(*found)]->Value()))
+                return false;
         }
-        // Added values: after the value before them in the table, or before the first one kept.
+        // Added values: after the kept value before them in the table, or before the first one kept.
         std::map<int, QStringList> after, before; // by the script value they go beside
         int anchor = -1;
-        QStringList leading;
         for (const TVersionInfoString* string : Now) {
             const auto found = readAt.constFind(string->Key());
-            if (found != readAt.cend()) {
+            if (found != readAt.cend() && !moved.count(*found)) {
                 anchor = *found;
                 continue;
             }
-            if (Script.Values.empty()) return false; // a table without values: no line to indent like
-            const TScriptValue& neighbour = *Script.Values[size_t(anchor >= 0 ? anchor : 0)];
+            if (firstKept < 0) return false; // no value kept: no line to indent like
+            const TScriptValue& neighbour = *Script.Values[size_t(anchor >= 0 ? anchor : firstKept)];
             const std::optional<QString> line = NewLine(neighbour, string->Key(), string->Value());
             if (!line) return false;
             if (anchor >= 0) after[anchor] << *line;
-            else before[0] << *line;
+            else before[firstKept] << *line;
         }
         for (const auto& [index, lines] : after)
             if (!InsertBeside(*Script.Values[size_t(index)], lines, true)) return false;

@@ -690,6 +690,12 @@ std::vector<TCase> Cases()
          }),
          .EditedKey = "#16/#1/0409", .NewText = "Demo Suite", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
          .Removed = "", .Added = "            VALUE \"ProductName\", \"Demo Suite\\0\"\r\n"},
+        // A value moved down: its line goes, and comes again after the value it now follows.
+        {.Name = "VersionNulValueMoved", .Form = "version-nul", .Script = "app.rc",
+         .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { std::swap(Entries[0], Entries[1]); }),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "CompanyName\", \"Demo\\0\"\r\n            VALUE \"FileDescription\", \"Demo Application",
+         .Added = "FileDescription\", \"Demo Application\\0\"\r\n            VALUE \"CompanyName\", \"Demo"},
         // Values from the script's own #defines, tabs between tokens.
         {.Name = "VersionMacrosUnedited", .Form = "version-macros", .Script = "app.rc", .Edit = {}},
         // The #define changes, the VALUE line does not: the next bump of the #define, made by hand, still

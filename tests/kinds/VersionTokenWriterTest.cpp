@@ -115,6 +115,9 @@ std::vector<TCase> Cases()
     static const QByteArray flagsEdited = QByteArray(plainFlags).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
     static const QByteArray shortVersion = QByteArray(plain).replace("1,0,0x0A,1", "1, 2");
     static const QByteArray longer = QByteArray(plain).replace("1,0,0x0A,1", "1, 2, 3, 0");
+    static const QByteArray swapped = With(QStringLiteral("      VALUE \"CompanyName\", \"Demo\\0\"\r\n      VALUE \"ProductName\", \"Demo \" \"App\\0\"\r\n"),
+                                           QStringLiteral("      VALUE \"ProductName\", \"Demo \" \"App\\0\"\r\n      VALUE \"CompanyName\", \"Demo\\0\"\r\n"))
+                                          .toLatin1();
     static const QByteArray twoTranslations = QByteArray(plain).replace("0x409, 1200", "0x409, 1200, 0x407, 1200");
     static const QByteArray german = QByteArray(plain).replace("    END\r\n  END\r\n  BLOCK \"VarFileInfo\"",
                                                                "    END\r\n    BLOCK \"040704B0\"\r\n    BEGIN\r\n"
@@ -181,7 +184,8 @@ std::vector<TCase> Cases()
          plain.constData()},
         // The only translation gone: the Translation value itself would go, which is not written here.
         {"LastTranslationRemovedDeclines", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Clear(); }, nullptr},
-        {"MovedValueDeclines", plain.constData(), Strings([](auto& Entries) { std::swap(Entries[0], Entries[1]); }), nullptr},
+        // A value moved: its line goes, and one spelled like its new neighbour's comes after that.
+        {"ValueMoved", plain.constData(), Strings([](auto& Entries) { std::swap(Entries[0], Entries[1]); }), swapped.constData()},
     };
 }
 
