@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Qt must not see an exception leave an event handler: ordinary ones go to the window's exception filter.
@@ -53,18 +54,50 @@ void NameProgram()
     QCoreApplication::setApplicationVersion(TVersionInfo::VersionToString(version.FileVersion()));
 }
 
-// --help and --version are answered (and end the program) before any window system is needed: over ssh or
-// in a script there is none, and the window application aborts without one. The full parse waits for the
-// window application, which takes its own options (-platform, -style, ...) out of the arguments first.
-void AnswerHelpAndVersion(int& Argc, char** Argv)
+// The options the window application takes for itself (and removes before the full parse); those with a
+// value take the next argument.
+void DescribeWindowSystemOptions(QCommandLineParser& Parser)
+{
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+                             "qwindowtitle", "qwindowscreen", "style", "stylesheet", "display", "geometry", "title", "name",
+                             "session", "qmljsdebugger", "fontengine", "ncols", "visual"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        Parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap", "testability"}) {
+        QCommandLineOption option{QString::fromLatin1(name)};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        Parser.addOption(option);
+    }
+}
+
+// Every option that needs no window system is answered (and ends the program) before one is needed: over
+// ssh or in a script there is none, and the window application aborts without one. --help, --help-all and
+// --version answer; an option nobody knows is refused here, with the window application's options known.
+// The full parse waits for the window application, which takes its own options out of the arguments first.
+void AnswerOptionsWithoutWindows(int& Argc, char** Argv)
 {
     QCoreApplication app(Argc, Argv);
     NameProgram();
     QCommandLineParser parser;
     DescribeCommandLine(parser);
-    parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    DescribeWindowSystemOptions(parser);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version"))) {
+        QCommandLineParser answer;
+        DescribeCommandLine(answer);
+        answer.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("version"))) answer.showVersion();
+        // --help-all adds the options every Qt program takes.
+        if (parser.isSet(QStringLiteral("help-all"))) answer.process(QStringList{QCoreApplication::arguments().value(0), QStringLiteral("--help-all")});
+        answer.showHelp(0);
+    }
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        std::exit(1);
+    }
 }
 
 // The files named on the command line; an unknown option is answered here and ends the program.
@@ -94,7 +127,7 @@ QStringList CommandLineErrors(const QStringList& Files)
 
 int main(int argc, char* argv[])
 {
-    AnswerHelpAndVersion(argc, argv);
+    AnswerOptionsWithoutWindows(argc, argv);
     TApplication app(argc, argv);
     NameProgram();
     const QStringList files = ParseCommandLine(app);

@@ -467,6 +467,8 @@ void TMenuResourceItem::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     TResourceItem::InitializeNewItem();
+    // The classic form until something only the extended one holds is used: every compiler takes it.
+    SetExtended(false);
     TResourceMenuItem* entry = FItems->Add();
     entry->SetCaption(QString::fromLatin1(SNewItem));
     // A command of its own, as every new entry gets.

@@ -187,17 +187,50 @@ int32_t Apply(const TExprLexer& Lexer, TOperator Op, int32_t Left, int32_t Right
 
 } // namespace
 
+bool ParseCNumber(QStringView Text, int32_t& Value)
+{
+    qsizetype i = 0;
+    const qsizetype n = Text.size();
+    int base = 10;
+    if (n >= 2 && Text[0] == u'0' && (Text[1] == u'x' || Text[1] == u'X')) {
+        base = 16;
+        i = 2;
+    } else if (n >= 2 && Text[0] == u'0') {
+        base = 8;
+    }
+    uint64_t value = 0;
+    qsizetype digits = 0;
+    for (; i < n; ++i) {
+        const char16_t c = Text[i].unicode();
+        const int d = IsDigit(c) ? c - u'0' : (c >= u'a' && c <= u'f') ? c - u'a' + 10 : (c >= u'A' && c <= u'F') ? c - u'A' + 10 : -1;
+        if (d < 0 || d >= base) break;
+        value = value * base + static_cast<uint64_t>(d);
+        if (value > 0xFFFFFFFFull) return false;
+        ++digits;
+    }
+    if (digits == 0) return false;
+    // The suffixes C gives its constants change nothing of a 32-bit value.
+    for (qsizetype suffix = 0; i < n; ++i, ++suffix) {
+        const char16_t c = Text[i].unicode();
+        if (suffix >= 3 || (c != u'u' && c != u'U' && c != u'l' && c != u'L')) return false;
+    }
+    Value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return true;
+}
+
 int32_t TExprLexer::TokenAsNumber() const
 {
-    QString text = FTokenText;
-    if (text.endsWith(QLatin1Char('L'))) text.chop(1);
-    if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
-    if (text.size() >= 2 && text[0] == QLatin1Char('0') &&
-        (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X')))
-        text.replace(0, 2, QLatin1Char('$'));
+    QStringView text = FTokenText;
+    if (text.startsWith(QLatin1Char('#'))) text = text.mid(1);
     int32_t value = 0;
-    if (!TryStrToInt(text, value)) Fail(*this, Format(QStringLiteral("Invalid number: '%s'"), {FTokenText}));
-    return value;
+    if (text.startsWith(QLatin1Char('$'))) {
+        QString delphi = text.toString();
+        if (delphi.endsWith(QLatin1Char('L'))) delphi.chop(1);
+        if (TryStrToInt(delphi, value)) return value;
+    } else if (ParseCNumber(text, value)) {
+        return value;
+    }
+    Fail(*this, Format(QStringLiteral("Invalid number: '%s'"), {FTokenText}));
 }
 
 void TExprSimpleLexer::SetBuf(const QString& Value)
@@ -248,14 +281,20 @@ void TExprSimpleLexer::NextTok()
 
     const qsizetype start = FPosition;
     if (IsDigit(c) || (c == u'$' && IsHexDigit(next))) {
-        if (c == u'$' || (c == u'0' && next == u'x')) {
+        if (c == u'$' || (c == u'0' && (next == u'x' || next == u'X'))) {
             FPosition += c == u'$' ? 1 : 2;
             while (IsHexDigit(at(FPosition))) ++FPosition;
         } else {
             while (IsDigit(at(FPosition))) ++FPosition;
         }
         SetToken(etNumber, FBuf.mid(start, FPosition - start));
-        if (at(FPosition) == u'L') ++FPosition;
+        // C's suffixes (u, l, ul, ull in either case) end the number and mean nothing for 32 bits.
+        if (c == u'$') {
+            if (at(FPosition) == u'L') ++FPosition;
+        } else {
+            for (int k = 0; k < 3 && (at(FPosition) == u'u' || at(FPosition) == u'U' || at(FPosition) == u'l' || at(FPosition) == u'L'); ++k)
+                ++FPosition;
+        }
         return;
     }
     if (IsIdentifierStart(c)) {
@@ -312,7 +351,8 @@ int32_t TExprEvalParser::Unary()
     switch (FLexer->CurrTok()) {
     case etPlus: op = uPlus; break;
     case etMinus: op = uNegate; break;
-    case etBinaryNot: op = uComplement; break;
+    case etBinaryNot:
+    case etTilde: op = uComplement; break;
     case etIdentifier:
         if (SameText(FLexer->TokenAsString(), QStringLiteral("not"))) op = uNot;
         else if (SameText(FLexer->TokenAsString(), QStringLiteral("bnot"))) op = uComplement;

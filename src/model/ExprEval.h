@@ -171,5 +171,9 @@ private:
     TExprLexer* FLexer = nullptr;
 };
 
+// A C integer constant as compilers of scripts read it: decimal, 0x/0X hexadecimal or 0-led octal, up to
+// 32 bits (larger ones wrap to the signed value of the same bits), with optional u/l suffixes.
+bool ParseCNumber(QStringView Text, int32_t& Value);
+
 // Context may be null when the text names no symbols.
 int32_t EvaluateExpression(const QString& Text, TExprContext* Context);

@@ -25,14 +25,22 @@ const char* const SDefinedFromItself = "%s cannot be defined from %s: the defini
 // A number as symbol texts write it: "0x10L", "#12", "42".
 bool ParseNumber(const QString& Text, int32_t& Number)
 {
-    QString text = Text.trimmed();
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        text.remove(0, 2);
-        if (text.endsWith(QLatin1Char('L'), Qt::CaseInsensitive)) text.chop(1);
-        return !text.isEmpty() && TryStrToInt(QStringLiteral("$") + text, Number);
-    }
+    const QString text = Text.trimmed();
     if (text.startsWith(QLatin1Char('#'))) return TryStrToInt(text.mid(1), Number);
-    return TryStrToInt(text, Number);
+    // As the compilers read it first (octal, suffixes, values past 2^31); then signed and $ forms.
+    return ParseCNumber(text, Number) || TryStrToInt(text, Number);
+}
+
+// '#define VERSION 8, 9, 7, 0': a list for a statement to take apart, no value of its own.
+bool IsListDefinition(const QString& Text)
+{
+    int depth = 0;
+    for (const QChar c : Text) {
+        if (c == u'(') ++depth;
+        else if (c == u')') --depth;
+        else if (c == u',' && depth == 0) return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -113,7 +121,7 @@ QVariant TResourceSymbol::ParseValue(const QString& Text) const
     if (ParseNumber(Text, number)) return QVariant(number);
     // A string literal in the text ('#define NAME "text"', or such a string joined to others) makes it a
     // string define: a symbol with no number, as scripts use them, and nothing to warn of.
-    if (IsStringDefinition(Text)) return QVariant(Text);
+    if (IsStringDefinition(Text) || IsListDefinition(Text)) return QVariant(Text);
     try {
         return QVariant(EvaluateSymbolExpression(Text, FCollection));
     } catch (const ExpressionEvaluateError& e) {

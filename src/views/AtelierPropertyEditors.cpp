@@ -242,8 +242,15 @@ void TResourceItemLanguageProperty::SetValue(const QString& Value)
             SetOrdValue(info->LangID);
             return;
         }
-    // Language IDs are 16 bits; other numbers would be refused by the property.
-    SetOrdValue(uint16_t(StrToIntDef(Value, 0)));
+    // A number is taken only where it names a language the program knows: any other would be saved as a
+    // language no list shows and no tool names.
+    const QString text = Value.trimmed();
+    bool ok = false;
+    const uint32_t number = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
+    if (ok && (number == 0 || (number <= 0xFFFF && FindLanguage(uint16_t(number)))))
+        SetOrdValue(number);
+    else
+        throw EConvertError(QStringLiteral("\"%1\" is not a language: choose one from the list, or type a known language's name or number.").arg(text));
 }
 
 // TResourceItemIdentValueProperty

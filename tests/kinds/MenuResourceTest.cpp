@@ -441,11 +441,11 @@ TEST_F(MenuResource, NewMenuHoldsOneItem)
     menu.InitializeNewItem();
     ASSERT_EQ(menu.Items()->Count(), 1);
     EXPECT_EQ(menu.Items()->Items(0)->Caption(), "New item");
-    QByteArray expected = ExHeader();
-    ExItem(expected, 0, 0, 0, 0x80, "New item");
-    EXPECT_EQ(expected.size(), 40);
+    // The classic template: nothing of it needs the extended one.
+    QByteArray expected = StdHeader();
+    StdItem(expected, 0x80, 0, "New item");
     EXPECT_EQ(SaveMenu(&menu).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
-    EXPECT_TRUE(menu.Extended());
+    EXPECT_FALSE(menu.Extended());
     // In a module its entry is a command of its own, above the commands in use.
     {
         TResourceModule module;

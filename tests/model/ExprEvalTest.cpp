@@ -147,7 +147,7 @@ TEST(ExprEvalLexer, OperatorsAndCharacters)
         // Only the low byte of a character the lexer does not know counts.
         {u"\u0128\u0131\u4E00\u0001", {etLParen, etInvalid, etInvalid, etInvalid}},
         {u"\t1\r\n+\v2\f ", {etNumber, etPlus, etNumber}},
-        {u"12abc 0X1F 0x1Fg", {etNumber, etIdentifier, etNumber, etIdentifier, etNumber, etIdentifier}},
+        {u"12abc 0X1F 0x1Fg", {etNumber, etIdentifier, etNumber, etNumber, etIdentifier}},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.Text);
@@ -167,10 +167,12 @@ TEST(ExprEvalLexer, TokenText)
         const char16_t* NextText;
     } cases[] = {
         {u"0x1FL+", etNumber, u"0x1F", etPlus, u"0x1F"},
-        {u"0x1Fl", etNumber, u"0x1F", etIdentifier, u"l"},
+        {u"0x1Fl", etNumber, u"0x1F", etEof, u"0x1F"},
+        {u"10UL)", etNumber, u"10", etRParen, u"10"},
+        {u"10ULLL", etNumber, u"10", etIdentifier, u"L"},
         {u"$ffL", etNumber, u"$ff", etEof, u"$ff"},
         {u"0x", etNumber, u"0x", etEof, u"0x"},
-        {u"0X1F", etNumber, u"0", etIdentifier, u"X1F"},
+        {u"0X1F", etNumber, u"0X1F", etEof, u"0X1F"},
         {u"007)", etNumber, u"007", etRParen, u"007"},
         {u"  _a1\u00B7b\u00D7", etIdentifier, u"_a1\u00B7b", TExprToken(et129 + 0xD7 - 129), u"_a1\u00B7b"},
         {u"x\u200Dy\u037E", etIdentifier, u"x\u200Dy", etTilde, u"x\u200Dy"},
@@ -239,6 +241,17 @@ TEST(ExprEvalEvaluate, Values)
         {"$80000000", INT_MIN},
         {"0x000000001", 1},
         {"2147483647", INT_MAX},
+        // as C compilers read their constants: upper-case X, suffixes, octal, 32-bit patterns
+        {"0X1F", 31},
+        {"0x10l", 16},
+        {"16UL", 16},
+        {"0x10u + 1", 17},
+        {"010", 8},
+        {"2147483648", INT_MIN},
+        {"4294967295", -1},
+        {"-2147483648", INT_MIN},
+        {"~0", -1},
+        {"~0x0F & 0xFF", 240},
         // unary operators
         {"!0", -1},
         {"!5", -6},
@@ -320,9 +333,6 @@ TEST(ExprEvalEvaluate, Errors)
         const char* Reason; // after "Failed to evaluate expression '<text>'. "; null for the whole message
         const char* Message;
     } cases[] = {
-        {"0x10l", "Unknown symbol: 'l'", nullptr},
-        {"0X10", "Unknown symbol: 'X10'", nullptr},
-        {"~0", "Factor expected.", nullptr},
         {"", "Factor expected.", nullptr},
         {"1 +", "Factor expected.", nullptr},
         {"$", "Factor expected.", nullptr},
@@ -340,8 +350,8 @@ TEST(ExprEvalEvaluate, Errors)
         {"1 mod 0", "Division by zero.", nullptr},
         {"5 div (2 - 2)", "Division by zero.", nullptr},
         {"99999999999", "Invalid number: '99999999999'", nullptr},
-        {"2147483648", "Invalid number: '2147483648'", nullptr},
-        {"-2147483648", "Invalid number: '2147483648'", nullptr},
+        {"4294967296", "Invalid number: '4294967296'", nullptr},
+        {"08", "Invalid number: '08'", nullptr},
         {"0x", "Invalid number: '0x'", nullptr},
         {"0x123456789", "Invalid number: '0x123456789'", nullptr},
         {"A + 1", nullptr, "Invalid numeric symbol value. Symbol: 'A', Value: 'abc'"},

@@ -137,7 +137,7 @@ TEST_F(RCScriptSymbols, ASymbolDefinedThroughALaterOneGivesTheCompiledID)
 
 TEST_F(RCScriptSymbols, ASymbolReadOtherwiseThanTheCompilerReadsItBindsNothing)
 {
-    // The compiler gives (1 + 2) & 6 = 2 and 127; the evaluator's own rules give 3 and no number at all.
+    // The compiler gives (1 + 2) & 6 = 2, the evaluator's own precedence 3; both read (~0 & 0x7F) as 127.
     const QString folder =
         Folder("differs", {{"res.h", "#define IDR_MIXED (1 + 2 & 6)\r\n#define IDC_TILDE (~0 & 0x7F)\r\n"},
                            {"app.rc", "#include \"res.h\"\r\n"
@@ -157,13 +157,12 @@ TEST_F(RCScriptSymbols, ASymbolReadOtherwiseThanTheCompilerReadsItBindsNothing)
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->Items()->Count(), 1);
     EXPECT_EQ(dialog->Items()->Items(0)->ID()->OrdinalValue(), 127);
-    EXPECT_EQ(dialog->Items()->Items(0)->ID()->Symbol(), nullptr);
+    ASSERT_NE(dialog->Items()->Items(0)->ID()->Symbol(), nullptr);
+    EXPECT_EQ(dialog->Items()->Items(0)->ID()->Symbol()->Symbol(), "IDC_TILDE");
 
     EXPECT_TRUE(log.Messages().contains("Symbol IDR_MIXED is not bound to RCDATA 2: its value 3 is not that name"))
         << messages.toStdString();
-    EXPECT_TRUE(log.Messages().contains(
-        "Symbol IDC_TILDE is not bound in Dialog 1: its value (~0 & 0x7F) is not the compiled ID 127"))
-        << messages.toStdString();
+    EXPECT_FALSE(messages.contains("IDC_TILDE")) << messages.toStdString();
 }
 
 // A header lying beside the script, named in angle brackets, opens with the script and binds its symbols;

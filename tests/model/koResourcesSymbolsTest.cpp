@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace ko_resources_symbols_test {
 class TCollector : public IResourceMessageLogSubscriber {
@@ -74,6 +75,40 @@ TEST(Symbols, ExpressionsOverTheTableAndTextThatStaysText)
     EXPECT_EQ(collector->Messages.back()->GetMessage(),
               "Invalid numeric symbol value. Symbol: 'IDC_OTHER', Value: 'IDC_MISSING+1'");
     EXPECT_EQ(uses->DisplayName(), "USES = IDC_OTHER + 1");
+    MessageLogger()->Unsubscribe(collector);
+    koResourcesMessages_Finalize();
+}
+
+// Forms real headers use: each reads without a warning, to the value the compilers give it, or stays a
+// text where no single value is meant.
+TEST(Symbols, HeaderFormsReadWithoutWarnings)
+{
+    auto collector = std::make_shared<TCollector>();
+    MessageLogger()->Subscribe(collector);
+    TResourceSymbols symbols;
+    symbols.Add("BASE")->SetLiteralValue("0x100");
+    const struct {
+        const char* text;
+        QVariant value;
+    } cases[] = {
+        {"8, 9, 7, 0", QString("8, 9, 7, 0")},
+        {"MAKEVER(1, 2), 3", QString("MAKEVER(1, 2), 3")},
+        {"0X1F", 31},
+        {"0x80000000", INT_MIN},
+        {"3000000000", static_cast<int32_t>(3000000000u)},
+        {"4294967295UL", -1},
+        {"~0", -1},
+        {"(~BASE & 0xFFFF)", 0xFEFF},
+        {"BASE + 0X10", 0x110},
+        {"16u", 16},
+        {"010", 8},
+    };
+    for (const auto& c : cases) {
+        TResourceSymbol* s = symbols.Add("S");
+        s->SetLiteralValue(QString::fromLatin1(c.text));
+        EXPECT_EQ(s->Value(), c.value) << c.text;
+    }
+    for (const auto& m : collector->Messages) ADD_FAILURE() << m->GetMessage().toStdString();
     MessageLogger()->Unsubscribe(collector);
     koResourcesMessages_Finalize();
 }

@@ -682,14 +682,21 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay)
     const struct {
         QStringList Arguments;
         QStringList Output; // parts the output must hold
+        int ExitCode = 0;
+        QString Error = {}; // what standard error must hold; empty: nothing
     } cases[] = {
         {{"--help"}, {"Usage: ", "[options] [files...]", "-h, --help", "-v, --version", "files  "}},
         {{"-h"}, {"[options] [files...]"}},
+        {{"--help-all"}, {"[options] [files...]", "-v, --version"}},
         {{"--version"}, {version + "\n"}},
         {{"-v"}, {version + "\n"}},
         // Beside a file, and beside an option the window application would take for itself.
         {{"--version", "missing.res"}, {version + "\n"}},
         {{"-platform", "xcb", "--help"}, {"-v, --version"}},
+        {{"-style", "fusion", "--help-all"}, {"-v, --version"}},
+        // An option nobody knows is refused by name before a window system is asked for.
+        {{"--frobnicate", "x.res"}, {}, 1, "Unknown option 'frobnicate'."},
+        {{"-platform", "xcb", "--frobnicate"}, {}, 1, "Unknown option 'frobnicate'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
@@ -701,8 +708,9 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay)
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-        EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
-        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        EXPECT_EQ(process.exitCode(), c.ExitCode) << errors.toStdString();
+        if (c.Error.isEmpty()) EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        else EXPECT_TRUE(errors.contains(c.Error)) << errors.toStdString();
         for (const QString& part : c.Output) EXPECT_TRUE(output.contains(part)) << part.toStdString() << " not in\n" << output.toStdString();
     }
 }

@@ -197,15 +197,26 @@ TEST_F(PropertyPane, HexStylesLanguagesAndTheirRefusals)
     EXPECT_TRUE(std::is_sorted(values.begin() + 1, values.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     }));
+    // Names and numbers of known languages are taken; anything else is refused and changes nothing.
     struct {
         const char* Text;
-        uint16_t Expected;
-    } const languages[] = {{"english (united states)", 0x0409}, {"(LANGUAGE NEUTRAL)", 0}, {"1031", 1031}, {"no such", 0}};
+        int Expected; // -1: refused
+    } const languages[] = {{"english (united states)", 0x0409}, {"(LANGUAGE NEUTRAL)", 0}, {"1031", 1031},
+                           {"0x0416", 0x0416}, {"0", 0}, {"no such", -1}, {"29999", -1}, {"0x752F", -1},
+                           {"66567", -1}, {"", -1}};
     for (const auto& c : languages) {
         dialog->SetLanguage(TLanguageID(0x0407));
-        language->SetValue(c.Text);
-        EXPECT_EQ(dialog->Language().Value, c.Expected) << c.Text;
+        dialog->SetModified(false);
+        if (c.Expected < 0) {
+            EXPECT_THROW(language->SetValue(c.Text), EConvertError) << c.Text;
+            EXPECT_EQ(dialog->Language().Value, 0x0407) << c.Text;
+            EXPECT_FALSE(dialog->Modified()) << c.Text;
+        } else {
+            language->SetValue(c.Text);
+            EXPECT_EQ(dialog->Language().Value, c.Expected) << c.Text;
+        }
     }
+    language->SetValue("0");
     EXPECT_EQ(language->GetValue(), "Language neutral");
 }
 
