@@ -6,6 +6,7 @@
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "model/koResources.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -76,7 +77,7 @@ public:
             while (previous >= 0 && toOld[size_t(previous)] < 0) --previous;
             if (next >= newCount && previous < 0) return false; // a table that had no entry: no line to indent like
             const auto beside = next < newCount ? std::make_pair(toOld[size_t(next)], false) : std::make_pair(toOld[size_t(previous)], true);
-            added[beside] << RCAcceleratorEntryLine(FNow->Items(i), FVirtualKeys, true);
+            added[beside] << NewRow(FNow->Items(i), beside.first);
         }
         for (const auto& [beside, lines] : added) {
             const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), beside.first);
@@ -124,6 +125,69 @@ private:
             if (!written) words.removeAll(QStringLiteral("ASCII"));
         }
         return rctokens::ReplaceKeywords(T, T.Find(QStringLiteral("accel.options"), Index), *id, words);
+    }
+
+    // A new row spelled as the read row Neighbour: the command and the options start in its columns (a
+    // blank at least after each comma), and option words it has come in its order, with its separator.
+    QString NewRow(TAcceleratorItem* Item, int Neighbour) const
+    {
+        QString key = RCAcceleratorKeyText(Item, FVirtualKeys, true);
+        QString command = RCAcceleratorCommandText(Item);
+        QStringList words = RCAcceleratorOptionWords(Item);
+        const QString plain = RCAcceleratorEntryLine(Item, FVirtualKeys, true);
+        const rc::TValuePlace* keyValue = T.Find(QStringLiteral("accel.key"), Neighbour);
+        const rc::TValuePlace* idValue = T.Find(QStringLiteral("accel.id"), Neighbour);
+        const rc::TValuePlace* run = T.Find(QStringLiteral("accel.options"), Neighbour);
+        if (!keyValue || !idValue || keyValue->Tokens.empty() || idValue->Tokens.empty()) return plain;
+        const rc::TTokenPlace& start = keyValue->Tokens.front();
+        int lineStart = 0;
+        const std::optional<QString> row = T.LineOf(start.File, start.Offset, &lineStart);
+        if (!row || start.Offset < 0) return plain;
+        // A virtual key where the neighbour's key is a number: a number in its base (the script may not
+        // include the header that names the keys).
+        if (const std::optional<QString> written = T.Text(*keyValue); written && (Item->ItemToAccelerator().fVirt & FVIRTKEY))
+            key = rctokens::SpellNumber(*written, Item->ItemToAccelerator().key).value_or(key);
+        // A command without a symbol: a number in the base of the neighbour's number.
+        if (const std::optional<QString> written = T.Text(*idValue); written && Item->Command()->Identifier().isEmpty())
+            command = rctokens::SpellNumber(*written, Item->ItemToAccelerator().cmd).value_or(command);
+        // The column of a token of the neighbour's row, counted from its key; -1 where it is not on that line
+        // or blanks other than spaces come before it.
+        const auto column = [&](const rc::TTokenPlace& Token) {
+            const int at = Token.Offset - start.Offset;
+            if (Token.File != start.File || Token.Offset < start.Offset || Token.Offset - lineStart > row->size()) return -1;
+            return row->mid(start.Offset - lineStart, at).contains(QLatin1Char('\t')) ? -1 : at;
+        };
+        // Padded to the column where the neighbour aligns its columns; after a lone blank where it does not.
+        const auto pad = [&](QString Text, const rc::TTokenPlace& Before, int Column) {
+            Text += QLatin1Char(',');
+            const int gap = Column - (Before.Offset + Before.Length - start.Offset);
+            return gap > 2 && Column > Text.size() ? Text.leftJustified(Column) : Text + QLatin1Char(' ');
+        };
+        const int commandColumn = column(idValue->Tokens.front());
+        if (commandColumn < 0) return plain;
+        QString text = pad(key, keyValue->Tokens.back(), commandColumn) + command;
+        if (words.isEmpty()) return text;
+        QStringList order;
+        QString separator = QStringLiteral(", ");
+        if (run) {
+            const int optionsColumn = column(run->Tokens.front());
+            text = optionsColumn > 0 ? pad(text, idValue->Tokens.back(), optionsColumn) : text + QStringLiteral(", ");
+            int previousEnd = -1;
+            for (const rc::TTokenPlace& token : run->Tokens) {
+                if (token.Text.isEmpty() || !token.Text.front().isLetter()) continue;
+                if (previousEnd >= 0 && order.size() == 1)
+                    separator = T.Text(rc::TTokenPlace{token.File, previousEnd, token.Offset - previousEnd}).value_or(separator);
+                order << token.Text.toUpper();
+                previousEnd = token.Offset + token.Length;
+            }
+        } else {
+            text += QStringLiteral(", ");
+        }
+        std::stable_sort(words.begin(), words.end(), [&](const QString& A, const QString& B) {
+            const auto rank = [&](const QString& W) { return order.contains(W) ? order.indexOf(W) : int(order.size()); };
+            return rank(A) < rank(B);
+        });
+        return text + words.join(separator);
     }
 
     bool Remove(int Index)

@@ -614,6 +614,11 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorKey", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(100, 1, atVirtualKey | 0x72), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
          .Removed = "1", .Added = "2"},
+        // A row added to a table that separates its columns by one blank and spells keys and commands as
+        // numbers: one blank after each comma, the numbers in hexadecimal as its neighbour's.
+        {.Name = "NoLanguageAcceleratorAdded", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = AddAccelerator(100, FVIRTKEY | FSHIFT, 0x72, 0xCB), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
+         .Removed = "", .Added = "    0x72, 0xCB, VIRTKEY, SHIFT\n"},
         {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
          .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
         // Pop-ups added and removed with their blocks, nested ones too; entries added or removed along with
@@ -662,7 +667,7 @@ std::vector<TCase> Cases()
          .Removed = "N\",            ID_FILE_NEW,            VIRTKEY, CONTROL\n    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL\n"
                     "    VK_F1,          ID_APP_ABOUT,           VIRTKEY",
          .Added = "M\",            ID_FILE_NEW,            VIRTKEY, CONTROL\n    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL\n"
-                    "    VK_F1,          ID_APP_ABOUT,           VIRTKEY\n    \"S\",                40104,                   CONTROL, VIRTKEY"},
+                    "    VK_F1,          ID_APP_ABOUT,           VIRTKEY\n    \"S\",            40104,                  VIRTKEY, CONTROL"},
         {.Name = "MenuPopupsSharedMacroString", .Form = "menu-popups", .Script = "app.rc", .Edit = EditString(0x0409, 129, "Demo Pro"),
          .EditedKey = "#6/#9/0409", .NewText = "Demo Pro", .EditedFile = "app.rc", .Removed = "APP_NAME", .Added = "\"Demo Pro\"",
          .SavedText = "#define APP_NAME \"Demo\"\n"},
