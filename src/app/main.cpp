@@ -8,6 +8,7 @@
 #include "shell/koDocking.h"
 #include "shell/koMessageList.h"
 #include "shell/koResourceView.h"
+#include "kinds/RcEditCheck.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
@@ -68,6 +69,9 @@ const char* const SScriptKeptLosing =
     "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the "
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
+const char* const SChangedElsewhere =
+    "%s\r\rOverwrite replaces the other program's change with what Atelier holds. Keep theirs and reload reads "
+    "the files again: the changes made here since the last save are lost. Cancel saves nothing.";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
@@ -304,6 +308,8 @@ TFormMain::~TFormMain()
     Guarded([this] { FFrameAtelier->Finalize(); });
     Guarded([this] { FFramePropertyInspector->SetResourceItem(nullptr); });
     SetItemPropertyInspectorHook(std::move(FPreviousPropertyInspectorHook));
+    SetItemEditCheck(std::move(FPreviousEditCheck));
+    SetRCSharedDefinitionQuestion(std::move(FPreviousSharedDefinitionQuestion));
     if (FMessageLogSubscriber) {
         FMessageLogSubscriber->Detach();
         MessageLogger()->Unsubscribe(FMessageLogSubscriber);
@@ -540,6 +546,11 @@ void TFormMain::CreatePanes()
     FPanelPropertyInspector->Content()->addWidget(FFramePropertyInspector);
     FPreviousPropertyInspectorHook =
         SetItemPropertyInspectorHook([this](TCustomResourceItem*) -> IAtelierPropertyInspector* { return FFramePropertyInspector; });
+    // An edit of a script's resource that the save could not write is refused as it is made, where the
+    // editor shows refused edits; one that leaves a shared #define to the other values is asked first.
+    FPreviousEditCheck = SetItemEditCheck(RCItemEditCheck());
+    FPreviousSharedDefinitionQuestion =
+        SetRCSharedDefinitionQuestion([this](const QString& Text) { return FPrompts->Confirm(this, Text) == IMainFormPrompts::paYes; });
     FPanelMessages = new TWorkspacePane(QStringLiteral("PanelMessages"), QStringLiteral("Messages"), this);
     FPanelMessages->setMinimumHeight(50);
     FListViewMessages = new QTreeView(FPanelMessages);
@@ -767,8 +778,19 @@ void TFormMain::NewFile()
     FOpenedScript = false;
 }
 
+TFormMain::TWorking::TWorking(TFormMain& AForm) : Form(AForm) { ++Form.FWorking; }
+
+TFormMain::TWorking::~TWorking()
+{
+    if (--Form.FWorking == 0 && Form.FCloseWhenDone) {
+        Form.FCloseWhenDone = false;
+        QTimer::singleShot(0, &Form, &QWidget::close);
+    }
+}
+
 void TFormMain::LoadFile(const QString& FileName)
 {
+    const TWorking working(*this);
     // Remembered by its full name: a name relative to the folder the program started in (the command
     // line) means another file, or none, once the program runs elsewhere.
     QString name = FFrameAtelier->ResolveShortcut(FileName);
@@ -858,6 +880,7 @@ bool TFormMain::CanOpenModule(const QString& FileName)
 
 bool TFormMain::SaveFile(bool SaveAs)
 {
+    const TWorking working(*this);
     // The file holds what the window shows, values typed and not yet left included; a refused value
     // stops the save with its reason.
     FFrameAtelier->CommitPendingEdits();
@@ -924,12 +947,30 @@ bool TFormMain::SaveFile(bool SaveAs)
                                                   void*) { ShowProgress(stage, current, maximum, msg); };
         TCustomResourceModule* module = FFrameAtelier->ResourceModule();
         module->BackedUpFiles().unite(FBackedUpFiles);
-        try {
-            FFrameAtelier->SaveToFile(name, progress);
-        } catch (...) {
-            FBackedUpFiles.unite(module->BackedUpFiles());
-            module->SetEncoding(previousEncoding);
-            throw;
+        for (;;) {
+            try {
+                FFrameAtelier->SaveToFile(name, progress);
+                break;
+            } catch (const EFileChangedElsewhere& changed) {
+                FBackedUpFiles.unite(module->BackedUpFiles());
+                const IMainFormPrompts::TAnswer answer = FPrompts->ChangedElsewhere(this, Format(SChangedElsewhere, {changed.Message()}));
+                if (answer == IMainFormPrompts::paYes) {
+                    // What is on the disk now is what the person chose to replace.
+                    for (const QString& file : changed.Files()) module->FileStamps().RecordFromDisk(file);
+                    continue;
+                }
+                module->SetEncoding(previousEncoding);
+                if (answer == IMainFormPrompts::paNo) {
+                    // Theirs is kept: the module is read again from the files as they are now.
+                    FFrameAtelier->DiscardPendingEdits();
+                    QTimer::singleShot(0, this, [this, file = FFilename] { LoadFile(file); });
+                }
+                return false;
+            } catch (...) {
+                FBackedUpFiles.unite(module->BackedUpFiles());
+                module->SetEncoding(previousEncoding);
+                throw;
+            }
         }
         FBackedUpFiles.unite(module->BackedUpFiles());
         // The new name counts only once the file is written.
@@ -1201,6 +1242,12 @@ void TFormMain::DebugTestFreeze()
 
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
+    // Within an open or a save the module is half made: the close comes once it is done.
+    if (FWorking > 0) {
+        FCloseWhenDone = true;
+        Event->ignore();
+        return;
+    }
     bool canClose = FClosing;
     if (!canClose) Guarded([&] { canClose = CheckSave(); });
     if (!canClose) {

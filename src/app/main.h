@@ -6,6 +6,7 @@
 #include "shell/MainFormPrompts.h"
 #include "shell/koConfigurationService.h"
 #include "model/koResourcesFiler.h"
+#include "model/ItemEditCheck.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
 #include "platform/Pacer.h"
@@ -244,6 +245,9 @@ private:
     TWorkspacePane* FPanelPropertyInspector = nullptr;
     TFramePropertyInspector* FFramePropertyInspector = nullptr;
     TItemPropertyInspectorHook FPreviousPropertyInspectorHook;
+    // The check of an edit of a script's resource, and its question about a shared #define.
+    TItemEditCheck FPreviousEditCheck;
+    std::function<bool(const QString&)> FPreviousSharedDefinitionQuestion;
     QTreeView* FListViewMessages = nullptr;
     TMessageListModel* FMessageList = nullptr;
     // Messages go into the list a few times a second; the rest of a batch when the work is over.
@@ -258,6 +262,14 @@ private:
     bool FCommandLinePosted = false;
     QStringList FCommandLine;
     bool FClosing = false;
+    // Open and Save let the window paint between their steps; a close asked for meanwhile waits for them.
+    int FWorking = 0;
+    bool FCloseWhenDone = false;
+    struct TWorking {
+        explicit TWorking(TFormMain& Form);
+        ~TWorking();
+        TFormMain& Form;
+    };
     // The key press that follows a shortcut the window acted on.
     std::optional<QKeyCombination> FSwallowKey;
     TPacer FProgressPacer{250, true};

@@ -721,31 +721,43 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
     FEditRow = -1;
     FEditColumn = -1;
     if (!Accept || size_t(row) >= FItems.size()) return;
-    TResourceStringsString* string = FItems[row];
-    ++FUpdateLockCount;
-    TFinally unlock([this] { --FUpdateLockCount; });
-    switch (column) {
-    case 0: {
-        // A new name for a bound string renames its symbol: one definition, which every other use of it
-        // follows. A name the module knows binds to that symbol; an unbound string gets a new one.
-        TResourceSymbol* symbol = string->ID()->Symbol();
-        TCustomResourceModule* module = string->ResourceItem() ? string->ResourceItem()->Module() : nullptr;
-        if (symbol && module && !Value.isEmpty() && !FindSymbolIgnoringCase(string->ResourceItem(), Value)) {
-            TUpdateGuard batch(module);
-            module->Symbols()->Rename(symbol, Value);
-        } else {
-            string->ID()->SetIdentifier(Value);
+    // Gives the string the value typed into its column.
+    const auto apply = [&](TResourceStringsString* string) {
+        ++FUpdateLockCount;
+        TFinally unlock([this] { --FUpdateLockCount; });
+        switch (column) {
+        case 0: {
+            // A new name for a bound string renames its symbol: one definition, which every other use of it
+            // follows. A name the module knows binds to that symbol; an unbound string gets a new one.
+            TResourceSymbol* symbol = string->ID()->Symbol();
+            TCustomResourceModule* module = string->ResourceItem() ? string->ResourceItem()->Module() : nullptr;
+            if (symbol && module && !Value.isEmpty() && !FindSymbolIgnoringCase(string->ResourceItem(), Value)) {
+                TUpdateGuard batch(module);
+                module->Symbols()->Rename(symbol, Value);
+            } else {
+                string->ID()->SetIdentifier(Value);
+            }
+            break;
         }
-        break;
-    }
-    case 1:
-        string->ID()->SetOrdinal(StrToInt(Value));
-        break;
-    case 2:
-        string->SetValue(Value);
-        break;
-    default:
-        break;
+        case 1:
+            string->ID()->SetOrdinal(StrToInt(Value));
+            break;
+        case 2:
+            string->SetValue(Value);
+            break;
+        default:
+            break;
+        }
+    };
+    TResourceStringsString* string = FItems[row];
+    try {
+        apply(string);
+    } catch (...) {
+        // A refused edit gives the table back the strings it held before: the rows show those again.
+        const int selected = ListViewStrings->Selected();
+        LoadStrings();
+        if (selected >= 0 && selected < int(FItems.size())) ListViewStrings->SetSelected(selected);
+        throw;
     }
     ListViewStrings->RowsChanged(row, row);
 }

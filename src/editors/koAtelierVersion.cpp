@@ -135,8 +135,15 @@ public:
         const int row = Index.row();
         const int column = Index.column();
         GuardedCall([&] {
-            // A refused key goes back to the one the row has, and the person is told why.
-            if (!FGrid->SetEditText(row, column, text)) {
+            // A refused key or value goes back to the one the row has, and the person is told why.
+            bool taken = false;
+            try {
+                taken = FGrid->SetEditText(row, column, text);
+            } catch (...) {
+                setEditorData(Editor, Index);
+                throw;
+            }
+            if (!taken) {
                 setEditorData(Editor, Index);
                 throw Exception(Format(QString::fromLatin1(SKeyTaken), {text}));
             }
@@ -289,15 +296,22 @@ bool TValueListEditor::SetEditText(int Row, int Column, const QString& Text)
     QTableWidgetItem* cell = item(Row, Column);
     if (!cell || (Column == 0 && !FKeysEditable)) return false;
     if (cell->text() == Text) return true;
-    if (Column == 0) {
-        const int other = FindRow(Text);
-        if (!Text.isEmpty() && other >= 0 && other != Row) return false;
-        cell->setText(Text);
-    } else {
-        cell->setText(Text);
-        if (OnSetEditText) OnSetEditText(Row, Text);
+    const QString before = cell->text();
+    try {
+        if (Column == 0) {
+            const int other = FindRow(Text);
+            if (!Text.isEmpty() && other >= 0 && other != Row) return false;
+            cell->setText(Text);
+        } else {
+            cell->setText(Text);
+            if (OnSetEditText) OnSetEditText(Row, Text);
+        }
+        if (OnStringsChange) OnStringsChange();
+    } catch (...) {
+        // A refused value leaves the item as it was: the cell shows what it holds.
+        cell->setText(before);
+        throw;
     }
-    if (OnStringsChange) OnStringsChange();
     return true;
 }
 

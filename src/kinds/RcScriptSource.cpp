@@ -6,6 +6,7 @@
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 
@@ -99,6 +100,15 @@ QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->L
 
 } // namespace
 
+QStringList TRCScriptSource::Files() const
+{
+    QStringList files;
+    const QString folder = QFileInfo(ScriptFile).absolutePath() + QLatin1Char('/');
+    for (const QString& path : FilePaths)
+        if (path.startsWith(folder) && path != ScriptFile) files << path;
+    return files;
+}
+
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
 {
     if (File < 0 || size_t(File) >= FilePaths.size()) return nullptr;
@@ -109,6 +119,44 @@ const rc::TSourceText* TRCScriptSource::SourceText(int File) const
         source = std::make_shared<rc::TSourceText>(*text, FilePieces[size_t(File)]);
     FSourceTexts.insert(File, source);
     return source.get();
+}
+
+const TRCScriptSource::TIndex& TRCScriptSource::Index() const
+{
+    if (FIndex) return *FIndex;
+    auto index = std::make_unique<TIndex>();
+    for (const TRCSourceStatement& statement : Statements) {
+        for (const QPointer<TCustomResourceItem>& made : statement.Made)
+            if (made && !index->MadeBy.contains(made.data())) index->MadeBy.insert(made.data(), &statement);
+        if (!statement.StringTable) continue;
+        QSet<uint16_t> languages;
+        for (const TRCSourceString& string : statement.Strings) languages.insert(string.Language);
+        for (uint16_t language : languages) index->StringsBy[language].push_back(&statement);
+    }
+    FIndex = std::move(index);
+    return *FIndex;
+}
+
+const TRCSourceStatement* TRCScriptSource::StatementOf(const TCustomResourceItem* Item) const
+{
+    const TRCSourceStatement* statement = Index().MadeBy.value(Item);
+    // An item gone since and another made where it was are not the same.
+    if (!statement) return nullptr;
+    for (const QPointer<TCustomResourceItem>& made : statement->Made)
+        if (made == Item) return statement;
+    return nullptr;
+}
+
+const std::vector<const TRCSourceStatement*>& TRCScriptSource::StringStatements(uint16_t Language) const
+{
+    static const std::vector<const TRCSourceStatement*> none;
+    const auto found = Index().StringsBy.constFind(Language);
+    return found == Index().StringsBy.cend() ? none : *found;
+}
+
+QString RCRefusalText(const QString& What, const QString& File, const QString& Why)
+{
+    return QStringLiteral("The %1 resource is made by \"%2\": %3.").arg(What, QFileInfo(File).fileName(), Why);
 }
 
 std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Module, rc::TCompiledScript& Compiled,
@@ -140,6 +188,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             items.insert(key(item->ResourceType(), item->Name(), item->Language()), item);
     const TRCStringIndex stringIndex(Module);
     for (rc::TStatementPlace& place : Compiled.Statements) {
+        AnswerWhileBusy();
         if (place.Resources.empty() && place.Strings.empty()) continue;
         if (place.File < 0 || size_t(place.File) >= source->FilePaths.size()) return nullptr;
         TRCSourceStatement statement;
@@ -495,7 +544,7 @@ bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TC
 
 // An edited string written by its tokens: its text where the entry spells it (a macro's as the token
 // writers write one), its name where the entry names it.
-static bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String)
+bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String)
 {
     if (String->Value() != Place.ReadValue) {
         const rc::TValuePlace* value = Text.Find(QStringLiteral("string.text"), Place.Id);
@@ -539,7 +588,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     const auto utf16 = [&](const QString& File) { return files.contains(File) && files[File].Utf16(); };
     const auto languageLine = [&](uint16_t Language) -> QString { return QStringLiteral("LANGUAGE ") + Hooks.Language(Language) + QStringLiteral("\r\n"); };
     const auto refuse = [&](const QString& What, const QString& File, const QString& Why) {
-        result.Refused << QStringLiteral("The %1 resource is made by \"%2\": %3.").arg(What, QFileInfo(File).fileName(), Why);
+        result.Refused << RCRefusalText(What, File, Why);
     };
 
     // An item's statement where the language Language is in force: its own LANGUAGE line only where the
@@ -587,6 +636,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     };
 
     for (const TRCSourceStatement& statement : Source.Statements) {
+        AnswerWhileBusy();
         if (statement.StringTable) {
             bool rewrite = false;
             std::vector<TEdit> entries;

@@ -24,6 +24,8 @@
 #include <vector>
 
 class TCustomResourceItem;
+class TRCStatementText;
+class TResourceStringsString;
 
 struct TRCSourceString {
     uint16_t Id = 0;
@@ -81,10 +83,31 @@ public:
     std::vector<rc::TDecodedPieces> FilePieces;
     // The source text of file index File (null where Texts does not hold it).
     const rc::TSourceText* SourceText(int File) const;
+    // The files of the compile under the script's folder: the project's, which a save may write.
+    QStringList Files() const override;
+    // The statement that made Item (null for none), and the string tables that hold strings of Language:
+    // looked up in an index made once, so an edit's check costs what its statement holds.
+    const TRCSourceStatement* StatementOf(const TCustomResourceItem* Item) const;
+    const std::vector<const TRCSourceStatement*>& StringStatements(uint16_t Language) const;
+    // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
+    // the other values the #define gives as they are: not asked about again while this text stands.
+    mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
 
 private:
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
+    struct TIndex {
+        QHash<const TCustomResourceItem*, const TRCSourceStatement*> MadeBy;
+        QHash<uint16_t, std::vector<const TRCSourceStatement*>> StringsBy;
+    };
+    mutable std::unique_ptr<TIndex> FIndex;
+    const TIndex& Index() const;
 };
+
+// A file a save of a script may write: not a header the compiler carries or the SDK's, and writable.
+bool IsRCProjectFile(const QString& File);
+
+// Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
+QString RCRefusalText(const QString& What, const QString& File, const QString& Why);
 
 // The lines of a script or header file as bytes, each with its line end, in the file's encoding (ANSI,
 // or UTF-16 little-endian after its byte-order mark).
@@ -133,6 +156,10 @@ public:
 private:
     QHash<uint16_t, std::vector<TCustomStringResourceItem*>> FTables;
 };
+
+// An edited string written by its tokens (its text where the entry or the script's macro that gives it
+// alone spells it, its name where the entry names it); false where it cannot be.
+bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String);
 
 // What a save needs from the script writer to write statements into kept text.
 struct TRCSpliceHooks {

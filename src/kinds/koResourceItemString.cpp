@@ -414,6 +414,11 @@ void TStringListResourceItem::FreeBlocks()
 {
     if (!HasItems()) return;
     TCustomResourceModule* module = Module();
+    TResourceItemList* batched = module ? module->Items() : nullptr;
+    if (batched) batched->BeginUpdate();
+    TFinally endBatch([batched] {
+        if (batched) batched->EndUpdate();
+    });
     while (HasItems()) {
         TCustomResourceItem* block = Items()->Items(Items()->Count() - 1);
         if (module && module->Items()->Contains(block))
@@ -463,19 +468,33 @@ void TStringListResourceItem::BeforeSave()
     // A new block takes the header fields of the blocks the table was read with.
     TBlockHeader fallback{DataVersion(), MemoryFlags(), Version(), Characteristics(), {}};
     if (!FBlockHeaders.empty()) fallback = FBlockHeaders.begin()->second;
-    for (uint32_t block : blocks) {
-        const auto name = static_cast<uint16_t>(block + 1);
-        const auto recorded = FBlockHeaders.find(name);
-        const TBlockHeader& header = recorded != FBlockHeaders.end() ? recorded->second : fallback;
-        auto* item = new TStringListBlockResourceItem(TResourceIdent::FromOrdinal(name));
-        item->SetLanguage(Language());
-        item->SetDataVersion(header.DataVersion);
-        item->SetMemoryFlags(header.MemoryFlags);
-        item->SetVersion(header.Version);
-        item->SetCharacteristics(header.Characteristics);
-        if (module) module->Items()->Add(item);
-        item->SetParent(this);
-        if (asRead && recorded != FBlockHeaders.end()) item->KeepLoadedData(recorded->second.Bytes);
+    // The table's subscribers (an open editor) and the module's (the tree) hear of the blocks as one
+    // change, not one per block: each reloaded the whole table.
+    TResourceItemList* batched = module && !blocks.empty() ? module->Items() : nullptr;
+    if (batched) batched->BeginUpdate();
+    TFinally endBatch([batched] {
+        if (batched) batched->EndUpdate();
+    });
+    {
+        TCustomResourceItem* table = blocks.empty() ? nullptr : this;
+        if (table) table->BeginUpdate();
+        TFinally endTable([table] {
+            if (table) table->EndUpdate();
+        });
+        for (uint32_t block : blocks) {
+            const auto name = static_cast<uint16_t>(block + 1);
+            const auto recorded = FBlockHeaders.find(name);
+            const TBlockHeader& header = recorded != FBlockHeaders.end() ? recorded->second : fallback;
+            auto* item = new TStringListBlockResourceItem(TResourceIdent::FromOrdinal(name));
+            item->SetLanguage(Language());
+            item->SetDataVersion(header.DataVersion);
+            item->SetMemoryFlags(header.MemoryFlags);
+            item->SetVersion(header.Version);
+            item->SetCharacteristics(header.Characteristics);
+            if (module) module->Items()->Add(item);
+            item->SetParent(this);
+            if (asRead && recorded != FBlockHeaders.end()) item->KeepLoadedData(recorded->second.Bytes);
+        }
     }
     FBlocksAsRead = asRead;
     TCustomStringResourceItem::BeforeSave();

@@ -13,6 +13,7 @@
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
@@ -47,6 +48,7 @@ const char* const SCompiling = "Compiling";
 const char* const SCompilationFailedWith = "RC compilation failed: %s";
 const char* const SCompilationFailed = "RC compilation failed";
 const char* const SCompiled = "RC file compiled";
+const char* const SReadingSymbols = "Reading symbols and statements";
 const char* const SNoReaderFor = "Unable to locate a resource module reader for \"%s\"";
 const char* const SReaderSymbolNotResolved = "Symbol not resolved: %s";
 const char* const SItemSymbolDiffers = "Symbol %s is not bound to %s %s: its value %s is not that name";
@@ -535,7 +537,12 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
         reader->OnProgress = OnProgress;
         module = reader->LoadFromFile(resName);
     }
-    if (module) Rebuild(module.get(), FileName, FCompiled.get());
+    if (module) {
+        // Binding the symbols and keeping the statements takes a while on a big script: the window says so.
+        DoProgress(psBegin, 0, 0, QString::fromLatin1(SReadingSymbols));
+        TFinally end([&] { DoProgress(psEnd, 0, 0, QString::fromLatin1(SReadingSymbols)); });
+        Rebuild(module.get(), FileName, FCompiled.get());
+    }
     FCompiled.reset();
     return module;
 }
@@ -604,6 +611,7 @@ void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, TSy
     TSymbolDefCollection* definitions = Entry->Symbols();
     TResourceSymbols* symbols = Module->Symbols();
     for (int i = 0; i < definitions->Count(); ++i) {
+        AnswerWhileBusy();
         TSymbolDefItem* definition = definitions->Items(i);
         if (definition->Symbol().isEmpty()) continue;
         const QString name = AnsiText(definition->Symbol());
@@ -725,6 +733,7 @@ void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
     for (int i = 0; i < entries->Count(); ++i)
         ++entryCount[{TextToResourceIdent(AnsiText(entries->Items(i)->ResType())), TextToResourceIdent(AnsiText(entries->Items(i)->ResID()))}];
     for (int i = 0; i < entries->Count(); ++i) {
+        AnswerWhileBusy();
         TSymbolMapItem* entry = entries->Items(i);
         const QString symbolName = AnsiText(entry->Symbol());
         TResourceSymbol* symbol = symbolName.isEmpty() ? nullptr : Module->Symbols()->Find(symbolName);

@@ -9,6 +9,7 @@
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -367,6 +368,8 @@ bool IsProjectFile(const QString& File)
     return info.isWritable() || !info.exists();
 }
 } // namespace
+
+bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
 
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims)
@@ -912,10 +915,16 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         if (!FScriptFileName.isEmpty()) {
             Stream.SetPosition(0);
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
+            // A file of the project another program changed since it was read is not replaced unasked.
+            QStringList replaced;
+            for (const TRCPendingFile& file : context.PendingFiles)
+                if (!HoldsAlready(file.FileName, file.Data)) replaced << file.FileName;
+            Module->FileStamps().Guard(replaced);
             // Nothing is replaced by a script that does not read back as the module.
             saved = VerifySavedScript(Module, context.PendingFiles);
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
+        for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
         if (saved) Module->SetReadSource(std::move(saved));
     } catch (...) {
         if (state) state->RestoreQuietly();
@@ -1029,6 +1038,7 @@ void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCSc
     for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) utf16.insert(it.key(), TRCTextLines(it.value()).Utf16());
     const QString folder = QFileInfo(Source.ScriptFile).absolutePath();
     for (TRCSourceStatement& statement : Source.Statements) {
+        AnswerWhileBusy();
         if (statement.StringTable || statement.Made.size() != 1 || !statement.Made.front()) continue;
         TCustomResourceItem* item = statement.Made.front();
         if (!item->ResourceTypeIsInteger()) continue;

@@ -8,6 +8,7 @@
 #include "kinds/koResourceItemString.h"
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -195,6 +196,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     // are checked by name; a kept script's by their bytes too.
     const bool kept = Module->ReadSource() != nullptr;
     for (TCustomResourceItem* item : WritableResourceItems(Module)) {
+        AnswerWhileBusy();
         const QString type = ItemKeyText(item, true);
         if (type == QLatin1String("#6") || (skippedTypes.contains(type) && !item->Design())) continue;
         TMemoryStream data;

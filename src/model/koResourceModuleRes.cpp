@@ -1,5 +1,6 @@
 #include "koResourceModuleRes.h"
 
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -125,6 +126,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromStream(
     int index = 0;
     // Fewer than 8 bytes cannot hold a record: what is left at the end is padding.
     while (file.Has(offset, 8)) {
+        AnswerWhileBusy();
         const uint32_t dataSize = file.U32(offset);
         const uint32_t headerSize = file.U32(offset + 4);
         // A zero pair is padding (some tools align records or the end of the file); the records after it count.

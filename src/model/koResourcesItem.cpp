@@ -1,4 +1,5 @@
 #include "koResourcesItem.h"
+#include "ItemEditCheck.h"
 
 #include "koResourcesModule.h"
 #include "platform/Exceptions.h"
@@ -7,6 +8,8 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -224,8 +227,49 @@ TCustomResourceItem::TCustomResourceItem(uint16_t TypeID, const TResourceIdent& 
 {
 }
 
+// The edit check, and what each item it watches held when its change under way started.
+namespace {
+struct TEditStart {
+    QByteArray Content;
+    bool Modified = false;
+    bool HadLoadedData = false;
+    QByteArray LoadedData;
+    bool KeptByBatch = false; // taken by BeginUpdate before the read bytes went: Changing keeps it
+};
+
+TItemEditCheck& editCheck()
+{
+    static TItemEditCheck check;
+    return check;
+}
+
+QHash<const TCustomResourceItem*, TEditStart>& editStarts()
+{
+    static QHash<const TCustomResourceItem*, TEditStart> starts;
+    return starts;
+}
+
+void KeepEditStart(TCustomResourceItem* Item, bool Destroying, bool ByBatch)
+{
+    QHash<const TCustomResourceItem*, TEditStart>& starts = editStarts();
+    if (!starts.isEmpty()) starts.remove(Item);
+    const TItemEditCheck& check = editCheck();
+    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || Item->Parent() || Destroying || !check.Watches(Item)) return;
+    starts.insert(Item, {check.Keep(Item), Item->Modified(), Item->HasLoadedData(), Item->LoadedData(), ByBatch});
+}
+} // namespace
+
+TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
+{
+    TItemEditCheck previous = std::move(editCheck());
+    editCheck() = std::move(Check);
+    editStarts().clear();
+    return previous;
+}
+
 TCustomResourceItem::~TCustomResourceItem()
 {
+    if (!editStarts().isEmpty()) editStarts().remove(this);
     if (!FDestroying) BeforeDestruction();
 }
 
@@ -379,6 +423,7 @@ void TCustomResourceItem::BeginUpdate()
     Decode();
     // Anything but the name changes in this batch.
     FNameOnlyBatch = false;
+    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches) KeepEditStart(this, FDestroying, true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
@@ -387,6 +432,7 @@ void TCustomResourceItem::BeginUpdate()
 void TCustomResourceItem::BeginNameUpdate()
 {
     if (FUpdateCount == 0) FNameOnlyBatch = true;
+    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches) KeepEditStart(this, FDestroying, true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
@@ -426,6 +472,13 @@ void TCustomResourceItem::Changing()
 {
     Decode();
     if (FUpdateCount > 0 || FLockUpdate > 0) return;
+    if (editCheck().Watches) {
+        const auto kept = editStarts().find(this);
+        if (kept != editStarts().end() && kept->KeptByBatch)
+            kept->KeptByBatch = false;
+        else
+            KeepEditStart(this, FDestroying, false);
+    }
     if (FModule) FModule->ItemNotification(this, rnChanging);
     NotifySubscribers(rnChanging);
     if (FParent) {
@@ -441,6 +494,27 @@ void TCustomResourceItem::Changed()
     FModified = true;
     FSize = -1;
     if (FUpdateCount > 0) return;
+    if (!editStarts().isEmpty() && editStarts().contains(this)) {
+        const TEditStart start = editStarts().take(this);
+        const TItemEditCheck& check = editCheck();
+        try {
+            check.Check(this);
+        } catch (...) {
+            // Refused: the item holds again what it held when the change started, unheard by anyone.
+            {
+                LockUpdate();
+                TFinally unlock([this] { UnlockUpdate(); });
+                check.Restore(this, start.Content);
+            }
+            if (start.HadLoadedData)
+                KeepLoadedData(start.LoadedData);
+            else
+                DropLoadedData();
+            FModified = start.Modified;
+            FSize = -1;
+            throw;
+        }
+    }
     NotifySubscribers(rnChanged);
     if (FModule) FModule->ItemNotification(this, rnChanged);
     if (FParent) {

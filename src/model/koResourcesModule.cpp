@@ -482,6 +482,11 @@ std::unique_ptr<TCustomResourceModule> TCustomResourceModule::FinishLoad(std::un
     if (!Module) return nullptr;
     ATELIER_ASSERT(Module->ModuleState().Contains(msLoading));
     Module->SetFilename(FileName);
+    if (!FileName.isEmpty()) {
+        Module->FileStamps().RecordFromDisk(FileName);
+        if (Module->ReadSource())
+            for (const QString& file : Module->ReadSource()->Files()) Module->FileStamps().RecordFromDisk(file);
+    }
     Module->AfterLoad();
     return Module;
 }
@@ -526,6 +531,8 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     std::vector<std::pair<TCustomResourceItem*, bool>> modified;
     for (TCustomResourceItem* item : *Items()) modified.emplace_back(item, item->Modified());
     try {
+        // Before anything is written: a file another program changed since is never replaced unasked.
+        FFileStamps.Guard({FileName});
         BeforeSave();
         CreateFiler<TCustomResourceModuleWriter>(writerClass, ProgressContext, OnProgress)->SaveToFile(this, FileName, FEncoding);
     } catch (...) {
@@ -538,6 +545,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
         throw;
     }
     FFilename = FileName;
+    FFileStamps.RecordFromDisk(FileName);
     AfterSave();
     FModified = false;
     FChangedBeside = false;

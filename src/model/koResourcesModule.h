@@ -2,6 +2,7 @@
 // batches, its subscribers, its file name and modified state.
 #pragma once
 
+#include "FileStamps.h"
 #include "koGenerics.h"
 #include "koResourcesItem.h"
 #include "koResourcesMessages.h"
@@ -44,6 +45,8 @@ private:
 class TModuleReadSource {
 public:
     virtual ~TModuleReadSource() = default;
+    // The files besides the module's own that were read with it and that a save may write.
+    virtual QStringList Files() const { return {}; }
 };
 
 class TCustomResourceModule : public QObject {
@@ -139,6 +142,8 @@ public:
     // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
     // backup: it holds the file as it was before the program replaced it.
     QSet<QString>& BackedUpFiles() { return FBackedUpFiles; }
+    // What the files read or written held then; a save asks before it replaces one changed elsewhere.
+    TFileStamps& FileStamps() { return FFileStamps; }
     TModuleReadSource* ReadSource() const { return FReadSource.get(); }
     void SetReadSource(std::unique_ptr<TModuleReadSource> Value) { FReadSource = std::move(Value); }
     // The pixels its picture items hold decoded, charged before they decode (PictureBudget.h).
@@ -176,6 +181,7 @@ private:
     bool FDefaultSymbolsLoaded = false;
     TResourceModuleState FModuleState;
     QSet<QString> FBackedUpFiles;
+    TFileStamps FFileStamps;
     std::unique_ptr<TModuleReadSource> FReadSource;
     std::shared_ptr<TPictureBudget> FPictureBudget;
     // Items by type and name (the first of each), while the module loads: binding after a load looks

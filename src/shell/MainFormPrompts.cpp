@@ -89,6 +89,17 @@ public:
                                                   QMessageBox::Yes);
         return answer == QMessageBox::Yes ? paYes : answer == QMessageBox::No ? paNo : paCancel;
     }
+    TAnswer ChangedElsewhere(QWidget* Parent, const QString& Text) override
+    {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), DisplayText(Text), QMessageBox::NoButton, Parent);
+        QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+        QPushButton* reload = box.addButton(QStringLiteral("&Keep theirs and reload"), QMessageBox::ActionRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == overwrite ? paYes : box.clickedButton() == reload ? paNo : paCancel;
+    }
     bool Warning(QWidget* Parent, const QString& Text, bool OkDefault) override
     {
         return QMessageBox::warning(Parent, QApplication::applicationName(), DisplayText(Text),
@@ -203,6 +214,9 @@ public:
 } // namespace
 
 int IMainFormPrompts::ExecuteModal(QDialog& Form) { return Form.exec(); }
+
+// Prompts without a person (measuring runs) overwrite nothing.
+IMainFormPrompts::TAnswer IMainFormPrompts::ChangedElsewhere(QWidget*, const QString&) { return paCancel; }
 
 std::unique_ptr<IMainFormPrompts> CreateMainFormPrompts() { return std::make_unique<TQtMainFormPrompts>(); }
 

@@ -107,6 +107,9 @@ public:
     // A modal form of the window (the search forms, the replace confirmation); its result as
     // QDialog::exec gives it.
     virtual int ExecuteModal(QDialog& Form);
+    // Files another program changed since they were read: Yes overwrites them, No keeps theirs and reads
+    // them again, Cancel (the default) does neither.
+    virtual TAnswer ChangedElsewhere(QWidget* Parent, const QString& Text);
 };
 
 // The prompts of Qt's message boxes and file dialogs.

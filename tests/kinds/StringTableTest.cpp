@@ -218,6 +218,37 @@ TEST_F(StringTables, MalformedBlocks)
 
 // A table the user did not change writes its blocks as they were read, bytes after the sixteenth string
 // included; once a string changes, every block is encoded anew.
+// A save splits each table into blocks for the writers and frees them after: an editor open on the table
+// and the tree (the module's subscribers) hear of it as one change, where each block made them reload.
+TEST_F(StringTables, ASaveTellsOfItsBlocksAsOneChange)
+{
+    class TRecorder : public IResourceItemNotification {
+    public:
+        void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override
+        {
+            if (Notification == rnChanged) ++(Item ? ItemChanges : BatchChanges);
+        }
+        int ItemChanges = 0;
+        int BatchChanges = 0;
+    };
+    std::vector<std::tuple<uint16_t, uint16_t, QByteArray>> blocks;
+    for (uint16_t name = 1; name <= 20; ++name) blocks.emplace_back(name, uint16_t(0x0409), Block({QStringLiteral("s%1").arg(name)}));
+    LoadBlocks(blocks);
+    TStringListResourceItem* table = Table(0x0409);
+    ASSERT_TRUE(table);
+    TRecorder editor, tree;
+    table->Subscribe(&editor);
+    Module.Subscribe(&tree);
+    const auto saved = SavedBlocks();
+    table->Unsubscribe(&editor);
+    Module.Unsubscribe(&tree);
+    ASSERT_EQ(saved.size(), 20u);
+    EXPECT_EQ(saved[19], std::make_tuple(uint16_t(20), uint16_t(0x0409), Block({"s20"})));
+    EXPECT_EQ(editor.ItemChanges, 1) << "the table's subscribers";
+    EXPECT_EQ(tree.BatchChanges, 2) << "the module's subscribers: the blocks made, the blocks freed";
+    EXPECT_EQ(Module.Items()->Count(), 1);
+}
+
 TEST_F(StringTables, UnchangedTablesWriteTheirBlocksAsRead)
 {
     const QByteArray trailing = Block({"x"}) + "trailing", plain = Block({"a", "b"});

@@ -47,6 +47,11 @@ public:
         Asked << text;
         return WarningAnswer;
     }
+    TAnswer ChangedElsewhere(QWidget*, const QString& text) override
+    {
+        Asked << text;
+        return ChangedElsewhereAnswer;
+    }
     void Information(QWidget*, const QString& text) override { Told << text; }
     void Error(QWidget*, const QString& caption, const QString& text) override { Errors << caption + ": " + text; }
     bool ErrorConfirm(QWidget*, const QString& caption, const QString& text) override
@@ -84,6 +89,7 @@ public:
     std::deque<TAnswer> Answers;
     bool ErrorAnswer = false; // OK or Cancel of ErrorConfirm
     bool WarningAnswer = false; // OK or Cancel to every warning
+    TAnswer ChangedElsewhereAnswer = paCancel; // files another program changed: overwrite, reload, cancel
     QStringList Asked, Told, Errors;
     TOpenDialogState LastOpen;
     QString OpenName;

@@ -11,6 +11,7 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemVersionInfo.h"
+#include "model/ItemEditCheck.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrame.h"
 #include "shell/koAtelierFrameTree.h"
@@ -385,8 +386,10 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
 }
 
 // A version string edited where the driver form makes its version resource from common.ver, a header of
-// the SDK the program does not write: Ctrl+S says why nothing was saved, every file stays as it was, and
-// the window keeps the edit to save otherwise.
+// the SDK the program does not write (the value moved, which only the whole statement can say): the
+// window's edit check refuses it as it is made, and the item stays as read; an edit the check did not see
+// (none installed) is refused by Ctrl+S, which says why nothing was saved and keeps the edit. Either way
+// every file stays as it was.
 TEST_F(ScriptSaveGestures, AnEditTheProgramCannotWriteIsNotSavedAndSaysWhy)
 {
     const QByteArray driver = "#include <windows.h>\r\n"
@@ -397,30 +400,61 @@ TEST_F(ScriptSaveGestures, AnEditTheProgramCannotWriteIsNotSavedAndSaysWhy)
                               "#define VER_INTERNALNAME_STR \"demo.sys\"\r\n"
                               "#define VER_ORIGINALFILENAME_STR \"demo.sys\"\r\n"
                               "#include \"common.ver\"\r\n";
-    ASSERT_TRUE(WriteAll(Path("drv.rc"), driver));
-    Form->LoadFile(Path("drv.rc"));
-    Settle();
-    auto* version = qobject_cast<TVersionResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_VERSION)));
-    ASSERT_NE(version, nullptr);
-    {
-        TUpdateGuard batch(version);
-        TVersionInfoStringList* strings = version->Strings();
-        const int at = strings->IndexOf(QStringLiteral("FileDescription"), strings->Items(0)->Translation());
-        ASSERT_GE(at, 0);
-        const uint32_t translation = strings->Items(at)->Translation();
-        strings->Delete(at);
-        strings->Add(QStringLiteral("FileDescription"), QStringLiteral("Other Driver"), translation);
+    struct TCase {
+        const char* Name;
+        bool Checked;       // the window's edit check sees the edit
+        const char* Reason; // the error shown, first at the edit (checked) or at the save
+    } cases[] = {
+        {"refused as it is made", true, "Not changed: "},
+        {"refused by the save", false, "Not saved"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(WriteAll(Path("drv.rc"), driver));
+        Form->LoadFile(Path("drv.rc"));
+        Settle();
+        auto* version = qobject_cast<TVersionResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_VERSION)));
+        ASSERT_NE(version, nullptr);
+        const TItemEditCheck previous = c.Checked ? TItemEditCheck() : SetItemEditCheck({});
+        QString refusal;
+        try {
+            TUpdateGuard batch(version);
+            TVersionInfoStringList* strings = version->Strings();
+            const int at = strings->IndexOf(QStringLiteral("FileDescription"), strings->Items(0)->Translation());
+            ASSERT_GE(at, 0);
+            const uint32_t translation = strings->Items(at)->Translation();
+            strings->Delete(at);
+            strings->Add(QStringLiteral("FileDescription"), QStringLiteral("Other Driver"), translation);
+        } catch (const Exception& e) {
+            refusal = e.Message();
+        }
+        if (!c.Checked) SetItemEditCheck(previous);
+        Settle();
+        EXPECT_EQ(refusal.isEmpty(), !c.Checked) << refusal.toStdString();
+        if (c.Checked) {
+            EXPECT_TRUE(refusal.startsWith(QLatin1String(c.Reason))) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(QStringLiteral("common.ver"))) << refusal.toStdString();
+            EXPECT_EQ(version->Strings()->Items(version->Strings()->IndexOf(QStringLiteral("FileDescription"), version->Strings()->Items(0)->Translation()))->Value(),
+                      QStringLiteral("Demo Driver"));
+            EXPECT_FALSE(version->Modified());
+        }
+        EXPECT_EQ(Form->Dirty(), !c.Checked);
+        AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        Prompts->Errors.clear();
+        SaveWithoutQuestion();
+        if (c.Checked) {
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(Prompts->Errors.size(), 1);
+            EXPECT_TRUE(Prompts->Errors[0].contains(QLatin1String(c.Reason))) << Prompts->Errors[0].toStdString();
+            EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("common.ver"))) << Prompts->Errors[0].toStdString();
+            EXPECT_TRUE(Form->Dirty()) << "the edit is still to be saved";
+        }
+        EXPECT_EQ(FolderState(Dir.path()), before) << "a file was written or backed up";
+        EXPECT_EQ(ReadAll(Path("drv.rc")), driver);
+        // The next case opens the script again without a question.
+        Module()->SetModified(false);
+        for (TCustomResourceItem* item : *Module()->Items()) item->SetModified(false);
     }
-    Settle();
-    ASSERT_TRUE(Form->Dirty());
-    AgeFiles(Dir.path());
-    const auto before = FolderState(Dir.path());
-    Prompts->Errors.clear();
-    SaveWithoutQuestion();
-    ASSERT_EQ(Prompts->Errors.size(), 1);
-    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("Not saved"))) << Prompts->Errors[0].toStdString();
-    EXPECT_TRUE(Prompts->Errors[0].contains(QStringLiteral("common.ver"))) << Prompts->Errors[0].toStdString();
-    EXPECT_EQ(FolderState(Dir.path()), before) << "a file was written or backed up";
-    EXPECT_TRUE(Form->Dirty()) << "the edit is still to be saved";
-    EXPECT_EQ(ReadAll(Path("drv.rc")), driver);
 }

@@ -1,0 +1,358 @@
+#include "RcEditCheck.h"
+
+#include "RcScriptSource.h"
+#include "RcTokenEdits.h"
+#include "koResourceItemString.h"
+#include "koResourceItemVersionInfo.h"
+#include "model/koResources.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesModule.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Streams.h"
+
+#include <QDataStream>
+#include <QHash>
+#include <QIODevice>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+const char* const SEditRefused = "Not changed: %s";
+const char* const SNotWritten = "the program does not write that file";
+const char* const SSharesLines = "its statement shares lines with others";
+const char* const SSharedDefinition =
+    "%0:s is defined once for %1:s too. Change only %2:s, written where the statement uses %0:s?\n\n"
+    "Yes changes only this value; No and Cancel leave it as it was.";
+
+TRCSharedDefinitionQuestion& sharedQuestion()
+{
+    static TRCSharedDefinitionQuestion question;
+    return question;
+}
+
+const TRCScriptSource* SourceOf(const TCustomResourceItem* Item)
+{
+    TCustomResourceModule* module = Item->Module();
+    return module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+}
+
+TCustomStringResourceItem* StringTable(TCustomResourceItem* Item)
+{
+    if (!Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() != RT_STRING) return nullptr;
+    return qobject_cast<TCustomStringResourceItem*>(Item);
+}
+
+// Whether the file may be written, asked once per check.
+class TWritable {
+public:
+    bool operator()(const QString& File)
+    {
+        const auto found = FKnown.constFind(File);
+        if (found != FKnown.cend()) return *found;
+        const bool writable = IsRCProjectFile(File);
+        FKnown.insert(File, writable);
+        return writable;
+    }
+    std::function<bool(const QString&)> Function()
+    {
+        return [this](const QString& File) { return (*this)(File); };
+    }
+
+private:
+    QHash<QString, bool> FKnown;
+};
+
+bool UsesMacros(const TRCSourceStatement& Statement, const QString& Field = QString())
+{
+    for (const rc::TValuePlace& value : Statement.Values) {
+        if (!Field.isEmpty() && value.Field != Field) continue;
+        for (const rc::TTokenPlace& token : value.Tokens)
+            if (token.DefFile >= 0) return true;
+    }
+    return false;
+}
+
+[[noreturn]] void Refuse(const QString& What, const QString& File, const char* Why)
+{
+    throw Exception(Format(QString::fromLatin1(SEditRefused), {RCRefusalText(What, File, QString::fromLatin1(Why))}));
+}
+
+QString ItemIDText(TCustomResourceItem* Item) { return Item->LocalID() ? Item->LocalID()->ID() : Item->NameAsString(); }
+
+QString ResourceNames(const TRCSourceStatement& Statement)
+{
+    QStringList names;
+    for (const TRCSourceStatement::TRead& read : Statement.ReadAs) names << read.Name;
+    return names.join(QStringLiteral(", "));
+}
+
+// A literal token's text without its L and quotes (a key as the script names it).
+QString Unquoted(const QString& Literal)
+{
+    QString text = Literal;
+    if (text.startsWith(QLatin1Char('L')) || text.startsWith(QLatin1Char('l'))) text.remove(0, 1);
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+// How a value is named to the person: a version field by its keyword, a version string by its key, a
+// string by its ID; a value of another statement with that statement's resource.
+QString ValueLabel(const TRCScriptSource& Source, const TRCSourceStatement& Own, const rc::TValuePlace& Value)
+{
+    const TRCSourceStatement* owner = nullptr;
+    for (const TRCSourceStatement& statement : Source.Statements)
+        if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
+            owner = &statement;
+    const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
+    QString label = field.toUpper();
+    if (owner && field == QLatin1String("value")) {
+        const int index = Value.Field == QLatin1String("value.item") ? Value.Element / 65536 : Value.Element;
+        for (const rc::TValuePlace& key : owner->Values)
+            if (key.Field == QLatin1String("value.key") && key.Element == index && key.Tokens.size() == 1)
+                label = QLatin1Char('"') + Unquoted(key.Tokens.front().Text) + QLatin1Char('"');
+    } else if (field == QLatin1String("string")) {
+        label = QStringLiteral("string %1").arg(Value.Element);
+    }
+    if (owner && owner != &Own) label += QStringLiteral(" of ") + ResourceNames(*owner);
+    return label;
+}
+
+// Asks before an edit that writes over Uses, macro tokens whose #define gives other values too (they keep
+// the macro's value); Cancel raises EAbort.
+void AskShared(const TRCScriptSource& Source, const TRCStatementText& Text, const TRCSourceStatement& Statement,
+               const std::vector<const rc::TTokenPlace*>& Uses)
+{
+    QSet<QPair<int, int>> asked;
+    for (const rc::TTokenPlace* use : Uses) {
+        // A macro's tokens share the place of its name where the statement uses it.
+        const QPair<int, int> definition(use->File, use->Offset);
+        if (asked.contains(definition) || Source.SharedDefinitionsAnswered.contains(definition)) continue;
+        asked.insert(definition);
+        QStringList edited, others;
+        for (const rc::TValuePlace* user : Text.DefinitionUsers(*use)) {
+            bool writtenOver = false;
+            for (const rc::TTokenPlace& token : user->Tokens)
+                writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
+            const QString label = ValueLabel(Source, Statement, *user);
+            QStringList& into = writtenOver ? edited : others;
+            if (!into.contains(label)) into << label;
+        }
+        for (const QString& label : edited) others.removeAll(label);
+        if (others.isEmpty()) continue;
+        const QString text = Format(QString::fromLatin1(SSharedDefinition),
+                                    {use->Macro, others.join(QStringLiteral(", ")), edited.join(QStringLiteral(", "))});
+        const TRCSharedDefinitionQuestion& question = sharedQuestion();
+        if (question && !question(text)) Abort();
+        Source.SharedDefinitionsAnswered.insert(definition);
+    }
+}
+
+// The macro tokens of the statement whose uses the edits write over (not at their #define).
+std::vector<const rc::TTokenPlace*> UsesWrittenOver(const TRCStatementText& Text, const TRCSourceStatement& Statement)
+{
+    std::vector<const rc::TTokenPlace*> uses;
+    for (const TRCTextEdit& edit : Text.Edits()) {
+        if (edit.Length <= 0) continue;
+        for (const rc::TValuePlace& value : Statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens) {
+                if (token.DefFile < 0 || token.Macro.isEmpty() || token.Offset < 0) continue;
+                if (Text.FilePath(token.File) != edit.File) continue;
+                if (token.Offset < edit.Offset + edit.Length && edit.Offset < token.Offset + token.Length) uses.push_back(&token);
+            }
+    }
+    return uses;
+}
+
+// The macro tokens of the script's VALUE strings whose text the edit changed (a writer that declines writes
+// those lines whole): the uses of #defines of the project written over.
+std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceItem* Item, TRCStatementText& Text)
+{
+    std::vector<const rc::TTokenPlace*> uses;
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    auto* read = now ? qobject_cast<TVersionResourceItem*>(Text.ReadItem(Item)) : nullptr;
+    if (!read) return uses;
+    QSet<QString> changed;
+    for (int i = 0; i < now->Strings()->Count(); ++i) {
+        const TVersionInfoString* string = now->Strings()->Items(i);
+        bool same = false;
+        for (int j = 0; j < read->Strings()->Count() && !same; ++j) {
+            const TVersionInfoString* was = read->Strings()->Items(j);
+            same = was->Key() == string->Key() && was->Translation() == string->Translation() && was->Value() == string->Value();
+        }
+        if (!same) changed.insert(string->Key());
+    }
+    if (changed.isEmpty()) return uses;
+    for (const rc::TValuePlace* key : Text.FindAll(QStringLiteral("value.key"))) {
+        if (key->Tokens.size() != 1 || !changed.contains(Unquoted(key->Tokens.front().Text))) continue;
+        const rc::TValuePlace* item = Text.Find(QStringLiteral("value.item"), rc::VersionItemElement(key->Element, 0));
+        if (!item) continue;
+        for (const rc::TTokenPlace& token : item->Tokens)
+            if (token.DefFile >= 0 && !token.Macro.isEmpty() && token.Offset >= 0 && Text.Writable(token.DefFile)) uses.push_back(&token);
+    }
+    return uses;
+}
+
+void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+{
+    TWritable writable;
+    std::optional<TRCStatementText> text;
+    bool tokens = false;
+    if (Statement.Made.size() == 1 && Item->ResourceTypeIsInteger() && !Statement.ReadAs.empty() &&
+        Item->Language() == Statement.ReadAs.front().Language && !Statement.Values.empty())
+        if (const TRCTokenWriter* writer = FindRCTokenWriter(Item->ResourceTypeInteger())) {
+            text.emplace(Source, Statement, Item->Module(), writable.Function());
+            try {
+                const QString name = ItemIDText(Item);
+                bool named = name == Statement.ReadAs.front().Name;
+                if (!named && (Item->NameIsInteger() || (Item->LocalID() && !Item->LocalID()->Identifier().isEmpty())))
+                    if (const rc::TValuePlace* place = text->Find(QStringLiteral("name"))) named = text->Replace(*place, name);
+                tokens = named && (*writer)(Item, *text);
+            } catch (const Exception&) {
+                tokens = false;
+            }
+        }
+    if (!tokens) {
+        // The save writes the statement's lines: where it cannot, it would refuse.
+        if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
+        if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
+        // A version string's line written with its text in place of a macro that gives other values too.
+        if (text) AskShared(Source, *text, Statement, ChangedVersionStringMacros(Item, *text));
+        return;
+    }
+    AskShared(Source, *text, Statement, UsesWrittenOver(*text, Statement));
+}
+
+bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
+
+void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Source)
+{
+    TWritable writable;
+    const uint16_t language = Table->Language();
+    for (const TRCSourceStatement* statement : Source.StringStatements(language)) {
+        const bool written = writable(statement->File);
+        const bool textMacros = UsesMacros(*statement, QStringLiteral("string.text"));
+        // Written by lines in a file the save writes: nothing to refuse or ask.
+        if (written && statement->WholeLines && !textMacros) continue;
+        bool rewrite = false, lines = false;
+        for (const TRCSourceString& place : statement->Strings) {
+            if (place.Language != language) continue;
+            const TResourceStringsString* string = Table->Strings()->FindID(place.Id);
+            const bool gone = StringGone(string);
+            if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
+            if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
+            if (!gone) {
+                TRCStatementText tokens(Source, *statement, Table->Module(), writable.Function());
+                if (WriteStringTokens(tokens, place, string)) {
+                    // A macro that other values use too is written over where the entry uses it: asked first.
+                    AskShared(Source, tokens, *statement, UsesWrittenOver(tokens, *statement));
+                    continue;
+                }
+                // The entry's text is a macro of the project that other values use too: the entry's line
+                // is written with the text in place of the macro.
+                if (written && string->Value() != place.ReadValue)
+                    if (const rc::TValuePlace* value = tokens.Find(QStringLiteral("string.text"), place.Id))
+                        if (value->Tokens.size() == 1 && value->Tokens.front().DefFile >= 0 && tokens.Writable(value->Tokens.front().DefFile))
+                            AskShared(Source, tokens, *statement, {&value->Tokens.front()});
+            }
+            (place.WholeLines ? lines : rewrite) = true;
+        }
+        if (!rewrite && !lines) continue;
+        if (!written) Refuse(QStringLiteral("string table"), statement->File, SNotWritten);
+        if (rewrite && !statement->WholeLines) Refuse(QStringLiteral("string table"), statement->File, SSharesLines);
+    }
+}
+
+} // namespace
+
+bool RCItemEditWatched(TCustomResourceItem* Item)
+{
+    const TRCScriptSource* source = SourceOf(Item);
+    if (!source || Item->Parent() || Item->IsGroup()) return false;
+    TWritable writable;
+    if (StringTable(Item)) {
+        for (const TRCSourceStatement* statement : source->StringStatements(Item->Language()))
+            if (!writable(statement->File) || !statement->WholeLines || UsesMacros(*statement, QStringLiteral("string.text"))) return true;
+        return false;
+    }
+    // The version editor and the strings editor show again what a refused edit gives back; the editors
+    // of the other kinds keep elements of their items and an undo step per change, so the save refuses
+    // their edits as before.
+    if (!Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() != RT_VERSION) return false;
+    const TRCSourceStatement* statement = source->StatementOf(Item);
+    if (!statement) return false;
+    return !writable(statement->File) || !statement->WholeLines || UsesMacros(*statement);
+}
+
+void CheckRCItemEdit(TCustomResourceItem* Item)
+{
+    const TRCScriptSource* source = SourceOf(Item);
+    if (!source || Item->Parent()) return;
+    // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
+    if (Item->Module()->UpdateCount() > 0) return;
+    if (TCustomStringResourceItem* table = StringTable(Item)) {
+        CheckStrings(table, *source);
+        return;
+    }
+    if (const TRCSourceStatement* statement = source->StatementOf(Item)) CheckStatement(Item, *source, *statement);
+}
+
+TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question)
+{
+    TRCSharedDefinitionQuestion previous = std::move(sharedQuestion());
+    sharedQuestion() = std::move(Question);
+    return previous;
+}
+
+namespace {
+
+// What a watched item holds: a string table's strings with their IDs and the names of the symbols bound
+// to them (its data is made of blocks it does not load from), a version's data.
+QByteArray KeepContent(TCustomResourceItem* Item)
+{
+    QByteArray content;
+    if (TCustomStringResourceItem* table = StringTable(Item)) {
+        QDataStream out(&content, QIODevice::WriteOnly);
+        TResourceStrings* strings = table->Strings();
+        out << qint32(strings->Count());
+        for (int i = 0; i < strings->Count(); ++i) {
+            const TResourceStringsString* string = strings->Items(i);
+            out << quint32(string->IDValue()) << string->Value() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString());
+        }
+        return content;
+    }
+    TMemoryStream data;
+    Item->SaveToStream(data);
+    return data.ToByteArray();
+}
+
+void RestoreContent(TCustomResourceItem* Item, const QByteArray& Content)
+{
+    if (TCustomStringResourceItem* table = StringTable(Item)) {
+        QDataStream in(Content);
+        qint32 count = 0;
+        in >> count;
+        TResourceStrings* strings = table->Strings();
+        strings->Clear();
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            quint32 id = 0;
+            QString value, symbol;
+            in >> id >> value >> symbol;
+            TResourceStringsString* string = strings->AddID(id);
+            string->SetValue(value);
+            if (!symbol.isEmpty()) string->ID()->SetIdentifier(symbol);
+        }
+        return;
+    }
+    TResourceDataStream data(Content);
+    Item->LoadFromStream(data, Content.size());
+}
+
+} // namespace
+
+TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit}; }

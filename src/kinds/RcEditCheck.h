@@ -1,0 +1,31 @@
+// The check of an edit of a resource read from a script, at the moment the edit is made: an edit that the
+// save could not write into the script as read (its statement, or the value, is made where the program
+// does not write) is refused then, with the reason, instead of at File > Save. Where the value comes from a
+// #define of the project that gives other values too, the person is asked first whether to change only
+// this value (written where the statement uses the macro); the other answer leaves the item as it was.
+#pragma once
+
+#include "model/ItemEditCheck.h"
+
+#include <QString>
+
+#include <functional>
+
+class TCustomResourceItem;
+
+// Whether an edit of Item (a version or a string table) may be refused or asked about: its statement is in
+// a file the program does not write, shares lines with another, or takes values from macros. Costs what
+// the item's statement holds.
+bool RCItemEditWatched(TCustomResourceItem* Item);
+// Raises Exception with the reason when Item as it now stands cannot be written into the script it was
+// read from; EAbort when the person answered the question about a shared #define with Cancel.
+void CheckRCItemEdit(TCustomResourceItem* Item);
+
+// The question about a #define that gives other values too: Text says which; true changes only the edited
+// value. Installed by the application (tests answer it in code); without it the answer is yes, as a save
+// has always written such an edit.
+using TRCSharedDefinitionQuestion = std::function<bool(const QString& Text)>;
+TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question);
+
+// The two as the model's edit check (SetItemEditCheck).
+TItemEditCheck RCItemEditCheck();

@@ -1,0 +1,233 @@
+// The check of an edit of a script's resource as it is made: a value the save could not write into the
+// script as read (made by common.ver or the kit's own files) is refused at once with the reason, and the
+// item keeps its content, its mark and its read bytes; a value of a #define of the project that gives
+// other values too is asked about first, and a No leaves the item as it was.
+#include "kinds/RcEditCheck.h"
+#include "kinds/ScriptUnits.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResources.h"
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesModule.h"
+#include "platform/Exceptions.h"
+#include "platform/UpdateGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace edit_check_test {
+
+using TEdit = std::function<void(TCustomResourceModule*)>;
+
+TVersionResourceItem* Version(TCustomResourceModule* Module)
+{
+    for (TCustomResourceItem* item : *Module->Items())
+        if (auto* version = qobject_cast<TVersionResourceItem*>(item)) return version;
+    return nullptr;
+}
+
+TCustomStringResourceItem* Strings(TCustomResourceModule* Module)
+{
+    for (TCustomResourceItem* item : *Module->Items())
+        if (auto* table = qobject_cast<TStringListResourceItem*>(item)) return table;
+    return nullptr;
+}
+
+// A version string changed as the version editor changes it: the translation's strings written anew.
+TEdit VersionString(const char* Key, const char* Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        TVersionResourceItem* version = Version(Module);
+        ASSERT_NE(version, nullptr);
+        TUpdateGuard batch(version);
+        TVersionInfoStringList* strings = version->Strings();
+        std::vector<std::tuple<QString, QString, uint32_t>> entries;
+        for (int i = 0; i < strings->Count(); ++i)
+            entries.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value(), strings->Items(i)->Translation());
+        strings->Clear();
+        for (const auto& [key, value, translation] : entries)
+            strings->Add(key, key == QLatin1String(Key) ? QString::fromLatin1(Value) : value, translation);
+    };
+}
+
+TEdit FileVersion(uint64_t Value)
+{
+    return [=](TCustomResourceModule* Module) { Version(Module)->SetFileVersion(Value); };
+}
+
+TEdit BothVersions(uint64_t Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        TVersionResourceItem* version = Version(Module);
+        TUpdateGuard batch(version);
+        version->SetFileVersion(Value);
+        version->SetProductVersion(Value);
+    };
+}
+
+TEdit StringText(uint32_t Id, const char* Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceStringsString* string = Strings(Module)->Strings()->FindID(Id);
+        ASSERT_NE(string, nullptr);
+        string->SetValue(QString::fromLatin1(Value));
+    };
+}
+
+struct TCase {
+    const char* Name;
+    const char* Script; // of tests/fixtures/rc/edit-check
+    TEdit Edit;
+    bool Strings;            // the edit is of the string table, else of the version
+    const char* Refused = nullptr; // found in the refusal's text
+    const char* Asked = nullptr;   // found in the question's text (every part, split at "|")
+    bool Answer = true;            // to the question
+    TEdit Again = {};              // a second edit of the value asked about: not asked again
+};
+
+std::vector<TCase> Cases()
+{
+    return {
+        // common.ver makes the statement from the script's #define: the #define takes the edit.
+        {"DriverDescription", "drv.rc", VersionString("FileDescription", "Other Driver"), false},
+        // ntverp.h, which the program does not write, gives the company and the versions.
+        {"DriverCompany", "drv.rc", VersionString("CompanyName", "Other"), false, "\"common.ver\": the program does not write that file"},
+        {"DriverFileVersion", "drv.rc", FileVersion(0x0009000000000000), false, "common.ver"},
+        // A table of the kit's include folder beside the script's own.
+        {"OwnString", "strings.rc", StringText(1, "Changed"), true},
+        {"VendorString", "strings.rc", StringText(100, "Changed"), true, "\"vendor.rc\": the program does not write that file"},
+        // One #define for both versions: the one changed alone is asked about.
+        {"SharedVersionOnlyThis", "shared.rc", FileVersion(0x0005000500040000), false, nullptr, "VER_WORDS|PRODUCTVERSION|FILEVERSION", true,
+         FileVersion(0x0005000500050000)},
+        {"SharedVersionCancelled", "shared.rc", FileVersion(0x0005000500040000), false, nullptr, "VER_WORDS", false},
+        {"SharedVersionsAlike", "shared.rc", BothVersions(0x0005000500040000), false},
+        // The string's macro gives the company name too.
+        {"SharedStringOnlyThis", "shared.rc", StringText(1, "Other"), true, nullptr, "APP_COMPANY|\"CompanyName\" of 1|string 1", true,
+         StringText(1, "Another")},
+        {"SharedStringCancelled", "shared.rc", StringText(1, "Other"), true, nullptr, "APP_COMPANY", false},
+        {"UnsharedString", "shared.rc", StringText(2, "Info"), true},
+        // The company's macro gives string 1 too: its VALUE line takes the text.
+        {"SharedCompanyOnlyThis", "shared.rc", VersionString("CompanyName", "Other"), false, nullptr, "APP_COMPANY|string 1 of|\"CompanyName\"",
+         true, VersionString("CompanyName", "Another")},
+        {"SharedCompanyCancelled", "shared.rc", VersionString("CompanyName", "Other"), false, nullptr, "APP_COMPANY", false},
+        {"UnsharedVersionString", "shared.rc", VersionString("FileVersion", "5.5.4"), false},
+    };
+}
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// What the edited item holds: its strings, or its data.
+QByteArray Content(TCustomResourceItem* Item)
+{
+    if (auto* table = qobject_cast<TCustomStringResourceItem*>(Item)) {
+        QByteArray text;
+        for (int i = 0; i < table->Strings()->Count(); ++i) {
+            const TResourceStringsString* string = table->Strings()->Items(i);
+            text += (string->DisplayName() + QLatin1Char('=') + string->Value() + QLatin1Char('\n')).toUtf8();
+        }
+        return text;
+    }
+    return Item->DataBytes();
+}
+
+class EditCheck : public ::testing::TestWithParam<TCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+        const QString fixtures = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/edit-check");
+        QDir().mkpath(Dir.filePath(QStringLiteral("sdk")));
+        for (const QString& name : {QStringLiteral("drv.rc"), QStringLiteral("shared.rc"), QStringLiteral("strings.rc"), QStringLiteral("sdk/vendor.rc")})
+            ASSERT_TRUE(QFile::copy(fixtures + QLatin1Char('/') + name, Dir.filePath(name)));
+        // The kit's include folder: the program does not write what it holds.
+        qputenv("ATELIER_RC_INCLUDE", Dir.filePath(QStringLiteral("sdk")).toLocal8Bit());
+        TResourceModuleReaderRC::LoadDefaultConfig();
+        FPreviousCheck = SetItemEditCheck(RCItemEditCheck());
+        FPreviousQuestion = SetRCSharedDefinitionQuestion([this](const QString& Text) {
+            Asked << Text;
+            return GetParam().Answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetRCSharedDefinitionQuestion(std::move(FPreviousQuestion));
+        SetItemEditCheck(std::move(FPreviousCheck));
+        qunsetenv("ATELIER_RC_INCLUDE");
+        TResourceModuleReaderRC::LoadDefaultConfig();
+        FinalizeScriptUnits();
+    }
+    QTemporaryDir Dir;
+    QStringList Asked;
+    TItemEditCheck FPreviousCheck;
+    TRCSharedDefinitionQuestion FPreviousQuestion;
+};
+
+TEST_P(EditCheck, RefusesOrAsksAsTheEditIsMade)
+{
+    const TCase& c = GetParam();
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Dir.filePath(QString::fromLatin1(c.Script)));
+    ASSERT_TRUE(module);
+    TCustomResourceItem* item = c.Strings ? static_cast<TCustomResourceItem*>(Strings(module.get())) : Version(module.get());
+    ASSERT_NE(item, nullptr);
+    const QByteArray before = Content(item);
+    const bool hadBytes = item->HasLoadedData();
+    const QByteArray bytes = item->LoadedData();
+
+    QString refusal;
+    bool aborted = false;
+    try {
+        c.Edit(module.get());
+    } catch (const EAbort&) {
+        aborted = true;
+    } catch (const Exception& e) {
+        refusal = e.Message();
+    }
+    const bool unchanged = c.Refused || (c.Asked && !c.Answer);
+    if (c.Refused) {
+        EXPECT_TRUE(refusal.startsWith(QLatin1String("Not changed: "))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.Refused))) << refusal.toStdString();
+    } else {
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    }
+    EXPECT_EQ(aborted, c.Asked && !c.Answer);
+    if (c.Asked) {
+        ASSERT_EQ(Asked.size(), 1) << Asked.join(QLatin1Char('\n')).toStdString();
+        for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
+            EXPECT_TRUE(Asked.front().contains(part)) << part.toStdString() << " not in " << Asked.front().toStdString();
+    } else {
+        EXPECT_TRUE(Asked.isEmpty()) << Asked.join(QLatin1Char('\n')).toStdString();
+    }
+    if (unchanged) {
+        // Nothing of the edit is left: the content, the mark, the bytes read.
+        EXPECT_EQ(Content(item).toStdString(), before.toStdString());
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(module->Modified());
+        EXPECT_EQ(item->HasLoadedData(), hadBytes);
+        EXPECT_EQ(item->LoadedData(), bytes);
+        return;
+    }
+    EXPECT_NE(Content(item), before);
+    EXPECT_TRUE(item->Modified());
+    // A question answered is not asked again for the next edit of the same value.
+    if (c.Again) {
+        Asked.clear();
+        const QByteArray first = Content(item);
+        EXPECT_NO_THROW(c.Again(module.get()));
+        EXPECT_TRUE(Asked.isEmpty()) << Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(Content(item), first);
+    }
+    // What was taken is what the save writes: it is not refused there either.
+    EXPECT_NO_THROW(module->SaveToFile(Dir.filePath(QString::fromLatin1(c.Script))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EditCheck, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace edit_check_test

@@ -1,0 +1,142 @@
+// The window's thread keeps running its timers (and painting) while File > Open builds the module it
+// reads: the work that follows a script's compile, or a RES file's read, is done in steps that hand the
+// thread over, where it held the window for seconds on a big file. The hand-over is set to every step so
+// that the cases do not depend on the machine's speed. The status bar says what is being done meanwhile.
+#include "MainWindowTesting.h"
+#include "model/koResourcesMessages.h"
+#include "platform/AnswerWhileBusy.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Calls OnMessage for each message logged.
+class TMessageWatch : public IResourceMessageLogSubscriber {
+public:
+    void LogMessage(const IResourceMessagePtr& Msg) override
+    {
+        if (OnMessage) OnMessage(Msg->GetMessage());
+    }
+    std::function<void(const QString&)> OnMessage;
+};
+
+class BusyWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FInterval = SetAnswerWhileBusyInterval(0);
+        auto prompts = std::make_unique<TScriptedPrompts>();
+        Prompts = prompts.get();
+        Form = std::make_unique<TFormMain>(std::move(prompts));
+        MessageLogger()->Subscribe(Watch);
+    }
+    void TearDown() override
+    {
+        MessageLogger()->Unsubscribe(Watch);
+        Form.reset();
+        SetAnswerWhileBusyInterval(FInterval);
+    }
+
+    TMainWindowUnits Units;
+    QTemporaryDir Dir;
+    TScriptedPrompts* Prompts = nullptr;
+    std::unique_ptr<TFormMain> Form;
+    std::shared_ptr<TMessageWatch> Watch = std::make_shared<TMessageWatch>();
+
+private:
+    int FInterval = 0;
+};
+
+TEST_F(BusyWindow, TimersRunWhileFileOpenBuildsTheModule)
+{
+    QByteArray script;
+    for (int i = 1; i <= 40; ++i) script += QByteArray::number(i) + " RCDATA { " + QByteArray::number(i) + ", 2, 3 }\r\n";
+    QFile rc(Dir.filePath("many.rc"));
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(script);
+    rc.close();
+    const QString res = Dir.filePath("many.res");
+    WritePayloadRes(res, 40);
+
+    struct TCase {
+        const char* Name;
+        QString File;
+        // The timer starts on this message (empty: as File > Open is chosen): a script's compile runs its
+        // own event loop, so its timer starts once the compile has ended.
+        const char* StartOn;
+        // What the status bar says meanwhile.
+        QStringList Shown;
+    };
+    const TCase cases[] = {
+        {"RES file", res, "", {QStringLiteral("Loading")}},
+        {"script, after its compile", Dir.filePath("many.rc"), "RC file compiled",
+         {QStringLiteral("Loading"), QStringLiteral("Reading symbols and statements")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTimer timer;
+        bool opening = true, started = false, answered = false;
+        QStringList shown;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!opening) return;
+            answered = true;
+            const QString status = Form->StatusText(0);
+            if (!status.isEmpty() && !shown.contains(status)) shown << status;
+        });
+        const auto start = [&] {
+            started = true;
+            timer.start(0);
+        };
+        Watch->OnMessage = [&](const QString& Text) {
+            if (!started && *c.StartOn && Text == QLatin1String(c.StartOn)) start();
+        };
+        if (!*c.StartOn) start();
+        Prompts->OpenName = c.File;
+        Form->Action("ActionFileOpen")->trigger();
+        opening = false;
+        timer.stop();
+        Watch->OnMessage = nullptr;
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(Form->Filename(), c.File);
+        EXPECT_GE(Form->FrameAtelier()->ResourceModule()->Items()->Count(), 40);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(shown, c.Shown);
+    }
+}
+
+// A close the window system asks for while File > Open hands the thread over (the person clicked the
+// title bar's cross) waits for the open to end, then closes the window: the half-made module is never
+// asked about or torn down under the open.
+TEST_F(BusyWindow, ACloseAskedForDuringOpenComesAfterIt)
+{
+    const QString res = Dir.filePath("many.res");
+    WritePayloadRes(res, 40);
+    Form->show();
+    bool closedDuringOpen = false, opening = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!opening) return;
+        timer.stop();
+        QCoreApplication::postEvent(Form.get(), new QCloseEvent());
+        QCoreApplication::sendPostedEvents(Form.get(), QEvent::Close);
+        closedDuringOpen = !Form->isVisible();
+    });
+    timer.start(0);
+    Prompts->OpenName = res;
+    Form->Action("ActionFileOpen")->trigger();
+    opening = false;
+    EXPECT_FALSE(closedDuringOpen);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_GE(Form->FrameAtelier()->ResourceModule()->Items()->Count(), 40);
+    for (int i = 0; i < 20 && Form->isVisible(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(Form->isVisible()) << "the close asked for during the open never came";
+}
+
+} // namespace

@@ -1,0 +1,709 @@
+// Scripts written by others, edited in the real docked main window as a person edits them and saved with
+// Ctrl+S: a string typed in the strings editor, a caption typed in the Properties pane, a control dragged
+// in the designer or drawn from the palette, a menu entry's text, an accelerator's key typed in the pane
+// or as a byte of the table's binary view, a version string and number typed in the version editor, a
+// symbol's value on the Identifiers page. Each file beside the script is compared with the one read: only
+// the edited text differs. windres compiles the saved script to what it made of the original but the
+// edited resource, and the window reads the saved script back with nothing marked.
+#include "DialogEditorWindowTesting.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "../views/MenuTesting.h"
+
+#include "designer/koDesignCollectionEditor.h"
+#include "editors/koAtelierBinary.h"
+#include "editors/koAtelierMenu.h"
+#include "editors/koAtelierStrings.h"
+#include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierSymbolsEditSymbol.h"
+#include "editors/koAtelierVersion.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemVersionInfo.h"
+#include "shell/CategoryButtons.h"
+#include "model/koResourcesSymbols.h"
+#include "views/HexDump.h"
+#include "views/koResourceViewMenu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+// Its own names: the test files of a folder compile together.
+namespace token_edits_window_test {
+
+namespace {
+
+QByteArray ReadBytes(const QString& Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& Path, const QByteArray& Bytes)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(Bytes) == Bytes.size();
+}
+
+bool IsUtf16(const QByteArray& Bytes) { return Bytes.startsWith("\xFF\xFE"); }
+
+QByteArray ToUtf16(const QString& Text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : Text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+QString FromUtf16(const QByteArray& Bytes)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+}
+
+// Text in the encoding of a file that holds Sample: UTF-16 after its mark, else UTF-8 (the fixtures are
+// ASCII or UTF-8).
+QByteArray Encoded(const QString& Text, const QByteArray& Sample)
+{
+    return IsUtf16(Sample) ? ToUtf16(Text).mid(2) : Text.toUtf8();
+}
+
+// Record data by type, name and language (TResRecord::Key).
+using TRecords = std::map<QString, QByteArray>;
+
+// What windres makes of the script of Folder; a UTF-16 script, which it does not read, is given to it as
+// UTF-8 in a copy of the folder. Empty when windres is not installed.
+TRecords Windres(const QString& Folder, const QString& Script, QString* Errors)
+{
+    const QString tool = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (tool.isEmpty()) return {};
+    QString folder = Folder;
+    const QByteArray bytes = ReadBytes(QDir(Folder).filePath(Script));
+    if (IsUtf16(bytes)) {
+        folder = Folder + QStringLiteral("-utf8");
+        QDir().mkpath(folder);
+        for (const QString& name : QDir(Folder).entryList(QDir::Files))
+            WriteBytes(QDir(folder).filePath(name), ReadBytes(QDir(Folder).filePath(name)));
+        WriteBytes(QDir(folder).filePath(Script), "#pragma code_page(65001)\r\n" + FromUtf16(bytes).toUtf8());
+    }
+    const QString res = QDir(folder).filePath(QStringLiteral("out.res"));
+    QFile::remove(res);
+    const TPeerToolResult run =
+        RunPeerTool(tool, ResourceCompilerArguments(TResourceCompiler::Windres, QDir(folder).filePath(Script), res), 60000, folder);
+    if (Errors) *Errors = QString::fromLocal8Bit(run.Err);
+    TRecords records;
+    if (run.ExitCode != 0) return records;
+    for (const TResRecord& record : ReadResRecords(ReadBytes(res))) records[record.Key()] = record.Data;
+    QFile::remove(res);
+    return records;
+}
+
+QString FixtureFolder(const char* Form)
+{
+    return QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/") + QLatin1String(Form);
+}
+
+// The text of a file that an edit replaces, and what the save writes there.
+struct TChange {
+    const char* File;
+    const char* From; // UTF-8
+    const char* To;
+};
+
+class TokenEditsWindow : public DialogEditorWindowFixture {
+public:
+    void SetUp() override
+    {
+        DialogEditorWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierStrings_Initialize();
+        koAtelierVersion_Initialize();
+        koAtelierMenu_Initialize();
+        koAtelierSymbols_Initialize();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierSymbols_Finalize();
+        koAtelierMenu_Finalize();
+        koAtelierVersion_Finalize();
+        koAtelierStrings_Finalize();
+        DialogEditorWindowFixture::TearDown();
+    }
+
+    // A copy of the form (its script in UTF-16 when asked) as read, and the copy the window opens, in a new
+    // window.
+    void Open(const char* FormName, bool Utf16)
+    {
+        CloseMainWindow(Form, Prompts);
+        ++FProjects;
+        Original = Dir.filePath(QStringLiteral("original%1").arg(FProjects));
+        Project = Dir.filePath(QStringLiteral("project%1").arg(FProjects));
+        for (const QString& folder : {Original, Project}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString from = FixtureFolder(FormName);
+            for (const QString& name : QDir(from).entryList(QDir::Files)) {
+                if (name == QLatin1String("README.md")) continue;
+                QByteArray bytes = ReadBytes(QDir(from).filePath(name));
+                if (Utf16 && name == QLatin1String("app.rc")) bytes = ToUtf16(QString::fromUtf8(bytes));
+                ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
+            }
+        }
+        Form = ShowMainWindow(Prompts);
+        Form->LoadFile(Script());
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        ASSERT_FALSE(Form->Dirty());
+        // A statement the save would write whole is told in a question: answered yes, the files show it.
+        Prompts->WarningAnswer = true;
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+    }
+    QString Script() const { return QDir(Project).filePath(QStringLiteral("app.rc")); }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    TCustomResourceItem* Item(uint16_t Type, uint16_t Name, int Language = -1) const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item->ResourceType() == TResourceIdent::FromOrdinal(Type) && item->Name() == TResourceIdent::FromOrdinal(Name) &&
+                (Language < 0 || item->Language() == Language))
+                return item;
+        return nullptr;
+    }
+    template <class T>
+    T* OpenEditor(TCustomResourceItem* Item)
+    {
+        EXPECT_NE(Item, nullptr);
+        if (!Item) return nullptr;
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
+        auto* frame = editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
+    // Characters typed where the focus is; those outside Latin-1 come as the text of a key, as an input
+    // method gives them.
+    static void TypeText(const QString& Text)
+    {
+        for (QChar c : Text) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (c.unicode() < 0x80) QTest::keyClick(focus, c.toLatin1());
+            else QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        Settle();
+    }
+    // The text of the edit that has the focus replaced, then Enter.
+    void TypeOverAndEnter(const QString& Text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        TypeText(Text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+    }
+    void PaneText(const QString& Row, const QString& Text)
+    {
+        ClickRow(Row);
+        TypeText(Text);
+        Key(Qt::Key_Return);
+    }
+    void CtrlS()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    }
+    void ClickDialog() { Click(Editor->DialogForm()->Frame(), QPoint(Editor->DialogForm()->Frame()->width() / 2, 6)); }
+    void OpenDialog(uint16_t Number)
+    {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, Number));
+        ASSERT_NE(dialog, nullptr);
+        Edit(dialog);
+        if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+    }
+
+    // The gestures.
+    void TypeString(int Language, const QString& Old, const QString& Typed)
+    {
+        TCustomResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == Language) table = item;
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        ASSERT_NE(frame, nullptr);
+        TStringsListView* list = frame->ListViewStrings;
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, 2).data().toString() == Old) row = r;
+        ASSERT_GE(row, 0) << Old.toStdString();
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualRect(list->model()->index(row, 2)).center()));
+        Settle();
+        ASSERT_NE(list->Editor(), nullptr);
+        TypeOverAndEnter(Typed);
+        EXPECT_EQ(list->Editor(), nullptr);
+    }
+    void TypeCaption(uint16_t Dialog_, const QString& Typed)
+    {
+        OpenDialog(Dialog_);
+        ClickDialog();
+        PaneText(QStringLiteral("Caption"), Typed);
+        EXPECT_EQ(Editor->DialogItem()->Caption(), Typed);
+    }
+    // The control at Index dragged by Dx, Dy dialog units; Left, Top: where it then is.
+    void DragControl(uint16_t Dialog_, int Index, int Dx, int Dy, int Left, int Top)
+    {
+        OpenDialog(Dialog_);
+        TDialogResourceItemControl* control = Editor->DialogItem()->Items()->Items(Index);
+        Drag(Designed(control), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(Dx, Editor->DLU()), DialogUnitsToPixelsY(Dy, Editor->DLU())));
+        control = Editor->DialogItem()->Items()->Items(Index);
+        EXPECT_EQ(control->Left(), Left);
+        EXPECT_EQ(control->Top(), Top);
+    }
+    // A check box drawn from the palette at X, Y dialog units.
+    void DrawCheckBox(uint16_t Dialog_, int X, int Y)
+    {
+        OpenDialog(Dialog_);
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        ASSERT_EQ(Editor->DesignerMode(), dmInsert);
+        const int before = Editor->DialogItem()->Items()->Count();
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(X, Editor->DLU()), DialogUnitsToPixelsY(Y, Editor->DLU())));
+        ASSERT_EQ(Editor->DialogItem()->Items()->Count(), before + 1);
+    }
+    // The entry at Path ("0/3") clicked in the menu editor and its caption typed in the pane.
+    void TypeMenuText(uint16_t Menu, const char* Path, const QString& Typed)
+    {
+        auto* frame = OpenEditor<TFrameAtelierMenu>(Item(RT_MENU, Menu));
+        ASSERT_NE(frame, nullptr);
+        TMenuResourceItemView* view = frame->GetView();
+        const QStringList steps = QString::fromLatin1(Path).split(QLatin1Char('/'));
+        for (int i = 1; i <= steps.size(); ++i) {
+            QRect r;
+            TActionClientItemEx* client = ClientAtPath(view->ActionManager()->Items(), steps.mid(0, i).join(QLatin1Char('/')));
+            QWidget* control = view->ActionMainMenuBar->ControlOf(client, &r);
+            ASSERT_NE(control, nullptr) << Path;
+            Click(control, r.center());
+        }
+        ASSERT_EQ(PathOf(view->Controller()->Selected()), QString::fromLatin1(Path));
+        PaneText(QStringLiteral("Caption"), Typed);
+    }
+    // The accelerators opened in their collection editor from the pane, the entry at Index chosen there,
+    // and its shortcut typed in the pane.
+    void TypeAcceleratorShortcut(uint16_t Table, int Index, const QString& Typed)
+    {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, Table));
+        ASSERT_NE(table, nullptr);
+        EditInWindow(*Form, table);
+        ClickRow(QStringLiteral("Accelerators"));
+        QWidget* button = Pane()->Editor()->Button();
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        TRunTimeCollectionEditor* collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
+        ASSERT_NE(collection, nullptr);
+        QListWidget* list = collection->ListBoxItems;
+        ASSERT_GT(list->count(), Index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(Index)).center());
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        PaneText(QStringLiteral("Shortcut"), Typed);
+    }
+    // Hex digits typed over the byte at Offset of the table in its binary view, after a click on it.
+    void TypeAcceleratorByte(uint16_t Table, int Offset, const QString& Digits)
+    {
+        auto* frame = OpenEditor<TFrameAtelierBinary>(Item(RT_ACCELERATOR, Table));
+        ASSERT_NE(frame, nullptr);
+        THexDump* dump = frame->HexDump();
+        ASSERT_TRUE(dump->isVisible());
+        const int line = Offset / dump->BytesPerLine(), column = Offset % dump->BytesPerLine();
+        ASSERT_GE(line, dump->TopLine());
+        ASSERT_LT(line, dump->TopLine() + dump->VisibleLines());
+        const int x = dump->AddressWidth() + dump->RightAddressMargin() + dump->LeftDividerWidth() + dump->LeftHexMargin() +
+                      column * 3 * dump->ItemWidth() + dump->ItemWidth() / 2;
+        const int y = (line - dump->TopLine()) * dump->ItemHeight() + dump->ItemHeight() / 2;
+        Click(dump->viewport(), QPoint(x, y));
+        ASSERT_EQ(QApplication::focusWidget(), dump);
+        ASSERT_EQ(dump->CurrentLine(), line);
+        ASSERT_EQ(dump->CurrentLinePos(), column);
+        TypeText(Digits);
+    }
+    TFrameAtelierVersion* OpenVersion()
+    {
+        return OpenEditor<TFrameAtelierVersion>(Item(RT_VERSION, 1));
+    }
+    void TypeVersionCell(TValueListEditor* Grid, const QString& Key, const QString& Typed)
+    {
+        const int row = Grid->FindRow(Key);
+        ASSERT_GE(row, 0) << Key.toStdString();
+        Click(Grid->viewport(), Grid->visualRect(Grid->model()->index(row, 1)).center());
+        // On the current cell the edit opens once no second click can follow, as a person waits.
+        for (int i = 0; i < 200 && !Grid->indexWidget(Grid->currentIndex()); ++i) QTest::qWait(5);
+        ASSERT_NE(Grid->indexWidget(Grid->currentIndex()), nullptr);
+        TypeOverAndEnter(Typed);
+    }
+    void TypeVersionString(const QString& Key, const QString& Typed)
+    {
+        TFrameAtelierVersion* version = OpenVersion();
+        ASSERT_NE(version, nullptr);
+        TypeVersionCell(version->ValueListEditorStrings, Key, Typed);
+    }
+    void TypeFileVersion(const QString& Typed)
+    {
+        TFrameAtelierVersion* version = OpenVersion();
+        ASSERT_NE(version, nullptr);
+        TypeVersionCell(version->ValueListEditorFileInfo, QStringLiteral("File Version"), Typed);
+    }
+    // A double-click on the symbol's row of the Identifiers page; its value typed in the dialog that
+    // comes up, then Enter.
+    void TypeSymbolValue(const QString& Name, const QString& Value)
+    {
+        auto* frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+        ASSERT_NE(frame, nullptr);
+        frame->PageControl->setCurrentIndex(0);
+        Settle();
+        TResourceSymbol* symbol = Module()->Symbols()->Find(Name);
+        ASSERT_NE(symbol, nullptr);
+        QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
+        ASSERT_NE(row, nullptr);
+        frame->ListViewSymbols->scrollToItem(row);
+        bool answered = false;
+        QTimer::singleShot(0, qApp, [&] {
+            TFormAtelierSymbolsEditSymbol* dialog = nullptr;
+            for (int i = 0; i < 400 && !dialog; ++i) {
+                dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget());
+                if (!dialog) QTest::qWait(5);
+            }
+            if (!dialog) return;
+            // As a person finds it: the dialog active, the focus in the value.
+            for (int i = 0; i < 400 && QApplication::activeWindow() != dialog; ++i) QTest::qWait(5);
+            answered = QApplication::focusWidget() == dialog->EditValue;
+            QTest::keyClick(dialog->EditValue, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->EditValue, Value);
+            QTest::keyClick(dialog->EditValue, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                answered = false;
+                dialog->reject();
+            }
+        });
+        QTreeWidget* list = frame->ListViewSymbols;
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualItemRect(row).center()));
+        Settle();
+        EXPECT_TRUE(answered) << "no dialog with the focus in its value came up, or Enter left it open";
+        EXPECT_EQ(symbol->LiteralValue(), Value);
+    }
+
+    // Every file of the project against the one read: only Changes differ; a backup holds the file read.
+    void CheckFiles(const std::vector<TChange>& Changes)
+    {
+        const QStringList read = QDir(Original).entryList(QDir::Files);
+        for (const QString& name : QDir(Project).entryList(QDir::Files)) {
+            const QByteArray after = ReadBytes(QDir(Project).filePath(name));
+            if (!read.contains(name)) {
+                // A backup of a file the save replaced: app.rc.backup, resource.backup.
+                ASSERT_TRUE(name.endsWith(QLatin1String(".backup"))) << name.toStdString();
+                QString of = name.chopped(7);
+                if (!read.contains(of))
+                    for (const QString& r : read)
+                        if (QFileInfo(r).completeBaseName() == of) of = r;
+                EXPECT_EQ(after, ReadBytes(QDir(Original).filePath(of))) << name.toStdString();
+                continue;
+            }
+            QByteArray expected = ReadBytes(QDir(Original).filePath(name));
+            const QByteArray before = expected;
+            for (const TChange& change : Changes) {
+                if (name != QLatin1String(change.File)) continue;
+                const QByteArray from = Encoded(QString::fromUtf8(change.From), before), to = Encoded(QString::fromUtf8(change.To), before);
+                ASSERT_EQ(expected.count(from), 1) << name.toStdString() << ": the table's text is not once in the file: " << change.From;
+                expected.replace(from, to);
+            }
+            const QString shown = IsUtf16(after) ? FromUtf16(after) : QString::fromUtf8(after);
+            EXPECT_EQ(IsUtf16(after), IsUtf16(before)) << name.toStdString() << ": the encoding changed";
+            if (expected == before) {
+                EXPECT_TRUE(after == before) << name.toStdString() << " changed:\n" << shown.toStdString();
+            } else {
+                EXPECT_TRUE(after == expected) << name.toStdString() << ": not only the edited text changed:\n" << shown.toStdString();
+            }
+        }
+    }
+    // windres makes of the saved script what it made of the one read, but the record of EditedKey.
+    void CheckCompiled(const char* EditedKey)
+    {
+        QString errors;
+        const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors);
+        if (before.empty() && errors.isEmpty()) return; // windres is not installed
+        ASSERT_FALSE(before.empty()) << "the script read does not compile: " << errors.toStdString();
+        const TRecords after = Windres(Project, QStringLiteral("app.rc"), &errors);
+        ASSERT_FALSE(after.empty()) << "windres: " << errors.toStdString();
+        std::vector<QString> keys, afterKeys;
+        for (const auto& [key, data] : before) keys.push_back(key);
+        for (const auto& [key, data] : after) afterKeys.push_back(key);
+        EXPECT_EQ(afterKeys, keys);
+        for (const auto& [key, data] : before) {
+            const auto found = after.find(key);
+            if (found == after.end()) continue;
+            if (key == QLatin1String(EditedKey)) {
+                EXPECT_NE(found->second, data) << key.toStdString() << " is as read";
+            } else {
+                EXPECT_EQ(found->second.toHex().toStdString(), data.toHex().toStdString()) << key.toStdString();
+            }
+        }
+        EXPECT_NE(before.find(QString::fromLatin1(EditedKey)), before.end()) << EditedKey;
+    }
+    // Read again, nothing is marked.
+    void CheckReopened()
+    {
+        Form->LoadFile(Script());
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+        EXPECT_FALSE(Module()->Modified());
+        for (TCustomResourceItem* item : *Module()->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+    }
+    void Save()
+    {
+        Prompts->Asked.clear();
+        Prompts->Errors.clear();
+        ASSERT_TRUE(Form->Dirty()) << "the gesture changed nothing";
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        // A statement the writers keep as read is saved without a question.
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Form->Dirty());
+    }
+
+    QString Original, Project;
+
+private:
+    int FProjects = 0;
+};
+
+const uint16_t English = 0x0409, German = 0x0407;
+
+struct TRow {
+    const char* Form;
+    bool Utf16;
+    const char* Edit;
+    std::function<void(TokenEditsWindow&)> Gesture;
+    std::vector<TChange> Changes;
+    const char* Key; // the compiled record the edit changes
+    const char* Fault = nullptr; // a known fault of the save (form, edit, what the files show): skipped
+};
+
+void PrintTo(const TRow& Row, std::ostream* Out) { *Out << Row.Form << (Row.Utf16 ? " (UTF-16)" : "") << ": " << Row.Edit; }
+
+
+std::vector<TRow> Rows()
+{
+    const auto string = [](int Language, const char* Old, const char* Typed) {
+        return [=](TokenEditsWindow& t) { t.TypeString(Language, QString::fromUtf8(Old), QString::fromUtf8(Typed)); };
+    };
+    const auto caption = [](uint16_t Dialog, const char* Typed) {
+        return [=](TokenEditsWindow& t) { t.TypeCaption(Dialog, QString::fromUtf8(Typed)); };
+    };
+    const auto drag = [](uint16_t Dialog, int Index, int Dx, int Dy, int Left, int Top) {
+        return [=](TokenEditsWindow& t) { t.DragControl(Dialog, Index, Dx, Dy, Left, Top); };
+    };
+    const auto draw = [](uint16_t Dialog, int X, int Y) { return [=](TokenEditsWindow& t) { t.DrawCheckBox(Dialog, X, Y); }; };
+    const auto menuText = [](uint16_t Menu, const char* Path, const char* Typed) {
+        return [=](TokenEditsWindow& t) { t.TypeMenuText(Menu, Path, QString::fromUtf8(Typed)); };
+    };
+    const auto shortcut = [](uint16_t Table, int Index, const char* Typed) {
+        return [=](TokenEditsWindow& t) { t.TypeAcceleratorShortcut(Table, Index, QString::fromLatin1(Typed)); };
+    };
+    const auto byte = [](uint16_t Table, int Offset, const char* Digits) {
+        return [=](TokenEditsWindow& t) { t.TypeAcceleratorByte(Table, Offset, QString::fromLatin1(Digits)); };
+    };
+    const auto versionString = [](const char* Key, const char* Typed) {
+        return [=](TokenEditsWindow& t) { t.TypeVersionString(QString::fromLatin1(Key), QString::fromUtf8(Typed)); };
+    };
+    const auto fileVersion = [](const char* Typed) { return [=](TokenEditsWindow& t) { t.TypeFileVersion(QString::fromLatin1(Typed)); }; };
+    const auto symbolValue = [](const char* Name, const char* Value) {
+        return [=](TokenEditsWindow& t) { t.TypeSymbolValue(QString::fromLatin1(Name), QString::fromLatin1(Value)); };
+    };
+
+    return {
+        // An IDE wizard's script: comments beside the values, #if blocks, a header of symbols.
+        {"wizard", false, "string", string(English, "Bye", "Goodbye"), {{"app.rc", "\"Bye\"", "\"Goodbye\""}}, "#6/#1/0409"},
+        {"wizard", false, "German string", string(German, "Hallo", "Guten Tag"), {{"app.rc", "\"Hallo\"", "\"Guten Tag\""}}, "#6/#1/0407"},
+        {"wizard", false, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"", "\"Main Window\""}}, "#5/#101/0409"},
+        {"wizard", false, "control moved", drag(101, 0, 4, 0, 11, 7), {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
+        {"wizard", false, "control added", draw(101, 70, 30),
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX \"Check\", 1005, 70, 30, 39, 10\n"}}, "#5/#101/0409"},
+        {"wizard", false, "menu text", menuText(102, "0/0", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
+        {"wizard", false, "version string", versionString("FileDescription", "Demo Application"),
+         {{"app.rc", "\"Demo App\"", "\"Demo Application\""}}, "#16/#1/0409"},
+        {"wizard", false, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
+         "#16/#1/0409"},
+        {"wizard", false, "symbol value", symbolValue("IDC_SCROLL", "1013"),
+         {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
+        // The wizard's form with a menu of several entries and an accelerator table in columns.
+        {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
+        {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
+         {{"app.rc", "\"O\",            IDM", "\"P\",            IDM"}},
+         "#9/#102/0409"},
+        {"wizard-menus", false, "accelerator byte", byte(102, 18, "51"), {{"app.rc", "\"X\",", "\"Q\","}}, "#9/#102/0409"},
+        {"wizard-menus", false, "string", string(English, "Hello", "Hi there"), {{"app.rc", "\"Hello\"", "\"Hi there\""}}, "#6/#1/0409"},
+        // The same in UTF-16.
+        {"wizard-menus", true, "string", string(English, "Bye", "Goodbye"), {{"app.rc", "\"Bye\"", "\"Goodbye\""}}, "#6/#1/0409"},
+        {"wizard-menus", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"", "\"Main Window\""}}, "#5/#101/0409"},
+        {"wizard-menus", true, "control moved", drag(101, 0, 4, 0, 11, 7), {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
+        {"wizard-menus", true, "control added", draw(101, 70, 30),
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX \"Check\", 1005, 70, 30, 39, 10\n"}}, "#5/#101/0409"},
+        {"wizard-menus", true, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
+        {"wizard-menus", true, "accelerator key", shortcut(102, 0, "Ctrl+P"),
+         {{"app.rc", "\"O\",            IDM", "\"P\",            IDM"}},
+         "#9/#102/0409"},
+        {"wizard-menus", true, "accelerator byte", byte(102, 18, "51"), {{"app.rc", "\"X\",", "\"Q\","}}, "#9/#102/0409"},
+        {"wizard-menus", true, "version string", versionString("FileDescription", "Demo Application"),
+         {{"app.rc", "\"Demo App\"", "\"Demo Application\""}}, "#16/#1/0409"},
+        {"wizard-menus", true, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
+         "#16/#1/0409"},
+        {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
+         {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
+        // DIALOG DISCARDABLE, a comment among the controls, a style continued on the next line.
+        {"dialog-discardable", false, "caption", caption(101, "Info"), {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
+        {"dialog-discardable", false, "control moved", drag(101, 0, 4, 4, 79, 59), {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}},
+         "#5/#101/0409"},
+        {"dialog-discardable", false, "control added", draw(101, 8, 40),
+         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 40, 39, 10\r\n"}}, "#5/#101/0409"},
+        // UTF-8 with its pragma: characters outside ASCII stay themselves.
+        {"utf8-pragma", false, "string", string(English, "plain", "pl\u00e4in \u2713"), {{"app.rc", "\"plain\"", "\"pl\u00e4in \u2713\""}},
+         "#6/#1/0409"},
+        {"utf8-pragma", false, "caption", caption(1, "Gr\u00f6\u00dfe \u2715 neu"), {{"app.rc", "e \u2715\"", "e \u2715 neu\""}},
+         "#5/#1/0409"},
+        {"utf8-pragma", false, "control moved", drag(1, 0, 4, 0, 6, 3), {{"app.rc", "IDCANCEL, 2, 3,", "IDCANCEL, 6, 3,"}}, "#5/#1/0409"},
+        {"utf8-pragma", false, "control added", draw(1, 40, 20),
+         {{"app.rc", "16, 14\r\n", "16, 14\r\n    AUTOCHECKBOX \"Check\", 1000, 40, 20, 39, 10\r\n"}}, "#5/#1/0409"},
+        {"utf8-pragma", false, "menu text", menuText(2, "1", "&Redact \u2588 all"), {{"app.rc", "\u2588\", 101", "\u2588 all\", 101"}},
+         "#4/#2/0409"},
+        // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG.
+        {"version-nul", false, "version string", versionString("CompanyName", "Acme"), {{"app.rc", "\"Demo\\0\"", "\"Acme\\0\""}},
+         "#16/#1/0409"},
+        {"version-nul", false, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
+         "#16/#1/0409"},
+        // Values from the script's own #defines: the string changes at its #define; the file version, whose
+        // #define also gives the product version that stays, where FILEVERSION uses it.
+        {"version-macros", false, "version string", versionString("FileVersion", "5.5.4"),
+         {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.5.4\""}}, "#16/#1/0409"},
+        {"version-macros", false, "version number", fileVersion("5.5.4.0"),
+         {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5,5,4,0"}},
+         "#16/#1/0409"},
+    };
+}
+
+class TokenEditRow : public TokenEditsWindow, public ::testing::WithParamInterface<TRow> {};
+
+// Each form and each edit, as a person makes it: Ctrl+S changes only the edited text of the files beside
+// the script, windres compiles the saved script, and the window reads it back unmarked.
+TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
+{
+    const TRow& row = GetParam();
+    if (row.Fault) GTEST_SKIP() << row.Fault;
+    Open(row.Form, row.Utf16);
+    if (HasFatalFailure()) return;
+    row.Gesture(*this);
+    if (HasFatalFailure()) return;
+    Save();
+    CheckFiles(row.Changes);
+    CheckCompiled(row.Key);
+    CheckReopened();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TokenEditRow, ::testing::ValuesIn(Rows()), [](const ::testing::TestParamInfo<TRow>& Info) {
+    std::string name = std::string(Info.param.Form) + (Info.param.Utf16 ? "_utf16_" : "_") + Info.param.Edit;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+// An edit undone before Ctrl+S leaves every file beside the script as read, and none is added.
+TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
+{
+    const struct {
+        const char* Form;
+        bool Utf16;
+        const char* Edit;
+        std::function<void(TokenEditsWindow&)> Gesture;
+    } rows[] = {
+        {"wizard", false, "control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 11, 7); }},
+        {"wizard-menus", true, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }},
+        {"dialog-discardable", false, "control added", [](TokenEditsWindow& t) { t.DrawCheckBox(101, 8, 40); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
+        Open(row.Form, row.Utf16);
+        if (HasFatalFailure()) return;
+        row.Gesture(*this);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Form->Dirty());
+        ClickDialog();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(Form->Dirty());
+        CtrlS();
+        EXPECT_EQ(QDir(Project).entryList(QDir::Files), QDir(Original).entryList(QDir::Files));
+        for (const QString& name : QDir(Original).entryList(QDir::Files))
+            EXPECT_EQ(ReadBytes(QDir(Project).filePath(name)), ReadBytes(QDir(Original).filePath(name))) << name.toStdString();
+        CheckReopened();
+    }
+}
+
+// An edit saved, edited again and saved again: the files hold the last value, nothing else changed.
+TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
+{
+    const struct {
+        const char* Form;
+        bool Utf16;
+        const char* Edit;
+        std::function<void(TokenEditsWindow&)> First, Second;
+        std::vector<TChange> Changes; // of both saves
+        const char* Key;
+    } rows[] = {
+        {"dialog-discardable", false, "control moved twice", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 79, 55); },
+         [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 83, 55); }, {{"app.rc", "IDOK,75,55,", "IDOK,83,55,"}}, "#5/#101/0409"},
+        {"wizard-menus", true, "string typed twice",
+         [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); },
+         [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Goodbye"), QStringLiteral("Good-bye")); },
+         {{"app.rc", "\"Bye\"", "\"Good-bye\""}}, "#6/#1/0409"},
+        {"wizard-menus", true, "accelerator byte typed twice", [](TokenEditsWindow& t) { t.TypeAcceleratorByte(102, 18, QStringLiteral("51")); },
+         [](TokenEditsWindow& t) { t.TypeAcceleratorByte(102, 18, QStringLiteral("57")); }, {{"app.rc", "\"X\",", "\"W\","}}, "#9/#102/0409"},
+        {"utf8-pragma", false, "menu text typed twice",
+         [](TokenEditsWindow& t) { t.TypeMenuText(2, "1", QString::fromUtf8("&Redact \u2588 all")); },
+         [](TokenEditsWindow& t) { t.TypeMenuText(2, "1", QString::fromUtf8("&Redact \u2588\u2588")); },
+         {{"app.rc", "\u2588\", 101", "\u2588\u2588\", 101"}}, "#4/#2/0409"},
+        // The #define edited a second time where the first save left it.
+        {"version-macros", false, "version string typed twice",
+         [](TokenEditsWindow& t) { t.TypeVersionString(QStringLiteral("FileVersion"), QStringLiteral("5.5.4")); },
+         [](TokenEditsWindow& t) { t.TypeVersionString(QStringLiteral("FileVersion"), QStringLiteral("5.6.0")); },
+         {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.6.0\""}}, "#16/#1/0409"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
+        Open(row.Form, row.Utf16);
+        if (HasFatalFailure()) return;
+        row.First(*this);
+        if (HasFatalFailure()) return;
+        Save();
+        row.Second(*this);
+        if (HasFatalFailure()) return;
+        Save();
+        CheckFiles(row.Changes);
+        CheckCompiled(row.Key);
+        CheckReopened();
+    }
+}
+
+} // namespace
+
+} // namespace token_edits_window_test
