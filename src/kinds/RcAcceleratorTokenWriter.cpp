@@ -1,37 +1,90 @@
 #include "RcAcceleratorTokenWriter.h"
 
+#include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "model/koResources.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace {
 
 const uint16_t OptionFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
+// Entries added and removed at the most in one save, beyond those changed in place; more are written by
+// the line merge.
+const int MaxChanges = 256;
 
 class TAcceleratorTokens {
 public:
     TAcceleratorTokens(TRCStatementText& Text, TAcceleratorResourceItem* Now, TAcceleratorResourceItem* Read)
         : T(Text), FNow(Now->Accelerators()), FRead(Read->Accelerators()), FVirtualKeys(RCVirtualKeyNames(Now->Module()))
     {
+        // The symbol each read entry's command names, looked up once.
+        FIdMacro.resize(size_t(FRead->Count()));
+        for (const rc::TValuePlace& value : Text.Statement().Values)
+            if (value.Field == QLatin1String("accel.id") && value.Element >= 0 && value.Element < FRead->Count() && value.Tokens.size() == 1)
+                FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
     }
 
     bool Run()
     {
         const int oldCount = FRead->Count(), newCount = FNow->Count();
+        std::vector<int> toNew(size_t(oldCount), -1), toOld(size_t(newCount), -1);
         int head = 0;
         while (head < oldCount && head < newCount && Same(head, head)) ++head;
         int tail = 0;
         while (tail < oldCount - head && tail < newCount - head && Same(oldCount - 1 - tail, newCount - 1 - tail)) ++tail;
         const int oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
+        const auto pair = [&](int A, int B) {
+            toNew[size_t(A)] = B;
+            toOld[size_t(B)] = A;
+        };
+        for (int i = 0; i < head; ++i) pair(i, i);
+        for (int i = 0; i < tail; ++i) pair(oldCount - tail + i, newCount - tail + i);
         if (oldMiddle == newMiddle) {
-            for (int i = head; i < head + oldMiddle; ++i)
-                if (!WriteEntry(i, FRead->Items(i), FNow->Items(i))) return false;
-            return true;
+            for (int i = head; i < head + oldMiddle; ++i) pair(i, i);
+        } else {
+            // Entries added or removed and others changed: the entries kept, and in each run between them
+            // entries changed in place one by one; the rest are added or removed.
+            const std::optional<rctokens::TPairs> kept = rctokens::CommonEntries(
+                size_t(oldMiddle), size_t(newMiddle), [&](size_t A, size_t B) { return Same(head + int(A), head + int(B)); }, MaxChanges);
+            if (!kept) return false;
+            int a = head, b = head;
+            for (const auto& [ka, kb] : *kept) {
+                while (a < head + int(ka) && b < head + int(kb)) pair(a++, b++);
+                pair(head + int(ka), head + int(kb));
+                a = head + int(ka) + 1;
+                b = head + int(kb) + 1;
+            }
+            while (a < head + oldMiddle && b < head + newMiddle) pair(a++, b++);
         }
-        if (oldMiddle == 0) return Insert(head, newMiddle);
-        if (newMiddle == 0) return Remove(head, oldMiddle);
-        return false;
+        for (int i = 0; i < oldCount; ++i)
+            if (toNew[size_t(i)] >= 0 && !Same(i, toNew[size_t(i)]) && !WriteEntry(i, FRead->Items(i), FNow->Items(toNew[size_t(i)])))
+                return false;
+        for (int i = 0; i < oldCount; ++i)
+            if (toNew[size_t(i)] < 0 && !Remove(i)) return false;
+        // New entries go before the line of the next entry that was read, else after the previous one.
+        std::map<std::pair<int, bool>, QStringList> added;
+        for (int i = 0; i < newCount; ++i) {
+            if (toOld[size_t(i)] >= 0) continue;
+            int next = i + 1;
+            while (next < newCount && toOld[size_t(next)] < 0) ++next;
+            int previous = i - 1;
+            while (previous >= 0 && toOld[size_t(previous)] < 0) --previous;
+            if (next >= newCount && previous < 0) return false; // a table that had no entry: no line to indent like
+            const auto beside = next < newCount ? std::make_pair(toOld[size_t(next)], false) : std::make_pair(toOld[size_t(previous)], true);
+            added[beside] << NewRow(FNow->Items(i), beside.first);
+        }
+        for (const auto& [beside, lines] : added) {
+            const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), beside.first);
+            const std::optional<rctokens::TLines> at = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
+            if (!at || !rctokens::InsertLines(T, *at, lines, beside.second)) return false;
+        }
+        return true;
     }
 
 private:
@@ -44,9 +97,7 @@ private:
         const ACCEL n = b->ItemToAccelerator();
         if (a.fVirt != n.fVirt || a.key != n.key || a.cmd != n.cmd) return false;
         const QString symbol = b->Command()->Identifier();
-        if (symbol.isEmpty()) return true;
-        const rc::TValuePlace* id = T.Find(QStringLiteral("accel.id"), Old);
-        return id && id->Tokens.size() == 1 && id->Tokens.front().Macro == symbol;
+        return symbol.isEmpty() || FIdMacro[size_t(Old)] == symbol;
     }
 
     bool WriteEntry(int Index, TAcceleratorItem* Old, TAcceleratorItem* New)
@@ -59,9 +110,7 @@ private:
             const std::optional<QString> spelled = T.Text(*key);
             if (!spelled) return false;
             // A key the script spells as a number stays a number in its base.
-            bool number = false;
-            QString(*spelled).remove(QLatin1Char('L'), Qt::CaseInsensitive).toUInt(&number, 0);
-            const QString text = number ? rctokens::SpellNumber(n.key, *spelled) : RCAcceleratorKeyText(New, FVirtualKeys, true);
+            const QString text = rctokens::SpellNumber(*spelled, n.key).value_or(RCAcceleratorKeyText(New, FVirtualKeys, true));
             if (text != *spelled && !T.Replace(*key, text)) return false;
         }
         if (!rctokens::ReplaceId(T, id, New->Command()->Identifier(), n.cmd, a.cmd)) return false;
@@ -78,37 +127,81 @@ private:
         return rctokens::ReplaceKeywords(T, T.Find(QStringLiteral("accel.options"), Index), *id, words);
     }
 
-    // New entries [From, From + Count) go before the line of the entry read after them, or after the line of
-    // the one before them.
-    bool Insert(int From, int Count)
+    // A new row spelled as the read row Neighbour: the command and the options start in its columns (a
+    // blank at least after each comma), and option words it has come in its order, with its separator.
+    QString NewRow(TAcceleratorItem* Item, int Neighbour) const
     {
-        const bool before = From < FRead->Count();
-        if (!before && From == 0) return false;
-        const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), before ? From : From - 1);
-        if (!entry) return false;
-        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(T, *entry);
-        if (!lines) return false;
-        QString text;
-        for (int i = From; i < From + Count; ++i)
-            text += lines->Indent + RCAcceleratorEntryLine(FNow->Items(i), FVirtualKeys, true) + QStringLiteral("\r\n");
-        return T.Insert(lines->File, before ? lines->Start : lines->End, text);
+        QString key = RCAcceleratorKeyText(Item, FVirtualKeys, true);
+        QString command = RCAcceleratorCommandText(Item);
+        QStringList words = RCAcceleratorOptionWords(Item);
+        const QString plain = RCAcceleratorEntryLine(Item, FVirtualKeys, true);
+        const rc::TValuePlace* keyValue = T.Find(QStringLiteral("accel.key"), Neighbour);
+        const rc::TValuePlace* idValue = T.Find(QStringLiteral("accel.id"), Neighbour);
+        const rc::TValuePlace* run = T.Find(QStringLiteral("accel.options"), Neighbour);
+        if (!keyValue || !idValue || keyValue->Tokens.empty() || idValue->Tokens.empty()) return plain;
+        const rc::TTokenPlace& start = keyValue->Tokens.front();
+        int lineStart = 0;
+        const std::optional<QString> row = T.LineOf(start.File, start.Offset, &lineStart);
+        if (!row || start.Offset < 0) return plain;
+        // A virtual key where the neighbour's key is a number: a number in its base (the script may not
+        // include the header that names the keys).
+        if (const std::optional<QString> written = T.Text(*keyValue); written && (Item->ItemToAccelerator().fVirt & FVIRTKEY))
+            key = rctokens::SpellNumber(*written, Item->ItemToAccelerator().key).value_or(key);
+        // A command without a symbol: a number in the base of the neighbour's number.
+        if (const std::optional<QString> written = T.Text(*idValue); written && Item->Command()->Identifier().isEmpty())
+            command = rctokens::SpellNumber(*written, Item->ItemToAccelerator().cmd).value_or(command);
+        // The column of a token of the neighbour's row, counted from its key; -1 where it is not on that line
+        // or blanks other than spaces come before it.
+        const auto column = [&](const rc::TTokenPlace& Token) {
+            const int at = Token.Offset - start.Offset;
+            if (Token.File != start.File || Token.Offset < start.Offset || Token.Offset - lineStart > row->size()) return -1;
+            return row->mid(start.Offset - lineStart, at).contains(QLatin1Char('\t')) ? -1 : at;
+        };
+        // Padded to the column where the neighbour aligns its columns; after a lone blank where it does not.
+        const auto pad = [&](QString Text, const rc::TTokenPlace& Before, int Column) {
+            Text += QLatin1Char(',');
+            const int gap = Column - (Before.Offset + Before.Length - start.Offset);
+            return gap > 2 && Column > Text.size() ? Text.leftJustified(Column) : Text + QLatin1Char(' ');
+        };
+        const int commandColumn = column(idValue->Tokens.front());
+        if (commandColumn < 0) return plain;
+        QString text = pad(key, keyValue->Tokens.back(), commandColumn) + command;
+        if (words.isEmpty()) return text;
+        QStringList order;
+        QString separator = QStringLiteral(", ");
+        if (run) {
+            const int optionsColumn = column(run->Tokens.front());
+            text = optionsColumn > 0 ? pad(text, idValue->Tokens.back(), optionsColumn) : text + QStringLiteral(", ");
+            int previousEnd = -1;
+            for (const rc::TTokenPlace& token : run->Tokens) {
+                if (token.Text.isEmpty() || !token.Text.front().isLetter()) continue;
+                if (previousEnd >= 0 && order.size() == 1)
+                    separator = T.Text(rc::TTokenPlace{token.File, previousEnd, token.Offset - previousEnd}).value_or(separator);
+                order << token.Text.toUpper();
+                previousEnd = token.Offset + token.Length;
+            }
+        } else {
+            text += QStringLiteral(", ");
+        }
+        std::stable_sort(words.begin(), words.end(), [&](const QString& A, const QString& B) {
+            const auto rank = [&](const QString& W) { return order.contains(W) ? order.indexOf(W) : int(order.size()); };
+            return rank(A) < rank(B);
+        });
+        return text + words.join(separator);
     }
 
-    bool Remove(int From, int Count)
+    bool Remove(int Index)
     {
-        for (int i = From; i < From + Count; ++i) {
-            const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), i);
-            if (!entry) return false;
-            const std::optional<rctokens::TLines> lines = rctokens::OwnLines(T, *entry);
-            if (!lines || !T.Remove(lines->File, lines->Start, lines->End - lines->Start)) return false;
-        }
-        return true;
+        const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), Index);
+        const std::optional<rctokens::TLines> lines = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
+        return lines && rctokens::RemoveLines(T, *lines);
     }
 
     TRCStatementText& T;
     TAcceleratorItems* FNow;
     TAcceleratorItems* FRead;
     TRCVirtualKeyNames FVirtualKeys;
+    std::vector<QString> FIdMacro; // by read entry
 };
 
 // Bytes typed in the binary view are loaded into the table as well: its entries are what those bytes

@@ -248,7 +248,11 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
             if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
             if (!gone) {
                 TRCStatementText tokens(Source, *statement, Table->Module(), writable.Function());
-                if (WriteStringTokens(tokens, place, string)) continue;
+                if (WriteStringTokens(tokens, place, string)) {
+                    // A macro that other values use too is written over where the entry uses it: asked first.
+                    AskShared(Source, tokens, *statement, UsesWrittenOver(tokens, *statement));
+                    continue;
+                }
                 // The entry's text is a macro of the project that other values use too: the entry's line
                 // is written with the text in place of the macro.
                 if (written && string->Value() != place.ReadValue)

@@ -1,15 +1,21 @@
 #include "RcMenuTokenWriter.h"
 
+#include "RcScriptSource.h"
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceModuleRCMenuWriter.h"
 #include "model/koResources.h"
 
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const uint16_t StandardOptionFlags = 0x0001 | 0x0002 | 0x0008 | 0x0020 | 0x0040 | 0x4000;
+// Entries added and removed at the most in one save, beyond those changed in place; more are written by
+// the line merge.
+const int MaxChanges = 256;
 
 struct TEntry {
     TResourceMenuItem* Item = nullptr;
@@ -36,6 +42,11 @@ public:
     {
         Flatten(Now->Items(), 0, -1, FNew);
         Flatten(Read->Items(), 0, -1, FOld);
+        // The symbol each read entry's ID names, looked up once.
+        FIdMacro.resize(FOld.size());
+        for (const rc::TValuePlace& value : Text.Statement().Values)
+            if (value.Field == QLatin1String("item.id") && value.Element >= 0 && size_t(value.Element) < FOld.size() && value.Tokens.size() == 1)
+                FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
     }
 
     bool Run()
@@ -43,27 +54,68 @@ public:
         if (FStandard)
             for (const TEntry& e : FNew)
                 if (StandardMenuFlags(e.Item) < 0) return false; // the statement would have to become MENUEX
-        // Entries kept at both ends; in between, the same shape entry by entry, or entries only added or
-        // only removed.
-        size_t head = 0;
-        while (head < FOld.size() && head < FNew.size() && Same(head, FNew[head])) ++head;
-        size_t tail = 0;
-        while (tail < FOld.size() - head && tail < FNew.size() - head && Same(FOld.size() - 1 - tail, FNew[FNew.size() - 1 - tail]))
-            ++tail;
-        const size_t oldMiddle = FOld.size() - head - tail, newMiddle = FNew.size() - head - tail;
-        if (oldMiddle == newMiddle) {
-            for (size_t i = head; i < head + oldMiddle; ++i) {
-                if (!SameShape(FOld[i], FNew[i]) || FOld[i].Parent != FNew[i].Parent) return false;
-                if (!WriteEntry(int(i), FOld[i].Item, FNew[i].Item)) return false;
-            }
-            return true;
-        }
-        if (oldMiddle == 0) return Insert(head, newMiddle);
-        if (newMiddle == 0) return Remove(head, oldMiddle);
-        return false;
+        if (!Pair()) return false;
+        // Entries kept or changed in place: their changed tokens.
+        for (size_t i = 0; i < FOld.size(); ++i)
+            if (FToNew[i] >= 0 && !Same(i, FNew[size_t(FToNew[i])]) && !WriteEntry(int(i), FOld[i].Item, FNew[size_t(FToNew[i])].Item))
+                return false;
+        FIndentStep = IndentStep();
+        return RemoveEntries() && InsertEntries();
     }
 
 private:
+    // Pairs each read entry with the entry it is now: those alike kept at both ends, in between the
+    // entries a shortest edit script keeps, and in each run between those, entries of one shape one by
+    // one (changed in place); the others are removed or added. A pair sits in pop-ups paired with each
+    // other.
+    bool Pair()
+    {
+        FToNew.assign(FOld.size(), -2);
+        FToOld.assign(FNew.size(), -2);
+        const size_t oldCount = FOld.size(), newCount = FNew.size();
+        size_t head = 0;
+        while (head < oldCount && head < newCount && Same(head, FNew[head])) ++head;
+        size_t tail = 0;
+        while (tail < oldCount - head && tail < newCount - head && Same(oldCount - 1 - tail, FNew[newCount - 1 - tail])) ++tail;
+        const size_t oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
+        rctokens::TPairs pairs;
+        for (size_t i = 0; i < head; ++i) pairs.emplace_back(i, i);
+        bool inPlace = oldMiddle == newMiddle;
+        for (size_t i = 0; i < oldMiddle && inPlace; ++i) inPlace = SameShape(FOld[head + i], FNew[head + i]);
+        if (inPlace) {
+            for (size_t i = 0; i < oldMiddle; ++i) pairs.emplace_back(head + i, head + i);
+        } else {
+            const std::optional<rctokens::TPairs> kept = rctokens::CommonEntries(
+                oldMiddle, newMiddle, [&](size_t A, size_t B) { return Same(head + A, FNew[head + B]); }, MaxChanges);
+            if (!kept) return false;
+            size_t a = 0, b = 0;
+            const auto run = [&](size_t ToA, size_t ToB) {
+                while (a < ToA && b < ToB && SameShape(FOld[head + a], FNew[head + b])) pairs.emplace_back(head + a++, head + b++);
+            };
+            for (const auto& [ka, kb] : *kept) {
+                run(ka, kb);
+                pairs.emplace_back(head + ka, head + kb);
+                a = ka + 1;
+                b = kb + 1;
+            }
+            run(oldMiddle, newMiddle);
+        }
+        for (size_t i = 0; i < tail; ++i) pairs.emplace_back(oldCount - tail + i, newCount - tail + i);
+        for (const auto& [a, b] : pairs) {
+            FToNew[a] = int(b);
+            FToOld[b] = int(a);
+        }
+        // An entry now under another pop-up (moved there) is removed where it was and added where it is;
+        // the pairs are in read order, so a pop-up is settled before its entries.
+        for (const auto& [a, b] : pairs) {
+            const int parent = FOld[a].Parent;
+            if ((parent < 0 ? -1 : FToNew[size_t(parent)]) == FNew[b].Parent) continue;
+            FToNew[a] = -2;
+            FToOld[b] = -2;
+        }
+        return true;
+    }
+
     // The read entry Old and the entry B have one shape and read alike (texts, IDs, types and states),
     // and B's ID symbol is the one the script names there.
     bool Same(size_t Old, const TEntry& B) const
@@ -75,9 +127,7 @@ private:
             a->MenuType() != b->MenuType() || a->State() != b->State() || a->HelpID()->OrdinalValue() != b->HelpID()->OrdinalValue())
             return false;
         const QString symbol = b->ID()->Identifier();
-        if (symbol.isEmpty()) return true;
-        const rc::TValuePlace* id = T.Find(QStringLiteral("item.id"), int(Old));
-        return id && id->Tokens.size() == 1 && id->Tokens.front().Macro == symbol;
+        return symbol.isEmpty() || FIdMacro[Old] == symbol;
     }
 
     bool WriteEntry(int Index, TResourceMenuItem* Old, TResourceMenuItem* New)
@@ -123,7 +173,7 @@ private:
         if (!spelled) return false;
         for (const rc::TTokenPlace& token : value->Tokens)
             if (!token.Macro.isEmpty()) return false; // a flag's name: no writer of names for every combination
-        return T.Replace(*value, rctokens::SpellNumber(New, *spelled));
+        return T.Replace(*value, rctokens::SpellNumber(*spelled, New).value_or(QString::number(New)));
     }
 
     QString EntryLine(TResourceMenuItem* Item, const rc::TTokenPlace& At) const
@@ -131,59 +181,106 @@ private:
         return RCMenuEntryLine(Item, FStandard, [&](const QString& Text) { return T.Literal(Text, At.File, At.Offset, false); });
     }
 
-    // New entries [From, From + Count) of one level, none a pop-up, go before their next sibling's line or
-    // after their previous sibling's.
-    bool Insert(size_t From, size_t Count)
+    // The read entry Index's lines: a pop-up's with its block.
+    std::optional<rctokens::TLines> EntryLines(size_t Index) const
     {
-        const int parent = FNew[From].Parent;
-        for (size_t i = From; i < From + Count; ++i)
-            if (FNew[i].Item->HasSubItems() || FNew[i].Parent != parent) return false;
-        // The neighbour that was read: the next entry of the same level, else the previous one.
-        const size_t next = From + Count;
-        const bool before = next < FNew.size() && FNew[next].Parent == parent && FNew[next].Depth == FNew[From].Depth;
-        int neighbour = -1; // old index
-        if (before) {
-            neighbour = int(From); // the old entry at From is the new one after the inserted run
-        } else {
-            if (From == 0) return false;
-            // The previous sibling: the nearest entry before at the same level and parent.
-            for (size_t i = From; i-- > 0;)
-                if (FNew[i].Parent == parent && FNew[i].Depth == FNew[From].Depth) {
-                    neighbour = int(i);
-                    break;
-                }
-            if (neighbour < 0 || FOld[size_t(neighbour)].Item->HasSubItems()) return false; // a pop-up's block end is not recorded
+        const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(Index));
+        if (!item || item->Tokens.empty()) return std::nullopt;
+        if (!FOld[Index].Item->HasSubItems()) return rctokens::OwnLines(T, *item);
+        // The block ends before the entry that follows the pop-up's last one, else at the statement's end.
+        size_t next = Index + 1;
+        while (next < FOld.size() && FOld[next].Depth > FOld[Index].Depth) ++next;
+        const rc::TTokenPlace& last = item->Tokens.back();
+        int before = T.Statement().Last.Offset + T.Statement().Last.Length;
+        if (next < FOld.size()) {
+            const rc::TValuePlace* following = T.Find(QStringLiteral("item"), int(next));
+            if (!following || following->Tokens.empty() || following->Tokens.front().File != last.File) return std::nullopt;
+            before = following->Tokens.front().Offset;
+        } else if (T.Statement().Last.File != last.File) {
+            return std::nullopt;
         }
-        const rc::TValuePlace* item = T.Find(QStringLiteral("item"), neighbour);
-        if (!item) return false;
-        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(T, *item);
-        if (!lines) return false;
-        QString text;
-        for (size_t i = From; i < From + Count; ++i) {
-            text += lines->Indent + RCMenuEntryLine(FNew[i].Item, FStandard, [&](const QString& Text) {
-                        return T.Literal(Text, lines->File, before ? lines->Start : lines->End, false);
-                    }) + QStringLiteral("\r\n");
-        }
-        return T.Insert(lines->File, before ? lines->Start : lines->End, text);
+        const std::optional<rc::TTokenPlace> end = rctokens::BlockEnd(T, last.File, last.Offset + last.Length, before);
+        if (!end) return std::nullopt;
+        return rctokens::OwnLines(T, item->Tokens.front(), *end);
     }
 
-    // Read entries [From, From + Count), none a pop-up, lose their lines.
-    bool Remove(size_t From, size_t Count)
+    // Read entries no entry is now (a pop-up with its block): their lines go.
+    bool RemoveEntries()
     {
-        for (size_t i = From; i < From + Count; ++i) {
-            if (FOld[i].Item->HasSubItems()) return false;
-            const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(i));
-            if (!item) return false;
-            const std::optional<rctokens::TLines> lines = rctokens::OwnLines(T, *item);
-            if (!lines || !T.Remove(lines->File, lines->Start, lines->End - lines->Start)) return false;
+        for (size_t i = 0; i < FOld.size(); ++i) {
+            const int parent = FOld[i].Parent;
+            if (FToNew[i] >= 0 || (parent >= 0 && FToNew[size_t(parent)] < 0)) continue; // kept, or goes with its pop-up
+            const std::optional<rctokens::TLines> lines = EntryLines(i);
+            if (!lines || !rctokens::RemoveLines(T, *lines)) return false;
         }
         return true;
+    }
+
+    // New entries (a pop-up with its block) go before the line of the next entry of their level that was
+    // read, else after the previous one's; entries added side by side go there together.
+    bool InsertEntries()
+    {
+        std::map<std::pair<size_t, bool>, QStringList> added; // by the read entry they go beside, and whether after it
+        for (size_t i = 0; i < FNew.size(); ++i) {
+            const int parent = FNew[i].Parent;
+            if (FToOld[i] >= 0 || (parent >= 0 && FToOld[size_t(parent)] < 0)) continue;
+            std::optional<std::pair<size_t, bool>> beside;
+            for (size_t j = i + 1; j < FNew.size() && FNew[j].Depth >= FNew[i].Depth && !beside; ++j)
+                if (FNew[j].Parent == parent && FToOld[j] >= 0) beside = std::make_pair(size_t(FToOld[j]), false);
+            for (size_t j = i; j-- > 0 && !beside && FNew[j].Depth >= FNew[i].Depth;)
+                if (FNew[j].Parent == parent && FToOld[j] >= 0) beside = std::make_pair(size_t(FToOld[j]), true);
+            if (!beside) return false; // a pop-up that had no entry: no line to indent like
+            NewLines(i, QString(), added[*beside]);
+        }
+        for (const auto& [beside, lines] : added) {
+            const std::optional<rctokens::TLines> at = EntryLines(beside.first);
+            if (!at) return false;
+            if (!rctokens::InsertLines(T, *at, lines, beside.second)) return false;
+        }
+        return true;
+    }
+
+    // One level of indentation as the statement indents its entries (four blanks where none tells).
+    QString IndentStep() const
+    {
+        int start = 0;
+        const rc::TTokenPlace& first = T.Statement().First;
+        const std::optional<QString> head = T.LineOf(first.File, first.Offset, &start);
+        const QString outer = head ? head->left(first.Offset - start) : QString();
+        for (size_t i = 0; i < FOld.size(); ++i) {
+            const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(i));
+            const std::optional<rctokens::TLines> lines = item ? rctokens::OwnLines(T, *item) : std::nullopt;
+            if (!lines || !lines->Indent.startsWith(outer) || lines->Indent.size() == outer.size()) continue;
+            const QString inner = lines->Indent.mid(outer.size());
+            const int levels = FOld[i].Depth + 1;
+            if (inner.size() % levels != 0) continue;
+            const QString step = inner.left(inner.size() / levels);
+            if (step.repeated(levels) == inner) return step;
+        }
+        return QStringLiteral("    ");
+    }
+
+    // The lines of new entry Index (and its block) as the menu writer spells them, Indent before each.
+    void NewLines(size_t Index, const QString& Indent, QStringList& Into) const
+    {
+        TResourceMenuItem* item = FNew[Index].Item;
+        const rc::TTokenPlace& at = T.Statement().First;
+        Into << Indent + RCMenuEntryLine(item, FStandard, [&](const QString& Text) { return T.Literal(Text, at.File, at.Offset, false); });
+        if (!item->HasSubItems()) return;
+        const QString end = T.Statement().Last.Text;
+        Into << Indent + (end == QLatin1String("}") ? QStringLiteral("{") : end.isUpper() ? QStringLiteral("BEGIN") : QStringLiteral("begin"));
+        for (size_t j = Index + 1; j < FNew.size() && FNew[j].Depth > FNew[Index].Depth; ++j)
+            if (FNew[j].Parent == int(Index)) NewLines(j, Indent + FIndentStep, Into);
+        Into << Indent + end;
     }
 
     TRCStatementText& T;
     TMenuResourceItem* FNow;
     bool FStandard;
     std::vector<TEntry> FOld, FNew;
+    std::vector<int> FToNew, FToOld; // the paired entry's index, -2 for none
+    std::vector<QString> FIdMacro;   // by read entry
+    QString FIndentStep;             // one level of the statement's indentation
 };
 
 bool WriteMenuTokens(TCustomResourceItem* Item, TRCStatementText& Text)

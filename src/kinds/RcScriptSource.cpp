@@ -1,5 +1,6 @@
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "RcTokenWriterSupport.h"
 #include "rccompiler/RcCompiledScript.h"
 
 #include "kinds/koResourceItemString.h"
@@ -541,24 +542,13 @@ bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TC
            item->Filename() != read.Filename;
 }
 
-// An edited string written by its tokens: its text where the entry (or the script's macro that gives it
-// alone) spells it, its name where the entry names it.
+// An edited string written by its tokens: its text where the entry spells it (a macro's as the token
+// writers write one), its name where the entry names it.
 bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String)
 {
     if (String->Value() != Place.ReadValue) {
         const rc::TValuePlace* value = Text.Find(QStringLiteral("string.text"), Place.Id);
-        if (!value || value->Tokens.empty()) return false;
-        const rc::TTokenPlace& first = value->Tokens.front();
-        const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
-        if (value->Tokens.size() == 1 && !first.Macro.isEmpty()) {
-            // The script's own macro, used by this string alone, is changed where it is defined.
-            if (Text.DefinitionUsers(first).size() > 2 || !Text.Writable(first.DefFile)) return false;
-            if (!Text.ReplaceDefinition(first, Text.Literal(String->Value(), first.DefFile, first.DefOffset, wide))) return false;
-        } else {
-            for (const rc::TTokenPlace& token : value->Tokens)
-                if (!token.Macro.isEmpty()) return false;
-            if (!Text.Replace(*value, Text.Literal(String->Value(), first.File, first.Offset, wide))) return false;
-        }
+        if (!value || !rctokens::ReplaceText(Text, *value, String->Value(), Place.Id)) return false;
     }
     if (String->DisplayName() != Place.ReadName) {
         const rc::TValuePlace* id = Text.Find(QStringLiteral("string.id"), Place.Id);

@@ -2,6 +2,8 @@
 
 #include "kinds/RcScriptSource.h"
 
+#include <algorithm>
+
 namespace rctokens {
 
 namespace {
@@ -41,26 +43,35 @@ bool IsUpperKeyword(const QString& Text)
 
 } // namespace
 
-QString SpellNumber(uint32_t Value, const QString& Old)
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
 {
-    QString digits = Old.trimmed();
-    QString suffix;
-    while (!digits.isEmpty() && (digits.back().toUpper() == QLatin1Char('L') || digits.back().toUpper() == QLatin1Char('U'))) {
-        suffix.prepend(digits.back());
-        digits.chop(1);
+    QString number = Written.trimmed();
+    qsizetype end = number.size();
+    while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
+    const QString suffix = number.mid(end);
+    number.truncate(end);
+    if (number.size() > 2 && number[0] == QLatin1Char('0') && (number[1] == QLatin1Char('x') || number[1] == QLatin1Char('X'))) {
+        const QString digits = number.mid(2);
+        bool upper = false, lower = false;
+        for (QChar c : digits) {
+            if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))) return std::nullopt;
+            upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+            lower = lower || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        }
+        if (!upper && !lower) upper = number[1] == QLatin1Char('X');
+        QString text = QString::number(Value, 16);
+        if (upper) text = text.toUpper();
+        if (digits.size() > 1 && digits[0] == QLatin1Char('0')) text = text.rightJustified(digits.size(), QLatin1Char('0'));
+        return number.left(2) + text + suffix;
     }
-    bool number = false;
-    digits.toUInt(&number, 0);
-    if (!number) return QString::number(Value);
-    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        const QString body = digits.mid(2);
-        bool lower = false;
-        for (QChar c : body) lower = lower || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-        QString hex = QString::number(Value, 16).rightJustified(body.size(), QLatin1Char('0'));
-        if (!lower) hex = hex.toUpper();
-        return digits.left(2) + hex + suffix;
-    }
-    return QString::number(Value) + suffix;
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    const QString whole = dot >= 0 ? number.left(dot) : number;
+    if (whole.isEmpty()) return std::nullopt;
+    for (QChar c : whole)
+        if (!c.isDigit()) return std::nullopt;
+    if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
+        return QLatin1Char('0') + QString::number(Value, 8) + suffix;
+    return QString::number(Value) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
 }
 
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element)
@@ -69,13 +80,17 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
     const rc::TTokenPlace& first = Value.Tokens.front();
     const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
-        // The script's own macro is changed where it is defined, when nothing else uses it.
-        if (!Text.Writable(first.DefFile)) return false;
+        bool shared = false;
         for (const rc::TValuePlace* user : Text.DefinitionUsers(first)) {
             bool own = false;
             for (const rc::TValuePlace& value : Text.Statement().Values) own = own || (&value == user && value.Element == Element);
-            if (!own) return false;
+            shared = shared || !own;
         }
+        // A macro that gives other values too: the literal goes where this value uses it, and the #define
+        // stays for the others. The script's own macro that gives this value alone changes where it is
+        // defined; a header's is not the program's to change.
+        if (shared) return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
+        if (!Text.Writable(first.DefFile)) return false;
         return Text.ReplaceDefinition(first, Text.Literal(NewText, first.DefFile, first.DefOffset, wide));
     }
     for (const rc::TTokenPlace& token : Value.Tokens)
@@ -90,7 +105,9 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
     if (!Value) return false;
     const std::optional<QString> old = Text.Text(*Value);
     if (!old) return false;
-    return Text.Replace(*Value, Symbol.isEmpty() ? SpellNumber(NewValue, macro.isEmpty() ? *old : QString()) : Symbol);
+    if (!Symbol.isEmpty()) return Text.Replace(*Value, Symbol);
+    // A number where the script named a symbol is written in decimal.
+    return Text.Replace(*Value, SpellNumber(macro.isEmpty() ? *old : QString(), NewValue).value_or(QString::number(NewValue)));
 }
 
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words)
@@ -158,35 +175,187 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
 std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TValuePlace& Value)
 {
     if (Value.Tokens.empty()) return std::nullopt;
-    const rc::TTokenPlace& first = Value.Tokens.front();
-    const rc::TTokenPlace& last = Value.Tokens.back();
-    if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || first.Composed || last.Composed) return std::nullopt;
+    return OwnLines(Text, Value.Tokens.front(), Value.Tokens.back());
+}
+
+std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPlace& First, const rc::TTokenPlace& Last)
+{
+    if (First.Offset < 0 || Last.Offset < 0 || First.File != Last.File || First.Composed || Last.Composed) return std::nullopt;
     TLines lines;
-    lines.File = first.File;
-    const std::optional<QString> head = Text.LineOf(first.File, first.Offset, &lines.Start);
+    lines.File = First.File;
+    const std::optional<QString> head = Text.LineOf(First.File, First.Offset, &lines.Start);
     if (!head) return std::nullopt;
-    lines.Indent = head->left(first.Offset - lines.Start);
+    lines.FirstLine = *head;
+    lines.Indent = head->left(First.Offset - lines.Start);
     if (!Blank(lines.Indent)) return std::nullopt;
     int lastStart = 0;
-    const std::optional<QString> tail = Text.LineOf(last.File, last.Offset, &lastStart);
+    const std::optional<QString> tail = Text.LineOf(Last.File, Last.Offset, &lastStart);
     if (!tail) return std::nullopt;
-    const int after = last.Offset + last.Length - lastStart;
+    const int after = Last.Offset + Last.Length - lastStart;
     if (after > tail->size() || !OnlyCommentLeft(tail->mid(after))) return std::nullopt;
     lines.End = lastStart + int(tail->size());
-    // The line end: CR LF, LF or CR.
-    const std::optional<QString> end = CharsAt(Text, last.File, lines.End, 2);
-    if (end && end->startsWith(QLatin1String("\r\n")))
-        lines.End += 2;
-    else if (end && (end->startsWith(QLatin1Char('\n')) || end->startsWith(QLatin1Char('\r'))))
-        lines.End += 1;
-    else
-        return std::nullopt; // the file's last line: no line end to take with it
+    const QString end = CharsAt(Text, Last.File, lines.End, 2).value_or(QString());
+    if (end.startsWith(QLatin1String("\r\n")))
+        lines.LineEnd = QStringLiteral("\r\n");
+    else if (end.startsWith(QLatin1Char('\n')) || end.startsWith(QLatin1Char('\r')))
+        lines.LineEnd = end.left(1);
     return lines;
 }
 
-bool InsertLine(TRCStatementText& Text, const TLines& Lines, const QString& Line, bool After)
+bool InsertLines(TRCStatementText& Text, const TLines& Beside, const QStringList& Lines, bool After)
 {
-    return Text.Insert(Lines.File, After ? Lines.End : Lines.Start, Lines.Indent + Line + QStringLiteral("\r\n"));
+    // After the file's last line there is no line end to follow.
+    if (Beside.LineEnd.isEmpty() || Lines.isEmpty()) return false;
+    QString text;
+    for (const QString& line : Lines)
+        text += After ? Beside.LineEnd + Beside.Indent + line : Beside.Indent + line + Beside.LineEnd;
+    return Text.Insert(Beside.File, After ? Beside.End : Beside.Start, text);
+}
+
+bool RemoveLines(TRCStatementText& Text, const TLines& Lines)
+{
+    if (Lines.LineEnd.isEmpty()) return false;
+    return Text.Remove(Lines.File, Lines.Start, Lines.End + int(Lines.LineEnd.size()) - Lines.Start);
+}
+
+std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std::function<bool(size_t Old, size_t New)>& Same,
+                                    int MaxChanges)
+{
+    const long n = long(OldCount), m = long(NewCount);
+    const long max = std::min<long>(MaxChanges, n + m);
+    // The furthest old index reached on each diagonal k = x - y, after each count of changes d.
+    std::vector<std::vector<long>> trace;
+    std::vector<long> v(size_t(2 * max + 3), 0);
+    const auto at = [&](std::vector<long>& V, long K) -> long& { return V[size_t(K + max + 1)]; };
+    long found = -1;
+    for (long d = 0; d <= max && found < 0; ++d) {
+        for (long k = -d; k <= d; k += 2) {
+            long x = (k == -d || (k != d && at(v, k - 1) < at(v, k + 1))) ? at(v, k + 1) : at(v, k - 1) + 1;
+            long y = x - k;
+            while (x < n && y < m && Same(size_t(x), size_t(y))) ++x, ++y;
+            at(v, k) = x;
+            if (x >= n && y >= m) found = d;
+        }
+        trace.push_back(v);
+    }
+    if (found < 0) return std::nullopt;
+    TPairs pairs;
+    long x = n, y = m;
+    for (long d = found; d >= 0; --d) {
+        const long k = x - y;
+        long fromX = 0, fromY = 0;
+        if (d > 0) {
+            std::vector<long>& previous = trace[size_t(d - 1)];
+            const long fromK = (k == -d || (k != d && at(previous, k - 1) < at(previous, k + 1))) ? k + 1 : k - 1;
+            const long px = at(previous, fromK), py = px - fromK;
+            // The step of change d: down from diagonal k + 1 (an entry added), right from k - 1 (one removed).
+            fromX = fromK == k + 1 ? px : px + 1;
+            fromY = fromK == k + 1 ? py + 1 : py;
+            while (x > fromX && y > fromY) pairs.emplace_back(size_t(--x), size_t(--y));
+            x = px;
+            y = py;
+        } else {
+            while (x > 0 && y > 0) pairs.emplace_back(size_t(--x), size_t(--y));
+        }
+    }
+    std::reverse(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+namespace {
+
+// The tokens of [Offset, Before) of a file, read once, one after the other.
+class TTokenScanner {
+public:
+    TTokenScanner(const TRCStatementText& Text, int File, int Offset, int Before) : FFile(File), FOffset(Offset)
+    {
+        if (Before > Offset) FChars = CharsAt(Text, File, Offset, Before - Offset).value_or(QString());
+        int start = 0;
+        const std::optional<QString> line = Text.LineOf(File, Offset, &start);
+        FLineStart = line && Blank(line->left(Offset - start));
+    }
+
+    std::optional<rc::TTokenPlace> Next()
+    {
+        const QString& s = FChars;
+        qsizetype& i = FAt;
+        while (i < s.size()) {
+            const QChar c = s[i];
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+                FLineStart = true;
+                ++i;
+            } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+                ++i;
+            } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('/')) {
+                while (i < s.size() && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r')) ++i;
+            } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
+                const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+                if (end < 0) return std::nullopt;
+                i = end + 2;
+            } else if (c == QLatin1Char('#') && FLineStart) {
+                return std::nullopt;
+            } else {
+                FLineStart = false;
+                qsizetype j = i + 1;
+                const bool wide = (c == QLatin1Char('L') || c == QLatin1Char('l')) && j < s.size() && s[j] == QLatin1Char('"');
+                if (c == QLatin1Char('"') || wide) {
+                    // A literal: a doubled quote or an escaped one stays inside it.
+                    j = wide ? i + 2 : i + 1;
+                    while (j < s.size()) {
+                        if (s[j] == QLatin1Char('\\')) {
+                            j += 2;
+                        } else if (s[j] == QLatin1Char('"')) {
+                            if (j + 1 < s.size() && s[j + 1] == QLatin1Char('"')) j += 2;
+                            else break;
+                        } else {
+                            ++j;
+                        }
+                    }
+                    if (j >= s.size()) return std::nullopt;
+                    ++j;
+                } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+                    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_'))) ++j;
+                }
+                rc::TTokenPlace token;
+                token.File = FFile;
+                token.Offset = FOffset + int(i);
+                token.Length = int(j - i);
+                token.Text = s.mid(i, j - i);
+                i = j;
+                return token;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    int FFile;
+    int FOffset;
+    QString FChars;
+    qsizetype FAt = 0;
+    bool FLineStart = false;
+};
+
+} // namespace
+
+std::optional<rc::TTokenPlace> NextToken(const TRCStatementText& Text, int File, int Offset, int Before)
+{
+    return TTokenScanner(Text, File, Offset, Before).Next();
+}
+
+std::optional<rc::TTokenPlace> BlockEnd(const TRCStatementText& Text, int File, int Offset, int Before)
+{
+    const auto opens = [](const QString& T) { return T == QLatin1String("{") || T.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0; };
+    const auto closes = [](const QString& T) { return T == QLatin1String("}") || T.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0; };
+    TTokenScanner scanner(Text, File, Offset, Before);
+    std::optional<rc::TTokenPlace> token = scanner.Next();
+    if (!token || !opens(token->Text)) return std::nullopt;
+    int depth = 1;
+    while ((token = scanner.Next())) {
+        if (opens(token->Text)) ++depth;
+        else if (closes(token->Text) && --depth == 0) return token;
+    }
+    return std::nullopt;
 }
 
 } // namespace rctokens

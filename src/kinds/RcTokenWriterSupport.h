@@ -1,6 +1,6 @@
-// Pieces the token writers of list-like statements (menus, accelerator tables) share: a value's text
-// replaced as the script spells it, numbers in the script's base and suffix, runs of option keywords
-// kept in their order, and whole entry lines inserted or removed as their neighbours are indented.
+// Pieces the token writers share: a value's text replaced as the script spells it, numbers in the
+// script's base and suffix, runs of option keywords kept in their order, and whole entry lines inserted
+// or removed as their neighbours are indented.
 #pragma once
 
 #include "kinds/RcTokenEdits.h"
@@ -9,16 +9,21 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace rctokens {
 
-// Value as a number spelled as Old spells its number: hexadecimal with as many digits (at least) and the
-// same letter case when Old is hexadecimal, else decimal; Old's L or U suffix kept.
-QString SpellNumber(uint32_t Value, const QString& Old);
+// Value spelled as the number Written is spelled: its base (0x.. with its letter case and leading zeros,
+// a leading 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0");
+// nullopt when Written is no number.
+std::optional<QString> SpellNumber(const QString& Written, uint32_t Value);
 
-// A string value (every token a literal of the source, or one macro of the script used by this element
-// alone) replaced by Text spelled for the file and code page where it is written.
+// A string value (every token a literal of the source, or one macro) replaced by Text spelled for the
+// file and code page where it is written: a macro that gives this element alone at its #define (in a
+// file the program writes), one that gives other values too where this value uses it.
 bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QString& NewText, int Element);
 
 // An ID value: Symbol when the element is bound to one (unchanged when the source names it already),
@@ -32,18 +37,40 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
 // is empty, the run and the separator before it go.
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words);
 
-// The lines an element's tokens fill: the offset where the first one's line starts and where the line
-// after its last ends (its line end included); nullopt when other tokens than blanks or a comment share
-// those lines.
+// The lines an element's tokens fill, from the start of its first line to the end of its last (before
+// that line's end); nullopt when other tokens than blanks or a comment after it share those lines.
 struct TLines {
     int File = -1;
     int Start = 0;
     int End = 0;
-    QString Indent; // the blanks before the first token
+    QString LineEnd;   // the line end after it (CR LF, LF or CR); empty on the file's last line
+    QString Indent;    // the blanks before the first token
+    QString FirstLine; // the text of its first line
 };
 std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TValuePlace& Value);
+// The same for the tokens from First to Last (of one file).
+std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TTokenPlace& First, const rc::TTokenPlace& Last);
 
-// Inserts Line (without its line end) as a line of its own before Lines, or after them when After.
-bool InsertLine(TRCStatementText& Text, const TLines& Lines, const QString& Line, bool After);
+// Lines (each without indentation and line end) inserted as lines of their own before Beside, or after it
+// when After, indented as it is and ended as the file ends its lines.
+bool InsertLines(TRCStatementText& Text, const TLines& Beside, const QStringList& Lines, bool After);
+
+// Lines removed with their line end (not the file's last line: the line before would lose its own).
+bool RemoveLines(TRCStatementText& Text, const TLines& Lines);
+
+// The entries two lists share, in order, as (old index, new index) pairs: the longest common run that
+// Same allows, found by a shortest edit script; nullopt when more than MaxChanges entries are added or
+// removed (the work grows with the changes, not with the lists' lengths squared).
+using TPairs = std::vector<std::pair<size_t, size_t>>;
+std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std::function<bool(size_t Old, size_t New)>& Same,
+                                    int MaxChanges);
+
+// The next token of the script after Offset of File, up to Before (comments and blanks passed over);
+// nullopt at Before, or where a preprocessor line comes first (what it leaves out is not known here).
+std::optional<rc::TTokenPlace> NextToken(const TRCStatementText& Text, int File, int Offset, int Before);
+
+// The END (or closing brace) of the block that opens with the first token after Offset: the block's
+// nested blocks passed over; nullopt where no block opens there.
+std::optional<rc::TTokenPlace> BlockEnd(const TRCStatementText& Text, int File, int Offset, int Before);
 
 } // namespace rctokens

@@ -2,6 +2,7 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "RcTokenWriterSupport.h"
 #include "koResourceItemVersionInfo.h"
 #include "model/koResources.h"
 
@@ -35,38 +36,6 @@ TTokenPlace Span(int File, int Offset, int Length)
 // Where the text of a token is written: its #define for a macro's token, else the source.
 int HeldFile(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefFile : Token.File; }
 int HeldOffset(const TTokenPlace& Token) { return Token.DefFile >= 0 ? Token.DefOffset : Token.Offset; }
-
-// Value spelled as the number Written is spelled: its base (0x.. with its case and leading zeros, a leading
-// 0 for octal, else decimal), its L and U suffixes, the fraction of a version part ("4809.0").
-std::optional<QString> SpellNumber(const QString& Written, uint32_t Value)
-{
-    QString number = Written;
-    qsizetype end = number.size();
-    while (end > 0 && QStringView(u"lLuU").contains(number[end - 1])) --end;
-    const QString suffix = number.mid(end);
-    number.truncate(end);
-    if (number.size() > 2 && number[0] == QLatin1Char('0') && (number[1] == QLatin1Char('x') || number[1] == QLatin1Char('X'))) {
-        const QString digits = number.mid(2);
-        bool upper = false, lower = false;
-        for (QChar c : digits) {
-            upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-            lower = lower || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-        }
-        if (!upper && !lower) upper = number[1] == QLatin1Char('X');
-        QString text = QString::number(Value, 16);
-        if (upper) text = text.toUpper();
-        if (digits.size() > 1 && digits[0] == QLatin1Char('0')) text = text.rightJustified(digits.size(), QLatin1Char('0'));
-        return number.left(2) + text + suffix;
-    }
-    const qsizetype dot = number.indexOf(QLatin1Char('.'));
-    const QString whole = dot >= 0 ? number.left(dot) : number;
-    if (whole.isEmpty()) return std::nullopt;
-    for (QChar c : whole)
-        if (!c.isDigit()) return std::nullopt;
-    if (dot < 0 && whole.size() > 1 && whole[0] == QLatin1Char('0'))
-        return QLatin1Char('0') + QString::number(Value, 8) + suffix;
-    return QString::number(Value) + (dot >= 0 ? number.mid(dot) : QString()) + suffix;
-}
 
 // Where, in a literal token as written, its first NUL character starts (the escape that makes it);
 // -1 for none.
@@ -113,6 +82,7 @@ struct TScriptValue {
 // A BLOCK of string values (one translation's table) as the script writes it.
 struct TScriptTable {
     QString Key;
+    const TValuePlace* Block = nullptr; // its key
     std::vector<TScriptValue*> Values;
 };
 
@@ -227,7 +197,7 @@ private:
     {
         if (Value.Tokens.size() != 1) return false;
         const TTokenPlace& token = Value.Tokens.front();
-        const std::optional<QString> spelled = SpellNumber(token.Text, Now);
+        const std::optional<QString> spelled = rctokens::SpellNumber(token.Text, Now);
         return spelled && ReplaceHeld(token, *spelled);
     }
 
@@ -369,6 +339,7 @@ private:
                     FTables.push_back(std::make_unique<TScriptTable>());
                     table = FTables.back().get();
                     table->Key = *key;
+                    table->Block = block;
                     where = Table;
                 } else {
                     return false;
@@ -423,30 +394,153 @@ private:
     bool Translations()
     {
         const TVersionInfoTranslationList &read = *FRead->Translations(), &now = *FNow->Translations();
-        if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst() || read.Count() != now.Count()) return false;
-        for (int i = 0; i < read.Count(); ++i) {
+        if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst()) return false;
+        // The VALUE itself comes or goes with a VarFileInfo block: not written here.
+        if ((read.Count() == 0) != (now.Count() == 0)) return false;
+        const int common = std::min(read.Count(), now.Count());
+        for (int i = 0; i < common; ++i) {
             const uint16_t values[2][2] = {{read.LanguageID(i), read.CharsetID(i)}, {now.LanguageID(i), now.CharsetID(i)}};
             for (int part = 0; part < 2; ++part) {
                 if (values[0][part] == values[1][part]) continue;
                 if (!NumberToken(*FTranslation->Items[size_t(2 * i + part)], values[1][part])) return false;
             }
         }
-        return true;
+        if (read.Count() == now.Count()) return true;
+        const std::vector<const TValuePlace*>& items = FTranslation->Items;
+        const TTokenPlace& last = items.back()->Tokens.back();
+        if (last.Offset < 0 || !last.Macro.isEmpty() || last.Composed) return false;
+        if (now.Count() < read.Count()) {
+            // The pairs after the ones kept go with the separator before each.
+            const TTokenPlace& kept = items[size_t(2 * now.Count() - 1)]->Tokens.back();
+            if (kept.File != last.File || kept.Offset < 0 || !kept.Macro.isEmpty()) return false;
+            return FText.Remove(last.File, kept.Offset + kept.Length, last.Offset + last.Length - kept.Offset - kept.Length);
+        }
+        // Pairs added after the last one, spelled as the first pair and separated as it is.
+        const TTokenPlace &language = items[0]->Tokens.front(), &charset = items[1]->Tokens.front();
+        if (items[0]->Tokens.size() != 1 || items[1]->Tokens.size() != 1 || language.File != charset.File || language.Offset < 0 ||
+            !language.Macro.isEmpty() || !charset.Macro.isEmpty())
+            return false;
+        const std::optional<QString> separator =
+            FText.Text(Span(language.File, language.Offset + language.Length, charset.Offset - language.Offset - language.Length));
+        if (!separator || separator->contains(QLatin1Char('\n')) || separator->contains(QLatin1Char('\r'))) return false;
+        QString added;
+        for (int i = read.Count(); i < now.Count(); ++i) {
+            const std::optional<QString> a = rctokens::SpellNumber(language.Text, now.LanguageID(i));
+            const std::optional<QString> b = rctokens::SpellNumber(charset.Text, now.CharsetID(i));
+            if (!a || !b) return false;
+            added += *separator + *a + *separator + *b;
+        }
+        return FText.Insert(last.File, last.Offset + last.Length, added);
     }
 
     // ---- string values
 
+    // Tables are paired by their translation's key: a pair's values are written one by one, a table read
+    // and gone loses its BLOCK, a new one gets one beside a table kept. Kept tables keep their order.
     bool Strings()
     {
         const auto read = FRead->StringTables(), now = FNow->StringTables();
-        if (read.size() != now.size()) return false;
-        for (size_t t = 0; t < read.size(); ++t) {
-            // The same translations in the same order: a table added, removed or moved is not written here.
-            if (read[t].front()->Translation() != now[t].front()->Translation()) return false;
-            if (FNow->TableKey(now[t].front()->Translation()).compare(FRead->TableKey(read[t].front()->Translation()), Qt::CaseInsensitive) != 0)
-                return false;
-            if (!Table(*TableOf(FRead, read[t].front()->Translation()), read[t], now[t])) return false;
+        std::vector<int> readOfNow(now.size(), -1);
+        std::vector<bool> kept(read.size(), false);
+        int previous = -1;
+        for (size_t n = 0; n < now.size(); ++n) {
+            const QString key = FNow->TableKey(now[n].front()->Translation());
+            for (size_t r = 0; r < read.size(); ++r)
+                if (!kept[r] && FRead->TableKey(read[r].front()->Translation()).compare(key, Qt::CaseInsensitive) == 0 &&
+                    read[r].front()->Translation() == now[n].front()->Translation()) {
+                    readOfNow[n] = int(r);
+                    kept[r] = true;
+                    break;
+                }
+            if (readOfNow[n] < 0) continue;
+            if (readOfNow[n] < previous) return false; // a table moved
+            previous = readOfNow[n];
         }
+        for (size_t r = 0; r < read.size(); ++r) {
+            const TScriptTable* script = TableOf(FRead, read[r].front()->Translation());
+            if (!script) return false;
+            if (!kept[r] && !RemoveTable(*script)) return false;
+        }
+        std::map<std::pair<const TScriptTable*, bool>, QStringList> added; // by the table they go beside, and whether after it
+        for (size_t n = 0; n < now.size(); ++n) {
+            if (readOfNow[n] >= 0) {
+                const TScriptTable* script = TableOf(FRead, read[size_t(readOfNow[n])].front()->Translation());
+                if (!script || !Table(*script, read[size_t(readOfNow[n])], now[n])) return false;
+                continue;
+            }
+            std::optional<std::pair<const TScriptTable*, bool>> beside;
+            for (size_t m = n; m-- > 0 && !beside;)
+                if (readOfNow[m] >= 0) beside = std::make_pair(TableOf(FRead, read[size_t(readOfNow[m])].front()->Translation()), true);
+            for (size_t m = n + 1; m < now.size() && !beside; ++m)
+                if (readOfNow[m] >= 0) beside = std::make_pair(TableOf(FRead, read[size_t(readOfNow[m])].front()->Translation()), false);
+            if (!beside || !beside->first || !TableLines(*beside->first, FNow->TableKey(now[n].front()->Translation()), now[n], added[*beside]))
+                return false;
+        }
+        for (const auto& [beside, lines] : added) {
+            const std::optional<rctokens::TLines> at = TableBlockLines(*beside.first);
+            if (!at || !rctokens::InsertLines(FText, *at, lines, beside.second)) return false;
+        }
+        return true;
+    }
+
+    // The BLOCK keyword before a table's key: it starts the table's line.
+    std::optional<TTokenPlace> BlockKeyword(const TScriptTable& Script) const
+    {
+        if (!Script.Block || Script.Block->Tokens.size() != 1) return std::nullopt;
+        const TTokenPlace& key = Script.Block->Tokens.front();
+        if (key.Offset < 0 || key.DefFile >= 0) return std::nullopt;
+        int start = 0;
+        const std::optional<QString> line = FText.LineOf(key.File, key.Offset, &start);
+        if (!line) return std::nullopt;
+        const QString before = line->left(key.Offset - start);
+        const QString word = before.trimmed();
+        if (word.compare(QLatin1String("BLOCK"), Qt::CaseInsensitive) != 0) return std::nullopt;
+        return Span(key.File, start + int(before.indexOf(word)), int(word.size()));
+    }
+
+    // A table's lines: from its BLOCK line to its END.
+    std::optional<rctokens::TLines> TableBlockLines(const TScriptTable& Script) const
+    {
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Script);
+        if (!keyword) return std::nullopt;
+        const TTokenPlace& key = Script.Block->Tokens.front();
+        const TTokenPlace& last = FText.Statement().Last;
+        if (last.File != key.File) return std::nullopt;
+        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
+        if (!end) return std::nullopt;
+        return rctokens::OwnLines(FText, *keyword, *end);
+    }
+
+    bool RemoveTable(const TScriptTable& Script)
+    {
+        const std::optional<rctokens::TLines> lines = TableBlockLines(Script);
+        return lines && rctokens::RemoveLines(FText, *lines);
+    }
+
+    // A new table's lines spelled as Neighbour's: its BLOCK line's spacing, its block words, its values'
+    // indentation and spelling (relative to the BLOCK line's, which InsertLines adds).
+    bool TableLines(const TScriptTable& Neighbour, const QString& Key, const std::vector<const TVersionInfoString*>& Strings,
+                    QStringList& Into) const
+    {
+        if (Neighbour.Values.empty()) return false;
+        const std::optional<rctokens::TLines> block = TableBlockLines(Neighbour);
+        const std::optional<TTokenPlace> keyword = BlockKeyword(Neighbour);
+        const std::optional<rctokens::TLines> value = rctokens::OwnLines(FText, *Neighbour.Values.front()->Whole);
+        if (!block || !keyword || !value || !value->Indent.startsWith(block->Indent)) return false;
+        const TTokenPlace& key = Neighbour.Block->Tokens.front();
+        const QString head = block->FirstLine.mid(keyword->Offset - block->Start, key.Offset - keyword->Offset);
+        const std::optional<TTokenPlace> open = rctokens::NextToken(FText, key.File, key.Offset + key.Length, block->End);
+        const TTokenPlace& last = FText.Statement().Last;
+        const std::optional<TTokenPlace> end = rctokens::BlockEnd(FText, key.File, key.Offset + key.Length, last.Offset + last.Length);
+        if (!open || !end) return false;
+        const QString inner = value->Indent.mid(block->Indent.size());
+        Into << head + FText.Literal(Key, key.File, key.Offset, false) << open->Text;
+        for (const TVersionInfoString* string : Strings) {
+            const std::optional<QString> line = NewLine(*Neighbour.Values.front(), string->Key(), string->Value());
+            if (!line) return false;
+            Into << inner + *line;
+        }
+        Into << end->Text;
         return true;
     }
 
@@ -456,115 +550,68 @@ private:
         QHash<QString, int> readAt, nowAt;
         for (size_t i = 0; i < Read.size(); ++i) readAt.insert(Read[i]->Key(), int(i));
         for (size_t i = 0; i < Now.size(); ++i) nowAt.insert(Now[i]->Key(), int(i));
-        // Kept values stay in their order; a value moved is not written here.
+        // Kept values stay in their order; a value moved before one it followed loses its line and gets
+        // one where it now is.
+        std::set<int> moved;
         int previous = -1;
         for (const TVersionInfoString* string : Now) {
             const auto found = readAt.constFind(string->Key());
             if (found == readAt.cend()) continue;
-            if (*found < previous) return false;
-            previous = *found;
+            if (*found < previous) moved.insert(*found);
+            else previous = *found;
         }
+        int firstKept = -1;
         for (size_t i = 0; i < Read.size(); ++i) {
             const auto found = nowAt.constFind(Read[i]->Key());
-            if (found == nowAt.cend()) {
-                if (!RemoveLine(*Script.Values[i])) return false;
-            } else if (Now[size_t(*found)]->Value() != Read[i]->Value()) {
-                if (!EditString(*Script.Values[i], Now[size_t(*found)]->Value())) return false;
+            if (found == nowAt.cend() || moved.count(int(i))) {
+                if (!RemoveValue(*Script.Values[i])) return false;
+                continue;
             }
+            if (firstKept < 0) firstKept = int(i);
+            if (Now[size_t(*found)]->Value() != Read[i]->Value() && !EditString(*Script.Values[i], Now[size_t(*found)]->Value()))
+                return false;
         }
-        // Added values: after the value before them in the table, or before the first one kept.
-        std::map<int, QString> after, before; // by the script value they go beside
+        // Added values: after the kept value before them in the table, or before the first one kept.
+        std::map<int, QStringList> after, before; // by the script value they go beside
         int anchor = -1;
-        QStringList leading;
         for (const TVersionInfoString* string : Now) {
             const auto found = readAt.constFind(string->Key());
-            if (found != readAt.cend()) {
+            if (found != readAt.cend() && !moved.count(*found)) {
                 anchor = *found;
                 continue;
             }
-            if (Script.Values.empty()) return false; // a table without values: no line to indent like
-            const TScriptValue& neighbour = *Script.Values[size_t(anchor >= 0 ? anchor : 0)];
+            if (firstKept < 0) return false; // no value kept: no line to indent like
+            const TScriptValue& neighbour = *Script.Values[size_t(anchor >= 0 ? anchor : firstKept)];
             const std::optional<QString> line = NewLine(neighbour, string->Key(), string->Value());
             if (!line) return false;
-            if (anchor >= 0) after[anchor] += *line;
-            else before[0] += *line;
+            if (anchor >= 0) after[anchor] << *line;
+            else before[firstKept] << *line;
         }
         for (const auto& [index, lines] : after)
-            if (!InsertLines(*Script.Values[size_t(index)], lines, true)) return false;
+            if (!InsertBeside(*Script.Values[size_t(index)], lines, true)) return false;
         for (const auto& [index, lines] : before)
-            if (!InsertLines(*Script.Values[size_t(index)], lines, false)) return false;
+            if (!InsertBeside(*Script.Values[size_t(index)], lines, false)) return false;
         return true;
     }
 
-    // The line end the file uses after Offset's line (CR LF or LF), and where that line ends.
-    std::optional<std::pair<int, QString>> LineEnd(int File, int Offset) const
+    bool RemoveValue(const TScriptValue& Value)
     {
-        int start = 0;
-        const std::optional<QString> line = FText.LineOf(File, Offset, &start);
-        if (!line) return std::nullopt;
-        const int end = start + int(line->size());
-        const QString next = FText.Text(Span(File, end, 2)).value_or(QString());
-        if (next.startsWith(QLatin1String("\r\n"))) return std::make_pair(end, QStringLiteral("\r\n"));
-        if (next.startsWith(QLatin1Char('\n')) || next.startsWith(QLatin1Char('\r'))) return std::make_pair(end, next.left(1));
-        return std::make_pair(end, QString()); // the last line of the file
+        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Value.Whole);
+        return lines && rctokens::RemoveLines(FText, *lines);
     }
 
-    // The lines of Value (its own: nothing else on them but space and a comment after it).
-    struct TLines {
-        int File = 0;
-        int Start = 0;    // of its first line
-        int End = 0;      // of its last line, before the line end
-        QString LineEnd;  // after it
-        QString Indent;
-        QString FirstLine;
-    };
-    std::optional<TLines> LinesOf(const TScriptValue& Value) const
+    bool InsertBeside(const TScriptValue& Neighbour, const QStringList& Lines, bool After)
     {
-        const TTokenPlace &first = Value.Whole->Tokens.front(), &last = Value.Whole->Tokens.back();
-        if (first.Offset < 0 || last.Offset < 0 || first.File != last.File || first.Composed) return std::nullopt;
-        TLines lines;
-        lines.File = first.File;
-        const std::optional<QString> firstLine = FText.LineOf(first.File, first.Offset, &lines.Start);
-        if (!firstLine) return std::nullopt;
-        lines.FirstLine = *firstLine;
-        lines.Indent = firstLine->left(first.Offset - lines.Start);
-        if (!lines.Indent.trimmed().isEmpty()) return std::nullopt;
-        int lastStart = 0;
-        const std::optional<QString> lastLine = FText.LineOf(last.File, last.Offset, &lastStart);
-        if (!lastLine) return std::nullopt;
-        const QString rest = lastLine->mid(last.Offset + last.Length - lastStart).trimmed();
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1String("//")) && !rest.startsWith(QLatin1String("/*"))) return std::nullopt;
-        const auto end = LineEnd(last.File, last.Offset);
-        if (!end) return std::nullopt;
-        lines.End = end->first;
-        lines.LineEnd = end->second;
-        return lines;
+        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Neighbour.Whole);
+        return lines && rctokens::InsertLines(FText, *lines, Lines, After);
     }
 
-    bool RemoveLine(const TScriptValue& Value)
-    {
-        const std::optional<TLines> lines = LinesOf(Value);
-        if (!lines || lines->LineEnd.isEmpty()) return false;
-        return FText.Remove(lines->File, lines->Start, lines->End + int(lines->LineEnd.size()) - lines->Start);
-    }
-
-    bool InsertLines(const TScriptValue& Neighbour, const QString& Lines, bool After)
-    {
-        const std::optional<TLines> lines = LinesOf(Neighbour);
-        if (!lines || lines->LineEnd.isEmpty()) return false;
-        // Lines holds each new line followed by a line end.
-        QString text = Lines;
-        text.replace(QLatin1String("\n"), lines->LineEnd);
-        if (After) return FText.Insert(lines->File, lines->End, lines->LineEnd + text.chopped(lines->LineEnd.size()));
-        return FText.Insert(lines->File, lines->Start, text);
-    }
-
-    // A new VALUE line spelled as Neighbour's: its indentation and the space between its tokens, a `\0`
-    // ending the text where the neighbour's literal ends with one. Ends with "\n" (made the file's line end).
+    // A new VALUE line spelled as Neighbour's: the space between its tokens, a `\0` ending the text where the
+    // neighbour's literal ends with one (without indentation and line end).
     std::optional<QString> NewLine(const TScriptValue& Neighbour, const QString& Key, const QString& Value) const
     {
         if (Value.contains(QChar(0)) || Key.contains(QChar(0))) return std::nullopt;
-        const std::optional<TLines> lines = LinesOf(Neighbour);
+        const std::optional<rctokens::TLines> lines = rctokens::OwnLines(FText, *Neighbour.Whole);
         if (!lines) return std::nullopt;
         const TTokenPlace& keyword = Neighbour.Whole->Tokens.front();
         const TTokenPlace& key = Neighbour.Key->Tokens.front();
@@ -587,7 +634,7 @@ private:
         const QString head = lines->FirstLine.mid(keyword.Offset - lines->Start, key.Offset - keyword.Offset);
         QString literal = FText.Literal(Value, file, key.Offset, false);
         if (!suffix.isEmpty()) literal = literal.chopped(1) + suffix + QLatin1Char('"');
-        return lines->Indent + head + FText.Literal(Key, file, key.Offset, false) + gap + literal + QLatin1Char('\n');
+        return head + FText.Literal(Key, file, key.Offset, false) + gap + literal;
     }
 
     // A string value changed: the literal pieces whose text stays are kept (a `\0` piece too), only the

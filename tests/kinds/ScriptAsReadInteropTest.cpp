@@ -184,6 +184,68 @@ std::function<void(TCustomResourceModule*)> RemoveMenuEntry(uint16_t Menu, std::
     };
 }
 
+// A pop-up inserted at Index of the pop-up at Parent (the menu's top level when empty), holding one
+// command entry of a number ID.
+std::function<void(TCustomResourceModule*)> AddMenuPopup(uint16_t Menu, std::vector<int> Parent, int Index, const char* Text,
+                                                         const char* EntryText, int EntryId)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* menu = qobject_cast<TMenuResourceItem*>(Find(Module, RT_MENU, Menu));
+        ASSERT_TRUE(menu);
+        TResourceMenuItems* items = Parent.empty() ? menu->Items() : MenuEntry(Module, Menu, Parent)->Items();
+        TResourceMenuItem* popup = items->Insert(Index);
+        popup->SetText(QString::fromLatin1(Text));
+        TResourceMenuItem* entry = popup->Items()->Insert(0);
+        entry->SetText(QString::fromLatin1(EntryText));
+        entry->ID()->SetSymbol(nullptr);
+        entry->ID()->SetOrdinal(EntryId);
+    };
+}
+
+// An entry moved to the end of another pop-up, as the menu editor drops it there.
+std::function<void(TCustomResourceModule*)> MoveMenuEntry(uint16_t Menu, std::vector<int> Path, std::vector<int> To)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        TResourceMenuItem* target = MenuEntry(Module, Menu, To);
+        ASSERT_TRUE(entry && target);
+        entry->SetCollection(target->Items());
+    };
+}
+
+std::function<void(TCustomResourceModule*)> AddAccelerator(uint16_t Table, uint8_t Flags, uint16_t Key, uint16_t Command)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Find(Module, RT_ACCELERATOR, Table));
+        ASSERT_TRUE(table);
+        ACCEL accel{};
+        accel.fVirt = Flags;
+        accel.key = Key;
+        accel.cmd = Command;
+        table->Accelerators()->Add(accel);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> RemoveAccelerator(uint16_t Table, int Index)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Find(Module, RT_ACCELERATOR, Table));
+        ASSERT_TRUE(table);
+        ASSERT_LT(Index, table->Accelerators()->Count());
+        table->Accelerators()->Delete(Index);
+    };
+}
+
+// Two edits made one after the other before the save.
+std::function<void(TCustomResourceModule*)> Both(std::function<void(TCustomResourceModule*)> First,
+                                                 std::function<void(TCustomResourceModule*)> Second)
+{
+    return [=](TCustomResourceModule* Module) {
+        First(Module);
+        Second(Module);
+    };
+}
+
 // The key of an entry typed over in the table's bytes, as the binary view hands them to the item.
 std::function<void(TCustomResourceModule*)> TypeAcceleratorKey(uint16_t Table, int Index, uint16_t Key)
 {
@@ -236,6 +298,25 @@ std::function<void(TCustomResourceModule*)> EditVersionStrings(std::function<voi
         Change(entries);
         strings->Clear();
         for (const auto& [key, value] : entries) strings->Add(key, value, translation);
+    };
+}
+
+// Strings of another translation added after the others, as the version editor adds rows to a new tab.
+std::function<void(TCustomResourceModule*)> AddVersionTable(uint16_t Language, uint16_t Charset, const char* Key, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        version->Strings()->Add(QString::fromLatin1(Key), QString::fromLatin1(Text), Language, Charset);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> AddTranslation(uint16_t Language, uint16_t Charset)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        version->Translations()->Add(Language, Charset);
     };
 }
 
@@ -662,8 +743,69 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorKey", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(100, 1, atVirtualKey | 0x72), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
          .Removed = "1", .Added = "2"},
+        // A row added to a table that separates its columns by one blank and spells keys and commands as
+        // numbers: one blank after each comma, the numbers in hexadecimal as its neighbour's.
+        {.Name = "NoLanguageAcceleratorAdded", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = AddAccelerator(100, FVIRTKEY | FSHIFT, 0x72, 0xCB), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
+         .Removed = "", .Added = "    0x72, 0xCB, VIRTKEY, SHIFT\n"},
         {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
          .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
+        // Pop-ups added and removed with their blocks, nested ones too; entries added or removed along with
+        // another entry's change; a string whose #define another string names is written where it is used.
+        {.Name = "MenuPopupsUnedited", .Form = "menu-popups", .Script = "app.rc", .Edit = {}},
+        {.Name = "MenuPopupAdded", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {}, 2, "&Window", "&Cascade", 40100),
+         .EditedKey = "#4/#128/0409", .NewText = "&Cascade", .EditedFile = "app.rc", .Removed = "",
+         .Added = "    POPUP \"&Window\"\n    BEGIN\n        MENUITEM \"&Cascade\", 40100\n    END\n"},
+        {.Name = "MenuPopupAddedLast", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {}, 3, "&Tools", "&Options", 40101),
+         .EditedKey = "#4/#128/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
+         .Added = "\n    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\", 40101\n    END"},
+        {.Name = "MenuPopupRemoved", .Form = "menu-popups", .Script = "app.rc", .Edit = RemoveMenuEntry(128, {2}),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
+         .Removed = "    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n    END\n", .Added = ""},
+        {.Name = "MenuNestedPopupAdded", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {0}, 2, "&Export", "As &Text", 40102),
+         .EditedKey = "#4/#128/0409", .NewText = "As &Text", .EditedFile = "app.rc", .Removed = "",
+         .Added = "        POPUP \"&Export\"\n        BEGIN\n            MENUITEM \"As &Text\", 40102\n        END\n"},
+        {.Name = "MenuNestedPopupRemoved", .Form = "menu-popups", .Script = "app.rc", .Edit = RemoveMenuEntry(128, {0, 2}),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
+         .Removed = "        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n"
+                    "        END\n",
+         .Added = ""},
+        {.Name = "MenuEntryRemovedAndTextChanged", .Form = "menu-popups", .Script = "app.rc",
+         .Edit = Both(RemoveMenuEntry(128, {1, 1}), EditMenuEntryText(128, {1, 0}, "&Tool Bar")), .EditedKey = "#4/#128/0409",
+         .NewText = "&Tool Bar", .EditedFile = "app.rc",
+         .Removed = "bar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED",
+         .Added = " Bar\",                    ID_VIEW_TOOLBAR, CHECKED"},
+        {.Name = "MenuEntryAddedAndTextChanged", .Form = "menu-popups", .Script = "app.rc",
+         .Edit = Both(EditMenuEntryText(128, {0, 4}, "&Quit"), AddMenuEntry(128, {0}, 0, "&Close", 40103)), .EditedKey = "#4/#128/0409",
+         .NewText = "&Close", .EditedFile = "app.rc",
+         .Removed = "        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"E&x",
+         .Added = "        MENUITEM \"&Close\", 40103\n        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"&Qu"},
+        {.Name = "MenuEntryMovedToOtherPopup", .Form = "menu-popups", .Script = "app.rc", .Edit = MoveMenuEntry(128, {0, 4}, {2}),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
+         .Removed = "        MENUITEM \"E&xit\",                       ID_APP_EXIT\n    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT",
+         .Added = "    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n        MENUITEM \"E&xit\", ID_APP_EXIT"},
+        {.Name = "MenuAcceleratorRemovedAndKeyChanged", .Form = "menu-popups", .Script = "app.rc",
+         .Edit = Both(RemoveAccelerator(128, 2), EditAcceleratorKey(128, 0, atVirtualKey | atCtrl | 'M')), .EditedKey = "#9/#128/0409",
+         .EditedFile = "app.rc",
+         .Removed = "N\",            ID_FILE_NEW,            VIRTKEY, CONTROL\n    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL\n"
+                    "    VK_F1,          ID_APP_ABOUT,           VIRTKEY",
+         .Added = "M\",            ID_FILE_NEW,            VIRTKEY, CONTROL\n    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL"},
+        {.Name = "MenuAcceleratorAddedAndKeyChanged", .Form = "menu-popups", .Script = "app.rc",
+         .Edit = Both(EditAcceleratorKey(128, 0, atVirtualKey | atCtrl | 'M'), AddAccelerator(128, FVIRTKEY | FCONTROL, 'S', 40104)),
+         .EditedKey = "#9/#128/0409", .EditedFile = "app.rc",
+         .Removed = "N\",            ID_FILE_NEW,            VIRTKEY, CONTROL\n    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL\n"
+                    "    VK_F1,          ID_APP_ABOUT,           VIRTKEY",
+         .Added = "M\",            ID_FILE_NEW,            VIRTKEY, CONTROL\n    \"O\",            ID_FILE_OPEN,           VIRTKEY, CONTROL\n"
+                    "    VK_F1,          ID_APP_ABOUT,           VIRTKEY\n    \"S\",            40104,                  VIRTKEY, CONTROL"},
+        {.Name = "MenuPopupsSharedMacroString", .Form = "menu-popups", .Script = "app.rc", .Edit = EditString(0x0409, 129, "Demo Pro"),
+         .EditedKey = "#6/#9/0409", .NewText = "Demo Pro", .EditedFile = "app.rc", .Removed = "APP_NAME", .Added = "\"Demo Pro\"",
+         .SavedText = "#define APP_NAME \"Demo\"\n"},
+        // A translation added to the Translation value, and a table of strings for it as a BLOCK of its own.
+        {.Name = "VersionNulTranslationAdded", .Form = "version-nul", .Script = "app.rc", .Edit = AddTranslation(0x407, 1200),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "", .Added = ", 0x407, 1200"},
+        {.Name = "VersionNulTableAdded", .Form = "version-nul", .Script = "app.rc", .Edit = AddVersionTable(0x407, 0x4B0, "CompanyName", "Firma"),
+         .EditedKey = "#16/#1/0409", .NewText = "Firma", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "",
+         .Added = "        BLOCK \"040704B0\"\r\n        BEGIN\r\n            VALUE \"CompanyName\", \"Firma\\0\"\r\n        END\r\n"},
         // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG: an edited string keeps its
         // \0 and the #ifdef lines; a -D_DEBUG build keeps its flag.
         {.Name = "VersionNulUnedited", .Form = "version-nul", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
@@ -682,6 +824,12 @@ std::vector<TCase> Cases()
          }),
          .EditedKey = "#16/#1/0409", .NewText = "Demo Suite", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
          .Removed = "", .Added = "            VALUE \"ProductName\", \"Demo Suite\\0\"\r\n"},
+        // A value moved down: its line goes, and comes again after the value it now follows.
+        {.Name = "VersionNulValueMoved", .Form = "version-nul", .Script = "app.rc",
+         .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { std::swap(Entries[0], Entries[1]); }),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "CompanyName\", \"Demo\\0\"\r\n            VALUE \"FileDescription\", \"Demo Application",
+         .Added = "FileDescription\", \"Demo Application\\0\"\r\n            VALUE \"CompanyName\", \"Demo"},
         // Values from the script's own #defines, tabs between tokens.
         {.Name = "VersionMacrosUnedited", .Form = "version-macros", .Script = "app.rc", .Edit = {}},
         // The #define changes, the VALUE line does not: the next bump of the #define, made by hand, still

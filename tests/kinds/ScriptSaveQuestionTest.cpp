@@ -98,8 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                   for (const auto& [key, value, translation] : entries) strings->Add(key, value, translation);
               },
               false},
-        // A translation added: no token holds it, the statement is written whole.
-        TCase{"TranslationAddedWrittenWhole", [](TVersionResourceItem* Version) { Version->Translations()->Add(0x407, 1200); }, true}),
+        // A translation added: its pair joins the Translation value's tokens.
+        TCase{"TranslationAddedWrittenByTokens", [](TVersionResourceItem* Version) { Version->Translations()->Add(0x407, 1200); }, false},
+        // The only translation removed: the Translation value would go whole, the statement is written whole.
+        TCase{"LastTranslationRemovedWrittenWhole", [](TVersionResourceItem* Version) { Version->Translations()->Clear(); }, true}),
     [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace script_save_question_test

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace version_token_writer_test {
 
@@ -44,6 +45,29 @@ TEdit String(const char* Key, const char* Value)
         for (auto& entry : Entries)
             if (entry.first == QLatin1String(Key)) entry.second = QString::fromLatin1(Value);
     });
+}
+
+// Strings of another translation added after the others, as the version editor adds a row to a new tab.
+TEdit AddTable(uint16_t Language, uint16_t Charset, const char* Key, const char* Value)
+{
+    return [=](TVersionResourceItem* Version) {
+        Version->Strings()->Add(QString::fromLatin1(Key), QString::fromLatin1(Value), Language, Charset);
+    };
+}
+
+// Every string of a translation gone, the others kept in their order.
+TEdit RemoveTable(const char* Key)
+{
+    return [=](TVersionResourceItem* Version) {
+        TUpdateGuard batch(Version);
+        TVersionInfoStringList* strings = Version->Strings();
+        std::vector<std::tuple<QString, QString, uint32_t>> kept;
+        for (int i = 0; i < strings->Count(); ++i)
+            if (Version->TableKey(strings->Items(i)->Translation()).compare(QLatin1String(Key), Qt::CaseInsensitive) != 0)
+                kept.emplace_back(strings->Items(i)->Key(), strings->Items(i)->Value(), strings->Items(i)->Translation());
+        strings->Clear();
+        for (const auto& [key, value, table] : kept) strings->Add(key, value, table);
+    };
 }
 
 struct TCase {
@@ -91,6 +115,15 @@ std::vector<TCase> Cases()
     static const QByteArray flagsEdited = QByteArray(plainFlags).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
     static const QByteArray shortVersion = QByteArray(plain).replace("1,0,0x0A,1", "1, 2");
     static const QByteArray longer = QByteArray(plain).replace("1,0,0x0A,1", "1, 2, 3, 0");
+    static const QByteArray swapped = With(QStringLiteral("      VALUE \"CompanyName\", \"Demo\\0\"\r\n      VALUE \"ProductName\", \"Demo \" \"App\\0\"\r\n"),
+                                           QStringLiteral("      VALUE \"ProductName\", \"Demo \" \"App\\0\"\r\n      VALUE \"CompanyName\", \"Demo\\0\"\r\n"))
+                                          .toLatin1();
+    static const QByteArray twoTranslations = QByteArray(plain).replace("0x409, 1200", "0x409, 1200, 0x407, 1200");
+    static const QByteArray german = QByteArray(plain).replace("    END\r\n  END\r\n  BLOCK \"VarFileInfo\"",
+                                                               "    END\r\n    BLOCK \"040704B0\"\r\n    BEGIN\r\n"
+                                                               "      VALUE \"CompanyName\", \"Firma\\0\"\r\n    END\r\n  END\r\n  BLOCK \"VarFileInfo\"");
+    static const QByteArray germanOnly = QByteArray(plain).replace("0x409", "0x407");
+    static const QByteArray germanBoth = QByteArray(german).replace("0x409, 1200", "0x409, 1200, 0x407, 1200");
     return {
         // A literal's `\0` stays; characters that need it are escaped.
         {"StringKeepsNul", plain.constData(), String("CompanyName", "Acme \"Tools\""), company.constData()},
@@ -128,8 +161,31 @@ std::vector<TCase> Cases()
         {"Flags", plainFlags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); },
          flagsEdited.constData()},
         {"ConditionalFlagsDecline", flags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, nullptr},
-        {"TranslationAddedDeclines", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x407, 1200); }, nullptr},
-        {"MovedValueDeclines", plain.constData(), Strings([](auto& Entries) { std::swap(Entries[0], Entries[1]); }), nullptr},
+        // A translation added or removed: its pair of numbers, spelled and separated as the first pair.
+        {"TranslationAdded", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x407, 1200); },
+         twoTranslations.constData()},
+        {"TranslationRemoved", twoTranslations.constData(), [](TVersionResourceItem* V) { V->Translations()->Delete(1); }, plain.constData()},
+        {"FirstTranslationRemoved", twoTranslations.constData(), [](TVersionResourceItem* V) { V->Translations()->Delete(0); },
+         germanOnly.constData()},
+        // A table of another translation: a BLOCK after the table read, its lines spelled like that one's.
+        {"TableAdded", plain.constData(), AddTable(0x407, 0x4B0, "CompanyName", "Firma"), german.constData()},
+        {"TableAndTranslationAdded", plain.constData(),
+         [](TVersionResourceItem* V) {
+             AddTable(0x407, 0x4B0, "CompanyName", "Firma")(V);
+             V->Translations()->Add(0x407, 1200);
+         },
+         germanBoth.constData()},
+        {"TableRemoved", germanBoth.constData(), RemoveTable("040704b0"), twoTranslations.constData()},
+        {"TableAndTranslationRemoved", germanBoth.constData(),
+         [](TVersionResourceItem* V) {
+             RemoveTable("040704b0")(V);
+             V->Translations()->Delete(1);
+         },
+         plain.constData()},
+        // The only translation gone: the Translation value itself would go, which is not written here.
+        {"LastTranslationRemovedDeclines", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Clear(); }, nullptr},
+        // A value moved: its line goes, and one spelled like its new neighbour's comes after that.
+        {"ValueMoved", plain.constData(), Strings([](auto& Entries) { std::swap(Entries[0], Entries[1]); }), swapped.constData()},
     };
 }
 
