@@ -468,15 +468,6 @@ std::function<void(TCustomResourceModule*)> DialogClass(uint16_t Dialog, const c
     };
 }
 
-// Edits one after the other.
-std::function<void(TCustomResourceModule*)> Both(std::function<void(TCustomResourceModule*)> First, std::function<void(TCustomResourceModule*)> Second)
-{
-    return [=](TCustomResourceModule* Module) {
-        First(Module);
-        Second(Module);
-    };
-}
-
 // The wizard's controls as read, and with OK first in the tab order.
 const char* const WizardControls = "    CONTROL         \"&Admin\",IDC_ADMIN,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,7,7,50,10\n"
                                    "    CONTROL         \"\",IDC_FRAME,\"Static\",SS_BLACKFRAME,7,20,50,10\n"
