@@ -1,5 +1,6 @@
 #include "ExprEval.h"
 
+#include "platform/CNumbers.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 
@@ -189,32 +190,9 @@ int32_t Apply(const TExprLexer& Lexer, TOperator Op, int32_t Left, int32_t Right
 
 bool ParseCNumber(QStringView Text, int32_t& Value)
 {
-    qsizetype i = 0;
-    const qsizetype n = Text.size();
-    int base = 10;
-    if (n >= 2 && Text[0] == u'0' && (Text[1] == u'x' || Text[1] == u'X')) {
-        base = 16;
-        i = 2;
-    } else if (n >= 2 && Text[0] == u'0') {
-        base = 8;
-    }
-    uint64_t value = 0;
-    qsizetype digits = 0;
-    for (; i < n; ++i) {
-        const char16_t c = Text[i].unicode();
-        const int d = IsDigit(c) ? c - u'0' : (c >= u'a' && c <= u'f') ? c - u'a' + 10 : (c >= u'A' && c <= u'F') ? c - u'A' + 10 : -1;
-        if (d < 0 || d >= base) break;
-        value = value * base + static_cast<uint64_t>(d);
-        if (value > 0xFFFFFFFFull) return false;
-        ++digits;
-    }
-    if (digits == 0) return false;
-    // The suffixes C gives its constants change nothing of a 32-bit value.
-    for (qsizetype suffix = 0; i < n; ++i, ++suffix) {
-        const char16_t c = Text[i].unicode();
-        if (suffix >= 3 || (c != u'u' && c != u'U' && c != u'l' && c != u'L')) return false;
-    }
-    Value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    uint32_t value = 0;
+    if (!ParseCNumber(Text, value)) return false;
+    Value = static_cast<int32_t>(value);
     return true;
 }
 

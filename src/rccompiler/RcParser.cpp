@@ -1,4 +1,5 @@
 #include "RcParser.h"
+#include "platform/CNumbers.h"
 #include "RcFileRead.h"
 
 #include "RcStatements.h"
@@ -375,36 +376,7 @@ void TParser::Unexpected(const QString& Expected)
 namespace {
 
 // Parses a C number as written; false when it is not one or does not fit 32 bits.
-bool ParseNumber(const QString& Text, uint32_t& Value, bool& IsLong)
-{
-    qsizetype i = 0;
-    const qsizetype n = Text.size();
-    int base = 10;
-    if (n >= 2 && Text[0] == u'0' && (Text[1] == u'x' || Text[1] == u'X')) {
-        base = 16;
-        i = 2;
-    } else if (n >= 1 && Text[0] == u'0') {
-        base = 8;
-    }
-    uint64_t value = 0;
-    qsizetype digits = 0;
-    for (; i < n; ++i) {
-        const int d = HexDigit(Text[i]);
-        if (d < 0 || d >= base) break;
-        value = value * base + d;
-        if (value > 0xFFFFFFFFull) return false;
-        ++digits;
-    }
-    if (digits == 0 && base != 8) return false;
-    IsLong = false;
-    for (; i < n; ++i) {
-        const QChar c = Text[i];
-        if (c == u'l' || c == u'L') IsLong = true;
-        else if (c != u'u' && c != u'U') return false;
-    }
-    Value = static_cast<uint32_t>(value);
-    return true;
-}
+bool ParseNumber(const QString& Text, uint32_t& Value, bool& IsLong) { return ParseCNumber(Text, Value, &IsLong); }
 
 } // namespace
 
