@@ -323,6 +323,13 @@ IMainFormPrompts& TAtelierItemCommands::Prompts()
     return *FOwnPrompts;
 }
 
+// File dialogs start in the module's folder, where its files are and where names relative to it lead.
+QString TAtelierItemCommands::ModuleFolder() const
+{
+    const TCustomResourceModule* module = FFrame->ResourceModule();
+    return module && !module->Filename().isEmpty() ? QFileInfo(module->Filename()).absolutePath() : QString();
+}
+
 QAction* TAtelierItemCommands::AddAction(const char* Name, const QString& Caption, const QString& Hint,
                                          const char* Category, int StandardIcon,
                                          void (TAtelierItemCommands::*Execute)())
@@ -700,6 +707,7 @@ bool TAtelierItemCommands::ExecuteOpen(TOpenDialogState& State)
 void TAtelierItemCommands::SaveItemAs(TCustomResourceItem* Item, const QString& Title)
 {
     TOpenDialogState state;
+    state.InitialDir = ModuleFolder();
     state.Title = Title;
     state.Filter = FileTypesFilterAndDefaultExt(Item->ClassType()->GetFileTypes(fcSave), state.DefaultExt, true);
     state.FileName = Item->Filename();
@@ -751,6 +759,7 @@ void TAtelierItemCommands::ResourceLoad()
     if (!Can(top, rcLoad)) return;
     TResourceItemClass kind = top->ClassType();
     TOpenDialogState state;
+    state.InitialDir = ModuleFolder();
     state.Title = Str(SLoadFromFileTitle);
     state.Filter = FileTypesFilter(kind->GetFileTypes(fcLoad), true);
     state.FileName = top->Filename();
@@ -831,6 +840,7 @@ void TAtelierItemCommands::ResourceAddLoad()
 {
     if (!FFrame->ResourceModule()) return;
     TOpenDialogState state;
+    state.InitialDir = ModuleFolder();
     state.Title = Str(SAddFromFileTitle);
     state.Filter = FileTypesFilter(ResourceItemDatabase()->FileTypes(TCustomResourceItem::ClassInfo(), {fcLoad}));
     state.FilterIndex = 1;
@@ -925,6 +935,7 @@ void TAtelierItemCommands::ChildLoad()
     TCustomResourceItem* target = VariantTarget();
     if (!Can(target, rcLoad)) return;
     TOpenDialogState state;
+    state.InitialDir = ModuleFolder();
     state.Title = Str(SLoadFromFileTitle);
     state.Filter = FileTypesFilterAndDefaultExt(target->ClassType()->GetFileTypes(fcLoad), state.DefaultExt, true);
     state.FileName = target->Filename();
@@ -982,6 +993,7 @@ void TAtelierItemCommands::ChildAddLoad()
     if (!Can(target, rcLoad)) return;
     TResourceItemClass kind = target->ClassType();
     TOpenDialogState state;
+    state.InitialDir = ModuleFolder();
     state.Title = Str(SAddFromFileTitle);
     state.Filter = FileTypesFilterAndDefaultExt(kind->GetFileTypes(fcLoad), state.DefaultExt, true);
     state.FileName = target->Filename();

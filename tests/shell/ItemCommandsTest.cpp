@@ -990,6 +990,13 @@ TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)
     Form->LoadFile(Dir.filePath("app.res"));
     Settle();
     EXPECT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), nullptr);
+
+    // With a module read from a file, the file dialogs of its items start in its folder, wherever the
+    // program was started.
+    Prompts->OpenNames.clear();
+    Commands->UpdateActions();
+    Run([&] { Commands->Action("ActionResourceAddLoad")->trigger(); });
+    EXPECT_EQ(QDir(Prompts->LastOpen.InitialDir).canonicalPath(), QDir(Dir.path()).canonicalPath());
 }
 
 // A PNG named as one is offered to an icon image; any other name leaves it to the kinds of any PNG.
