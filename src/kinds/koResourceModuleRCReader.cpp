@@ -187,7 +187,12 @@ void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFil
 {
     if (!Compiled) return;
     std::unique_ptr<TRCScriptSource> source = ReadRCScriptSource(Module, *Compiled, ScriptFileName, DefaultScriptLanguage);
-    if (source) TResourceModuleWriterRC().TakeReadTexts(Module, *source);
+    if (source) {
+        TResourceModuleWriterRC().TakeReadTexts(Module, *source);
+        // The script's own encoding is what Save keeps and Save As offers first.
+        const bool utf16 = TRCTextLines(source->Texts.value(source->ScriptFile)).Utf16();
+        Module->SetEncoding(utf16 ? QStringLiteral("Unicode") : QStringLiteral("ASCII"));
+    }
     Module->SetReadSource(std::move(source));
 }
 

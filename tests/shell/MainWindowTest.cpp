@@ -293,6 +293,39 @@ TEST_F(MainWindow, FailedSaveAsKeepsTheEncoding)
     EXPECT_EQ(Module()->Encoding(), read);
 }
 
+// An opened script's own encoding is the one Save As offers first: a UTF-16 script saved under another
+// name, the encoding left as offered, is its text as read, not a script written anew in ANSI.
+TEST_F(MainWindow, SaveAsOffersTheScriptsOwnEncoding)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Offered;
+    } cases[] = {
+        {"utf16.rc", QByteArray("\xFF\xFE") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"// kept\r\n1 RCDATA { 1 }\r\n"), 50), "Unicode"},
+        {"ansi.rc", "// kept\r\n1 RCDATA { 1 }\r\n", "ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString script = Dir.filePath(c.Name);
+        {
+            QFile f(script);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Bytes);
+        }
+        Form->LoadFile(script);
+        EXPECT_EQ(Module()->Encoding(), QString::fromLatin1(c.Offered));
+        Prompts->Asked.clear();
+        Prompts->WarningAnswer = false; // a question would stop the save
+        Prompts->SaveName = Dir.filePath(QStringLiteral("copy-") + c.Name);
+        Prompts->SaveEncodingIndex = -1;
+        ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Asked.join('\n').toStdString();
+        // Its text as read, in its encoding (what a save under a new name adds follows it).
+        EXPECT_EQ(ReadFile(Prompts->SaveName).left(c.Bytes.size()).toHex().toStdString(), c.Bytes.toHex().toStdString());
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('\n').toStdString();
+    }
+}
+
 TEST_F(MainWindow, SaveOfANewModuleAsksForAName)
 {
     Prompts->SaveName.clear();
