@@ -135,7 +135,8 @@ QString DefinitionText(const QString& Literal)
     return text;
 }
 
-QString HeaderBackupFileName(const QString& FileName) { return ChangeFileExt(FileName, QStringLiteral(".backup")); }
+// The whole name and ".backup": a header's backup says which file it keeps and never meets the script's.
+QString HeaderBackupFileName(const QString& FileName) { return FileName + QStringLiteral(".backup"); }
 
 QString AbsoluteFolder(const QString& Folder) { return QDir::cleanPath(QDir(PathAppend(QString(), Folder)).absolutePath()); }
 

@@ -323,7 +323,7 @@ TEST_F(SymbolsTwoHeaders, SecondHeaderEditSurvivesAReopenInterop)
     const QString other = QString::fromLatin1(ReadAll(Path("other.h")));
     EXPECT_TRUE(other.contains(QRegularExpression(QStringLiteral("#define IDS_OTHER\\s+310")))) << other.toStdString();
     EXPECT_FALSE(other.contains("IDS_GONE")) << other.toStdString();
-    EXPECT_EQ(ReadAll(Path("other.backup")), QByteArray(OtherH)) << "the header's previous version is kept";
+    EXPECT_EQ(ReadAll(Path("other.h.backup")), QByteArray(OtherH)) << "the header's previous version is kept";
 
     Open();
     ASSERT_FALSE(HasFatalFailure());

@@ -1040,11 +1040,11 @@ TEST_F(RCWriter, HeaderFilesKeepABackupOfThePreviousVersion)
     AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "hi")->LocalID()->SetIdentifier(QStringLiteral("IDR_A"));
     ASSERT_TRUE(QDir(Path).mkpath(QStringLiteral("inc")));
     WriteFile(Path + QStringLiteral("inc/resource.h"), "previous");
-    WriteFile(Path + QStringLiteral("inc/resource.backup"), "older");
+    WriteFile(Path + QStringLiteral("inc/resource.h.backup"), "older");
 
     const QString script = Script(module);
     EXPECT_TRUE(script.startsWith(Lines("//{{NO_DEPENDENCIES}}\n<rule>\n"))) << script.left(100).toStdString();
-    EXPECT_EQ(ReadFile(Path + QStringLiteral("inc/resource.backup")), QByteArray("previous"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("inc/resource.h.backup")), QByteArray("previous"));
     EXPECT_EQ(QString::fromLatin1(ReadFile(Path + QStringLiteral("inc/resource.h"))), Lines(R"(//{{NO_DEPENDENCIES}}
 <rule>
 //
@@ -1067,7 +1067,7 @@ TEST_F(RCWriter, HeaderFilesKeepABackupOfThePreviousVersion)
 )"));
     EXPECT_FALSE(header->Modified());
     EXPECT_TRUE(QDir(Path + QStringLiteral("inc")).entryList({QStringLiteral("*.h*")}, QDir::Files) ==
-                QStringList({QStringLiteral("base.h"), QStringLiteral("resource.h")}))
+                QStringList({QStringLiteral("base.h"), QStringLiteral("resource.h"), QStringLiteral("resource.h.backup")}))
         << "no temporary file stays behind; the header it names, found nowhere, is made beside it";
 }
 
@@ -1094,7 +1094,7 @@ TEST_F(RCWriter, ABackupThatCannotBeMadeStopsTheSaveBeforeAnyFileChanges)
     EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h")), QByteArray("old header"));
     EXPECT_EQ(ReadFile(Path + QStringLiteral("data.bin")), QByteArray("old data"));
     EXPECT_FALSE(QFileInfo::exists(script + QStringLiteral(".backup")));
-    EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("resource.backup")));
+    EXPECT_FALSE(QFileInfo::exists(Path + QStringLiteral("resource.h.backup")));
 }
 
 // A file of the save that cannot be written (a folder stands where the header goes) stops the save
@@ -1157,7 +1157,7 @@ TEST_F(RCWriter, HeaderAndHelpHeaderOfOneNameKeepBothBackups)
     WriteFile(Path + QStringLiteral("resource.hm"), "previous help");
 
     Script(module);
-    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.backup")), QByteArray("previous header"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h.backup")), QByteArray("previous header"));
     EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.hm.backup")), QByteArray("previous help"));
     EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.hm")).contains("HIDR_A"));
     EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.h")).contains("IDR_A"));
@@ -1183,7 +1183,7 @@ TEST_F(RCWriter, BackupNamesDoNotDependOnWhichFilesASaveReplaces)
     const QString script = Path + QStringLiteral("app.rc");
 
     module.SaveToFile(script);
-    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.backup")), QByteArray("previous commands.h"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.h.backup")), QByteArray("previous commands.h"));
     EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.hpp.backup")), QByteArray("previous commands.hpp"));
     const QByteArray savedHpp = ReadFile(Path + QStringLiteral("commands.hpp"));
     ASSERT_TRUE(savedHpp.contains("101"));
@@ -1194,25 +1194,25 @@ TEST_F(RCWriter, BackupNamesDoNotDependOnWhichFilesASaveReplaces)
     module.SaveToFile(script);
     EXPECT_TRUE(ReadFile(Path + QStringLiteral("commands.hpp")).contains("102"));
     EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.hpp.backup")), savedHpp);
-    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.backup")), QByteArray("previous commands.h"))
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("commands.h.backup")), QByteArray("previous commands.h"))
         << "the first header's backup was replaced";
 }
 
 // A backup never takes the name of a file of the project: beside a resource whose file is named
-// "resource.backup", the header resource.h backs up to its whole name and ".backup".
+// "resource.h.backup", the header resource.h backs up to that name and one more ".backup".
 TEST_F(RCWriter, ABackupNeverReplacesAFileOfTheProject)
 {
     TResourceModule module;
     module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"))->SetPrimary(true);
     TCustomResourceItem* data = AddItem(module, Ord(RT_RCDATA), Ord(1), 0, "resource data");
-    data->SetFilename(QStringLiteral("resource.backup"));
+    data->SetFilename(QStringLiteral("resource.h.backup"));
     data->LocalID()->SetIdentifier(QStringLiteral("IDR_A"));
     const QString script = Path + QStringLiteral("app.rc");
     WriteFile(Path + QStringLiteral("resource.h"), "previous header");
 
     module.SaveToFile(script);
-    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.backup")), QByteArray("resource data"));
-    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h.backup")), QByteArray("previous header"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h.backup")), QByteArray("resource data"));
+    EXPECT_EQ(ReadFile(Path + QStringLiteral("resource.h.backup.backup")), QByteArray("previous header"));
     EXPECT_TRUE(ReadFile(Path + QStringLiteral("resource.h")).contains("IDR_A"));
 }
 

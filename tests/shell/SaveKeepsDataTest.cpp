@@ -551,7 +551,7 @@ TEST_F(SaveKeepsData, TheFirstSaveOfAnOpenedScriptAsksAndKeepsEveryFileItReplace
     EXPECT_EQ(ReadFile(Path("tools.rc")), QByteArray(OriginalScript));
     EXPECT_FALSE(QFile::exists(Path("tools.rc.backup")));
     EXPECT_EQ(ReadFile(Path("resource.h")), QByteArray(OriginalHeader));
-    EXPECT_FALSE(QFile::exists(Path("resource.backup")));
+    EXPECT_FALSE(QFile::exists(Path("resource.h.backup")));
     EXPECT_EQ(ReadFile(Path("data.bin.backup")), QByteArray("data"));
     EXPECT_EQ(ReadFile(Path("data.bin")), QByteArray("new data"));
 
@@ -808,7 +808,7 @@ TEST_F(SaveKeepsData, FilesBesideTheScriptAreWrittenOnlyWhenTheyChangeInterop)
         if (c.Edit) {
             // The script changes, and the first time it is kept as it was.
             for (auto* state : {&before, &after})
-                for (const char* name : {"app.rc", "app.rc.backup", "resource.h", "resource.backup"}) state->erase(name);
+                for (const char* name : {"app.rc", "app.rc.backup", "resource.h", "resource.h.backup"}) state->erase(name);
         }
         EXPECT_EQ(after, before);
         EXPECT_FALSE(QFile::exists(folder + "/app.ico.backup"));

@@ -269,7 +269,7 @@ TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheN
         SCOPED_TRACE(std::string(c.Typed) + (c.Undone ? " undone" : ""));
         ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
         ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
-        QFile::remove(Path("resource.backup"));
+        QFile::remove(Path("resource.h.backup"));
         QFile::remove(Path("app.rc.backup"));
         Open();
         InsertEntry();
@@ -360,7 +360,7 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         SCOPED_TRACE(reopened ? "opened again between the saves" : "one opening");
         ASSERT_TRUE(WriteAll(Path("resource.h"), ResourceH()));
         ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
-        QFile::remove(Path("resource.backup"));
+        QFile::remove(Path("resource.h.backup"));
         QFile::remove(Path("app.rc.backup"));
         Open();
         InsertEntry();
@@ -368,7 +368,7 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         ASSERT_FALSE(Form->Dirty());
         const QByteArray firstHeader = ReadAll(Path("resource.h"));
         ASSERT_NE(firstHeader, ResourceH());
-        EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
+        EXPECT_EQ(ReadAll(Path("resource.h.backup")), ResourceH());
         if (reopened) Open();
         // The window is active again once the message box went, as a person finds it.
         Form->activateWindow();
@@ -380,7 +380,7 @@ TEST_F(ScriptSaveGestures, SecondSaveKeepsTheHeadersFirstBackup)
         SaveWithoutQuestion();
         ASSERT_FALSE(Form->Dirty());
         ASSERT_NE(ReadAll(Path("resource.h")), firstHeader) << "the second save did not change the header";
-        EXPECT_EQ(ReadAll(Path("resource.backup")), ResourceH());
+        EXPECT_EQ(ReadAll(Path("resource.h.backup")), ResourceH());
         EXPECT_EQ(ReadAll(Path("app.rc.backup")), QByteArray(AppRc));
     }
 }

@@ -410,7 +410,7 @@ public:
         for (const QString& name : QDir(Project).entryList(QDir::Files)) {
             const QByteArray after = ReadBytes(QDir(Project).filePath(name));
             if (!read.contains(name)) {
-                // A backup of a file the save replaced: app.rc.backup, resource.backup.
+                // A backup of a file the save replaced: app.rc.backup, resource.h.backup.
                 ASSERT_TRUE(name.endsWith(QLatin1String(".backup"))) << name.toStdString();
                 QString of = name.chopped(7);
                 if (!read.contains(of))
