@@ -202,7 +202,10 @@ int StandardMenuFlags(TResourceMenuItem* Item)
     if (Item->MenuType() & MFT_SEPARATOR)
         return flags == MFT_SEPARATOR && !Item->HasSubItems() && Item->ID()->GetOrdinal() == 0 ? 0 : -1;
     if (Item->HasSubItems()) {
-        if (Item->ID()->GetOrdinal() != 0) return -1;
+        // A classic template has no ID for a pop-up (an entry made one keeps the command it had, unseen):
+        // only a menu read or made extended keeps it.
+        const auto* menu = qobject_cast<const TMenuResourceItem*>(Item->ResourceItem());
+        if (Item->ID()->GetOrdinal() != 0 && (!menu || menu->Extended())) return -1;
     } else {
         const int32_t id = Item->ID()->GetOrdinal();
         if (id < -1 || id > 0xFFFF) return -1;

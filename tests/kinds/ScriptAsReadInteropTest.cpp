@@ -716,6 +716,12 @@ std::vector<TCase> Cases()
         {.Name = "WizardMenusEntryAddedLast", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 4, "&About", 40011),
          .EditedKey = "#4/#102/0409", .NewText = "&About", .EditedFile = "app.rc", .Removed = "",
          .Added = "        MENUITEM \"&About\", 40011\n"},
+        // A new entry made a pop-up keeps the command it was given, which no classic template holds: the
+        // menu stays MENU and the pop-up is written without it.
+        {.Name = "WizardMenusPopupFromEntry", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = Both(AddMenuEntry(102, {}, 1, "&Tools", 40012), AddMenuEntry(102, {1}, 0, "&Options", 40013)),
+         .EditedKey = "#4/#102/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
+         .Added = "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\", 40013\n    END\n"},
         {.Name = "WizardAcceleratorKey", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
          .Removed = "O", .Added = "P"},
