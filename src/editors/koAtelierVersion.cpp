@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -695,20 +696,27 @@ void TFrameAtelierVersion::ListViewFlagsItemChecked(QTreeWidgetItem* Row)
     const int index = ListViewFlags->indexOfTopLevelItem(Row);
     if (index < 0) return;
     const auto flag = TVersionInfoFileFlag(index);
-    TUpdateLock lock(this);
-    TUpdateGuard batch(item);
-    TVersionInfoFileFlags mask = item->FileFlagsMask();
-    TVersionInfoFileFlags flags = item->FileFlags();
-    // The mask tells which flags the file speaks for: a cleared flag stays valid, only no longer set.
-    if (Row->checkState(0) == Qt::Checked) {
-        mask.Include(flag);
-        flags.Include(flag);
-    } else {
-        flags.Exclude(flag);
+    const bool checked = Row->checkState(0) == Qt::Checked;
+    try {
+        TUpdateLock lock(this);
+        TUpdateGuard batch(item);
+        TVersionInfoFileFlags mask = item->FileFlagsMask();
+        TVersionInfoFileFlags flags = item->FileFlags();
+        // The mask tells which flags the file speaks for: a cleared flag stays valid, only no longer set.
+        if (checked) {
+            mask.Include(flag);
+            flags.Include(flag);
+        } else {
+            flags.Exclude(flag);
+        }
+        // The mask first: flags outside it are dropped.
+        item->SetFileFlagsMask(mask);
+        item->SetFileFlags(flags);
+    } catch (...) {
+        // A refused change leaves the item as it was: the flags show it again once this signal is over.
+        QTimer::singleShot(0, this, [this] { LoadFromItem(); });
+        throw;
     }
-    // The mask first: flags outside it are dropped.
-    item->SetFileFlagsMask(mask);
-    item->SetFileFlags(flags);
 }
 
 void TFrameAtelierVersion::TabSetTranslationsClick()

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,21 @@ public:
         EXPECT_NE(version, nullptr);
         return version ? EnterInGrid(version->ValueListEditorFileInfo, QStringLiteral("File Version"), Text) : QString();
     }
+    // The flag of that caption ticked or cleared with the space bar; what its box shows afterwards.
+    QString ToggleFlag(const QString& Caption)
+    {
+        auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+        EXPECT_NE(version, nullptr);
+        if (!version) return {};
+        QTreeWidget* flags = version->ListViewFlags;
+        QTreeWidgetItem* row = flags->findItems(Caption, Qt::MatchExactly).value(0);
+        EXPECT_NE(row, nullptr);
+        if (!row) return {};
+        Click(flags->viewport(), flags->visualItemRect(row).center());
+        Key(Qt::Key_Space);
+        Settle();
+        return row->checkState(0) == Qt::Checked ? QStringLiteral("ticked") : QStringLiteral("clear");
+    }
     // The text of the string whose text is Old typed over; what its row shows afterwards.
     QString EnterString(const QString& Old, const QString& Text)
     {
@@ -167,6 +183,9 @@ TEST_F(EditCheckWindow, ValueMadeInAFileNotWrittenIsRefusedAsTyped)
          [](EditCheckWindow* T) -> TCustomResourceItem* { return T->ItemOf<TVersionResourceItem>(); }},
         {"file version of ntverp.h in the version editor", "drv.rc",
          [](EditCheckWindow* T) { return T->EnterFileVersion(QStringLiteral("9.0.0.1")); }, "5.2.3790.1830", "common.ver",
+         [](EditCheckWindow* T) -> TCustomResourceItem* { return T->ItemOf<TVersionResourceItem>(); }},
+        {"flag of common.ver ticked in the version editor", "drv.rc",
+         [](EditCheckWindow* T) { return T->ToggleFlag(QStringLiteral("Patched")); }, "clear", "common.ver",
          [](EditCheckWindow* T) -> TCustomResourceItem* { return T->ItemOf<TVersionResourceItem>(); }},
         {"string of the kit's folder in the strings editor", "strings.rc",
          [](EditCheckWindow* T) { return T->EnterString(QStringLiteral("Vendor text"), QStringLiteral("Changed")); }, "Vendor text",
