@@ -70,8 +70,10 @@ const char* const SScriptKeptLosing =
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SChangedElsewhere =
-    "%s\r\rOverwrite replaces the other program's change with what Atelier holds. Keep theirs and reload reads "
-    "the files again: the changes made here since the last save are lost. Cancel saves nothing.";
+    "%s\r\rOverwrite saves anyway: a script is written as Atelier holds it (the other program's version is "
+    "kept as its backup); a header gets Atelier's definitions and keeps the lines the other program added. "
+    "Keep theirs and reload reads the files again: the changes made here since the last save are lost. Cancel "
+    "saves nothing.";
 const char* const SOpenRecentHint = "Open \"%s\"";
 const char* const SNoOptionsDialog = "Failed to display option dialog (because I haven't implemented that feature yet)";
 const char* const SViewHiddenLater = "The setting will take effect the next time a resource file is loaded";
