@@ -957,8 +957,13 @@ bool TFormMain::SaveFile(bool SaveAs)
                 FBackedUpFiles.unite(module->BackedUpFiles());
                 const IMainFormPrompts::TAnswer answer = FPrompts->ChangedElsewhere(this, Format(SChangedElsewhere, {changed.Message()}));
                 if (answer == IMainFormPrompts::paYes) {
-                    // What is on the disk now is what the person chose to replace.
-                    for (const QString& file : changed.Files()) module->FileStamps().RecordFromDisk(file);
+                    // What is on the disk now is what the person chose to replace; it is what the backup
+                    // keeps, even where an earlier save of this session made one.
+                    for (const QString& file : changed.Files()) {
+                        module->FileStamps().RecordFromDisk(file);
+                        module->BackedUpFiles().remove(file);
+                        FBackedUpFiles.remove(file);
+                    }
                     continue;
                 }
                 module->SetEncoding(previousEncoding);

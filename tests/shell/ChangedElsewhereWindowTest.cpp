@@ -114,6 +114,20 @@ TEST(ChangedElsewhereWindow, SaveAsksBeforeReplacingAFileAnotherProgramChanged)
                 kept = kept || (name != "app.rc" && Read(dir.filePath(name)) == theirScript);
             EXPECT_TRUE(kept) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
         }
+        if (c.Answer == A::paYes && !c.TouchOnly) {
+            // Once more: another change from outside, overwritten again, is what the backup then keeps.
+            const QByteArray again = QByteArray(theirScript).replace("Goodbye", "See you");
+            QTest::qWait(1100);
+            Write(script, again);
+            table->Strings()->FindID(101)->SetValue(QStringLiteral("Hi"));
+            prompts->Asked.clear();
+            EXPECT_TRUE(form->SaveFile(false));
+            EXPECT_TRUE(prompts->Asked.join('\n').contains("changed by another program")) << prompts->Asked.join('\n').toStdString();
+            bool keptAgain = false;
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+                keptAgain = keptAgain || (name != "app.rc" && Read(dir.filePath(name)) == again);
+            EXPECT_TRUE(keptAgain) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+        }
         if (c.Answer == A::paNo) {
             // Read again: theirs is shown, nothing is marked.
             TStringListResourceItem* again = Table(*form);
