@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -135,6 +136,29 @@ std::function<void(const QString& Folder)> HeaderValues(const char* Header, std:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
+    };
+}
+
+// The first From in File replaced by To, as the saved project should have it.
+std::function<void(const QString& Folder)> FileText(const char* File, const char* From, const char* To)
+{
+    return [=](const QString& Folder) {
+        const QString path = QDir(Folder).filePath(QString::fromLatin1(File));
+        QByteArray text = ReadAll(path);
+        const qsizetype at = text.indexOf(From);
+        ASSERT_GE(at, 0) << File << " lacks " << From;
+        text.replace(at, qsizetype(strlen(From)), To);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+}
+
+template <typename T> std::function<void(T)> Both(std::function<void(T)> First, std::function<void(T)> Second)
+{
+    return [=](T Value) {
+        First(Value);
+        Second(Value);
     };
 }
 
@@ -647,6 +671,11 @@ std::vector<TCase> Cases()
         {.Name = "WizardStringSymbolsSwapped", .Form = "wizard", .Script = "app.rc",
          .Edit = SymbolValues({{"IDS_BYE", 3}, {"IDS_HELLO", 2}, {"IDS_BYE", 1}}), .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = HeaderValues("resource.h", {{"IDS_BYE", 1}, {"IDS_HELLO", 2}})},
+        // A new value and a new text: only the text's token changes in the script.
+        {.Name = "WizardStringSymbolValueAndText", .Form = "wizard", .Script = "app.rc",
+         .Edit = Both<TCustomResourceModule*>(SymbolValues({{"IDS_HELLO", 20}}), EditString(en, 20, "Hi")),
+         .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = Both<const QString&>(HeaderValues("resource.h", {{"IDS_HELLO", 20}}), FileText("app.rc", "\"Hello\"", "\"Hi\""))},
         // A control's symbol: the dialog's line names it and stays.
         {.Name = "WizardControlSymbolValue", .Form = "wizard", .Script = "app.rc", .Edit = SymbolValues({{"IDC_SCROLL", 1010}}),
          .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDC_SCROLL", 1010}})},
