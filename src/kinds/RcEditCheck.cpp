@@ -234,6 +234,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
 {
     TWritable writable;
     const uint16_t language = Table->Language();
+    std::optional<TRCStringPairs> pairs;
     for (const TRCSourceStatement* statement : Source.StringStatements(language)) {
         const bool written = writable(statement->File);
         const bool textMacros = UsesMacros(*statement, QStringLiteral("string.text"));
@@ -242,7 +243,8 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
         bool rewrite = false, lines = false;
         for (const TRCSourceString& place : statement->Strings) {
             if (place.Language != language) continue;
-            const TResourceStringsString* string = Table->Strings()->FindID(place.Id);
+            if (!pairs) pairs.emplace(Table->Module(), Source);
+            const TResourceStringsString* string = pairs->Find(place);
             const bool gone = StringGone(string);
             if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
             if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;

@@ -88,6 +88,44 @@ TResourceStringsString* FindRCString(TCustomResourceModule* Module, uint16_t Lan
     return TRCStringIndex(Module).Find(Language, Id);
 }
 
+TRCStringPairs::TRCStringPairs(TCustomResourceModule* Module, const TRCScriptSource& Source) : FIndex(Module)
+{
+    QHash<QPair<uint16_t, QString>, TResourceStringsString*> bySymbol;
+    const TResourceIdent strings = TResourceIdent::FromOrdinal(RT_STRING);
+    for (TCustomResourceItem* item : *Module->Items()) {
+        auto* table = qobject_cast<TCustomStringResourceItem*>(item);
+        if (!table || item->Parent() || item->ResourceType() != strings) continue;
+        for (int i = 0; i < table->Strings()->Count(); ++i) {
+            TResourceStringsString* string = table->Strings()->Items(i);
+            if (string->ID()->Symbol()) bySymbol.insert({item->Language(), string->DisplayName()}, string);
+        }
+    }
+    const QString idField = QStringLiteral("string.id");
+    for (const TRCSourceStatement& statement : Source.Statements) {
+        if (!statement.StringTable) continue;
+        // The entries whose ID is one macro name, by the ID they were read with.
+        QHash<int, QString> named;
+        for (const rc::TValuePlace& value : statement.Values)
+            if (value.Field == idField && value.Tokens.size() == 1 && !value.Tokens.front().Macro.isEmpty())
+                named.insert(value.Element, value.Tokens.front().Macro);
+        for (const TRCSourceString& place : statement.Strings) {
+            const auto name = named.constFind(place.Id);
+            if (name == named.cend() || *name != place.ReadName) continue;
+            if (TResourceStringsString* string = bySymbol.value({place.Language, place.ReadName})) {
+                FByName.insert(&place, string);
+                FNamed.insert(string);
+            }
+        }
+    }
+}
+
+TResourceStringsString* TRCStringPairs::Find(const TRCSourceString& Place) const
+{
+    if (TResourceStringsString* string = FByName.value(&Place)) return string;
+    TResourceStringsString* string = FIndex.Find(Place.Language, Place.Id);
+    return string && !FNamed.contains(string) ? string : nullptr;
+}
+
 namespace {
 
 TCustomResourceItem* TopItem(TCustomResourceItem* Item)
@@ -627,7 +665,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return false;
     };
 
-    const TRCStringIndex stringIndex(Module);
+    const TRCStringPairs stringPairs(Module, Source);
     std::unordered_set<const TCustomResourceItem*> placed;
     QSet<uint32_t> placedStrings;
     const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
@@ -641,8 +679,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             bool rewrite = false;
             std::vector<TEdit> entries;
             for (const TRCSourceString& place : statement.Strings) {
-                placedStrings.insert(stringKey(place.Language, place.Id));
-                const TResourceStringsString* string = stringIndex.Find(place.Language, place.Id);
+                const TResourceStringsString* string = stringPairs.Find(place);
+                placedStrings.insert(stringKey(place.Language, string ? uint16_t(string->IDValue()) : place.Id));
                 const bool gone = StringGone(string);
                 if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
                 if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
@@ -681,7 +719,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             if (rewrite) {
                 QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
                 for (const TRCSourceString& place : statement.Strings) {
-                    const TResourceStringsString* string = stringIndex.Find(place.Language, place.Id);
+                    const TResourceStringsString* string = stringPairs.Find(place);
                     if (!StringGone(string)) text += stringLine(string, QStringLiteral("    "), utf16(statement.File));
                 }
                 text += QStringLiteral("END\r\n");

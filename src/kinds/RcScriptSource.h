@@ -157,6 +157,21 @@ private:
     QHash<uint16_t, std::vector<TCustomStringResourceItem*>> FTables;
 };
 
+// The model's string of each entry of the script's string tables. An entry whose ID the script spells as a
+// symbol that a string of its language still carries is that string, wherever a new value of the symbol
+// moved it (the header holds the value; the entry stays as written). Any other entry is the string of its
+// number, unless an entry names that string.
+class TRCStringPairs {
+public:
+    TRCStringPairs(TCustomResourceModule* Module, const TRCScriptSource& Source);
+    TResourceStringsString* Find(const TRCSourceString& Place) const;
+
+private:
+    TRCStringIndex FIndex;
+    QHash<const TRCSourceString*, TResourceStringsString*> FByName;
+    QSet<const TResourceStringsString*> FNamed;
+};
+
 // An edited string written by its tokens (its text where the entry or the script's macro that gives it
 // alone spells it, its name where the entry names it); false where it cannot be.
 bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, const TResourceStringsString* String);

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,6 +104,61 @@ std::function<void(TCustomResourceModule*)> EditString(uint16_t Language, uint16
         TResourceStringsString* string = FindRCString(Module, Language, Id);
         ASSERT_TRUE(string) << "no string " << Id;
         string->SetValue(QString::fromUtf8(Text));
+    };
+}
+
+// New values of symbols, as the identifiers page sets them (in one batch).
+std::function<void(TCustomResourceModule*)> SymbolValues(std::vector<std::pair<const char*, int>> Values)
+{
+    return [=](TCustomResourceModule* Module) {
+        TUpdateGuard batch(Module);
+        for (const auto& [name, value] : Values) {
+            TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(name));
+            ASSERT_TRUE(symbol) << "no symbol " << name;
+            symbol->SetLiteralValue(QString::number(value));
+        }
+    };
+}
+
+// The project's header with new values of its #defines, as the saved project should have it.
+std::function<void(const QString& Folder)> HeaderValues(const char* Header, std::vector<std::pair<const char*, int>> Values)
+{
+    return [=](const QString& Folder) {
+        const QString path = QDir(Folder).filePath(QString::fromLatin1(Header));
+        QByteArray text = ReadAll(path);
+        for (const auto& [name, value] : Values) {
+            const QRegularExpression define(QStringLiteral("(#define %1\\s+)[0-9]+").arg(QString::fromLatin1(name)));
+            const QRegularExpressionMatch match = define.match(QString::fromLatin1(text));
+            ASSERT_TRUE(match.hasMatch()) << "no #define " << name;
+            text = QString::fromLatin1(text).replace(match.capturedStart(), match.capturedLength(),
+                                                     match.captured(1) + QString::number(value)).toLatin1();
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+}
+
+// The first From in File replaced by To, as the saved project should have it.
+std::function<void(const QString& Folder)> FileText(const char* File, const char* From, const char* To)
+{
+    return [=](const QString& Folder) {
+        const QString path = QDir(Folder).filePath(QString::fromLatin1(File));
+        QByteArray text = ReadAll(path);
+        const qsizetype at = text.indexOf(From);
+        ASSERT_GE(at, 0) << File << " lacks " << From;
+        text.replace(at, qsizetype(strlen(From)), To);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+}
+
+template <typename T> std::function<void(T)> Both(std::function<void(T)> First, std::function<void(T)> Second)
+{
+    return [=](T Value) {
+        First(Value);
+        Second(Value);
     };
 }
 
@@ -524,6 +580,9 @@ struct TCase {
     // the file kept before and after; not checked when null.
     const char* ChangedFrom = nullptr;
     const char* ChangedTo = nullptr;
+    // Where given, the project as the save should leave it, made from the original: every file saved (headers
+    // too) is its file, and the compilers make its resources from the saved project.
+    std::function<void(const QString& Folder)> Intended = {};
 };
 
 // After is Before with Removed replaced by Added at one place (an inserted line may be told at more than
@@ -603,6 +662,23 @@ std::vector<TCase> Cases()
         {.Name = "WizardControlId", .Form = "wizard", .Script = "app.rc", .Edit = ControlSymbol(101, 0, "IDC_USER", 1006),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 60, .Builds = {&DefaultBuild, &DebugBuild},
          .ChangedFrom = "IDC_ADMIN,\"Button\"", .ChangedTo = "IDC_USER,\"Button\""},
+        // New values of the symbols of strings: the header's values change, the script stays as written
+        // (its entries keep their place, comments and alignment wherever the new IDs fall).
+        {.Name = "WizardStringSymbolValues", .Form = "wizard", .Script = "app.rc",
+         .Edit = SymbolValues({{"IDS_BYE", 3}, {"IDS_HELLO", 20}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = HeaderValues("resource.h", {{"IDS_BYE", 3}, {"IDS_HELLO", 20}})},
+        // Two strings trading IDs (by way of a free one: no two strings of a table share an ID).
+        {.Name = "WizardStringSymbolsSwapped", .Form = "wizard", .Script = "app.rc",
+         .Edit = SymbolValues({{"IDS_BYE", 3}, {"IDS_HELLO", 2}, {"IDS_BYE", 1}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = HeaderValues("resource.h", {{"IDS_BYE", 1}, {"IDS_HELLO", 2}})},
+        // A new value and a new text: only the text's token changes in the script.
+        {.Name = "WizardStringSymbolValueAndText", .Form = "wizard", .Script = "app.rc",
+         .Edit = Both<TCustomResourceModule*>(SymbolValues({{"IDS_HELLO", 20}}), EditString(en, 20, "Hi")),
+         .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = Both<const QString&>(HeaderValues("resource.h", {{"IDS_HELLO", 20}}), FileText("app.rc", "\"Hello\"", "\"Hi\""))},
+        // A control's symbol: the dialog's line names it and stays.
+        {.Name = "WizardControlSymbolValue", .Form = "wizard", .Script = "app.rc", .Edit = SymbolValues({{"IDC_SCROLL", 1010}}),
+         .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDC_SCROLL", 1010}})},
         {.Name = "DiscardableCaption", .Form = "dialog-discardable", .Script = "app.rc", .Edit = EditCaption(101, "Info"),
          .EditedKey = "#5/#101/0409", .NewText = "Info", .EditedFile = "app.rc", .FirstLine = 5, .LastLine = 5, .ChangedFrom = "About",
          .ChangedTo = "Info"},
@@ -920,6 +996,12 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
     const QString project = QDir(Dir.path()).filePath(QStringLiteral("project"));
     CopyFolder(FixtureFolder(c.Form), original);
     CopyFolder(FixtureFolder(c.Form), project);
+    const QString intended = QDir(Dir.path()).filePath(QStringLiteral("intended"));
+    if (c.Intended) {
+        CopyFolder(FixtureFolder(c.Form), intended);
+        c.Intended(intended);
+    }
+    const QString reference = c.Intended ? intended : original;
     const QString script = QString::fromLatin1(c.Script);
     // Unedited, the project is saved as a copy in a folder of its own.
     const bool saveAs = !c.Edit;
@@ -951,9 +1033,9 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
     module.reset();
 
     // Each file as read, but the edited statement's lines of the file that holds it.
-    for (const QString& name : QDir(original).entryList(QDir::Files)) {
-        const QByteArray before = ReadAll(QDir(original).filePath(name)), after = ReadAll(QDir(saved).filePath(name));
-        if (name.endsWith(QLatin1String(".h"))) continue; // headers are the symbols editor's (a new symbol goes there)
+    for (const QString& name : QDir(reference).entryList(QDir::Files)) {
+        const QByteArray before = ReadAll(QDir(reference).filePath(name)), after = ReadAll(QDir(saved).filePath(name));
+        if (name.endsWith(QLatin1String(".h")) && !c.Intended) continue; // headers are the symbols editor's (a new symbol goes there)
         if (name == QLatin1String(c.EditedFile)) {
             if (c.Removed) {
                 EXPECT_TRUE(ChangedOnly(before, after, c.Removed, c.Added))
@@ -994,7 +1076,7 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
 
     for (const TResourceCompiler compiler : ResourceCompilers)
         for (const TBuild* build : c.Builds) {
-            const TRecords expected = CompileBuild(compiler, original, script, *build);
+            const TRecords expected = CompileBuild(compiler, reference, script, *build);
             const TRecords actual = CompileBuild(compiler, saved, script, *build);
             if (expected.empty()) continue; // the compiler is not installed
             const std::string where = std::string(ResourceCompilerName(compiler)) + " " + build->Name;
