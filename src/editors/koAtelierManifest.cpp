@@ -996,12 +996,13 @@ void TFrameAtelierManifest::CompatibilityListGetEditText(int, int, QString& Valu
 
 void TFrameAtelierManifest::CompatibilityListSetEditText(int ACol, int ARow, const QString& Value)
 {
+    // A known system typed by its identifier or its name alone shows as its name and identifier.
+    const QString identifier = OSIdentifierFromText(Value);
     for (const TOSIdentifier& entry : OSIdentifiers) {
-        if (Value.compare(QLatin1String(entry.Identifier), Qt::CaseInsensitive) == 0) {
-            FCompatibilityList->SetCells(ACol, ARow, OSDisplayText(entry));
+        if (identifier.compare(QLatin1String(entry.Identifier), Qt::CaseInsensitive) == 0) {
+            if (Value != OSDisplayText(entry)) FCompatibilityList->SetCells(ACol, ARow, OSDisplayText(entry));
             break;
         }
-        if (Value == OSDisplayText(entry)) break;
     }
     OnChange();
 }

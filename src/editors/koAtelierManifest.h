@@ -31,7 +31,7 @@ struct TOSIdentifier {
     const char* Name;
     const char* Identifier;
 };
-extern const TOSIdentifier OSIdentifiers[2];
+extern const TOSIdentifier OSIdentifiers[5];
 // "Name (identifier)", as the compatibility list shows a known system.
 QString OSDisplayText(const TOSIdentifier& Entry);
 // True for "{8-4-4-4-12}" in hexadecimal digits, braces included.

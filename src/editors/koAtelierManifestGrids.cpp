@@ -29,9 +29,12 @@ bool IsHexDigits(const QString& Text, qsizetype From, qsizetype Count)
 
 } // namespace
 
-const TOSIdentifier OSIdentifiers[2] = {
+const TOSIdentifier OSIdentifiers[5] = {
     {"Windows Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"},
     {"Windows 7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+    {"Windows 8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+    {"Windows 8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+    {"Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
 };
 
 QString OSDisplayText(const TOSIdentifier& Entry)
@@ -53,8 +56,10 @@ QString OSIdentifierFromText(const QString& Text)
 {
     if (Text.isEmpty()) return {};
     if (IsClassIdentifier(Text)) return Text;
+    // A system's name alone is what a person types.
     for (const TOSIdentifier& entry : OSIdentifiers)
-        if (OSDisplayText(entry) == Text) return QString::fromLatin1(entry.Identifier);
+        if (OSDisplayText(entry) == Text || Text.trimmed().compare(QLatin1String(entry.Name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(entry.Identifier);
     return {};
 }
 

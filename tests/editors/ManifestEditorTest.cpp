@@ -106,10 +106,14 @@ TEST(ManifestGrid, ClassIdentifiersAreStrict)
     EXPECT_EQ(OSIdentifierFromText(QString()), QString());
     EXPECT_EQ(OSIdentifierFromText(QStringLiteral("Windows 7 (%1)").arg(Win7)), Win7);
     EXPECT_EQ(OSIdentifierFromText(QStringLiteral("Windows Vista (%1)").arg(Vista)), Vista);
-    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("Windows 7")), QString());
+    // The known systems by name alone, as a person types them; other text is no system.
+    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("Windows 7")), Win7);
+    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("windows 10 and 11")), QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"));
+    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("Windows 8.1")), QStringLiteral("{1f676c76-80e1-4239-95bb-83d0f6d0da78}"));
+    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("Windows 12")), QString());
     // An identifier nobody knows is still one.
-    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")),
-              QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"));
+    EXPECT_EQ(OSIdentifierFromText(QStringLiteral("{00000000-1111-2222-3333-444444444444}")),
+              QStringLiteral("{00000000-1111-2222-3333-444444444444}"));
     EXPECT_EQ(OSDisplayText(OSIdentifiers[1]), QStringLiteral("Windows 7 (%1)").arg(Win7));
 }
 
@@ -690,6 +694,17 @@ TEST_F(ManifestEditor, CompatibilityWritesBareIdentifiers)
     EXPECT_EQ(Column(*Editor->FCompatibilityList),
               QStringList({QStringLiteral("Windows Vista (%1)").arg(Vista), QStringLiteral("Windows 7 (%1)").arg(Win7)}));
     EXPECT_EQ(Read().SupportedOS(), QStringList({Win7, Vista}));
+
+    // A system typed by its name alone, as a person knows it, is written as its identifier.
+    const QString win10 = QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}");
+    Editor->ActionCompatibilityAdd->trigger();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Windows 10 and 11"));
+    Return();
+    EXPECT_EQ(Editor->FCompatibilityList->Cells(0, 0), QStringLiteral("Windows 10 and 11 (%1)").arg(win10));
+    EXPECT_EQ(Read().SupportedOS(), QStringList({Win7, Vista, win10}));
+    Editor->FCompatibilityList->SetRow(0);
+    Editor->UpdateActions();
+    Editor->ActionCompatibilityDelete->trigger();
 
     Editor->FCompatibilityList->SetRow(1);
     Editor->UpdateActions();
