@@ -76,21 +76,6 @@ public:
         IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
         return editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
     }
-    void TypeOver(const QString& Text)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focus, Text);
-        Settle();
-    }
-    static int RowWith(QAbstractItemView* View, int Column, const QString& Text)
-    {
-        QAbstractItemModel* model = View->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (model->index(row, Column).data().toString() == Text) return row;
-        return -1;
-    }
     // Types Text over the value of the grid's row of that name and presses Enter; the value the cell
     // shows afterwards.
     QString EnterInGrid(TValueListEditor* Grid, const QString& Row, const QString& Text)

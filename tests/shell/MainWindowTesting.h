@@ -18,6 +18,8 @@
 
 #include "shell/koAtelierFrame.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -110,6 +112,25 @@ inline void Settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// Replaces the text of the edit that has the focus, as a person does, and leaves it open.
+inline void TypeOver(const QString& Text)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, Text);
+    Settle();
+}
+
+// The row of a list whose column holds Text; -1 when none.
+inline int RowWith(QAbstractItemView* View, int Column, const QString& Text)
+{
+    QAbstractItemModel* model = View->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, Column).data().toString() == Text) return row;
+    return -1;
 }
 
 // A main window on scripted prompts, shown and active as a person finds it.

@@ -182,23 +182,6 @@ protected:
         QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(Widget, Local));
         Settle();
     }
-    // Replaces the text of the edit that has the focus, as a person does, and leaves it open.
-    void TypeOver(const QString& Text)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focus, Text);
-        Settle();
-    }
-    // The row of a list whose column holds Text; -1 when none.
-    static int RowWith(QAbstractItemView* View, int Column, const QString& Text)
-    {
-        QAbstractItemModel* model = View->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (model->index(row, Column).data().toString() == Text) return row;
-        return -1;
-    }
     // A click on an item's node in the tree.
     void ClickNode(TCustomResourceItem* Item)
     {
