@@ -806,8 +806,11 @@ void TFormMain::LoadFile(const QString& FileName)
             ResetModuleState();
             SetFilename(name);
             const TResourceProgress progress = [this](TCustomResourceModuleFiler*, TResourceProgressStage stage, int current,
-                                                      int maximum, const QString& msg,
-                                                      void*) { ShowProgress(stage, current, maximum, msg); };
+                                                      int maximum, const QString& msg, void*) {
+                // The window is closing: a module nobody will see is not worth finishing.
+                if (FCloseWhenDone) Abort();
+                ShowProgress(stage, current, maximum, msg);
+            };
             FFrameAtelier->LoadFromFile(name, progress);
             TrackModule(FFrameAtelier->ResourceModule());
         } catch (...) {

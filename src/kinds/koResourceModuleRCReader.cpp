@@ -300,6 +300,9 @@ public:
         const std::lock_guard<std::mutex> lock(FMutex);
         FScript = std::make_unique<rc::TCompiledScript>(std::move(Script));
     }
+    // The host gave up waiting (its progress aborted): the worker stops at its next look.
+    void Cancel() { FCancelled = true; }
+    bool Cancelled() const override { return FCancelled; }
     void HandScriptTo(rc::ICompilerHost& Host)
     {
         std::unique_ptr<rc::TCompiledScript> script;
@@ -334,6 +337,7 @@ private:
     std::mutex FMutex;
     std::vector<TEvent> FEvents;
     std::unique_ptr<rc::TCompiledScript> FScript;
+    std::atomic<bool> FCancelled{false};
 };
 
 // The compile runs on a worker while the thread that asked keeps its event loop going (painting and
@@ -371,6 +375,7 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
                     queued.HandTo(Host);
                 } catch (...) {
                     handing = std::current_exception();
+                    queued.Cancel();
                 }
             if (finished) loop.quit();
         });

@@ -132,6 +132,7 @@ public:
     explicit TProgress(TDiagnostics& Diagnostics) : FDiagnostics(Diagnostics) { FTimer.start(); }
     void Report(int Percent, bool Force = false)
     {
+        if (FDiagnostics.Host().Cancelled()) Abort();
         if (!Force && FTimer.elapsed() < 250) return;
         FTimer.restart();
         FDiagnostics.Progress(Percent);

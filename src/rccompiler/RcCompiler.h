@@ -21,6 +21,8 @@ public:
     // A symbol-mode compile that succeeded hands over where its statements stood (before the RES file
     // is written). The host may take the data.
     virtual void Compiled(TCompiledScript& Script) { (void)Script; }
+    // Asked now and then from the compiling thread: true ends the compile early (with EAbort).
+    virtual bool Cancelled() const { return false; }
 };
 
 // Compiles one resource script. Args[0] is the caller's name; then options and the script's file name:

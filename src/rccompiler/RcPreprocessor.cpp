@@ -932,7 +932,10 @@ void TPreprocessor::TImpl::SkipLine(TFrame& Frame)
 
 void TPreprocessor::TImpl::Loop()
 {
+    unsigned steps = 0;
     while (!FFrames.empty()) {
+        // A compile whose result nobody waits for any more (the window closing) stops within moments.
+        if ((++steps & 4095) == 0 && FDiag.Host().Cancelled()) Abort();
         TFrame& frame = *FFrames.back();
         const TToken& t = PeekRaw(frame);
         if (t.Kind == TTokenKind::End) {

@@ -437,6 +437,50 @@ TEST(RcCompilerTest, FailedCompilesWriteNoResFile)
     }
 }
 
+// A host that no longer waits for the result (the window closing during an open) ends the compile
+// early, whether it is reading lines (a big header of #defines) or compiling statements: nothing is
+// written and no statements are handed over.
+TEST(RcCompilerTest, ACancelledCompileStopsEarlyAndWritesNothing)
+{
+    class TCancellingHost : public TTestCompilerHost {
+    public:
+        bool Cancel = false;
+        mutable int Asked = 0;
+        bool HandedOver = false;
+        bool Cancelled() const override
+        {
+            ++Asked;
+            return Cancel;
+        }
+        void Compiled(TCompiledScript&) override { HandedOver = true; }
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray defines, statements;
+    for (int i = 1; i <= 20000; ++i) {
+        defines += "#define SYMBOL_" + QByteArray::number(i) + " " + QByteArray::number(i) + "\n";
+        statements += QByteArray::number(i) + " RCDATA { " + QByteArray::number(i) + " }\n";
+    }
+    ASSERT_TRUE(WriteAll(dir.filePath("defines.rc"), defines + "1 RCDATA { SYMBOL_1 }\n"));
+    ASSERT_TRUE(WriteAll(dir.filePath("statements.rc"), statements));
+    for (const char* name : {"defines", "statements"}) {
+        SCOPED_TRACE(name);
+        const QString script = dir.filePath(QStringLiteral("%1.rc").arg(QLatin1String(name)));
+        const QString res = dir.filePath(QStringLiteral("%1.res").arg(QLatin1String(name)));
+        TCancellingHost cancelled;
+        cancelled.Cancel = true;
+        EXPECT_EQ(CompileWithOurs(cancelled, script, res, {QStringLiteral("/s")}), 1);
+        EXPECT_GT(cancelled.Asked, 0);
+        EXPECT_FALSE(cancelled.HandedOver);
+        EXPECT_FALSE(QFile::exists(res));
+        // The same host, not cancelling, compiles it.
+        TCancellingHost waiting;
+        EXPECT_EQ(CompileWithOurs(waiting, script, res, {QStringLiteral("/s")}), 0) << waiting.Errors.join('\n').toStdString();
+        EXPECT_TRUE(waiting.HandedOver);
+        EXPECT_TRUE(QFile::exists(res));
+    }
+}
+
 TEST(RcCompilerTest, TopLevelVersionAndCharacteristicsApplyToLaterStatements)
 {
     TTestCompilerHost host;

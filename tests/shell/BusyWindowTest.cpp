@@ -111,32 +111,45 @@ TEST_F(BusyWindow, TimersRunWhileFileOpenBuildsTheModule)
     }
 }
 
-// A close the window system asks for while File > Open hands the thread over (the person clicked the
-// title bar's cross) waits for the open to end, then closes the window: the half-made module is never
-// asked about or torn down under the open.
-TEST_F(BusyWindow, ACloseAskedForDuringOpenComesAfterIt)
+// A close the window system asks for while File > Open works (the person clicked the title bar's cross)
+// ends the open at its next step, the compile of a script included, then closes the window: the
+// half-made module is never asked about or torn down under the open, and nobody waits for a module
+// that will not be shown.
+TEST_F(BusyWindow, ACloseAskedForDuringOpenEndsTheOpenThenCloses)
 {
     const QString res = Dir.filePath("many.res");
     WritePayloadRes(res, 40);
+    QByteArray script;
+    for (int i = 1; i <= 3000; ++i) script += QByteArray::number(i) + " RCDATA { " + QByteArray::number(i) + ", 2, 3 }\r\n";
+    QFile rc(Dir.filePath("many.rc"));
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(script);
+    rc.close();
     Form->show();
-    bool closedDuringOpen = false, opening = true;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!opening) return;
-        timer.stop();
-        QCoreApplication::postEvent(Form.get(), new QCloseEvent());
-        QCoreApplication::sendPostedEvents(Form.get(), QEvent::Close);
-        closedDuringOpen = !Form->isVisible();
-    });
-    timer.start(0);
-    Prompts->OpenName = res;
-    Form->Action("ActionFileOpen")->trigger();
-    opening = false;
-    EXPECT_FALSE(closedDuringOpen);
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_GE(Form->FrameAtelier()->ResourceModule()->Items()->Count(), 40);
-    for (int i = 0; i < 20 && Form->isVisible(); ++i) QCoreApplication::processEvents();
-    EXPECT_FALSE(Form->isVisible()) << "the close asked for during the open never came";
+    for (const QString& file : {res, rc.fileName()}) {
+        SCOPED_TRACE(file.toStdString());
+        Form->show();
+        bool closedDuringOpen = false, opening = true, asked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!opening) return;
+            timer.stop();
+            asked = true;
+            QCoreApplication::postEvent(Form.get(), new QCloseEvent());
+            QCoreApplication::sendPostedEvents(Form.get(), QEvent::Close);
+            closedDuringOpen = !Form->isVisible();
+        });
+        timer.start(0);
+        Prompts->OpenName = file;
+        Form->Action("ActionFileOpen")->trigger();
+        opening = false;
+        ASSERT_TRUE(asked);
+        EXPECT_FALSE(closedDuringOpen);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_NE(Form->Filename(), file) << "the open went on to the end after the close was asked for";
+        for (int i = 0; i < 20 && Form->isVisible(); ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(Form->isVisible()) << "the close asked for during the open never came";
+    }
 }
 
 } // namespace
