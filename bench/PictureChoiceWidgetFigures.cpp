@@ -4,7 +4,7 @@
 // A heartbeat timer of the window's thread (every 5 ms) records the longest gap between two of its ticks:
 // the longest stretch the thread did not answer. Each module is a child process of its own; the peak is
 // the child's ru_maxrss above the same program showing the empty main window. The peer is ImageMagick's
-// `convert` decoding the module's first picture (a PNG, GIF or JPEG found in its bytes) to null:, under a
+// `convert` decoding the module's first picture (a PNG, GIF, JPEG or RLE bitmap found in its bytes) to null:, under a
 // policy of this program's that lets it hold the whole picture in memory.
 // Usage: PictureChoiceWidgetFigures [FILE...]
 //   FILE: a module (.res, .exe, .dll, .rc; a .gz is unpacked first), or a shell script that writes RC
@@ -228,7 +228,8 @@ void WriteRcDataPngRes(const QString& Name, int Side, int Count)
     }
 }
 
-// The first picture a file holds (PNG, GIF or JPEG), written to Folder; empty when it holds none.
+// The first picture a file holds (PNG, GIF, JPEG or an RLE bitmap), written to Folder; empty when it holds
+// none.
 QString ExtractPicture(const QString& From, const QString& Folder)
 {
     QFile file(From);
@@ -251,6 +252,27 @@ QString ExtractPicture(const QString& From, const QString& Folder)
             best = at;
             kind = &k;
         }
+    }
+    // An RLE bitmap resource (a DIB: a 40-byte header, its palette and its runs), written as a bitmap file.
+    const auto le = [&](qsizetype At, int Bytes) {
+        uint32_t v = 0;
+        for (int i = Bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes[At + i]);
+        return v;
+    };
+    for (qsizetype at = bytes.indexOf(QByteArray("\x28\0\0\0", 4)); at >= 0 && at + 40 <= bytes.size() && (best < 0 || at < best);
+         at = bytes.indexOf(QByteArray("\x28\0\0\0", 4), at + 1)) {
+        const uint32_t bits = le(at + 14, 2), compression = le(at + 16, 4);
+        if (le(at + 12, 2) != 1 || !((bits == 8 && compression == 1) || (bits == 4 && compression == 2))) continue;
+        const qsizetype colours = le(at + 32, 4) ? qsizetype(le(at + 32, 4)) : qsizetype(1) << bits;
+        const qsizetype length = 40 + colours * 4 + qsizetype(le(at + 20, 4));
+        if (colours > 256 || at + length > bytes.size()) continue;
+        QByteArray bmp("BM");
+        for (const uint32_t v : {uint32_t(14 + length), 0u, uint32_t(14 + 40 + colours * 4)})
+            for (int i = 0; i < 4; ++i) bmp.append(char(v >> (8 * i)));
+        const QString name = Folder + QStringLiteral("/picture.bmp");
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bmp + bytes.mid(at, length)) <= 0) return {};
+        return name;
     }
     if (!kind) return {};
     // A GIF runs to the end of the data that holds it, as far as this search knows.

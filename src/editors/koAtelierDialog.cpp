@@ -396,13 +396,23 @@ void TFrameAtelierDialog::SetResourceItem(TCustomResourceItem* Item)
     FMadeSymbols.Clear();
     if (!FResourceItem) return;
     // A dialog shown read-only makes no undo step: its state (a copy of the whole template) is not taken.
-    if (FResourceItem->Items()->Count() <= MaxDesignedControls) {
+    if (Designable(FResourceItem)) {
         OpenCleanPoint();
         ReportSharedIDs();
         FUndoManager->SaveState();
     }
     LoadDialog(false);
     UpdateActions();
+}
+
+bool TFrameAtelierDialog::Designable(const TDialogResourceItem* Dialog)
+{
+    const TResourceDialogItems* items = Dialog->Items();
+    // Past the bound in count alone, no control is looked at.
+    if (items->Count() > MaxDesignedControls) return false;
+    int64_t cost = 0;
+    for (int i = 0; i < items->Count() && cost <= MaxDesignedControls; ++i) cost += DialogControlCost(items->Items(i)->ControlClassName());
+    return cost <= MaxDesignedControls;
 }
 
 void TFrameAtelierDialog::Deactivate()

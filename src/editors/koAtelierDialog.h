@@ -66,7 +66,10 @@ public:
     // A dialog with more controls than this opens read-only, its controls drawn as outlines by one
     // widget: real templates hold a few hundred controls, and a widget per control past a few thousand
     // keeps the window busy for seconds (the toolkit clips every sibling against the others).
+    // Counted by what the controls cost (DialogControlCost): a dialog of heavy controls reaches it sooner.
     static constexpr int MaxDesignedControls = 2000;
+    // The controls of Dialog are within the bound.
+    static bool Designable(const TDialogResourceItem* Dialog);
 
     void SetResourceItem(TCustomResourceItem* Item) override;
     void Deactivate() override;

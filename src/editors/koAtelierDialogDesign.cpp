@@ -30,8 +30,8 @@ const char* const SMoveResize = "Move/Resize";
 const char* const SDeleteControl = "Delete %s";
 const char* const SAddControl = "Add %s";
 const char* const SReadOnlyDialog =
-    "This dialog holds %d controls, more than the %d the dialog editor designs: it is shown read-only, its "
-    "controls as outlines. Its data is kept unchanged.";
+    "This dialog holds %d controls, more than the %d the dialog editor designs (calendars, rich edits, list and "
+    "tree views count as several): it is shown read-only, its controls as outlines. Its data is kept unchanged.";
 
 namespace {
 
@@ -176,7 +176,7 @@ void TFrameAtelierDialog::LoadDialog(bool UseSavedSelection)
         FDialogDesigner->ProtectComponent(FDialogForm->MenuBar());
         FDialogDesigner->SetActive(true);
     }
-    SetOutlined(FResourceItem->Items()->Count() > MaxDesignedControls);
+    SetOutlined(!Designable(FResourceItem));
     setUpdatesEnabled(false);
     TFinally redraw([this] {
         setUpdatesEnabled(true);

@@ -13,11 +13,15 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 const char* const SUnsupportedTextFormat = "Unsupported text format";
 const char* const SCannotEncodeTyped = "The text's encoding cannot hold the characters typed";
+const char* const SLongLinesReadOnly =
+    "This text holds a line longer than the %1 characters the editor lays out quickly: it is shown read-only, "
+    "its long lines cut. Its data is kept unchanged.";
 
 constexpr QChar Separator = QChar::ParagraphSeparator;
 
@@ -129,6 +133,12 @@ TFrameAtelierText::TFrameAtelierText(QWidget* Parent) : TCustomResourceItemEdito
     // The 1-pixel frame around the text.
     Panel1 = CreateColorPanel(Panel2, cl3DLight(), 1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    LabelNote = new QLabel(Panel2);
+    LabelNote->setObjectName(QStringLiteral("LabelNote"));
+    LabelNote->setTextFormat(Qt::PlainText);
+    LabelNote->setWordWrap(true);
+    LabelNote->hide();
+    Panel2->layout()->addWidget(LabelNote);
     Panel2->layout()->addWidget(Panel1);
     EditText = new QPlainTextEdit(Panel1);
     EditText->setObjectName(QStringLiteral("EditText"));
@@ -178,6 +188,8 @@ void TFrameAtelierText::LoadText()
     BeginUpdate();
     TFinally unlock([this] { EndUpdate(); });
     EditText->clear();
+    EditText->setReadOnly(false);
+    LabelNote->hide();
     FLayout = {};
     FLines = {};
     FLineBreak = DominantLineBreak({});
@@ -191,6 +203,24 @@ void TFrameAtelierText::LoadText()
     if (layout.Encoding != teUnknown) {
         data.SetPosition(0);
         lines = SplitTextLines(DecodeTextBody(data.ReadBytes(data.Size()), layout));
+        // The control lays out a line whole: one of a megabyte keeps the window busy for seconds. Such a
+        // text is shown cut, and cannot be edited.
+        qsizetype longest = 0;
+        for (qsizetype start = 0; start <= lines.Raw.size() && longest <= MaxShownLineLength;) {
+            qsizetype end = lines.Raw.indexOf(Separator, start);
+            if (end < 0) end = lines.Raw.size();
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        if (longest > MaxShownLineLength) {
+            EditText->setReadOnly(true);
+            EditText->setPlainText(ShownText(QString(lines.Raw).replace(Separator, QLatin1Char('\n'))));
+            LabelNote->setText(QString::fromLatin1(SLongLinesReadOnly).arg(MaxShownLineLength));
+            LabelNote->show();
+            LabelError->hide();
+            EditText->show();
+            return;
+        }
         EditText->setPlainText(lines.Raw);
     }
     // Text the control would not give back as it was set cannot be edited without changing it.

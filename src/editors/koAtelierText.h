@@ -43,7 +43,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-    // The layout the text is written back in; teUnknown when the data was no text.
+    // The layout the text is written back in; teUnknown when the data was no text, or when it is shown
+    // read-only (a line too long to lay out quickly), and nothing is written back.
     const TTextLayout& Layout() const { return FLayout; }
     // The break a typed line end gets.
     const QString& LineBreak() const { return FLineBreak; }
@@ -52,6 +53,8 @@ public:
     QWidget* Panel1;
     QPlainTextEdit* EditText;
     QLabel* LabelError;
+    // Above the text when it is shown read-only, its long lines cut (MaxShownLineLength).
+    QLabel* LabelNote;
 
 protected:
     // The control's text changed: the whole text goes into the item.

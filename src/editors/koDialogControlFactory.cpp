@@ -551,6 +551,17 @@ QString DialogControlClassKey(const QString& ClassName)
     return ClassName.toUpper();
 }
 
+int DialogControlCost(const QString& ClassName)
+{
+    const QString key = DialogControlClassKey(ClassName);
+    if (key == QLatin1String("SYSMONTHCAL32")) return 40;
+    if (key.startsWith(QLatin1String("RICHEDIT")) || key == QLatin1String("SYSLISTVIEW32") || key == QLatin1String("SYSTREEVIEW32"))
+        return 10;
+    if (key == QLatin1String("SYSDATETIMEPICK32") || key == QLatin1String("SYSTABCONTROL32") || key == QLatin1String("SYSHEADER32"))
+        return 4;
+    return 1;
+}
+
 QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Parent)
 {
     const QString key = DialogControlClassKey(Control.ClassName);

@@ -37,6 +37,10 @@ struct TDialogControlTemplate {
 // "#n" for another ordinal.
 QString DialogControlClassKey(const QString& ClassName);
 
+// What a control of the class costs to make and paint, in plain controls (a button, an edit): a calendar
+// is a table of dozens of cells, a rich edit a document, list and tree views scroll areas with models.
+int DialogControlCost(const QString& ClassName);
+
 // Never fails for an unknown class or style: those get a placeholder. The widget's geometry is the
 // template's rectangle.
 QWidget* CreateDialogControl(const TDialogControlTemplate& Control, QWidget* Parent = nullptr);

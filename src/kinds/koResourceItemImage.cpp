@@ -7,6 +7,7 @@
 #include "platform/JpegImage.h"
 #include "platform/PngImage.h"
 #include "platform/StringList.h"
+#include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
 #include <limits>
@@ -108,6 +109,64 @@ void TCustomGraphicResourceItem::InitPropertyMap()
 
 // --- image formats ---------------------------------------------------------------------------------
 
+namespace {
+const QByteArray& JPEGStartSignature()
+{
+    static const QByteArray s("\xFF\xD8\xFF", 3);
+    return s;
+}
+
+// JPEG data from the stream's position (which is kept) whose segments, walked from the start of image by
+// their lengths, reach a frame header of a kind libjpeg decodes (baseline, extended, progressive,
+// arithmetic; 8 bits; 1, 3 or 4 components; sides not 0), whatever segments come first (JFIF, Exif,
+// Adobe, tables, comments).
+bool ReadableJpegStart(TStream* Data)
+{
+    if (!Data) return false;
+    const int64_t start = Data->Position();
+    TFinally restore([&] { Data->SetPosition(start); });
+    const int64_t size = Data->Size();
+    const auto bytes = [&](int64_t At, int Count) -> QByteArray {
+        if (At < start || At + Count > size) return {};
+        Data->SetPosition(At);
+        return Data->ReadBytes(Count);
+    };
+    const auto u8 = [](const QByteArray& B, int At) { return int(uint8_t(B[At])); };
+    if (bytes(start, 2) != QByteArray("\xFF\xD8", 2)) return false;
+    // Each step moves on by a byte at least: the walk ends within the data.
+    for (int64_t at = start + 2;;) {
+        const QByteArray head = bytes(at, 2);
+        if (head.size() < 2 || u8(head, 0) != 0xFF) return false;
+        const int marker = u8(head, 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        // Another start of image, or an end or a scan before any frame.
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || marker == 0x00) return false;
+        const QByteArray length = bytes(at + 2, 2);
+        if (length.size() < 2) return false;
+        const int segment = u8(length, 0) << 8 | u8(length, 1);
+        if (segment < 2) return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            // Lossless and hierarchical frames are beyond libjpeg.
+            if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2 && marker != 0xC9 && marker != 0xCA) return false;
+            const QByteArray f = bytes(at + 4, 6);
+            if (f.size() < 6 || segment < 8) return false;
+            const int height = u8(f, 1) << 8 | u8(f, 2), width = u8(f, 3) << 8 | u8(f, 4), components = u8(f, 5);
+            return u8(f, 0) == 8 && height > 0 && width > 0 && (components == 1 || components == 3 || components == 4);
+        }
+        at += 2 + segment;
+    }
+}
+
+} // namespace
+
 TImageFormat::TImageFormat(TGraphicClass AGraphicClass, const QByteArray& ASignature, const QByteArray& ASignatureMask)
     : FGraphicClass(AGraphicClass), FSignature(ASignature), FSignatureMask(ASignatureMask)
 {
@@ -116,7 +175,9 @@ TImageFormat::TImageFormat(TGraphicClass AGraphicClass, const QByteArray& ASigna
 
 bool TImageFormat::Handles(TStream* Stream) const
 {
-    return Stream && MatchSignature(Stream, FSignature, FSignatureMask, Stream->Position());
+    if (!Stream || !MatchSignature(Stream, FSignature, FSignatureMask, Stream->Position())) return false;
+    // The start of image alone is no JPEG: its segments are walked up to its frame.
+    return FSignature != JPEGStartSignature() || ReadableJpegStart(Stream);
 }
 
 void TImageFormats::Add(TGraphicClass GraphicClass, const QByteArray& Signature, const QByteArray& SignatureMask)
@@ -188,8 +249,12 @@ const QByteArray& AniSignatureMask()
 
 bool TJPEGResourceItem::Handles(const TResourceIdent&, const TResourceIdent&, TStream* Data)
 {
+    if (!Data) return false;
+    const int64_t position = Data->Position();
+    Data->SetPosition(0);
+    TFinally restore([&] { Data->SetPosition(position); });
     return MatchSignature(Data, JFIFSignature(), JPEGSignatureMask(), 0) ||
-           MatchSignature(Data, ExifSignature(), JPEGSignatureMask(), 0);
+           MatchSignature(Data, ExifSignature(), JPEGSignatureMask(), 0) || ReadableJpegStart(Data);
 }
 
 bool TJPEGResourceItem::HandlesFile(const QString& Filename, TStream*)
@@ -402,6 +467,8 @@ void koResourceItemImage_Initialize()
     formats.Add(GraphicClassOf<TPngImage>(), QByteArray("\x89PNG\r\n\x1A\n", 8), QByteArray(8, '\xFF'));
     formats.Add(GraphicClassOf<TJPEGImage>(), JFIFSignature(), JPEGSignatureMask());
     formats.Add(GraphicClassOf<TJPEGImage>(), ExifSignature(), JPEGSignatureMask());
+    // Other starts (Adobe, tables first) by their segments.
+    formats.Add(GraphicClassOf<TJPEGImage>(), JPEGStartSignature(), Bytes({0xFF, 0xFF, 0xFF}));
     TJPEGResourceItem::ClassInfo()->Register(255);
     TJPEGResourceItem::ClassInfo()->RegisterFileType(QStringLiteral("jpg"), QStringLiteral("JPEG images"), {fcLoad}, 255);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -13,9 +14,99 @@ void Put32(uint8_t* At, uint32_t Value)
     for (int i = 0; i < 4; ++i) At[i] = uint8_t(Value >> (8 * i));
 }
 int64_t Stride(int64_t Width, int Bits) { return (Width * Bits + 31) / 32 * 4; }
+
+// What the whole decoder takes of RLE pixels at most: they cost nothing in the file.
+constexpr int64_t MaxRunLengthPixels = int64_t(1) << 25;
+
+// Unpacks the RLE rows (bottom-up) of a Width x Height picture at Bits (8 or 4) that the reduced picture
+// shows into Out (W x H uncompressed, bottom-up rows of OutStride bytes), each shown row through a buffer
+// of the whole width, the others only walked. False where the data is damaged (where the whole decoder
+// raises) or Cancel is set.
+bool ReduceRunLength(const uint8_t* Data, int64_t Size, int64_t Width, int64_t Height, int Bits, uint8_t* Out, int W,
+                     int H, int64_t OutStride, const std::atomic<bool>* Cancel)
+{
+    std::vector<uint8_t> line(static_cast<size_t>(Width), 0);
+    std::vector<int64_t> columns(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) columns[size_t(x)] = int64_t(x) * Width / W;
+    // The reduced row (counted from the top) that shows source row Y (counted from the bottom), or -1.
+    const auto shownAs = [&](int64_t Y) -> int64_t {
+        if (Y >= Height) return -1;
+        const int64_t sourceY = Height - 1 - Y;
+        const int64_t y = (sourceY * H + Height - 1) / Height;
+        return y < H && y * Height / H == sourceY ? y : -1;
+    };
+    int64_t x = 0, y = 0;
+    int64_t shown = shownAs(0);
+    const auto endRow = [&] {
+        if (shown < 0) return;
+        uint8_t* row = Out + (H - 1 - shown) * OutStride;
+        for (int i = 0; i < W; ++i) {
+            const uint8_t index = line[size_t(columns[size_t(i)])];
+            if (Bits == 8)
+                row[i] = index;
+            else
+                row[i / 2] |= uint8_t(index << (i % 2 ? 0 : 4));
+        }
+        std::fill(line.begin(), line.end(), uint8_t(0));
+    };
+    const auto toRow = [&](int64_t Y) {
+        if (Y == y) return;
+        endRow();
+        y = Y;
+        shown = shownAs(y);
+        if (Cancel && Cancel->load(std::memory_order_relaxed)) shown = -2;
+    };
+    int64_t at = 0;
+    while (at < Size) {
+        if (shown == -2) return false;
+        if (at + 2 > Size) return false;
+        const int count = Data[at], value = Data[at + 1];
+        at += 2;
+        if (count > 0) {
+            if (y >= Height || x + count > Width) return false;
+            if (shown >= 0)
+                for (int i = 0; i < count; ++i) line[size_t(x + i)] = uint8_t(Bits == 8 ? value : (i & 1 ? value & 0x0F : value >> 4));
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            toRow(y + 1);
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (at + 2 > Size) return false;
+            const int64_t dx = Data[at], dy = Data[at + 1];
+            at += 2;
+            if (x + dx > Width || y + dy > Height) return false;
+            x += dx;
+            toRow(y + dy);
+        } else {
+            const int64_t bytes = Bits == 8 ? value : (value + 1) / 2;
+            if (at + bytes + (bytes & 1) > Size) return false;
+            if (y >= Height || x + value > Width) return false;
+            if (shown >= 0)
+                for (int i = 0; i < value; ++i) {
+                    const uint8_t b = Data[at + (Bits == 8 ? i : i / 2)];
+                    line[size_t(x + i)] = uint8_t(Bits == 8 ? b : (i & 1 ? b & 0x0F : b >> 4));
+                }
+            x += value;
+            at += bytes + (bytes & 1);
+        }
+    }
+    if (shown == -2) return false;
+    endRow();
+    return true;
+}
 } // namespace
 
-QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown)
+bool RunLengthBitmapFile(const QByteArray& File)
+{
+    if (File.size() < 14 + 40 || !File.startsWith("BM")) return false;
+    const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
+    // A core header has no compression field.
+    return Le32(d + 14) >= 40 && (Le32(d + 30) == 1 || Le32(d + 30) == 2);
+}
+
+QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::atomic<bool>* Cancel)
 {
     const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
     const int64_t n = File.size();
@@ -31,10 +122,13 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown)
     const int bits = Le16(d + 28);
     const uint32_t compression = Le32(d + 30);
     const bool fields = compression == 3 || compression == 6;
+    const bool rle = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
     if (!(compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
-        !(fields && (bits == 16 || bits == 32)))
+        !(fields && (bits == 16 || bits == 32)) && !rle)
         return {};
     if (Le16(d + 26) != 1 || width <= 0 || height <= 0) return {};
+    // The decoder refuses top-down RLE and more RLE pixels than this: it says so.
+    if (rle && (signedHeight < 0 || width * height > MaxRunLengthPixels)) return {};
     if (Shown.width() >= width && Shown.height() >= height) return {};
     if (Shown.width() > width || Shown.height() > height) return {};
     // The header, masks, palette and any gap up to the pixels go over as they are.
@@ -44,7 +138,7 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown)
     const int64_t colours = Le32(d + 46) != 0 ? int64_t(Le32(d + 46)) : (bits <= 8 ? int64_t(1) << bits : 0);
     if (colours > n || offBits < 14 + int64_t(headerSize) + masks + colours * 4 || offBits > n) return {};
     const int64_t stride = Stride(width, bits);
-    if (stride > (n - offBits) / height) return {};
+    if (!rle && stride > (n - offBits) / height) return {};
     const int w = Shown.width(), h = Shown.height();
     const int64_t newStride = Stride(w, bits);
 
@@ -55,6 +149,15 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown)
     Put32(o + 18, uint32_t(w));
     Put32(o + 22, uint32_t(signedHeight < 0 ? -int64_t(h) : int64_t(h)));
     Put32(o + 34, uint32_t(newStride * h));
+    if (rle) {
+        Put32(o + 30, 0);
+        // The decoder's extent of the runs: the header's size when the file holds it.
+        const int64_t available = n - offBits;
+        const int64_t claimed = Le32(d + 34);
+        const int64_t size = claimed && claimed <= available ? claimed : available;
+        if (!ReduceRunLength(d + offBits, size, width, height, bits, o + offBits, w, h, newStride, Cancel)) return {};
+        return out;
+    }
 
     std::vector<int64_t> columns(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) columns[size_t(x)] = int64_t(x) * width / w;
@@ -62,6 +165,7 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown)
     const int bytes = bits / 8;
     bool alphaShown = false;
     for (int y = 0; y < h; ++y) {
+        if (Cancel && Cancel->load(std::memory_order_relaxed)) return {};
         const int64_t sourceY = int64_t(y) * height / h;
         const uint8_t* in = d + offBits + (bottomUp ? height - 1 - sourceY : sourceY) * stride;
         uint8_t* row = o + offBits + (bottomUp ? h - 1 - y : y) * newStride;

@@ -52,8 +52,16 @@ bool ReadsInBackground(const QByteArray& Png)
     return PngHeaderSides(Png, width, height) && PictureArea(width, height) >= BackgroundReadPixels;
 }
 
+// Raw JPEG and PNG data of 2^20 pixels or more (by its header's claim) is read on a worker: the decoder
+// reduces as it reads, but still reads everything (a progressive JPEG takes seconds).
+bool ReadsRawInBackground(const QByteArray& Data, QSize Claimed)
+{
+    const bool decodedReduced = Data.startsWith("\xFF\xD8") || Data.startsWith("\x89PNG\r\n\x1A\n");
+    return decodedReduced && PictureArea(Claimed.width(), Claimed.height()) >= BackgroundReadPixels;
+}
+
 struct TShownRead {
-    QImage Picture;
+    std::shared_ptr<TBitmap> Picture;
     QString Error;
 };
 
@@ -290,22 +298,30 @@ QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
 
 namespace {
 
-// A bitmap item not decoded yet whose picture is larger than Bound, read from its bytes at the size shown
-// (only the rows and columns shown); null where it is not (the item decodes it, and raises its refusal).
-std::unique_ptr<TBitmap> ReducedUndecodedBitmap(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+// The bitmap file of a bitmap item not decoded yet whose picture is larger than Bound and within its
+// module's budget, which can be read at the size shown; empty where it is not (the item decodes it, and
+// raises its refusal). Full: the picture's sides.
+QByteArray ReducibleUndecodedFile(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
 {
     auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item);
-    if (!bitmapItem) return nullptr;
+    if (!bitmapItem) return {};
     // A key colour taken from the picture's corner is the whole picture's: that one is decoded whole.
     if (auto* keyed = dynamic_cast<IGraphicTransparentResourceItem*>(Item))
-        if (keyed->GetTransparencyMethod() == rtmChromaKey && keyed->GetTransparentColor() == clNone) return nullptr;
+        if (keyed->GetTransparencyMethod() == rtmChromaKey && keyed->GetTransparentColor() == clNone) return {};
     QSize sides;
-    const QByteArray file = bitmapItem->UndecodedFile(&sides);
+    QByteArray file = bitmapItem->UndecodedFile(&sides);
     if (file.isEmpty() || sides.isEmpty() || (sides.width() <= Bound.width() && sides.height() <= Bound.height()))
-        return nullptr;
+        return {};
     const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
-    if (budget && PictureArea(sides.width(), sides.height()) > budget->Limit()) return nullptr;
-    const QByteArray reduced = ReducedBitmapFile(file, sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (budget && PictureArea(sides.width(), sides.height()) > budget->Limit()) return {};
+    Full = sides;
+    return file;
+}
+
+// Such a file read at no more than Bound (only the rows and columns shown); null where it cannot be.
+std::unique_ptr<TBitmap> ReadReducedBitmap(const QByteArray& File, QSize Sides, QSize Bound, const std::atomic<bool>* Cancel = nullptr)
+{
+    const QByteArray reduced = ReducedBitmapFile(File, Sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), Cancel);
     if (reduced.isEmpty()) return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
     try {
@@ -315,8 +331,20 @@ std::unique_ptr<TBitmap> ReducedUndecodedBitmap(TBasicGraphicResourceItem* Item,
         return nullptr;
     }
     if (bitmap->Empty()) return nullptr;
-    Full = sides;
     return bitmap;
+}
+
+// RLE pixels, read reduced on a worker: what cannot be read so (damaged data) is decoded whole there, so
+// that the decoder's message is what the view shows.
+TBitmap ReducedRunLengthBitmap(const QByteArray& File, QSize Sides, QSize Bound, const std::atomic<bool>* Cancel)
+{
+    if (std::unique_ptr<TBitmap> reduced = ReadReducedBitmap(File, Sides, Bound, Cancel)) return std::move(*reduced);
+    if (Cancel && Cancel->load()) return TBitmap();
+    TBitmap whole;
+    TBytesStream stream(File);
+    whole.LoadFromStream(stream);
+    const QSize size = QSize(whole.Width(), whole.Height()).scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return whole.Width() > Bound.width() || whole.Height() > Bound.height() ? ReducedBitmap(whole, size) : whole;
 }
 
 // A GIF frame (a GIF item shows its first) larger than Bound, sampled from the colour indices its item
@@ -595,6 +623,9 @@ void TGraphicResourceItemView::LoadView()
         // A picture its item cannot decode (past the module's picture budget, damaged pixels) says why in
         // the strip; its bytes are not decoded here instead.
         try {
+            // A bitmap item not decoded yet, larger than the screen, is read at the size shown.
+            QSize full;
+            const QByteArray file = ReducibleUndecodedFile(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full);
             // A PNG image as read is decoded at no more than the view shows, its rows one at a time.
             if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty() && ReadsInBackground(png)) {
                 // Charged (or refused) here from its header; the worker holds only the rows shown.
@@ -602,15 +633,23 @@ void TGraphicResourceItemView::LoadView()
                 int64_t width = 0, height = 0;
                 PngHeaderSides(png, width, height);
                 FFullSize = QSize(int(width), int(height));
-                const int side = MaxShownSide();
-                StartReading(png, QSize(side, side));
+                const QSize bound(MaxShownSide(), MaxShownSide());
+                StartReading([png, bound](const std::atomic<bool>* Cancel) {
+                    return TBitmap::FromQImage(ReadPngScaled(png, bound, Cancel));
+                });
             } else if (!png.isEmpty()) {
                 const int side = MaxShownSide();
-                QSize full;
                 const QImage shown = ShownPng(graphicItem, png, QSize(side, side), &full);
                 FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
                 if (shown.size() != full) FFullSize = full;
-            } else if (QSize full; auto reduced = ReducedUndecodedBitmap(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
+            } else if (!file.isEmpty() && RunLengthBitmapFile(file)) {
+                // Every run is walked, even for the rows not shown: on a worker.
+                FFullSize = full;
+                const QSize bound(MaxShownSide(), MaxShownSide());
+                StartReading([file, full, bound](const std::atomic<bool>* Cancel) {
+                    return ReducedRunLengthBitmap(file, full, bound, Cancel);
+                });
+            } else if (auto reduced = file.isEmpty() ? nullptr : ReadReducedBitmap(file, full, QSize(MaxShownSide(), MaxShownSide()))) {
                 FImage = std::move(reduced);
                 FFullSize = full;
             } else if (auto frame = ReducedGifFrame(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
@@ -654,9 +693,16 @@ void TGraphicResourceItemView::LoadView()
                 data.SetPosition(0);
                 std::unique_ptr<TGraphic> graphic = format->GraphicClass()->Create();
                 const int side = MaxShownSide();
+                const QByteArray bytes = data.ToByteArray();
                 QSize full;
-                // Decoded at no more than the panes show where the decoder can; the caption stays the format's.
-                if (const QImage shown = ShownRawPicture(data.ToByteArray(), QSize(side, side), &full); !shown.isNull()) {
+                if (ReadsRawInBackground(bytes, claimed)) {
+                    // The claim stays while the worker reads, and goes when the reduced picture comes.
+                    FImageType = GraphicCaption(*graphic);
+                    FFullSize = claimed;
+                    const QSize bound(side, side);
+                    StartReading([bytes, bound](const std::atomic<bool>*) { return TBitmap::FromQImage(ShownRawPicture(bytes, bound)); });
+                } else if (const QImage shown = ShownRawPicture(bytes, QSize(side, side), &full); !shown.isNull()) {
+                    // Decoded at no more than the panes show where the decoder can; the caption stays the format's.
                     FImageType = GraphicCaption(*graphic);
                     FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
                     if (shown.size() != full && full.isValid()) FFullSize = full;
@@ -686,7 +732,7 @@ void TGraphicResourceItemView::LoadView()
     UpdateTestCursor();
 }
 
-void TGraphicResourceItemView::StartReading(const QByteArray& Png, QSize Bound)
+void TGraphicResourceItemView::StartReading(std::function<TBitmap(const std::atomic<bool>* Cancel)> Read)
 {
     FReadingCancel = std::make_shared<std::atomic<bool>>(false);
     auto* watcher = new QFutureWatcher<TShownRead>(this);
@@ -701,10 +747,10 @@ void TGraphicResourceItemView::StartReading(const QByteArray& Png, QSize Bound)
             ReadingDone(read.Picture, read.Error);
         });
     });
-    watcher->setFuture(QtConcurrent::run([Png, Bound, cancel = FReadingCancel] {
+    watcher->setFuture(QtConcurrent::run([Read = std::move(Read), cancel = FReadingCancel] {
         TShownRead read;
         try {
-            read.Picture = ReadPngScaled(Png, Bound, cancel.get());
+            read.Picture = std::make_shared<TBitmap>(Read(cancel.get()));
         } catch (const Exception& error) {
             read.Error = error.Message();
         } catch (const std::bad_alloc&) {
@@ -714,14 +760,16 @@ void TGraphicResourceItemView::StartReading(const QByteArray& Png, QSize Bound)
     }));
 }
 
-void TGraphicResourceItemView::ReadingDone(const QImage& Picture, const QString& Error)
+void TGraphicResourceItemView::ReadingDone(std::shared_ptr<TBitmap> Picture, const QString& Error)
 {
-    if (!Error.isEmpty() || Picture.isNull()) {
+    if (!Error.isEmpty() || !Picture || Picture->Empty()) {
         ShowError(Error.isEmpty() ? QStringLiteral("Out of memory") : Error);
         return;
     }
-    FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(Picture));
-    if (Picture.size() == FFullSize) FFullSize = QSize();
+    // A raw picture's claim of its whole size ends with the reduced one.
+    FCharge.Release();
+    if (QSize(Picture->Width(), Picture->Height()) == FFullSize) FFullSize = QSize();
+    FImage = std::make_unique<TBitmap>(std::move(*Picture));
     ApplyTransparency();
     ReduceImage();
     PaintBoxPrimary->update();
@@ -861,6 +909,34 @@ void TGraphicResourceItemView::Draw(QPainter& Canvas, const QRect& Rect)
     Canvas.restore();
 }
 
+std::function<TBitmap(const std::atomic<bool>*)> TGraphicResourceItemView::UnloadedBackgroundRead(QSize Bound, QSize& Full)
+{
+    TCustomResourceItem* item = ResourceItem();
+    if (HasLoaded() || !item) return {};
+    if (auto* graphicItem = dynamic_cast<TBasicGraphicResourceItem*>(item)) {
+        QSize full;
+        const QByteArray file = ReducibleUndecodedFile(graphicItem, Bound, full);
+        if (file.isEmpty() || !RunLengthBitmapFile(file)) return {};
+        Full = full;
+        return [file, full, Bound](const std::atomic<bool>* Cancel) { return ReducedRunLengthBitmap(file, full, Bound, Cancel); };
+    }
+    if (IsOrdinalResourceIdent(item->ResourceType())) {
+        const uint16_t type = ResourceIdentOrdinal(item->ResourceType());
+        if (type == RT_ICON || type == RT_CURSOR || type == RT_BITMAP) return {};
+    }
+    TMemoryStream data;
+    GetImageData(item, data);
+    const QByteArray bytes = data.ToByteArray();
+    const QSize claimed = ClaimedPictureSize(bytes);
+    data.SetPosition(0);
+    if (!ReadsRawInBackground(bytes, claimed) || !ImageFormats().Find(&data)) return {};
+    // One the budget refuses is loaded, and says why.
+    const std::shared_ptr<TPictureBudget> budget = item->Module() ? item->Module()->PictureBudget() : nullptr;
+    if (budget && PictureArea(claimed.width(), claimed.height()) > budget->Limit()) return {};
+    Full = claimed;
+    return [bytes, Bound](const std::atomic<bool>*) { return TBitmap::FromQImage(ShownRawPicture(bytes, Bound)); };
+}
+
 bool TGraphicResourceItemView::GetImageSize(QSize& Size)
 {
     if (const QByteArray png = UnloadedIconPng(); !png.isEmpty()) {
@@ -868,6 +944,11 @@ bool TGraphicResourceItemView::GetImageSize(QSize& Size)
         PngHeaderSides(png, width, height);
         Size = QSize(int(width), int(height));
         return !Size.isEmpty();
+    }
+    // Measured from its header: loading would start reading it.
+    if (QSize full; UnloadedBackgroundRead(QSize(MaxShownSide(), MaxShownSide()), full)) {
+        Size = full;
+        return true;
     }
     CheckLoaded();
     if (!FImage && FReading && FFullSize.isValid()) {
@@ -884,6 +965,17 @@ bool TGraphicResourceItemView::GetImageSize(QSize& Size)
 
 std::function<QImage(const std::atomic<bool>*)> TGraphicResourceItemView::DrawJob(QSize Size)
 {
+    if (QSize full; auto read = UnloadedBackgroundRead(Size, full)) {
+        return [read = std::move(read)](const std::atomic<bool>* Cancel) {
+            try {
+                return read(Cancel).ToQImage();
+            } catch (const Exception&) {
+                return QImage();
+            } catch (const std::bad_alloc&) {
+                return QImage();
+            }
+        };
+    }
     const QByteArray png = UnloadedIconPng();
     if (png.isEmpty() || !ReadsInBackground(png)) return {};
     return [png, Size](const std::atomic<bool>* Cancel) {

@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 class QPixmap;
 class QSplitter;
+class TBitmap;
 class TGraphic;
 class TGraphicResourceItemView;
 class TCustomIconCursorResourceItem;
@@ -85,7 +86,8 @@ public:
     // A PNG image as read that the view has not loaded is drawn and measured from its bytes and header.
     void Draw(QPainter& Canvas, const QRect& Rect) override;
     bool GetImageSize(QSize& Size) override;
-    // Such a PNG of 2^20 pixels or more, read at Size by the worker of a thumbnail.
+    // Such a PNG of 2^20 pixels or more, or another picture a view reads on a worker, read at Size by the
+    // worker of a thumbnail.
     std::function<QImage(const std::atomic<bool>* Cancel)> DrawJob(QSize Size) override;
     QString GetCaption() override;
     // A reload that fails on a change shows its message in the strip: the change itself went through.
@@ -98,8 +100,8 @@ public:
     void SetImage(const TGraphic* G);
 
     TSecondaryView SecondaryView() const { return FSecondaryView; }
-    // A PNG as read of 2^20 pixels or more is read at the size shown on a worker thread; meanwhile the
-    // panes stay white and this is true.
+    // A PNG as read of 2^20 pixels or more, or an RLE bitmap item larger than the screen not decoded yet,
+    // is read at the size shown on a worker thread; meanwhile the panes stay white and this is true.
     bool Reading() const { return FReading != nullptr; }
 
     QWidget* PanelError;
@@ -134,9 +136,10 @@ private:
     // holds to the item's module.
     void ReduceImage();
     void ShowError(const QString& Message);
-    // Reads Png at no more than Bound on a worker; the picture is taken when it comes back.
-    void StartReading(const QByteArray& Png, QSize Bound);
-    void ReadingDone(const QImage& Picture, const QString& Error);
+    // Runs Read on a worker (it raises what is wrong with the picture); the picture is taken when it
+    // comes back.
+    void StartReading(std::function<TBitmap(const std::atomic<bool>* Cancel)> Read);
+    void ReadingDone(std::shared_ptr<TBitmap> Picture, const QString& Error);
     // Lets the picture and its shown images go when the module's budget needs their room; they are made
     // again once the event that asked is over.
     void DropCopies();
@@ -180,6 +183,10 @@ private:
 
     // The PNG bytes of an icon or cursor image as read while the view is not loaded, within the budget.
     QByteArray UnloadedIconPng();
+    // While the view is not loaded, for a picture that is read on a worker (an RLE bitmap item larger than
+    // Bound, raw JPEG or PNG data of 2^20 pixels or more, within the budget): the reading at no more than
+    // Bound, Full its header's size; empty for other pictures.
+    std::function<TBitmap(const std::atomic<bool>*)> UnloadedBackgroundRead(QSize Bound, QSize& Full);
 };
 
 class TGraphicResourceItemViewFactory {

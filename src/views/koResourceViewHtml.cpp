@@ -3,16 +3,29 @@
 #include "ReportListView.h"
 #include "kinds/koResourceItemHTML.h"
 #include "platform/CodePages.h"
+#include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
+#include "platform/JpegImage.h"
+#include "platform/PngImage.h"
 #include "platform/Streams.h"
 
+#include <QBuffer>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <cctype>
 #include <optional>
 
 namespace {
+// Pictures of a page from this many pixels on are decoded on a worker at the size shown.
+constexpr int64_t PagePictureReadPixels = int64_t(1) << 20;
+
 // The charset a <meta> element of the first 1024 bytes names: "charset=" and its token.
 QByteArray MetaCharset(const QByteArray& Bytes)
 {
@@ -73,6 +86,11 @@ THtmlBrowser::THtmlBrowser(QWidget* Parent) : QTextBrowser(Parent)
 
 void THtmlBrowser::Clear()
 {
+    *FPage = false;
+    FPage = std::make_shared<bool>(true);
+    FReading = 0;
+    FCharges.clear();
+    FPictures.clear();
     FArchive.reset();
     document()->setDefaultStyleSheet(QString());
     document()->clear();
@@ -131,7 +149,79 @@ QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
     if (!part) return {};
     if (Type == QTextDocument::StyleSheetResource || Type == QTextDocument::HtmlResource)
         return DecodeHtmlBytes(part->Body, part->Charset);
+    if (Type == QTextDocument::ImageResource) return PagePicture(*part, Name);
     return part->Body;
+}
+
+QVariant THtmlBrowser::PagePicture(const TMhtPart& Part, const QUrl& Name)
+{
+    const QString key = Name.toString();
+    if (const auto given = FPictures.constFind(key); given != FPictures.constEnd()) return *given;
+    const QVariant picture = NewPagePicture(Part, Name);
+    FPictures.insert(key, picture);
+    return picture;
+}
+
+QVariant THtmlBrowser::NewPagePicture(const TMhtPart& Part, const QUrl& Name)
+{
+    QBuffer buffer;
+    buffer.setData(Part.Body);
+    buffer.open(QIODevice::ReadOnly);
+    // The header's size, nothing decoded; what no reader knows is left to the document (it shows nothing).
+    const QSize full = QImageReader(&buffer).size();
+    if (!full.isValid() || full.isEmpty()) return Part.Body;
+    TPictureCharge& charge = FCharges.emplace_back();
+    try {
+        charge.Take(FPictureModule, full.width(), full.height(), true, QStringLiteral("picture"));
+    } catch (const EPictureBudget&) {
+        QImage blank(32, 32, QImage::Format_RGB32);
+        blank.fill(QColor(0xE0, 0xE0, 0xE0));
+        return blank;
+    }
+    if (PictureArea(full.width(), full.height()) < PagePictureReadPixels) return Part.Body;
+    int side = 1024;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        side = std::max({side, screen->virtualSize().width(), screen->virtualSize().height()});
+    const QSize shown = full.scaled(QSize(side, side).boundedTo(full), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // What is held: the picture at the size shown.
+    charge.Take(FPictureModule, shown.width(), shown.height(), false, QStringLiteral("picture"));
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    ++FReading;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, Name, page = FPage] {
+        watcher->deleteLater();
+        if (!*page) return;
+        --FReading;
+        const QImage image = watcher->result();
+        if (image.isNull()) return;
+        FPictures.insert(Name.toString(), image);
+        document()->addResource(QTextDocument::ImageResource, Name, image);
+        viewport()->update();
+    });
+    watcher->setFuture(QtConcurrent::run([body = Part.Body, shown] {
+        try {
+            QImage image;
+            if (body.startsWith("\x89PNG\r\n\x1A\n"))
+                image = ReadPngScaled(body, shown);
+            else if (body.startsWith("\xFF\xD8"))
+                image = ReadJpegScaled(body, shown);
+            else {
+                QBuffer data;
+                data.setData(body);
+                data.open(QIODevice::ReadOnly);
+                QImageReader reader(&data);
+                reader.setScaledSize(shown);
+                image = reader.read();
+            }
+            return image.size() == shown ? image : image.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        } catch (const Exception&) {
+            return QImage();
+        } catch (const std::bad_alloc&) {
+            return QImage();
+        }
+    }));
+    QImage blank(shown, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    return blank;
 }
 
 // THtmlResourceItemView
@@ -161,6 +251,7 @@ void THtmlResourceItemView::LoadView()
         Browser->ShowHtml(data);
         return;
     }
+    Browser->SetPictureModule(item->Module());
     try {
         Browser->ShowArchive(ReadMht(data));
     } catch (const EMhtError& error) {

@@ -4,10 +4,17 @@
 #pragma once
 
 #include "MhtReader.h"
+#include "model/PictureBudget.h"
 #include "shell/koResourceView.h"
 
+#include <QHash>
 #include <QTextBrowser>
+#include <QVariant>
+#include <list>
+#include <memory>
 #include <optional>
+
+class TCustomResourceModule;
 
 // The page and what it may load. Only the parts of the archive on show can be loaded.
 class THtmlBrowser : public QTextBrowser {
@@ -19,13 +26,30 @@ public:
     void ShowHtml(const QByteArray& Html);
     void ShowArchive(TMhtArchive Archive);
     void Clear();
+    // Pictures of the page are charged to this module's picture budget; none without.
+    void SetPictureModule(TCustomResourceModule* Module) { FPictureModule = Module; }
+    // A picture of 2^20 pixels or more is given to the page as a blank of the size shown (the screen's at
+    // most) while a worker decodes it at that size; past the budget it stays a small blank.
     QVariant loadResource(int Type, const QUrl& Name) override;
+    // Pictures being decoded for the page.
+    int PicturesReading() const { return FReading; }
 
 private:
+    QVariant PagePicture(const TMhtPart& Part, const QUrl& Name);
+    QVariant NewPagePicture(const TMhtPart& Part, const QUrl& Name);
     // The part a URL of the page names: by Content-ID for "cid:", else by location, relative to the
     // page's own location.
     const TMhtPart* FindPart(const QUrl& Name) const;
     std::optional<TMhtArchive> FArchive;
+    TCustomResourceModule* FPictureModule = nullptr;
+    // What the page's pictures hold, charged from their headers; released with the page.
+    std::list<TPictureCharge> FCharges;
+    // What each picture's name was given (its bytes, a blank, the picture read), so that a picture asked
+    // for again is neither charged nor read again.
+    QHash<QString, QVariant> FPictures;
+    // Workers' results of an earlier page are dropped: each page has its own flag.
+    std::shared_ptr<bool> FPage = std::make_shared<bool>(true);
+    int FReading = 0;
 };
 
 // The text of HTML bytes: the charset named (from the archive's headers), else a byte-order mark or a

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <QVBoxLayout>
 
 namespace {
@@ -243,22 +244,67 @@ void TCustomTextResourceItemView::ShowText(const QString& Text)
     EditText->setPlainText(ShownText(Text));
 }
 
-QString ShownText(const QString& Text, qsizetype Limit)
+namespace {
+// The lines of Text, each without its line end (and a carriage return before it), in turn.
+template <typename F> void ForEachLine(QStringView Text, F Line)
 {
-    if (Text.size() <= Limit) return Text;
-    qsizetype cut = Text.lastIndexOf(QLatin1Char('\n'), Limit - 1) + 1;
-    if (cut <= 0) cut = Limit;
-    // A surrogate pair is not split.
-    if (Text.at(cut - 1).isHighSurrogate()) --cut;
-    const qsizetype lines = Text.count(QLatin1Char('\n')) - QStringView(Text).left(cut).count(QLatin1Char('\n')) +
-                            (Text.endsWith(QLatin1Char('\n')) ? 0 : 1);
-    QString shown = Text.left(cut);
-    if (!shown.isEmpty() && !shown.endsWith(QLatin1Char('\n'))) shown += QLatin1Char('\n');
-    shown += QStringLiteral("[%1 more characters in %2 lines are not shown: the view shows the first %3 characters.]")
-                 .arg(Text.size() - cut)
-                 .arg(lines)
-                 .arg(Limit);
+    for (qsizetype start = 0;;) {
+        qsizetype end = Text.indexOf(QLatin1Char('\n'), start);
+        const bool last = end < 0;
+        if (last) end = Text.size();
+        const qsizetype lineEnd = end > start && Text.at(end - 1) == QLatin1Char('\r') ? end - 1 : end;
+        Line(start, lineEnd, end, last);
+        if (last) return;
+        start = end + 1;
+    }
+}
+
+// Each line of Text longer than Limit cut to Limit characters (a surrogate pair kept whole), with a word
+// of how many more it holds.
+QString CutLongLines(QStringView Text, qsizetype Limit)
+{
+    QString shown;
+    ForEachLine(Text, [&](qsizetype Start, qsizetype LineEnd, qsizetype End, bool Last) {
+        if (LineEnd - Start > Limit) {
+            qsizetype cut = Start + Limit;
+            if (Text.at(cut - 1).isHighSurrogate()) --cut;
+            shown += Text.mid(Start, cut - Start);
+            shown += QStringLiteral(" [%1 more characters on this line are not shown: the view shows the first %2 of a line.]")
+                         .arg(LineEnd - cut)
+                         .arg(Limit);
+            shown += Text.mid(LineEnd, End - LineEnd);
+        } else {
+            shown += Text.mid(Start, End - Start);
+        }
+        if (!Last) shown += QLatin1Char('\n');
+    });
     return shown;
+}
+} // namespace
+
+QString ShownText(const QString& Text, qsizetype Limit, qsizetype LineLimit)
+{
+    qsizetype longest = 0;
+    ForEachLine(Text, [&](qsizetype Start, qsizetype LineEnd, qsizetype, bool) { longest = std::max(longest, LineEnd - Start); });
+    if (Text.size() <= Limit && longest <= LineLimit) return Text;
+    qsizetype cut = Text.size();
+    QString note;
+    if (Text.size() > Limit) {
+        cut = Text.lastIndexOf(QLatin1Char('\n'), Limit - 1) + 1;
+        if (cut <= 0) cut = Limit;
+        // A surrogate pair is not split.
+        if (Text.at(cut - 1).isHighSurrogate()) --cut;
+        const qsizetype lines = Text.count(QLatin1Char('\n')) - QStringView(Text).left(cut).count(QLatin1Char('\n')) +
+                                (Text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+        note = QStringLiteral("[%1 more characters in %2 lines are not shown: the view shows the first %3 characters.]")
+                   .arg(Text.size() - cut)
+                   .arg(lines)
+                   .arg(Limit);
+    }
+    QString shown = longest > LineLimit ? CutLongLines(QStringView(Text).left(cut), LineLimit) : Text.left(cut);
+    if (note.isEmpty()) return shown;
+    if (!shown.isEmpty() && !shown.endsWith(QLatin1Char('\n'))) shown += QLatin1Char('\n');
+    return shown + note;
 }
 
 // TTextResourceItemView

@@ -41,10 +41,14 @@ bool CanEncodeText(const QString& Text, TTextEncoding Encoding);
 // The edit control lays out a text of tens of megabytes for many seconds and hundreds of megabytes: a
 // view shows at most this many characters.
 constexpr qsizetype MaxShownTextLength = 2 * 1024 * 1024;
+// A line of a megabyte alone keeps the edit control laying it out for seconds: a view shows at most this
+// many characters of a line.
+constexpr qsizetype MaxShownLineLength = 8192;
 // Text as a view shows it: whole when it is at most Limit characters, else its lines up to the last
 // line end within Limit (Limit characters when there is none) and a last line that says how much of the
-// text is left out.
-QString ShownText(const QString& Text, qsizetype Limit = MaxShownTextLength);
+// text is left out. A line longer than LineLimit shows its first LineLimit characters and says how many
+// more it holds.
+QString ShownText(const QString& Text, qsizetype Limit = MaxShownTextLength, qsizetype LineLimit = MaxShownLineLength);
 
 // A font of the family when it is installed, else the system's font of the kind Hint names.
 QFont TextViewFont(const QString& Family, int PointSize, QFont::StyleHint Hint);

@@ -419,3 +419,32 @@ TEST_F(TextEditor, LockedChangesAreNotWritten)
     EXPECT_THROW(Editor->EndUpdate(), EAssertionFailed);
     EXPECT_EQ(Editor->GetCaption(), QStringLiteral("Text"));
 }
+
+// A line longer than the editor lays out quickly: the text shows read-only, that line cut with a word of
+// what is left out, a note above saying so; typing changes nothing and the data stays as read. A text
+// whose lines fit is edited as ever, and one loaded after the long one is editable again.
+TEST_F(TextEditor, LongLinesShowCutAndReadOnly)
+{
+    const QByteArray original = "short\r\n" + QByteArray(MaxShownLineLength + 5, 'w') + "\r\nend";
+    SetData(original);
+    Open();
+    EXPECT_TRUE(Editor->EditText->isReadOnly());
+    EXPECT_TRUE(Editor->LabelNote->isVisible());
+    EXPECT_TRUE(Editor->LabelNote->text().contains(QStringLiteral("read-only")));
+    EXPECT_EQ(Editor->EditText->toPlainText(),
+              QStringLiteral("short\n") + QString(MaxShownLineLength, QLatin1Char('w')) +
+                  QStringLiteral(" [5 more characters on this line are not shown: the view shows the first %1 of a line.]\nend")
+                      .arg(MaxShownLineLength));
+    MoveTo(0, 1);
+    Type(QStringLiteral("xyz"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Data(), original);
+
+    // Exactly at the bound: edited as ever.
+    SetData("short\n" + QByteArray(MaxShownLineLength, 'w'));
+    EXPECT_FALSE(Editor->EditText->isReadOnly());
+    EXPECT_FALSE(Editor->LabelNote->isVisible());
+    MoveTo(0, 1);
+    Type(QStringLiteral("xyz"));
+    EXPECT_EQ(Data(), QByteArray("sxyzhort\n" + QByteArray(MaxShownLineLength, 'w')));
+}

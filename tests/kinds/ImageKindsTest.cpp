@@ -7,6 +7,8 @@
 #include "platform/Streams.h"
 #include "model/OrdinalIdent.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,7 +43,7 @@ TEST_F(ImageKinds, FormatsAreLookedUpLongestSignatureFirst)
 {
     QStringList order;
     for (const auto& format : ImageFormats()) order << QString::fromLatin1(format->GraphicClass()->ClassName());
-    EXPECT_EQ(order, (QStringList{"TJPEGImage", "TJPEGImage", "TPngImage", "TIcon", "TIcon", "TBitmap"}));
+    EXPECT_EQ(order, (QStringList{"TJPEGImage", "TJPEGImage", "TPngImage", "TIcon", "TIcon", "TJPEGImage", "TBitmap"}));
 
     struct TCase {
         QByteArray data;
@@ -188,6 +190,90 @@ TEST_F(ImageKinds, PaletteAndMaskHelpers)
     EXPECT_THROW(ColorsToPalette(TColorArray(257)), EAssertionFailed);
     TBitmap notAlpha(2, 2, pf24bit);
     EXPECT_THROW(SetBitmapAlpha(notAlpha, 0), EAssertionFailed);
+}
+
+namespace {
+// The offset of the first segment with Marker in a JPEG, walked by the segments' lengths; -1 when none.
+int SegmentAt(const QByteArray& Jpeg, int Marker)
+{
+    for (int at = 2; at + 4 <= Jpeg.size();) {
+        if (uint8_t(Jpeg[at + 1]) == Marker) return at;
+        at += 2 + (uint8_t(Jpeg[at + 2]) << 8 | uint8_t(Jpeg[at + 3]));
+    }
+    return -1;
+}
+
+QByteArray Segment(int Marker, const QByteArray& Body)
+{
+    QByteArray segment = Hex("ff") + char(Marker);
+    segment.append(char((Body.size() + 2) >> 8)), segment.append(char((Body.size() + 2) & 0xFF));
+    return segment + Body;
+}
+} // namespace
+
+// Every JPEG that starts with its start of image is taken, whatever segments come before its frame,
+// as the decoder takes it; data that only starts so, or holds a frame the decoder refuses, is not.
+TEST_F(ImageKinds, JpegIsKnownByItsSegmentsUpToTheFrame)
+{
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(qRgb(0x20, 0x90, 0xE0));
+    QByteArray jfif;
+    {
+        QBuffer buffer(&jfif);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "JPEG", 90));
+    }
+    ASSERT_EQ(SegmentAt(jfif, 0xE0), 2) << "the writer starts with JFIF";
+    const int app0 = 2 + 2 + (uint8_t(jfif[4]) << 8 | uint8_t(jfif[5]));
+    const QByteArray body = jfif.mid(app0); // from the first segment after JFIF's
+    const QByteArray soi = Hex("ffd8");
+    const QByteArray adobe = Segment(0xEE, QByteArray("Adobe") + Hex("0064000000000001"));
+    // Without JFIF's signature, which alone takes the data.
+    const auto withFrame = [&](int Marker, int Precision) {
+        QByteArray changed = soi + body;
+        const int sof = SegmentAt(changed, 0xC0);
+        changed[sof + 1] = char(Marker);
+        changed[sof + 4] = char(Precision);
+        return changed;
+    };
+    const int sof = SegmentAt(jfif, 0xC0);
+    ASSERT_GT(sof, 0);
+    const struct {
+        const char* Name;
+        QByteArray Data;
+        bool Taken;
+    } cases[] = {
+        {"JFIF", jfif, true},
+        {"tables first", soi + body, true},
+        {"Adobe first", soi + adobe + body, true},
+        {"comment first", soi + Segment(0xFE, "made here") + body, true},
+        {"fill bytes between segments", soi + Hex("ffff") + body, true},
+        {"Exif first", soi + Segment(0xE1, QByteArray("Exif\0\0", 6) + QByteArray(300, 'x')) + body, true},
+        {"lossless frame", withFrame(0xC3, 8), false},
+        {"hierarchical frame", withFrame(0xC5, 8), false},
+        {"12-bit samples", withFrame(0xC0, 12), false},
+        {"cut before the frame", QByteArray(soi + body).left(sof - app0 + 2 + 6), false},
+        {"segment past the end", soi + Hex("ffdb7fff") + QByteArray(40, '\0'), false},
+        {"scan before any frame", soi + Segment(0xDA, Hex("010100")) + body, false},
+        {"no marker after the start", soi + Hex("00112233") + body, false},
+        {"start of image only", soi, false},
+        {"PNG", Hex("89504e470d0a1a0a0000000d49484452"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBytesStream stream(c.Data);
+        stream.SetPosition(1);
+        EXPECT_EQ(TJPEGResourceItem::Handles(Ord(RT_RCDATA), Ord(1), &stream), c.Taken);
+        EXPECT_EQ(stream.Position(), 1);
+        stream.SetPosition(0);
+        const TImageFormat* format = ImageFormats().Find(&stream);
+        EXPECT_EQ(stream.Position(), 0);
+        EXPECT_EQ(format && QByteArray(format->GraphicClass()->ClassName()) == "TJPEGImage", c.Taken);
+        // What is taken, the decoder reads.
+        if (c.Taken) {
+            EXPECT_EQ(ReadJpegScaled(c.Data, QSize(24, 16)).size(), QSize(24, 16));
+        }
+    }
 }
 
 TEST_F(ImageKinds, JpegKindTakesJfifAndExifData)

@@ -1,9 +1,13 @@
 #include "ByteBuilder.h"
 #include "platform/Bitmap.h"
 #include "platform/BitmapReducedRead.h"
+#include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 struct TBmpForm {
@@ -67,6 +71,62 @@ QByteArray BmpFile(const TBmpForm& Form, int Width, int Height)
     return d;
 }
 
+// An RLE bitmap file (8 or 4 bits) of Width x Height whose rows mix what the encoding holds: repeated
+// runs, absolute runs (odd lengths padded), rows ended early, deltas that skip pixels and rows, and an
+// end of bitmap before the top rows. Body, when given, stands for the runs.
+QByteArray RleFile(int Bits, int Width, int Height, const QByteArray& Body = {})
+{
+    QByteArray runs;
+    const auto add = [&](int a, int b) { runs.append(char(a)), runs.append(char(b)); };
+    const int mask = Bits == 8 ? 0xFF : 0x0F;
+    for (int y = 0; y < Height - 3 && Body.isEmpty(); ++y) {
+        int x = 0;
+        if (y % 11 == 5) {
+            // Skips 7 pixels and, every other time, a row.
+            add(0, 2), add(7, y % 22 == 5 ? 1 : 0);
+            x = 7;
+            if (y % 22 == 5) ++y;
+        }
+        while (x < Width) {
+            const int left = Width - x;
+            if ((x + y) % 3 == 0 && left >= 3) {
+                const int n = std::min(left, 3 + (x * 5 + y) % 60);
+                const int a = (x + y) & mask, b = (x * 3 + 1) & mask;
+                add(n, Bits == 8 ? a : (a << 4 | b));
+                x += n;
+            } else if (left >= 3) {
+                const int n = std::min(left, 3 + (x + y * 3) % 9);
+                runs.append(char(0)), runs.append(char(n));
+                const int bytes = Bits == 8 ? n : (n + 1) / 2;
+                for (int i = 0; i < bytes; ++i) runs.append(char(((x + i) * 7 + y * 13) & 0xFF));
+                if (bytes & 1) runs.append(char(0));
+                x += n;
+            } else {
+                add(left, (y * 5) & 0xFF);
+                x = Width;
+            }
+            if (y % 7 == 3 && x > Width / 2) break; // the rest of the row left blank
+        }
+        add(0, 0);
+    }
+    if (Body.isEmpty()) add(0, 1);
+    const QByteArray& pixels = Body.isEmpty() ? runs : Body;
+    const int colours = 1 << Bits;
+    const int offBits = 14 + 40 + colours * 4;
+    QByteArray d("BM");
+    Add32(d, uint32_t(offBits + pixels.size()));
+    Add32(d, 0);
+    Add32(d, uint32_t(offBits));
+    Add32(d, 40), Add32(d, uint32_t(Width)), Add32(d, uint32_t(Height));
+    Add16(d, 1), Add16(d, uint32_t(Bits));
+    Add32(d, Bits == 8 ? 1 : 2);
+    Add32(d, uint32_t(pixels.size()));
+    Add32(d, 2835), Add32(d, 2835), Add32(d, 0), Add32(d, 0);
+    for (int i = 0; i < colours; ++i) Add32(d, uint32_t((i * 37) & 0xFF) | uint32_t((i * 91) & 0xFF) << 8 | uint32_t((255 - i) & 0xFF) << 16);
+    d.append(pixels);
+    return d;
+}
+
 TBitmap Decoded(const QByteArray& File)
 {
     TBitmap bitmap;
@@ -114,6 +174,38 @@ TEST(BitmapReducedRead, GivesTheWholePictureReducedPixelForPixel)
     }
 }
 
+// RLE pixels read reduced come out uncompressed: the whole RLE picture decoded and then reduced, pixel
+// for pixel, at both depths and at sizes that do not divide evenly.
+TEST(BitmapReducedRead, UnpacksOnlyTheRleRowsShown)
+{
+    for (const int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        const QByteArray file = RleFile(bits, 301, 203);
+        ASSERT_TRUE(RunLengthBitmapFile(file));
+        const TBitmap whole = Decoded(file);
+        ASSERT_EQ(whole.Width(), 301);
+        const QImage wholeImage = whole.ToQImage();
+        for (const QSize shown : {QSize(40, 30), QSize(97, 13), QSize(301, 100), QSize(1, 1)}) {
+            SCOPED_TRACE(shown.width());
+            const QByteArray reducedFile = ReducedBitmapFile(file, shown);
+            ASSERT_FALSE(reducedFile.isEmpty());
+            EXPECT_FALSE(RunLengthBitmapFile(reducedFile));
+            const TBitmap reduced = Decoded(reducedFile);
+            EXPECT_EQ(reduced.PixelFormat(), whole.PixelFormat());
+            EXPECT_EQ(reduced.Palette(), whole.Palette());
+            const QImage image = reduced.ToQImage();
+            ASSERT_EQ(image.size(), shown);
+            int wrong = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    wrong += image.pixel(x, y) != wholeImage.pixel(x * 301 / shown.width(), y * 203 / shown.height());
+            EXPECT_EQ(wrong, 0);
+        }
+        const std::atomic<bool> stop{true};
+        EXPECT_TRUE(ReducedBitmapFile(file, QSize(40, 30), &stop).isEmpty()) << "stopped";
+    }
+}
+
 // Files it cannot read so cheaply, or that need no reduction, come back empty (decoded whole instead).
 TEST(BitmapReducedRead, LeavesWhatItCannotReadCheaplyToTheWholeDecoding)
 {
@@ -132,6 +224,7 @@ TEST(BitmapReducedRead, LeavesWhatItCannotReadCheaplyToTheWholeDecoding)
         const char* Name;
         QByteArray File;
         QSize Shown;
+        bool WholeRefuses = false;
     } cases[] = {
         {"not smaller", plain, QSize(64, 48)},
         {"larger on one side", plain, QSize(80, 20)},
@@ -142,10 +235,18 @@ TEST(BitmapReducedRead, LeavesWhatItCannotReadCheaplyToTheWholeDecoding)
         {"offset inside the palette", shortOffset, QSize(16, 12)},
         {"not a bitmap file", QByteArray("GIF89a") + QByteArray(80, '\0'), QSize(16, 12)},
         {"empty size", plain, QSize(0, 12)},
+        // Damaged RLE data, which the whole decoder refuses with its message.
+        {"RLE run past the row", RleFile(8, 64, 48, QByteArray::fromHex("4101")), QSize(16, 12), true},
+        {"RLE delta past the bitmap", RleFile(8, 64, 48, QByteArray::fromHex("00020031")), QSize(16, 12), true},
+        {"RLE rows past the top", RleFile(8, 64, 48, QByteArray::fromHex("0000").repeated(48) + QByteArray::fromHex("0101")), QSize(16, 12), true},
+        {"RLE absolute run cut short", RleFile(8, 64, 48, QByteArray::fromHex("0005AABB")), QSize(16, 12), true},
+        {"RLE escape cut short", RleFile(8, 64, 48, QByteArray::fromHex("000200")), QSize(16, 12), true},
+        {"RLE top-down", [] { QByteArray f = RleFile(8, 64, 48); f[25] = char(0xFF), f[24] = char(0xFF), f[23] = char(0xFF), f[22] = char(-48); return f; }(), QSize(16, 12), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_TRUE(ReducedBitmapFile(c.File, c.Shown).isEmpty());
+        if (c.WholeRefuses) EXPECT_THROW(Decoded(c.File), Exception);
     }
     // The same 32-bit picture with its fourth byte in a pixel shown is read reduced, with alpha.
     QByteArray alphaShown = BmpFile({"32 bits", 32, 0, 40, false, 0}, 64, 48);

@@ -520,6 +520,10 @@ TEST_F(BigPictureLoad, PreviewDecodesRawJpegAtTheSizeItShows)
     QSize size;
     ASSERT_TRUE(preview->GetImageSize(size));
     EXPECT_EQ(size, QSize(6000, 3000));
+    // Read on a worker (it is that big): measured from its header meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->Reading(), 30000);
+    ASSERT_TRUE(preview->GetImageSize(size));
+    EXPECT_EQ(size, QSize(6000, 3000));
     ASSERT_NE(preview->Image(), nullptr);
     // The panes never show more than the screen (or 1024 pixels a side).
     const QSize screen = QGuiApplication::primaryScreen()->virtualSize();

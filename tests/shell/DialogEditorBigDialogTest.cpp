@@ -9,6 +9,7 @@
 #include "shell/CategoryButtons.h"
 
 #include <QFile>
+#include <QCalendarWidget>
 #include <QImage>
 #include <QLabel>
 
@@ -20,8 +21,9 @@ void AddText(QByteArray& d, const QString& Text)
     Add16(d, 0);
 }
 
-// A standard template of Controls buttons placed in rows of 40, each 10 x 8 dialog units with a gap.
-QByteArray DialogTemplate(int Controls)
+// A standard template of Controls buttons (or controls of the named Class) placed in rows of 40, each
+// 10 x 8 dialog units with a gap.
+QByteArray DialogTemplate(int Controls, const QString& Class = {})
 {
     QByteArray d;
     Add32(d, 0x80C80040); // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT
@@ -39,8 +41,12 @@ QByteArray DialogTemplate(int Controls)
         Add32(d, 0);
         for (int v : {4 + (i % 40) * 12, 4 + (i / 40) * 10, 10, 8}) Add16(d, uint16_t(v));
         Add16(d, uint16_t(1000 + i));
-        Add16(d, 0xFFFF);
-        Add16(d, 0x0080); // button
+        if (Class.isEmpty()) {
+            Add16(d, 0xFFFF);
+            Add16(d, 0x0080); // button
+        } else {
+            AddText(d, Class);
+        }
         AddText(d, QString());
         Add16(d, 0); // no creation data
     }
@@ -164,4 +170,35 @@ TEST_F(DialogEditorBigDialog, TheNextDialogChosenIsDesignedAgain)
     EXPECT_TRUE(Editor->Outlined());
     EXPECT_TRUE(Editor->ReadOnlyNote()->isVisible());
     EXPECT_TRUE(Editor->DesignerControls().isEmpty());
+}
+
+// The bound counts what controls cost to make: a dialog of month calendars (each a table of dozens of
+// cells) reaches it with far fewer controls than one of buttons, and opens read-only making no calendar
+// at all; rich edits, list and tree views likewise weigh more than buttons.
+TEST_F(DialogEditorBigDialog, HeavyControlsReachTheBoundSooner)
+{
+    const struct {
+        const char* Class;
+        int Controls;
+        bool Designed;
+    } cases[] = {
+        {"SysMonthCal32", 50, true},
+        {"SysMonthCal32", 51, false},
+        {"SysMonthCal32", 2000, false},
+        {"RichEdit20W", 201, false},
+        {"SysListView32", 201, false},
+        {"SysTreeView32", 200, true},
+        {"", 201, true}, // buttons
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Class) + " x " + std::to_string(c.Controls));
+        OpenModule({DialogTemplate(c.Controls, QString::fromLatin1(c.Class))});
+        Edit(Dialog(1));
+        ASSERT_EQ(Editor->DialogItem()->Items()->Count(), c.Controls);
+        EXPECT_EQ(Editor->Outlined(), !c.Designed);
+        EXPECT_EQ(Editor->ReadOnlyNote()->isVisible(), !c.Designed);
+        EXPECT_EQ(Editor->DesignerControls().size(), c.Designed ? c.Controls : 0);
+        const qsizetype calendars = Editor->DialogForm()->findChildren<QCalendarWidget*>().size();
+        EXPECT_EQ(calendars, c.Designed && QByteArray(c.Class) == "SysMonthCal32" ? c.Controls : 0);
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
+#include "platform/JpegImage.h"
 #include "platform/PngImage.h"
 #include "platform/WineModules.h"
 #include "shell/koAtelierFrameButtons.h"
@@ -966,6 +967,170 @@ TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
     const QImage raw = ShownRawPicture(file.ToByteArray(), QSize(side, side), &full);
     EXPECT_EQ(full, QSize(2100, 1300));
     EXPECT_EQ(raw.convertToFormat(QImage::Format_RGB32), expected);
+}
+
+// An RLE8 bitmap resource (a DIB) of Width x Height: runs of a few lengths per row; Tail ends the runs
+// (the end of bitmap, or bytes that damage them).
+QByteArray Rle8Dib(int Width, int Height, const QByteArray& Tail = QByteArray::fromHex("0001"))
+{
+    QByteArray d;
+    const auto add32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) d.append(char(v >> (8 * i))); };
+    add32(40), add32(uint32_t(Width)), add32(uint32_t(Height));
+    d.append(Hex("01000800")), add32(1), add32(0), add32(2835), add32(2835), add32(0), add32(0);
+    for (int i = 0; i < 256; ++i) add32(uint32_t(i) | uint32_t((i * 7) & 0xFF) << 8 | uint32_t(255 - i) << 16);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width;) {
+            const int n = std::min({255, Width - x, 1 + (x + y * 3) % 50});
+            d.append(char(n)), d.append(char(((x / 3) ^ (y / 5)) & 0xFF));
+            x += n;
+        }
+        d.append(Hex("0000"));
+    }
+    return d + Tail;
+}
+
+// The decoder's reading of such a DIB: as a bitmap file.
+TBitmap DecodedDib(const QByteArray& Dib)
+{
+    QByteArray file("BM");
+    for (const uint32_t v : {uint32_t(14 + Dib.size()), 0u, uint32_t(14 + 40 + 256 * 4)})
+        for (int i = 0; i < 4; ++i) file.append(char(v >> (8 * i)));
+    TBitmap bitmap;
+    TBytesStream stream(QByteArray(file + Dib));
+    bitmap.LoadFromStream(stream);
+    return bitmap;
+}
+
+// An RLE bitmap item larger than the screen is read on a worker at the size shown: the view measures it
+// from its header meanwhile and paints nothing, then holds the whole picture reduced, pixel for pixel;
+// the item decodes nothing. Damaged runs show the decoder's own message.
+TEST_F(GraphicsView, BigRleBitmapIsReadOnAWorkerAtTheSizeShown)
+{
+    const int width = 2100, height = 1300;
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    const int side = std::max({1024, screen.width(), screen.height()});
+    const QSize shown = QSize(width, height).scaled(side, side, Qt::KeepAspectRatio);
+    const QByteArray dib = Rle8Dib(width, height);
+    const TBitmap whole = DecodedDib(dib);
+    const QImage wholeImage = whole.ToQImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(shown, QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) expected.setPixel(x, y, wholeImage.pixel(x * width / shown.width(), y * height / shown.height()));
+
+    TBitmapResourceItem item(TResourceIdent("B"));
+    TMemoryStream data;
+    data.WriteBytes(dib);
+    data.SetPosition(0);
+    item.LoadFromStream(data, data.Size());
+    auto view = Show(&item);
+    EXPECT_TRUE(view->Reading());
+    EXPECT_EQ(view->Image(), nullptr);
+    QSize size;
+    ASSERT_TRUE(view->GetImageSize(size));
+    EXPECT_EQ(size, QSize(width, height));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
+    EXPECT_FALSE(view->PanelError->isVisible());
+    ASSERT_NE(view->Image(), nullptr);
+    EXPECT_EQ(view->Image()->ToQImage().convertToFormat(QImage::Format_RGB32), expected);
+    ASSERT_TRUE(view->GetImageSize(size));
+    EXPECT_EQ(size, QSize(width, height));
+    const QImage painted = view->PaintBoxPrimary->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Painted: the picture (no white in its palette) covers the part of the pane it is fitted into.
+    const QRect at = GraphicTargetRect(view->PaintBoxPrimary->size(), shown, false, true);
+    int white = 0, samples = 0;
+    for (int y = at.top(); y <= at.bottom(); y += 5)
+        for (int x = at.left(); x <= at.right(); x += 5, ++samples) white += painted.pixel(x, y) == qRgb(0xFF, 0xFF, 0xFF);
+    EXPECT_GT(samples, 100);
+    EXPECT_EQ(white, 0);
+    EXPECT_FALSE(item.UndecodedFile().isEmpty()) << "the item decoded its picture";
+
+    // Its thumbnail: measured from the header, read by a job at the thumbnail's size.
+    TGraphicResourceItemView thumbnail;
+    thumbnail.SetResourceItem(&item);
+    ASSERT_TRUE(thumbnail.GetImageSize(size));
+    EXPECT_EQ(size, QSize(width, height));
+    EXPECT_FALSE(thumbnail.Reading());
+    const QSize thumb(84, 52);
+    const auto job = thumbnail.DrawJob(thumb);
+    ASSERT_TRUE(job);
+    QImage expectedThumb(thumb, QImage::Format_RGB32);
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x)
+            expectedThumb.setPixel(x, y, wholeImage.pixel(x * width / thumb.width(), y * height / thumb.height()));
+    EXPECT_EQ(job(nullptr).convertToFormat(QImage::Format_RGB32), expectedThumb);
+    EXPECT_FALSE(item.UndecodedFile().isEmpty()) << "the item decoded its picture";
+
+    // A run above the top row.
+    const QByteArray damaged = Rle8Dib(width, height, Hex("0000") + Hex("FF01"));
+    QString message;
+    try {
+        DecodedDib(damaged);
+    } catch (const Exception& error) {
+        message = error.Message();
+    }
+    ASSERT_FALSE(message.isEmpty());
+    TBitmapResourceItem broken(TResourceIdent("D"));
+    TMemoryStream brokenData;
+    brokenData.WriteBytes(damaged);
+    brokenData.SetPosition(0);
+    broken.LoadFromStream(brokenData, brokenData.Size());
+    auto brokenView = Show(&broken);
+    QTRY_VERIFY_WITH_TIMEOUT(!brokenView->Reading(), 30000);
+    EXPECT_TRUE(brokenView->PanelError->isVisible());
+    EXPECT_EQ(brokenView->LabelError->text(), message);
+}
+
+// Raw JPEG data of a million pixels and more is decoded on a worker at the size shown, whatever segment
+// it starts with (here an Adobe one in place of JFIF's): measured from its header meanwhile, then held
+// as the decoder reduces it.
+TEST_F(GraphicsView, BigRawJpegIsReadOnAWorker)
+{
+    QImage picture(2100, 1300, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x / 50) * 40 & 0xFF, (y / 50) * 30 & 0xFF, 0x80));
+    QByteArray jfif;
+    {
+        QBuffer buffer(&jfif);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "JPEG", 90));
+    }
+    ASSERT_EQ(uint8_t(jfif[3]), 0xE0);
+    const int app0 = 4 + (uint8_t(jfif[4]) << 8 | uint8_t(jfif[5]));
+    const QByteArray adobe = Hex("ffd8ffee000e") + QByteArray("Adobe") + Hex("006400000000") + Hex("01") + jfif.mid(app0);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    const int side = std::max({1024, screen.width(), screen.height()});
+    for (const QByteArray& jpeg : {jfif, adobe}) {
+        SCOPED_TRACE(uint8_t(jpeg[3]));
+        TTestItem item(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent("J"));
+        item.Data = jpeg;
+        TBytesStream data(jpeg);
+        ASSERT_TRUE(TGraphicResourceItemViewFactory::Handles(item.ResourceType(), item.Name(), &data));
+        auto view = Show(&item);
+        EXPECT_TRUE(view->Reading());
+        EXPECT_EQ(view->Image(), nullptr);
+        QSize size;
+        ASSERT_TRUE(view->GetImageSize(size));
+        EXPECT_EQ(size, QSize(2100, 1300));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
+        EXPECT_FALSE(view->PanelError->isVisible());
+        ASSERT_NE(view->Image(), nullptr);
+        const QImage expected = ReadJpegScaled(jpeg, QSize(side, side)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(view->Image()->ToQImage().convertToFormat(QImage::Format_RGB32), expected);
+        ASSERT_TRUE(view->GetImageSize(size));
+        EXPECT_EQ(size, QSize(2100, 1300));
+        EXPECT_EQ(view->GetCaption(), "JPEG");
+
+        // Its thumbnail: measured from the header, read by a job at the thumbnail's size.
+        TGraphicResourceItemView thumbnail;
+        thumbnail.SetResourceItem(&item);
+        ASSERT_TRUE(thumbnail.GetImageSize(size));
+        EXPECT_EQ(size, QSize(2100, 1300));
+        EXPECT_FALSE(thumbnail.Reading());
+        const auto job = thumbnail.DrawJob(QSize(84, 52));
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job(nullptr).convertToFormat(QImage::Format_RGB32),
+                  ReadJpegScaled(jpeg, QSize(84, 52)).convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 // A GIF larger than the screen shows its first frame sampled from the colour indices at the size shown: the

@@ -1,4 +1,5 @@
 #include "../model/TestKinds.h"
+#include "model/koResourcesModule.h"
 #include "platform/Streams.h"
 #include "views/MhtReader.h"
 #include "views/koResourceViewHtml.h"
@@ -9,7 +10,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 // Base64 in lines of 76 characters, as mail writers break it.
@@ -256,4 +262,105 @@ TEST_F(HtmlViews, QuotedPrintableDecoding)
         {"hard\r\nbreak", "hard\r\nbreak"},
     };
     for (const auto& [text, decoded] : cases) EXPECT_EQ(DecodeQuotedPrintable(text), decoded) << text.toStdString();
+}
+
+namespace {
+QByteArray PngChunk(const char* Type, const QByteArray& Data)
+{
+    QByteArray chunk;
+    for (const int shift : {24, 16, 8, 0}) chunk.append(char(Data.size() >> shift));
+    const QByteArray body = QByteArray(Type, 4) + Data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()));
+    chunk += body;
+    for (const int shift : {24, 16, 8, 0}) chunk.append(char(crc >> shift));
+    return chunk;
+}
+
+// A black 8-bit grey PNG of Width x Height, deflated row by row (a few kilobytes for millions of pixels).
+QByteArray BlackPng(int Width, int Height)
+{
+    QByteArray header;
+    for (const int side : {Width, Height})
+        for (const int shift : {24, 16, 8, 0}) header.append(char(side >> shift));
+    header += QByteArray::fromHex("0800000000");
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    const QByteArray row(Width + 1, '\0');
+    QByteArray deflated;
+    std::vector<Bytef> out(1 << 16);
+    for (int y = 0; y <= Height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = y < Height ? uInt(row.size()) : 0;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, y < Height ? Z_NO_FLUSH : Z_FINISH);
+            deflated.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", deflated) + PngChunk("IEND", {});
+}
+
+QByteArray PicturesArchive(const QList<std::pair<QByteArray, QByteArray>>& Pictures)
+{
+    QByteArray page = "<html><body>";
+    for (const auto& picture : Pictures) page += "<img src=\"cid:" + picture.first + "\">";
+    page += "</body></html>";
+    QByteArray archive = "MIME-Version: 1.0\r\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"b\"\r\n\r\n"
+                         "--b\r\nContent-Type: text/html\r\n\r\n" + page + "\r\n";
+    for (const auto& picture : Pictures)
+        archive += "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <" + picture.first +
+                   ">\r\n\r\n" + Base64Lines(picture.second) + "\r\n";
+    return archive + "--b--\r\n";
+}
+} // namespace
+
+// A page's big picture is given to the page as a blank of the size shown while a worker decodes it at that
+// size, then shows; what it holds is charged to the module's budget. One the budget cannot hold whole is a
+// small blank, decoded nowhere; small ones go to the page as their bytes.
+TEST_F(HtmlViews, BigPicturesOfAPageAreReadAtTheSizeShownWithinTheBudget)
+{
+    QImage blue(1600, 1200, QImage::Format_RGB32);
+    blue.fill(qRgb(0x20, 0x40, 0xE0));
+    QByteArray bluePng;
+    {
+        QBuffer buffer(&bluePng);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(blue.save(&buffer, "PNG"));
+    }
+    TCustomResourceModule module;
+    auto* item = new TTestItem(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+    module.Items()->Add(item);
+    // 36 Mi pixels: past the module's whole budget.
+    item->Data = PicturesArchive({{"blue@x", bluePng}, {"huge@x", BlackPng(6144, 6144)}, {"red@x", RedPng()}});
+    auto view = ShowHtml(*item);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(view->Browser->PicturesReading(), 0, 30000);
+
+    const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
+    const int side = std::max({1024, screen.width(), screen.height()});
+    const QSize shown = QSize(1600, 1200).scaled(QSize(side, side).boundedTo(QSize(1600, 1200)), Qt::KeepAspectRatio);
+    const QVariant big = view->Browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:blue@x")));
+    ASSERT_EQ(big.userType(), QMetaType::QImage);
+    const QImage read = big.value<QImage>();
+    EXPECT_EQ(read.size(), shown);
+    EXPECT_EQ(read.pixel(read.width() / 2, read.height() / 2) | 0xFF000000u, qRgb(0x20, 0x40, 0xE0));
+    const QVariant huge = view->Browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:huge@x")));
+    ASSERT_EQ(huge.userType(), QMetaType::QImage);
+    EXPECT_EQ(huge.value<QImage>().size(), QSize(32, 32));
+    EXPECT_EQ(view->Browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:red@x"))).toByteArray(), RedPng());
+    EXPECT_EQ(module.PictureBudget()->Used(), int64_t(shown.width()) * shown.height() + 40 * 30);
+    // The page paints the picture read.
+    const QImage painted = view->Browser->viewport()->grab().toImage();
+    int blueSeen = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) blueSeen += painted.pixel(x, y) == qRgb(0x20, 0x40, 0xE0);
+    EXPECT_GT(blueSeen, 100);
+
+    // Another page lets the pictures go.
+    item->Data = "<html><body>plain</body></html>";
+    item->Changed();
+    EXPECT_EQ(module.PictureBudget()->Used(), 0);
 }

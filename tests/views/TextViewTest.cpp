@@ -363,6 +363,7 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
         QString Text;
         qsizetype Limit;
         QString Shown;
+        qsizetype LineLimit = MaxShownLineLength;
     } cases[] = {
         {"within the limit", "one\ntwo\nthree", 13, "one\ntwo\nthree"},
         {"cut after a line end", "one\ntwo\nthree", 10,
@@ -371,8 +372,19 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
          "abcd\n[7 more characters in 1 lines are not shown: the view shows the first 4 characters.]"},
         {"a surrogate pair is not split", QString::fromUtf8("ab\xF0\x9F\x98\x80z"), 3,
          "ab\n[3 more characters in 1 lines are not shown: the view shows the first 3 characters.]"},
+        {"a long line cut, the others kept", "ab\nabcdefgh\ncd", 100,
+         "ab\nabcd [4 more characters on this line are not shown: the view shows the first 4 of a line.]\ncd", 4},
+        {"a line end's carriage return is no character of the line", "abcd\r\nabcdef\r\n", 100,
+         "abcd\r\nabcd [2 more characters on this line are not shown: the view shows the first 4 of a line.]\r\n", 4},
+        {"the last line cut", "ab\nabcdefgh", 100,
+         "ab\nabcd [4 more characters on this line are not shown: the view shows the first 4 of a line.]", 4},
+        {"a surrogate pair at a line's cut is not split", QString::fromUtf8("abc\xF0\x9F\x98\x80z"), 100,
+         "abc [3 more characters on this line are not shown: the view shows the first 4 of a line.]", 4},
+        {"both cuts: the text's note is no line to cut", "abcdefghij\nxy\nz", 14,
+         "ab [8 more characters on this line are not shown: the view shows the first 2 of a line.]\nxy\n"
+         "[1 more characters in 1 lines are not shown: the view shows the first 14 characters.]", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(ShownText(c.Text, c.Limit), c.Shown) << c.Name;
+    for (const auto& c : cases) EXPECT_EQ(ShownText(c.Text, c.Limit, c.LineLimit), c.Shown) << c.Name;
 
     // The view itself: 3 million characters in lines of 100.
     QByteArray text;
@@ -390,6 +402,16 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
                                    .arg((text.size() - kept) / 100)
                                    .arg(MaxShownTextLength)))
         << shown.right(200).toStdString();
+
+    // One line of a million characters: its start and how much more it holds.
+    TTestItem oneLine(TResourceIdent("TEXT"), TResourceIdent("L"));
+    oneLine.Data = QByteArray(1000000, 'w');
+    auto lineView = Show<TTextResourceItemView>(&oneLine);
+    EXPECT_EQ(lineView->EditText->toPlainText(),
+              QString(MaxShownLineLength, QLatin1Char('w')) +
+                  QStringLiteral(" [%1 more characters on this line are not shown: the view shows the first %2 of a line.]")
+                      .arg(1000000 - MaxShownLineLength)
+                      .arg(MaxShownLineLength));
 }
 
 } // namespace text_view_test
