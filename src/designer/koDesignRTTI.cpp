@@ -617,15 +617,37 @@ PTypeInfo TRunTimeSetProperty::CompType() const
     return data ? data->CompType : nullptr;
 }
 
+namespace {
+
+// The bits a set property's class declares as the kind of its instance (Q_CLASSINFO "kindbits:<Name>",
+// a number): they have no element row.
+uint32_t SetKindBits(const QObject* Instance, PPropInfo PropInfo)
+{
+    if (!PropInfo) return 0;
+    const QMetaObject* meta = Instance ? Instance->metaObject() : PropInfo->Property.enclosingMetaObject();
+    const QByteArray key = "kindbits:" + PropInfo->Name.toLatin1();
+    const int index = meta ? meta->indexOfClassInfo(key.constData()) : -1;
+    if (index < 0) return 0;
+    bool ok = false;
+    const uint32_t bits = QString::fromLatin1(meta->classInfo(index).value()).toUInt(&ok, 0);
+    return ok ? bits : 0;
+}
+
+} // namespace
+
 void TRunTimeSetProperty::AfterConstruction()
 {
     FProperties = CreatePropertyList();
     PTypeInfo comp = CompType();
     if (!FProperties || !comp) return;
+    const uint32_t kind = SetKindBits(Instance(), FPropInfo);
     const int64_t last = std::min<int64_t>(comp->Data.MaxValue, 31);
     for (int64_t ordinal = std::max<int64_t>(comp->Data.MinValue, 0); ordinal <= last; ++ordinal) {
         // Bits without an identifier have no row.
         if (ordinal >= comp->Data.Names.size() || comp->Data.Names[int(ordinal)].isEmpty()) continue;
+        // Bits that say what the object is are its kind, shown by a row of their own: toggled one by
+        // one they would turn a push button into a check box.
+        if (kind & (uint32_t(1) << ordinal)) continue;
         auto element = std::make_unique<TRunTimeSetElementProperty>(FProperties.get(), nullptr);
         element->SetElementIndex(int(ordinal));
         FProperties->AddProperty(std::move(element));

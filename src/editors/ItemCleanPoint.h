@@ -1,5 +1,5 @@
-// What an editor keeps of its item as it was read and as it was last saved, so that an undo back to
-// either state gives the item back what it held then: back at the last save it is unmarked (and the
+// What an editor keeps of its item as it was read and as it was last saved, so that a change or an undo
+// that brings the content back to either state gives the item back what it held then: back at the last save it is unmarked (and the
 // module too when nothing else changed); back at what was read after a save came between, it keeps its
 // mark but gets its read bytes and form again, so that a save writes what was read.
 #pragma once

@@ -479,7 +479,10 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     }
     if (Notification != rnChanged) return;
     // A change of what the dialog is not (its name, F2 in the tree) is no step of its own.
-    if (DialogEditorContent(*FResourceItem) == FStateContent) return;
+    if (DialogEditorContent(*FResourceItem) == FStateContent) {
+        ReturnToCleanPoint();
+        return;
+    }
     // A change made elsewhere (the property inspector): one step, and the form follows it.
     FUndoManager->CommitState(QStringLiteral("properties modified"));
     FUndoManager->SaveState();
@@ -487,6 +490,8 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     ReportSharedIDs();
     FLockInspection = true;
     TFinally unlock([this] { FLockInspection = false; });
+    // A value set back to what was read (typed again, Esc after a double-click) leaves nothing changed.
+    ReturnToCleanPoint();
     LoadDialog(false);
     UpdateActions();
 }

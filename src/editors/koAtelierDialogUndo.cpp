@@ -283,6 +283,9 @@ void TFrameAtelierDialog::EndItemUpdate(const QString& Action)
         FResourceItem->EndUpdate();
         FUndoManager->SaveState();
     }
+    // Back at what was read or saved by any road (a move and the move back): the read bytes and form
+    // again, and no mark, as an undo to there gives.
+    ReturnToCleanPoint();
     ReportSharedIDs();
     UpdateActions();
 }

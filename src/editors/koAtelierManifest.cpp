@@ -119,6 +119,13 @@ TXmlNode NamedChildOrAdd(TXmlNode Parent, const QString& LocalName)
     return child ? child : AddIn(Parent, LocalName, Parent.NamespaceURI());
 }
 
+// An attribute of the application's identity it was read with takes the page's value, empty or not; one
+// it lacks is written only once given a value: an empty box is nothing anybody typed.
+void SetReadOrGiven(TXmlNode Element, const QString& Name, const QString& Value)
+{
+    if (Element.HasAttribute(Name) || !Value.isEmpty()) Element.SetAttribute(Name, Value);
+}
+
 TXmlNode ChildNSOrAdd(TXmlNode Parent, const QString& LocalName, const QString& Namespace)
 {
     TXmlNode child = Parent.FindChild(LocalName, Namespace);
@@ -806,11 +813,11 @@ void TFrameAtelierManifest::SaveManifest()
         }
         identity = AddIn(assembly, QStringLiteral("assemblyIdentity"), assembly.NamespaceURI(), index);
     }
-    identity.SetAttribute(QStringLiteral("name"), EditName->text());
+    SetReadOrGiven(identity, QStringLiteral("name"), EditName->text());
     if (!identity.HasAttribute(QStringLiteral("type"))) identity.SetAttribute(QStringLiteral("type"), QStringLiteral("win32"));
     if (!identity.HasAttribute(QStringLiteral("version")))
         identity.SetAttribute(QStringLiteral("version"), QStringLiteral("1.0.0.0"));
-    identity.SetAttribute(QStringLiteral("processorArchitecture"), EditArchitecture->currentText());
+    SetReadOrGiven(identity, QStringLiteral("processorArchitecture"), EditArchitecture->currentText());
 
     // Nobody typed a description into a manifest without one: no empty element for it.
     TXmlNode description = NamedChild(assembly, QStringLiteral("description"));
@@ -1046,6 +1053,29 @@ void TFrameAtelierManifest::ActionXMLRevertExecute()
         SetLoadError(error.Message());
     }
     UpdateActions();
+}
+
+bool TFrameAtelierManifest::HasPendingEdits()
+{
+    for (TManifestStringGrid* grid : {static_cast<TManifestStringGrid*>(FCompatibilityList),
+                                      static_cast<TManifestStringGrid*>(FDependencyListAssembly),
+                                      static_cast<TManifestStringGrid*>(FDependencyListFile)})
+        if (grid->EditPending()) return true;
+    return false;
+}
+
+void TFrameAtelierManifest::CommitPendingEdits()
+{
+    FCompatibilityList->CommitEdit();
+    FDependencyListAssembly->CommitEdit();
+    FDependencyListFile->CommitEdit();
+}
+
+void TFrameAtelierManifest::DiscardPendingEdits()
+{
+    FCompatibilityList->DiscardEdit();
+    FDependencyListAssembly->DiscardEdit();
+    FDependencyListFile->DiscardEdit();
 }
 
 void TFrameAtelierManifest::UpdateActions()

@@ -3,6 +3,7 @@
 // XML at once. Also the string grids its lists are edited in.
 #pragma once
 
+#include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 
 #include <QPointer>
@@ -80,6 +81,13 @@ public:
     bool EditorMode() const { return FEditor != nullptr; }
     // The cell editor's text is put into the cell.
     void CommitEditor();
+    // The open cell editor holds a text other than the cell's.
+    bool EditPending() const;
+    // Puts the typed text into the cell as leaving it does, the editor staying open on what the cell
+    // took. A refused text raises with its reason, and the editor shows the cell's text again.
+    void CommitEdit();
+    // The editor shows the cell's text again.
+    void DiscardEdit();
 
     // The text the editor starts with, and what becomes of the text it ends with; unset, the cell's.
     std::function<void(int ACol, int ARow, QString& Value)> OnGetEditText;
@@ -145,7 +153,7 @@ public:
     explicit TDependecyStringGrid(QWidget* Parent = nullptr);
 };
 
-class TFrameAtelierManifest : public TCustomResourceItemEditor {
+class TFrameAtelierManifest : public TCustomResourceItemEditor, public IPendingEdits {
     Q_OBJECT
 
 public:
@@ -165,6 +173,11 @@ public:
     void OnChange();
     // Refreshes the actions' enabled states.
     void UpdateActions();
+
+    // IPendingEdits: the cells being edited in the compatibility and dependency lists.
+    bool HasPendingEdits() override;
+    void CommitPendingEdits() override;
+    void DiscardPendingEdits() override;
 
     // The message of the last XML the pages could not be loaded from; empty when they loaded.
     QString LoadError() const;

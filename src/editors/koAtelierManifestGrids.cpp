@@ -285,6 +285,45 @@ void TManifestStringGrid::CommitEditor()
     if (QWidget* editor = FEditor) commitData(editor);
 }
 
+namespace {
+
+QString CellEditorText(const QWidget* Editor)
+{
+    if (auto* combo = qobject_cast<const QComboBox*>(Editor)) return combo->currentText();
+    if (auto* edit = qobject_cast<const QLineEdit*>(Editor)) return edit->text();
+    return {};
+}
+
+} // namespace
+
+bool TManifestStringGrid::EditPending() const
+{
+    const QModelIndex index = currentIndex();
+    return FEditor && index.isValid() && CellEditorText(FEditor) != GetEditText(index.column(), index.row() + FFixedRows);
+}
+
+void TManifestStringGrid::CommitEdit()
+{
+    if (!EditPending()) return;
+    QWidget* editor = FEditor;
+    const QModelIndex index = currentIndex();
+    const QString text = CellEditorText(editor);
+    try {
+        ValidateEditText(text);
+    } catch (...) {
+        itemDelegate()->setEditorData(editor, index);
+        throw;
+    }
+    SetEditText(index.column(), index.row() + FFixedRows, text);
+    // The document may have moved the editor away.
+    if (FEditor == editor) itemDelegate()->setEditorData(editor, index);
+}
+
+void TManifestStringGrid::DiscardEdit()
+{
+    if (QWidget* editor = FEditor) itemDelegate()->setEditorData(editor, currentIndex());
+}
+
 QString TManifestStringGrid::GetEditText(int ACol, int ARow) const
 {
     QString value = Cells(ACol, ARow);

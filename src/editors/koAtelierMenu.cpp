@@ -202,6 +202,13 @@ void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TRes
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
     FUndoManager->CommitState(action);
     FUndoManager->SaveState();
+    {
+        // Back at what was read or saved by any road, as an undo to there gives; the item's report of
+        // that is no step.
+        FRestoring = true;
+        TFinally restored([this] { FRestoring = false; });
+        ReturnToCleanPoint();
+    }
     UpdateActions();
 }
 

@@ -3,6 +3,7 @@
 // additional directives (TEXTINCLUDE 3).
 #pragma once
 
+#include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -40,7 +42,7 @@ public:
 // Below 0 when Left goes first.
 int CompareSymbolRows(const TResourceSymbol* Left, const TResourceSymbol* Right, int Column);
 
-class TFrameAtelierSymbols : public TCustomResourceItemEditor {
+class TFrameAtelierSymbols : public TCustomResourceItemEditor, public IPendingEdits {
     Q_OBJECT
 
 public:
@@ -79,6 +81,12 @@ public:
 
     // Refreshes the enabled and checked states of the actions from the selections.
     void UpdateActions();
+
+    // IPendingEdits: the name of an include file being typed in the tree (a file being added counts
+    // from the start: it is in the module already).
+    bool HasPendingEdits() override;
+    void CommitPendingEdits() override;
+    void DiscardPendingEdits() override;
 
     // Data of the rows and nodes: the picture indexes (-1 for none) and the symbol or file shown.
     enum { RoleImage = Qt::UserRole + 1, RoleStateImage, RoleObject };
@@ -164,6 +172,8 @@ private:
     void TreeViewFilesChange();
     void TreeViewFilesEditing(QTreeWidgetItem* Node, bool& AllowEdit);
     void TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S);
+    // The caption and message that refuse S as the name of Node's file; null when it is taken.
+    std::pair<const char*, const char*> FileNameRefusal(QTreeWidgetItem* Node, const QString& S) const;
     void TreeViewFilesCancelEdit(QTreeWidgetItem* Node);
     void PostEditNode(QTreeWidgetItem* Node);
     void EndAddingFile();

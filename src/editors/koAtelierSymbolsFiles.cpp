@@ -478,6 +478,48 @@ void TFrameAtelierSymbols::TreeViewFilesCancelEdit(QTreeWidgetItem* Node)
     EndAddingFile();
 }
 
+std::pair<const char*, const char*> TFrameAtelierSymbols::FileNameRefusal(QTreeWidgetItem* Node, const QString& S) const
+{
+    TResourceSymbolFile* file = NodeFile(Node);
+    TResourceScriptSymbolFile* script = ScriptFile();
+    if (!file || !script || (FAddingFile && S.isEmpty())) return {};
+    if (!ValidFileName(S)) return {SInvalidFileNameCaption, SInvalidFileName};
+    if (S == file->Filename()) return {};
+    TResourceSymbolFile* found = script->Files()->Find(S, true);
+    // The file's own name in other letters is no other file; a file renamed after one waiting on demand
+    // would have to leave its symbols behind.
+    if (found && found != file && (!found->IncludeOnDemand() || !FAddingFile))
+        return {SDuplicateFileNameCaption, SDuplicateFileName};
+    return {};
+}
+
+bool TFrameAtelierSymbols::HasPendingEdits()
+{
+    if (!TreeViewFiles->IsEditing()) return false;
+    // A file being added is in the module already, under the name offered.
+    if (FAddingFile) return true;
+    // The node edited is the current one: F2 and a new file's name both edit it.
+    TResourceSymbolFile* file = NodeFile(TreeViewFiles->currentItem());
+    return file && TreeViewFiles->Editor()->GetText() != file->Filename();
+}
+
+void TFrameAtelierSymbols::CommitPendingEdits()
+{
+    if (!HasPendingEdits()) return;
+    QTreeWidgetItem* node = TreeViewFiles->currentItem();
+    if (const auto [caption, refusal] = FileNameRefusal(node, TreeViewFiles->Editor()->GetText()); refusal) {
+        // The edit stays open on the name the file has.
+        if (TResourceSymbolFile* file = NodeFile(node)) TreeViewFiles->Editor()->SetText(file->Filename());
+        throw Exception(QString::fromLatin1(refusal));
+    }
+    TreeViewFiles->EndEdit(true);
+}
+
+void TFrameAtelierSymbols::DiscardPendingEdits()
+{
+    if (TreeViewFiles->IsEditing()) TreeViewFiles->EndEdit(false);
+}
+
 void TFrameAtelierSymbols::TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S)
 {
     TResourceSymbolFile* file = NodeFile(Node);
@@ -495,9 +537,9 @@ void TFrameAtelierSymbols::TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S
         EndAddingFile();
         return;
     }
-    if (!ValidFileName(S)) {
-        MessageBox(QString::fromLatin1(SInvalidFileNameCaption), QString::fromLatin1(SInvalidFileName), QMessageBox::Critical,
-                   QMessageBox::Ok, QMessageBox::Ok);
+    if (const auto [caption, refusal] = FileNameRefusal(Node, S); refusal) {
+        MessageBox(QString::fromLatin1(caption), QString::fromLatin1(refusal), QMessageBox::Critical, QMessageBox::Ok,
+                   QMessageBox::Ok);
         S = file->Filename();
         PostEditNode(Node);
         return;
@@ -506,14 +548,6 @@ void TFrameAtelierSymbols::TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S
         TResourceSymbolFile* found = script->Files()->Find(S, true);
         // The file's own name in other letters is no other file.
         if (found == file) found = nullptr;
-        // A file renamed after one waiting on demand would have to leave its symbols behind.
-        if (found && (!found->IncludeOnDemand() || !FAddingFile)) {
-            MessageBox(QString::fromLatin1(SDuplicateFileNameCaption), QString::fromLatin1(SDuplicateFileName),
-                       QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
-            S = file->Filename();
-            PostEditNode(Node);
-            return;
-        }
         if (found) {
             TUpdateGuard batch(module);
             found->SetIncludeOnDemand(false);

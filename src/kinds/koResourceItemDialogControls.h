@@ -61,6 +61,7 @@ class TDialogControlButtonProperties : public TDialogControlStyleProperties {
     Q_PROPERTY(TButtonControlKind Kind READ Kind WRITE SetKind)
     Q_CLASSINFO("nocycle:Kind", "what the button is")
     Q_PROPERTY(TButtonControlStyle Style READ Style WRITE SetStyle)
+    Q_CLASSINFO("kindbits:Style", "0x1F")
 
 public:
     enum TButtonControlKind : int {
@@ -93,6 +94,7 @@ class TDialogControlStaticProperties : public TDialogControlStyleProperties {
     Q_PROPERTY(TStaticControlKind Kind READ Kind WRITE SetKind)
     Q_CLASSINFO("nocycle:Kind", "what the static control shows")
     Q_PROPERTY(TStaticControlStyle Style READ Style WRITE SetStyle)
+    Q_CLASSINFO("kindbits:Style", "0x3F")
 
 public:
     enum TStaticControlKind : int {
@@ -128,6 +130,7 @@ class TDialogControlEditProperties : public TDialogControlStyleProperties {
     Q_OBJECT
     Q_PROPERTY(TEditControlKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(TEditControlStyle Style READ Style WRITE SetStyle)
+    Q_CLASSINFO("kindbits:Style", "0x03")
 
 public:
     enum TEditControlKind : int { Left, Center, Right, Unknown0003 };
@@ -155,6 +158,7 @@ class TDialogControlComboboxProperties : public TDialogControlStyleProperties {
     Q_PROPERTY(TComboBoxControlKind Kind READ Kind WRITE SetKind)
     Q_CLASSINFO("nocycle:Kind", "what the combo box is")
     Q_PROPERTY(TComboBoxControlStyle Style READ Style WRITE SetStyle)
+    Q_CLASSINFO("kindbits:Style", "0x03")
 
 public:
     enum TComboBoxControlKind : int { Unknown0000, Simple, Dropdown, DropdownList };
@@ -202,6 +206,7 @@ class TDialogControlScrollbarProperties : public TDialogControlStyleProperties {
     Q_OBJECT
     Q_PROPERTY(TScrollBarControlKind Kind READ Kind WRITE SetKind)
     Q_PROPERTY(TScrollBarControlStyle Style READ Style WRITE SetStyle)
+    Q_CLASSINFO("kindbits:Style", "0x01")
 
 public:
     enum TScrollBarControlKind : int { Horz, Vert };

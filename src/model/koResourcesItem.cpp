@@ -516,7 +516,9 @@ void TCustomResourceItem::Changed()
         }
     }
     NotifySubscribers(rnChanged);
-    if (FModule) FModule->ItemNotification(this, rnChanged);
+    // A subscriber (an editor) that found the item back at what was read or saved has given the change
+    // back (ChangedBack), which told the module already: marked now, the module would stay marked.
+    if (FModule && FModified) FModule->ItemNotification(this, rnChanged);
     if (FParent) {
         FParent->ChildNotification(this, chChanged);
         FParent->Changed();

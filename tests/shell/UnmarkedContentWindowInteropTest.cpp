@@ -1,0 +1,281 @@
+// Content brought back to what was read without undo, in the real docked main window: a control moved
+// with Ctrl+Down and back with Ctrl+Up, a caption typed and typed back, Esc right after a double-click
+// that stepped a value, a style flag double-clicked on and off, a menu entry's caption typed and typed
+// back. The item and the window are unmarked afterwards, and Ctrl+S writes what was read: the script
+// byte for byte (a classic DIALOG stays DIALOG), the RES record with the classic template's bytes, read
+// back by the tests' reader. The Style rows of the Properties pane offer flags only: the bits that say
+// what a control is (a button's type, a static control's, a combo box's, an edit box's alignment, a
+// scroll bar's direction) show in its Kind row, so a double-click on a Style row never changes them.
+#include "DialogEditorWindowTesting.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "../views/MenuTesting.h"
+
+#include "editors/koAtelierMenu.h"
+#include "kinds/koResourceItemDialogControls.h"
+#include "kinds/koResourceItemMenu.h"
+#include "views/koResourceViewMenu.h"
+#include "views/koResourceViewMenuBar.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Its own names: the test files of a folder compile together.
+namespace unmarked_content_test {
+
+namespace {
+
+const char* const Script = R"(#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+100 DIALOG 0, 0, 200, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Find"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "Find &what:", -1, 4, 8, 40, 8
+    EDITTEXT 1001, 48, 6, 96, 12, ES_AUTOHSCROLL
+    COMBOBOX 1003, 48, 22, 96, 60, CBS_DROPDOWNLIST | WS_VSCROLL
+    SCROLLBAR 1004, 4, 62, 100, 10
+    AUTOCHECKBOX "Match &case", 1002, 4, 40, 60, 10
+    DEFPUSHBUTTON "OK", IDOK, 150, 6, 45, 14
+END
+200 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", 201
+        MENUITEM "E&xit", 202
+    END
+END
+)";
+
+class ContentAsReadInterop : public DialogEditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DialogEditorWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierMenu_Initialize();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierMenu_Finalize();
+        DialogEditorWindowFixture::TearDown();
+    }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    TMenuResourceItem* Menu() const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* menu = qobject_cast<TMenuResourceItem*>(item)) return menu;
+        return nullptr;
+    }
+    TDialogResourceItemControl* ControlOfClass(TResourceDialogControlClass Class) const
+    {
+        for (int i = 0; i < Dialog(100)->Items()->Count(); ++i)
+            if (Dialog(100)->Items()->Items(i)->ControlClass() == Class) return Dialog(100)->Items()->Items(i);
+        return nullptr;
+    }
+    void Select(TDialogResourceItemControl* Control)
+    {
+        ASSERT_NE(Control, nullptr);
+        Click(Designed(Control), QPoint(3, 3));
+        ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{Control});
+    }
+    // A double-click on the value of the row, where a person selects its text.
+    void DoubleClickValue(const QString& Row)
+    {
+        ClickRow(Row);
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(Pane()->Editor(), Pane()->Editor()->rect().center()));
+        Settle();
+    }
+    // The menu's "&Open", selected on the editor's bar.
+    void SelectOpen()
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Menu());
+        auto* menu = editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
+        ASSERT_NE(menu, nullptr);
+        TMenuResourceItemView* view = menu->GetView();
+        QRect r;
+        QWidget* control = view->ActionMainMenuBar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QStringLiteral("0")), &r);
+        ASSERT_NE(control, nullptr);
+        Click(control, r.center());
+        Key(Qt::Key_Down);
+        ASSERT_EQ(PathOf(view->Controller()->Selected()), QStringLiteral("0/0"));
+    }
+    bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
+};
+
+// The same window without a peer tool.
+class StyleRowsWindow : public ContentAsReadInterop {};
+
+} // namespace
+
+TEST_F(ContentAsReadInterop, ContentBackAsReadIsUnmarkedAndSavedAsRead)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    QByteArray resRead;
+    {
+        // The same module compiled by windres: the dialog a classic template.
+        QTemporaryDir source;
+        ASSERT_TRUE(WriteAll(source.filePath(QStringLiteral("app.rc")), Script));
+        const QString res = source.filePath(QStringLiteral("app.res"));
+        const TPeerToolResult run = RunPeerTool(
+            windres, ResourceCompilerArguments(TResourceCompiler::Windres, source.filePath(QStringLiteral("app.rc")), res), 60000,
+            source.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        resRead = ReadAll(res);
+    }
+    const auto dialogRecord = [](const QByteArray& Res) {
+        for (const TResRecord& record : ReadResRecords(Res))
+            if (record.Type == QLatin1String("#5")) return record.Data;
+        return QByteArray();
+    };
+    ASSERT_FALSE(dialogRecord(resRead).startsWith(QByteArray::fromHex("0100ffff"))) << "a classic template";
+
+    struct TGesture {
+        const char* Name;
+        std::function<void()> Do;
+        std::function<TCustomResourceItem*()> Item;
+    };
+    const auto dialog = [this]() -> TCustomResourceItem* { return Dialog(100); };
+    const TGesture gestures[] = {
+        {"Ctrl+Down, then Ctrl+Up",
+         [this] {
+             Edit(Dialog(100));
+             // Locked controls take no step: unlocked first, as a person would.
+             if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+             Select(ControlWithText(Dialog(100), QStringLiteral("Match &case")));
+             const int top = ControlWithText(Dialog(100), QStringLiteral("Match &case"))->Top();
+             Key(Qt::Key_Down, Qt::ControlModifier);
+             EXPECT_EQ(ControlWithText(Dialog(100), QStringLiteral("Match &case"))->Top(), top + 1);
+             EXPECT_TRUE(TitleMarked());
+             Key(Qt::Key_Up, Qt::ControlModifier);
+         },
+         dialog},
+        {"a caption typed, then typed back",
+         [this] {
+             Edit(Dialog(100));
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Other"));
+             EXPECT_EQ(Dialog(100)->Caption(), QStringLiteral("Other"));
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Find"));
+         },
+         dialog},
+        {"Esc after a double-click that stepped an alignment",
+         [this] {
+             Edit(Dialog(100));
+             TDialogResourceItemControl* edit = ControlOfClass(ccEdit);
+             Select(edit);
+             const uint32_t style = edit->Style();
+             DoubleClickValue(QStringLiteral("Control Style.Kind"));
+             EXPECT_NE(edit->Style(), style);
+             Key(Qt::Key_Escape);
+         },
+         dialog},
+        {"a style flag double-clicked on and off",
+         [this] {
+             Edit(Dialog(100));
+             TDialogResourceItemControl* edit = ControlOfClass(ccEdit);
+             Select(edit);
+             DoubleClickValue(QStringLiteral("Control Style.Style.es_ReadOnly"));
+             EXPECT_TRUE(edit->Style() & 0x0800);
+             DoubleClickValue(QStringLiteral("Control Style.Style.es_ReadOnly"));
+         },
+         dialog},
+        {"a menu entry's caption typed, then typed back",
+         [this] {
+             SelectOpen();
+             if (HasFatalFailure()) return;
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Other"));
+             EXPECT_EQ(Menu()->Items()->Items(0)->Items()->Items(0)->Caption(), QStringLiteral("Other"));
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("&Open"));
+         },
+         [this]() -> TCustomResourceItem* { return Menu(); }},
+    };
+    const struct {
+        const char* Name;
+        const char* File;
+    } sources[] = {{"script", "project.rc"}, {"RES", "project.res"}};
+    for (const auto& source : sources)
+        for (const TGesture& gesture : gestures) {
+            SCOPED_TRACE(std::string(source.Name) + ", " + gesture.Name);
+            const QString file = Dir.filePath(QString::fromLatin1(source.File));
+            const QByteArray read = QByteArray(source.File).endsWith(".rc") ? QByteArray(Script) : resRead;
+            ASSERT_TRUE(WriteAll(file, read));
+            Form->LoadFile(file);
+            Settle();
+            Prompts->WarningAnswer = true;
+            ASSERT_NE(Dialog(100), nullptr);
+            gesture.Do();
+            if (HasFatalFailure()) return;
+            TCustomResourceItem* item = gesture.Item();
+            ASSERT_NE(item, nullptr);
+            EXPECT_FALSE(item->Modified());
+            EXPECT_FALSE(Module()->Modified());
+            EXPECT_FALSE(Form->Dirty());
+            EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+            EXPECT_FALSE(Dialog(100)->WritesExtended());
+            Prompts->Asked.clear();
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            const QByteArray saved = ReadAll(file);
+            if (QByteArray(source.File).endsWith(".rc")) {
+                EXPECT_EQ(saved.toStdString(), read.toStdString());
+            } else {
+                EXPECT_EQ(dialogRecord(saved).toHex().toStdString(), dialogRecord(read).toHex().toStdString());
+            }
+        }
+}
+
+// The Style rows of a control offer its flags only: the bits of its kind have no row. A flag
+// double-clicked steps the flag and leaves the kind, and Esc gives it back.
+TEST_F(StyleRowsWindow, StyleRowsNeverChangeWhatAControlIs)
+{
+    Write(QStringLiteral("project.rc"), Script);
+    Form->LoadFile(Dir.filePath(QStringLiteral("project.rc")));
+    Settle();
+    Prompts->WarningAnswer = true;
+    Edit(Dialog(100));
+    const struct {
+        const char* Name;
+        std::function<TDialogResourceItemControl*()> Control;
+        QStringList KindRows; // no row of these
+        const char* Flag;     // a row that is there
+        uint32_t FlagBit;
+    } cases[] = {
+        {"a default push button", [this] { return ControlWithText(Dialog(100), QStringLiteral("OK")); },
+         {"bs_0001", "bs_0002", "bs_0004", "bs_0008", "bs_0010"}, "bs_Flat", 0x8000},
+        {"an auto check box", [this] { return ControlWithText(Dialog(100), QStringLiteral("Match &case")); },
+         {"bs_0001", "bs_0002", "bs_0004", "bs_0008", "bs_0010"}, "bs_PushLike", 0x1000},
+        {"a static text", [this] { return ControlOfClass(ccStatic); },
+         {"ss_0001", "ss_0002", "ss_0004", "ss_0008", "ss_0010", "ss_0020"}, "ss_Notify", 0x0100},
+        {"a drop-down list", [this] { return ControlOfClass(ccCombobox); }, {"cbs_0001", "cbs_0002"}, "cbs_Sort", 0x0100},
+        {"an edit box", [this] { return ControlOfClass(ccEdit); }, {"es_0001", "es_0002"}, "es_Number", 0x2000},
+        {"a scroll bar", [this] { return ControlOfClass(ccScrollbar); }, {"sbs_0001"}, "sbs_SizeGrip", 0x0010},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDialogResourceItemControl* control = c.Control();
+        Select(control);
+        if (HasFatalFailure()) return;
+        const uint32_t style = control->Style();
+        const QString flag = QStringLiteral("Control Style.Style.") + QString::fromLatin1(c.Flag);
+        Pane()->ExpandPath(flag);
+        ASSERT_GE(Pane()->RowOf(flag), 0);
+        const QString kind = Shown(QStringLiteral("Control Style.Kind"));
+        for (const QString& row : c.KindRows) EXPECT_LT(Pane()->RowOf(QStringLiteral("Control Style.Style.") + row), 0) << row.toStdString();
+        DoubleClickValue(flag);
+        EXPECT_EQ(control->Style(), style ^ c.FlagBit);
+        EXPECT_EQ(Shown(QStringLiteral("Control Style.Kind")), kind);
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(control->Style(), style);
+        EXPECT_FALSE(Form->Dirty());
+    }
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("project.rc"))).toStdString(), std::string(Script));
+}
+
+} // namespace unmarked_content_test
