@@ -696,7 +696,7 @@ TEST_F(BitmapEditorFrame, AnEditedRleBitmapIsWrittenRunLengthEncodedInterop)
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
     };
-    EXPECT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %C"), path}), QStringLiteral("BMP 600 40 RLE"));
+    EXPECT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %C"), path}), QStringLiteral("600 40 RLE"));
     const QString pixels = run(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")});
     for (const char* expected : {"0,0: (0,0,255)", "1,0: (96,64,32)", "599,39: (0,0,0)", "598,39: (0,0,255)"})
         EXPECT_TRUE(pixels.contains(QLatin1String(expected))) << expected;

@@ -45,7 +45,7 @@ QByteArray BmpHead(uint32_t HeaderSize, int32_t Width, int32_t Height)
 // A JPEG whose frame header comes after an APP14 segment and a table, and a fill byte.
 QByteArray JpegHead(uint16_t Width, uint16_t Height, uint8_t Frame)
 {
-    QByteArray jpeg = QByteArray::fromHex("FFD8FFEE000E41646F62650064000000000001FFDB00040000FF");
+    QByteArray jpeg = QByteArray::fromHex("FFD8FFEE000E41646F626500640000000001FFDB00040000FF");
     jpeg.append(char(0xFF)).append(char(Frame));
     Big16(jpeg, 11);
     jpeg.append(char(8));
