@@ -1178,3 +1178,15 @@ void TBitmapEditor::FloatBitmap(int X, int Y, const TBitmap32& Bitmap, bool Clea
     FloatSelection(faNone);
     if (X != 0 || Y != 0) FMaskLayer->SetOffset({X, Y});
 }
+
+void CheckIncomingPictureSize(IBitmapEditor* Editor, int64_t Width, int64_t Height, const QString& What)
+{
+    auto* editor = dynamic_cast<TBitmapEditor*>(Editor);
+    if (editor && editor->OnCheckPictureSize) editor->OnCheckPictureSize(Width, Height, What);
+}
+
+void CheckIncomingPictureColors(IBitmapEditor* Editor, const TBitmap32& Picture)
+{
+    auto* editor = dynamic_cast<TBitmapEditor*>(Editor);
+    if (editor && editor->OnCheckPictureColors) editor->OnCheckPictureColors(Picture);
+}

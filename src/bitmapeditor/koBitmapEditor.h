@@ -234,6 +234,13 @@ public:
     std::function<void(TBitmapEditor*)> OnColorChanged;
     // Keys pressed on the editor or its view, before the tool sees them; Handled keeps them from the tool.
     std::function<void(TBitmapEditor*, QKeyEvent* Event, bool& Handled)> OnKeyDown;
+    // A picture of Width x Height about to come in (a file, the clipboard, a drop, a new size), measured
+    // from its header before it is decoded or made: raises to refuse it (the frame of an item refuses what
+    // its module's picture budget cannot hold). What names where it comes from.
+    std::function<void(int64_t Width, int64_t Height, const QString& What)> OnCheckPictureSize;
+    // The same picture once decoded, before it changes anything: raises EAbort to leave it out (the frame
+    // of a palette bitmap asks before it keeps only the palette's colours of it).
+    std::function<void(const TBitmap32& Picture)> OnCheckPictureColors;
 
     static TCheckerColors BackgroundCheckerColors(TBackgroundColor Value);
 
@@ -397,3 +404,9 @@ private:
     // Owned by FUndoProviders.
     TBitmapEditorLayersUndoProvider* FLayersUndoProvider = nullptr;
 };
+
+// Raises what the editor refuses of a picture of Width x Height coming in (OnCheckPictureSize), before
+// it is decoded or made; editors of other kinds take any size.
+void CheckIncomingPictureSize(IBitmapEditor* Editor, int64_t Width, int64_t Height, const QString& What);
+// Raises what the editor refuses of a decoded picture coming in (OnCheckPictureColors).
+void CheckIncomingPictureColors(IBitmapEditor* Editor, const TBitmap32& Picture);

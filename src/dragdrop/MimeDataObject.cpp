@@ -7,6 +7,7 @@
 #include "XSelection.h"
 #include "platform/Bitmap.h"
 #include "platform/CodePages.h"
+#include "platform/PictureHeader.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -161,6 +162,16 @@ bool TMimeDataObject::HasPicture() const
     const QStringList formats = FData->formats();
     return formats.contains(QStringLiteral("image/bmp")) || formats.contains(QStringLiteral("image/png")) ||
            FData->hasImage();
+}
+
+bool TMimeDataObject::PictureSides(int64_t& Width, int64_t& Height) const
+{
+    if (!FData) return false;
+    const QStringList formats = FData->formats();
+    for (const char* type : {"image/png", "image/bmp"})
+        if (formats.contains(QLatin1String(type)) && PictureHeaderSides(FData->data(QLatin1String(type)), Width, Height))
+            return true;
+    return false;
 }
 
 QList<uint16_t> TMimeDataObject::Offered() const

@@ -24,6 +24,10 @@ public:
     HRESULT SetData(const TFormatEtc& format, TStgMedium& medium, bool release) override;
     QList<TFormatEtc> EnumFormatEtc() override;
 
+    // The sides the header of the picture offered (a PNG, else a BMP) claims, read without decoding it
+    // (the picture format decodes it whole); false when no such header gives them.
+    bool PictureSides(int64_t& Width, int64_t& Height) const;
+
     // The value a target wrote back under a format, when it did.
     std::optional<QByteArray> WrittenBack(uint16_t cf) const;
 

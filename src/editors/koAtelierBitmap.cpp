@@ -11,7 +11,10 @@
 #include "dragdrop/DropComboTarget.h"
 #include "dragdrop/QtDropBridge.h"
 #include "dragdrop/UnicodeStrings.h"
+#include "editors/EditorPictureBudget.h"
 #include "editors/EditorPictureRead.h"
+#include "bitmaptools/actions/koGraphics32Clipboard.h"
+#include "dragdrop/DragDropGraphics.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "model/koResourcesModule.h"
@@ -38,6 +41,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -314,6 +318,23 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     DropComboTarget1->SetFormats({mfFile, mfBitmap});
     DropComboTarget1->SetTarget(TWidgetDropControl::Of(PanelEditor));
     DropComboTarget1->OnDrop = [this](QObject*, TShiftState, QPoint&, uint32_t& Effect) { DropComboTarget1Drop(Effect); };
+    // Pictures coming in are measured from their headers before they are decoded.
+    FEditor->OnCheckPictureSize = [this](int64_t Width, int64_t Height, const QString& What) {
+        CheckEditorPictureSize(ResourceItem(), Width, Height, What);
+    };
+    FEditor->OnCheckPictureColors = [this](const TBitmap32& Picture) { CheckPictureColors(Picture); };
+    // A dropped picture (not a file) is read from the drag's data before the drop is handed over: one
+    // the item cannot take is not read at all, and the drag shows that it cannot be dropped.
+    DropComboTarget1->OnAcceptFormat = [this](QObject*, TCustomDataFormat* Format, bool& Accept) {
+        if (!Accept || !dynamic_cast<TBitmapDataFormat*>(Format)) return;
+        int64_t width = 0, height = 0;
+        if (!DataObjectPictureSides(DropComboTarget1->DataObject(), width, height)) return;
+        try {
+            CheckEditorPictureSize(ResourceItem(), width, height, tr("dropped picture"));
+        } catch (const EPictureBudget&) {
+            Accept = false;
+        }
+    };
 
     ActionToolReset = new QAction(tr("Reset to default"), this);
     ActionToolReset->setToolTip(tr("Reset the tool setting to their default values"));
@@ -395,6 +416,8 @@ bool TFrameAtelierBitmap::DropComboTarget1Load()
     const QString undoText = tr("Load dragged image");
     if (!DropComboTarget1->Bitmap().Empty()) {
         const TBitmap32 dropped(DropComboTarget1->Bitmap().ToQImage());
+        CheckEditorPictureSize(ResourceItem(), dropped.Width(), dropped.Height(), tr("dropped picture"));
+        CheckPictureColors(dropped);
         FEditor->BeginUpdate();
         TFinally end([this] { FEditor->EndUpdate(true); });
         FEditor->Changed(undoText);
@@ -924,6 +947,23 @@ void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TR
         return;
     }
     LoadFromItem(false);
+}
+
+void TFrameAtelierBitmap::CheckPictureColors(const TBitmap32& Picture)
+{
+    if (FPixelFormat > pf8bit || !FUsesPalette || FPalette.empty()) return;
+    const TPictureColors colors = CountPictureColors(Picture, FPalette);
+    if (colors.Missing == 0) return;
+    const QString text =
+        tr("The picture has %1 colours, %2 of which the bitmap's palette of %3 colours does not hold: each of those "
+           "would become the palette colour nearest to it. Take the picture in the palette's colours?\n\nTo keep its "
+           "colours, give the bitmap 24 bits first.")
+            .arg(colors.All)
+            .arg(colors.Missing)
+            .arg(FPalette.size());
+    const bool take = ColorLossQuestion ? ColorLossQuestion(text)
+                                        : QMessageBox::question(this, tr("Colours"), text) == QMessageBox::Yes;
+    if (!take) Abort();
 }
 
 void TFrameAtelierBitmap::EditorChanged()

@@ -250,6 +250,9 @@ public:
     // Seams: the colour dialog (True when a colour was confirmed) and the colour of a screen pixel.
     std::function<bool(TColor& Color)> ColorDialogExecute;
     std::function<TColor(const QPoint& ScreenPos)> ColorScreenPixel;
+    // Seam: the question asked before a picture coming into a palette bitmap keeps only the palette's
+    // colours (True: take it so).
+    std::function<bool(const QString& Text)> ColorLossQuestion;
 
     static TColor32 ColorToColor32(TColor Color, int Alpha = 0xFF);
     static TColor Color32ToColor(TColor32 Color);
@@ -284,6 +287,8 @@ private:
     // Ctrl+0 fits the image to the view, Ctrl+Alt+0 shows it at 100 %; True when the key was one of them.
     bool EditorKeyDown(QKeyEvent* Event);
     void EditorChanged();
+    // A picture coming in with colours the palette lacks is taken only when the user says so (else EAbort).
+    void CheckPictureColors(const TBitmap32& Picture);
     // A picture without layers becomes its own first layer, so the Layers panel lists what the user sees;
     // neither a step nor a change of the picture.
     void ShowPictureAsLayer();

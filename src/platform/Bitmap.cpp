@@ -4,8 +4,10 @@
 #include "Streams.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -778,13 +780,77 @@ void TBitmap::Read(const QByteArray& file, bool HeaderOnly)
 
 namespace {
 
-TLayout LayoutOf(const TBitmapInfo& info, TPixelFormat format, int width, int height, int paletteSize)
+// A picture read run-length encoded is written so again while its depth allows it: an edit of a few pixels
+// must not turn a small file into its full uncompressed size.
+bool KeepsRLE(const TBitmapInfo& info, int bits)
+{
+    return info.HeaderSize != bhCore && info.HeaderSize != bhOS2 &&
+           ((info.Compression == BI_RLE8 && bits == 8) || (info.Compression == BI_RLE4 && bits == 4));
+}
+
+// The rows (top-down, rowSize bytes each) as BI_RLE8 or BI_RLE4 data, bottom row first: runs of two or more
+// equal pixels are encoded runs, the pixels between them absolute runs (three or more, padded to a word)
+// or single encoded runs. Every row ends with an end of line, the data with an end of bitmap.
+QByteArray EncodeRLE(const QByteArray& rowsTopDown, int64_t rowSize, int width, int height, int bits)
+{
+    QByteArray out;
+    std::vector<uint8_t> row(size_t(std::max(width, 0)));
+    auto put = [&](int a, int b) {
+        out.append(char(a));
+        out.append(char(b));
+    };
+    for (int y = height - 1; y >= 0; --y) {
+        const auto* source = reinterpret_cast<const uint8_t*>(rowsTopDown.constData()) + int64_t(y) * rowSize;
+        for (int x = 0; x < width; ++x) row[size_t(x)] = bits == 8 ? source[x] : (x & 1 ? source[x / 2] & 0x0F : source[x / 2] >> 4);
+        auto code = [&](uint8_t index) { return bits == 8 ? index : uint8_t(index << 4 | index); };
+        int x = 0;
+        while (x < width) {
+            int run = 1;
+            while (x + run < width && run < 255 && row[size_t(x + run)] == row[size_t(x)]) ++run;
+            if (run >= 2) {
+                put(run, code(row[size_t(x)]));
+                x += run;
+                continue;
+            }
+            // Pixels up to the next run of three equal ones (or 255 of them) go as they are.
+            int end = x;
+            while (end < width && end - x < 255 &&
+                   !(end + 2 < width && row[size_t(end)] == row[size_t(end + 1)] && row[size_t(end)] == row[size_t(end + 2)]))
+                ++end;
+            const int count = end - x;
+            if (count < 3) {
+                for (; x < end; ++x) put(1, code(row[size_t(x)]));
+                continue;
+            }
+            put(0, count);
+            const int bytes = bits == 8 ? count : (count + 1) / 2;
+            for (int i = 0; i < bytes; ++i) {
+                if (bits == 8) {
+                    out.append(char(row[size_t(x + i)]));
+                } else {
+                    const uint8_t high = row[size_t(x + 2 * i)];
+                    const uint8_t low = 2 * i + 1 < count ? row[size_t(x + 2 * i + 1)] : 0;
+                    out.append(char(high << 4 | low));
+                }
+            }
+            if (bytes & 1) out.append('\0');
+            x = end;
+        }
+        put(0, 0);
+    }
+    put(0, 1);
+    return out;
+}
+
+TLayout LayoutOf(const TBitmapInfo& info, TPixelFormat format, int width, int height, int paletteSize,
+                 int64_t rleSize = -1)
 {
     TLayout l;
     const int bits = BitsOf(format);
     l.HeaderSize = info.HeaderSize;
     if (l.HeaderSize == bhOS2) l.HeaderSize = bhInfo;
     if (l.HeaderSize == bhCore && ((bits > 8 && bits != 24) || width > 0xFFFF || height > 0xFFFF)) l.HeaderSize = bhInfo;
+    if (rleSize >= 0) l.Compression = info.Compression;
     const bool wasBitfields = (info.Compression == BI_BITFIELDS || info.Compression == BI_ALPHABITFIELDS) &&
                               info.BitCount == bits && HasStandardMasks(info.Masks, format);
     if (format == pf16bit || wasBitfields) {
@@ -801,7 +867,7 @@ TLayout LayoutOf(const TBitmapInfo& info, TPixelFormat format, int width, int he
         l.ClrUsed = l.PaletteCount == full && info.ClrUsed == 0 ? 0 : uint32_t(l.PaletteCount);
     }
     l.EntrySize = l.HeaderSize == bhCore ? 3 : 4;
-    l.ImageSize = RowBytes(width, bits) * height;
+    l.ImageSize = rleSize >= 0 ? rleSize : RowBytes(width, bits) * height;
     l.OffBits = 14 + l.HeaderSize + l.MaskBytes + int64_t(l.PaletteCount) * l.EntrySize;
     l.FileSize = l.OffBits + l.ImageSize;
     return l;
@@ -815,7 +881,8 @@ void Put32(QByteArray& d, int64_t at, uint32_t v) { qToLittleEndian(v, d.data() 
 int64_t TBitmap::FileSize() const
 {
     if (Untouched()) return FSource.size();
-    return LayoutOf(FInfo, FPixelFormat, FWidth, FHeight, int(FPalette.size())).FileSize;
+    const int64_t rleSize = KeepsRLE(FInfo, BitCount()) ? EncodeRLE(FBits, RowSize(), FWidth, FHeight, BitCount()).size() : -1;
+    return LayoutOf(FInfo, FPixelFormat, FWidth, FHeight, int(FPalette.size()), rleSize).FileSize;
 }
 
 void TBitmap::SaveToStream(TStream& Stream) const
@@ -824,7 +891,9 @@ void TBitmap::SaveToStream(TStream& Stream) const
         Stream.WriteBytes(FSource);
         return;
     }
-    const TLayout l = LayoutOf(FInfo, FPixelFormat, FWidth, FHeight, int(FPalette.size()));
+    const QByteArray rle = KeepsRLE(FInfo, BitCount()) ? EncodeRLE(FBits, RowSize(), FWidth, FHeight, BitCount()) : QByteArray();
+    const bool keepsRLE = KeepsRLE(FInfo, BitCount());
+    const TLayout l = LayoutOf(FInfo, FPixelFormat, FWidth, FHeight, int(FPalette.size()), keepsRLE ? rle.size() : -1);
     QByteArray d(qsizetype(l.FileSize), '\0');
     d[0] = 'B';
     d[1] = 'M';
@@ -869,6 +938,11 @@ void TBitmap::SaveToStream(TStream& Stream) const
         d[qsizetype(at)] = char(GetBValue(c));
         d[qsizetype(at + 1)] = char(GetGValue(c));
         d[qsizetype(at + 2)] = char(GetRValue(c));
+    }
+    if (keepsRLE) {
+        std::memcpy(d.data() + l.OffBits, rle.constData(), size_t(rle.size()));
+        Stream.WriteBytes(d);
+        return;
     }
     const int64_t rowSize = RowSize();
     for (int y = 0; y < FHeight; ++y) {

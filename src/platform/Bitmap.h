@@ -142,7 +142,8 @@ public:
     // making its pixels.
     static void CheckFile(const QByteArray& File);
     // An untouched bitmap writes the bytes it was read from; a changed one writes its header version
-    // again where its pixels allow (RLE and masks other than the standard ones become BI_RGB).
+    // again where its pixels allow: RLE4 and RLE8 stay so at their depth, masks other than the standard
+    // ones become BI_RGB.
     void SaveToStream(TStream& Stream) const override;
     // The file form without the 14-byte file header (a packed DIB), and the size it takes.
     QByteArray SaveToDIB() const;

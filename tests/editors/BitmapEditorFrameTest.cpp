@@ -25,6 +25,7 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
+#include "platform/BinaryReader.h"
 #include "platform/Streams.h"
 #include "platform/WineModules.h"
 
@@ -41,6 +42,10 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTest>
+#include <QtEndian>
+#include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QTimer>
 #include <QVariantMap>
 #include <QToolBar>
@@ -647,6 +652,54 @@ static QByteArray V5BitFieldsHeader(int Width, int Height)
     put(52, 0xFF000000u);
     put(56, 0x73524742u); // sRGB
     return dib;
+}
+
+// An RLE8 bitmap of long runs, edited in two places: written RLE8 again (a fraction of its uncompressed
+// size), and ImageMagick reads the edited pixels from it.
+TEST_F(BitmapEditorFrame, AnEditedRleBitmapIsWrittenRunLengthEncodedInterop)
+{
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (identify.isEmpty() || convert.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    const int width = 600, height = 40;
+    QByteArray dib(40, '\0');
+    const auto put = [&](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+    put(0, 40);
+    put(4, width);
+    put(8, height);
+    put(12, 1 | (8 << 16));
+    put(16, 1); // BI_RLE8
+    put(32, 3); // colours used
+    dib.append(QByteArray::fromHex("0000000020406000FF000000")); // black, (96,64,32), blue
+    for (int y = 0; y < height; ++y) dib.append(QByteArray::fromHex(y < 20 ? "FF02FF025A02" : "FF01FF015A01").append(QByteArray(2, '\0')));
+    dib.append(QByteArray::fromHex("0001"));
+    auto* bitmap = Add<TBitmapResourceItem>(dib);
+    TBitmapEditor* editor = Open(bitmap);
+    // Rows bottom-up: the top half is (96,64,32), the bottom half blue.
+    Paint(editor, 0, 0, 0xFF0000FF);    // blue, top-left
+    Paint(editor, 599, 39, 0xFF000000); // black, bottom-right
+
+    const QByteArray saved = bitmap->DataBytes();
+    const TBinaryReader r(saved);
+    EXPECT_EQ(r.U32(16), 1u) << "the edit was written without compression";
+    EXPECT_LT(saved.size(), width * height / 10);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("edited.bmp"));
+    {
+        TFileStream file(path, fmCreate);
+        bitmap->Bitmap().SaveToStream(file);
+    }
+    const auto run = [](const QString& Program, const QStringList& Arguments) {
+        QProcess process;
+        process.start(Program, Arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %C"), path}), QStringLiteral("600 40 RLE"));
+    const QString pixels = run(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")});
+    for (const char* expected : {"0,0: (0,0,255)", "1,0: (96,64,32)", "599,39: (0,0,0)", "598,39: (0,0,255)"})
+        EXPECT_TRUE(pixels.contains(QLatin1String(expected))) << expected;
 }
 
 // A 32-bit bitmap with a V5 header and an alpha mask: an edit changes the painted pixel and keeps the

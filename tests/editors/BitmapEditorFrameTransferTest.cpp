@@ -8,6 +8,9 @@
 #include "bitmapeditor/koBitmapEditorExtension.h"
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionFile.h"
+#include "bitmaptools/actions/koBitmapEditorActionResize.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptResizeCanvas.h"
+#include "bitmaptools/prompts/koBitmapEditorPromptResize.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "dragdrop/DragDrop.h"
 #include "dragdrop/DragDropFile.h"
@@ -40,6 +43,10 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -236,6 +243,310 @@ TEST_F(BitmapEditorFrameTransfer, PasteFollowsTheClipboard)
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paste->isEnabled(); }, 2000));
+}
+
+namespace {
+
+void Big16(QByteArray& Out, uint16_t V) { Out.append(char(V >> 8)).append(char(V)); }
+void Big32(QByteArray& Out, uint32_t V) { Big16(Out, uint16_t(V >> 16)); Big16(Out, uint16_t(V)); }
+void Little16(QByteArray& Out, uint16_t V) { Out.append(char(V)).append(char(V >> 8)); }
+void Little32(QByteArray& Out, uint32_t V) { Little16(Out, uint16_t(V)); Little16(Out, uint16_t(V >> 16)); }
+
+// Pictures whose headers claim Side x Side pixels and whose pixels are missing: a reader that decodes
+// them fails on the missing data (or takes the memory the header claims), so a refusal that gives the
+// header's figures was made before any decoding.
+QByteArray ClaimingPng(uint32_t Side)
+{
+    QByteArray ihdr("IHDR");
+    Big32(ihdr, Side);
+    Big32(ihdr, Side);
+    ihdr.append(QByteArray::fromHex("0800000000")); // 8-bit grey
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    Big32(png, 13);
+    png += ihdr;
+    Big32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), uInt(ihdr.size()))));
+    return png;
+}
+
+// A whole, valid grey PNG of Side x Side black pixels: a few kilobytes that decode to Side * Side bytes.
+QByteArray BlackPng(uint32_t Side)
+{
+    QByteArray png = ClaimingPng(Side);
+    const QByteArray rows(qsizetype(Side + 1) * Side, '\0'); // filter byte 0 and the row's samples
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    QByteArray chunk("IDAT");
+    chunk.resize(4 + qsizetype(packedSize));
+    compress2(reinterpret_cast<Bytef*>(chunk.data() + 4), &packedSize, reinterpret_cast<const Bytef*>(rows.constData()),
+              uLong(rows.size()), 9);
+    chunk.resize(4 + qsizetype(packedSize));
+    const auto add = [&](const QByteArray& Chunk) {
+        Big32(png, uint32_t(Chunk.size() - 4));
+        png += Chunk;
+        Big32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Chunk.constData()), uInt(Chunk.size()))));
+    };
+    add(chunk);
+    add(QByteArray("IEND"));
+    return png;
+}
+
+QByteArray ClaimingBmp(uint32_t Side, uint32_t Compression)
+{
+    QByteArray bmp("BM");
+    Little32(bmp, 0);
+    Little32(bmp, 0);
+    Little32(bmp, 14 + 40 + 8);
+    Little32(bmp, 40);
+    Little32(bmp, Side);
+    Little32(bmp, Side);
+    Little16(bmp, 1);
+    Little16(bmp, 8);
+    Little32(bmp, Compression);
+    for (int i = 0; i < 4; ++i) Little32(bmp, 0);
+    Little32(bmp, 2); // two colours
+    Little32(bmp, 0);
+    bmp.append(QByteArray::fromHex("00000000FFFFFF00"));
+    if (Compression == BI_RLE8) bmp.append(QByteArray::fromHex("0001")); // all of it in one end of bitmap
+    return bmp;
+}
+
+QByteArray ClaimingGif(uint16_t Side)
+{
+    QByteArray gif("GIF89a");
+    Little16(gif, Side);
+    Little16(gif, Side);
+    gif.append(QByteArray::fromHex("000000"));
+    gif.append(';');
+    return gif;
+}
+
+QByteArray ClaimingJpeg(uint16_t Side)
+{
+    QByteArray jpeg = QByteArray::fromHex("FFD8FFC00011");
+    jpeg.append(char(8));
+    Big16(jpeg, Side);
+    Big16(jpeg, Side);
+    jpeg.append(QByteArray::fromHex("03011100021100031100FFD9"));
+    return jpeg;
+}
+
+// Resize and Resize Canvas with their prompts answered.
+class TSizedResize : public TBitmapEditorActionResize {
+public:
+    using TBitmapEditorActionResize::TBitmapEditorActionResize;
+    QSize Size;
+
+protected:
+    bool ShowPrompt(TBitmap32&) override
+    {
+        ResizePrompt()->SetLockAspect(false);
+        ResizePrompt()->SetImageWidth(Size.width());
+        ResizePrompt()->SetImageHeight(Size.height());
+        return true;
+    }
+};
+
+class TSizedCanvas : public TBitmapEditorActionResizeCanvas {
+public:
+    using TBitmapEditorActionResizeCanvas::TBitmapEditorActionResizeCanvas;
+    QSize Size;
+
+protected:
+    bool ShowPrompt(TBitmap32&) override
+    {
+        ResizePrompt()->SetLockAspect(false);
+        ResizePrompt()->SetImageWidth(Size.width());
+        ResizePrompt()->SetImageHeight(Size.height());
+        return true;
+    }
+};
+
+} // namespace
+
+// Every way pixels come into the editor measures them from their header against the module's picture
+// budget (32 Mi pixels) before decoding them: a picture of 16384 x 16384 is refused with the figures and
+// the size of its shape that would fit, and nothing changes.
+TEST_F(BitmapEditorFrameTransfer, PicturesPastTheModulesBudgetAreRefusedBeforeTheyAreDecoded)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString& Name, const QByteArray& Bytes) {
+        const QString path = folder.filePath(Name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+        return path;
+    };
+    const struct {
+        const char* Kind;
+        const char* Extension;
+        QByteArray Bytes;
+        bool OnTheClipboard; // a kind the clipboard and drags carry as data
+    } kinds[] = {
+        {"PNG", "png", ClaimingPng(16384), true},
+        {"BMP", "bmp", ClaimingBmp(16384, BI_RGB), true},
+        {"RLE8", "bmp", ClaimingBmp(16384, BI_RLE8), true},
+        {"GIF", "gif", ClaimingGif(16384), false},
+        {"JPEG", "jpg", ClaimingJpeg(16384), false},
+    };
+    const char* const figures[] = {"16384 x 16384", "33554432", "5792 x 5792"};
+    TBitmapEditor* editor = Frame->Editor();
+    const QByteArray before = ItemBytes();
+    const QImage pixels = editor->GetBuffer().ToQImage().copy();
+    // The refusal: its message (thrown, or shown once the entry is over) gives the figures; nothing changed.
+    const auto refused = [&](const std::string& Case, const std::function<void()>& Enter, bool Said = true) {
+        SCOPED_TRACE(Case);
+        Messages.clear();
+        try {
+            Enter();
+        } catch (const Exception& e) {
+            Messages << e.Message();
+        }
+        QCoreApplication::processEvents();
+        if (Said) {
+            ASSERT_EQ(Messages.size(), 1);
+            for (const char* figure : figures) EXPECT_TRUE(Messages[0].contains(QLatin1String(figure))) << Messages[0].toStdString();
+        }
+        EXPECT_FALSE(Module.Modified());
+        EXPECT_EQ(ItemBytes(), before);
+        EXPECT_EQ(editor->GetBuffer().ToQImage(), pixels);
+        EXPECT_FALSE(Action("undo")->isEnabled()) << "a step was recorded";
+    };
+    for (const auto& kind : kinds) {
+        const QString path = write(QStringLiteral("claim-%1.%2").arg(QLatin1String(kind.Kind), QLatin1String(kind.Extension)), kind.Bytes);
+        refused(std::string("Load image of ") + kind.Kind, [&] {
+            std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(editor, QStringLiteral("file.open"));
+            dynamic_cast<IBitmapEditorFileOpenAction*>(action.get())->OpenFile(path);
+        });
+        refused(std::string("dropped file of ") + kind.Kind, [&] {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            EXPECT_FALSE(Drop(data));
+        });
+        if (!kind.OnTheClipboard) continue;
+        const QString type = QString::fromLatin1(kind.Extension == QByteArray("png") ? "image/png" : "image/bmp");
+        refused(std::string("paste of ") + kind.Kind, [&] {
+            auto* data = new QMimeData;
+            data->setData(type, kind.Bytes);
+            QGuiApplication::clipboard()->setMimeData(data);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Action("paste")->isEnabled(); }, 2000));
+            Action("paste")->trigger();
+        });
+        // A drag of the picture itself is not taken: the drag shows it cannot be dropped. A whole PNG
+        // would decode (36 MB) and be taken were it not measured first.
+        refused(std::string("dropped picture of ") + kind.Kind, [&] {
+            QMimeData data;
+            data.setData(type, type == QLatin1String("image/png") ? BlackPng(6000) : kind.Bytes);
+            EXPECT_FALSE(Drop(data));
+        }, false);
+    }
+    // New sizes past the budget, though the editor itself could hold them.
+    refused("Resize", [&] {
+        auto resize = std::make_shared<TSizedResize>(editor);
+        resize->Size = QSize(16384, 16384);
+        resize->Execute(editor->GetBuffer());
+    });
+    refused("Resize Canvas", [&] {
+        auto canvas = std::make_shared<TSizedCanvas>(editor);
+        canvas->Size = QSize(16384, 16384);
+        canvas->Execute(editor->GetBuffer());
+    });
+
+    // At the budget a picture comes in.
+    const QString fits = write(QStringLiteral("fits.png"), Png(QImage(64, 32, QImage::Format_ARGB32)));
+    std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(editor, QStringLiteral("file.open"));
+    dynamic_cast<IBitmapEditorFileOpenAction*>(action.get())->OpenFile(fits);
+    EXPECT_EQ(editor->GetImageSize(), QPoint(64, 32));
+}
+
+// A picture coming into a bitmap of 256 colours or fewer with colours its palette lacks asks first, with
+// the figures, instead of quietly keeping only the palette's colours; one within the palette asks nothing.
+TEST_F(BitmapEditorFrameTransfer, APictureWithColoursThePaletteLacksAsksBeforeItIsTaken)
+{
+    auto* paletted = new TBitmapResourceItem(TResourceIdent::FromOrdinal(2));
+    Module.Items()->Add(paletted);
+    TBitmap colour(4, 4, pf8bit);
+    colour.SetPalette({clBlack, clWhite, RGBColor(255, 0, 0), RGBColor(0, 0, 255)});
+    for (int y = 0; y < 4; ++y) std::memset(colour.ScanLine(y), 1, 4);
+    paletted->SetBitmaps(colour, nullptr, nullptr);
+    Module.SetModified(false);
+    Frame->SetResourceItem(paletted);
+    QCoreApplication::processEvents();
+    TBitmapEditor* editor = Frame->Editor();
+
+    // Black and red are the palette's; (250, 10, 10) is not, and its nearest entry is red.
+    QImage inPalette(3, 1, QImage::Format_ARGB32);
+    inPalette.setPixel(0, 0, qRgb(0, 0, 0));
+    inPalette.setPixel(1, 0, qRgb(255, 0, 0));
+    inPalette.setPixel(2, 0, qRgb(0, 0, 0));
+    QImage offPalette = inPalette.copy();
+    offPalette.setPixel(2, 0, qRgb(250, 10, 10));
+    QTemporaryDir folder;
+    int files = 0;
+    const auto file = [&](const QImage& Picture) {
+        const QString path = folder.filePath(QStringLiteral("picture%1.png").arg(++files));
+        Picture.save(path, "PNG");
+        return path;
+    };
+    // As the action bar runs it: a declined question aborts silently.
+    const auto loadImage = [&](const QImage& Picture) {
+        GuardedCall([&] {
+            std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(editor, QStringLiteral("file.open"));
+            dynamic_cast<IBitmapEditorFileOpenAction*>(action.get())->OpenFile(file(Picture));
+        });
+    };
+    const auto dropPicture = [&](const QImage& Picture) {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), Png(Picture));
+        Drop(data);
+    };
+    const struct {
+        const char* Case;
+        std::function<void(const QImage&)> Enter;
+        QImage Picture;
+        bool Answer;
+        bool Asked, Taken;
+    } cases[] = {
+        {"Load image within the palette", loadImage, inPalette, false, false, true},
+        {"Load image off the palette, declined", loadImage, offPalette, false, true, false},
+        {"Load image off the palette, taken", loadImage, offPalette, true, true, true},
+        {"dropped picture off the palette, declined", dropPicture, offPalette, false, true, false},
+        {"dropped picture off the palette, taken", dropPicture, offPalette, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        // Back to the bitmap as it was (an item made in code has no bytes to come back to unmarked).
+        for (int i = 0; i < 3 && Action("undo")->isEnabled(); ++i) {
+            Action("undo")->trigger();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(editor->GetImageSize(), QPoint(4, 4));
+        Module.SetModified(false);
+        QStringList asked;
+        Frame->ColorLossQuestion = [&](const QString& Text) {
+            asked << Text;
+            return c.Answer;
+        };
+        Messages.clear();
+        c.Enter(c.Picture);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(asked.size(), c.Asked ? 1 : 0);
+        if (c.Asked) {
+            for (const char* figure : {"3 colours", "1 of which", "palette of 4 colours"})
+                EXPECT_TRUE(asked[0].contains(QLatin1String(figure))) << asked[0].toStdString();
+        }
+        EXPECT_EQ(Module.Modified(), c.Taken);
+        if (!c.Taken) {
+            EXPECT_EQ(editor->GetImageSize(), QPoint(4, 4));
+            continue;
+        }
+        // Taken: the item holds the picture in the palette's colours.
+        const TBitmap& held = paletted->Bitmap();
+        ASSERT_EQ(held.Width(), 3);
+        EXPECT_EQ(held.PixelFormat(), pf8bit);
+        EXPECT_EQ(held.Pixel(0, 0), clBlack);
+        EXPECT_EQ(held.Pixel(1, 0), RGBColor(255, 0, 0));
+        EXPECT_EQ(held.Pixel(2, 0), c.Picture.pixel(2, 0) == qRgb(0, 0, 0) ? clBlack : RGBColor(255, 0, 0));
+    }
 }
 
 // --- On a real X display, with other programs ---

@@ -506,7 +506,7 @@ TEST(Bitmap, ChangedBitmapsSaveAndReloadWithTheirFormatPaletteAndPixels)
         {"32 bits", Sample(32).Bytes(), 40, false},
         {"32 bits V5 bitfields", bf32.Bytes(), 124, false},
         {"8 bits V2", Sample(8, 52).Bytes(), 52, false},
-        {"RLE8 becomes BI_RGB", rle.Bytes(), 40, true},
+        {"RLE8 stays RLE8", rle.Bytes(), 40, true},
         {"OS/2 header becomes 40 bytes", Sample(8, 64).Bytes(), 40, false},
     };
     for (const Case& c : cases) {
@@ -550,6 +550,67 @@ TEST(Bitmap, ChangedBitmapsSaveAndReloadWithTheirFormatPaletteAndPixels)
     rgb.SetPixelFormat(pf16bit);
     EXPECT_EQ(Load(Save(rgb)).Info().Compression, uint32_t(BI_BITFIELDS));
     EXPECT_EQ(Load(Save(rgb)).PixelFormat(), pf16bit);
+}
+
+TEST(Bitmap, ChangedRleBitmapsAreWrittenRunLengthEncodedAgain)
+{
+    // Rows given as index patterns: long runs (past the 255 of one run), lone pixels, pairs, literal
+    // stretches of odd and even length and longer than one absolute run holds.
+    std::vector<int> mixed;
+    for (int i = 0; i < 7; ++i) mixed.push_back(i % 3);       // literal of 7
+    for (int i = 0; i < 2; ++i) mixed.push_back(5);           // pair
+    mixed.push_back(6);                                       // lone
+    for (int i = 0; i < 300; ++i) mixed.push_back(1);         // run past 255
+    for (int i = 0; i < 260; ++i) mixed.push_back(i % 13);    // literal past 255
+    for (int i = 0; i < 4; ++i) mixed.push_back(2 + (i & 1)); // alternating tail
+    struct Case {
+        const char* Name;
+        int Bits;
+        std::vector<std::vector<int>> Rows; // top-down
+    };
+    const Case cases[] = {
+        {"8 bits, runs and literals", 8, {mixed, std::vector<int>(mixed.rbegin(), mixed.rend()), std::vector<int>(mixed.size(), 9)}},
+        {"8 bits, one pixel", 8, {{3}}},
+        {"8 bits, three distinct", 8, {{1, 2, 3}, {4, 4, 4}}},
+        {"4 bits, odd literal and runs", 4, {{1, 2, 3, 4, 5, 6, 7}, {8, 8, 8, 8, 8, 8, 1}, {15, 0, 15, 0, 15, 0, 15}}},
+        {"4 bits, runs past 255", 4, {std::vector<int>(601, 14), std::vector<int>(601, 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int width = int(c.Rows[0].size());
+        const int height = int(c.Rows.size());
+        // Read as RLE (an empty picture), then painted: the bitmap is changed, its header says RLE.
+        TBmp m{.Width = width, .Height = height, .Bits = uint16_t(c.Bits), .Compression = uint32_t(c.Bits == 8 ? BI_RLE8 : BI_RLE4)};
+        m.Palette.assign(Colors16.begin(), Colors16.end());
+        m.Pixels = QByteArray::fromHex("0001");
+        TBitmap bitmap = Load(m.Bytes());
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const int v = c.Rows[size_t(y)][size_t(x)];
+                if (c.Bits == 8)
+                    row[x] = uint8_t(v);
+                else
+                    row[x / 2] = uint8_t(x & 1 ? (row[x / 2] & 0xF0) | v : (row[x / 2] & 0x0F) | v << 4);
+            }
+        }
+        const QByteArray saved = Save(bitmap);
+        EXPECT_EQ(bitmap.FileSize(), saved.size());
+        const TBinaryReader r(saved);
+        EXPECT_EQ(r.U32(30), uint32_t(c.Bits == 8 ? BI_RLE8 : BI_RLE4));
+        EXPECT_EQ(int64_t(r.U32(34)), saved.size() - int64_t(r.U32(10))); // biSizeImage is the RLE data's
+        const TBitmap again = Load(saved);
+        EXPECT_EQ(again.Info().Compression, uint32_t(c.Bits == 8 ? BI_RLE8 : BI_RLE4));
+        EXPECT_EQ(ColorsOf(again), ColorsOf(bitmap));
+        // Another reader sees the same picture.
+        EXPECT_EQ(PixelsOf(ViaQImage(saved)), PixelsOf(again.ToQImage()));
+    }
+    // A picture of long runs stays a fraction of its uncompressed size.
+    TBmp m{.Width = 4000, .Height = 800, .Bits = 8, .Compression = BI_RLE8, .Palette = Colors16};
+    m.Pixels = QByteArray::fromHex("0001");
+    TBitmap big = Load(m.Bytes());
+    big.ScanLine(400)[2000] = 7;
+    EXPECT_LT(Save(big).size(), 4000 * 800 / 50);
 }
 
 TEST(Bitmap, AChangedV5BitmapDropsItsProfileCleanly)

@@ -2,6 +2,8 @@
 
 #include "koGraphics32Clipboard.h"
 
+#include "bitmapeditor/koBitmapEditor.h"
+
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
@@ -80,15 +82,22 @@ bool TBitmapEditorActionClipPaste::GetEnabled()
 
 void TBitmapEditorActionClipPaste::Execute(TBitmap32&)
 {
+    IBitmapEditor* editor = BitmapEditor();
+    // The pixels float over the image and cannot stick out of it: refused before anything changes, and
+    // measured from the clipboard's header before they are decoded.
+    const QPoint image = editor->GetImageSize();
+    auto checkSize = [&](int64_t width, int64_t height) {
+        CheckIncomingPictureSize(editor, width, height, QStringLiteral("picture on the clipboard"));
+        if (width > image.x() || height > image.y())
+            throw Exception(Format(QString::fromLatin1(SClipPasteTooLarge), {width, height, image.x(), image.y()}));
+    };
+    int64_t width = 0, height = 0;
+    if (ClipboardPictureSides(width, height)) checkSize(width, height);
     TBitmap32 pasted;
     // Nothing to float: the user's selection stays and no empty step is recorded.
     if (!PasteBitmap32FromClipboard(pasted) || pasted.Empty()) return;
-    IBitmapEditor* editor = BitmapEditor();
-    // The pixels float over the image and cannot stick out of it: refused before anything changes.
-    const QPoint image = editor->GetImageSize();
-    if (pasted.Width() > image.x() || pasted.Height() > image.y())
-        throw Exception(Format(QString::fromLatin1(SClipPasteTooLarge),
-                               {pasted.Width(), pasted.Height(), image.x(), image.y()}));
+    checkSize(pasted.Width(), pasted.Height());
+    CheckIncomingPictureColors(editor, pasted);
     TUpdateGuard<IBitmapEditor> update(editor);
     editor->Changed(GetCaption());
     editor->FloatBitmap(0, 0, pasted, true);

@@ -1,5 +1,6 @@
 #include "koBitmapEditorActionFile.h"
 
+#include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "pixels/koGraphics32File.h"
 #include "pixels/koGraphics32PSD.h"
@@ -10,6 +11,7 @@
 #include "platform/GifImage.h"
 #include "platform/Icon.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureHeader.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
@@ -103,6 +105,23 @@ TBitmap32 ReadPicture(const QString& FileName, const QByteArray& Bytes)
     }
     if (image.isNull()) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     return TBitmap32(image.convertToFormat(QImage::Format_ARGB32));
+}
+
+// The first bytes of a file, enough for any picture header that gives its size.
+QByteArray FileHead(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(Format(QStringLiteral("Cannot open file \"%s\". %s"), {FileName, file.errorString()}));
+    return file.read(256);
+}
+
+// The editor's refusal of the picture Bytes hold, from its header; a header that gives no size is
+// measured once decoded.
+void CheckHeaderSize(IBitmapEditor* Editor, const QByteArray& Bytes)
+{
+    int64_t width = 0, height = 0;
+    if (PictureHeaderSides(Bytes, width, height)) CheckIncomingPictureSize(Editor, width, height, QStringLiteral("picture"));
 }
 
 // Source drawn into Dest with its top-left corner at At, cut to Dest; Dest was transparent, so drawing
@@ -199,6 +218,8 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     IBitmapEditor* editor = BitmapEditor();
     const QString extension = QFileInfo(FileName).suffix();
     if (extension.compare(QStringLiteral("lay"), Qt::CaseInsensitive) == 0) {
+        // A layer file starts with its flattened picture: its header gives the picture's size.
+        CheckHeaderSize(editor, FileHead(FileName));
         TFileStream stream(FileName, fmOpenRead);
         TUpdateGuard<IBitmapEditor> update(editor);
         // The layer file is read and checked whole before the editor changes: the change is named
@@ -215,6 +236,8 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     {
         // The file's bytes go once decoded: the commit below holds the picture twice for a moment.
         const QByteArray bytes = ReadWholeFile(FileName);
+        // Measured before it is decoded: a few hundred kilobytes can claim gigabytes of pixels.
+        CheckHeaderSize(editor, bytes);
         if (psd)
             document = ReadPSD(TBinaryReader(bytes));
         else
@@ -222,10 +245,15 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     }
 
     const bool layered = psd && !document.Layers.empty();
+    const TBitmap32& whole = psd ? document.Composite : picture;
     if (layered)
         CheckPicturePixels(document.Width, document.Height, int64_t(document.Layers.size()));
     else
-        CheckPicturePixels((psd ? document.Composite : picture).Width(), (psd ? document.Composite : picture).Height(), 0);
+        CheckPicturePixels(whole.Width(), whole.Height(), 0);
+    // Formats whose header was not measured are measured now.
+    CheckIncomingPictureSize(editor, layered ? document.Width : whole.Width(), layered ? document.Height : whole.Height(),
+                             QStringLiteral("picture"));
+    if (!layered) CheckIncomingPictureColors(editor, whole);
 
     TUpdateGuard<IBitmapEditor> update(editor);
     editor->Changed(ChangeName);

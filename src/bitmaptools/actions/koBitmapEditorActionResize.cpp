@@ -1,5 +1,6 @@
 #include "koBitmapEditorActionResize.h"
 
+#include "bitmapeditor/koBitmapEditor.h"
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorLayerFile.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
@@ -34,6 +35,7 @@ void CheckSize(IBitmapEditor* Editor, int Width, int Height)
         throw EInvalidGraphicOperation(
             QStringLiteral("A bitmap of %1 x %2 pixels is too large.").arg(Width).arg(Height));
     CheckPicturePixels(Width, Height, Editor->GetLayers()->GetCount());
+    CheckIncomingPictureSize(Editor, Width, Height, QStringLiteral("picture"));
 }
 
 void Place(TFormPromptValueTrackbar& Dialog, TFrameCustomResizePrompt* Frame)

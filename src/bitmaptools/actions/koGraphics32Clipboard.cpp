@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -136,6 +137,45 @@ bool CopyBitmap32ToClipboard(const TBitmap32& Bitmap)
 {
     QGuiApplication::clipboard()->setMimeData(CreateBitmap32MimeData(Bitmap), QClipboard::Clipboard);
     return true;
+}
+
+namespace {
+
+// The sides a packed DIB's header gives (any version; a negative height is top-down).
+bool DIBHeaderSides(const QByteArray& Block, int64_t& Width, int64_t& Height)
+{
+    const TBinaryReader r(Block);
+    if (!r.Has(0, 12)) return false;
+    if (r.U32(0) == 12) {
+        Width = r.U16(4);
+        Height = r.U16(6);
+    } else {
+        Width = std::abs(int64_t(int32_t(r.U32(4))));
+        Height = std::abs(int64_t(int32_t(r.U32(8))));
+    }
+    return true;
+}
+
+} // namespace
+
+bool DataObjectPictureSides(IDataObject* Data, int64_t& Width, int64_t& Height)
+{
+    if (!Data) return false;
+    // The blocks a paste reads first, in its order; the standard picture of another program's data is
+    // measured from the file it offers, since its DIB is made by decoding that file.
+    if (const auto block = GetDataBytes(Data, DIBV5ClipboardFormat()); block && DIBHeaderSides(*block, Width, Height))
+        return true;
+    if (auto* mime = dynamic_cast<TMimeDataObject*>(Data)) return mime->PictureSides(Width, Height);
+    if (const auto dib = GetDataBytes(Data, CF_DIB)) return DIBHeaderSides(*dib, Width, Height);
+    return false;
+}
+
+bool ClipboardPictureSides(int64_t& Width, int64_t& Height)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data) return false;
+    TMimeDataObject object(data);
+    return DataObjectPictureSides(&object, Width, Height);
 }
 
 bool PasteBitmap32FromClipboard(TBitmap32& Bitmap)

@@ -30,6 +30,14 @@ QByteArray Bitmap32ToDIBV5(const TBitmap32& Bitmap);
 // that do not agree with each other or with the block).
 bool ReadBitmap32DIBV5(const QByteArray& Block, TBitmap32& Bitmap);
 
+class IDataObject;
+
+// The sides of the picture a data object (the clipboard's, a drop's) offers, from the header of the
+// block it would be read from, before anything is decoded; false when no header gives them.
+bool DataObjectPictureSides(IDataObject* Data, int64_t& Width, int64_t& Height);
+// The same for the clipboard's picture.
+bool ClipboardPictureSides(int64_t& Width, int64_t& Height);
+
 // The clipboard content a copy offers, owned by the caller until handed to the clipboard.
 QMimeData* CreateBitmap32MimeData(const TBitmap32& Bitmap);
 
