@@ -9,6 +9,7 @@
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
+#include "platform/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 
 TRCTextLines::TRCTextLines(const QByteArray& Bytes)
@@ -192,6 +195,39 @@ const std::vector<const TRCSourceStatement*>& TRCScriptSource::StringStatements(
     return found == Index().StringsBy.cend() ? none : *found;
 }
 
+std::optional<QByteArray> TRCScriptSource::ReadBytes(const QString& File) const
+{
+    const QString path = QDir::cleanPath(QFileInfo(File).absoluteFilePath());
+    if (const auto text = Texts.constFind(path); text != Texts.cend()) return *text;
+    if (const auto header = HeaderBytes.constFind(path); header != HeaderBytes.cend()) return *header;
+    return std::nullopt;
+}
+
+const QString& TRCScriptSource::ReadText(const TRCSourceStatement& Statement) const
+{
+    static const QString none;
+    if (Statement.ReadText) return *Statement.ReadText;
+    if (Statement.StringTable || Statement.Made.size() != 1 || !Statement.Made.front() || !RenderStatement) return none;
+    TCustomResourceItem* item = Statement.Made.front();
+    if (!item->ResourceTypeIsInteger()) return none;
+    const uint16_t type = item->ResourceTypeInteger();
+    if (type != RT_MENU && type != RT_DIALOG && type != RT_ACCELERATOR && type != RT_VERSION) return none;
+    const QByteArray text = Texts.value(Statement.File);
+    const bool utf16 = text.size() >= 2 && uint8_t(text[0]) == 0xFF && uint8_t(text[1]) == 0xFE;
+    try {
+        Statement.ReadText = RenderStatement(item, utf16);
+    } catch (const Exception&) {
+        // Written whole when edited.
+        Statement.ReadText = QString();
+    }
+    return *Statement.ReadText;
+}
+
+void TRCScriptSource::ItemChanging(TCustomResourceItem* Item)
+{
+    if (const TRCSourceStatement* statement = StatementOf(Item)) ReadText(*statement);
+}
+
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why)
 {
     return QStringLiteral("The %1 resource is made by \"%2\": %3.").arg(What, QFileInfo(File).fileName(), Why);
@@ -201,8 +237,13 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
                                                     const QString& ScriptFile, uint16_t DefaultLanguage,
                                                     const QHash<QString, QByteArray>* Overlay)
 {
-    const auto readText = [Overlay](const QString& File) -> std::optional<QByteArray> {
+    // The bytes the compile read, where it kept them: the disk is not read again.
+    QHash<QString, QByteArray> compiled;
+    for (const rc::TSourceFile& file : Compiled.Files)
+        if (!file.Path.startsWith(QLatin1Char(':'))) compiled.insert(file.Path, file.Bytes);
+    const auto readText = [Overlay, &compiled](const QString& File) -> std::optional<QByteArray> {
         if (Overlay && Overlay->contains(File)) return Overlay->value(File);
+        if (const auto found = compiled.constFind(File); found != compiled.cend()) return *found;
         QFile read(File);
         if (!read.open(QIODevice::ReadOnly)) return std::nullopt;
         return read.readAll();
@@ -261,6 +302,8 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
     }
     TResourceSymbols* symbols = Module->Symbols();
     for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
+    for (const QString& file : source->Files())
+        if (!source->Texts.contains(file) && compiled.contains(file)) source->HeaderBytes.insert(file, compiled.value(file));
     if (!source->Texts.contains(source->ScriptFile)) {
         const std::optional<QByteArray> text = readText(source->ScriptFile);
         if (!text) return nullptr;
@@ -282,22 +325,52 @@ struct TEdit {
     std::optional<QByteArray> Raw; // the new lines' bytes as they stand, in place of Text
 };
 
+} // namespace
+
+std::optional<TRCByteEdit> RCByteEdit(const TRCTextEdit& Edit, const rc::TSourceText& Text, bool CRLF)
+{
+    TRCByteEdit e;
+    if (!Text.ByteRange(Edit.Offset, Edit.Length, e.From, e.To)) return std::nullopt;
+    QString newText = Edit.Text;
+    if (!CRLF) newText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::optional<QByteArray> bytes = rc::EncodeSourceText(newText, Text.CodePageAt(Edit.Offset));
+    if (!bytes) return std::nullopt;
+    e.Bytes = *bytes;
+    return e;
+}
+
+bool RCTextUsesCRLF(const QByteArray& Bytes)
+{
+    // As TRCTextLines reads it, without splitting the file: a line ended by CR LF, or no line end at all.
+    const bool utf16 = Bytes.size() >= 2 && uint8_t(Bytes[0]) == 0xFF && uint8_t(Bytes[1]) == 0xFE;
+    if (!utf16) return Bytes.contains("\r\n") || !Bytes.contains('\n');
+    bool sawLF = false;
+    for (qsizetype i = 2; i + 1 < Bytes.size(); i += 2) {
+        if (Bytes[i] != '\n' || Bytes[i + 1] != '\0') continue;
+        if (i >= 4 && Bytes[i - 2] == '\r' && Bytes[i - 1] == '\0') return true;
+        sawLF = true;
+    }
+    return !sawLF;
+}
+
+namespace {
+
 // Token edits of one save as whole-line edits of the files' bytes: each run of lines that edits touch is
 // written again from its bytes as read with the edited characters replaced, so nothing else of those lines
 // is respelled. Nullopt when an edit's place is not found in the bytes or its text cannot be encoded.
 std::optional<QHash<QString, std::vector<TEdit>>> LineEdits(const std::vector<TRCTextEdit>& Edits, const TRCScriptSource& Source,
-                                                            const QHash<QString, TRCTextLines>& Files)
+                                                            const std::function<const TRCTextLines*(const QString&)>& LinesOf)
 {
     QHash<QString, std::vector<const TRCTextEdit*>> byFile;
     for (const TRCTextEdit& edit : Edits) byFile[edit.File].push_back(&edit);
     QHash<QString, std::vector<TEdit>> result;
     for (auto it = byFile.begin(); it != byFile.end(); ++it) {
-        const auto lines = Files.constFind(it.key());
+        const TRCTextLines* lines = LinesOf(it.key());
         int file = -1;
         for (size_t i = 0; i < Source.FilePaths.size() && file < 0; ++i)
             if (Source.FilePaths[i] == it.key()) file = int(i);
         const rc::TSourceText* text = Source.SourceText(file);
-        if (lines == Files.cend() || !text) return std::nullopt;
+        if (!lines || !text) return std::nullopt;
         // Byte ranges and encoded texts, in order.
         struct TByteEdit {
             qsizetype From, To;
@@ -305,14 +378,9 @@ std::optional<QHash<QString, std::vector<TEdit>>> LineEdits(const std::vector<TR
         };
         std::vector<TByteEdit> edits;
         for (const TRCTextEdit* edit : it.value()) {
-            TByteEdit e;
-            if (!text->ByteRange(edit->Offset, edit->Length, e.From, e.To)) return std::nullopt;
-            QString newText = edit->Text;
-            if (!lines->CRLF()) newText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            const std::optional<QByteArray> bytes = rc::EncodeSourceText(newText, text->CodePageAt(edit->Offset));
+            const std::optional<TRCByteEdit> bytes = RCByteEdit(*edit, *text, lines->CRLF());
             if (!bytes) return std::nullopt;
-            e.Bytes = *bytes;
-            edits.push_back(std::move(e));
+            edits.push_back({bytes->From, bytes->To, bytes->Bytes});
         }
         std::sort(edits.begin(), edits.end(), [](const TByteEdit& A, const TByteEdit& B) { return A.From < B.From; });
         for (size_t i = 1; i < edits.size(); ++i)
@@ -600,30 +668,49 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     TRCSpliceResult result;
     std::unordered_set<const TCustomResourceItem*> present;
     for (TCustomResourceItem* item : *Module->Items()) present.insert(item);
-    QHash<QString, TRCTextLines> files;
-    for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) files.insert(it.key(), TRCTextLines(it.value()));
+    // Each file's lines, split when first needed: most saves edit one file, and some only a few lines.
+    std::map<QString, TRCTextLines> files;
+    const auto linesOf = [&](const QString& File) -> const TRCTextLines* {
+        if (const auto found = files.find(File); found != files.end()) return &found->second;
+        const auto text = Source.Texts.constFind(File);
+        if (text == Source.Texts.cend()) return nullptr;
+        return &files.emplace(File, TRCTextLines(*text)).first->second;
+    };
+    static const TRCTextLines noLines;
+    const auto linesAt = [&](const QString& File) -> const TRCTextLines& {
+        const TRCTextLines* lines = linesOf(File);
+        return lines ? *lines : noLines;
+    };
     QHash<QString, std::vector<TEdit>> edits;
     int order = 0;
     const auto edit = [&](const QString& File, int First, int Last, const QString& Text) {
+        result.TokenEditsOnly = false;
         edits[File].push_back({First, Last, Text, order++, std::nullopt});
     };
     // A token writer's edits, as line edits of their files; false (nothing taken) where one cannot be placed.
     const auto takeTokenEdits = [&](const TRCStatementText& Text) {
-        const auto lineEdits = LineEdits(Text.Edits(), Source, files);
+        const auto lineEdits = LineEdits(Text.Edits(), Source, linesOf);
         if (!lineEdits) return false;
         for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
             for (TEdit e : it.value()) {
                 e.Order = order++;
                 edits[it.key()].push_back(std::move(e));
             }
+        if (result.TokenEdits.empty() || result.TokenEdits.back().first != &Text.Statement())
+            result.TokenEdits.emplace_back(&Text.Statement(), std::vector<TRCTextEdit>());
+        auto& taken = result.TokenEdits.back().second;
+        taken.insert(taken.end(), Text.Edits().begin(), Text.Edits().end());
         return true;
     };
     const auto line = [&](const QString& File, int Number) {
-        const TRCTextLines& lines = files[File];
+        const TRCTextLines& lines = linesAt(File);
         return Number >= 1 && Number <= lines.Count() ? lines.Text(Number - 1, Hooks.CodePage) : QString();
     };
-    const auto writable = [&](const QString& File) { return files.contains(File) && (!Hooks.Writable || Hooks.Writable(File)); };
-    const auto utf16 = [&](const QString& File) { return files.contains(File) && files[File].Utf16(); };
+    const auto writable = [&](const QString& File) { return Source.Texts.contains(File) && (!Hooks.Writable || Hooks.Writable(File)); };
+    const auto utf16 = [&](const QString& File) {
+        const auto text = Source.Texts.constFind(File);
+        return text != Source.Texts.cend() && text->size() >= 2 && uint8_t(text->at(0)) == 0xFF && uint8_t(text->at(1)) == 0xFE;
+    };
     const auto languageLine = [&](uint16_t Language) -> QString { return QStringLiteral("LANGUAGE ") + Hooks.Language(Language) + QStringLiteral("\r\n"); };
     const auto refuse = [&](const QString& What, const QString& File, const QString& Why) {
         result.Refused << RCRefusalText(What, File, Why);
@@ -786,11 +873,11 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         for (int n = statement.FirstLine + 1; n <= statement.LastLine; ++n) hadLanguage = hadLanguage || IsLanguageLine(line(statement.File, n));
         // One resource edited: where the writers' text of it changed, and those lines are in the kept
         // text, only they change.
-        if (live.size() == 1 && statement.Made.size() == 1 && !statement.ReadText.isEmpty() &&
+        if (live.size() == 1 && statement.Made.size() == 1 && !Source.ReadText(statement).isEmpty() &&
             live.front()->Language() == statement.ReadAs.front().Language) {
             QStringList kept;
             for (int n = statement.FirstLine; n <= statement.LastLine; ++n) kept << line(statement.File, n);
-            QStringList read = statement.ReadText.split(QStringLiteral("\r\n")), now = Hooks.Statement(live.front(), utf16(statement.File)).split(QStringLiteral("\r\n"));
+            QStringList read = Source.ReadText(statement).split(QStringLiteral("\r\n")), now = Hooks.Statement(live.front(), utf16(statement.File)).split(QStringLiteral("\r\n"));
             while (!read.isEmpty() && read.last().isEmpty()) read.removeLast();
             while (!now.isEmpty() && now.last().isEmpty()) now.removeLast();
             if (const std::optional<std::vector<TEdit>> merged = MergeStatement(kept, read, now, statement.FirstLine)) {
@@ -815,7 +902,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (statement.File == Source.ScriptFile && statement.WholeLines) own.push_back(&statement);
     uint16_t endLanguage = own.empty() ? Source.DefaultLanguage : own.back()->Language;
     const QString script = Source.ScriptFile;
-    const int scriptEnd = files[script].Count() + 1;
+    const int scriptEnd = linesAt(script).Count() + 1;
     const auto placeNew = [&](uint16_t Language, const QString& Text) {
         for (auto it = own.crbegin(); it != own.crend(); ++it)
             if ((*it)->Language == Language) {
@@ -874,12 +961,17 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     }
 
     // The script's own definitions, where it had them; new ones before its first statement.
-    const TRCTextLines& scriptLines = files[script];
+    const TRCTextLines& scriptLines = linesAt(script);
+    // A script line as text where it may be a directive (it holds a '#'), else empty: the scans below look
+    // for directives only, and most of a big script's lines are none.
+    const auto directiveText = [&](int I) {
+        return scriptLines.Lines()[size_t(I)].contains('#') ? scriptLines.Text(I, Hooks.CodePage) : QString();
+    };
     QHash<QString, std::pair<int, QString>> defined; // name: line and the text before its value
     if (!Hooks.ScriptDefinitions.empty()) {
         static const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+).*$"));
         for (int i = 0; i < scriptLines.Count(); ++i) {
-            const QRegularExpressionMatch match = define.match(scriptLines.Text(i, Hooks.CodePage));
+            const QRegularExpressionMatch match = define.match(directiveText(i));
             if (match.hasMatch() && !defined.contains(match.captured(2))) defined.insert(match.captured(2), {i + 1, match.captured(1)});
         }
     }
@@ -899,7 +991,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         QSet<QString> named;
         int lastInclude = 0;
         for (int i = 0; i < scriptLines.Count(); ++i) {
-            const QRegularExpressionMatch match = include.match(scriptLines.Text(i, Hooks.CodePage));
+            const QRegularExpressionMatch match = include.match(directiveText(i));
             if (!match.hasMatch()) continue;
             named.insert(match.captured(1).toLower());
             if (i + 1 < firstStatement) lastInclude = i + 1;
@@ -918,11 +1010,11 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         static const QRegularExpression endif(QStringLiteral("^\\s*#\\s*endif\\b"));
         int from = 0, to = 0;
         for (int i = 0; i < scriptLines.Count(); ++i)
-            if (open.match(scriptLines.Text(i, Hooks.CodePage)).hasMatch()) {
+            if (open.match(directiveText(i)).hasMatch()) {
                 from = i + 1;
                 to = 0;
                 for (int j = i + 1; j < scriptLines.Count() && !to; ++j)
-                    if (endif.match(scriptLines.Text(j, Hooks.CodePage)).hasMatch()) to = j + 1;
+                    if (endif.match(directiveText(j)).hasMatch()) to = j + 1;
             }
         // Only a block after every statement of the script is the trailer.
         if (from && to && (own.empty() || from > own.back()->LastLine))
@@ -936,15 +1028,20 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     if (!Hooks.IncludeRenames.isEmpty()) {
         static const QRegularExpression include(QStringLiteral("^(\\s*#\\s*include\\s*\")([^\"]+)(\".*)$"));
         for (int i = 0; i < scriptLines.Count(); ++i) {
-            const QRegularExpressionMatch match = include.match(scriptLines.Text(i, Hooks.CodePage));
+            const QRegularExpressionMatch match = include.match(directiveText(i));
             if (match.hasMatch() && Hooks.IncludeRenames.contains(match.captured(2)))
                 edit(script, i + 1, i + 1,
                      match.captured(1) + Hooks.IncludeRenames.value(match.captured(2)) + match.captured(3) + QStringLiteral("\r\n"));
         }
     }
 
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const TRCTextLines& lines = it.value();
+    for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) {
+        // A file no edit touches is as read.
+        if (!edits.contains(it.key())) {
+            result.Files.insert(it.key(), it.value());
+            continue;
+        }
+        const TRCTextLines& lines = linesAt(it.key());
         std::vector<TEdit> fileEdits = edits.value(it.key());
         std::stable_sort(fileEdits.begin(), fileEdits.end(), [](const TEdit& A, const TEdit& B) {
             return A.First != B.First ? A.First < B.First : A.Order < B.Order;

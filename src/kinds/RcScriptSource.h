@@ -5,6 +5,7 @@
 
 #include "model/koResourcesModule.h"
 #include "rccompiler/RcParser.h"
+#include "kinds/RcTokenEdits.h"
 #include "rccompiler/RcSourceText.h"
 
 #include <QByteArray>
@@ -56,8 +57,9 @@ struct TRCSourceStatement {
     std::vector<TRead> ReadAs; // each item's ID text, language and file name as read (by Made)
     std::vector<TRCSourceString> Strings;
     // Its one item's statement as the item writers wrote it when read (empty where not taken): an edit
-    // changes just the lines of the kept text that the writers' text of the edit changes.
-    QString ReadText;
+    // changes just the lines of the kept text that the writers' text of the edit changes. Taken when the
+    // item first changes, or when a save asks for it of an item unchanged since (TRCScriptSource::ReadText).
+    mutable std::optional<QString> ReadText;
     // Where its values were written (the compiler's places), its first and last tokens, and the bytes each
     // item it made was read with (by Made; empty where not kept): a kind's token writer compares the item
     // with what was read and changes only the tokens of values that changed.
@@ -85,10 +87,21 @@ public:
     const rc::TSourceText* SourceText(int File) const;
     // The files of the compile under the script's folder: the project's, which a save may write.
     QStringList Files() const override;
+    // The bytes of those of Files() that hold no statement, as the compile read them.
+    QHash<QString, QByteArray> HeaderBytes;
+    std::optional<QByteArray> ReadBytes(const QString& File) const override;
     // The statement that made Item (null for none), and the string tables that hold strings of Language:
     // looked up in an index made once, so an edit's check costs what its statement holds.
     const TRCSourceStatement* StatementOf(const TCustomResourceItem* Item) const;
     const std::vector<const TRCSourceStatement*>& StringStatements(uint16_t Language) const;
+    // The writers' text of one item's statement (CR LF line ends) in the form of an ANSI or a UTF-16 file:
+    // the read texts are taken with it. Without it none is taken.
+    std::function<QString(TCustomResourceItem* Item, bool Utf16)> RenderStatement;
+    // The statement as the item writers wrote its item when read; empty where none is taken (not a
+    // dialog, menu, accelerator table or version, or a text the writers cannot write).
+    const QString& ReadText(const TRCSourceStatement& Statement) const;
+    // An item about to change keeps the writers' text of its statement as read: an open writes none.
+    void ItemChanging(TCustomResourceItem* Item) override;
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
     // the other values the #define gives as they are: not asked about again while this text stands.
     mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
@@ -205,7 +218,22 @@ struct TRCSpliceResult {
     QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
     QStringList Refused;              // why an edit cannot be written (empty when all can)
     QStringList LostDirectives;       // edited resources whose statements are written whole, in the program's form
+    // True when every change is a token writer's edit of a statement's text (nothing else of the files
+    // changes); TokenEdits holds them by statement: a read-back check may then compile those statements alone.
+    bool TokenEditsOnly = true;
+    std::vector<std::pair<const TRCSourceStatement*, std::vector<TRCTextEdit>>> TokenEdits;
 };
+
+// The bytes of a file that a token edit changes: [From, To) becomes Bytes (the text in the code page
+// there, with the file's line ends). Nullopt where the place is not found or the text cannot be encoded.
+struct TRCByteEdit {
+    qsizetype From = 0;
+    qsizetype To = 0;
+    QByteArray Bytes;
+};
+std::optional<TRCByteEdit> RCByteEdit(const TRCTextEdit& Edit, const rc::TSourceText& Text, bool CRLF);
+// Whether a file's bytes end their lines with CR LF (or with none), as a save writes new lines there.
+bool RCTextUsesCRLF(const QByteArray& Bytes);
 
 // The script and the files it includes as read, with the statements of edited resources written in place
 // of the old ones, deleted resources' statements removed and new resources added where their language's

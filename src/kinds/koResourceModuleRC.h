@@ -31,6 +31,7 @@ class TResourceSymbol;
 class TResourceSymbolFile;
 class TCustomRCItemWriter;
 class TRCScriptSource;
+struct TRCSpliceResult;
 
 // Script text into a stream it does not own.
 class TRCEncoder {
@@ -366,8 +367,8 @@ public:
     // script; without SaveExternals no file is written.
     QString ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16, const QString& Path,
                           bool SaveExternals = true);
-    // Takes the writers' text of the read items whose edits are written line by line (dialogs, menus,
-    // accelerators, versions).
+    // Lets Source take the writers' text of the read items whose edits are written line by line (dialogs,
+    // menus, accelerators, versions) as each is first asked for, written as this writer writes them.
     void TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source);
 
     // The stream, from its start, as the lines of an RC data block, each line prefixed by Margin.
@@ -407,6 +408,12 @@ private:
     // failed, when it does not compile or its resources are not the module's. Gives where the saved
     // script's statements stand.
     std::unique_ptr<TRCScriptSource> VerifySavedScript(TCustomResourceModule* Module, const std::vector<TRCPendingFile>& Files);
+    // The same check where the save only edited tokens of statements (Splice, of the read source) and the
+    // files hold nothing else new: each changed statement is compiled alone, with the macros it used as
+    // read, and compared with the module; the other statements' text, the macros and the files they read
+    // are as read. Null where that cannot be told so (the whole script is compiled then).
+    std::unique_ptr<TRCScriptSource> VerifyTokenEdits(TCustomResourceModule* Module, const TRCSpliceResult& Splice,
+                                                      const std::vector<TRCPendingFile>& Files);
     void WriteFile(const QString& FileName, const QByteArray& Data);
     // Saved as ScriptFileName: files outside its folder go beside it, and files of the old location get
     // the new script's name in front of theirs.
@@ -422,6 +429,8 @@ private:
     // The script file SaveToFile writes with the other files; empty for a script written to a stream.
     QString FScriptFileName;
     TRCSaveContext* FSaveContext = nullptr;
+    // What the kept script's splice changed, for the read-back check of this save.
+    std::shared_ptr<const TRCSpliceResult> FKeptSplice;
     bool FStateTaken = false;
     int FCodePage = 0;
     bool FSymbolicValues = true;

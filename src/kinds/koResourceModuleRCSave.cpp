@@ -906,6 +906,8 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     TRCSaveContext context;
     context.OwnScript =
         !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
+    FKeptSplice.reset();
+    TFinally forgetSplice([this] { FKeptSplice.reset(); });
     try {
         {
             FSaveContext = &context;
@@ -921,8 +923,11 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             for (const TRCPendingFile& file : context.PendingFiles)
                 if (!HoldsAlready(file.FileName, file.Data)) replaced << file.FileName;
             Module->FileStamps().Guard(replaced);
-            // Nothing is replaced by a script that does not read back as the module.
-            saved = VerifySavedScript(Module, context.PendingFiles);
+            // Nothing is replaced by a script that does not read back as the module: where the save only
+            // edited tokens of statements, those statements are compiled alone.
+            if (FKeptSplice && FKeptSplice->TokenEditsOnly && context.OwnScript)
+                saved = VerifyTokenEdits(Module, *FKeptSplice, context.PendingFiles);
+            if (!saved) saved = VerifySavedScript(Module, context.PendingFiles);
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
         for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
@@ -1035,22 +1040,17 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
 
 void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source)
 {
-    QHash<QString, bool> utf16;
-    for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) utf16.insert(it.key(), TRCTextLines(it.value()).Utf16());
+    // Rendered by a writer of these settings when first asked for; the module owns the source, so it
+    // outlives it.
     const QString folder = QFileInfo(Source.ScriptFile).absolutePath();
-    for (TRCSourceStatement& statement : Source.Statements) {
-        AnswerWhileBusy();
-        if (statement.StringTable || statement.Made.size() != 1 || !statement.Made.front()) continue;
-        TCustomResourceItem* item = statement.Made.front();
-        if (!item->ResourceTypeIsInteger()) continue;
-        const uint16_t type = item->ResourceTypeInteger();
-        if (type != RT_MENU && type != RT_DIALOG && type != RT_ACCELERATOR && type != RT_VERSION) continue;
-        try {
-            statement.ReadText = ItemStatement(Module, item, utf16.value(statement.File), folder, false);
-        } catch (const Exception&) {
-            // Written whole when edited.
-        }
-    }
+    const bool symbolicValues = FSymbolicValues;
+    const uint32_t codePage = FAnsiCodePage;
+    Source.RenderStatement = [Module, folder, symbolicValues, codePage](TCustomResourceItem* Item, bool Utf16) {
+        TResourceModuleWriterRC writer;
+        writer.SetSymbolicValues(symbolicValues);
+        writer.SetAnsiCodePage(codePage);
+        return writer.ItemStatement(Module, Item, Utf16, folder, false);
+    };
 }
 
 QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TCustomResourceItem* Item, bool Utf16,
@@ -1143,7 +1143,9 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         if (symbol->SourceFile() == script && symbol->Modified())
             hooks.ScriptDefinitions.emplace_back(symbol->Symbol(), DefinitionText(symbol->LiteralValue()));
     }
-    const TRCSpliceResult result = SpliceRCScript(Module, Source, hooks);
+    const auto splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, Source, hooks));
+    const TRCSpliceResult& result = *splice;
+    FKeptSplice = splice;
     if (!result.Refused.isEmpty())
         throw Exception(Format(QString::fromLatin1(SRefusedEdits), {result.Refused.join(QLatin1Char(' '))}));
     for (const auto& [name, value] : hooks.ScriptDefinitions)

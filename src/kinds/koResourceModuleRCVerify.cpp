@@ -7,6 +7,7 @@
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/RcScriptSource.h"
+#include "model/koResourcesSymbols.h"
 #include "rccompiler/RcCompiler.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
@@ -264,4 +265,597 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
                 statement.ReadData[i] = made.value(key(ItemKeyText(item, true), ItemKeyText(item, false), item->Language()));
     TakeReadTexts(Module, *source);
     return source;
+}
+
+// --- The read-back check of a save that only edited tokens of statements
+
+namespace {
+
+bool IsWordStart(QChar C)
+{
+    return (C >= QLatin1Char('a') && C <= QLatin1Char('z')) || (C >= QLatin1Char('A') && C <= QLatin1Char('Z')) || C == QLatin1Char('_');
+}
+bool IsWordChar(QChar C) { return IsWordStart(C) || (C >= QLatin1Char('0') && C <= QLatin1Char('9')); }
+
+// The words of RC text outside its string literals (an L before one included) and comments: what the
+// macros in force may stand for.
+QSet<QString> CodeWords(const QString& Text)
+{
+    QSet<QString> words;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = Text[i];
+        if (c == QLatin1Char('"')) {
+            for (++i; i < n && Text[i] != QLatin1Char('\n'); ++i) {
+                if (Text[i] == QLatin1Char('\\')) {
+                    ++i;
+                } else if (Text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && Text[i + 1] == QLatin1Char('"')) {
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == QLatin1Char('/') && i + 1 < n && Text[i + 1] == QLatin1Char('/')) {
+            while (i < n && Text[i] != QLatin1Char('\n')) ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && Text[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = Text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (IsWordChar(c)) {
+            qsizetype j = i + 1;
+            while (j < n && IsWordChar(Text[j])) ++j;
+            const bool prefix = j - i == 1 && (c == QLatin1Char('L') || c == QLatin1Char('l')) && j < n && Text[j] == QLatin1Char('"');
+            if (IsWordStart(c) && !prefix) words.insert(Text.mid(i, j - i));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+// A line of Text that is a preprocessor directive, or that a backslash joins to the next: what a
+// statement compiled alone cannot tell the same of.
+bool HoldsDirectives(const QString& Text)
+{
+    for (QString line : Text.split(QLatin1Char('\n'))) {
+        while (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.trimmed().startsWith(QLatin1Char('#')) || line.endsWith(QLatin1Char('\\')) || line.contains(QLatin1String("?\?/")))
+            return true;
+    }
+    return false;
+}
+
+int CountLineEnds(const QString& Text) { return int(Text.count(QLatin1Char('\n'))); }
+
+// A statement's region: its whole lines, by characters and bytes of its file as read.
+struct TRegion {
+    const TRCSourceStatement* Statement = nullptr;
+    int File = -1;
+    qsizetype FromChar = 0, ToChar = 0, FromByte = 0, ToByte = 0;
+    QString OldText, NewText;
+    QByteArray OldBytes, NewBytes;
+    std::vector<TRCByteEdit> ByteEdits; // of the file, in order
+    qsizetype CharDelta = 0, ByteDelta = 0;
+    int LineDelta = 0;
+    rc::TStatementPlace Compiled; // the new text's statement, in the mini script's places
+    qsizetype PrefixChars = 0;
+    int PrefixLines = 0;
+    QHash<int, rc::TTokenPlace> Definitions; // the mini script's definition tokens by offset: where the read had them
+    std::vector<QByteArray> ReadData;
+};
+
+struct TStatementCompile {
+    std::vector<TResRecord> Records;
+    std::unique_ptr<rc::TCompiledScript> Script;
+};
+
+const char* const SSentinelName = "ATELIER_STATEMENT_END";
+
+} // namespace
+
+std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCustomResourceModule* Module, const TRCSpliceResult& Splice,
+                                                                           const std::vector<TRCPendingFile>& Files)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source || !Splice.TokenEditsOnly || !Splice.Refused.isEmpty()) return nullptr;
+    const QString scriptName = QDir::cleanPath(QFileInfo(FScriptFileName).absoluteFilePath());
+    if (scriptName != source->ScriptFile) return nullptr;
+    const auto fileIndex = [&](const QString& Path) {
+        for (size_t i = 0; i < source->FilePaths.size(); ++i)
+            if (source->FilePaths[i] == Path) return int(i);
+        return -1;
+    };
+    // The files the compile read are as read, but for the edits: no macro, header or external file changed.
+    {
+        QStringList read;
+        for (const QString& path : source->FilePaths) {
+            if (path.startsWith(QLatin1Char(':'))) continue;
+            // A file taken away since (which the stamps do not ask about) is one the compile would miss.
+            if (!QFileInfo::exists(path)) return nullptr;
+            read << path;
+        }
+        if (!Module->FileStamps().ChangedElsewhere(read).isEmpty()) return nullptr;
+    }
+    QHash<QString, QByteArray> pending;
+    for (const TRCPendingFile& file : Files) pending.insert(QDir::cleanPath(QFileInfo(file.FileName).absoluteFilePath()), file.Data);
+    if (!pending.contains(source->ScriptFile)) return nullptr;
+
+    // The statements to compile: those edited, and those of resources changed since the read.
+    std::vector<const TRCSourceStatement*> checked;
+    QHash<const TRCSourceStatement*, const std::vector<TRCTextEdit>*> editsOf;
+    for (const auto& [statement, edits] : Splice.TokenEdits) {
+        if (editsOf.contains(statement)) return nullptr;
+        editsOf.insert(statement, &edits);
+        checked.push_back(statement);
+    }
+    for (const TRCSourceStatement& statement : source->Statements) {
+        bool changed = false;
+        for (size_t i = 0; i < statement.Made.size(); ++i) {
+            TCustomResourceItem* item = statement.Made[i];
+            if (!item || item->Module() != Module) return nullptr;
+            // A child is written by its parent (an icon's images get their numbers anew): the parent tells.
+            if (item->Parent()) continue;
+            const TRCSourceStatement::TRead& read = statement.ReadAs[i];
+            if (item->Language() != read.Language || item->Filename() != read.Filename ||
+                (item->LocalID() ? item->LocalID()->ID() : item->NameAsString()) != read.Name)
+                return nullptr;
+            changed = changed || item->Modified();
+        }
+        if (changed && !editsOf.contains(&statement)) checked.push_back(&statement);
+    }
+    // (A resource no statement made, or one gone, is a change the splice wrote otherwise: no token edits.)
+    const TRCStringIndex strings(Module);
+    QHash<QString, std::vector<TRegion*>> regionsOf; // by file path
+    std::vector<std::unique_ptr<TRegion>> regions;
+    for (const TRCSourceStatement* statement : checked) {
+        AnswerWhileBusy();
+        if (!statement->WholeLines || statement->Values.empty()) return nullptr;
+        // Kinds whose resources their text alone makes (no file, no counter of other statements).
+        for (TCustomResourceItem* item : statement->Made) {
+            if (!item->ResourceTypeIsInteger()) return nullptr;
+            const uint16_t type = item->ResourceTypeInteger();
+            if (type != RT_DIALOG && type != RT_MENU && type != RT_ACCELERATOR && type != RT_VERSION && type != RT_STRING) return nullptr;
+            if (statement->StringTable != (type == RT_STRING)) return nullptr;
+        }
+        if (!statement->StringTable && statement->ReadData.size() != statement->Made.size()) return nullptr;
+        auto region = std::make_unique<TRegion>();
+        region->Statement = statement;
+        region->File = fileIndex(statement->File);
+        const rc::TSourceText* text = source->SourceText(region->File);
+        if (region->File < 0 || !text || statement->First.File != region->File || statement->Last.File != region->File ||
+            statement->First.Offset < 0 || statement->Last.Offset < 0)
+            return nullptr;
+        qsizetype from = statement->First.Offset;
+        while (from > 0 && text->Text(from - 1, 1) != QLatin1String("\n")) --from;
+        qsizetype to = statement->Last.Offset + statement->Last.Length;
+        for (QString c = text->Text(to, 1); !c.isEmpty(); c = text->Text(to, 1)) {
+            ++to;
+            if (c == QLatin1String("\n")) break;
+        }
+        region->FromChar = from;
+        region->ToChar = to;
+        if (!text->ByteRange(from, to - from, region->FromByte, region->ToByte)) return nullptr;
+        region->OldText = text->Text(from, to - from);
+        region->OldBytes = text->Bytes().mid(region->FromByte, region->ToByte - region->FromByte);
+        // The edits, by characters and by bytes, all inside the region.
+        const bool crlf = RCTextUsesCRLF(text->Bytes());
+        struct TCharEdit {
+            qsizetype Offset, Length;
+            QString Text;
+        };
+        std::vector<TCharEdit> charEdits;
+        if (const auto found = editsOf.constFind(statement); found != editsOf.cend())
+            for (const TRCTextEdit& edit : **found) {
+                if (edit.File != statement->File || edit.Offset < from || edit.Offset + edit.Length > to) return nullptr;
+                const std::optional<TRCByteEdit> bytes = RCByteEdit(edit, *text, crlf);
+                if (!bytes || bytes->From < region->FromByte || bytes->To > region->ToByte) return nullptr;
+                QString newText = edit.Text;
+                if (!crlf) newText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                charEdits.push_back({edit.Offset, edit.Length, newText});
+                region->ByteEdits.push_back(*bytes);
+            }
+        std::sort(charEdits.begin(), charEdits.end(), [](const TCharEdit& A, const TCharEdit& B) { return A.Offset < B.Offset; });
+        std::sort(region->ByteEdits.begin(), region->ByteEdits.end(), [](const TRCByteEdit& A, const TRCByteEdit& B) { return A.From < B.From; });
+        for (size_t i = 1; i < charEdits.size(); ++i)
+            if (charEdits[i].Offset < charEdits[i - 1].Offset + charEdits[i - 1].Length) return nullptr;
+        for (size_t i = 1; i < region->ByteEdits.size(); ++i)
+            if (region->ByteEdits[i].From < region->ByteEdits[i - 1].To) return nullptr;
+        qsizetype at = 0;
+        for (const TCharEdit& edit : charEdits) {
+            region->NewText += region->OldText.mid(at, edit.Offset - from - at) + edit.Text;
+            region->LineDelta += CountLineEnds(edit.Text) - CountLineEnds(region->OldText.mid(edit.Offset - from, edit.Length));
+            at = edit.Offset - from + edit.Length;
+        }
+        region->NewText += region->OldText.mid(at);
+        at = 0;
+        for (const TRCByteEdit& edit : region->ByteEdits) {
+            region->NewBytes += region->OldBytes.mid(at, edit.From - region->FromByte - at) + edit.Bytes;
+            at = edit.To - region->FromByte;
+        }
+        region->NewBytes += region->OldBytes.mid(at);
+        region->CharDelta = region->NewText.size() - region->OldText.size();
+        region->ByteDelta = region->NewBytes.size() - region->OldBytes.size();
+        // Nothing the preprocessor reads beside the statement's tokens, and no word the read text did not use.
+        if (HoldsDirectives(region->OldText) || HoldsDirectives(region->NewText) || !region->NewText.endsWith(QLatin1Char('\n'))) return nullptr;
+        qsizetype before = from - 2;
+        if (before >= 0 && text->Text(before, 1) == QLatin1String("\r")) --before;
+        if (before >= 0 && text->Text(before, 1) == QLatin1String("\\")) return nullptr;
+        const QSet<QString> oldWords = CodeWords(region->OldText);
+        for (const QString& word : CodeWords(region->NewText))
+            if (!oldWords.contains(word)) return nullptr;
+        regionsOf[statement->File].push_back(region.get());
+        regions.push_back(std::move(region));
+    }
+
+    // Every file the save writes holds what was read but for the edits of those regions.
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        const auto text = source->Texts.constFind(it.key());
+        if (text == source->Texts.cend()) {
+            const std::optional<QByteArray> read = source->ReadBytes(it.key());
+            if (!read || *read != it.value()) return nullptr;
+            continue;
+        }
+        std::vector<TRegion*>& inFile = regionsOf[it.key()];
+        std::sort(inFile.begin(), inFile.end(), [](const TRegion* A, const TRegion* B) { return A->FromChar < B->FromChar; });
+        QByteArray bytes;
+        qsizetype at = 0;
+        for (const TRegion* region : inFile) {
+            if (region->FromByte < at) return nullptr;
+            bytes += text->mid(at, region->FromByte - at) + region->NewBytes;
+            at = region->ToByte;
+        }
+        bytes += text->mid(at);
+        if (bytes != it.value()) return nullptr;
+    }
+    for (auto it = regionsOf.cbegin(); it != regionsOf.cend(); ++it)
+        if (!it.value().empty() && !pending.contains(it.key())) return nullptr;
+
+    // Each region compiled alone: its file's code page and the top-level language in force, the macros
+    // its tokens used as they expanded then, and after it a statement of its own to tell that nothing of
+    // the region reaches past it.
+    const std::unique_ptr<QTemporaryDir> folder = CreateCompileFolder();
+    const QString miniName = QDir::cleanPath(folder->filePath(QStringLiteral("statement.rc")));
+    const QString resName = folder->filePath(QStringLiteral("statement.res"));
+    QStringList args{QStringLiteral("koAtelier"), QStringLiteral("/s"), QStringLiteral("/dSPECSTRINGS_H"),
+                     QStringLiteral("/l0x%1").arg(DefaultScriptLanguage, 4, 16, QLatin1Char('0'))};
+    args.append(QStringLiteral("/fo") + resName);
+    args.append(ScriptArgument(miniName));
+    const auto compile = [&](const QByteArray& Bytes) -> std::optional<TStatementCompile> {
+        rc::TFileOverlay overlay;
+        overlay.insert(miniName, Bytes);
+        TVerifyHost host;
+        if (CompileAnswering(host, args, &overlay) != 0 || !host.FScript) return std::nullopt;
+        QFile res(resName);
+        if (!res.open(QIODevice::ReadOnly)) return std::nullopt;
+        TStatementCompile result;
+        result.Records = ReadResRecords(res.readAll());
+        result.Script = std::move(host.FScript);
+        return result;
+    };
+    const QSet<QString> skipped{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
+    const auto blockStrings = [](QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t Block, const QByteArray& Data) {
+        const TBinaryReader reader(Data);
+        int64_t at = 0;
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint16_t length = reader.TryU16(at).value_or(0);
+            at += 2;
+            QString text;
+            for (uint16_t c = 0; c < length; ++c, at += 2) text.append(QChar(reader.TryU16(at).value_or(0)));
+            if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
+        }
+    };
+    // The statement's records (the sentinel's found and left out), or nullopt.
+    const auto statementRecords = [&](const TStatementCompile& Compiled) -> std::optional<std::vector<const TResRecord*>> {
+        std::vector<const TResRecord*> records;
+        bool sentinel = false;
+        for (const TResRecord& record : Compiled.Records) {
+            if (skipped.contains(record.Type)) continue;
+            if (record.Type == QLatin1String("#10") && record.Name == QLatin1String(SSentinelName)) {
+                sentinel = true;
+                continue;
+            }
+            records.push_back(&record);
+        }
+        if (!sentinel) return std::nullopt;
+        return records;
+    };
+    // Whether a compile's records are the statement's items: as read (ReadData) or as the module holds them.
+    const auto matches = [&](const TRCSourceStatement& Statement, const std::vector<const TResRecord*>& Records, bool AsRead) {
+        if (Statement.StringTable) {
+            QMap<uint32_t, QString> compiled, expected;
+            for (const TResRecord* record : Records) {
+                if (record->Type != QLatin1String("#6") || !record->Name.startsWith(QLatin1Char('#'))) return false;
+                blockStrings(compiled, record->Language, uint16_t(record->Name.mid(1).toUInt()), record->Data);
+            }
+            for (const TRCSourceString& place : Statement.Strings) {
+                QString value = place.ReadValue;
+                if (!AsRead) {
+                    const TResourceStringsString* string = strings.Find(place.Language, place.Id);
+                    value = string ? string->Value() : QString();
+                }
+                if (!value.isEmpty()) expected.insert(uint32_t(place.Language) << 16 | place.Id, value);
+            }
+            return compiled == expected;
+        }
+        if (Records.size() != Statement.Made.size()) return false;
+        for (size_t i = 0; i < Statement.Made.size(); ++i) {
+            TCustomResourceItem* item = Statement.Made[i];
+            const QString type = ItemKeyText(item, true), name = ItemKeyText(item, false);
+            const TResRecord* record = nullptr;
+            for (const TResRecord* r : Records)
+                if (r->Type == type && r->Name == name && r->Language == item->Language()) record = r;
+            if (!record) return false;
+            if (AsRead) {
+                if (Statement.ReadData[i] != record->Data) return false;
+                continue;
+            }
+            TMemoryStream data;
+            item->SaveDataToStream(data);
+            const QByteArray bytes = data.ToByteArray();
+            if (bytes != record->Data && bytes != EncodedAsKind(*record)) return false;
+        }
+        return true;
+    };
+
+    for (const std::unique_ptr<TRegion>& region : regions) {
+        AnswerWhileBusy();
+        const TRCSourceStatement& statement = *region->Statement;
+        const rc::TSourceText* text = source->SourceText(region->File);
+        const QByteArray& fileBytes = text->Bytes();
+        // One piece of one code page holds the region.
+        int codePage = -1;
+        for (const rc::TDecodedPiece& piece : text->Pieces()) {
+            if (piece.Char <= region->FromChar) codePage = piece.CodePage;
+            else if (piece.Char < region->ToChar) return nullptr;
+        }
+        const bool utf16 = fileBytes.startsWith("\xFF\xFE"), utf8 = fileBytes.startsWith("\xEF\xBB\xBF");
+        if (codePage <= 0 || codePage == 1201 || (utf16 && codePage != 1200) || (!utf16 && codePage == 1200)) return nullptr;
+        // The macros the statement's tokens used, as they expanded.
+        QString prefix;
+        if (!utf16 && !utf8) prefix += QStringLiteral("#pragma code_page(%1)\r\n").arg(codePage);
+        prefix += QStringLiteral("LANGUAGE 0x%1, 0x%2\r\n").arg(statement.Language & 0x3FF, 0, 16).arg(statement.Language >> 10, 0, 16);
+        QHash<QString, QString> defined;
+        const rc::TTokenPlaces::TStore* store = statement.Values.front().Tokens.Store().get();
+        for (const rc::TValuePlace& value : statement.Values)
+            if (value.Tokens.Store().get() != store) return nullptr;
+        if (!store) return nullptr;
+        for (size_t i = 0; i < store->size();) {
+            const rc::TTokenPlace& token = (*store)[i];
+            if (token.Composed) return nullptr;
+            if (token.Macro.isEmpty()) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            QStringList expansion;
+            std::vector<const rc::TTokenPlace*> tokens;
+            for (; j < store->size() && (*store)[j].Macro == token.Macro && (*store)[j].Offset == token.Offset && (*store)[j].File == token.File; ++j) {
+                if ((*store)[j].Composed) return nullptr;
+                expansion << (*store)[j].Text;
+                tokens.push_back(&(*store)[j]);
+            }
+            const QString body = expansion.join(QLatin1Char(' '));
+            if (const auto found = defined.constFind(token.Macro); found != defined.cend()) {
+                if (*found != body) return nullptr;
+            } else {
+                defined.insert(token.Macro, body);
+                QString line = QStringLiteral("#define ") + token.Macro;
+                for (const rc::TTokenPlace* t : tokens) {
+                    line += QLatin1Char(' ');
+                    region->Definitions.insert(int(prefix.size() + line.size()), *t);
+                    line += t->Text;
+                }
+                prefix += line + QStringLiteral("\r\n");
+            }
+            i = j;
+        }
+        region->PrefixChars = prefix.size();
+        region->PrefixLines = CountLineEnds(prefix);
+        const QString sentinel = QStringLiteral("%1 RCDATA\r\nBEGIN\r\n1\r\nEND\r\n").arg(QLatin1String(SSentinelName));
+        const auto encode = [&](const QString& Text) {
+            if (!utf16) return Text.toLatin1();
+            QByteArray bytes;
+            for (QChar c : Text) {
+                bytes.append(char(c.unicode() & 0xFF));
+                bytes.append(char(c.unicode() >> 8));
+            }
+            return bytes;
+        };
+        const QByteArray head = (utf16 ? QByteArray("\xFF\xFE", 2) : utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + encode(prefix);
+        // The text as read must compile alone to what the whole script made of it: then the macros and
+        // the language are those it was read with.
+        const std::optional<TStatementCompile> before = compile(head + region->OldBytes + encode(sentinel));
+        if (!before) return nullptr;
+        const std::optional<std::vector<const TResRecord*>> beforeRecords = statementRecords(*before);
+        if (!beforeRecords || !matches(statement, *beforeRecords, true)) return nullptr;
+        const std::optional<TStatementCompile> after = compile(head + region->NewBytes + encode(sentinel));
+        if (!after) return nullptr;
+        const std::optional<std::vector<const TResRecord*>> afterRecords = statementRecords(*after);
+        if (!afterRecords || !matches(statement, *afterRecords, false)) return nullptr;
+        // Its place: the first of the two statements the compile found.
+        const rc::TStatementPlace* place = nullptr;
+        int statements = 0;
+        for (const rc::TStatementPlace& p : after->Script->Statements) {
+            if (p.Resources.empty() && p.Strings.empty()) continue;
+            if (!place) place = &p;
+            ++statements;
+        }
+        if (!place || statements != 2 || place->File != 0 || place->Language != statement.Language ||
+            place->StringTable != statement.StringTable)
+            return nullptr;
+        region->Compiled = *place;
+        if (!statement.StringTable)
+            for (TCustomResourceItem* item : statement.Made) {
+                const QString type = ItemKeyText(item, true), name = ItemKeyText(item, false);
+                for (const TResRecord* record : *afterRecords)
+                    if (record->Type == type && record->Name == name && record->Language == item->Language())
+                        region->ReadData.push_back(record->Data);
+            }
+        else
+            for (TCustomResourceItem* item : statement.Made) {
+                TMemoryStream data;
+                item->SaveDataToStream(data);
+                region->ReadData.push_back(data.ToByteArray());
+            }
+    }
+
+    // The new places: the regions' from their compiles, every later place of their files moved by what
+    // the regions before it grew by.
+    auto saved = std::make_unique<TRCScriptSource>();
+    saved->ScriptFile = source->ScriptFile;
+    saved->DefaultLanguage = source->DefaultLanguage;
+    saved->Texts = source->Texts;
+    for (auto it = regionsOf.cbegin(); it != regionsOf.cend(); ++it)
+        if (!it.value().empty()) saved->Texts.insert(it.key(), pending.value(it.key()));
+    saved->HeaderBytes = source->HeaderBytes;
+    saved->FilePaths = source->FilePaths;
+    saved->FilePieces = source->FilePieces;
+    {
+        TResourceSymbols* symbols = Module->Symbols();
+        for (int i = 0; i < symbols->Count(); ++i) saved->Symbols.insert(symbols->Items(i)->Symbol());
+    }
+    // By file index: the regions in order.
+    QHash<int, std::vector<const TRegion*>> byFile;
+    for (auto it = regionsOf.cbegin(); it != regionsOf.cend(); ++it)
+        for (const TRegion* region : it.value()) byFile[region->File].push_back(region);
+    const auto charShift = [&](int File, qsizetype Offset) {
+        qsizetype shift = 0;
+        if (const auto found = byFile.constFind(File); found != byFile.cend())
+            for (const TRegion* region : *found)
+                if (region->ToChar <= Offset) shift += region->CharDelta;
+        return shift;
+    };
+    const auto lineShift = [&](int File, int Line) {
+        int shift = 0;
+        if (const auto found = byFile.constFind(File); found != byFile.cend())
+            for (const TRegion* region : *found)
+                if (region->Statement->LastLine < Line) shift += region->LineDelta;
+        return shift;
+    };
+    for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
+        if (size_t(it.key()) >= saved->FilePieces.size()) continue;
+        for (rc::TDecodedPiece& piece : saved->FilePieces[size_t(it.key())])
+            for (const TRegion* region : it.value())
+                if (region->ToChar <= piece.Char) {
+                    piece.Char += region->CharDelta;
+                    piece.Byte += region->ByteDelta;
+                }
+    }
+    const auto moved = [&](const rc::TTokenPlace& Token) {
+        rc::TTokenPlace place = Token;
+        if (place.Offset >= 0) place.Offset += int(charShift(place.File, place.Offset));
+        if (place.DefOffset >= 0) place.DefOffset += int(charShift(place.DefFile, place.DefOffset));
+        return place;
+    };
+    const auto movesAny = [&](const rc::TTokenPlace& Token) {
+        return (Token.Offset >= 0 && byFile.contains(Token.File)) || (Token.DefOffset >= 0 && byFile.contains(Token.DefFile));
+    };
+    QHash<const TRCSourceStatement*, const TRegion*> regionOf;
+    for (const std::unique_ptr<TRegion>& region : regions) regionOf.insert(region->Statement, region.get());
+    saved->Statements.reserve(source->Statements.size());
+    for (const TRCSourceStatement& statement : source->Statements) {
+        AnswerWhileBusy();
+        TRCSourceStatement copy;
+        copy.File = statement.File;
+        copy.Language = statement.Language;
+        copy.StringTable = statement.StringTable;
+        copy.Made = statement.Made;
+        copy.ReadAs = statement.ReadAs;
+        if (const TRegion* region = regionOf.value(&statement)) {
+            // From the region's compile: its places in the mini script are the file's from the region's start.
+            const qsizetype start = region->FromChar + charShift(region->File, region->FromChar);
+            const int firstLine = statement.FirstLine + lineShift(region->File, statement.FirstLine);
+            const rc::TStatementPlace& compiled = region->Compiled;
+            const auto line = [&](int Line) { return firstLine + Line - region->PrefixLines - 1; };
+            bool placed = true;
+            const auto map = [&](const rc::TTokenPlace& Token) {
+                rc::TTokenPlace place = Token;
+                if (place.File != 0 || place.Offset < region->PrefixChars) placed = false;
+                place.File = region->File;
+                place.Offset = int(start + Token.Offset - region->PrefixChars);
+                if (Token.DefFile >= 0) {
+                    const auto found = region->Definitions.constFind(Token.DefOffset);
+                    if (Token.DefFile != 0 || found == region->Definitions.cend()) {
+                        placed = false;
+                    } else {
+                        place.DefFile = found->DefFile;
+                        place.DefOffset = found->DefOffset >= 0 ? found->DefOffset + int(charShift(found->DefFile, found->DefOffset)) : -1;
+                        place.DefLength = found->DefLength;
+                    }
+                }
+                return place;
+            };
+            copy.FirstLine = line(compiled.FirstLine);
+            copy.LastLine = line(compiled.LastLine);
+            copy.WholeLines = compiled.WholeLines;
+            copy.First = map(compiled.First);
+            copy.Last = map(compiled.Last);
+            std::shared_ptr<rc::TTokenPlaces::TStore> store;
+            const rc::TTokenPlaces::TStore* from = nullptr;
+            for (const rc::TValuePlace& value : compiled.Values) {
+                if (!value.Tokens.Store()) {
+                    copy.Values.push_back({value.Field, value.Element, {}});
+                    continue;
+                }
+                if (!store || value.Tokens.Store().get() != from) {
+                    if (store) return nullptr; // one store per statement
+                    from = value.Tokens.Store().get();
+                    store = std::make_shared<rc::TTokenPlaces::TStore>();
+                    store->reserve(from->size());
+                    for (const rc::TTokenPlace& token : *from) store->push_back(map(token));
+                }
+                copy.Values.push_back({value.Field, value.Element, rc::TTokenPlaces(store, value.Tokens.Begin(), value.Tokens.size())});
+            }
+            if (!placed) return nullptr;
+            for (const rc::TStringPlace& string : compiled.Strings) {
+                TRCSourceString kept{string.Id, string.Language, line(string.FirstLine), line(string.LastLine), string.WholeLines, {}, {}};
+                if (const TResourceStringsString* read = strings.Find(string.Language, string.Id)) {
+                    kept.ReadValue = read->Value();
+                    kept.ReadName = read->DisplayName();
+                }
+                copy.Strings.push_back(kept);
+            }
+            copy.ReadData = region->ReadData;
+            if (copy.ReadData.size() != copy.Made.size()) return nullptr;
+        } else {
+            const int shift = byFile.isEmpty() ? 0 : lineShift(fileIndex(statement.File), statement.FirstLine);
+            copy.FirstLine = statement.FirstLine + shift;
+            copy.LastLine = statement.LastLine + shift;
+            copy.WholeLines = statement.WholeLines;
+            copy.Strings = statement.Strings;
+            for (TRCSourceString& string : copy.Strings) {
+                string.FirstLine += shift;
+                string.LastLine += shift;
+            }
+            copy.ReadData = statement.ReadData;
+            copy.First = moved(statement.First);
+            copy.Last = moved(statement.Last);
+            // The values' places move with the text before them: each store once.
+            QHash<const rc::TTokenPlaces::TStore*, std::shared_ptr<rc::TTokenPlaces::TStore>> stores;
+            for (const rc::TValuePlace& value : statement.Values) {
+                const std::shared_ptr<const rc::TTokenPlaces::TStore>& old = value.Tokens.Store();
+                bool moves = false;
+                if (old)
+                    for (const rc::TTokenPlace& token : *old) moves = moves || movesAny(token);
+                if (!moves) {
+                    copy.Values.push_back(value);
+                    continue;
+                }
+                std::shared_ptr<rc::TTokenPlaces::TStore>& store = stores[old.get()];
+                if (!store) {
+                    store = std::make_shared<rc::TTokenPlaces::TStore>();
+                    store->reserve(old->size());
+                    for (const rc::TTokenPlace& token : *old) store->push_back(moved(token));
+                }
+                copy.Values.push_back({value.Field, value.Element, rc::TTokenPlaces(store, value.Tokens.Begin(), value.Tokens.size())});
+            }
+        }
+        saved->Statements.push_back(std::move(copy));
+    }
+    TakeReadTexts(Module, *saved);
+    return saved;
 }

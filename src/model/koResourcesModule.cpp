@@ -166,6 +166,7 @@ void TCustomResourceModule::Unsubscribe(IResourceItemNotification* Subscriber)
 
 void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
+    if (Notification == rnChanging && Item && FReadSource) FReadSource->ItemChanging(Item);
     const bool inBatch = FUpdateCount > 0;
     if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
     // What no item's mark records: resources added or removed, a change of the module itself.
@@ -483,9 +484,17 @@ std::unique_ptr<TCustomResourceModule> TCustomResourceModule::FinishLoad(std::un
     ATELIER_ASSERT(Module->ModuleState().Contains(msLoading));
     Module->SetFilename(FileName);
     if (!FileName.isEmpty()) {
-        Module->FileStamps().RecordFromDisk(FileName);
+        // The bytes the read kept are not read again.
+        const auto record = [&Module](const QString& File) {
+            const std::optional<QByteArray> bytes = Module->ReadSource() ? Module->ReadSource()->ReadBytes(File) : std::nullopt;
+            if (bytes)
+                Module->FileStamps().Record(File, *bytes);
+            else
+                Module->FileStamps().RecordFromDisk(File);
+        };
+        record(FileName);
         if (Module->ReadSource())
-            for (const QString& file : Module->ReadSource()->Files()) Module->FileStamps().RecordFromDisk(file);
+            for (const QString& file : Module->ReadSource()->Files()) record(file);
     }
     Module->AfterLoad();
     return Module;

@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class TCustomResourceModule;
 class TResourceSymbols;
@@ -47,6 +48,10 @@ public:
     virtual ~TModuleReadSource() = default;
     // The files besides the module's own that were read with it and that a save may write.
     virtual QStringList Files() const { return {}; }
+    // The bytes a file of Files() (or the module's own) was read as, where they were kept.
+    virtual std::optional<QByteArray> ReadBytes(const QString& File) const { (void)File; return std::nullopt; }
+    // An item of the module is about to change (it still holds what it held).
+    virtual void ItemChanging(TCustomResourceItem* Item) { (void)Item; }
 };
 
 class TCustomResourceModule : public QObject {

@@ -266,6 +266,10 @@ public:
     const TTokenPlace& operator[](size_t I) const { return begin()[I]; }
     const TTokenPlace& front() const { return *begin(); }
     const TTokenPlace& back() const { return begin()[FCount - 1]; }
+    // The statement's places this run is of, and where in them it starts: a reader that moves places
+    // (text before them changed) moves the store once and takes the same runs of the new one.
+    const std::shared_ptr<const TStore>& Store() const { return FStore; }
+    size_t Begin() const { return FBegin; }
 
 private:
     std::shared_ptr<const TStore> FStore;

@@ -841,7 +841,7 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
     frame->Folder = builtin ? QString() : QFileInfo(Path).absolutePath();
     const QString suffix = QFileInfo(Path).suffix().toLower();
     frame->DirectivesOnly = Level > 0 && (suffix == QLatin1String("h") || suffix == QLatin1String("c"));
-    FFiles.push_back({Path, Written, Level, ReadOnly, Parent, {}});
+    FFiles.push_back({Path, Written, Level, ReadOnly, Parent, {}, Path.startsWith(QLatin1Char(':')) ? QByteArray() : Bytes});
     FDiag.SetFileName(frame->File, Display);
 
     frame->CodePage = FDefaultCodePage;

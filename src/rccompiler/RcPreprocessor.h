@@ -38,6 +38,7 @@ struct TSourceFile {
     bool ReadOnly = false;
     int Parent = -1;     // includer's index, -1 for the script
     TDecodedPieces Pieces; // how its bytes became the text token offsets count in
+    QByteArray Bytes;      // the bytes read (none for a built-in header): a reader keeps them without reading again
 };
 
 // The C preprocessor of the resource compiler: reads the script and everything it includes and gives

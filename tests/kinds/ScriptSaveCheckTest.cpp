@@ -1,0 +1,252 @@
+// The read-back check of a kept script's save: saves that edit one token after another in one session land
+// where the text now stands (each save's places are those of the text it wrote), in every encoding; and a
+// statement edit that would change any other resource, or its own otherwise than the item says, is refused
+// with nothing written, however few statements the check compiles.
+#include "kinds/ScriptUnits.h"
+#include "kinds/RcScriptSource.h"
+#include "kinds/RcTokenEdits.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemString.h"
+#include "model/koResources.h"
+#include "model/koResourcesModule.h"
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace script_save_check_test {
+
+const char* const Header = "#define IDS_HELLO 101\n#define IDS_BYE 102\n#define IDS_LAST 200\n"
+                           "#define IDD_FIRST 1001\n#define IDD_SECOND 1002\n#define IDC_NAME 2001\n";
+
+// Two string tables around two dialogs; a remark beside an entry, a comment inside the second dialog.
+const char* const Script = R"(#include "resource.h"
+LANGUAGE 9, 1
+
+STRINGTABLE
+BEGIN
+    IDS_HELLO   "Hello"
+    IDS_BYE     "Good bye"   // a remark
+END
+
+IDD_FIRST DIALOGEX 0, 0, 120, 40
+STYLE 0x80C80000
+CAPTION "First"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    LTEXT "Name:", IDC_NAME, 7, 7, 50, 8
+END
+
+IDD_SECOND DIALOGEX 0, 0, 120, 40
+STYLE 0x80C80000
+CAPTION "Second"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    /* the second's only control */
+    LTEXT "Second text", IDC_NAME, 7, 7, 50, 8
+END
+
+STRINGTABLE
+BEGIN
+    IDS_LAST    "Last"
+END
+)";
+
+enum class TForm { AnsiCRLF, AnsiLF, Utf16 };
+
+QByteArray EncodedScript(const QString& Text, TForm Form)
+{
+    if (Form == TForm::AnsiLF) return Text.toLatin1();
+    QString crlf = Text;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (Form == TForm::AnsiCRLF) return crlf.toLatin1();
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : crlf) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray BytesOf(const QString& Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteProjectFile(const QString& Path, const QByteArray& Bytes)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Bytes);
+}
+
+QMap<QString, QByteArray> ProjectFiles(const QString& Folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(Folder).entryList(QDir::Files)) contents.insert(name, BytesOf(QDir(Folder).filePath(name)));
+    return contents;
+}
+
+TDialogResourceItem* DialogOf(TCustomResourceModule* Module, uint16_t Name)
+{
+    return qobject_cast<TDialogResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(Name)));
+}
+
+// One edit as the editors make it, and the text of the script it makes (From replaced by To).
+struct TStep {
+    std::function<void(TCustomResourceModule*)> Edit;
+    const char* From;
+    const char* To;
+};
+
+std::function<void(TCustomResourceModule*)> EditStringTo(uint16_t Id, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceStringsString* string = FindRCString(Module, 0x409, Id);
+        ASSERT_TRUE(string) << "no string " << Id;
+        string->SetValue(QString::fromLatin1(Text));
+    };
+}
+
+std::function<void(TCustomResourceModule*)> EditCaptionTo(uint16_t Name, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        TDialogResourceItem* dialog = DialogOf(Module, Name);
+        ASSERT_TRUE(dialog);
+        dialog->SetCaption(QString::fromLatin1(Text));
+    };
+}
+
+class ScriptSaveCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+    }
+    void TearDown() override { FinalizeScriptUnits(); }
+
+    QString WriteProject(TForm Form)
+    {
+        WriteProjectFile(Dir.filePath(QStringLiteral("resource.h")), Header);
+        const QString script = Dir.filePath(QStringLiteral("app.rc"));
+        WriteProjectFile(script, EncodedScript(QString::fromLatin1(Script), Form));
+        return script;
+    }
+
+    QTemporaryDir Dir;
+};
+
+// Edits that lengthen and shorten the text before the next one, in the statement edited before and in
+// statements before and after it: a save that put a statement's places wrong writes the next edit in the
+// wrong place.
+TEST_F(ScriptSaveCheck, SuccessiveSavesWriteWhereTheTextNowStands)
+{
+    const std::vector<TStep> steps{
+        {EditStringTo(101, "Hello, world"), "\"Hello\"", "\"Hello, world\""},
+        {EditStringTo(102, "Bye"), "\"Good bye\"", "\"Bye\""},
+        {EditCaptionTo(1002, "Second window"), "\"Second\"", "\"Second window\""},
+        {EditStringTo(200, "Final"), "\"Last\"", "\"Final\""},
+        {EditCaptionTo(1001, "1st"), "\"First\"", "\"1st\""},
+        {EditStringTo(101, "Hi"), "\"Hello, world\"", "\"Hi\""},
+    };
+    for (const TForm form : {TForm::AnsiCRLF, TForm::AnsiLF, TForm::Utf16}) {
+        SCOPED_TRACE(int(form));
+        const QString script = WriteProject(form);
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_TRUE(module);
+        QString expected = QString::fromLatin1(Script);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i].To);
+            steps[i].Edit(module.get());
+            module->SaveToFile(script);
+            expected.replace(QString::fromLatin1(steps[i].From), QString::fromLatin1(steps[i].To));
+            ASSERT_EQ(BytesOf(script), EncodedScript(expected, form));
+            EXPECT_EQ(BytesOf(Dir.filePath(QStringLiteral("resource.h"))), QByteArray(Header));
+        }
+        // Read again, the resources are the edited ones.
+        module = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_TRUE(module);
+        EXPECT_EQ(FindRCString(module.get(), 0x409, 101)->Value(), QStringLiteral("Hi"));
+        EXPECT_EQ(FindRCString(module.get(), 0x409, 102)->Value(), QStringLiteral("Bye"));
+        EXPECT_EQ(FindRCString(module.get(), 0x409, 200)->Value(), QStringLiteral("Final"));
+        EXPECT_EQ(DialogOf(module.get(), 1001)->Caption(), QStringLiteral("1st"));
+        EXPECT_EQ(DialogOf(module.get(), 1002)->Caption(), QStringLiteral("Second window"));
+    }
+}
+
+// A dialog's token writer that writes the caption and, beside it, something else: the save must read back
+// as the module, whatever the fault reaches.
+struct TFault {
+    const char* Name;
+    std::function<bool(TRCStatementText& Text, const rc::TValuePlace& Caption, TCustomResourceModule* Module)> Write;
+};
+
+const rc::TValuePlace* SecondCaption(TCustomResourceModule* Module)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    const TRCSourceStatement* statement = source ? source->StatementOf(DialogOf(Module, 1002)) : nullptr;
+    if (!statement) return nullptr;
+    for (const rc::TValuePlace& value : statement->Values)
+        if (value.Field == QLatin1String("caption")) return &value;
+    return nullptr;
+}
+
+class ScriptSaveCheckFaults : public ScriptSaveCheck, public ::testing::WithParamInterface<TFault> {};
+
+TEST_P(ScriptSaveCheckFaults, SaveThatChangesMoreThanTheEditIsRefused)
+{
+    const QString script = WriteProject(TForm::AnsiCRLF);
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+    ASSERT_TRUE(module);
+    const TFault fault = GetParam();
+    RegisterRCTokenWriter(RT_DIALOG, [fault](TCustomResourceItem* Item, TRCStatementText& Text) {
+        const rc::TValuePlace* caption = Text.Find(QStringLiteral("caption"));
+        return caption && fault.Write(Text, *caption, Item->Module());
+    });
+    EditCaptionTo(1001, "Changed")(module.get());
+    const QMap<QString, QByteArray> before = ProjectFiles(Dir.path());
+    try {
+        module->SaveToFile(script);
+        FAIL() << "the save was not refused";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("Not saved: "))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ProjectFiles(Dir.path()), before);
+    EXPECT_TRUE(module->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ScriptSaveCheckFaults,
+    ::testing::Values(
+        // The statement itself says otherwise than the item.
+        TFault{"OtherCaption", [](TRCStatementText& Text, const rc::TValuePlace& Caption,
+                                  TCustomResourceModule*) { return Text.Replace(Caption, QStringLiteral("\"Wrong\"")); }},
+        // A comment opened after the caption runs into the next statement.
+        TFault{"CommentIntoNextStatement", [](TRCStatementText& Text, const rc::TValuePlace& Caption,
+                                              TCustomResourceModule*) { return Text.Replace(Caption, QStringLiteral("\"Changed\" /*")); }},
+        // A #define in the statement gives the next statement's control another ID.
+        TFault{"DefinitionForNextStatement",
+               [](TRCStatementText& Text, const rc::TValuePlace& Caption, TCustomResourceModule*) {
+                   const rc::TValuePlace* control = Text.Find(QStringLiteral("control"), 0);
+                   if (!control || !Text.Replace(Caption, QStringLiteral("\"Changed\""))) return false;
+                   const rc::TTokenPlace& last = control->Tokens.back();
+                   return Text.Insert(last.File, last.Offset + last.Length, QStringLiteral("\r\n#define IDC_NAME 3000"));
+               }},
+        // A token of the next statement changed too.
+        TFault{"TokenOfNextStatement",
+               [](TRCStatementText& Text, const rc::TValuePlace& Caption, TCustomResourceModule* Module) {
+                   const rc::TValuePlace* second = SecondCaption(Module);
+                   return second && Text.Replace(Caption, QStringLiteral("\"Changed\"")) && Text.Replace(*second, QStringLiteral("\"Other\""));
+               }}),
+    [](const ::testing::TestParamInfo<TFault>& Info) { return std::string(Info.param.Name); });
+
+} // namespace script_save_check_test
