@@ -8,6 +8,7 @@
 #include "../rccompiler/CompilerSupport.h"
 #include "kinds/RcScriptSource.h"
 #include "kinds/koResourceItemString.h"
+#include "model/FileStamps.h"
 #include "model/koResourcesModule.h"
 #include "platform/CodePages.h"
 
@@ -175,6 +176,14 @@ TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
     // Saved again in place, nothing changes; the original is no part of it any more.
     module->SaveToFile(QDir(saved).filePath(QStringLiteral("app.rc")));
     EXPECT_EQ(ProjectContents(saved), copy);
+    // The files at the new place are the ones the module knows: the script changed there by another
+    // program is not overwritten unasked.
+    const QString script = QDir(saved).filePath(QStringLiteral("app.rc"));
+    const QByteArray theirs = ReadAll(script) + InEncoding("// theirs\r\n", QString::fromLatin1(c.Encoding));
+    ASSERT_TRUE(WriteAll(script, theirs));
+    EXPECT_THROW(module->SaveToFile(script), EFileChangedElsewhere);
+    EXPECT_EQ(ReadAll(script), theirs);
+    ASSERT_TRUE(WriteAll(script, copy.value(QStringLiteral("app.rc"))));
     module.reset();
 
     // Each compiler makes of the new place what it made of the original, but the edited string. The peers
