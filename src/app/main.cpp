@@ -69,6 +69,10 @@ const char* const SScriptKeptLosing =
     "The resource script \"%s\" is saved as it was read, changed only where resources were edited; the "
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
+const char* const SScriptSharesFiles =
+    "\"%s\" is saved beside \"%s\" and shares these files with it: %s. Changes saved from either script to "
+    "the resources in them change them for both. The headers and resource files the save writes get their own "
+    "copies, named after the new script.\rDo you wish to save?";
 const char* const SChangedElsewhere =
     "%s\r\rOverwrite saves anyway: a script is written as Atelier holds it (the other program's version is "
     "kept as its backup); a header gets Atelier's definitions and keeps the lines the other program added. "
@@ -924,6 +928,17 @@ bool TFormMain::SaveFile(bool SaveAs)
         const int encoding = dialog.EncodingIndex();
         module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
     }
+    // A script saved under another name beside the one read shares its other files: said before anything
+    // is written, OK the default.
+    if (SaveAs && FOpenedScript && !FFilename.isEmpty() &&
+        ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) == TResourceModuleWriterRC::ClassInfo()) {
+        const QStringList shared = TResourceModuleWriterRC::SharedProjectFiles(FFrameAtelier->ResourceModule(), name);
+        if (!shared.isEmpty() &&
+            !FPrompts->Warning(this, Format(SScriptSharesFiles, {ExtractFileName(name), ExtractFileName(FFilename), shared.join(QStringLiteral(", "))}), true)) {
+            FFrameAtelier->ResourceModule()->SetEncoding(previousEncoding);
+            return false;
+        }
+    }
     // Nothing changed since it was read or saved: the file already holds the module, and writing it
     // again would only rebuild its layout (a script loses its comments) and replace its backups.
     if (!SaveAs && !FDirty && !FFrameAtelier->ResourceModule()->Modified() && QFileInfo(name).isFile()) return true;
@@ -1025,6 +1040,10 @@ void TFormMain::UpdateSaveEncodings(TSaveModuleDialog& Dialog, const QString& Fi
     QStringList encodings;
     if (TResourceModuleFilerClass writer = ResourceModuleFilerDatabase()->FindWriter(module, FileName))
         writer->GetEncodings(encodings);
+    // The encoding the module was read in is offered first, also where the writer does not list it (a
+    // script's own ANSI code page).
+    if (!encodings.isEmpty() && !module->Encoding().isEmpty() && !encodings.contains(module->Encoding(), Qt::CaseInsensitive))
+        encodings << module->Encoding();
     int index = -1;
     if (!encodings.isEmpty()) {
         index = 0;

@@ -3,6 +3,7 @@
 #include "RcTokenWriterSupport.h"
 #include "rccompiler/RcCompiledScript.h"
 
+#include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesSymbols.h"
@@ -148,6 +149,11 @@ QStringList TRCScriptSource::Files() const
     for (const QString& path : FilePaths)
         if (path.startsWith(folder) && path != ScriptFile) files << path;
     return files;
+}
+
+bool IsRCScriptInternal(const TCustomResourceItem* Item)
+{
+    return Item->Internal() || (!Item->ResourceTypeIsInteger() && Item->ResourceType() == QLatin1String(HWBResourceTypeName));
 }
 
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
@@ -953,7 +959,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     // New resources. Compilers make the font directory of the FONT statements themselves.
     const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
     for (TCustomResourceItem* item : *Module->Items()) {
-        if (item->Parent() || item->Internal() || placed.count(item) || item->ResourceType() == fontDirectory) continue;
+        if (item->Parent() || IsRCScriptInternal(item) || placed.count(item) || item->ResourceType() == fontDirectory) continue;
         QString text = QStringLiteral("\r\n") + statementText(item, utf16(script), item->Language(), false);
         if (item->Hidden() || item->Design())
             text = QStringLiteral("\r\n#ifdef APSTUDIO_INVOKED") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");

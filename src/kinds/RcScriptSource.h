@@ -119,6 +119,10 @@ private:
 // A file a save of a script may write: not a header the compiler carries or the SDK's, and writable.
 bool IsRCProjectFile(const QString& File);
 
+// An item no statement of a script is written for: the program's own (internal), and the symbol data the
+// compiler made for the program (HWB) whether or not its kinds are registered.
+bool IsRCScriptInternal(const TCustomResourceItem* Item);
+
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);
 

@@ -336,6 +336,14 @@ public:
     std::shared_ptr<IResourceModuleFilerOptionsDialog> GetOptionsDialog() override { return nullptr; }
 };
 
+// The encodings a script is written in, as the save dialog names them: ANSI in the program's code page,
+// UTF-16 with its byte-order mark, UTF-8 without and with its mark. A script whose #pragma code_page names
+// an ANSI code page is in "ANSI <code page>".
+inline constexpr const char* SRCEncodingAnsi = "ASCII";
+inline constexpr const char* SRCEncodingUtf16 = "Unicode";
+inline constexpr const char* SRCEncodingUtf8 = "UTF-8";
+inline constexpr const char* SRCEncodingUtf8Bom = "UTF-8 with BOM";
+
 class TResourceModuleWriterRC : public TCustomResourceModuleWriter {
     RESOURCE_MODULE_FILER_CLASS(TResourceModuleWriterRC, TCustomResourceModuleWriter)
 
@@ -343,6 +351,8 @@ public:
     TResourceModuleWriterRC();
     static bool Handles(TCustomResourceModule* Module, const QString& FileName);
     static void GetEncodings(QStringList& Encodings);
+    // The encoding the script was read in (one of GetEncodings, or "ANSI <code page>").
+    static QString ScriptEncoding(const TRCScriptSource& Source);
     static std::shared_ptr<IResourceModuleFilerOptions> GetOptions();
     static void RegisterFileTypes();
     // The script into Stream; header files and external files into the folder Path.
@@ -357,11 +367,16 @@ public:
     // script has there too gets the new script's name in front of its own ("copy_resource.h").
     void SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding) override;
 
+    // The files of the project (RCProjectFiles) that a script saved as ScriptFileName beside the one read
+    // would share with it rather than have its own copies of (names relative to the folder); none for a
+    // save into another folder, which takes every one along.
+    static QStringList SharedProjectFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
     // The resources a save of a script read from disk writes anew although their statements held
     // preprocessor lines or comments, which are then not kept (their friendly names).
     static QStringList KeptScriptLosses(TCustomResourceModule* Module);
-    // A save in Encoding keeps the script as it was read (else it is written anew): the module was read
-    // from a script, and the encoding is that script's (or none is asked for).
+    // A save in Encoding keeps the script as it was read, byte for byte where nothing changed (else it is
+    // written anew): the module was read from a script, and the encoding is that script's (or none is
+    // asked for).
     static bool KeepsScript(TCustomResourceModule* Module, const QString& Encoding);
     // One item's statement as its writer writes it (CR LF line ends), in the form of an ANSI or a UTF-16
     // script; without SaveExternals no file is written.
@@ -426,6 +441,9 @@ private:
     QHash<uint16_t, QString> FLanguageTexts;
     // Headers SaveToFile gives new names (old name to new), for the include lines of a kept script.
     QHash<QString, QString> FIncludeRenames;
+    // The files of the project a script saved into another folder takes along unchanged: where each goes
+    // and where it was read.
+    std::vector<std::pair<QString, QString>> FCarried;
     // The script file SaveToFile writes with the other files; empty for a script written to a stream.
     QString FScriptFileName;
     TRCSaveContext* FSaveContext = nullptr;

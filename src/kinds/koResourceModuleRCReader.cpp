@@ -190,8 +190,7 @@ void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFil
     if (source) {
         TResourceModuleWriterRC().TakeReadTexts(Module, *source);
         // The script's own encoding is what Save keeps and Save As offers first.
-        const bool utf16 = TRCTextLines(source->Texts.value(source->ScriptFile)).Utf16();
-        Module->SetEncoding(utf16 ? QStringLiteral("Unicode") : QStringLiteral("ASCII"));
+        Module->SetEncoding(TResourceModuleWriterRC::ScriptEncoding(*source));
     }
     Module->SetReadSource(std::move(source));
 }

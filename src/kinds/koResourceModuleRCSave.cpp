@@ -6,6 +6,7 @@
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/RcHeaderText.h"
+#include "kinds/RcProjectFiles.h"
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
 #include "model/koResourcesSymbols.h"
@@ -63,6 +64,7 @@ const char* const SPushMacro = "#pragma push_macro(\"%s\")";
 const char* const SUndefMacro = "#undef %s";
 const char* const SPopMacro = "#pragma pop_macro(\"%s\")";
 const char* const SCannotKeepBackup = "Cannot keep a copy of \"%s\" as \"%s\": nothing was saved";
+const char* const SCannotMakeFolder = "Cannot make the folder \"%s\" for \"%s\": nothing was saved";
 
 // A font the script names in a FONT statement (from a file), not one written as raw data of type 8.
 bool WritesFontStatement(TCustomResourceItem* Item, const QString& Path)
@@ -416,7 +418,29 @@ bool TResourceModuleWriterRC::Handles(TCustomResourceModule*, const QString& Fil
 
 void TResourceModuleWriterRC::GetEncodings(QStringList& Encodings)
 {
-    Encodings = QStringList{QStringLiteral("ASCII"), QStringLiteral("Unicode")};
+    Encodings = QStringList{QString::fromLatin1(SRCEncodingAnsi), QString::fromLatin1(SRCEncodingUtf16),
+                            QString::fromLatin1(SRCEncodingUtf8), QString::fromLatin1(SRCEncodingUtf8Bom)};
+}
+
+QString TResourceModuleWriterRC::ScriptEncoding(const TRCScriptSource& Source)
+{
+    const QByteArray& bytes = Source.Texts.value(Source.ScriptFile);
+    if (TRCTextLines(bytes).Utf16()) return QString::fromLatin1(SRCEncodingUtf16);
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromLatin1(SRCEncodingUtf8Bom);
+    // The first #pragma code_page of the script names its encoding.
+    static const QRegularExpression pragma(QStringLiteral(R"(^\s*#\s*pragma\s+code_page\s*\(\s*([0-9]+)\s*\))"));
+    for (qsizetype at = bytes.indexOf("code_page"); at >= 0; at = bytes.indexOf("code_page", at + 1)) {
+        const qsizetype start = bytes.lastIndexOf('\n', at) + 1;
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0) end = bytes.size();
+        const QRegularExpressionMatch match = pragma.match(QString::fromLatin1(bytes.mid(start, end - start)));
+        if (!match.hasMatch()) continue;
+        const uint codePage = match.captured(1).toUInt();
+        if (codePage == 65001) return QString::fromLatin1(SRCEncodingUtf8);
+        if (codePage > 1) return QStringLiteral("ANSI %1").arg(codePage);
+        break;
+    }
+    return QString::fromLatin1(SRCEncodingAnsi);
 }
 
 std::shared_ptr<IResourceModuleFilerOptions> TResourceModuleWriterRC::GetOptions()
@@ -429,10 +453,34 @@ void TResourceModuleWriterRC::RegisterFileTypes()
     ClassInfo()->RegisterFileType(QStringLiteral("rc"), QString::fromLatin1(SResourceScript), 0);
 }
 
+namespace {
+// Text in one code page after a preamble: a byte-order mark, and the #pragma that tells compilers the code
+// page (every one reads a script without it in its own).
+class TRCCodePageEncoder : public TRCAnsiEncoder {
+public:
+    TRCCodePageEncoder(TStream& AStream, uint32_t ACodePage, bool Mark) : TRCAnsiEncoder(AStream, ACodePage), FMark(Mark) {}
+    void WritePreamble() override
+    {
+        if (FMark) Write("\xEF\xBB\xBF", 3);
+        WriteLine(QStringLiteral("#pragma code_page(%1)").arg(CodePage()));
+    }
+
+private:
+    bool FMark;
+};
+} // namespace
+
 std::unique_ptr<TRCEncoder> TResourceModuleWriterRC::CreateEncoder(const QString& Encoding, TStream& Stream) const
 {
-    if (Encoding.isEmpty() || Encoding == QLatin1String("ANSI") || Encoding == QLatin1String("ASCII"))
+    if (Encoding.isEmpty() || Encoding == QLatin1String("ANSI") || Encoding == QLatin1String(SRCEncodingAnsi))
         return std::make_unique<TRCAnsiEncoder>(Stream, FAnsiCodePage);
+    if (Encoding == QLatin1String(SRCEncodingUtf8) || Encoding == QLatin1String(SRCEncodingUtf8Bom))
+        return std::make_unique<TRCCodePageEncoder>(Stream, 65001, Encoding == QLatin1String(SRCEncodingUtf8Bom));
+    if (Encoding.startsWith(QLatin1String("ANSI "))) {
+        bool ok = false;
+        const uint32_t codePage = Encoding.mid(5).toUInt(&ok);
+        if (ok && codePage > 0) return std::make_unique<TRCCodePageEncoder>(Stream, codePage, false);
+    }
     return std::make_unique<TRCUnicodeEncoder>(Stream);
 }
 
@@ -706,9 +754,13 @@ void TResourceModuleWriterRC::WriteMissingHeader(TCustomResourceModule* Module, 
         for (const QString& folder : {Folder, Path, TResourceModuleReaderRC::DefaultIncludeFolder()})
             if (!folder.isEmpty() && FileExistsInAnyCase(PathAppend(folder, name))) return;
     }
+    const QString made = PathAppend(PathIsRelative(name) ? Folder : QString(), name);
     if (FSaveContext)
         for (const TRCPendingFile& pending : FSaveContext->PendingFiles)
-            if (IsSameFile(pending.FileName, PathAppend(PathIsRelative(name) ? Folder : QString(), name))) return;
+            if (IsSameFile(pending.FileName, made)) return;
+    // A header of the project that goes with the script is the one it was read from.
+    for (const auto& [to, from] : FCarried)
+        if (IsSameFile(to, made)) return;
     WriteSymbolFile(Module, File, Folder, false);
 }
 
@@ -716,7 +768,7 @@ void TResourceModuleWriterRC::WriteItems(TRCEncoder& Encoder, TCustomResourceMod
 {
     std::vector<TCustomResourceItem*> items;
     for (TCustomResourceItem* item : *Module->Items())
-        if (!item->Parent() && !item->Internal()) items.push_back(item);
+        if (!item->Parent() && !IsRCScriptInternal(item)) items.push_back(item);
     // Compilers make the font directory of the script's FONT statements themselves: one written too
     // would be a second resource of its name.
     if (std::any_of(items.cbegin(), items.cend(), [&Path](TCustomResourceItem* Item) { return WritesFontStatement(Item, Path); }))
@@ -821,9 +873,11 @@ void TResourceModuleWriterRC::WriteFile(const QString& FileName, const QByteArra
         WriteRCPendingFiles({{FileName, Data, HeaderBackupFileName(FileName)}}, nullptr);
 }
 
-void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName)
+namespace {
+// The files a script writes, each with what gives it a new name: external files of items and the headers
+// it generates or may change.
+std::vector<std::pair<QString, std::function<void(const QString&)>>> WrittenFiles(TCustomResourceModule* Module)
 {
-    // The files the script writes: external files of items and the headers it generates.
     std::vector<std::pair<QString, std::function<void(const QString&)>>> files;
     for (TCustomResourceItem* item : *Module->Items()) {
         if (item->Parent() || item->Internal() || item->Filename().isEmpty()) continue;
@@ -841,6 +895,28 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
             files.emplace_back(File->Filename(), [File](const QString& Name) { File->SetFilename(Name); });
     };
     addFiles(Module->SymbolFile());
+    return files;
+}
+} // namespace
+
+QStringList TResourceModuleWriterRC::SharedProjectFiles(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source || IsSameFile(source->ScriptFile, ScriptFileName)) return {};
+    const QString folder = AbsoluteFolder(ExtractFilePath(source->ScriptFile));
+    if (folder != AbsoluteFolder(ExtractFilePath(ScriptFileName))) return {};
+    // The files the script writes take the new script's name in front of theirs (RelocateFiles).
+    QSet<QString> own;
+    for (const auto& [name, rename] : WrittenFiles(Module)) own.insert(FileNameKey(ResolvedPath(name, folder)));
+    QStringList shared;
+    for (const QString& file : RCProjectFiles(Module, *source))
+        if (!own.contains(FileNameKey(file))) shared << QDir(folder).relativeFilePath(file);
+    return shared;
+}
+
+void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    std::vector<std::pair<QString, std::function<void(const QString&)>>> files = WrittenFiles(Module);
 
     const QString folder = AbsoluteFolder(ExtractFilePath(ScriptFileName));
     const QString prefix = ChangeFileExt(ExtractFileName(ScriptFileName), QString()) + QLatin1Char('_');
@@ -880,7 +956,11 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
         });
         // Under a new name nothing is written where the old script's files are.
         FIncludeRenames.clear();
-        TFinally forget([this] { FIncludeRenames.clear(); });
+        FCarried.clear();
+        TFinally forget([this] {
+            FIncludeRenames.clear();
+            FCarried.clear();
+        });
         if (!IsSameFile(Module->Filename(), Filename)) {
             TResourceSymbolFiles* files = Module->SymbolFile()->Files();
             QStringList before;
@@ -928,6 +1008,17 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             if (FKeptSplice && FKeptSplice->TokenEditsOnly && context.OwnScript)
                 saved = VerifyTokenEdits(Module, *FKeptSplice, context.PendingFiles);
             if (!saved) saved = VerifySavedScript(Module, context.PendingFiles);
+        }
+        // A folder of the project not there yet beside the script (its res folder, the script saved in
+        // another folder) is made; the script's own folder is the one chosen, which is there.
+        if (!FScriptFileName.isEmpty()) {
+            const QString root = AbsoluteFolder(ExtractFilePath(FScriptFileName));
+            for (const TRCPendingFile& file : context.PendingFiles) {
+                const QString folder = QFileInfo(PathAppend(QString(), file.FileName)).absolutePath();
+                if (QFileInfo(root).isDir() && folder.startsWith(root + QLatin1Char('/')) && !QFileInfo(folder).isDir() &&
+                    !QDir().mkpath(folder))
+                    throw EFCreateError(Format(QString::fromLatin1(SCannotMakeFolder), {folder, file.FileName}));
+            }
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
         for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
@@ -1019,9 +1110,9 @@ bool TResourceModuleWriterRC::KeepsScript(TCustomResourceModule* Module, const Q
 {
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
     if (!source) return false;
-    const bool utf16 = TRCTextLines(source->Texts.value(source->ScriptFile)).Utf16();
-    const bool wantsUtf16 = !Encoding.isEmpty() && Encoding != QLatin1String("ANSI") && Encoding != QLatin1String("ASCII");
-    return Encoding.isEmpty() || utf16 == wantsUtf16;
+    const QString read = ScriptEncoding(*source);
+    const auto ansi = [](const QString& Name) { return Name == QLatin1String("ANSI") ? QString::fromLatin1(SRCEncodingAnsi) : Name; };
+    return Encoding.isEmpty() || ansi(Encoding).compare(read, Qt::CaseInsensitive) == 0;
 }
 
 QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Module)
@@ -1169,6 +1260,11 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
             if (to == it.key() && it.value() == Source.Texts.value(it.key())) continue;
             FSaveContext->PendingFiles.push_back({to, it.value(), BackupFileName(to)});
         }
+        // Every other file of the project goes with it, as it is, to the same place beside the new script
+        // (read-only headers, .rc2 files of definitions, files only the build reads): after the headers the
+        // save writes, which may change.
+        if (moved)
+            for (const QString& file : RCProjectFiles(Module, Source)) FCarried.emplace_back(target(file), file);
         // A resource kept from a file beside the script goes with it.
         if (moved)
             for (TCustomResourceItem* item : *Module->Items()) {
@@ -1192,4 +1288,17 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         if (file == primary || file == help || file->ReadOnly() || file->Hidden() || !IsIncluded(file) || !IsHeaderName(file->Filename())) continue;
         WriteSymbolFile(Module, file, Path, true);
     }
+    if (FSaveContext)
+        for (const auto& [to, from] : FCarried) {
+            bool pending = false;
+            for (const TRCPendingFile& other : FSaveContext->PendingFiles) pending = pending || IsSameFile(other.FileName, to);
+            if (pending) continue;
+            QByteArray data = Source.Texts.value(from);
+            if (!Source.Texts.contains(from)) {
+                QFile file(from);
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                data = file.readAll();
+            }
+            FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to)});
+        }
 }

@@ -1385,7 +1385,7 @@ TEST_F(RCWriter, ModuleSavesThroughTheRegisteredWriter)
     EXPECT_FALSE(TResourceModuleRC::Handles(QStringLiteral("b.rc2")));
     QStringList encodings;
     TResourceModuleWriterRC::ClassInfo()->GetEncodings(encodings);
-    EXPECT_EQ(encodings, (QStringList{QStringLiteral("ASCII"), QStringLiteral("Unicode")}));
+    EXPECT_EQ(encodings, (QStringList{QStringLiteral("ASCII"), QStringLiteral("Unicode"), QStringLiteral("UTF-8"), QStringLiteral("UTF-8 with BOM")}));
     std::shared_ptr<IResourceModuleFilerOptions> options = TResourceModuleWriterRC::ClassInfo()->GetOptions();
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->GetSettings(), nullptr);

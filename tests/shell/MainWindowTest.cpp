@@ -268,7 +268,7 @@ TEST_F(MainWindow, FailedSaveAsKeepsTheEncoding)
     // Now the dialog offers the script's encodings.
     Prompts->SaveEncodingIndex = 1; // Unicode
     ASSERT_TRUE(Form->SaveFile(true));
-    ASSERT_EQ(Prompts->SaveEncodings, QStringList({"ASCII", "Unicode"}));
+    ASSERT_EQ(Prompts->SaveEncodings, QStringList({"ASCII", "Unicode", "UTF-8", "UTF-8 with BOM"}));
     ASSERT_EQ(Module()->Encoding(), QStringLiteral("Unicode"));
     const QByteArray unicode = ReadFile(Dir.filePath("script.rc"));
     ASSERT_TRUE(unicode.startsWith("\xFF\xFE")) << unicode.left(16).toHex().toStdString();
@@ -293,8 +293,9 @@ TEST_F(MainWindow, FailedSaveAsKeepsTheEncoding)
     EXPECT_EQ(Module()->Encoding(), read);
 }
 
-// An opened script's own encoding is the one Save As offers first: a UTF-16 script saved under another
-// name, the encoding left as offered, is its text as read, not a script written anew in ANSI.
+// An opened script's own encoding is the one Save As offers first: a script saved under another name, the
+// encoding left as offered, is its text as read, byte for byte, not a script written anew in ANSI (nor its
+// text with the symbol data the program keeps for itself after it).
 TEST_F(MainWindow, SaveAsOffersTheScriptsOwnEncoding)
 {
     const struct {
@@ -304,6 +305,9 @@ TEST_F(MainWindow, SaveAsOffersTheScriptsOwnEncoding)
     } cases[] = {
         {"utf16.rc", QByteArray("\xFF\xFE") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"// kept\r\n1 RCDATA { 1 }\r\n"), 50), "Unicode"},
         {"ansi.rc", "// kept\r\n1 RCDATA { 1 }\r\n", "ASCII"},
+        {"utf8-bom.rc", "\xEF\xBB\xBF// kept \xC3\xBC\r\n1 RCDATA { 1 }\r\n", "UTF-8 with BOM"},
+        {"utf8.rc", "#pragma code_page(65001)\r\n// kept \xC3\xBC\r\n1 RCDATA { 1 }\r\n", "UTF-8"},
+        {"cp1252.rc", "#pragma code_page(1252)\r\n// kept \xFC\r\n1 RCDATA { 1 }\r\n", "ANSI 1252"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -320,8 +324,8 @@ TEST_F(MainWindow, SaveAsOffersTheScriptsOwnEncoding)
         Prompts->SaveName = Dir.filePath(QStringLiteral("copy-") + c.Name);
         Prompts->SaveEncodingIndex = -1;
         ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Asked.join('\n').toStdString();
-        // Its text as read, in its encoding (what a save under a new name adds follows it).
-        EXPECT_EQ(ReadFile(Prompts->SaveName).left(c.Bytes.size()).toHex().toStdString(), c.Bytes.toHex().toStdString());
+        EXPECT_EQ(Prompts->SaveOfferedEncoding, QString::fromLatin1(c.Offered)) << Prompts->SaveEncodings.join('|').toStdString();
+        EXPECT_EQ(ReadFile(Prompts->SaveName).toHex().toStdString(), c.Bytes.toHex().toStdString());
         EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('\n').toStdString();
     }
 }

@@ -81,6 +81,7 @@ public:
         SaveFilter = dialog.Filter();
         SaveProposedName = dialog.FileName();
         SaveEncodings = dialog.Encodings();
+        SaveOfferedEncoding = dialog.Encodings().value(dialog.EncodingIndex());
         if (SaveName.isEmpty()) return false;
         dialog.SetFileName(SaveName);
         if (SaveFilterIndex > 0) dialog.SetFilterIndex(SaveFilterIndex);
@@ -103,6 +104,7 @@ public:
     int SaveEncodingIndex = -1; // the encoding chosen in the save dialog; -1 keeps the one it offers
     QString SaveFilter, SaveProposedName;
     QStringList SaveEncodings;
+    QString SaveOfferedEncoding; // the encoding the dialog had chosen when it opened
 };
 
 // Lets every queued call, zero timer and deferred deletion run, as the event loop would.

@@ -49,6 +49,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -623,6 +624,89 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
     EXPECT_EQ(snapshot("old/app"), expectedApp);
     EXPECT_EQ(snapshot("old/shared"), oldShared);
     EXPECT_EQ(compiledAs("old/app", "twin.rc"), expected);
+}
+
+namespace {
+
+// Every file below a folder by its path relative to it ("res/app.ico").
+std::map<QString, QByteArray> ProjectFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = ReadFile(path);
+    }
+    return files;
+}
+
+void CopyProjectFiles(const QString& from, const QString& to)
+{
+    for (const auto& [name, data] : ProjectFiles(from)) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(to).filePath(name)).absolutePath()));
+        WriteFile(QDir(to).filePath(name), data);
+    }
+}
+
+} // namespace
+
+// File > Save As of an opened script project into another folder, the encoding left as the dialog offers it:
+// the script's own encoding is offered first, and the new folder gets the whole project, every file byte for
+// byte at its place (the res folder made). Saved under another name beside it, the window says first which
+// files the two scripts share; Cancel writes nothing.
+TEST_F(SaveKeepsData, SaveAsCarriesTheProjectInItsEncodingInterop)
+{
+    const struct {
+        const char* Form;
+        const char* Encoding;
+        QStringList Shared; // the files named when saved beside the script
+    } cases[] = {
+        {"wizard-project", "ASCII", {"commands.h", "names.rc2", "res/app.rc2", "res/app.manifest"}},
+        {"utf16", "Unicode", {}},
+        {"utf8-bom", "UTF-8 with BOM", {}},
+        {"utf8", "UTF-8", {}},
+        {"cp1252", "ANSI 1252", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Form);
+        const QString project = Path(QStringLiteral("projects/") + c.Form), moved = Path(QStringLiteral("moved/") + c.Form);
+        CopyProjectFiles(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + c.Form, project);
+        ASSERT_TRUE(QDir().mkpath(moved));
+        const auto original = ProjectFiles(project);
+        Form->LoadFile(QDir(project).filePath("app.rc"));
+        Prompts->Asked.clear();
+        Prompts->WarningAnswer = false; // a question would stop the save
+        Prompts->SaveName = QDir(moved).filePath("app.rc");
+        Prompts->SaveEncodingIndex = -1;
+        Form->Action("ActionFileSaveAs")->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('\n').toStdString();
+        EXPECT_EQ(Prompts->SaveOfferedEncoding, QString::fromLatin1(c.Encoding)) << Prompts->SaveEncodings.join('|').toStdString();
+        EXPECT_EQ(Form->Filename(), QDir(moved).filePath("app.rc"));
+        EXPECT_EQ(ProjectFiles(project), original);
+        const auto copy = ProjectFiles(moved);
+        EXPECT_EQ(copy.size(), original.size());
+        for (const auto& [name, data] : original) {
+            const auto found = copy.find(name);
+            ASSERT_NE(found, copy.end()) << name.toStdString();
+            EXPECT_EQ(found->second.toHex().toStdString(), data.toHex().toStdString()) << name.toStdString();
+        }
+
+        // Beside the script under another name: the shared files are named before anything is written.
+        Prompts->Asked.clear();
+        Prompts->SaveName = QDir(moved).filePath("twin.rc");
+        Form->Action("ActionFileSaveAs")->trigger();
+        Settle();
+        if (c.Shared.isEmpty()) {
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('\n').toStdString();
+            EXPECT_TRUE(QFile::exists(QDir(moved).filePath("twin.rc")));
+        } else {
+            ASSERT_EQ(Prompts->Asked.size(), 1);
+            for (const QString& shared : c.Shared) EXPECT_TRUE(Prompts->Asked.first().contains(shared)) << shared.toStdString();
+            EXPECT_FALSE(Prompts->Asked.first().contains("resource.h")) << "the new script's own header is shared";
+            EXPECT_EQ(ProjectFiles(moved), copy) << "written though cancelled";
+        }
+    }
 }
 
 namespace {

@@ -1,0 +1,162 @@
+#include "RcProjectFiles.h"
+
+#include "kinds/RcScriptSource.h"
+#include "model/koResourcesItem.h"
+#include "model/koResourcesKinds.h"
+#include "model/koResourcesModule.h"
+#include "platform/CodePages.h"
+#include "rccompiler/RcScriptConventions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+// A text file's characters: UTF-16 after its mark, UTF-8 after its mark or where the bytes are UTF-8,
+// else the ANSI code page (file names are ASCII in nearly every script; the rest only has to be read past).
+QString FileText(const QByteArray& Bytes)
+{
+    if (Bytes.size() >= 2 && uint8_t(Bytes[0]) == 0xFF && uint8_t(Bytes[1]) == 0xFE)
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+    if (Bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(Bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(Bytes);
+    if (!utf8.hasError()) return text;
+    return CodePageToUnicode(Bytes, RCAnsiCodePage());
+}
+
+// A string literal's text as a file name: "\\" is one backslash, "" one quote.
+QString LiteralFileName(QString Body)
+{
+    Body.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    Body.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return Body;
+}
+
+class TProjectScan {
+public:
+    TProjectScan(const TRCScriptSource& Source) : FSource(Source), FFolder(QFileInfo(Source.ScriptFile).absolutePath())
+    {
+        FRoot = QDir::cleanPath(FFolder) + QLatin1Char('/');
+        FSeen.insert(Source.ScriptFile);
+    }
+
+    // A file of the project, found; Text: its #include lines and literals are followed too.
+    void Add(const QString& Path, bool Text)
+    {
+        if (Path.isEmpty() || !Path.startsWith(FRoot) || FSeen.contains(Path)) return;
+        FSeen.insert(Path);
+        FFiles << Path;
+        if (Text) FPending << Path;
+    }
+
+    // What the text names, looked for beside From (a file's folder) and then beside the script.
+    void Follow(const QString& Text, const QString& From)
+    {
+        static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*[<"]([^">\r\n]+)[">])"),
+                                                QRegularExpression::MultilineOption);
+        static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\r\n]|\\.|"")+)")re"));
+        for (const QRegularExpressionMatch& match : include.globalMatch(Text)) Add(Find(match.captured(1), From), true);
+        for (const QRegularExpressionMatch& match : literal.globalMatch(Text)) {
+            const QString name = LiteralFileName(match.captured(1));
+            if (name.size() < 260 && !name.contains(QLatin1Char('\n'))) Add(Find(name, From), false);
+        }
+    }
+
+    // The text files found and not yet read, each read once.
+    void FollowPending()
+    {
+        while (!FPending.isEmpty()) {
+            const QString path = FPending.takeFirst();
+            QByteArray bytes = FSource.Texts.value(path);
+            if (!FSource.Texts.contains(path)) {
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                bytes = file.readAll();
+            }
+            Follow(FileText(bytes), QFileInfo(path).absolutePath());
+        }
+    }
+
+    QString Find(const QString& Name, const QString& From) const
+    {
+        if (!From.isEmpty())
+            if (const QString found = RCFindProjectFile(From, Name); !found.isEmpty()) return found;
+        return RCFindProjectFile(FFolder, Name);
+    }
+
+    const QString& Folder() const { return FFolder; }
+    const QStringList& Files() const { return FFiles; }
+
+private:
+    const TRCScriptSource& FSource;
+    QString FFolder, FRoot;
+    QSet<QString> FSeen;
+    QStringList FFiles, FPending;
+};
+
+} // namespace
+
+QString RCFindProjectFile(const QString& Folder, const QString& Name)
+{
+    QString name = Name.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.contains(QChar(0)) || name.startsWith(QLatin1Char('/')) ||
+        (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return {};
+    const QString exact = QDir::cleanPath(Folder + QLatin1Char('/') + name);
+    if (QFileInfo(exact).isFile()) return exact;
+    QString current = QDir::cleanPath(Folder);
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            current = QDir::cleanPath(current + QStringLiteral("/.."));
+            continue;
+        }
+        if (QFileInfo::exists(current + QLatin1Char('/') + part)) {
+            current += QLatin1Char('/') + part;
+            continue;
+        }
+        QString match;
+        for (const QString& entry : QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                match = entry;
+                break;
+            }
+        if (match.isEmpty()) return {};
+        current += QLatin1Char('/') + match;
+    }
+    return QFileInfo(current).isFile() ? QDir::cleanPath(current) : QString();
+}
+
+QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource& Source)
+{
+    TProjectScan scan(Source);
+    // What the compile read, in the order it read them.
+    for (const QString& path : Source.FilePaths)
+        if (!path.startsWith(QLatin1Char(':'))) scan.Add(path, true);
+    // The files resources were read from.
+    for (TCustomResourceItem* item : *Module->Items())
+        if (!item->Parent() && !item->Filename().isEmpty()) scan.Add(scan.Find(item->Filename(), QString()), false);
+    // What the TEXTINCLUDE blocks name: the primary header, the read-only includes, the trailer's includes.
+    const TResourceIdent textInclude(QStringLiteral("TEXTINCLUDE"));
+    for (uint16_t n = 1; n <= 3; ++n)
+        if (auto* item = qobject_cast<TCustomResourceItemGeneric*>(Module->Find(textInclude, TResourceIdent::FromOrdinal(n)))) {
+            QByteArray data = item->Data()->ToByteArray();
+            if (const qsizetype zero = data.indexOf('\0'); zero >= 0) data.truncate(zero);
+            const QString text = CodePageToUnicode(data, RCAnsiCodePage());
+            if (n == 1)
+                scan.Add(scan.Find(text.trimmed(), QString()), true);
+            else
+                scan.Follow(text, QString());
+        }
+    // The script's own text and everything found that holds text.
+    scan.Follow(FileText(Source.Texts.value(Source.ScriptFile)), scan.Folder());
+    scan.FollowPending();
+    return scan.Files();
+}

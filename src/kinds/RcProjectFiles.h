@@ -1,0 +1,22 @@
+// The files of a script's project: what a save of the script into another folder takes along, and what a
+// script saved beside it under another name shares with it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TCustomResourceModule;
+class TRCScriptSource;
+
+// Every file the script reaches that lies in its folder or below it (absolute, clean paths, the script
+// itself left out), in the order found: the files the compile read (headers, read-only ones too, and .rc2,
+// .dlg and .ver files whatever they hold), the files resources were read from, the files the TEXTINCLUDE
+// blocks name, and what the text files among them name in turn: #include lines and quoted names of files
+// that are there, in every branch of #if (the build reads the branch the program's compile skips, such as
+// an .rc2 included under #ifndef APSTUDIO_INVOKED). Names are found as the compilers find them: backslashes
+// separate folders and a name matches a file in any case.
+QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource& Source);
+
+// Name below Folder on this file system (absolute, clean), backslashes as separators, each part matched
+// without case where the exact one is not there; empty when there is no such file.
+QString RCFindProjectFile(const QString& Folder, const QString& Name);

@@ -1,0 +1,221 @@
+// A script project saved as a script in another folder, unedited and edited: the new folder holds the whole
+// project (every file the script reaches that lies in its folder tree, its res folder too, each byte for byte
+// as read but the edited token), the old folder is left as it was, windres, llvm-rc and our compiler make of
+// the saved project the original's resources but the edit, and the program reads it back in the script's own
+// encoding, unmarked.
+#include "kinds/ScriptUnits.h"
+#include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
+#include "kinds/RcScriptSource.h"
+#include "kinds/koResourceItemString.h"
+#include "model/FileStamps.h"
+#include "model/koResourcesModule.h"
+#include "platform/CodePages.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Every file below Folder by its path relative to it ("res/app.ico").
+QMap<QString, QByteArray> ProjectContents(const QString& Folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        contents.insert(QDir(Folder).relativeFilePath(path), ReadAll(path));
+    }
+    return contents;
+}
+
+void CopyProject(const QString& From, const QString& To)
+{
+    for (const auto& [name, data] : ProjectContents(From).asKeyValueRange()) {
+        const QString target = QDir(To).filePath(name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(WriteAll(target, data)) << target.toStdString();
+    }
+}
+
+// The project as the peers find its files on this system: they read `res\\app.rc2` in an #include and
+// `res\app.ico` in a statement as names of one file, so both names are given to every file of a subfolder.
+QString PeerView(const QString& Project, const QString& View)
+{
+    CopyProject(Project, View);
+    for (const auto& [name, data] : ProjectContents(Project).asKeyValueRange())
+        if (name.contains(QLatin1Char('/')))
+            for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
+                WriteAll(QDir(View).filePath(QString(name).replace(QLatin1Char('/'), separator)), data);
+    return View;
+}
+
+using TSaveAsRecords = std::map<QString, QByteArray>;
+
+// What a compiler makes of app.rc in Folder: windres, llvm-rc (empty when not installed) or ours.
+TSaveAsRecords CompileSavedProject(const std::optional<TResourceCompiler>& Compiler, const QString& Folder)
+{
+    const QString res = QDir(Folder).filePath(QStringLiteral("out.res"));
+    if (Compiler) {
+        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(*Compiler)));
+        if (tool.isEmpty() && *Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+        if (tool.isEmpty()) return {};
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(*Compiler, QStringLiteral("app.rc"), res), 60000, Folder);
+        EXPECT_EQ(run.ExitCode, 0) << ResourceCompilerName(*Compiler) << ": " << run.Err.toStdString();
+    } else {
+        TTestCompilerHost host;
+        EXPECT_EQ(CompileWithOurs(host, QDir(Folder).filePath(QStringLiteral("app.rc")), res,
+                                  {QStringLiteral("/i"), QString::fromLatin1(MingwIncludeDir)}),
+                  0)
+            << host.Errors.join('\n').toStdString();
+    }
+    TSaveAsRecords records;
+    for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+    QFile::remove(res);
+    return records;
+}
+
+QByteArray Utf16Bytes(const QString& Text)
+{
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+struct TSaveAsCase {
+    const char* Name;
+    const char* Form;     // tests/fixtures/rc/save-as/<Form>
+    const char* Encoding; // what the program reads the script as, offers and keeps
+    // The string edited (language, ID) and its old and new text, as UTF-8; none: saved unedited.
+    uint16_t Language = 0, Id = 0;
+    const char* From = nullptr;
+    const char* To = nullptr;
+    const char* EditedKey = ""; // the record that changes
+};
+
+void PrintTo(const TSaveAsCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// Text as the script's encoding spells it.
+QByteArray InEncoding(const char* Text, const QString& Encoding)
+{
+    const QString text = QString::fromUtf8(Text);
+    if (Encoding == QLatin1String("Unicode")) return Utf16Bytes(text);
+    if (Encoding.startsWith(QLatin1String("ANSI "))) return UnicodeToCodePage(text, Encoding.mid(5).toUInt());
+    return text.toUtf8();
+}
+
+std::vector<TSaveAsCase> SaveAsCases()
+{
+    const uint16_t en = 0x0409, de = 0x0407;
+    return {
+        {"WizardProjectUnedited", "wizard-project", "ASCII"},
+        {"WizardProjectString", "wizard-project", "ASCII", en, 200, "\"Ready\"", "\"Ready now\"", "#6/#13/0409"},
+        {"Utf16Unedited", "utf16", "Unicode"},
+        {"Utf16String", "utf16", "Unicode", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
+        {"Utf8BomUnedited", "utf8-bom", "UTF-8 with BOM"},
+        {"Utf8BomString", "utf8-bom", "UTF-8 with BOM", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
+        {"Utf8Unedited", "utf8", "UTF-8"},
+        {"Utf8String", "utf8", "UTF-8", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
+        {"Cp1252Unedited", "cp1252", "ANSI 1252"},
+        {"Cp1252String", "cp1252", "ANSI 1252", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
+    };
+}
+
+class ScriptSaveAs : public ::testing::TestWithParam<TSaveAsCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeScriptUnits();
+    }
+    void TearDown() override { FinalizeScriptUnits(); }
+    QString Path(const QString& Name) const { return QDir(Dir.path()).filePath(Name); }
+    QTemporaryDir Dir;
+};
+
+TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
+{
+    const TSaveAsCase& c = GetParam();
+    const QString project = Path(QStringLiteral("project")), saved = Path(QStringLiteral("elsewhere/copy"));
+    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + QLatin1String(c.Form), project);
+    const QMap<QString, QByteArray> original = ProjectContents(project);
+    // A header the script only reads may not be written to by anyone.
+    QFile(QDir(project).filePath(QStringLiteral("commands.h"))).setPermissions(QFile::ReadOwner | QFile::ReadGroup);
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module->Encoding(), QString::fromLatin1(c.Encoding));
+    if (c.From) {
+        TResourceStringsString* string = FindRCString(module.get(), c.Language, c.Id);
+        ASSERT_NE(string, nullptr);
+        string->SetValue(QString(string->Value()).replace(QString::fromUtf8(c.From).remove(QLatin1Char('"')),
+                                                          QString::fromUtf8(c.To).remove(QLatin1Char('"'))));
+    }
+    module->SaveToFile(QDir(saved).filePath(QStringLiteral("app.rc")));
+    EXPECT_EQ(ProjectContents(project), original) << "the opened project changed";
+
+    // The same files at the same places, each as read but the edited text of the script.
+    QMap<QString, QByteArray> expected = original;
+    if (c.From) {
+        QByteArray& script = expected[QStringLiteral("app.rc")];
+        const QByteArray from = InEncoding(c.From, QString::fromLatin1(c.Encoding)), to = InEncoding(c.To, QString::fromLatin1(c.Encoding));
+        ASSERT_EQ(script.count(from), 1);
+        script.replace(from, to);
+    }
+    const QMap<QString, QByteArray> copy = ProjectContents(saved);
+    EXPECT_EQ(copy.keys(), expected.keys());
+    for (const auto& [name, data] : expected.asKeyValueRange())
+        EXPECT_EQ(copy.value(name).toStdString(), data.toStdString()) << name.toStdString();
+
+    // Saved again in place, nothing changes; the original is no part of it any more.
+    module->SaveToFile(QDir(saved).filePath(QStringLiteral("app.rc")));
+    EXPECT_EQ(ProjectContents(saved), copy);
+    // The files at the new place are the ones the module knows: the script changed there by another
+    // program is not overwritten unasked.
+    const QString script = QDir(saved).filePath(QStringLiteral("app.rc"));
+    const QByteArray theirs = ReadAll(script) + InEncoding("// theirs\r\n", QString::fromLatin1(c.Encoding));
+    ASSERT_TRUE(WriteAll(script, theirs));
+    EXPECT_THROW(module->SaveToFile(script), EFileChangedElsewhere);
+    EXPECT_EQ(ReadAll(script), theirs);
+    ASSERT_TRUE(WriteAll(script, copy.value(QStringLiteral("app.rc"))));
+    module.reset();
+
+    // Each compiler makes of the new place what it made of the original, but the edited string. The peers
+    // read neither UTF-16 scripts nor backslashes as separators: UTF-16 is left to ours, and they are
+    // given the names they look for.
+    std::vector<std::optional<TResourceCompiler>> compilers{std::nullopt};
+    if (QString::fromLatin1(c.Encoding) != QLatin1String("Unicode"))
+        for (const TResourceCompiler compiler : ResourceCompilers) compilers.push_back(compiler);
+    for (const std::optional<TResourceCompiler>& compiler : compilers) {
+        const std::string who = compiler ? ResourceCompilerName(*compiler) : "ours";
+        const QString views = Path(QStringLiteral("views-") + QString::fromStdString(who));
+        const TSaveAsRecords before = CompileSavedProject(compiler, PeerView(project, views + QStringLiteral("/before")));
+        const TSaveAsRecords after = CompileSavedProject(compiler, PeerView(saved, views + QStringLiteral("/after")));
+        if (before.empty()) continue; // not installed
+        ASSERT_EQ(before.size(), after.size()) << who;
+        for (const auto& [key, data] : before) {
+            ASSERT_TRUE(after.count(key)) << who << " " << key.toStdString();
+            if (key == QLatin1String(c.EditedKey))
+                EXPECT_NE(after.at(key), data) << who << " " << key.toStdString();
+            else
+                EXPECT_EQ(after.at(key).toHex().toStdString(), data.toHex().toStdString()) << who << " " << key.toStdString();
+        }
+    }
+
+    // The program reads the new place back unmarked, in the script's encoding.
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(saved).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+    EXPECT_EQ(reopened->Encoding(), QString::fromLatin1(c.Encoding));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScriptSaveAs, ::testing::ValuesIn(SaveAsCases()),
+                         [](const ::testing::TestParamInfo<TSaveAsCase>& Info) { return std::string(Info.param.Name); });
+
+} // namespace
