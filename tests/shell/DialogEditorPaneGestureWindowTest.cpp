@@ -602,13 +602,6 @@ TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
         const char* ID;
         QStringList Named;
     } cases[] = {
-        {"a copy pasted",
-         [&] {
-             Click(Designed(Control(3)), QPoint(4, 4));
-             Key(Qt::Key_C, Qt::ControlModifier);
-             Key(Qt::Key_V, Qt::ControlModifier);
-         },
-         "IDOK", {"Find Next (IDOK)", "Find Next (IDOK)"}},
         {"an ID typed",
          [&] {
              Click(Designed(Control(4)), QPoint(4, 4));
@@ -625,11 +618,14 @@ TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
         EXPECT_TRUE(told.first().contains(QString::fromLatin1(c.ID))) << told.first().toStdString();
         for (const QString& name : c.Named) EXPECT_TRUE(told.first().contains(name)) << told.first().toStdString();
     }
-    // Labels all share -1 unspoken; nothing is told twice.
+    // Labels all share -1 unspoken, and a copy pasted beside its original takes an ID of its own; nothing
+    // is told twice.
     const int before = int(messages().size());
-    Click(Designed(Control(0)), QPoint(4, 4));
-    Key(Qt::Key_C, Qt::ControlModifier);
-    Key(Qt::Key_V, Qt::ControlModifier);
+    for (int copied : {0, 3}) {
+        Click(Designed(Control(copied)), QPoint(4, 4));
+        Key(Qt::Key_C, Qt::ControlModifier);
+        Key(Qt::Key_V, Qt::ControlModifier);
+    }
     EXPECT_TRUE(messages().mid(before).filter(QStringLiteral("share")).isEmpty()) << messages().join('\n').toStdString();
 }
 
