@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 const char* const SDialogEditorCaption = "Dialog";
 const char* const SUndoHint = "Undo %s";
@@ -203,13 +204,17 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints snaps) {
         DesignerSnap(r, snapped, snaps);
     };
-    d->OnInitAction = [this](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) { DesignerInitAction(c, a); };
+    // A drag that starts on a locked control moves nothing: the note says why and what unlocks the layout.
+    auto pressedLocked = std::make_shared<bool>(false);
+    d->OnInitAction = [this, pressedLocked](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) {
+        DesignerInitAction(c, a);
+        *pressedLocked = (a == maDragging || a == maMoving) && qobject_cast<TDialogDesignerControl*>(c) &&
+                         FDialogDesigner->IsLockedComponent(c);
+    };
     d->OnAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerAction(a, r); };
-    // A drag on a locked control moves nothing: the note says why and what unlocks the layout.
-    d->OnMouseMove = [this](QObject*, QObject* c, TDesignerMouseAction a, TShiftState shift, QPoint) {
-        if (a == maNone && shift.Contains(ssLeft) && qobject_cast<TDialogDesignerControl*>(c) &&
-            FDialogDesigner->IsLockedComponent(c))
-            FLockedNote->show();
+    d->OnMouseMove = [this, pressedLocked](QObject*, QObject*, TDesignerMouseAction, TShiftState shift, QPoint) {
+        if (!shift.Contains(ssLeft)) *pressedLocked = false;
+        else if (*pressedLocked) FLockedNote->show();
     };
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };
     d->OnGetCursor = [this](QObject*, TDesignerMouseAction a, TCursor& c) { DesignerGetCursor(a, c); };

@@ -393,19 +393,38 @@ void SeparateFromOriginals(TDialogResourceItem& Dialog, const QList<TDialogResou
         ids.insert(c->IDValue());
     }
     // A copy that would lie exactly on a control (its original, or a copy pasted before) moves down and to
-    // the right until none does, so it is seen and can be picked.
+    // the right until none does, so it is seen and can be picked; kept inside the dialog as
+    // PlaceInsideDialog keeps it, and up and to the left where the dialog's edge stops it.
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (TDialogResourceItemControl* c : Pasted) {
+        left = std::min(left, int(int16_t(c->Left())));
+        top = std::min(top, int(int16_t(c->Top())));
+        right = std::max(right, int(int16_t(c->Left())) + int(c->Width()));
+        bottom = std::max(bottom, int(int16_t(c->Top())) + int(c->Height()));
+    }
+    const auto inside = [&](int Delta, int From, int Size, int Extent) {
+        const int at = From + Delta;
+        return std::max(0, std::min(at, Extent - Size)) - From;
+    };
     const auto coversOne = [&](int dx, int dy) {
         for (TDialogResourceItemControl* c : Pasted)
             if (places.contains(place(int16_t(c->Left()) + dx, int16_t(c->Top()) + dy, c->Width(), c->Height())))
                 return true;
         return false;
     };
+    if (!coversOne(0, 0)) return;
     int dx = 0, dy = 0;
-    for (int step = 0; step < 64 && coversOne(dx, dy); ++step) {
-        dx += PasteOffset;
-        dy += PasteOffset;
+    bool found = false;
+    for (int direction : {1, -1})
+        for (int step = 1; step <= 64 && !found; ++step) {
+            dx = inside(direction * step * PasteOffset, left, right - left, int(Dialog.Width()));
+            dy = inside(direction * step * PasteOffset, top, bottom - top, int(Dialog.Height()));
+            found = !coversOne(dx, dy);
+        }
+    if (!found) {
+        dx = PasteOffset;
+        dy = PasteOffset;
     }
-    if (dx == 0) return;
     for (TDialogResourceItemControl* c : Pasted) {
         c->SetLeft(uint16_t(int(int16_t(c->Left())) + dx));
         c->SetTop(uint16_t(int(int16_t(c->Top())) + dy));

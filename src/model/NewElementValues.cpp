@@ -25,7 +25,9 @@ void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
     TResourceSymbols* symbols = Module.Symbols();
     for (int i = 0; i < symbols->Count(); ++i) {
         const TResourceSymbol* symbol = symbols->Items(i);
-        if (symbol->Hidden() || symbol->ReadOnly() || !symbol->IsNumeric()) continue;
+        // The designer's next-value counters are no names of elements.
+        if (symbol->Hidden() || symbol->ReadOnly() || !symbol->IsNumeric() || symbol->Symbol().startsWith(QLatin1String("_APS_")))
+            continue;
         const int32_t value = symbol->Value().toInt();
         // -1 (IDC_STATIC) is the 16-bit 0xFFFF.
         FTaken.insert(value == -1 ? 0xFFFF : value);

@@ -41,7 +41,7 @@ public:
 private:
     TNewElementValues() = default;
     // The numbers of the symbols of the project's own headers (not those of system headers, read-only
-    // files, nor the hidden next-value counters and Windows constants).
+    // files, nor the designer's next-value counters and the hidden Windows constants).
     void TakeProjectSymbols(TCustomResourceModule& Module);
 
     QSet<int32_t> FTaken;

@@ -515,7 +515,8 @@ TEST_F(Accelerators, WriterLineLayout)
     EXPECT_EQ(expected[0], QStringLiteral("\"S\",                IDM_SAVE,                CONTROL, VIRTKEY    // Ctrl+S"));
 }
 
-// Every key goes out in a form both resource compilers read back as the same key.
+// Every key goes out in a form both resource compilers read back as the same key (no key at all is not
+// written: AnEntryWithoutAKeyIsNotWritten).
 TEST_F(Accelerators, WriterKeyTexts)
 {
     Module.SetDeferDefaultSymbols(false);
@@ -531,7 +532,6 @@ TEST_F(Accelerators, WriterKeyTexts)
         {0x1061, "VK_NUMPAD1", "97"},
         {0x1088, "136", "136"},
         {0x112C, "300", "300"},
-        {0x0000, "0", "0"},
         {0x0001, "1", "1"},
         {0x001B, "27", "27"},
         {0x001C, "28", "28"},

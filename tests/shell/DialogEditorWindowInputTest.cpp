@@ -590,7 +590,10 @@ TEST_F(DialogEditorWindowInput, APastedCopyMovesOffItsOriginalAndIsDraggedOut)
     EXPECT_NE(Designed(copy)->geometry().topLeft(), Designed(ok)->geometry().topLeft()) << "the copy is seen";
 
     const TDialogBaseUnits u = Editor->DLU();
-    Drag(Designed(copy), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(60, u), 0));
+    // Pressed where only the copy is: below the original, which lies above it, and above Cancel (4 dialog
+    // units lower), away from the grabs at the copy's corners and the middles of its edges.
+    const QPoint onlyCopy(Designed(copy)->width() / 4, DialogUnitsToPixelsY(PasteOffset, u));
+    Drag(Designed(copy), onlyCopy, QPoint(-DialogUnitsToPixelsX(60, u), 0));
     EXPECT_EQ(ok->Left(), okLeft);
     EXPECT_EQ(ok->Top(), okTop);
     EXPECT_EQ(copy->Left(), okLeft + PasteOffset - 60);

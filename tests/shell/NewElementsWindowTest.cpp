@@ -106,12 +106,6 @@ const char* const MainC = "#include <windows.h>\n"
 
 enum class TModuleKind { Script, Program, New };
 
-QByteArray ReadAll(const QString& Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What was made in one module: the four new elements' identifiers.
 struct TMade {
     TCustomResourceOrdinalIdentifier* MenuEntry = nullptr;
@@ -606,12 +600,16 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* control = AddControl(dialog, QString());
         ASSERT_NE(control, nullptr);
         const int controlValue = control->GetOrdinal();
-        // The dialog's first control with an ID of its own (labels share -1) copied and pasted where it is.
+        // The dialog's first control with an ID of its own (labels share -1) that a click selects (no other
+        // lies over it) copied and pasted where it is.
         TDialogResourceItemControl* original = nullptr;
-        for (int i = 0; i < dialog->Items()->Count() && !original; ++i)
-            if (const uint16_t id = dialog->Items()->Items(i)->IDValue(); id != 0 && id != 0xFFFF) original = dialog->Items()->Items(i);
+        for (int i = 0; i < dialog->Items()->Count() && !original; ++i) {
+            TDialogResourceItemControl* c = dialog->Items()->Items(i);
+            if (c->IDValue() == 0 || c->IDValue() == 0xFFFF || !Designed(c)) continue;
+            Click(Designed(c), Designed(c)->rect().center());
+            if (Selected() == QList<TDialogResourceItemControl*>{c}) original = c;
+        }
         ASSERT_NE(original, nullptr);
-        Click(Designed(original), QPoint(3, 3));
         Key(Qt::Key_C, Qt::ControlModifier);
         Key(Qt::Key_V, Qt::ControlModifier);
         TDialogResourceItemControl* pasted = dialog->Items()->Items(dialog->Items()->Count() - 1);
