@@ -6,7 +6,7 @@
 #include <algorithm>
 
 TNewElementValues::TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind)
-    : FTaken(Module.IdentifierValuesInUse(Kind))
+    : FTaken(Module.IdentifierValuesInUse(Kind)), FHeld(FTaken)
 {
     TakeProjectSymbols(Module);
 }
@@ -16,7 +16,7 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResou
 {
     for (const TCustomResourceItem* item : *Module.Items())
         if (item != Except && item->ResourceType() == ResourceType && item->NameIsInteger())
-            FTaken.insert(item->NameInteger());
+            Take(item->NameInteger());
     if (!Except || !Except->Parent()) TakeProjectSymbols(Module);
 }
 
@@ -56,9 +56,10 @@ int32_t TNewElementValues::NumberForNamedResource(TCustomResourceModule& Module,
 int32_t TNewElementValues::AboveHighest(int32_t Start) const
 {
     int32_t highest = Start - 1;
-    for (const int32_t value : FTaken)
+    for (const int32_t value : FHeld)
         if (value <= Largest) highest = std::max(highest, value);
-    if (highest < Largest) return highest + 1;
+    for (int32_t candidate = highest + 1; candidate <= Largest; ++candidate)
+        if (!FTaken.contains(candidate)) return candidate;
     return Lowest(Start);
 }
 

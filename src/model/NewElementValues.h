@@ -25,9 +25,15 @@ public:
                       const TCustomResourceItem* Except);
 
     bool Taken(int32_t Value) const { return FTaken.contains(Value); }
-    void Take(int32_t Value) { FTaken.insert(Value); }
-    // One above the highest value taken, at least Start; past Largest the smallest free value from
-    // Start, then from 1; 0 when every value is taken.
+    // Value as an element holds it.
+    void Take(int32_t Value)
+    {
+        FTaken.insert(Value);
+        FHeld.insert(Value);
+    }
+    // The first free value above the highest an element holds, at least Start (the symbols' values are
+    // skipped, not climbed over: a header's commands do not lift the controls); past Largest the
+    // smallest free value from Start, then from 1; 0 when every value is taken.
     int32_t AboveHighest(int32_t Start) const;
     // The smallest free value from Start up, then from 1; 0 when every value is taken.
     int32_t Lowest(int32_t Start) const;
@@ -44,5 +50,6 @@ private:
     // files, nor the designer's next-value counters and the hidden Windows constants).
     void TakeProjectSymbols(TCustomResourceModule& Module);
 
-    QSet<int32_t> FTaken;
+    QSet<int32_t> FTaken; // held by elements or symbols
+    QSet<int32_t> FHeld;  // held by elements
 };
