@@ -860,7 +860,9 @@ void TFormMain::OpenFile()
     if (!patterns.isEmpty())
         state.Filter = Format(QString::fromLatin1(SAllSupportedFiles), {patterns.join(QLatin1Char(';'))}) + QLatin1Char('|') + state.Filter;
     state.FilterIndex = FSettingsFolder->LastFileType();
-    state.InitialDir = FSettingsFolder->LastFolder();
+    // The open module's folder first: its neighbours are what a person opens next; else the last folder.
+    const QString moduleFolder = FFilename.isEmpty() ? QString() : ExtractFilePath(FFilename);
+    state.InitialDir = !moduleFolder.isEmpty() && QFileInfo(moduleFolder).isDir() ? moduleFolder : FSettingsFolder->LastFolder();
     state.History = ToQStringList(*FSettingsFolder->OpenHistory());
     if (!FPrompts->ExecuteOpen(this, state)) return;
     LoadFile(state.FileName);

@@ -32,10 +32,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 const char* const SDialogEditorCaption = "Dialog";
 const char* const SUndoHint = "Undo %s";
 const char* const SRedoHint = "Redo %s";
+const char* const SLockedControls =
+    "The layout is locked: controls are not moved or sized. Turn off Lock controls on the toolbar to move "
+    "and size them.";
 
 // The sizes are those an IDE's palette gives a clicked control (a button 50 x 14, an edit 40 x 14, a
 // combo box 48 x 30 with its drop-down height, a vertical scroll bar 11 x 40, ...).
@@ -140,6 +144,12 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FReadOnlyNote->setWordWrap(true);
     FReadOnlyNote->hide();
     outerLayout->addWidget(FReadOnlyNote);
+    // Said when a drag meets locked controls, which would otherwise not move without a word.
+    FLockedNote = new QLabel(QString::fromLatin1(SLockedControls), FPanelOuter);
+    FLockedNote->setObjectName(QStringLiteral("LockedNote"));
+    FLockedNote->setWordWrap(true);
+    FLockedNote->hide();
+    outerLayout->addWidget(FLockedNote);
     FPanelInner = new QFrame(FPanelOuter);
     FPanelInner->setObjectName(QStringLiteral("PanelInner"));
     FPanelInner->setAutoFillBackground(true);
@@ -194,8 +204,18 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints snaps) {
         DesignerSnap(r, snapped, snaps);
     };
-    d->OnInitAction = [this](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) { DesignerInitAction(c, a); };
+    // A drag that starts on a locked control moves nothing: the note says why and what unlocks the layout.
+    auto pressedLocked = std::make_shared<bool>(false);
+    d->OnInitAction = [this, pressedLocked](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) {
+        DesignerInitAction(c, a);
+        *pressedLocked = (a == maDragging || a == maMoving) && qobject_cast<TDialogDesignerControl*>(c) &&
+                         FDialogDesigner->IsLockedComponent(c);
+    };
     d->OnAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerAction(a, r); };
+    d->OnMouseMove = [this, pressedLocked](QObject*, QObject*, TDesignerMouseAction, TShiftState shift, QPoint) {
+        if (!shift.Contains(ssLeft)) *pressedLocked = false;
+        else if (*pressedLocked) FLockedNote->show();
+    };
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };
     d->OnGetCursor = [this](QObject*, TDesignerMouseAction a, TCursor& c) { DesignerGetCursor(a, c); };
     d->OnReset = [this](QObject*) { SetDesignerMode(dmSelect); };
@@ -525,6 +545,7 @@ void TFrameAtelierDialog::UpdateActions()
     const bool selection = std::any_of(list.cbegin(), list.cend(),
                                        [](QObject* c) { return qobject_cast<TDialogDesignerControl*>(c) != nullptr; });
     const bool locked = FDialogDesigner->Options().Contains(doLockedInverse);
+    if (!locked) FLockedNote->hide();
     ActionLock->setEnabled(select);
     ActionLock->setChecked(locked);
     ActionEditMoveFront->setEnabled(select && selection && !locked);

@@ -95,6 +95,7 @@ public:
     // Shown read-only (more than MaxDesignedControls controls), with the note above the dialog saying so.
     bool Outlined() const { return FOutlined; }
     QLabel* ReadOnlyNote() const { return FReadOnlyNote; }
+    QLabel* LockedNote() const { return FLockedNote; }
     QWidget* PanelDesigner() const;
     TCategoryButtons* Palette() const { return FCategoryButtonsControls; }
     QToolBar* ToolBar() const { return FToolBar1; }
@@ -249,6 +250,7 @@ private:
     QWidget* FDesignSurface; // the scroll box's content, parent of the dialog's frame
     QLabel* FImageDesigner;
     QLabel* FReadOnlyNote;
+    QLabel* FLockedNote;
     QPointer<TDialogOutlines> FOutlines;
     bool FOutlined = false;
     TCategoryButtons* FCategoryButtonsControls;

@@ -10,6 +10,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -348,6 +349,83 @@ void PlaceInsideDialog(TDialogResourceItem& Dialog, const QList<TDialogResourceI
     const int dy = std::max(0, std::min(top, int(Dialog.Height()) - (bottom - top))) - top;
     if (dx == 0 && dy == 0) return;
     for (TDialogResourceItemControl* c : Controls) {
+        c->SetLeft(uint16_t(int(int16_t(c->Left())) + dx));
+        c->SetTop(uint16_t(int(int16_t(c->Top())) + dy));
+    }
+}
+
+void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
+{
+    if (TCustomResourceModule* module = Dialog.Module()) {
+        module->GiveNewResourceID(ricControl, Added->ID());
+        return;
+    }
+    int highest = 999;
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (TDialogResourceItemControl* c = items->Items(i); c != Added && c->IDValue() < 0xFFFF)
+            highest = std::max(highest, int(c->IDValue()));
+    Added->ID()->SetOrdinalValue(uint16_t(std::min(highest + 1, 0xFFFE)));
+}
+
+void SeparateFromOriginals(TDialogResourceItem& Dialog, const QList<TDialogResourceItemControl*>& Pasted)
+{
+    if (Pasted.isEmpty()) return;
+    const QSet<TDialogResourceItemControl*> pasted(Pasted.cbegin(), Pasted.cend());
+    QSet<uint16_t> ids;
+    // A place as one key: left, top, width and height, 16 bits each.
+    const auto place = [](int Left, int Top, int Width, int Height) {
+        return (quint64(uint16_t(Left)) << 48) | (quint64(uint16_t(Top)) << 32) | (quint64(uint16_t(Width)) << 16) |
+               quint64(uint16_t(Height));
+    };
+    QSet<quint64> places;
+    TResourceDialogItems* items = Dialog.Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (TDialogResourceItemControl* c = items->Items(i); !pasted.contains(c)) {
+            ids.insert(c->IDValue());
+            places.insert(place(c->Left(), c->Top(), c->Width(), c->Height()));
+        }
+    // In block order: the second of two pasted controls of one ID gets a new one too. No ID (0) and the
+    // ID of any label (-1) are shared by design.
+    for (TDialogResourceItemControl* c : Pasted) {
+        const uint16_t id = c->IDValue();
+        if (id != 0 && id != 0xFFFF && ids.contains(id)) GiveNewControlID(Dialog, c);
+        ids.insert(c->IDValue());
+    }
+    // A copy that would lie exactly on a control (its original, or a copy pasted before) moves down and to
+    // the right until none does, so it is seen and can be picked; kept inside the dialog as
+    // PlaceInsideDialog keeps it, and up and to the left where the dialog's edge stops it.
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (TDialogResourceItemControl* c : Pasted) {
+        left = std::min(left, int(int16_t(c->Left())));
+        top = std::min(top, int(int16_t(c->Top())));
+        right = std::max(right, int(int16_t(c->Left())) + int(c->Width()));
+        bottom = std::max(bottom, int(int16_t(c->Top())) + int(c->Height()));
+    }
+    const auto inside = [&](int Delta, int From, int Size, int Extent) {
+        const int at = From + Delta;
+        return std::max(0, std::min(at, Extent - Size)) - From;
+    };
+    const auto coversOne = [&](int dx, int dy) {
+        for (TDialogResourceItemControl* c : Pasted)
+            if (places.contains(place(int16_t(c->Left()) + dx, int16_t(c->Top()) + dy, c->Width(), c->Height())))
+                return true;
+        return false;
+    };
+    if (!coversOne(0, 0)) return;
+    int dx = 0, dy = 0;
+    bool found = false;
+    for (int direction : {1, -1})
+        for (int step = 1; step <= 64 && !found; ++step) {
+            dx = inside(direction * step * PasteOffset, left, right - left, int(Dialog.Width()));
+            dy = inside(direction * step * PasteOffset, top, bottom - top, int(Dialog.Height()));
+            found = !coversOne(dx, dy);
+        }
+    if (!found) {
+        dx = PasteOffset;
+        dy = PasteOffset;
+    }
+    for (TDialogResourceItemControl* c : Pasted) {
         c->SetLeft(uint16_t(int(int16_t(c->Left())) + dx));
         c->SetTop(uint16_t(int(int16_t(c->Top())) + dy));
     }

@@ -28,3 +28,17 @@ QList<TDialogResourceItemControl*> ReadDialogControlsBlock(TDialogResourceItem* 
 // around them inside Dialog's client area (to its left or top edge when the box is larger). Controls
 // already inside stay where they are.
 void PlaceInsideDialog(TDialogResourceItem& Dialog, const QList<TDialogResourceItemControl*>& Controls);
+
+// Dialog units a pasted copy moves right and down from a control it would lie exactly on.
+inline constexpr int PasteOffset = 8;
+
+// Gives a new control an ID of its own: one no control of the module and no symbol of the project holds
+// (the module's next-control counter value when it keeps the counter, given back should the control take
+// an existing ID instead); a dialog in no module numbers above its own controls (from 1000 on).
+void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added);
+
+// Pasted controls (the last ones of Dialog) told from the controls they were copied from: one whose ID
+// another control of the dialog holds gets a new one (GiveNewControlID), so a copy pasted into another
+// dialog keeps its ID; and when one of them would lie exactly on a control of the dialog, all move
+// PasteOffset dialog units right and down, as often as it takes.
+void SeparateFromOriginals(TDialogResourceItem& Dialog, const QList<TDialogResourceItemControl*>& Pasted);

@@ -4,6 +4,7 @@
 
 #include "designer/Components.h"
 #include "editors/DialogOutlines.h"
+#include "editors/koAtelierDialogClipboard.h"
 #include "editors/koDialogControlFactory.h"
 #include "editors/koDialogForm.h"
 #include "kinds/koResourceItemDialog.h"
@@ -43,23 +44,6 @@ TMenuResourceItem* DialogMenu(TDialogResourceItem* Dialog, TCustomResourceModule
     const TResourceIdent name = Dialog->Menu()->IdentifierValue();
     if (name.isEmpty()) return nullptr;
     return qobject_cast<TMenuResourceItem*>(Module->Find(TResourceIdent::FromOrdinal(RT_MENU), name));
-}
-
-// Gives a new control an ID of its own: the module's next-control counter value that no control uses
-// when it keeps the counter (given back should the control take an existing ID instead), else one above
-// the highest of the dialog's other controls (from 1000 on; -1 is the ID of any label).
-void GiveNewControlID(TDialogResourceItem& Dialog, TDialogResourceItemControl* Added)
-{
-    if (TCustomResourceModule* module = Dialog.Module(); module && module->UsesIdentifierCounters()) {
-        module->GiveNewResourceID(ricControl, Added->ID());
-        return;
-    }
-    int highest = 999;
-    TResourceDialogItems* items = Dialog.Items();
-    for (int i = 0; i < items->Count(); ++i)
-        if (TDialogResourceItemControl* c = items->Items(i); c != Added && c->IDValue() < 0xFFFF)
-            highest = std::max(highest, int(c->IDValue()));
-    Added->ID()->SetOrdinalValue(uint16_t(std::min(highest + 1, 0xFFFE)));
 }
 
 } // namespace

@@ -364,6 +364,7 @@ void TFrameAtelierDialog::PasteFromClipboard()
     QList<TDialogResourceItemControl*> pasted;
     RunBatch(ActionEditPaste->text(), [&] {
         pasted = ReadDialogControlsBlock(FResourceItem, block);
+        SeparateFromOriginals(*FResourceItem, pasted);
         PlaceInsideDialog(*FResourceItem, pasted);
     });
     FSaveSelection = pasted;

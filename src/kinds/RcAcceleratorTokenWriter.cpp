@@ -70,7 +70,8 @@ public:
         // New entries go before the line of the next entry that was read, else after the previous one.
         std::map<std::pair<int, bool>, QStringList> added;
         for (int i = 0; i < newCount; ++i) {
-            if (toOld[size_t(i)] >= 0) continue;
+            // An entry added and given no key yet is not written.
+            if (toOld[size_t(i)] >= 0 || FNow->Items(i)->ItemToAccelerator().key == 0) continue;
             int next = i + 1;
             while (next < newCount && toOld[size_t(next)] < 0) ++next;
             int previous = i - 1;

@@ -990,17 +990,28 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         edit(script, at, at - 1, QStringLiteral("#define %1 %2\r\n").arg(name, value));
     }
 
-    // Headers newly included: after the script's last include before its first statement.
+    // Headers newly included: after the script's last include before its first statement, outside the
+    // designer's read-only and hidden blocks (a header included there would be read back locked, its
+    // symbols no longer the project's own).
     {
         static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[\"<]([^\">]+)[\">]"));
+        static const QRegularExpression block(
+            QStringLiteral("^\\s*#\\s*(define|undef)\\s+APSTUDIO_(READONLY|HIDDEN)_SYMBOLS\\b"));
         const int firstStatement = own.empty() ? scriptLines.Count() + 1 : own.front()->FirstLine;
         QSet<QString> named;
         int lastInclude = 0;
+        QSet<QString> openBlocks;
         for (int i = 0; i < scriptLines.Count(); ++i) {
-            const QRegularExpressionMatch match = include.match(directiveText(i));
+            const QString text = directiveText(i);
+            if (const QRegularExpressionMatch b = block.match(text); b.hasMatch()) {
+                if (b.captured(1) == QLatin1String("define")) openBlocks.insert(b.captured(2));
+                else openBlocks.remove(b.captured(2));
+                continue;
+            }
+            const QRegularExpressionMatch match = include.match(text);
             if (!match.hasMatch()) continue;
             named.insert(match.captured(1).toLower());
-            if (i + 1 < firstStatement) lastInclude = i + 1;
+            if (i + 1 < firstStatement && openBlocks.isEmpty()) lastInclude = i + 1;
         }
         QString added;
         for (const QString& name : Hooks.Includes)

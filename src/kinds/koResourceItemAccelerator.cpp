@@ -292,10 +292,14 @@ void TAcceleratorResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TAcceleratorResourceItem::SaveToStream(TStream& Stream)
 {
-    const int count = FAccelerators->Count();
-    for (int i = 0; i < count; ++i) {
+    // An entry added and given no key yet (key 0) is left out; the last one written carries the mark.
+    const auto hasKey = [this](int Index) { return FAccelerators->Items(Index)->ItemToAccelerator().key != 0; };
+    int last = FAccelerators->Count() - 1;
+    while (last >= 0 && !hasKey(last)) --last;
+    for (int i = 0; i <= last; ++i) {
+        if (!hasKey(i)) continue;
         ACCEL accel = FAccelerators->Items(i)->ItemToAccelerator();
-        if (i == count - 1) accel.fVirt |= FLASTENTRY;
+        if (i == last) accel.fVirt |= FLASTENTRY;
         Stream.WriteWord(accel.fVirt);
         Stream.WriteWord(accel.key);
         Stream.WriteWord(accel.cmd);

@@ -1,6 +1,7 @@
 #include "koResourceItemToolbar.h"
 
 #include "model/koResources.h"
+#include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -11,6 +12,23 @@
 namespace {
 constexpr int HeaderSize = 8;
 constexpr uint16_t ToolbarVersion = 1;
+constexpr uint16_t FirstCommand = 40001;
+
+// A new button's command is one no element of the module and no symbol of the project holds (1, 2 and 3
+// are IDOK, IDCANCEL and IDABORT); a toolbar outside a module numbers its buttons above its own.
+void GiveNewCommand(TToolbarResourceItem* Toolbar, TResourceToolbarItem* Button)
+{
+    // A module being read gives its buttons their commands: nothing is drawn for them.
+    if (TCustomResourceModule* module = Toolbar->Module(); module && !module->ModuleState().Contains(msLoading)) {
+        module->GiveNewResourceID(ricCommand, Button->Command());
+        return;
+    }
+    int largest = FirstCommand - 1;
+    TResourceToolbarItems* buttons = Toolbar->Buttons();
+    for (int i = 0; i < buttons->Count(); ++i)
+        if (buttons->Items(i) != Button) largest = std::max(largest, int(buttons->Items(i)->Command()->OrdinalValue()));
+    Button->Command()->SetOrdinalValue(uint16_t(std::min(largest + 1, 0xFFFE)));
+}
 } // namespace
 
 // TResourceToolbarItem
@@ -40,7 +58,10 @@ void TResourceToolbarItem::SetSeparator(bool Value)
 {
     if (Value == Separator()) return;
     TUpdateGuard batch(Collection());
-    Command()->SetOrdinalValue(Value ? 0 : 1);
+    if (Value)
+        Command()->SetOrdinalValue(0);
+    else
+        GiveNewCommand(ResourceItem(), this);
 }
 
 QString TResourceToolbarItem::DisplayName() const { return Separator() ? QStringLiteral("-") : Command()->ID(); }
@@ -52,11 +73,8 @@ void TResourceToolbarItems::Notify(TCustomResourceItemItem* Item, TCollectionNot
     TResourceItemItems::Notify(Item, Action);
     if (Action != cnAdded || ResourceItem()->Loading()) return;
     auto* button = static_cast<TResourceToolbarItem*>(Item);
-    uint16_t largest = 0;
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i) != button) largest = std::max(largest, Items(i)->Command()->OrdinalValue());
     button->BeginUpdate();
-    button->Command()->SetOrdinalValue(uint16_t(largest + 1));
+    GiveNewCommand(static_cast<TToolbarResourceItem*>(ResourceItem()), button);
     button->EndUpdate();
 }
 

@@ -31,7 +31,7 @@ public:
     // Takes the value and the symbol of the given identifier.
     void SetCommand(const TCustomResourceIdentifier* Value);
     bool Separator() const { return Command()->OrdinalValue() == 0; }
-    // True makes the command 0; False on a separator makes it 1.
+    // True makes the command 0; False on a separator gives it a new command, as a new button gets.
     void SetSeparator(bool Value);
     // "-" for a separator, else the command's symbol name or number.
     QString DisplayName() const override;
@@ -45,7 +45,8 @@ public:
     using TResourceItemItems::TResourceItemItems;
 
 protected:
-    // A new button takes the command after the largest one of the toolbar (not while loading).
+    // A new button takes a command no element of the module and no symbol of the project holds (in no
+    // module, the one after the largest of the toolbar, from 40001); not while loading.
     void Notify(TCustomResourceItemItem* Item, TCollectionNotification Action) override;
 };
 

@@ -1,5 +1,6 @@
 #include "koResourcesItem.h"
 #include "ItemEditCheck.h"
+#include "NewElementValues.h"
 
 #include "koResourcesModule.h"
 #include "platform/Exceptions.h"
@@ -685,28 +686,22 @@ void TCustomResourceItem::InitializeNewItem()
 
 int TCustomResourceItem::GetUniqueIdentifier() const
 {
-    const TResourceItemList* candidates = nullptr;
-    if (FModule)
-        candidates = FModule->Items();
-    else if (FParent && FParent->HasItems())
-        candidates = FParent->FItems.get();
-    if (!candidates) return 1;
-    // With the resource compiler's counters every candidate is taken from the item counter.
-    const bool counters = FModule && FModule->UsesIdentifierCounters();
-    auto next = [&](int current) { return counters ? FModule->GetNextResourceID(ricItem, false) : current + 1; };
-    int candidate = counters ? next(0) : 1;
-    bool found;
-    do {
-        found = false;
-        for (const TCustomResourceItem* item : *candidates) {
-            if (item == this || item->ResourceType() != FResourceType || !item->NameIsInteger()) continue;
-            if (item->NameInteger() == candidate) {
-                candidate = next(candidate);
-                found = true;
-                break;
-            }
+    if (FModule) {
+        TNewElementValues taken(*FModule, FResourceType, this);
+        // With the resource compiler's counters every candidate is taken from the item counter.
+        if (FModule->UsesIdentifierCounters()) {
+            int candidate = FModule->GetNextResourceID(ricItem, false);
+            while (candidate <= 0xFFFF && taken.Taken(candidate)) candidate = FModule->GetNextResourceID(ricItem, false);
+            return candidate;
         }
-    } while (found && candidate <= 0xFFFF);
+        return taken.Lowest(1);
+    }
+    if (!FParent || !FParent->HasItems()) return 1;
+    QSet<int> taken;
+    for (const TCustomResourceItem* item : *FParent->FItems)
+        if (item != this && item->ResourceType() == FResourceType && item->NameIsInteger()) taken.insert(item->NameInteger());
+    int candidate = 1;
+    while (candidate <= 0xFFFF && taken.contains(candidate)) ++candidate;
     return candidate;
 }
 

@@ -1,5 +1,6 @@
 #include "koResourcesModule.h"
 
+#include "NewElementValues.h"
 #include "PictureBudget.h"
 #include "koResourcesFiler.h"
 #include "koResourcesIdentifier.h"
@@ -394,31 +395,18 @@ QSet<int32_t> TCustomResourceModule::IdentifierValuesInUse(TResourceIdentifierCo
 
 void TCustomResourceModule::GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
 {
-    QSet<int32_t> used = IdentifierValuesInUse(Kind);
-    // The identifier's own value is the one replaced.
-    used.remove(Identifier->GetOrdinal());
-    // Element identifiers are 16-bit: 0xFFFF reads as -1, and 0 is no value of a new element.
-    constexpr int32_t Largest = 0xFFFE;
+    // The identifier's own value counts as taken: a pasted or duplicated element holds its original's.
+    const TNewElementValues taken(*this, Kind);
     if (UsesIdentifierCounters()) {
         for (;;) {
             const int next = GetNextResourceID(Kind, true);
-            if (next < 1 || next > Largest || !used.contains(next)) break;
+            if (next < 1 || next > TNewElementValues::Largest || !taken.Taken(next)) break;
             GetNextResourceID(Kind, false);
         }
         TakeResourceID(Kind, Identifier);
         return;
     }
-    const int32_t start = Counters[Kind].StartValue;
-    int32_t highest = start - 1;
-    for (const int32_t value : std::as_const(used))
-        if (value <= Largest) highest = std::max(highest, value);
-    int32_t value = highest + 1;
-    // Past the largest value the smallest free one from the start, then from 1.
-    for (int32_t candidate = start; value > Largest && candidate <= Largest; ++candidate)
-        if (!used.contains(candidate)) value = candidate;
-    for (int32_t candidate = 1; value > Largest && candidate < start; ++candidate)
-        if (!used.contains(candidate)) value = candidate;
-    if (value <= Largest) Identifier->SetOrdinal(value);
+    if (const int32_t value = taken.AboveHighest(Counters[Kind].StartValue)) Identifier->SetOrdinal(value);
 }
 
 void TCustomResourceModule::Lend(TResourceIdentifierCounter Kind, int32_t Value, TCustomResourceOrdinalIdentifier* Identifier)

@@ -3,6 +3,7 @@
 #include "koImageList.h"
 #include "koGlyphService.h"
 #include "koTreeView.h"
+#include "model/NewElementValues.h"
 #include "model/koResources.h"
 #include "model/koResourcesFiler.h"
 #include "model/koResourcesModule.h"
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <exception>
@@ -521,6 +523,14 @@ TCustomTreeNodeResourceItem* TFrameAtelier::FindClassNode(TResourceItemClass Ite
     return nullptr;
 }
 
+// The form of the names a project gives its resources' symbols: "ID", letters, "_" and more (IDD_LOGIN,
+// IDR_MAINFRAME, ID_VIEW). Other names (MAINICON) stay the names of the resources themselves.
+static bool IsSymbolName(const QString& Text)
+{
+    static const QRegularExpression form(QStringLiteral("^ID[A-Z]*_[A-Za-z0-9_]+$"));
+    return form.match(Text).hasMatch();
+}
+
 void TFrameAtelier::RenameNode(TCustomTreeNodeResourceItem* Node, const QString& Text)
 {
     if (Text.compare(Node->text(0), Qt::CaseInsensitive) == 0) return;
@@ -529,6 +539,23 @@ void TFrameAtelier::RenameNode(TCustomTreeNodeResourceItem* Node, const QString&
     if (symbol) {
         Node->RenameItem(symbol);
         ident = TResourceIdent(symbol->Symbol());
+    } else if (TCustomResourceItem* item = Node->Items()->Count() > 0 ? Node->Items()->Items(0) : nullptr;
+               FResourceModule && item && IsSymbolName(Text.trimmed())) {
+        // A name in the form of the project's symbols becomes one, of a number no other resource of the
+        // type and no symbol holds, as a name typed for a menu entry or control does: C code then names
+        // the resource as the script does.
+        const int32_t number = TNewElementValues::NumberForNamedResource(*FResourceModule, *item);
+        if (number <= 0) throw Exception(QStringLiteral("No free resource number is left for %1").arg(Text.trimmed()));
+        TResourceSymbol* made = FResourceModule->Symbols()->Add(Text.trimmed());
+        made->SetValue(number);
+        made->SetSourceFile(FResourceModule->SymbolFile()->PrimaryFile());
+        try {
+            Node->RenameItem(made);
+        } catch (...) {
+            FResourceModule->Symbols()->Delete(made);
+            throw;
+        }
+        ident = TResourceIdent(made->Symbol());
     } else {
         bool isNumber = false;
         const qlonglong number = Text.trimmed().toLongLong(&isNumber);

@@ -241,8 +241,10 @@ TEST_F(DialogEditor, EditsAreOneNamedStepThatUndoAndRedoExactly)
              t.Editor->ActionEditPaste->trigger();
          },
          [](TDialogResourceItem* d) {
+             // Pasted over its original, the copy takes an ID of its own and lies 8 dialog units lower
+             // and further right.
              QStringList lines = Dump(d).split(QLatin1Char('\n'));
-             lines << lines[2];
+             lines << QString(lines[2]).replace(QStringLiteral("1002 (7,18"), QStringLiteral("1003 (15,26"));
              return lines.join(QLatin1Char('\n'));
          },
          QStringLiteral("Paste")},

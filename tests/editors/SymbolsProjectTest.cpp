@@ -501,6 +501,50 @@ TEST_F(SymbolsProject, IncludeAddedUnderTheMainHeaderIsCreatedInterop)
     ExpectCompiles(original, OriginalStrings);
 }
 
+// A header added to a script whose last include before its resources lies in the designer's read-only
+// block is included outside that block, beside the script's own headers: read back, it is one of the
+// project's headers, not a locked one, and both peers compile the script as before.
+TEST_F(SymbolsProject, HeaderAddedToTheScriptIsIncludedOutsideTheReadOnlyBlockInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    QByteArray script(AppRc);
+    script.replace("\r\n#include \"other.h\"\r\n", "\r\n");
+    script.replace("#include \"resource.h\"\r\n", "#include \"resource.h\"\r\n#include \"other.h\"\r\n");
+    ASSERT_TRUE(WriteAll(Path("app.rc"), script));
+    const auto original = CompileOriginal();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor->PageControl->setCurrentIndex(1);
+    QTreeWidgetItem* root = Editor->TreeViewFiles->topLevelItem(0);
+    ASSERT_TRUE(root);
+    QTest::mouseClick(Editor->TreeViewFiles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Editor->TreeViewFiles->visualItemRect(root).center());
+    ASSERT_EQ(Editor->TreeViewFiles->currentItem(), root);
+    ClickButton("ButtonFilesAdd");
+    QApplication::processEvents();
+    ASSERT_TRUE(Editor->TreeViewFiles->Editor()) << "the new file's name is asked in place";
+    auto* edit = qobject_cast<QLineEdit*>(Editor->TreeViewFiles->Editor()->GetControl());
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("extra.h"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(Module->SymbolFile()->Files()->Find(QStringLiteral("extra.h"), false));
+
+    Module->SaveToFile(Path("app.rc"));
+    const QStringList lines = QString::fromLatin1(ReadAll(Path("app.rc"))).split(QStringLiteral("\r\n"));
+    const qsizetype included = lines.indexOf(QStringLiteral("#include \"extra.h\""));
+    ASSERT_GE(included, 0) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.indexOf(QStringLiteral("#include \"other.h\"")), included - 1) << lines.join('\n').toStdString();
+    EXPECT_LT(included, lines.indexOf(QStringLiteral("#define APSTUDIO_READONLY_SYMBOLS"))) << lines.join('\n').toStdString();
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    TResourceSymbolFile* extra = Module->SymbolFile()->Files()->Find(QStringLiteral("extra.h"), false);
+    ASSERT_TRUE(extra) << "read back as a header of the script";
+    EXPECT_FALSE(extra->ReadOnly());
+    ExpectCompiles(original, OriginalStrings);
+}
+
 // A symbol added to resource.h goes beside the others, not into the designer's counters, so that every
 // compiler sees it.
 TEST_F(SymbolsProject, SymbolAddedToTheMainHeaderStaysOutOfTheCountersInterop)

@@ -97,10 +97,10 @@ protected:
     void BuildTables(TCustomResourceModule& module)
     {
         // ASCII keys: control characters (28 is the one that ended a literal and a comment), quotes,
-        // backslash, "^", letters, characters above 127.
+        // backslash, "^", letters, characters above 127. No key at all (0) is not written.
         std::vector<std::pair<uint16_t, uint16_t>> ascii;
         uint16_t command = 1;
-        for (int key : std::initializer_list<int>{0, 1, 9, 13, 27, 28, 29, 30, 31, 32, '!', '"', '\'', '\\', '^', '_', '`', 'a', 'z', '~', 127,
+        for (int key : std::initializer_list<int>{1, 9, 13, 27, 28, 29, 30, 31, 32, '!', '"', '\'', '\\', '^', '_', '`', 'a', 'z', '~', 127,
                              128, 0xE9, 255})
             ascii.emplace_back(uint16_t(key), command++);
         AddTable(module, 1, 0x0409, ascii);

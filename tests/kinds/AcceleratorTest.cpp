@@ -1,6 +1,7 @@
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
@@ -175,6 +176,50 @@ TEST_F(Accelerators, SavingMarksOnlyTheLastEntryAndMasksKeys)
     EXPECT_EQ(Save(), QByteArray());
 }
 
+// An entry added and given no key yet is written nowhere, wherever it lies in the table: the last entry
+// written carries the end mark, and the script statement has no line for it. Given a key, it is written.
+TEST_F(Accelerators, AnEntryWithoutAKeyIsNotWritten)
+{
+    const struct {
+        const char* Name;
+        int KeylessAt; // where the entry without a key lies among two with keys
+        QByteArray Bytes;
+    } cases[] = {
+        {"first", 0, Entries({{0x09, 'S', 1}, {0x81, 'T', 2}})},
+        {"between", 1, Entries({{0x09, 'S', 1}, {0x81, 'T', 2}})},
+        {"last", 2, Entries({{0x09, 'S', 1}, {0x81, 'T', 2}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Table->Accelerators()->Clear();
+        std::vector<std::pair<uint16_t, uint16_t>> keyed{{0x1000 | 0x4000 | 'S', 1}, {0x1000 | 'T', 2}};
+        TAcceleratorItem* keyless = nullptr;
+        for (int i = 0, k = 0; i < 3; ++i) {
+            if (i == c.KeylessAt) keyless = Table->Accelerators()->Add();
+            else {
+                Add(keyed[size_t(k)].first, keyed[size_t(k)].second);
+                ++k;
+            }
+        }
+        ASSERT_NE(keyless, nullptr);
+        const int command = keyless->Command()->OrdinalValue();
+        ASSERT_NE(command, 0);
+        EXPECT_EQ(Save(), c.Bytes);
+        const QStringList lines = Lines(false);
+        EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.filter(QString::number(command)).isEmpty()) << lines.join('\n').toStdString();
+
+        keyless->SetShortcut(0x1000 | 'K');
+        EXPECT_EQ(Save().size(), 24);
+        EXPECT_EQ(Lines(false).filter(QString::number(command)).size(), 1);
+    }
+    // A table whose only entry has no key is empty.
+    Table->Accelerators()->Clear();
+    Table->Accelerators()->Add();
+    EXPECT_EQ(Save(), QByteArray());
+    EXPECT_TRUE(Lines(false).isEmpty());
+}
+
 TEST_F(Accelerators, ChangingTheTypeAndTheShortcut)
 {
     TAcceleratorItem* entry = Add(0x1000 | 0x4000 | 0x2000 | 'S', 7);
@@ -218,9 +263,9 @@ TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40013);
 }
 
-// A new element's value is one no element of the module uses, whether the module keeps the counters or
-// not: commands are shared by menus, accelerator tables and toolbars, control IDs are looked for in every
-// dialog while a counter is kept.
+// A new element's value is one no element of the module uses and no symbol of the project's headers
+// holds, whether the module keeps the counters or not: commands are shared by menus, accelerator tables and
+// toolbars, control IDs are looked for in every dialog. Symbols of read-only headers do not count.
 TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
 {
     koResourceItemMenu_Initialize();
@@ -233,6 +278,9 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         std::vector<int> Table; // commands of accelerator entries
         int Expected;
         int CounterAfter;
+        std::vector<int> Symbols = {}; // values of symbols of the project's header
+        std::vector<int> Toolbar = {}; // commands of toolbar buttons
+        std::vector<int> Locked = {}; // values of symbols of a read-only header
     } cases[] = {
         {"no counter, nothing in use: 40001", ricCommand, 0, {}, {}, 40001, 0},
         {"no counter: above the highest command of menus and tables", ricCommand, 0, {40001, 12}, {40500, 7}, 40501, 0},
@@ -242,6 +290,14 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         {"counter: moves past values a menu and a table use", ricCommand, 40010, {40010}, {40011}, 40012, 40013},
         {"control counter: past an ID another dialog uses", ricControl, 1000, {1000, 1001}, {}, 1002, 1003},
         {"no control counter: from 1000", ricControl, 0, {}, {}, 1000, 0},
+        {"no counter: above a command a header symbol holds", ricCommand, 0, {40001}, {}, 40003, 0, {40002}},
+        {"counter: past values header symbols hold", ricCommand, 40010, {}, {}, 40012, 40013, {40010, 40011}},
+        {"control counter: past a header symbol's value", ricControl, 1000, {1000}, {}, 1002, 1003, {1001}},
+        {"no control counter: from 1000 past a header symbol's value; a command's lifts nothing", ricControl, 0, {}, {}, 1001, 0,
+         {1000, 40001}},
+        {"counter: past a toolbar's command", ricCommand, 40010, {}, {}, 40011, 40012, {}, {40010}},
+        {"no counter: above a toolbar's command", ricCommand, 0, {}, {}, 40021, 0, {}, {40020, 0}},
+        {"no counter: a read-only header's value stays free", ricCommand, 0, {}, {}, 40001, 0, {}, {}, {40001}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -253,9 +309,17 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         auto* menu = new TMenuResourceItem(TResourceIdent::FromOrdinal(1));
         auto* dialog = new TDialogResourceItem(TResourceIdent::FromOrdinal(2));
         auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(1));
+        auto* toolbar = new TToolbarResourceItem(TResourceIdent::FromOrdinal(1));
         for (TCustomResourceItem* item : {static_cast<TCustomResourceItem*>(menu), static_cast<TCustomResourceItem*>(dialog),
-                                          static_cast<TCustomResourceItem*>(table)})
+                                          static_cast<TCustomResourceItem*>(table), static_cast<TCustomResourceItem*>(toolbar)})
             module.Items()->Add(item);
+        for (int value : c.Symbols) module.Symbols()->Add(QStringLiteral("IDX_%1").arg(value))->SetLiteralValue(QString::number(value));
+        TResourceSymbolFile* locked = module.SymbolFile()->Files()->Add(QStringLiteral("system.h"), true);
+        for (int value : c.Locked) {
+            TResourceSymbol* symbol = module.Symbols()->Add(QStringLiteral("SYS_%1").arg(value));
+            symbol->SetLiteralValue(QString::number(value));
+            symbol->SetSourceFile(locked);
+        }
         // Read as a module reads them: nothing is drawn from a counter for them.
         module.BeforeLoad();
         for (int value : c.Menu) {
@@ -263,6 +327,7 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
             else dialog->Items()->Add()->ID()->SetOrdinal(value);
         }
         for (int value : c.Table) table->Accelerators()->Add(ACCEL{FVIRTKEY, 'A', uint16_t(value)});
+        for (int value : c.Toolbar) toolbar->Buttons()->Add()->Command()->SetOrdinalValue(uint16_t(value));
         module.AfterLoad();
         TCustomResourceOrdinalIdentifier* identifier = nullptr;
         if (c.Kind == ricCommand) {
@@ -451,7 +516,8 @@ TEST_F(Accelerators, WriterLineLayout)
     EXPECT_EQ(expected[0], QStringLiteral("\"S\",                IDM_SAVE,                CONTROL, VIRTKEY    // Ctrl+S"));
 }
 
-// Every key goes out in a form both resource compilers read back as the same key.
+// Every key goes out in a form both resource compilers read back as the same key (no key at all is not
+// written: AnEntryWithoutAKeyIsNotWritten).
 TEST_F(Accelerators, WriterKeyTexts)
 {
     Module.SetDeferDefaultSymbols(false);
@@ -467,7 +533,6 @@ TEST_F(Accelerators, WriterKeyTexts)
         {0x1061, "VK_NUMPAD1", "97"},
         {0x1088, "136", "136"},
         {0x112C, "300", "300"},
-        {0x0000, "0", "0"},
         {0x0001, "1", "1"},
         {0x001B, "27", "27"},
         {0x001C, "28", "28"},

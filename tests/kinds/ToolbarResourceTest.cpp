@@ -167,24 +167,36 @@ TEST_F(Toolbars, GoodToolbarLoadsThroughAModule)
     EXPECT_EQ(out.ToByteArray(), bytes);
 }
 
+// A new button takes a command of its own as a new menu entry does, from 40001: never 1, 2 or 3 (IDOK,
+// IDCANCEL and IDABORT, which a program's dialogs send too).
 TEST_F(Toolbars, NewButtonsTakeTheNextCommand)
 {
     Toolbar->InitializeNewItem();
     EXPECT_EQ(Toolbar->Width(), 16);
     EXPECT_EQ(Toolbar->Height(), 15);
-    EXPECT_EQ(Commands(*Toolbar), (std::vector<uint16_t>{1}));
-    EXPECT_EQ(Save(), Words({1, 16, 15, 1, 1}));
+    EXPECT_EQ(Commands(*Toolbar), (std::vector<uint16_t>{40001}));
+    EXPECT_EQ(Save(), Words({1, 16, 15, 1, 40001}));
 
-    Toolbar->Clear();
-    Load(Words({1, 16, 15, 3, 1000, 0, 5}));
-    Toolbar->Buttons()->Add();
-    EXPECT_EQ(Commands(*Toolbar), (std::vector<uint16_t>{1000, 0, 5, 1001}));
-
-    // The largest command is taken as unsigned.
-    Toolbar->Clear();
-    Load(Words({1, 16, 15, 1, 0x9000}));
-    Toolbar->Buttons()->Add();
-    EXPECT_EQ(Commands(*Toolbar).back(), 0x9001);
+    const struct {
+        const char* Name;
+        std::vector<uint16_t> Read;
+        uint16_t Expected;
+    } cases[] = {
+        {"small commands only: 40001", {1000, 0, 5}, 40001},
+        {"above the highest, taken as unsigned", {40001, 0, 0xA000}, 0xA001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Toolbar->Clear();
+        TMemoryStream read;
+        for (uint16_t w : {uint16_t(1), uint16_t(16), uint16_t(15), uint16_t(c.Read.size())}) read.WriteWord(w);
+        for (uint16_t w : c.Read) read.WriteWord(w);
+        Load(read.ToByteArray());
+        Toolbar->Buttons()->Add();
+        std::vector<uint16_t> expected = c.Read;
+        expected.push_back(c.Expected);
+        EXPECT_EQ(Commands(*Toolbar), expected);
+    }
 }
 
 TEST_F(Toolbars, SeparatorToggles)
@@ -193,9 +205,9 @@ TEST_F(Toolbars, SeparatorToggles)
     TResourceToolbarItem* separator = Toolbar->Buttons()->Items(1);
     separator->SetSeparator(true);
     EXPECT_EQ(separator->Command()->OrdinalValue(), 0);
-    // Command 1 even though another button has it.
+    // A command of its own, as a new button gets.
     separator->SetSeparator(false);
-    EXPECT_EQ(Commands(*Toolbar), (std::vector<uint16_t>{1, 1, 300}));
+    EXPECT_EQ(Commands(*Toolbar), (std::vector<uint16_t>{1, 40001, 300}));
     TResourceToolbarItem* button = Toolbar->Buttons()->Items(2);
     button->SetSeparator(false);
     EXPECT_EQ(button->Command()->OrdinalValue(), 300);
@@ -222,5 +234,5 @@ TEST_F(Toolbars, SizeIsHeaderAndCommandsWithWidthAndHeightCut)
     Toolbar->Buttons()->Add();
     Toolbar->Buttons()->Add();
     EXPECT_EQ(Toolbar->Size(), 12);
-    EXPECT_EQ(Save(), Words({1, 0x20, 48, 2, 1, 2}));
+    EXPECT_EQ(Save(), Words({1, 0x20, 48, 2, 40001, 40002}));
 }

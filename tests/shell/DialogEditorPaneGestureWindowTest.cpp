@@ -527,25 +527,26 @@ TEST_F(DialogEditorPaneGesture, UndoFollowsTheLastSave)
     }
 }
 
-// A new name is no edit of the template: renamed in the tree, a classic dialog is written as DIALOG,
+// A new name (a string name: one in the form of a symbol would make a symbol) is no edit of the template:
+// renamed in the tree, a classic dialog is written as DIALOG,
 // which the resource compiler turns into the bytes read.
 TEST_F(DialogEditorPaneGesture, RenamedClassicDialogStaysDialogInTheScriptInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
     const QByteArray read = Find->LoadedData();
-    RenameInTree(Find, QStringLiteral("IDD_SEARCH"));
+    RenameInTree(Find, QStringLiteral("SEARCHDLG"));
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Find->Name(), TResourceIdent(QStringLiteral("IDD_SEARCH")));
+    ASSERT_EQ(Find->Name(), TResourceIdent(QStringLiteral("SEARCHDLG")));
     EXPECT_TRUE(Find->Modified());
     EXPECT_EQ(Find->DataBytes(), read);
     // The editor took no step for it.
     EXPECT_FALSE(Editor->ActionEditUndo->isEnabled());
 
     const QString text = SaveAs(QStringLiteral("saved.rc"));
-    EXPECT_TRUE(text.contains(QStringLiteral("IDD_SEARCH DIALOG 0, 0, 200, 60"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SEARCHDLG DIALOG 0, 0, 200, 60"))) << text.toStdString();
     int compiled = 0;
     for (const TResRecord& record : CompileWithWindres(QStringLiteral("saved.rc")))
-        if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("IDD_SEARCH")) {
+        if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("SEARCHDLG")) {
             ++compiled;
             EXPECT_EQ(record.Data, read);
         }
@@ -602,13 +603,6 @@ TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
         const char* ID;
         QStringList Named;
     } cases[] = {
-        {"a copy pasted",
-         [&] {
-             Click(Designed(Control(3)), QPoint(4, 4));
-             Key(Qt::Key_C, Qt::ControlModifier);
-             Key(Qt::Key_V, Qt::ControlModifier);
-         },
-         "IDOK", {"Find Next (IDOK)", "Find Next (IDOK)"}},
         {"an ID typed",
          [&] {
              Click(Designed(Control(4)), QPoint(4, 4));
@@ -625,11 +619,14 @@ TEST_F(DialogEditorPaneGesture, ControlsThatShareAnIdAreToldOf)
         EXPECT_TRUE(told.first().contains(QString::fromLatin1(c.ID))) << told.first().toStdString();
         for (const QString& name : c.Named) EXPECT_TRUE(told.first().contains(name)) << told.first().toStdString();
     }
-    // Labels all share -1 unspoken; nothing is told twice.
+    // Labels all share -1 unspoken, and a copy pasted beside its original takes an ID of its own; nothing
+    // is told twice.
     const int before = int(messages().size());
-    Click(Designed(Control(0)), QPoint(4, 4));
-    Key(Qt::Key_C, Qt::ControlModifier);
-    Key(Qt::Key_V, Qt::ControlModifier);
+    for (int copied : {0, 3}) {
+        Click(Designed(Control(copied)), QPoint(4, 4));
+        Key(Qt::Key_C, Qt::ControlModifier);
+        Key(Qt::Key_V, Qt::ControlModifier);
+    }
     EXPECT_TRUE(messages().mid(before).filter(QStringLiteral("share")).isEmpty()) << messages().join('\n').toStdString();
 }
 
@@ -732,14 +729,14 @@ TEST_F(DialogEditorPaneGesture, ComdlgDialogsUndoneOrRenamedKeepTheirBytesIntero
     for (TCustomResourceItem* item : *loaded->Items())
         if (qobject_cast<TDialogResourceItem*>(item) && item->Name() == TResourceIdent::FromOrdinal(1547)) open[item->Language().Value] = item->DataBytes();
     ASSERT_GT(open.size(), 1);
-    RenameInTree(Dialog(1547, 1033), QStringLiteral("IDD_OPEN"));
+    RenameInTree(Dialog(1547, 1033), QStringLiteral("OPENDLG"));
     if (HasFatalFailure()) return;
     const QString text = SaveAs(QStringLiteral("comdlg32.rc"));
-    EXPECT_EQ(text.count(QStringLiteral("IDD_OPEN DIALOG ")), open.size());
-    EXPECT_EQ(text.count(QStringLiteral("IDD_OPEN DIALOGEX")), 0);
+    EXPECT_EQ(text.count(QStringLiteral("OPENDLG DIALOG ")), open.size());
+    EXPECT_EQ(text.count(QStringLiteral("OPENDLG DIALOGEX")), 0);
     int variants = 0;
     for (const TResRecord& record : CompileWithWindres(QStringLiteral("comdlg32.rc")))
-        if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("IDD_OPEN")) {
+        if (record.Type == QStringLiteral("#5") && record.Name == QStringLiteral("OPENDLG")) {
             ++variants;
             // windres writes the custom class name in capitals; the layout and the size are those read.
             EXPECT_FALSE(record.Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4))) << record.Language;

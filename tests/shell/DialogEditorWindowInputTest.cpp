@@ -11,6 +11,7 @@
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
 #include "editors/koAtelierDialog.h"
+#include "editors/koAtelierDialogClipboard.h"
 #include "editors/koDialogForm.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
@@ -23,8 +24,10 @@
 #include "views/AtelierFrameObjectInspector.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -312,6 +315,32 @@ TEST_F(DialogEditorWindowInput, NewControlGetsItsOwnIdAndANameTypedForIt)
     }
 }
 
+// The editor opens with the layout locked: a drag on a control moves nothing, and the editor says that the
+// layout is locked and how to unlock it. Unlocked from the toolbar, the note goes and the drag moves.
+TEST_F(DialogEditorWindowInput, ADragOnALockedControlSaysTheLayoutIsLocked)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    TDialogResourceItemControl* ok = options->Items()->Items(4);
+    const int left = ok->Left();
+    const TDialogBaseUnits u = Editor->DLU();
+    QLabel* note = Editor->LockedNote();
+    Click(Designed(ok), QPoint(4, 4));
+    EXPECT_FALSE(note->isVisible()) << "a click is no drag";
+    Drag(Designed(ok), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(20, u), 0));
+    EXPECT_EQ(ok->Left(), left);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("locked"))) << note->text().toStdString();
+    EXPECT_TRUE(note->text().contains(Editor->ActionLock->text())) << note->text().toStdString();
+
+    ClickAction(Editor->ActionLock);
+    EXPECT_FALSE(note->isVisible());
+    Drag(Designed(ok), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(20, u), 0));
+    EXPECT_EQ(ok->Left(), left - 20);
+    EXPECT_FALSE(note->isVisible());
+}
+
 // Controls selected from the last to the first, copied and pasted into a shorter dialog, come in their
 // order (their tab order) and inside it.
 TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)
@@ -350,14 +379,21 @@ TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)
     // Placed together: as far apart as they were.
     EXPECT_EQ(int16_t(second->Top()) - int16_t(first->Top()), int16_t(cancel->Top()) - int16_t(ok->Top()));
     EXPECT_EQ(first->Left(), second->Left());
-    // Controls that fit stay where they were: pasted back into their own dialog.
+    // The short dialog has no control of their IDs: they keep them.
+    EXPECT_EQ(first->IDValue(), ok->IDValue());
+    EXPECT_EQ(second->IDValue(), cancel->IDValue());
+    // A control that fits keeps its place, but for the step that shows it beside its original: pasted
+    // back into its own dialog, where it also takes an ID of its own (the counter's next).
     Edit(options);
     Click(Designed(ok), QPoint(4, 4));
     ClickAction(Editor->ActionEditCopy);
     ClickAction(Editor->ActionEditPaste);
     TDialogResourceItemControl* again = options->Items()->Items(options->Items()->Count() - 1);
-    EXPECT_EQ(again->Left(), ok->Left());
-    EXPECT_EQ(again->Top(), ok->Top());
+    EXPECT_EQ(again->Left(), ok->Left() + PasteOffset);
+    EXPECT_EQ(again->Top(), ok->Top() + PasteOffset);
+    EXPECT_EQ(again->IDValue(), 1010);
+    EXPECT_EQ(again->ID()->Symbol(), nullptr) << "IDOK names the original only";
+    EXPECT_EQ(ok->IDValue(), 1);
 }
 
 // Every kind of step, undone with Ctrl+Z and redone with Ctrl+Y where the focus is after the gesture,
@@ -529,10 +565,11 @@ TEST_F(DialogEditorWindowInput, ClickOnTheDialogsAreaSelectsTheDialog)
     }
 }
 
-// A copy pasted onto its original lies wholly behind it, selected: dragged by the mouse, the copy
-// moves and the original stays (with its place in the tab order); a click where both are, with the
-// original not selected, still takes the topmost.
-TEST_F(DialogEditorWindowInput, APastedCopyBehindItsOriginalIsDraggedOut)
+// A copy pasted onto its original moves down and to the right, selected, with an ID of its own: dragged by
+// the mouse, the copy moves and the original stays (with its place in the tab order); a click where both
+// are, with the original not selected, still takes the topmost. Pasted again, the next copy moves past the
+// first.
+TEST_F(DialogEditorWindowInput, APastedCopyMovesOffItsOriginalAndIsDraggedOut)
 {
     OpenScript();
     TDialogResourceItem* options = Dialog(100);
@@ -546,23 +583,48 @@ TEST_F(DialogEditorWindowInput, APastedCopyBehindItsOriginalIsDraggedOut)
     ASSERT_EQ(options->Items()->Count(), 7);
     TDialogResourceItemControl* copy = options->Items()->Items(6);
     ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{copy});
-    ASSERT_EQ(Designed(copy)->geometry(), Designed(ok)->geometry());
+    EXPECT_EQ(copy->Left(), okLeft + PasteOffset);
+    EXPECT_EQ(copy->Top(), okTop + PasteOffset);
+    EXPECT_NE(copy->IDValue(), ok->IDValue());
+    ASSERT_EQ(Designed(copy)->geometry().size(), Designed(ok)->geometry().size());
+    EXPECT_NE(Designed(copy)->geometry().topLeft(), Designed(ok)->geometry().topLeft()) << "the copy is seen";
 
     const TDialogBaseUnits u = Editor->DLU();
-    Drag(Designed(copy), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(60, u), 0));
+    // Pressed where only the copy is: below the original, which lies above it, and above Cancel (4 dialog
+    // units lower), away from the grabs at the copy's corners and the middles of its edges.
+    const QPoint onlyCopy(Designed(copy)->width() / 4, DialogUnitsToPixelsY(PasteOffset, u));
+    Drag(Designed(copy), onlyCopy, QPoint(-DialogUnitsToPixelsX(60, u), 0));
     EXPECT_EQ(ok->Left(), okLeft);
     EXPECT_EQ(ok->Top(), okTop);
-    EXPECT_EQ(copy->Left(), okLeft - 60);
-    EXPECT_EQ(copy->Top(), okTop);
+    EXPECT_EQ(copy->Left(), okLeft + PasteOffset - 60);
+    EXPECT_EQ(copy->Top(), okTop + PasteOffset);
     EXPECT_EQ(ok->Index(), 4);
     EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{copy});
 
-    // With the copy on the original again and neither selected, a click takes the topmost, the original.
+    // With the copy overlapping the original again and neither selected, a click where both are takes the
+    // topmost, the original.
     Key(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(options->Items()->Items(6)->Left(), okLeft);
+    ASSERT_EQ(options->Items()->Items(6)->Left(), okLeft + PasteOffset);
     Click(Designed(options->Items()->Items(3)), QPoint(4, 4));
-    Click(Designed(options->Items()->Items(4)), QPoint(4, 4));
+    QWidget* original = Designed(options->Items()->Items(4));
+    Click(original, QPoint(original->width() - 3, original->height() - 3));
     EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{options->Items()->Items(4)});
+
+    // The original copied and pasted twice: each copy has a place and an ID no other control has.
+    Key(Qt::Key_C, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Click(original, QPoint(4, 4));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(options->Items()->Count(), 9);
+    QSet<int> ids;
+    QSet<std::pair<int, int>> places;
+    for (int i = 0; i < options->Items()->Count(); ++i) {
+        TDialogResourceItemControl* c = options->Items()->Items(i);
+        EXPECT_FALSE(ids.contains(c->IDValue())) << c->IDValue();
+        ids << c->IDValue();
+        EXPECT_FALSE(places.contains({c->Left(), c->Top()})) << c->Left() << "," << c->Top();
+        places << std::make_pair(int(c->Left()), int(c->Top()));
+    }
 }
 
 } // namespace dialog_editor_window_input_test

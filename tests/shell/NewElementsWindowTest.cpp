@@ -6,6 +6,7 @@
 // reads every value back, and a program built from the saved script finds the new elements by name.
 #include "DialogEditorWindowTesting.h"
 #include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
 #include "../platform/WineModules.h"
 #include "../views/MenuTesting.h"
 #include "designer/koDesignCollectionEditor.h"
@@ -16,14 +17,18 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/UpdateGuard.h"
 #include "shell/CategoryButtons.h"
 #include "shell/koMessageList.h"
 #include "shell/koAtelierFrameCommands.h"
+#include "shell/koTreeView.h"
 #include "views/koResourceViewMenu.h"
 
+#include <QLineEdit>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QToolButton>
@@ -41,6 +46,9 @@ const char* const Header = R"(#define IDD_MAIN 100
 #define IDC_FIRST 1000
 #define IDM_OPEN 40001
 #define IDS_TITLE 1
+#define IDB_SPARE 101
+#define IDC_SPARE 1002
+#define IDM_SPARE 40004
 #ifdef APSTUDIO_INVOKED
 #ifndef APSTUDIO_READONLY_SYMBOLS
 #define _APS_NEXT_RESOURCE_VALUE 101
@@ -97,12 +105,6 @@ const char* const MainC = "#include <windows.h>\n"
                           "}\n";
 
 enum class TModuleKind { Script, Program, New };
-
-QByteArray ReadAll(const QString& Path)
-{
-    QFile file(Path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What was made in one module: the four new elements' identifiers.
 struct TMade {
@@ -203,7 +205,7 @@ protected:
         EXPECT_NE(added, nullptr) << "Insert made no entry";
         if (!added) return nullptr;
         EXPECT_EQ(Pane()->Instance(), added);
-        TypeInPane(QStringLiteral("ID"), Name);
+        if (!Name.isEmpty()) TypeInPane(QStringLiteral("ID"), Name);
         return added->ID();
     }
     static void VisitEntries(TResourceMenuItems* Items, const std::function<void(TResourceMenuItem*)>& Visit)
@@ -214,8 +216,8 @@ protected:
         }
     }
     // The table chosen in the tree, the button of its Accelerators row in the Properties pane, Add in the
-    // collection editor that opens; the new entry shows in the pane, where its name is typed.
-    TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name)
+    // collection editor that opens; the new entry shows in the pane, where its key and name are typed.
+    TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name, const QString& Key)
     {
         EditInWindow(*Form, Table);
         const int count = Table->Accelerators()->Count();
@@ -244,7 +246,8 @@ protected:
         Form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         Settle();
-        TypeInPane(QStringLiteral("Command"), Name);
+        if (!Key.isEmpty()) TypeInPane(QStringLiteral("Shortcut"), Key);
+        if (!Name.isEmpty()) TypeInPane(QStringLiteral("Command"), Name);
         entries->close();
         Settle();
         return entry->Command();
@@ -300,7 +303,7 @@ protected:
         EXPECT_EQ(Dialog->Items()->Count(), count + 1);
         if (Dialog->Items()->Count() != count + 1) return nullptr;
         TDialogResourceItemControl* added = Dialog->Items()->Items(count);
-        TypeInPane(QStringLiteral("ID"), Name);
+        if (!Name.isEmpty()) TypeInPane(QStringLiteral("ID"), Name);
         return added->ID();
     }
     // The saved resources as windres writes them back into a script (a RES copy of the module).
@@ -331,6 +334,114 @@ QSet<int> CommandsInUse(TCustomResourceModule* Module)
 {
     const QSet<int32_t> used = Module->IdentifierValuesInUse(ricCommand);
     return QSet<int>(used.begin(), used.end());
+}
+
+// Little-endian reads over a resource's data that read zeros past its end, so a short template ends the
+// walk instead of reading outside it.
+struct TTemplateBytes {
+    const QByteArray& Data;
+    qsizetype At = 0;
+    bool More() const { return At < Data.size(); }
+    uint16_t U16()
+    {
+        const uint16_t v = At >= 0 && At + 1 < Data.size() ? uint16_t(uint8_t(Data[At]) | uint8_t(Data[At + 1]) << 8) : 0;
+        At += 2;
+        return v;
+    }
+    uint32_t U32()
+    {
+        const uint32_t low = U16();
+        return low | uint32_t(U16()) << 16;
+    }
+    void Text()
+    {
+        while (At + 1 < Data.size() && U16() != 0) {
+        }
+        if (At + 1 >= Data.size()) At = std::max(At, Data.size());
+    }
+    void NameOrOrdinal()
+    {
+        if (U16() == 0xFFFF) {
+            U16();
+            return;
+        }
+        At -= 2;
+        Text();
+    }
+    void Align() { At = (At + 3) & ~qsizetype(3); }
+};
+
+// The command IDs of a MENU or MENUEX template's entries; popups (which carry no command) and
+// separators are left out.
+QList<int> MenuCommands(const QByteArray& Data)
+{
+    TTemplateBytes b{Data};
+    const uint16_t version = b.U16();
+    const uint16_t offset = b.U16();
+    QList<int> commands;
+    if (version == 0) {
+        while (b.More()) {
+            const uint16_t flags = b.U16();
+            const int id = (flags & 0x10) ? -1 : b.U16();
+            b.Text();
+            if (id > 0) commands << id;
+        }
+        return commands;
+    }
+    b.At = 4 + offset;
+    while (b.At + 14 <= Data.size()) {
+        const uint32_t type = b.U32();
+        b.U32();
+        const uint32_t id = b.U32();
+        const uint16_t flags = b.U16();
+        b.Text();
+        b.Align();
+        if (flags & 0x01) b.U32(); // a popup's help ID
+        else if (!(type & 0x800)) commands << int(id);
+    }
+    return commands;
+}
+
+// The control IDs of a DIALOG or DIALOGEX template, 16-bit as C code sees them.
+QList<int> DialogControlIDs(const QByteArray& Data)
+{
+    TTemplateBytes b{Data};
+    const bool extended = b.U16() == 1 && b.U16() == 0xFFFF;
+    uint32_t style;
+    if (extended) {
+        b.At = 8;
+        b.U32();
+        style = b.U32();
+    } else {
+        b.At = 0;
+        style = b.U32();
+        b.U32();
+    }
+    const int count = b.U16();
+    b.At += 8;
+    b.NameOrOrdinal(); // menu
+    b.NameOrOrdinal(); // class
+    b.Text();          // caption
+    if (style & 0x40) { // DS_SETFONT
+        b.U16();
+        if (extended) b.At += 4;
+        b.Text();
+    }
+    QList<int> ids;
+    for (int i = 0; i < count && b.More(); ++i) {
+        b.Align();
+        if (extended) {
+            b.At += 12 + 8;
+            ids << int(b.U32() & 0xFFFF);
+        } else {
+            b.At += 8 + 8;
+            ids << int(b.U16());
+        }
+        b.NameOrOrdinal();
+        b.NameOrOrdinal();
+        b.At += b.U16();
+    }
+    return ids;
 }
 
 } // namespace
@@ -364,7 +475,7 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         TMade made;
         made.MenuEntry = AddMenuEntry(menu, QStringLiteral("IDM_ADDED"));
         ASSERT_FALSE(HasFatalFailure());
-        made.Accelerator = AddAccelerator(table, QStringLiteral("IDM_KEY_ADDED"));
+        made.Accelerator = AddAccelerator(table, QStringLiteral("IDM_KEY_ADDED"), QStringLiteral("K"));
         made.String = AddString(strings, QStringLiteral("IDS_ADDED"));
         ASSERT_FALSE(HasFatalFailure());
         made.Control = AddControl(dialog, QStringLiteral("IDC_ADDED"));
@@ -456,6 +567,213 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
         const TPeerToolResult run = RunPeerTool(wine, {Dir.filePath(QStringLiteral("main.exe"))}, 180000, Dir.path(), environment);
         EXPECT_TRUE(run.Ok() && run.Out.contains("OK")) << run.Describe().toStdString() << run.Out.toStdString();
     }
+}
+
+// Every road by which an element comes into being gives it a value that no other element and no symbol of
+// the project's header holds, in a script with the designer's counters (whose header names values no
+// element uses yet), in a program without them and in a new module: a control from the palette, a copy of
+// a control pasted into its own dialog (Ctrl+C, Ctrl+V on the dialog), a new toolbar's button and the
+// toolbar's own number, a menu entry (Insert) and an accelerator entry (Add). Saved and read back with the
+// tests' RES reader, each new command is held once among the commands of every menu, accelerator table
+// and toolbar together (C code sees them side by side), each new control once among its dialog's
+// controls, and none is 0. An accelerator entry left without a key is not written.
+TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Name;
+        TModuleKind Kind;
+    } modules[] = {{"script with the designer's counters", TModuleKind::Script},
+                   {"program without counters", TModuleKind::Program},
+                   {"new module", TModuleKind::New}};
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.Name);
+        if (m.Kind == TModuleKind::Program && !HasWineModules()) continue;
+        const QString file = Open(m.Kind);
+        ASSERT_NE(Module(), nullptr);
+        auto* menu = First<TMenuResourceItem>();
+        auto* table = First<TAcceleratorResourceItem>();
+        auto* dialog = First<TDialogResourceItem>();
+        ASSERT_TRUE(menu && table && dialog);
+
+        TCustomResourceOrdinalIdentifier* control = AddControl(dialog, QString());
+        ASSERT_NE(control, nullptr);
+        const int controlValue = control->GetOrdinal();
+        // The dialog's first control with an ID of its own (labels share -1) that a click selects (no other
+        // lies over it) copied and pasted where it is.
+        TDialogResourceItemControl* original = nullptr;
+        for (int i = 0; i < dialog->Items()->Count() && !original; ++i) {
+            TDialogResourceItemControl* c = dialog->Items()->Items(i);
+            if (c->IDValue() == 0 || c->IDValue() == 0xFFFF || !Designed(c)) continue;
+            Click(Designed(c), Designed(c)->rect().center());
+            if (Selected() == QList<TDialogResourceItemControl*>{c}) original = c;
+        }
+        ASSERT_NE(original, nullptr);
+        Key(Qt::Key_C, Qt::ControlModifier);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        TDialogResourceItemControl* pasted = dialog->Items()->Items(dialog->Items()->Count() - 1);
+        ASSERT_NE(pasted, original);
+        const int pastedValue = pasted->IDValue();
+        EXPECT_NE(pastedValue, int(original->IDValue()));
+        EXPECT_NE(std::make_pair(pasted->Left(), pasted->Top()), std::make_pair(original->Left(), original->Top()))
+            << "the copy lies beside its original, not hidden under it";
+
+        auto* toolbar = AddKind<TToolbarResourceItem>();
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_EQ(toolbar->Buttons()->Count(), 1);
+        const int buttonValue = toolbar->Buttons()->Items(0)->Command()->OrdinalValue();
+        ASSERT_TRUE(toolbar->NameIsInteger());
+        const int toolbarNumber = toolbar->NameInteger();
+
+        TCustomResourceOrdinalIdentifier* entry = AddMenuEntry(menu, QString());
+        ASSERT_NE(entry, nullptr);
+        const int entryValue = entry->GetOrdinal();
+        TCustomResourceOrdinalIdentifier* keyed = AddAccelerator(table, QString(), QStringLiteral("K"));
+        ASSERT_NE(keyed, nullptr);
+        const int keyedValue = keyed->GetOrdinal();
+        TCustomResourceOrdinalIdentifier* keyless = AddAccelerator(table, QString(), QString());
+        ASSERT_NE(keyless, nullptr);
+        const int keylessValue = keyless->GetOrdinal();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+
+        Prompts->SaveName = file;
+        Prompts->WarningAnswer = true;
+        ASSERT_TRUE(Form->SaveFile(m.Kind == TModuleKind::New)) << Prompts->Errors.join('|').toStdString();
+        Settle();
+        // A script as windres compiles it; the others as the program writes their resources.
+        QString res = Dir.filePath(QStringLiteral("back.res"));
+        QFile::remove(res);
+        if (m.Kind == TModuleKind::Script) {
+            const TPeerToolResult run =
+                RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res},
+                            60000, Dir.path());
+            ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        } else if (m.Kind == TModuleKind::New) {
+            res = file;
+        } else {
+            Module()->SaveToFile(res);
+            Module()->SetFilename(file);
+        }
+        const std::vector<TResRecord> records = ReadResRecords(ReadAll(res));
+        ASSERT_FALSE(records.empty());
+        const QString dialogName = dialog->NameIsInteger() ? QStringLiteral("#%1").arg(dialog->NameInteger()) : dialog->NameAsString();
+        QList<int> commands, controls;
+        bool keyZero = false, toolbarFound = false;
+        for (const TResRecord& r : records) {
+            if (r.Type == QLatin1String("#4")) commands << MenuCommands(r.Data);
+            if (r.Type == QLatin1String("#9"))
+                for (qsizetype at = 0; at + 8 <= r.Data.size(); at += 8) {
+                    TTemplateBytes b{r.Data, at};
+                    b.U16();
+                    keyZero = keyZero || b.U16() == 0;
+                    commands << b.U16();
+                }
+            if (r.Type == QLatin1String("#241")) {
+                TTemplateBytes b{r.Data, 6};
+                const int count = b.U16();
+                for (int i = 0; i < count; ++i)
+                    if (const int id = b.U16()) commands << id;
+                toolbarFound = toolbarFound || r.Name == QStringLiteral("#%1").arg(toolbarNumber);
+            }
+            if (r.Type == QLatin1String("#5") && r.Name == dialogName && r.Language == uint16_t(dialog->Language()))
+                controls = DialogControlIDs(r.Data);
+        }
+        EXPECT_TRUE(toolbarFound) << "the toolbar is saved under its number " << toolbarNumber;
+        EXPECT_FALSE(keyZero) << "an entry without a key was written";
+        EXPECT_EQ(commands.count(keylessValue), 0) << "the entry without a key is written";
+        const struct {
+            const char* What;
+            int Value;
+            const QList<int>& Among;
+        } made[] = {{"control from the palette", controlValue, controls},
+                    {"pasted control", pastedValue, controls},
+                    {"toolbar button", buttonValue, commands},
+                    {"menu entry", entryValue, commands},
+                    {"accelerator entry", keyedValue, commands}};
+        for (const auto& e : made) {
+            SCOPED_TRACE(e.What);
+            EXPECT_NE(e.Value, 0);
+            EXPECT_EQ(e.Among.count(e.Value), 1) << e.Value;
+        }
+        if (m.Kind != TModuleKind::Script) continue;
+        // The header's names: none of them stands for a new element's value or the new toolbar's number.
+        const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
+        QMap<int, QString> named;
+        const QRegularExpression define(QStringLiteral("^#define\\s+(\\w+)\\s+(\\d+)\\s*$"), QRegularExpression::MultilineOption);
+        for (auto i = define.globalMatch(header); i.hasNext();) {
+            const QRegularExpressionMatch d = i.next();
+            if (!d.captured(1).startsWith(QStringLiteral("_APS_"))) named.insert(d.captured(2).toInt(), d.captured(1));
+        }
+        ASSERT_TRUE(named.contains(1002) && named.contains(40004)) << header.toStdString();
+        for (const auto& e : made) EXPECT_FALSE(named.contains(e.Value)) << e.What << ": " << named.value(e.Value).toStdString();
+        EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
+    }
+}
+
+// A name in the form of the project's symbols typed for a new resource in the tree (F2, the name, Enter)
+// becomes a symbol of a number no other dialog and no symbol holds, the dialog bound to it, as a name
+// typed for a menu entry or control does. Saved as a script, the header defines it: C code that includes
+// the header and names the dialog compiles; the script names the dialog by it and windres compiles it.
+TEST_F(NewElementsWindow, ANameTypedForANewResourceBecomesItsSymbolInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+    if (windres.isEmpty() || gcc.isEmpty()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    Open(TModuleKind::Script);
+    QSet<TCustomResourceItem*> before;
+    for (TCustomResourceItem* item : *Module()->Items()) before << item;
+    GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceAddKind(TDialogResourceItem::ClassInfo()); });
+    Settle();
+    TDialogResourceItem* dialog = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* d = qobject_cast<TDialogResourceItem*>(item); d && !before.contains(item)) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    TCustomTreeNodeResourceItem* node = Form->FrameAtelier()->FindItemNode(dialog);
+    ASSERT_NE(node, nullptr);
+    tree->setCurrentItem(node);
+    tree->setFocus();
+    Settle();
+    QTest::keyClick(tree, Qt::Key_F2);
+    QWidget* edit = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(edit), nullptr);
+    qobject_cast<QLineEdit*>(edit)->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("IDD_LOGIN"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+
+    TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDD_LOGIN"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(dialog->ID()->Symbol(), symbol);
+    ASSERT_TRUE(dialog->NameIsInteger());
+    const int number = dialog->NameInteger();
+    EXPECT_EQ(symbol->Value().toInt(), number);
+    EXPECT_EQ(node->text(0), QStringLiteral("IDD_LOGIN"));
+    // IDD_MAIN's 100 and IDB_SPARE's 101 are taken.
+    EXPECT_NE(number, 100);
+    EXPECT_NE(number, 101);
+
+    const QString script = Dir.filePath(QStringLiteral("app.rc"));
+    Prompts->SaveName = script;
+    Prompts->WarningAnswer = true;
+    ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+IDD_LOGIN\\s+%1\\b").arg(number)))) << header.toStdString();
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(script)).contains(QRegularExpression(QStringLiteral("^IDD_LOGIN\\s+DIALOG"), QRegularExpression::MultilineOption)))
+        << ReadAll(script).toStdString();
+    Write(QStringLiteral("login.c"), "#include \"resource.h\"\nint login_dialog(void) { return IDD_LOGIN; }\n");
+    const TPeerToolResult compiled = RunPeerTool(gcc, {QStringLiteral("-fsyntax-only"), Dir.filePath(QStringLiteral("login.c"))}, 60000, Dir.path());
+    EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+    const QString res = Dir.filePath(QStringLiteral("login.res"));
+    const TPeerToolResult run =
+        RunPeerTool(windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res}, 60000, Dir.path());
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    bool found = false;
+    for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+        found = found || (r.Type == QLatin1String("#5") && r.Name == QStringLiteral("#%1").arg(number));
+    EXPECT_TRUE(found) << "the dialog compiles under its number";
 }
 
 // Images added to an icon group in a language (Add variant, Clone, Add from file with PNG pictures as the

@@ -250,7 +250,8 @@ QByteArray HtmlTemplate()
 }
 
 const TNewKindCase NewKindCases[] = {
-    {"Toolbar", QByteArray("\x01\x00\x10\x00\x0F\x00\x01\x00\x01\x00", 10)},
+    // A new button's command is a new command, not 1 (IDOK).
+    {"Toolbar", QByteArray("\x01\x00\x10\x00\x0F\x00\x01\x00\x41\x9C", 10)},
     {"Message table", QByteArray(4, '\0')},
     {"Accelerator", QByteArray()},
     {"Font", QByteArray()},

@@ -1,0 +1,73 @@
+#include "NewElementValues.h"
+
+#include "koResourcesModule.h"
+#include "koResourcesSymbols.h"
+
+#include <algorithm>
+
+TNewElementValues::TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind)
+    : FTaken(Module.IdentifierValuesInUse(Kind)), FHeld(FTaken)
+{
+    TakeProjectSymbols(Module);
+}
+
+TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResourceIdent& ResourceType,
+                                     const TCustomResourceItem* Except)
+{
+    for (const TCustomResourceItem* item : *Module.Items())
+        if (item != Except && item->ResourceType() == ResourceType && item->NameIsInteger())
+            Take(item->NameInteger());
+    if (!Except || !Except->Parent()) TakeProjectSymbols(Module);
+}
+
+void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
+{
+    TResourceSymbols* symbols = Module.Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        const TResourceSymbol* symbol = symbols->Items(i);
+        // The designer's next-value counters are no names of elements.
+        if (symbol->Hidden() || symbol->ReadOnly() || !symbol->IsNumeric() || symbol->Symbol().startsWith(QLatin1String("_APS_")))
+            continue;
+        const int32_t value = symbol->Value().toInt();
+        // -1 (IDC_STATIC) is the 16-bit 0xFFFF.
+        FTaken.insert(value == -1 ? 0xFFFF : value);
+    }
+}
+
+int32_t TNewElementValues::NumberForNamedResource(TCustomResourceModule& Module, const TCustomResourceItem& Item)
+{
+    TNewElementValues taken;
+    taken.TakeProjectSymbols(Module);
+    // Its variants share its name and go with it.
+    for (const TCustomResourceItem* other : *Module.Items())
+        if (other->ResourceType() == Item.ResourceType() && other->Name() != Item.Name() && other->NameIsInteger())
+            taken.Take(other->NameInteger());
+    if (Item.NameIsInteger() && Item.NameInteger() > 0 && !taken.Taken(Item.NameInteger())) return Item.NameInteger();
+    if (Module.UsesIdentifierCounters()) {
+        for (int n = 0; n <= Largest; ++n) {
+            const int candidate = Module.GetNextResourceID(ricItem, false);
+            if (candidate >= 1 && candidate <= Largest && !taken.Taken(candidate)) return candidate;
+        }
+        return 0;
+    }
+    return taken.Lowest(1);
+}
+
+int32_t TNewElementValues::AboveHighest(int32_t Start) const
+{
+    int32_t highest = Start - 1;
+    for (const int32_t value : FHeld)
+        if (value <= Largest) highest = std::max(highest, value);
+    for (int32_t candidate = highest + 1; candidate <= Largest; ++candidate)
+        if (!FTaken.contains(candidate)) return candidate;
+    return Lowest(Start);
+}
+
+int32_t TNewElementValues::Lowest(int32_t Start) const
+{
+    for (int32_t candidate = std::max(Start, 1); candidate <= Largest; ++candidate)
+        if (!FTaken.contains(candidate)) return candidate;
+    for (int32_t candidate = 1; candidate < Start && candidate <= Largest; ++candidate)
+        if (!FTaken.contains(candidate)) return candidate;
+    return 0;
+}

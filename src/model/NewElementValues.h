@@ -1,0 +1,55 @@
+// The values a new element of a module may take. C code that includes the project's header sees the
+// module's command IDs, a dialog's control IDs and the resources' names side by side with every name
+// the header defines, so a new one must differ from all of them.
+#pragma once
+
+#include "koResourcesItem.h"
+
+#include <QSet>
+
+#include <cstdint>
+
+class TCustomResourceModule;
+
+class TNewElementValues {
+public:
+    // Element identifiers are 16-bit: 0xFFFF reads as -1, and 0 is no value of a new element.
+    static constexpr int32_t Largest = 0xFFFE;
+
+    // For a new element of Kind: the values the module's elements of that kind hold (each kind tells its
+    // own, TCustomResourceItem::AddIdentifierValuesInUse) and those of the project's symbols.
+    TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind);
+    // For the number of a new resource of ResourceType: the numbers the module's other resources of
+    // that type are named by and, for a resource that is no member of a group, the project's symbols.
+    TNewElementValues(TCustomResourceModule& Module, const TResourceIdent& ResourceType,
+                      const TCustomResourceItem* Except);
+
+    bool Taken(int32_t Value) const { return FTaken.contains(Value); }
+    // Value as an element holds it.
+    void Take(int32_t Value)
+    {
+        FTaken.insert(Value);
+        FHeld.insert(Value);
+    }
+    // The first free value above the highest an element holds, at least Start (the symbols' values are
+    // skipped, not climbed over: a header's commands do not lift the controls); past Largest the
+    // smallest free value from Start, then from 1; 0 when every value is taken.
+    int32_t AboveHighest(int32_t Start) const;
+    // The smallest free value from Start up, then from 1; 0 when every value is taken.
+    int32_t Lowest(int32_t Start) const;
+
+    // The number of a resource (with its variants: the resources of its type and name) that a name typed
+    // for it makes a symbol of: its own number where no other resource of its type and no symbol of the
+    // project holds it, else the item counter's next free value when the module keeps the counters, else
+    // the smallest free one. 0 when none is free.
+    static int32_t NumberForNamedResource(TCustomResourceModule& Module, const TCustomResourceItem& Item);
+
+private:
+    TNewElementValues() = default;
+    // The numbers of the symbols of the project's own headers (not those of system headers, read-only
+    // files, nor the designer's next-value counters and the hidden Windows constants).
+    void TakeProjectSymbols(TCustomResourceModule& Module);
+
+    QSet<int32_t> FTaken; // held by elements or symbols
+    QSet<int32_t> FHeld;  // held by elements
+};
