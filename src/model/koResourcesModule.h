@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class TCustomResourceModule;
 class TResourceSymbols;
@@ -47,6 +48,8 @@ public:
     virtual ~TModuleReadSource() = default;
     // The files besides the module's own that were read with it and that a save may write.
     virtual QStringList Files() const { return {}; }
+    // The language new resources take, where the file has one that most of its resources share.
+    virtual std::optional<uint16_t> MainLanguage() const { return std::nullopt; }
 };
 
 class TCustomResourceModule : public QObject {

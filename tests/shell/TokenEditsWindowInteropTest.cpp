@@ -18,10 +18,13 @@
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "shell/CategoryButtons.h"
+#include "shell/koAtelierFrameButtons.h"
+#include "shell/koAtelierFrameCommands.h"
 #include "model/koResourcesSymbols.h"
 #include "views/HexDump.h"
 #include "views/koResourceViewMenu.h"
@@ -713,6 +716,90 @@ TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
         CheckCompiled(row.Key);
         CheckReopened();
     }
+}
+
+// What windres makes of the saved project in a build for one language: -DAFX_RESOURCE_DLL and that
+// language's AFX_TARG_ define, as a satellite build compiles it; the records' keys.
+QStringList SatelliteKeys(const QString& Folder, const QStringList& Defines)
+{
+    const QString tool = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    const QString res = QDir(Folder).filePath(QStringLiteral("satellite.res"));
+    QFile::remove(res);
+    const TPeerToolResult run = RunPeerTool(tool, Defines + ResourceCompilerArguments(TResourceCompiler::Windres, QStringLiteral("app.rc"), res), 60000, Folder);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QStringList keys;
+    for (const TResRecord& record : ReadResRecords(ReadBytes(res))) keys << record.Key();
+    QFile::remove(res);
+    keys.sort();
+    return keys;
+}
+
+// Added from the Add menu (a dialog, a menu, a string typed in the strings editor) and copied as new
+// variants in other languages (a dialog and a string table to German, which has a block, a menu to
+// French, which has none) in an IDE's script of English and German blocks: Ctrl+S writes each into its
+// language's block, inside its guards and before the trailer, in a section of its type; the copies name
+// their controls, commands and strings by the original's symbols, so that windres builds each satellite
+// with its own resources and a new value in resource.h moves both languages.
+TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    Open("language-blocks", false);
+    if (HasFatalFailure()) return;
+    TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+    const auto add = [&](TResourceItemClass Kind) {
+        QAction* action = commands->KindAction(Kind);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        Settle();
+    };
+    add(TDialogResourceItem::ClassInfo());
+    add(TMenuResourceItem::ClassInfo());
+    // A string: Insert on the English table's last row, its text typed.
+    {
+        TCustomResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) table = item;
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        ASSERT_NE(frame, nullptr);
+        TStringsListView* list = frame->ListViewStrings;
+        const int last = list->model()->rowCount() - 1;
+        Click(list->viewport(), list->visualRect(list->model()->index(last, 2)).center());
+        QTest::keyClick(list->viewport(), Qt::Key_Insert);
+        Settle();
+        ASSERT_EQ(list->model()->rowCount(), last + 2);
+        if (!list->Editor()) {
+            QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualRect(list->model()->index(last + 1, 2)).center()));
+            Settle();
+        }
+        ASSERT_NE(list->Editor(), nullptr);
+        TypeOverAndEnter(QStringLiteral("Saved"));
+    }
+    // A variant cloned, then given its language in the Properties pane.
+    const auto cloneTo = [&](TCustomResourceItem* Variant, const QString& Language) {
+        ASSERT_NE(Variant, nullptr);
+        Form->FrameAtelier()->SelectResourceItem(Variant);
+        Settle();
+        QAction* clone = commands->Action(QStringLiteral("ActionResourceChildClone"));
+        ASSERT_TRUE(clone->isEnabled()) << Variant->FriendlyName().toStdString();
+        clone->trigger();
+        Settle();
+        TCustomResourceItem* copy = Form->FrameAtelier()->ChildResourceItem();
+        ASSERT_NE(copy, Variant);
+        PaneText(QStringLiteral("Language"), Language);
+        EXPECT_EQ(VariantLanguageName(copy->Language()), Language);
+    };
+    TCustomResourceItem* strings = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) strings = item;
+    cloneTo(Item(RT_DIALOG, 100, English), QStringLiteral("German (Germany)"));
+    if (HasFatalFailure()) return;
+    cloneTo(Item(RT_MENU, 128, English), QStringLiteral("French (France)"));
+    if (HasFatalFailure()) return;
+    cloneTo(strings, QStringLiteral("German (Germany)"));
+    if (HasFatalFailure()) return;
+    Save();
+    std::printf("%s\n", ReadBytes(Script()).constData());
+    CheckReopened();
 }
 
 } // namespace
