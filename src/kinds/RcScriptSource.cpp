@@ -1,4 +1,5 @@
 #include "RcScriptSource.h"
+#include "RcNewStatements.h"
 #include "RcTokenEdits.h"
 #include "RcTokenWriterSupport.h"
 #include "rccompiler/RcCompiledScript.h"
@@ -643,6 +644,18 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
 
 } // namespace
 
+std::optional<uint16_t> TRCScriptSource::MainLanguage() const
+{
+    QHash<uint16_t, int> count;
+    uint16_t main = DefaultLanguage;
+    for (const TRCSourceStatement& statement : Statements) {
+        if (statement.File != ScriptFile || (statement.Made.empty() && statement.Strings.empty())) continue;
+        const int n = ++count[statement.Language];
+        if (n > count.value(main)) main = statement.Language;
+    }
+    return main;
+}
+
 bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const
 {
     TCustomResourceItem* item = Made[Index];
@@ -906,19 +919,36 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     std::vector<const TRCSourceStatement*> own;
     for (const TRCSourceStatement& statement : Source.Statements)
         if (statement.File == Source.ScriptFile && statement.WholeLines) own.push_back(&statement);
-    uint16_t endLanguage = own.empty() ? Source.DefaultLanguage : own.back()->Language;
     const QString script = Source.ScriptFile;
     const int scriptEnd = linesAt(script).Count() + 1;
-    const auto placeNew = [&](uint16_t Language, const QString& Text) {
-        for (auto it = own.crbegin(); it != own.crend(); ++it)
-            if ((*it)->Language == Language) {
-                edit(script, (*it)->LastLine + 1, (*it)->LastLine, Text);
-                return;
+    // New statements go into their language's block, where the script's form puts them.
+    std::optional<TRCNewStatements> newStatements;
+    const auto placeNew = [&](uint16_t Language, const QString& Type, const QString& Title, const QString& Text) {
+        if (!newStatements) {
+            std::vector<TRCNewStatements::TStatement> statements;
+            bool otherFilesAfter = false;
+            for (const TRCSourceStatement& statement : Source.Statements) {
+                if (statement.File != script || !statement.WholeLines) {
+                    otherFilesAfter = otherFilesAfter || !statements.empty();
+                    continue;
+                }
+                otherFilesAfter = false;
+                TCustomResourceItem* made = statement.Made.empty() ? nullptr : TopItem(statement.Made.front());
+                const QString type = statement.StringTable ? QString(TResourceIdent::FromOrdinal(StringType))
+                                     : made                ? QString(NormalizeResourceIdent(made->ResourceType()))
+                                                           : QString();
+                statements.push_back({statement.FirstLine, statement.LastLine, statement.Language, type});
             }
-        QString text = Text;
-        if (Language != endLanguage) text = languageLine(Language) + text;
-        endLanguage = Language;
-        edit(script, scriptEnd, scriptEnd - 1, text);
+            QStringList lines;
+            bool namedLanguages = false;
+            for (int i = 0; i < linesAt(script).Count(); ++i) {
+                lines << linesAt(script).Text(i, Hooks.CodePage);
+                namedLanguages = namedLanguages || (IsLanguageLine(lines.last()) && lines.last().contains(QLatin1String("LANG_")));
+            }
+            const auto languageText = Hooks.LanguageSymbols && namedLanguages ? Hooks.LanguageSymbols : Hooks.Language;
+            newStatements.emplace(lines, std::move(statements), Source.DefaultLanguage, languageText, otherFilesAfter);
+        }
+        newStatements->Add(Language, Type, Title, Text);
     };
 
     // New strings: into the last table of their language that ends with its own END line, else a table
@@ -952,7 +982,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
             for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("    "), utf16(script));
             text += QStringLiteral("END\r\n");
-            placeNew(it.key(), QStringLiteral("\r\n") + text);
+            placeNew(it.key(), TResourceIdent::FromOrdinal(StringType), TRCNewStatements::SectionTitle(true, StringType, {}), text);
         }
     }
 
@@ -960,11 +990,17 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
     for (TCustomResourceItem* item : *Module->Items()) {
         if (item->Parent() || IsRCScriptInternal(item) || placed.count(item) || item->ResourceType() == fontDirectory) continue;
-        QString text = QStringLiteral("\r\n") + statementText(item, utf16(script), item->Language(), false);
+        QString text = statementText(item, utf16(script), item->Language(), false);
+        QString title;
         if (item->Hidden() || item->Design())
-            text = QStringLiteral("\r\n#ifdef APSTUDIO_INVOKED") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
-        placeNew(item->Language(), text);
+            text = QStringLiteral("#ifdef APSTUDIO_INVOKED\r\n") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");
+        else
+            title = TRCNewStatements::SectionTitle(item->ResourceTypeIsInteger(), item->ResourceTypeIsInteger() ? item->ResourceTypeInteger() : 0,
+                                                   ResourceIdentToText(item->ResourceType()));
+        placeNew(item->Language(), NormalizeResourceIdent(item->ResourceType()), title, text);
     }
+    if (newStatements)
+        for (const TRCNewStatements::TInsert& insert : newStatements->Inserts()) edit(script, insert.Before, insert.Before - 1, insert.Text);
 
     // The script's own definitions, where it had them; new ones before its first statement.
     const TRCTextLines& scriptLines = linesAt(script);

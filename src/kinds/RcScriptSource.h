@@ -90,6 +90,9 @@ public:
     // The bytes of those of Files() that hold no statement, as the compile read them.
     QHash<QString, QByteArray> HeaderBytes;
     std::optional<QByteArray> ReadBytes(const QString& File) const override;
+    // The language of most of the script's own statements (of the first of those that tie); the language
+    // before any LANGUAGE statement when it has none.
+    std::optional<uint16_t> MainLanguage() const override;
     // The statement that made Item (null for none), and the string tables that hold strings of Language:
     // looked up in an index made once, so an edit's check costs what its statement holds.
     const TRCSourceStatement* StatementOf(const TCustomResourceItem* Item) const;
@@ -200,8 +203,10 @@ struct TRCSpliceHooks {
     std::function<QString(TCustomResourceItem* Item, bool Utf16)> Statement;
     // A string literal with its quotes.
     std::function<QString(const QString& Text, bool Utf16)> Literal;
-    // A LANGUAGE statement's values.
+    // A LANGUAGE statement's values; in names where the headers give them (for a new block of a script
+    // whose LANGUAGE lines use names), else the numbers.
     std::function<QString(uint16_t Language)> Language;
+    std::function<QString(uint16_t Language)> LanguageSymbols;
     // False for a file the program must not write (a header of the compiler or the SDK).
     std::function<bool(const QString& File)> Writable;
     // Edits are found only as the writers' lines (no token writers): the question before a save.

@@ -394,6 +394,23 @@ void TStringListResourceItem::InitializeNewItem()
     Strings()->Clear();
 }
 
+void TStringListResourceItem::Assign(QObject* Source)
+{
+    auto* source = qobject_cast<TStringListResourceItem*>(Source);
+    if (!source || source == this) {
+        TCustomStringResourceItem::Assign(Source);
+        return;
+    }
+    TUpdateGuard batch(this);
+    Strings()->Clear();
+    for (int i = 0; i < source->Strings()->Count(); ++i) {
+        const TResourceStringsString* string = source->Strings()->Items(i);
+        TResourceStringsString* copy = Strings()->AddID(string->IDValue());
+        copy->SetValue(string->Value());
+        if (string->ID()->Symbol()) copy->ID()->Assign(string->ID());
+    }
+}
+
 void TStringListResourceItem::LoadFromFileStream(TStream& Stream)
 {
     TUpdateGuard batch(this);

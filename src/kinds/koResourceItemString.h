@@ -125,6 +125,10 @@ public:
     }
 
     void InitializeNewItem() override;
+    // Another table's strings with their IDs and the symbols that name them (a copy in another language);
+    // any other source as any item takes it.
+    using TCustomStringResourceItem::Assign;
+    void Assign(QObject* Source) override;
     void LoadFromStream(TStream&, int64_t) override {}
     // One string a line, numbered from the table's first ID.
     void LoadFromFileStream(TStream& Stream) override;

@@ -1209,6 +1209,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         return TRCAnsiEncoder(unused, FAnsiCodePage).Escape(Text, true);
     };
     hooks.Language = [](uint16_t Language) { return FormatRCLanguage(Language); };
+    hooks.LanguageSymbols = [Module](uint16_t Language) { return FormatRCLanguageSymbols(Module, Language); };
     hooks.Writable = IsProjectFile;
     hooks.CodePage = FAnsiCodePage;
     hooks.IncludeRenames = FIncludeRenames;

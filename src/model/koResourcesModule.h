@@ -52,6 +52,8 @@ public:
     virtual std::optional<QByteArray> ReadBytes(const QString& File) const { (void)File; return std::nullopt; }
     // An item of the module is about to change (it still holds what it held).
     virtual void ItemChanging(TCustomResourceItem* Item) { (void)Item; }
+    // The language new resources take, where the file has one that most of its resources share.
+    virtual std::optional<uint16_t> MainLanguage() const { return std::nullopt; }
 };
 
 class TCustomResourceModule : public QObject {

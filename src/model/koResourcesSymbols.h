@@ -356,3 +356,8 @@ private:
     std::vector<std::unique_ptr<TResourceSymbolFile>> FItems;
     TResourceSymbolFile* FFile;
 };
+
+// Binds the elements of Dest, a copy of Source's data, to the symbols that Source's elements with the same
+// numbers are bound to: a copy of a resource names its controls, commands and strings as the original
+// does, so that a new value of a symbol moves both.
+void CopyElementSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest);

@@ -5,8 +5,10 @@
 #include "koImageList.h"
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
+#include "kinds/koResourceItemString.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
@@ -66,8 +68,12 @@ bool Can(TCustomResourceItem* Item, TResourceItemCapability Capability)
     return Item && Item->ClassType()->Capabilities().Contains(Capability);
 }
 
-// Copies can be made of a kind that writes its data, or that saves what it loads.
-bool CanCopy(TCustomResourceItem* Item) { return Can(Item, rcWrite) || (Can(Item, rcLoad) && Can(Item, rcSave)); }
+// Copies can be made of a kind that writes its data, or that saves what it loads, and of a string table
+// (whose strings another table takes with their symbols).
+bool CanCopy(TCustomResourceItem* Item)
+{
+    return Can(Item, rcWrite) || (Can(Item, rcLoad) && Can(Item, rcSave)) || qobject_cast<TStringListResourceItem*>(Item);
+}
 
 // Frees an item a command made before the command failed, with the items of the module below it, so
 // the module is as it was. Items outside the module belong to their parent and go with it.
@@ -172,6 +178,7 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
     };
     TCustomResourceItem* item = create(ItemClass);
     TCustomResourceItem* newParent = nullptr;
+    const bool top = !Parent;
     item->BeginUpdate();
     try {
         if (ItemClass->ParentClass()) {
@@ -185,7 +192,16 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
         FreeNewItem(newParent);
         throw;
     }
-    return ItemClass->ParentClass() ? Parent : item;
+    TCustomResourceItem* result = ItemClass->ParentClass() ? Parent : item;
+    // A new resource of a script is in the script's main language, so that it goes into that language's
+    // block (and its build) rather than into every build as a neutral one.
+    if (top && FResourceModule->ReadSource())
+        if (const std::optional<uint16_t> language = FResourceModule->ReadSource()->MainLanguage()) try {
+                result->SetLanguage(*language);
+            } catch (const Exception&) {
+                // Another resource of that name has the language: the new one stays neutral.
+            }
+    return result;
 }
 
 TCustomResourceItem* TFrameAtelier::AddItemFromFile(const QString& Filename)
@@ -907,6 +923,8 @@ void TAtelierItemCommands::ChildClone()
     if (!CanCopy(target)) return;
     TCustomResourceItem* item = NewVariantOf(target);
     AssignNew(FFrame->FChildButtons, item, target);
+    // The copy's controls, commands and strings keep the symbols that name the original's.
+    CopyElementSymbols(target, item);
     // The copy of a language variant takes a language of its own; a member of a group, the group's.
     if (TCustomResourceItem* parent = item->Parent())
         item->SetLanguage(parent->Language());

@@ -18,10 +18,13 @@
 #include "editors/koAtelierSymbolsEditSymbol.h"
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "shell/CategoryButtons.h"
+#include "shell/koAtelierFrameButtons.h"
+#include "shell/koAtelierFrameCommands.h"
 #include "model/koResourcesSymbols.h"
 #include "views/HexDump.h"
 #include "views/koResourceViewMenu.h"
@@ -713,6 +716,164 @@ TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
         CheckCompiled(row.Key);
         CheckReopened();
     }
+}
+
+// What windres makes of the saved project in a build for one language: -DAFX_RESOURCE_DLL and that
+// language's AFX_TARG_ define, as a satellite build compiles it; the records' keys.
+QStringList SatelliteKeys(const QString& Folder, const QStringList& Defines)
+{
+    const QString tool = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    const QString res = QDir(Folder).filePath(QStringLiteral("satellite.res"));
+    QFile::remove(res);
+    const TPeerToolResult run = RunPeerTool(tool, Defines + ResourceCompilerArguments(TResourceCompiler::Windres, QStringLiteral("app.rc"), res), 60000, Folder);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QStringList keys;
+    for (const TResRecord& record : ReadResRecords(ReadBytes(res))) keys << record.Key();
+    QFile::remove(res);
+    keys.sort();
+    return keys;
+}
+
+// Added from the Add menu (a dialog, a menu, a string typed in the strings editor) and copied as new
+// variants in other languages (a dialog and a string table to German, which has a block, a menu to
+// French, which has none) in an IDE's script of English and German blocks: Ctrl+S writes each into its
+// language's block, inside its guards and before the trailer, in a section of its type; the copies name
+// their controls, commands and strings by the original's symbols, so that windres builds each satellite
+// with its own resources and a new value in resource.h moves both languages.
+TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    Open("language-blocks", false);
+    if (HasFatalFailure()) return;
+    TAtelierItemCommands* commands = Form->FrameAtelier()->ItemCommands();
+    const auto add = [&](TResourceItemClass Kind) {
+        QAction* action = commands->KindAction(Kind);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        Settle();
+    };
+    add(TDialogResourceItem::ClassInfo());
+    add(TMenuResourceItem::ClassInfo());
+    // A string: Insert on the English table's last row, its text typed.
+    {
+        TCustomResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) table = item;
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        ASSERT_NE(frame, nullptr);
+        TStringsListView* list = frame->ListViewStrings;
+        const int last = list->model()->rowCount() - 1;
+        Click(list->viewport(), list->visualRect(list->model()->index(last, 2)).center());
+        QTest::keyClick(list->viewport(), Qt::Key_Insert);
+        Settle();
+        ASSERT_EQ(list->model()->rowCount(), last + 2);
+        if (!list->Editor()) {
+            QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualRect(list->model()->index(last + 1, 2)).center()));
+            Settle();
+        }
+        ASSERT_NE(list->Editor(), nullptr);
+        TypeOverAndEnter(QStringLiteral("Saved"));
+    }
+    // A variant cloned, then given its language in the Properties pane.
+    const auto cloneTo = [&](TCustomResourceItem* Variant, const QString& Language) {
+        ASSERT_NE(Variant, nullptr);
+        Form->FrameAtelier()->SelectResourceItem(Variant);
+        Settle();
+        QAction* clone = commands->Action(QStringLiteral("ActionResourceChildClone"));
+        ASSERT_TRUE(clone->isEnabled()) << Variant->FriendlyName().toStdString();
+        clone->trigger();
+        Settle();
+        TCustomResourceItem* copy = Form->FrameAtelier()->ChildResourceItem();
+        ASSERT_NE(copy, Variant);
+        PaneText(QStringLiteral("Language"), Language);
+        EXPECT_EQ(VariantLanguageName(copy->Language()), Language);
+    };
+    TCustomResourceItem* strings = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) strings = item;
+    cloneTo(Item(RT_DIALOG, 100, English), QStringLiteral("German (Germany)"));
+    if (HasFatalFailure()) return;
+    cloneTo(Item(RT_MENU, 128, English), QStringLiteral("French (France)"));
+    if (HasFatalFailure()) return;
+    cloneTo(strings, QStringLiteral("German (Germany)"));
+    if (HasFatalFailure()) return;
+    Save();
+
+    const std::string slashes(77, '/');
+    const auto section = [&](const char* Title) { return slashes + "\r\n//\r\n// " + Title + "\r\n//\r\n\r\n"; };
+    const std::string englishMenu = "IDM_FILE_EXIT\r\n    END\r\nEND\r\n";
+    const std::string englishDialog = "PUSHBUTTON      \"Cancel\",IDCANCEL,57,41,50,14\r\nEND\r\n";
+    const std::string englishString = "    IDS_TITLE               \"Demo\"\r\n";
+    const std::string germanEnd = "NOINVERT\r\nEND\r\n";
+    const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
+    const std::string inserted[][2] = {
+        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n  MENUITEM \"New item\", 40003\r\nEND\r\n\r\n"},
+        {englishDialog, englishDialog +
+                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n  EXSTYLE 0 // 0x00000000L\r\n  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
+                            "WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n  FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
+        {englishString, englishString + "    3 \"Saved\"\r\n"},
+        // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
+        {germanEnd, germanEnd + "\r\n" + section("String Table") +
+                        "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    3 \"Saved\"\r\nEND\r\n\r\n" +
+                        section("Dialog") +
+                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n  CAPTION \"About\"\r\n  EXSTYLE 0 // 0x00000000L\r\n"
+                        "  STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
+                        "  FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
+                        "  LTEXT \"\", IDC_ABOUT_ICON, 14, 14, 20, 20, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP\r\n"
+                        "  LTEXT \"Demo, Version 1.0\", IDC_STATIC, 42, 14, 114, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
+                        "  DEFPUSHBUTTON \"OK\", IDOK, 113, 41, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
+                        "  PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n\r\n"},
+        // French: a block of its own after the last one, in the form of the script's blocks, before the trailer.
+        {germanBlockEnd, germanBlockEnd + "\r\n" + slashes + "\r\n// French (France) resources\r\n\r\n"
+                                          "#if !defined(AFX_RESOURCE_DLL) || defined(AFX_TARG_FRA)\r\n"
+                                          "LANGUAGE LANG_FRENCH,SUBLANG_FRENCH // French (France)\r\n\r\n" +
+                             section("Menu") +
+                             "IDR_MAINFRAME MENU\r\nBEGIN\r\n  POPUP \"&File\"\r\n  BEGIN\r\n    MENUITEM \"&New\\tCtrl+N\", IDM_FILE_NEW\r\n"
+                             "    MENUITEM SEPARATOR\r\n    MENUITEM \"E&xit\", IDM_FILE_EXIT\r\n  END\r\nEND\r\n\r\n"
+                             "\r\n#endif    // French (France) resources\r\n" + slashes + "\r\n"},
+    };
+    std::vector<TChange> changes;
+    for (const auto& [from, to] : inserted) changes.push_back({"app.rc", from.c_str(), to.c_str()});
+    // The designer's counters move past the new resource and command.
+    changes.push_back({"resource.h", "RESOURCE_VALUE        129", "RESOURCE_VALUE        131"});
+    changes.push_back({"resource.h", "COMMAND_VALUE         40003", "COMMAND_VALUE         40004"});
+    CheckFiles(changes);
+
+    // Each satellite build has its language's resources alone; the build of every language has them all.
+    const QStringList german = SatelliteKeys(Project, {QStringLiteral("-DAFX_RESOURCE_DLL"), QStringLiteral("-DAFX_TARG_DEU")});
+    EXPECT_EQ(german, QStringList({"#5/#100/0407", "#6/#1/0407", "#9/#128/0407"}));
+    const QStringList french = SatelliteKeys(Project, {QStringLiteral("-DAFX_RESOURCE_DLL"), QStringLiteral("-DAFX_TARG_FRA")});
+    EXPECT_EQ(french, QStringList({"#4/#128/040c"}));
+    const QStringList all = SatelliteKeys(Project, {});
+    for (const char* key : {"#4/#128/0409", "#4/#128/040c", "#4/#130/0409", "#5/#100/0409", "#5/#100/0407", "#5/#129/0409", "#6/#1/0409",
+                            "#6/#1/0407", "#9/#128/0407"})
+        EXPECT_TRUE(all.contains(QLatin1String(key))) << key << " not in " << all.join(QLatin1Char(' ')).toStdString();
+
+    // New values in resource.h: the copies follow as the originals do.
+    {
+        QByteArray header = ReadBytes(QDir(Project).filePath(QStringLiteral("resource.h")));
+        header.replace("IDC_ABOUT_ICON                  1000", "IDC_ABOUT_ICON                  1010");
+        header.replace("IDM_FILE_NEW                    40001", "IDM_FILE_NEW                    40011");
+        ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), header));
+        const QString tool = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+        const QString res = QDir(Project).filePath(QStringLiteral("moved.res"));
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(TResourceCompiler::Windres, QStringLiteral("app.rc"), res), 60000, Project);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const std::unique_ptr<TCustomResourceModule> moved = TCustomResourceModule::LoadFromFile(res);
+        for (uint16_t language : {English, German}) {
+            auto* dialog = qobject_cast<TDialogResourceItem*>(moved->Find(TResourceIdent::FromOrdinal(RT_DIALOG), TResourceIdent::FromOrdinal(100), language));
+            ASSERT_NE(dialog, nullptr) << language;
+            EXPECT_EQ(dialog->Items()->Items(0)->IDValue(), 1010) << language;
+        }
+        for (uint16_t language : {English, uint16_t(0x040C)}) {
+            auto* menu = qobject_cast<TMenuResourceItem*>(moved->Find(TResourceIdent::FromOrdinal(RT_MENU), TResourceIdent::FromOrdinal(128), language));
+            ASSERT_NE(menu, nullptr) << language;
+            EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(0)->ID()->MenuValue(), 40011u) << language;
+        }
+        QFile::remove(res);
+        ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), ReadBytes(QDir(Original).filePath(QStringLiteral("resource.h")))));
+    }
+    CheckReopened();
 }
 
 } // namespace
