@@ -293,7 +293,11 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     if (type != RT_VERSION && type != RT_DIALOG && type != RT_MENU && type != RT_ACCELERATOR) return false;
     const TRCSourceStatement* statement = source->StatementOf(Item);
     if (!statement) return false;
-    return !writable(statement->File) || !statement->WholeLines || UsesMacros(*statement);
+    if (!writable(statement->File) || !statement->WholeLines) return true;
+    if (type == RT_VERSION) return UsesMacros(*statement);
+    // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
+    // symbols are the symbols editor's.
+    return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
 }
 
 void CheckRCItemEdit(TCustomResourceItem* Item)
