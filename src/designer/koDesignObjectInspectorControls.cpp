@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -194,16 +196,18 @@ void TRunTimeObjectInspectorEdit::CommitText()
     const std::shared_ptr<TRunTimePropertyEditor> keep = FPropertyEditor;
     TRunTimePropertyEditor* editor = keep.get();
     if (!editor) return;
-    // Nothing half-set stays behind: instances set before a failing one get their old value back.
-    std::vector<std::pair<TRunTimeProperty*, QString>> before;
+    // Nothing half-set stays behind: instances set before a failing one get their old value back. An
+    // instance the failure took away (a refused edit gives its item back with new elements) is gone with
+    // its properties.
+    std::vector<std::tuple<TRunTimeProperty*, QPointer<QObject>, QString>> before;
     for (int i = 0; i < editor->PropCount(); ++i)
-        if (TRunTimeProperty* p = editor->Prop(i)) before.emplace_back(p, p->GetValue());
+        if (TRunTimeProperty* p = editor->Prop(i)) before.emplace_back(p, QPointer<QObject>(p->Instance()), p->GetValue());
     try {
         editor->SetValue(text());
     } catch (...) {
-        for (auto& [p, old] : before)
+        for (auto& [p, instance, old] : before)
             try {
-                if (p->GetValue() != old) p->SetValue(old);
+                if (instance && p->GetValue() != old) p->SetValue(old);
             } catch (...) {
             }
         throw;

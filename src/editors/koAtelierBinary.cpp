@@ -6,6 +6,7 @@
 #include "views/koResourceViewGeneric.h"
 
 #include <QFontDatabase>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 
@@ -41,6 +42,14 @@ void TFrameAtelierBinary::ResourceItemNotification(TCustomResourceItem* Item, TR
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving) LoadData();
+}
+
+void TFrameAtelierBinary::ResourceItemGivenBack(TCustomResourceItem* Item)
+{
+    if (!Item || Item != ResourceItem()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (ResourceItem()) LoadData();
+    });
 }
 
 void TFrameAtelierBinary::LoadData()

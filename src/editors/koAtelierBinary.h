@@ -2,6 +2,7 @@
 // straight back into the item.
 #pragma once
 
+#include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
 
 #include <memory>
@@ -9,7 +10,7 @@
 class THexDump;
 class TMemoryStream;
 
-class TFrameAtelierBinary : public TCustomResourceItemEditor {
+class TFrameAtelierBinary : public TCustomResourceItemEditor, public IResourceItemGivenBack {
     Q_OBJECT
 
 public:
@@ -18,6 +19,8 @@ public:
     void SetResourceItem(TCustomResourceItem* Item) override;
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    // The bytes typed were refused: the item's show again once the key is handled.
+    void ResourceItemGivenBack(TCustomResourceItem* Item) override;
     THexDump* HexDump() const { return FHexDump; }
 
 private:

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -514,6 +515,28 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
     ReturnToCleanPoint();
     LoadDialog(false);
     UpdateActions();
+}
+
+void TFrameAtelierDialog::ResourceItemGivenBack(TCustomResourceItem* Item)
+{
+    if (!FResourceItem || Item != FResourceItem) return;
+    // Designer controls are deleted later, so one an event is on its way to stays until it is handled;
+    // the pane, which may be setting the dialog's value now, keeps showing it.
+    {
+        FLockInspection = true;
+        TFinally unlock([this] { FLockInspection = false; });
+        FreeDesignerControls();
+    }
+    WithdrawSharedIDs();
+    FSaveSelection.clear();
+    QTimer::singleShot(0, this, [this] {
+        if (!FResourceItem) return;
+        FKnownFingerprint = CleanFingerprint();
+        ReportSharedIDs();
+        // No control selected: the dialog itself shows in the pane, as it is now.
+        LoadDialog(true);
+        UpdateActions();
+    });
 }
 
 TDialogDesignerControl* TFrameAtelierDialog::DesignerControlOf(TDialogResourceItemControl* Item) const

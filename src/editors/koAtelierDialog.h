@@ -7,6 +7,7 @@
 #include "editors/EditorMadeSymbols.h"
 #include "editors/ItemCleanPoint.h"
 #include "editors/koDialogUnits.h"
+#include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
 
 #include <QDialog>
@@ -56,7 +57,7 @@ struct TControlInfo {
 };
 extern const TControlInfo ControlInfos[35];
 
-class TFrameAtelierDialog : public TCustomResourceItemEditor {
+class TFrameAtelierDialog : public TCustomResourceItemEditor, public IResourceItemGivenBack {
     Q_OBJECT
 
 public:
@@ -76,6 +77,9 @@ public:
     void Navigate(const IResourceMessagePtr& Target) override;
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    // The controls were made anew: the designer lets go of the old ones at once and shows the dialog
+    // again once the event under way is handled.
+    void ResourceItemGivenBack(TCustomResourceItem* Item) override;
 
     // --- what tests and the window reach
     TRunTimeFormDesigner* DialogDesigner() const { return FDialogDesigner.get(); }

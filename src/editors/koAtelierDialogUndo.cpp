@@ -271,18 +271,18 @@ void TFrameAtelierDialog::EndItemUpdate(const QString& Action)
     ++FLockUpdate;
     TFinally unlock([this] { --FLockUpdate; });
     // Only moves and sizes join: a deletion after a keyboard move is a step of its own.
-    if ((FCurrentAction == maDragging || FCurrentAction == maSizing) && FCurrentAction == FLastUndoAction &&
-        Action == QLatin1String(SMoveResize)) {
-        // Another step of the same mouse action joins its undo step; the pending state still follows the
-        // dialog, or the next step's undo (and a redo) would lose this one.
-        FResourceItem->EndUpdate();
-        FUndoManager->SaveState();
-    } else {
+    const bool joins = (FCurrentAction == maDragging || FCurrentAction == maSizing) && FCurrentAction == FLastUndoAction &&
+                       Action == QLatin1String(SMoveResize);
+    // A change refused as it ends leaves the dialog as it was: no step, and the pending state is still
+    // the dialog's own.
+    FResourceItem->EndUpdate();
+    if (!joins) {
         FLastUndoAction = FCurrentAction;
         FUndoManager->CommitState(Action);
-        FResourceItem->EndUpdate();
-        FUndoManager->SaveState();
     }
+    // Another step of the same mouse action joins its undo step; the pending state still follows the
+    // dialog, or the next step's undo (and a redo) would lose this one.
+    FUndoManager->SaveState();
     // Back at what was read or saved by any road (a move and the move back): the read bytes and form
     // again, and no mark, as an undo to there gives.
     ReturnToCleanPoint();

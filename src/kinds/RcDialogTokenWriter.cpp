@@ -425,15 +425,21 @@ public:
         if (!keyword || keyword->Tokens.size() != 1) return false;
         const bool classic = keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
         if (!Header() || !Caption() || !Font() || !Menu() || !WindowClass()) return false;
-        const uint32_t given = (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) ? DS_SETFONT_BIT : 0);
+        const uint32_t given =
+            (T.Find(QStringLiteral("caption")) ? WS_CAPTION : 0) | (T.Find(QStringLiteral("font.size")) || FFontAdded ? DS_SETFONT_BIT : 0);
         const TStyleNames dialogNames = [this](uint32_t Style) {
             TDialogResourceItem* scratch = Scratch();
             scratch->SetStyle(Style);
             return StylePieces(scratch->WindowStyleAsString());
         };
-        if (FRead->Style() != FNow->Style() &&
-            (!Scratch() || !SetStyle(T.Find(QStringLiteral("style")), FRead->Style(), FNow->Style(), dialogNames, dialogNames, 0, given, true)))
-            return false;
+        if (FRead->Style() != FNow->Style()) {
+            const TValuePlace* style = T.Find(QStringLiteral("style"));
+            if (!Scratch()) return false;
+            // A statement without STYLE gets a line of its own with every bit named: none is left to a
+            // compiler's default.
+            if (!style && !HeadLine(QStringLiteral("STYLE ") + dialogNames(FNow->Style()).join(QStringLiteral(" | ")))) return false;
+            if (style && !SetStyle(style, FRead->Style(), FNow->Style(), dialogNames, dialogNames, 0, given, true)) return false;
+        }
         const TStyleNames exNames = [](uint32_t Style) { return StylePieces(WindowExStyleAsString(Style)); };
         if (!SetStyle(T.Find(QStringLiteral("exstyle")), FRead->ExStyle(), FNow->ExStyle(), exNames, exNames, 0, 0, false)) return false;
         if (!Controls()) return false;
@@ -511,8 +517,13 @@ private:
         const TTokenPlace& first = Value->Tokens.front();
         if (!IsStringToken(first.Text)) return false;
         const bool wide = IsWideString(first.Text);
-        if (Value->Tokens.size() == 1 && !first.Macro.isEmpty())
-            return OwnMacro(first) && T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
+        if (Value->Tokens.size() == 1 && !first.Macro.isEmpty()) {
+            if (OwnMacro(first)) return T.ReplaceDefinition(first, T.Literal(Text, first.DefFile, first.DefOffset, wide));
+            // A macro that gives other values too: the literal goes where this value uses it, and the
+            // #define stays for the others.
+            if (first.Composed || T.DefinitionUsers(first).size() < 2) return false;
+            return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
+        }
         for (const TTokenPlace& t : Value->Tokens)
             if (!t.Macro.isEmpty()) return false;
         return E.Replace(*Value, T.Literal(Text, first.File, first.Offset, wide));
@@ -549,6 +560,7 @@ private:
         TDialogFont* now = FNow->Font();
         TDialogFont* read = FRead->Font();
         if (!(FNow->Style() & DS_SETFONT_BIT)) return true;
+        if (!T.Find(QStringLiteral("font.size"))) return AddFont();
         if (now->Size() != read->Size() && !SetNumber(T.Find(QStringLiteral("font.size")), now->Size(), false)) return false;
         if (now->Name() != read->Name() && !SetString(T.Find(QStringLiteral("font.face")), now->Name())) return false;
         // Weight, italic and character set, in that order after the face; where one the line lacks
@@ -569,6 +581,54 @@ private:
         for (int i = lastWritten + 1; i < 3; ++i) added += QStringLiteral(", ") + QString::number(nowValues[i]);
         FExtended = true;
         return InsertAfter(T.Find(QLatin1String(lastWritten < 0 ? "font.face" : fields[lastWritten])), added);
+    }
+
+    // A FONT line for a dialog that had none, after the caption's or the style's: the classic template's
+    // two fields where they say it all, else every field (the statement then becomes DIALOGEX).
+    bool AddFont()
+    {
+        const TValuePlace* anchor = T.Find(QStringLiteral("caption"));
+        if (!anchor) anchor = T.Find(QStringLiteral("style"));
+        if (!anchor || anchor->Tokens.empty() || anchor->Tokens.front().Offset < 0) return false;
+        const TTokenPlace& at = anchor->Tokens.front();
+        TDialogFont* font = FNow->Font();
+        QString text = QString::number(font->Size()) + QStringLiteral(", ") + T.Literal(font->Name(), at.File, at.Offset, false);
+        const TValuePlace* keyword = T.Find(QStringLiteral("keyword"));
+        const bool classic = keyword && keyword->Tokens.size() == 1 &&
+                             keyword->Tokens[0].Text.compare(QLatin1String("DIALOG"), Qt::CaseInsensitive) == 0;
+        // A classic template's font has no weight nor italic and the default character set.
+        if (!classic || font->Weight() != 0 || font->IsItalic() || font->Charset() != 1) {
+            text += QStringLiteral(", %1, %2, %3").arg(font->Weight()).arg(font->IsItalic() ? 1 : 0).arg(font->Charset());
+            FExtended = true;
+        }
+        FFontAdded = true;
+        return Option(nullptr, QStringLiteral("FONT"), text);
+    }
+
+    // A line of the statement's head (STYLE) inserted after the line its position and size end on,
+    // indented like the lines of the head after it.
+    bool HeadLine(const QString& Text)
+    {
+        const TValuePlace* end = T.Find(QStringLiteral("helpid"));
+        if (!end) end = T.Find(QStringLiteral("cy"));
+        if (!end || end->Tokens.empty()) return false;
+        const TTokenPlace& last = end->Tokens.back();
+        if (last.Offset < 0 || last.Composed || !last.Macro.isEmpty()) return false;
+        int lineEnd = 0, breakLength = 0;
+        const std::optional<QString> rest = RestOfLine(last.File, last.Offset + last.Length, &lineEnd, &breakLength);
+        if (!rest || breakLength == 0) return false;
+        const QString tail = rest->trimmed();
+        if (!tail.isEmpty() && !tail.startsWith(QLatin1String("//"))) return false;
+        QString indent;
+        for (const char* field : {"caption", "font.size", "menu", "class", "exstyle"})
+            if (const TValuePlace* value = T.Find(QLatin1String(field)); value && !value->Tokens.empty() && value->Tokens.front().File == last.File) {
+                int start = 0;
+                const std::optional<QString> line = T.LineOf(last.File, value->Tokens.front().Offset, &start);
+                if (line) indent = line->left(line->indexOf(line->trimmed()));
+                break;
+            }
+        const QString lineBreak = breakLength == 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        return E.Insert(last.File, lineEnd + breakLength, indent + Text + lineBreak);
     }
 
     // The menu: its value replaced, its line added after the caption or style line, or taken out.
@@ -1254,6 +1314,7 @@ private:
     TDialogResourceItem* FScratch = nullptr;
     TDialogResourceItemControl* FScratchControl = nullptr;
     bool FExtended = false; // a value only the extended template holds was written
+    bool FFontAdded = false; // a FONT line is added: it gives DS_SETFONT
 };
 
 } // namespace

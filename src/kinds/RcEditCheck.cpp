@@ -2,11 +2,15 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "koResourceItemAccelerator.h"
+#include "koResourceItemDialog.h"
+#include "koResourceItemMenu.h"
 #include "koResourceItemString.h"
 #include "koResourceItemVersionInfo.h"
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesIdentifier.h"
+#include "model/koResourcesItemItems.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -282,13 +286,18 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
             if (!writable(statement->File) || !statement->WholeLines || UsesMacros(*statement, QStringLiteral("string.text"))) return true;
         return false;
     }
-    // The version editor and the strings editor show again what a refused edit gives back; the editors
-    // of the other kinds keep elements of their items and an undo step per change, so the save refuses
-    // their edits as before.
-    if (!Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() != RT_VERSION) return false;
+    // The kinds whose editors show again what a refused edit gives back; the save refuses edits of the
+    // others as before.
+    if (!Item->ResourceTypeIsInteger()) return false;
+    const uint16_t type = Item->ResourceTypeInteger();
+    if (type != RT_VERSION && type != RT_DIALOG && type != RT_MENU && type != RT_ACCELERATOR) return false;
     const TRCSourceStatement* statement = source->StatementOf(Item);
     if (!statement) return false;
-    return !writable(statement->File) || !statement->WholeLines || UsesMacros(*statement);
+    if (!writable(statement->File) || !statement->WholeLines) return true;
+    if (type == RT_VERSION) return UsesMacros(*statement);
+    // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
+    // symbols are the symbols editor's.
+    return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
 }
 
 void CheckRCItemEdit(TCustomResourceItem* Item)
@@ -313,8 +322,98 @@ TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQue
 
 namespace {
 
+// The identifiers of an item's elements that may name symbols, in a fixed order (the data holds their
+// numbers only): a dialog's menu and its controls' IDs, texts and help IDs; menu entries depth first;
+// accelerator commands.
+QList<TCustomResourceIdentifier*> ElementIdentifiers(TCustomResourceItem* Item)
+{
+    QList<TCustomResourceIdentifier*> identifiers;
+    if (auto* dialog = qobject_cast<TDialogResourceItem*>(Item)) {
+        identifiers << dialog->Menu();
+        TResourceDialogItems* controls = dialog->Items();
+        for (int i = 0; i < controls->Count(); ++i) {
+            TDialogResourceItemControl* control = controls->Items(i);
+            identifiers << control->ID() << control->TextID() << control->HelpID();
+        }
+    } else if (auto* menu = qobject_cast<TMenuResourceItem*>(Item)) {
+        VisitItems(menu->Items(), [&](TResourceMenuItem* entry) {
+            identifiers << entry->ID();
+            return true;
+        });
+    } else if (auto* table = qobject_cast<TAcceleratorResourceItem*>(Item)) {
+        for (int i = 0; i < table->Accelerators()->Count(); ++i) identifiers << table->Accelerators()->Items(i)->Command();
+    }
+    return identifiers;
+}
+
+// What the data of an item with elements does not hold: the symbols its identifiers name, how a dialog's
+// controls were written in the script, a menu's form.
+void KeepElements(TCustomResourceItem* Item, QDataStream& Out)
+{
+    QStringList symbols;
+    for (TCustomResourceIdentifier* identifier : ElementIdentifiers(Item))
+        symbols << (identifier && identifier->Symbol() ? identifier->Identifier() : QString());
+    Out << symbols;
+    if (auto* dialog = qobject_cast<TDialogResourceItem*>(Item)) {
+        Out << dialog->Extended();
+        TResourceDialogItems* controls = dialog->Items();
+        Out << qint32(controls->Count());
+        for (int i = 0; i < controls->Count(); ++i) {
+            TDialogResourceItemControl* control = controls->Items(i);
+            const TDialogResourceItemControl::TReadStatement read = control->ReadStatement();
+            Out << read.Style << read.Bits << read.Keyword << qint32(read.Class) << read.ClassName << control->HelpID()->Generate();
+        }
+    } else if (auto* menu = qobject_cast<TMenuResourceItem*>(Item)) {
+        Out << menu->Extended();
+    }
+}
+
+void RestoreElements(TCustomResourceItem* Item, QDataStream& In)
+{
+    QStringList symbols;
+    In >> symbols;
+    const QList<TCustomResourceIdentifier*> identifiers = ElementIdentifiers(Item);
+    for (qsizetype i = 0; i < identifiers.size() && i < symbols.size(); ++i) {
+        TCustomResourceIdentifier* identifier = identifiers[i];
+        if (!identifier) continue;
+        TResourceSymbol* symbol = symbols[i].isEmpty() ? nullptr : FindSymbolIgnoringCase(Item, symbols[i]);
+        if (symbol || symbols[i].isEmpty()) identifier->SetSymbol(symbol);
+    }
+    if (auto* dialog = qobject_cast<TDialogResourceItem*>(Item)) {
+        bool extended = true;
+        qint32 count = 0;
+        In >> extended >> count;
+        dialog->RestoreReadForm(extended, nullptr);
+        TResourceDialogItems* controls = dialog->Items();
+        for (qint32 i = 0; i < count && In.status() == QDataStream::Ok; ++i) {
+            TDialogResourceItemControl::TReadStatement read;
+            qint32 kind = 0;
+            bool generate = false;
+            In >> read.Style >> read.Bits >> read.Keyword >> kind >> read.ClassName >> generate;
+            if (i >= controls->Count()) continue;
+            read.Class = TResourceDialogControlClass(kind);
+            controls->Items(i)->SetReadStatement(read);
+            if (generate) try {
+                    controls->Items(i)->HelpID()->SetGenerate(true);
+                } catch (const Exception&) {
+                    // The help symbol cannot be made again: the number stays.
+                }
+        }
+    } else if (auto* menu = qobject_cast<TMenuResourceItem*>(Item)) {
+        bool extended = true;
+        In >> extended;
+        menu->SetExtended(extended);
+    }
+}
+
+bool HasElements(TCustomResourceItem* Item)
+{
+    return qobject_cast<TDialogResourceItem*>(Item) || qobject_cast<TMenuResourceItem*>(Item) || qobject_cast<TAcceleratorResourceItem*>(Item);
+}
+
 // What a watched item holds: a string table's strings with their IDs and the names of the symbols bound
-// to them (its data is made of blocks it does not load from), a version's data.
+// to them (its data is made of blocks it does not load from), a version's data, the data of an item with
+// elements and what its data does not hold.
 QByteArray KeepContent(TCustomResourceItem* Item)
 {
     QByteArray content;
@@ -330,7 +429,11 @@ QByteArray KeepContent(TCustomResourceItem* Item)
     }
     TMemoryStream data;
     Item->SaveToStream(data);
-    return data.ToByteArray();
+    if (!HasElements(Item)) return data.ToByteArray();
+    QDataStream out(&content, QIODevice::WriteOnly);
+    out << data.ToByteArray();
+    KeepElements(Item, out);
+    return content;
 }
 
 void RestoreContent(TCustomResourceItem* Item, const QByteArray& Content)
@@ -351,8 +454,17 @@ void RestoreContent(TCustomResourceItem* Item, const QByteArray& Content)
         }
         return;
     }
-    TResourceDataStream data(Content);
-    Item->LoadFromStream(data, Content.size());
+    if (!HasElements(Item)) {
+        TResourceDataStream data(Content);
+        Item->LoadFromStream(data, Content.size());
+        return;
+    }
+    QDataStream in(Content);
+    QByteArray bytes;
+    in >> bytes;
+    TResourceDataStream data(bytes);
+    Item->LoadFromStream(data, bytes.size());
+    RestoreElements(Item, in);
 }
 
 } // namespace

@@ -33,8 +33,6 @@ void Flatten(TResourceMenuItems* Items, int Depth, int Parent, std::vector<TEntr
     }
 }
 
-bool SameShape(const TEntry& A, const TEntry& B) { return A.Depth == B.Depth && A.Item->HasSubItems() == B.Item->HasSubItems(); }
-
 class TMenuTokens {
 public:
     TMenuTokens(TRCStatementText& Text, TMenuResourceItem* Now, TMenuResourceItem* Read)
@@ -42,11 +40,19 @@ public:
     {
         Flatten(Now->Items(), 0, -1, FNew);
         Flatten(Read->Items(), 0, -1, FOld);
-        // The symbol each read entry's ID names, looked up once.
+        // The symbol each read entry's ID names, and which entries the script makes pop-ups (one without
+        // entries reads as a plain entry), looked up once.
         FIdMacro.resize(FOld.size());
-        for (const rc::TValuePlace& value : Text.Statement().Values)
-            if (value.Field == QLatin1String("item.id") && value.Element >= 0 && size_t(value.Element) < FOld.size() && value.Tokens.size() == 1)
+        FOldPopup.resize(FOld.size());
+        for (size_t i = 0; i < FOld.size(); ++i) FOldPopup[i] = FOld[i].Item->HasSubItems();
+        for (const rc::TValuePlace& value : Text.Statement().Values) {
+            if (value.Element < 0 || size_t(value.Element) >= FOld.size()) continue;
+            if (value.Field == QLatin1String("item.id") && value.Tokens.size() == 1)
                 FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
+            if (value.Field == QLatin1String("item") && !value.Tokens.empty() &&
+                value.Tokens.front().Text.compare(QLatin1String("POPUP"), Qt::CaseInsensitive) == 0)
+                FOldPopup[size_t(value.Element)] = true;
+        }
     }
 
     bool Run()
@@ -64,6 +70,11 @@ public:
     }
 
 private:
+    bool SameShape(const TEntry& Old, const TEntry& New) const
+    {
+        return Old.Depth == New.Depth && FOldPopup[size_t(&Old - FOld.data())] == New.Item->HasSubItems();
+    }
+
     // Pairs each read entry with the entry it is now: those alike kept at both ends, in between the
     // entries a shortest edit script keeps, and in each run between those, entries of one shape one by
     // one (changed in place); the others are removed or added. A pair sits in pop-ups paired with each
@@ -186,7 +197,17 @@ private:
     {
         const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(Index));
         if (!item || item->Tokens.empty()) return std::nullopt;
-        if (!FOld[Index].Item->HasSubItems()) return rctokens::OwnLines(T, *item);
+        if (!FOldPopup[Index]) return rctokens::OwnLines(T, *item);
+        const std::optional<rc::TTokenPlace> end = PopupEnd(Index);
+        if (!end) return std::nullopt;
+        return rctokens::OwnLines(T, item->Tokens.front(), *end);
+    }
+
+    // The END (or brace) of read pop-up Index's block.
+    std::optional<rc::TTokenPlace> PopupEnd(size_t Index) const
+    {
+        const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(Index));
+        if (!item || item->Tokens.empty()) return std::nullopt;
         // The block ends before the entry that follows the pop-up's last one, else at the statement's end.
         size_t next = Index + 1;
         while (next < FOld.size() && FOld[next].Depth > FOld[Index].Depth) ++next;
@@ -199,9 +220,7 @@ private:
         } else if (T.Statement().Last.File != last.File) {
             return std::nullopt;
         }
-        const std::optional<rc::TTokenPlace> end = rctokens::BlockEnd(T, last.File, last.Offset + last.Length, before);
-        if (!end) return std::nullopt;
-        return rctokens::OwnLines(T, item->Tokens.front(), *end);
+        return rctokens::BlockEnd(T, last.File, last.Offset + last.Length, before);
     }
 
     // Read entries no entry is now (a pop-up with its block): their lines go.
@@ -221,6 +240,7 @@ private:
     bool InsertEntries()
     {
         std::map<std::pair<size_t, bool>, QStringList> added; // by the read entry they go beside, and whether after it
+        std::map<size_t, QStringList> first;                  // by the read pop-up that had no entry
         for (size_t i = 0; i < FNew.size(); ++i) {
             const int parent = FNew[i].Parent;
             if (FToOld[i] >= 0 || (parent >= 0 && FToOld[size_t(parent)] < 0)) continue;
@@ -229,8 +249,18 @@ private:
                 if (FNew[j].Parent == parent && FToOld[j] >= 0) beside = std::make_pair(size_t(FToOld[j]), false);
             for (size_t j = i; j-- > 0 && !beside && FNew[j].Depth >= FNew[i].Depth;)
                 if (FNew[j].Parent == parent && FToOld[j] >= 0) beside = std::make_pair(size_t(FToOld[j]), true);
-            if (!beside) return false; // a pop-up that had no entry: no line to indent like
-            NewLines(i, QString(), added[*beside]);
+            if (beside) {
+                NewLines(i, QString(), added[*beside]);
+                continue;
+            }
+            // The first entries of a pop-up read without any: before its END, a step further in.
+            if (parent < 0 || FToOld[size_t(parent)] < 0) return false;
+            NewLines(i, FIndentStep, first[size_t(FToOld[size_t(parent)])]);
+        }
+        for (const auto& [popup, lines] : first) {
+            const std::optional<rc::TTokenPlace> end = PopupEnd(popup);
+            const std::optional<rctokens::TLines> at = end ? rctokens::OwnLines(T, *end, *end) : std::nullopt;
+            if (!at || !rctokens::InsertLines(T, *at, lines, false)) return false;
         }
         for (const auto& [beside, lines] : added) {
             const std::optional<rctokens::TLines> at = EntryLines(beside.first);
@@ -280,6 +310,7 @@ private:
     std::vector<TEntry> FOld, FNew;
     std::vector<int> FToNew, FToOld; // the paired entry's index, -2 for none
     std::vector<QString> FIdMacro;   // by read entry
+    std::vector<bool> FOldPopup;     // by read entry: the script makes it a pop-up
     QString FIndentStep;             // one level of the statement's indentation
 };
 

@@ -6,6 +6,7 @@
 #include "koResourceItemVersionInfo.h"
 #include "model/koResources.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -186,10 +187,102 @@ private:
     {
         if (Read == Now) return true;
         const TValuePlace* value = Last(Field);
-        // A value the script does not give, or gives in an #if branch: what the other branch says is
-        // not known here.
-        if (!value || Conditional(*value)) return false;
+        if (!value) return false;
+        // A value the script gives in an #if branch: the flags the edit set or cleared change in every
+        // branch; elsewhere what the other branch says is not known here.
+        if (Conditional(*value)) return Field == QLatin1String("fileflags") && BranchedFlags(*value, Read, Now);
         return NumberToken(*value, Now);
+    }
+
+    // The line of File holding Offset, its start and the start of the next line.
+    struct TLine {
+        QString Text;
+        int Start = 0;
+        int Next = 0;
+    };
+    std::optional<TLine> LineAt(int File, int Offset) const
+    {
+        TLine line;
+        const std::optional<QString> text = FText.LineOf(File, Offset, &line.Start);
+        if (!text) return std::nullopt;
+        line.Text = *text;
+        line.Next = line.Start + int(text->size());
+        for (int i = 0; i < 2; ++i) {
+            const QString end = FText.Text(Span(File, line.Next, 1)).value_or(QString());
+            if (end != QLatin1String("\r") && end != QLatin1String("\n")) break;
+            ++line.Next;
+            if (end == QLatin1String("\n")) break;
+        }
+        return line;
+    }
+
+    // The wizard's `#ifdef _DEBUG FILEFLAGS 0x1L #else FILEFLAGS 0x0L #endif`: each branch of the block
+    // around Value holds one FILEFLAGS line and nothing else; the branch in force gets Now, the others
+    // their own flags with the bits the edit set or cleared, so each keeps what sets it apart (the debug
+    // flag of a debug build). Any other block declines.
+    bool BranchedFlags(const TValuePlace& Value, uint32_t Read, uint32_t Now)
+    {
+        if (Value.Tokens.size() != 1) return false;
+        const TTokenPlace& token = Value.Tokens.front();
+        if (!token.Macro.isEmpty() || token.Composed || token.Offset < 0) return false;
+        static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*(\\w+)"));
+        static const QRegularExpression flags(QStringLiteral("^(\\s*FILEFLAGS\\s+)(\\w+)\\s*(//.*)?$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const std::optional<TLine> own = LineAt(token.File, token.Offset);
+        if (!own || !flags.match(own->Text).hasMatch()) return false;
+        // Up to the #if that opens the block, down to its #endif: the FILEFLAGS lines of the other branches.
+        std::vector<TLine> others;
+        const auto take = [&](const TLine& Line, bool Up, bool& Done) {
+            const QRegularExpressionMatch match = directive.match(Line.Text);
+            if (match.hasMatch()) {
+                const QString name = match.captured(1).toLower();
+                if (name == QLatin1String("else") || name == QLatin1String("elif")) return true;
+                Done = Up ? name == QLatin1String("if") || name == QLatin1String("ifdef") || name == QLatin1String("ifndef")
+                          : name == QLatin1String("endif");
+                return Done;
+            }
+            if (Line.Text.trimmed().isEmpty()) return true;
+            if (!flags.match(Line.Text).hasMatch()) return false;
+            others.push_back(Line);
+            return true;
+        };
+        bool done = false;
+        const auto lineEndBefore = [&](int At) {
+            // The last character of the line before (line ends and blank lines passed over).
+            while (At >= 0) {
+                const QString c = FText.Text(Span(token.File, At, 1)).value_or(QString());
+                if (c != QLatin1String("\r") && c != QLatin1String("\n")) break;
+                --At;
+            }
+            return At;
+        };
+        for (int at = lineEndBefore(own->Start - 1); !done;) {
+            if (at < 0) return false;
+            const std::optional<TLine> line = LineAt(token.File, at);
+            if (!line || !take(*line, true, done)) return false;
+            at = lineEndBefore(line->Start - 1);
+        }
+        done = false;
+        for (int at = own->Next; !done;) {
+            const std::optional<TLine> line = LineAt(token.File, at);
+            if (!line || line->Next <= at || !take(*line, false, done)) return false;
+            at = line->Next;
+        }
+        if (!NumberToken(Value, Now)) return false;
+        const uint32_t set = Now & ~Read, cleared = Read & ~Now;
+        for (const TLine& line : others) {
+            const QRegularExpressionMatch match = flags.match(line.Text);
+            const QString written = match.captured(2);
+            bool ok = false;
+            const uint32_t other = written.toUpper().remove(QLatin1Char('L')).toUInt(&ok, 0);
+            if (!ok) return false;
+            const uint32_t now = (other & ~cleared) | set;
+            if (now == other) continue;
+            const std::optional<QString> spelled = rctokens::SpellNumber(written, now);
+            if (!spelled || !FText.ReplaceToken(Span(token.File, line.Start + int(match.capturedStart(2)), int(written.size())), *spelled))
+                return false;
+        }
+        return true;
     }
 
     // A value of one number token, changed where it is written (a macro's at its #define).

@@ -236,6 +236,7 @@ struct TEditStart {
     bool HadLoadedData = false;
     QByteArray LoadedData;
     bool KeptByBatch = false; // taken by BeginUpdate before the read bytes went: Changing keeps it
+    bool Ahead = false;       // taken before the change starts (KeepItemEditStart): its start keeps it
 };
 
 TItemEditCheck& editCheck()
@@ -259,6 +260,24 @@ void KeepEditStart(TCustomResourceItem* Item, bool Destroying, bool ByBatch)
     starts.insert(Item, {check.Keep(Item), Item->Modified(), Item->HasLoadedData(), Item->LoadedData(), ByBatch});
 }
 } // namespace
+
+void KeepItemEditStart(TCustomResourceItem* Item)
+{
+    if (!editCheck().Watches || Item->UpdateCount() > 0 || Item->IsLocked()) return;
+    KeepEditStart(Item, false, false);
+    const auto kept = editStarts().find(Item);
+    if (kept != editStarts().end()) kept->Ahead = true;
+}
+
+// Whether the edit start kept ahead of the change is taken as the change's own.
+static bool TakeEditStartAhead(const TCustomResourceItem* Item)
+{
+    const auto kept = editStarts().find(Item);
+    if (kept == editStarts().end() || !kept->Ahead) return false;
+    kept->Ahead = false;
+    kept->KeptByBatch = true;
+    return true;
+}
 
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
 {
@@ -424,7 +443,7 @@ void TCustomResourceItem::BeginUpdate()
     Decode();
     // Anything but the name changes in this batch.
     FNameOnlyBatch = false;
-    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches) KeepEditStart(this, FDestroying, true);
+    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead(this)) KeepEditStart(this, FDestroying, true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
@@ -433,7 +452,7 @@ void TCustomResourceItem::BeginUpdate()
 void TCustomResourceItem::BeginNameUpdate()
 {
     if (FUpdateCount == 0) FNameOnlyBatch = true;
-    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches) KeepEditStart(this, FDestroying, true);
+    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead(this)) KeepEditStart(this, FDestroying, true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
@@ -475,8 +494,8 @@ void TCustomResourceItem::Changing()
     if (FUpdateCount > 0 || FLockUpdate > 0) return;
     if (editCheck().Watches) {
         const auto kept = editStarts().find(this);
-        if (kept != editStarts().end() && kept->KeptByBatch)
-            kept->KeptByBatch = false;
+        if (kept != editStarts().end() && (kept->KeptByBatch || kept->Ahead))
+            kept->KeptByBatch = kept->Ahead = false;
         else
             KeepEditStart(this, FDestroying, false);
     }
@@ -513,6 +532,14 @@ void TCustomResourceItem::Changed()
                 DropLoadedData();
             FModified = start.Modified;
             FSize = -1;
+            if (FSubscriptions)
+                NotifyEach(*FSubscriptions, false, [this](IResourceItemNotification* subscriber) {
+                    try {
+                        if (auto* listener = dynamic_cast<IResourceItemGivenBack*>(subscriber)) listener->ResourceItemGivenBack(this);
+                    } catch (...) {
+                        if (!HandleApplicationException(std::current_exception())) throw;
+                    }
+                });
             throw;
         }
     }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 const char* const SMenuViewCaption = "Menu";
 const char* const SMenuBarCaption = "Menu editor";
@@ -245,6 +246,27 @@ void TMenuResourceItemView::ResourceItemNotification(TCustomResourceItem* Item, 
     // The entries go with the item: nothing may point to them.
     if (Notification == rnUnsubscribe) ClearClients();
     TCustomResourceItemView::ResourceItemNotification(Item, Notification);
+}
+
+void TMenuResourceItemView::ResourceItemGivenBack(TCustomResourceItem* Item)
+{
+    if (!Item || Item != ResourceItem()) return;
+    QList<int> path;
+    for (TActionClientItemEx* client = FController->Selected(); client; client = client->ParentItem()) path.prepend(client->Index());
+    TActionManagerEx::ForEach(FActionManager->Items(), [](TActionClientItemEx* client) { client->SetItem(nullptr); });
+    FEditName.clear();
+    QTimer::singleShot(0, this, [this, path] {
+        if (!ResourceItem()) return;
+        LoadView();
+        TActionClientsEx* clients = FActionManager->Items();
+        TActionClientItemEx* client = nullptr;
+        for (int index : path) {
+            if (!clients || index < 0 || index >= clients->Count()) return;
+            client = (*clients)[index];
+            clients = client->HasItems() ? client->Items() : nullptr;
+        }
+        if (client) FController->Select(client);
+    });
 }
 
 TActionClientItemEx* TMenuResourceItemView::ClientOf(const TResourceMenuItem* Entry) const

@@ -4,6 +4,7 @@
 
 #include "kinds/koResourceItemMenu.h"
 #include "koResourceViewMenuBar.h"
+#include "model/ItemEditCheck.h"
 #include "shell/koResourceView.h"
 
 #include <QPointer>
@@ -25,7 +26,10 @@ public:
     virtual void KeyUp(int& Key) = 0;
 };
 
-class TMenuResourceItemView : public TCustomResourceItemView, public IEmbeddedMenuAtelier, public IActionBarDesigner {
+class TMenuResourceItemView : public TCustomResourceItemView,
+                              public IEmbeddedMenuAtelier,
+                              public IActionBarDesigner,
+                              public IResourceItemGivenBack {
     Q_OBJECT
 
 public:
@@ -35,6 +39,9 @@ public:
     void SetResourceItem(TCustomResourceItem* Item) override;
     QString GetCaption() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    // The clients let go of the entries at once; the bar shows the menu again, the same place selected,
+    // once the event under way is handled.
+    void ResourceItemGivenBack(TCustomResourceItem* Item) override;
     // Opens the menus down to the client bound to Item (a menu entry) and selects it; an entry without
     // a client changes nothing. Raises "Invalid class typecast" for anything but a menu entry.
     void SelectItem(QObject* Item);

@@ -1,6 +1,7 @@
 #include "koResourceViewMenuClients.h"
 
 #include "kinds/koResourceItemMenu.h"
+#include "model/ItemEditCheck.h"
 #include "platform/Exceptions.h"
 
 const char* const SNewMenuClient = "New item";
@@ -111,6 +112,8 @@ void TActionClientsEx::Delete(int Index)
     TActionClientItemEx* client = (*this)[Index];
     if (FManager->DesignMode() && client->Item()) {
         TMenuResourceItem* menu = client->Item()->ResourceItem();
+        // The write-back that follows tells of the change: a refusal gives the entries back.
+        KeepItemEditStart(menu);
         menu->LockUpdate();
         struct Unlock {
             TMenuResourceItem* Menu;

@@ -4,6 +4,9 @@
 // other values too is asked about first, and a No leaves the item as it was.
 #include "kinds/RcEditCheck.h"
 #include "kinds/ScriptUnits.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "kinds/koResourceModuleRC.h"
@@ -38,6 +41,33 @@ TCustomStringResourceItem* Strings(TCustomResourceModule* Module)
         if (auto* table = qobject_cast<TStringListResourceItem*>(item)) return table;
     return nullptr;
 }
+
+template <class T>
+TCustomResourceItem* ItemOf(TCustomResourceModule* Module)
+{
+    for (TCustomResourceItem* item : *Module->Items())
+        if (qobject_cast<T*>(item)) return item;
+    return nullptr;
+}
+
+// Which item an edit is of.
+using TPick = TCustomResourceItem* (*)(TCustomResourceModule*);
+const TPick OfVersion = ItemOf<TVersionResourceItem>, OfStrings = ItemOf<TStringListResourceItem>, OfDialog = ItemOf<TDialogResourceItem>,
+            OfMenu = ItemOf<TMenuResourceItem>, OfAccelerators = ItemOf<TAcceleratorResourceItem>;
+
+// A change of a dialog, a menu or an accelerator table made in one batch, as their editors make it.
+template <class T>
+TEdit Change(std::function<void(T*)> Change)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* item = qobject_cast<T*>(ItemOf<T>(Module));
+        ASSERT_NE(item, nullptr);
+        TUpdateGuard batch(item);
+        Change(item);
+    };
+}
+
+TResourceMenuItem* Entry(TMenuResourceItem* Menu, int Popup, int Index) { return Menu->Items()->Items(Popup)->Items()->Items(Index); }
 
 // A version string changed as the version editor changes it: the translation's strings written anew.
 TEdit VersionString(const char* Key, const char* Value)
@@ -84,7 +114,7 @@ struct TCase {
     const char* Name;
     const char* Script; // of tests/fixtures/rc/edit-check
     TEdit Edit;
-    bool Strings;            // the edit is of the string table, else of the version
+    TPick Item;                    // the item the edit is of
     const char* Refused = nullptr; // found in the refusal's text
     const char* Asked = nullptr;   // found in the question's text (every part, split at "|")
     bool Answer = true;            // to the question
@@ -95,34 +125,97 @@ std::vector<TCase> Cases()
 {
     return {
         // common.ver makes the statement from the script's #define: the #define takes the edit.
-        {"DriverDescription", "drv.rc", VersionString("FileDescription", "Other Driver"), false},
+        {"DriverDescription", "drv.rc", VersionString("FileDescription", "Other Driver"), OfVersion},
         // ntverp.h, which the program does not write, gives the company and the versions.
-        {"DriverCompany", "drv.rc", VersionString("CompanyName", "Other"), false, "\"common.ver\": the program does not write that file"},
-        {"DriverFileVersion", "drv.rc", FileVersion(0x0009000000000000), false, "common.ver"},
+        {"DriverCompany", "drv.rc", VersionString("CompanyName", "Other"), OfVersion, "\"common.ver\": the program does not write that file"},
+        {"DriverFileVersion", "drv.rc", FileVersion(0x0009000000000000), OfVersion, "common.ver"},
         // A table of the kit's include folder beside the script's own.
-        {"OwnString", "strings.rc", StringText(1, "Changed"), true},
-        {"VendorString", "strings.rc", StringText(100, "Changed"), true, "\"vendor.rc\": the program does not write that file"},
+        {"OwnString", "strings.rc", StringText(1, "Changed"), OfStrings},
+        {"VendorString", "strings.rc", StringText(100, "Changed"), OfStrings, "\"vendor.rc\": the program does not write that file"},
         // One #define for both versions: the one changed alone is asked about.
-        {"SharedVersionOnlyThis", "shared.rc", FileVersion(0x0005000500040000), false, nullptr, "VER_WORDS|PRODUCTVERSION|FILEVERSION", true,
+        {"SharedVersionOnlyThis", "shared.rc", FileVersion(0x0005000500040000), OfVersion, nullptr, "VER_WORDS|PRODUCTVERSION|FILEVERSION", true,
          FileVersion(0x0005000500050000)},
-        {"SharedVersionCancelled", "shared.rc", FileVersion(0x0005000500040000), false, nullptr, "VER_WORDS", false},
-        {"SharedVersionsAlike", "shared.rc", BothVersions(0x0005000500040000), false},
+        {"SharedVersionCancelled", "shared.rc", FileVersion(0x0005000500040000), OfVersion, nullptr, "VER_WORDS", false},
+        {"SharedVersionsAlike", "shared.rc", BothVersions(0x0005000500040000), OfVersion},
         // The string's macro gives the company name too.
-        {"SharedStringOnlyThis", "shared.rc", StringText(1, "Other"), true, nullptr, "APP_COMPANY|\"CompanyName\" of 1|string 1", true,
+        {"SharedStringOnlyThis", "shared.rc", StringText(1, "Other"), OfStrings, nullptr, "APP_COMPANY|\"CompanyName\" of 1|string 1", true,
          StringText(1, "Another")},
-        {"SharedStringCancelled", "shared.rc", StringText(1, "Other"), true, nullptr, "APP_COMPANY", false},
-        {"UnsharedString", "shared.rc", StringText(2, "Info"), true},
+        {"SharedStringCancelled", "shared.rc", StringText(1, "Other"), OfStrings, nullptr, "APP_COMPANY", false},
+        {"UnsharedString", "shared.rc", StringText(2, "Info"), OfStrings},
         // The company's macro gives string 1 too: its VALUE line takes the text.
-        {"SharedCompanyOnlyThis", "shared.rc", VersionString("CompanyName", "Other"), false, nullptr, "APP_COMPANY|string 1 of|\"CompanyName\"",
+        {"SharedCompanyOnlyThis", "shared.rc", VersionString("CompanyName", "Other"), OfVersion, nullptr, "APP_COMPANY|string 1 of|\"CompanyName\"",
          true, VersionString("CompanyName", "Another")},
-        {"SharedCompanyCancelled", "shared.rc", VersionString("CompanyName", "Other"), false, nullptr, "APP_COMPANY", false},
-        {"UnsharedVersionString", "shared.rc", VersionString("FileVersion", "5.5.4"), false},
+        {"SharedCompanyCancelled", "shared.rc", VersionString("CompanyName", "Other"), OfVersion, nullptr, "APP_COMPANY", false},
+        {"UnsharedVersionString", "shared.rc", VersionString("FileVersion", "5.5.4"), OfVersion},
+        // A dialog, a menu and an accelerator table of the kit's folder: every edit their editors make.
+        {"VendorDialogCaption", "ui.rc", Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->SetCaption(QStringLiteral("Mine")); }),
+         OfDialog, "\"vendorui.rc\": the program does not write that file"},
+        {"VendorDialogStyle", "ui.rc", Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->SetStyle(D->Style() | 0x00010000); }),
+         OfDialog, "vendorui.rc"},
+        {"VendorDialogFont", "ui.rc", Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->Font()->SetSize(10); }), OfDialog,
+         "vendorui.rc"},
+        {"VendorControlMoved", "ui.rc", Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->Items()->Items(0)->SetLeft(11); }),
+         OfDialog, "vendorui.rc"},
+        {"VendorControlAdded", "ui.rc",
+         Change<TDialogResourceItem>([](TDialogResourceItem* D) {
+             TDialogResourceItemControl* added = D->Items()->Add();
+             added->SetControlClassName(QStringLiteral("Button"));
+             added->SetText(QStringLiteral("Check"));
+         }),
+         OfDialog, "vendorui.rc"},
+        {"VendorControlRemoved", "ui.rc", Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->Items()->Delete(0); }), OfDialog,
+         "vendorui.rc"},
+        {"VendorMenuText", "ui.rc", Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("&Hints")); }),
+         OfMenu, "vendorui.rc"},
+        {"VendorMenuEntryAdded", "ui.rc",
+         Change<TMenuResourceItem>([](TMenuResourceItem* M) { M->Items()->Items(0)->Items()->Insert(2)->SetCaption(QStringLiteral("New")); }),
+         OfMenu, "vendorui.rc"},
+        {"VendorMenuEntryRemoved", "ui.rc", Change<TMenuResourceItem>([](TMenuResourceItem* M) { M->Items()->Items(0)->Items()->Delete(1); }),
+         OfMenu, "vendorui.rc"},
+        {"VendorAcceleratorKey", "ui.rc",
+         Change<TAcceleratorResourceItem>([](TAcceleratorResourceItem* A) {
+             const uint16_t key = A->Accelerators()->Items(0)->Shortcut().Value;
+             A->Accelerators()->Items(0)->SetShortcut(TAccelerator(uint16_t((key & 0xFF00) | 'J')));
+         }),
+         OfAccelerators, "vendorui.rc"},
+        {"VendorAcceleratorRemoved", "ui.rc", Change<TAcceleratorResourceItem>([](TAcceleratorResourceItem* A) { A->Accelerators()->Delete(1); }),
+         OfAccelerators, "vendorui.rc"},
+        // The menu entry's text and the dialog's caption come from one #define.
+        {"SharedMenuTextOnlyThis", "shared-ui.rc",
+         Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("Demo 2")); }), OfMenu, nullptr,
+         "APP_NAME|CAPTION of 1", true,
+         Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("Demo 3")); })},
+        {"SharedMenuTextCancelled", "shared-ui.rc",
+         Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("Demo 2")); }), OfMenu, nullptr,
+         "APP_NAME", false},
+        {"SharedCaptionOnlyThis", "shared-ui.rc",
+         Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->SetCaption(QStringLiteral("Demo 2")); }), OfDialog, nullptr,
+         "APP_NAME|CAPTION", true},
+        {"SharedCaptionCancelled", "shared-ui.rc",
+         Change<TDialogResourceItem>([](TDialogResourceItem* D) { D->SetCaption(QStringLiteral("Demo 2")); }), OfDialog, nullptr,
+         "APP_NAME", false},
     };
 }
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-// What the edited item holds: its strings, or its data.
+// The symbols the elements of a dialog, a menu or an accelerator table name, in their order.
+QString ElementSymbols(TCustomResourceItem* Item)
+{
+    QStringList names;
+    const auto add = [&](TCustomResourceIdentifier* Identifier) { names << (Identifier->Symbol() ? Identifier->Identifier() : QStringLiteral("-")); };
+    if (auto* dialog = qobject_cast<TDialogResourceItem*>(Item))
+        for (int i = 0; i < dialog->Items()->Count(); ++i) add(dialog->Items()->Items(i)->ID());
+    if (auto* menu = qobject_cast<TMenuResourceItem*>(Item)) VisitItems(menu->Items(), [&](TResourceMenuItem* Entry) {
+            add(Entry->ID());
+            return true;
+        });
+    if (auto* table = qobject_cast<TAcceleratorResourceItem*>(Item))
+        for (int i = 0; i < table->Accelerators()->Count(); ++i) add(table->Accelerators()->Items(i)->Command());
+    return names.join(QLatin1Char(','));
+}
+
+// What the edited item holds: its strings, or its data and the symbols its elements name.
 QByteArray Content(TCustomResourceItem* Item)
 {
     if (auto* table = qobject_cast<TCustomStringResourceItem*>(Item)) {
@@ -133,7 +226,7 @@ QByteArray Content(TCustomResourceItem* Item)
         }
         return text;
     }
-    return Item->DataBytes();
+    return Item->DataBytes() + ElementSymbols(Item).toUtf8();
 }
 
 class EditCheck : public ::testing::TestWithParam<TCase> {
@@ -144,7 +237,8 @@ protected:
         InitializeScriptUnits();
         const QString fixtures = QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/edit-check");
         QDir().mkpath(Dir.filePath(QStringLiteral("sdk")));
-        for (const QString& name : {QStringLiteral("drv.rc"), QStringLiteral("shared.rc"), QStringLiteral("strings.rc"), QStringLiteral("sdk/vendor.rc")})
+        for (const QString& name : {QStringLiteral("drv.rc"), QStringLiteral("shared.rc"), QStringLiteral("strings.rc"), QStringLiteral("sdk/vendor.rc"),
+                                     QStringLiteral("ui.rc"), QStringLiteral("ui.h"), QStringLiteral("shared-ui.rc"), QStringLiteral("sdk/vendorui.rc")})
             ASSERT_TRUE(QFile::copy(fixtures + QLatin1Char('/') + name, Dir.filePath(name)));
         // The kit's include folder: the program does not write what it holds.
         qputenv("ATELIER_RC_INCLUDE", Dir.filePath(QStringLiteral("sdk")).toLocal8Bit());
@@ -174,8 +268,11 @@ TEST_P(EditCheck, RefusesOrAsksAsTheEditIsMade)
     const TCase& c = GetParam();
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(Dir.filePath(QString::fromLatin1(c.Script)));
     ASSERT_TRUE(module);
-    TCustomResourceItem* item = c.Strings ? static_cast<TCustomResourceItem*>(Strings(module.get())) : Version(module.get());
+    TCustomResourceItem* item = c.Item(module.get());
     ASSERT_NE(item, nullptr);
+    // The kit's dialog, menu and accelerators name symbols of the project: a refusal gives them back too.
+    if (qstrcmp(c.Script, "ui.rc") == 0 && !qobject_cast<TStringListResourceItem*>(item))
+        EXPECT_TRUE(ElementSymbols(item).contains(QLatin1String("_VENDOR_"))) << ElementSymbols(item).toStdString();
     const QByteArray before = Content(item);
     const bool hadBytes = item->HasLoadedData();
     const QByteArray bytes = item->LoadedData();

@@ -386,6 +386,25 @@ std::function<void(TCustomResourceModule*)> EditVersionNumbers(uint64_t File, ui
     };
 }
 
+// A flag ticked or cleared as the version editor does it: a ticked flag joins the mask too.
+std::function<void(TCustomResourceModule*)> EditFileFlag(TVersionInfoFileFlag Flag, bool Set)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* version = qobject_cast<TVersionResourceItem*>(Find(Module, RT_VERSION, 1));
+        ASSERT_TRUE(version);
+        TUpdateGuard batch(version);
+        TVersionInfoFileFlags mask = version->FileFlagsMask(), flags = version->FileFlags();
+        if (Set) {
+            mask.Include(Flag);
+            flags.Include(Flag);
+        } else {
+            flags.Exclude(Flag);
+        }
+        version->SetFileFlagsMask(mask);
+        version->SetFileFlags(flags);
+    };
+}
+
 // Field Index (0 the signature, 2 and 3 the file version, 7 the flags) of a compiled version resource's
 // fixed file information, which follows its 40-byte header and key.
 uint32_t FixedInfoField(const QByteArray& Data, int Index)
@@ -512,6 +531,30 @@ std::function<void(TCustomResourceModule*)> FontWeight(uint16_t Dialog, uint16_t
         auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
         ASSERT_TRUE(dialog);
         dialog->Font()->SetWeight(Weight);
+    };
+}
+
+// A font given to a dialog that had none, as the Properties pane gives it: DS_SETFONT and the font's fields.
+std::function<void(TCustomResourceModule*)> SetFont(uint16_t Dialog, uint16_t Size, const char* Face)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        TUpdateGuard batch(dialog);
+        dialog->SetStyle(dialog->Style() | 0x40);
+        dialog->Font()->SetSize(Size);
+        dialog->Font()->SetName(QString::fromLatin1(Face));
+        dialog->Font()->SetWeight(400);
+        dialog->Font()->SetCharset(1);
+    };
+}
+
+std::function<void(TCustomResourceModule*)> DialogStyle(uint16_t Dialog, uint32_t Add)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
+        ASSERT_TRUE(dialog);
+        dialog->SetStyle(dialog->Style() | Add);
     };
 }
 
@@ -645,6 +688,14 @@ std::vector<TCase> Cases()
         {"WizardMenuText", "wizard", "app.rc", EditMenuText(102, "&Quit"), "#4/#102/0409", "&Quit", "app.rc", 79, 79},
         {"WizardVersionString", "wizard", "app.rc", EditVersionString("FileDescription", "Demo Application"),
          "#16/#1/0409", "Demo Application", "app.rc", 105, 105, {&DefaultBuild, &DebugBuild}, "", {}, "\"", "lication\""},
+        {.Name = "WizardFlagTicked", .Form = "wizard", .Script = "app.rc", .Edit = EditFileFlag(ffPatched, true), .EditedKey = "#16/#1/0409",
+         .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1L\n#else\n FILEFLAGS 0x0L",
+         .Added = "5L\n#else\n FILEFLAGS 0x4L",
+         .Then =
+             [](const QString& Saved) {
+                 CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 5u); });
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 4u); });
+             }},
         // A control added goes after the last one, indented like it; the others keep their spelling.
         {.Name = "WizardControlWithNewSymbol", .Form = "wizard", .Script = "app.rc", .Edit = AddControl(101, "IDC_APPLY", 1005, "Apply"),
          .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67,
@@ -746,6 +797,14 @@ std::vector<TCase> Cases()
          .EditedKey = "#5/#201/0409", .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 21,
          .ChangedFrom = "201 DIALOG 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\"\r\n",
          .ChangedTo = "201 DIALOGEX 0, 0, 120, 60\r\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\r\nCAPTION \"Classic\"\r\nFONT 8, \"MS Shell Dlg\", 700, 0, 1\r\n"},
+        // A head line the dialog lacked goes in on its own, beside the lines of the head: FONT after the
+        // caption, STYLE after the position with every bit named.
+        {.Name = "DialogStylesFontAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = SetFont(203, 9, "Segoe UI"),
+         .EditedKey = "#5/#203/0409", .NewText = "Segoe UI", .EditedFile = "app.rc", .FirstLine = 36, .LastLine = 36, .ChangedFrom = "CAPTION \"No font\"\r\n",
+         .ChangedTo = "CAPTION \"No font\"\r\nFONT 9, \"Segoe UI\", 400, 0, 1\r\n"},
+        {.Name = "DialogStylesStyleAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = DialogStyle(204, 0x80),
+         .EditedKey = "#5/#204/0409", .EditedFile = "app.rc", .FirstLine = 41, .LastLine = 41, .ChangedFrom = "204 DIALOG 0, 0, 100, 40\r\n",
+         .ChangedTo = "204 DIALOG 0, 0, 100, 40\r\nSTYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP\r\n"},
         // The first control of a dialog read without any goes before END, one step in.
         {.Name = "DialogStylesFirstControl", .Form = "dialog-styles", .Script = "app.rc", .Edit = AddControl(202, nullptr, 1005, "Apply"),
          .EditedKey = "#5/#202/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 30, .LastLine = 30, .ChangedFrom = "BEGIN\r\nEND",
@@ -832,6 +891,10 @@ std::vector<TCase> Cases()
         {.Name = "MenuPopupAddedLast", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {}, 3, "&Tools", "&Options", 40101),
          .EditedKey = "#4/#128/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
          .Added = "\n    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\", 40101\n    END"},
+        // The first entry of a pop-up read without any goes before its END, a step further in.
+        {.Name = "MenuEmptyPopupFilled", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuEntry(200, {0}, 0, "&Options", 40103),
+         .EditedKey = "#4/#200/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
+         .Added = "        MENUITEM \"&Options\", 40103\n"},
         {.Name = "MenuPopupRemoved", .Form = "menu-popups", .Script = "app.rc", .Edit = RemoveMenuEntry(128, {2}),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
          .Removed = "    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n    END\n", .Added = ""},
@@ -889,6 +952,16 @@ std::vector<TCase> Cases()
              [](const QString& Saved) {
                  CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 1u); });
                  CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 0u); });
+             }},
+        // A flag ticked where FILEFLAGS differs by #ifdef _DEBUG: every branch gets it, the debug one keeps its
+        // debug flag, so a -D_DEBUG build has both.
+        {.Name = "VersionNulFlagTicked", .Form = "version-nul", .Script = "app.rc", .Edit = EditFileFlag(ffPreRelease, true),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1L\r\n#else\r\n FILEFLAGS 0x0L",
+         .Added = "3L\r\n#else\r\n FILEFLAGS 0x2L",
+         .Then =
+             [](const QString& Saved) {
+                 CheckVersion(Saved, DebugBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 3u); });
+                 CheckVersion(Saved, DefaultBuild, [](const QByteArray& Data) { EXPECT_EQ(FixedInfoField(Data, 7), 2u); });
              }},
         // An added value's line is spelled as its neighbour's, \0 included.
         {.Name = "VersionNulValueAdded", .Form = "version-nul", .Script = "app.rc",

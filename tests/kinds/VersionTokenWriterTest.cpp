@@ -113,6 +113,11 @@ std::vector<TCase> Cases()
     static const QByteArray flags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\n#ifdef _DEBUG\r\nFILEFLAGS 0x1L\r\n#else\r\nFILEFLAGS 0x0L\r\n#endif\r\n" + Tables;
     static const QByteArray plainFlags = QByteArray(Fixed) + "FILEFLAGSMASK 0x3fL\r\nFILEFLAGS 0x0L\r\n" + Tables;
     static const QByteArray flagsEdited = QByteArray(plainFlags).replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
+    static const QByteArray flagsBoth = QByteArray(flags).replace("FILEFLAGS 0x1L", "FILEFLAGS 0x3L").replace("FILEFLAGS 0x0L", "FILEFLAGS 0x2L");
+    // A branch that says more than its flags, and a block of three branches.
+    static const QByteArray flagsAndOS = QByteArray(flags).replace("FILEFLAGS 0x1L\r\n", "FILEFLAGS 0x1L\r\nFILEOS 0x4L\r\n");
+    static const QByteArray flagsThree = QByteArray(flags).replace("#else\r\n", "#elif defined(BETA)\r\nFILEFLAGS 0x20L\r\n#else\r\n");
+    static const QByteArray flagsThreeBoth = QByteArray(flagsBoth).replace("#else\r\n", "#elif defined(BETA)\r\nFILEFLAGS 0x22L\r\n#else\r\n");
     static const QByteArray shortVersion = QByteArray(plain).replace("1,0,0x0A,1", "1, 2");
     static const QByteArray longer = QByteArray(plain).replace("1,0,0x0A,1", "1, 2, 3, 0");
     static const QByteArray swapped = With(QStringLiteral("      VALUE \"CompanyName\", \"Demo\\0\"\r\n      VALUE \"ProductName\", \"Demo \" \"App\\0\"\r\n"),
@@ -157,10 +162,16 @@ std::vector<TCase> Cases()
          driverBumped.constData()},
         // A header's #define is not the script's to change.
         {"HeaderMacroDeclines", headerCase.constData(), String("CompanyName", "5.6"), nullptr},
-        // The flags of an #ifdef branch: the other branch is not known.
+        // The flags of #if branches (the wizard's #ifdef _DEBUG): the bits set or cleared change in every
+        // branch, each keeps its own; a branch that says more than FILEFLAGS declines.
         {"Flags", plainFlags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); },
          flagsEdited.constData()},
-        {"ConditionalFlagsDecline", flags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, nullptr},
+        {"ConditionalFlagsInEveryBranch", flags.constData(), [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); },
+         flagsBoth.constData()},
+        {"ConditionalFlagsOfThreeBranches", flagsThree.constData(),
+         [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, flagsThreeBoth.constData()},
+        {"ConditionalFlagsBesideOtherValuesDecline", flagsAndOS.constData(),
+         [](TVersionResourceItem* V) { V->SetFileFlags(TVersionInfoFileFlags{ffPreRelease}); }, nullptr},
         // A translation added or removed: its pair of numbers, spelled and separated as the first pair.
         {"TranslationAdded", plain.constData(), [](TVersionResourceItem* V) { V->Translations()->Add(0x407, 1200); },
          twoTranslations.constData()},

@@ -4,7 +4,7 @@
 // one #define of the script gives together with another is asked about before it changes: Yes writes only
 // it (windres compiles the saved script, which differs only there), Cancel leaves everything as it was.
 #include "../platform/PeerTools.h"
-#include "DialogEditorWindowTesting.h"
+#include "ScriptGesturesTesting.h"
 
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierVersion.h"
@@ -28,16 +28,18 @@ namespace {
 
 const char* const Fixtures = ATELIER_TESTS_DIR "/fixtures/rc/edit-check";
 
-class EditCheckWindow : public DialogEditorWindowFixture {
+class EditCheckWindow : public ScriptGesturesFixture {
 protected:
     void SetUp() override
     {
-        DialogEditorWindowFixture::SetUp();
+        ScriptGesturesFixture::SetUp();
         if (HasFatalFailure()) return;
         koAtelierStrings_Initialize();
         koAtelierVersion_Initialize();
+        koAtelierMenu_Initialize();
         QDir().mkpath(Dir.filePath(QStringLiteral("sdk")));
-        for (const QString& name : {QStringLiteral("drv.rc"), QStringLiteral("shared.rc"), QStringLiteral("strings.rc"), QStringLiteral("sdk/vendor.rc")})
+        for (const QString& name : {QStringLiteral("drv.rc"), QStringLiteral("shared.rc"), QStringLiteral("strings.rc"), QStringLiteral("sdk/vendor.rc"),
+                                    QStringLiteral("ui.rc"), QStringLiteral("ui.h"), QStringLiteral("shared-ui.rc"), QStringLiteral("sdk/vendorui.rc")})
             ASSERT_TRUE(QFile::copy(QString::fromLatin1(Fixtures) + QLatin1Char('/') + name, Dir.filePath(name)));
         // The kit's include folder, which the program does not write.
         qputenv("ATELIER_RC_INCLUDE", Dir.filePath(QStringLiteral("sdk")).toLocal8Bit());
@@ -50,11 +52,18 @@ protected:
         CloseMainWindow(Form, Prompts);
         qunsetenv("ATELIER_RC_INCLUDE");
         TResourceModuleReaderRC::LoadDefaultConfig();
+        koAtelierMenu_Finalize();
         koAtelierVersion_Finalize();
         koAtelierStrings_Finalize();
-        DialogEditorWindowFixture::TearDown();
+        ScriptGesturesFixture::TearDown();
     }
 public:
+    // For the gestures and checks of the case tables.
+    using ScriptGesturesFixture::Click;
+    using ScriptGesturesFixture::Designed;
+    using ScriptGesturesFixture::Editor;
+    using ScriptGesturesFixture::Key;
+    using ScriptGesturesFixture::Shown;
     // The gestures, for the case tables.
     void Open(const char* Script)
     {
@@ -69,12 +78,6 @@ public:
         for (TCustomResourceItem* item : *Form->FrameAtelier()->ResourceModule()->Items())
             if (auto* typed = qobject_cast<T*>(item)) return typed;
         return nullptr;
-    }
-    template <class T>
-    T* OpenEditor(TCustomResourceItem* Item)
-    {
-        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
-        return editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
     }
     // Types Text over the value of the grid's row of that name and presses Enter; the value the cell
     // shows afterwards.
@@ -100,21 +103,6 @@ public:
         auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
         EXPECT_NE(version, nullptr);
         return version ? EnterInGrid(version->ValueListEditorFileInfo, QStringLiteral("File Version"), Text) : QString();
-    }
-    // The flag of that caption ticked or cleared with the space bar; what its box shows afterwards.
-    QString ToggleFlag(const QString& Caption)
-    {
-        auto* version = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
-        EXPECT_NE(version, nullptr);
-        if (!version) return {};
-        QTreeWidget* flags = version->ListViewFlags;
-        QTreeWidgetItem* row = flags->findItems(Caption, Qt::MatchExactly).value(0);
-        EXPECT_NE(row, nullptr);
-        if (!row) return {};
-        Click(flags->viewport(), flags->visualItemRect(row).center());
-        Key(Qt::Key_Space);
-        Settle();
-        return row->checkState(0) == Qt::Checked ? QStringLiteral("ticked") : QStringLiteral("clear");
     }
     // The text of the string whose text is Old typed over; what its row shows afterwards.
     QString EnterString(const QString& Old, const QString& Text)
@@ -266,6 +254,197 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         const QString text = QString::fromLatin1(file.readAll());
         EXPECT_TRUE(text.contains(QLatin1String("FILEVERSION 5, 5, 4, 0")) || text.contains(QLatin1String("FILEVERSION 5,5,4,0"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("PRODUCTVERSION 5, 5, 3, 0")) || text.contains(QLatin1String("PRODUCTVERSION 5,5,3,0"))) << text.toStdString();
+        QFile::remove(back);
+    }
+}
+
+// A dialog, a menu and an accelerator table made by a file of the kit's folder: each edit their editors
+// make is refused as it is made, with the reason; the editor shows the resource as read again, nothing is
+// marked, and Ctrl+S writes no file.
+TEST_F(EditCheckWindow, StatementOfAFileNotWrittenIsRefusedAsEdited)
+{
+    // The menu as its editor's bar shows it, and as the item holds it.
+    const auto menuShown = [](EditCheckWindow* T) {
+        auto* frame = T->OpenEditor<TFrameAtelierMenu>(T->Item(RT_MENU, 310));
+        return frame ? ClientsText(frame->GetView()->ActionManager()->Items()) + QStringLiteral(" / ") +
+                           MenuText(qobject_cast<TMenuResourceItem*>(T->Item(RT_MENU, 310))->Items())
+                     : QStringLiteral("no editor");
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(EditCheckWindow*)> Gesture;
+        std::function<QString(EditCheckWindow*)> Shown; // what the editor shows afterwards
+        const char* Old;
+        uint16_t Type;
+        uint16_t Number;
+    } cases[] = {
+        {"caption typed in the pane",
+         [](EditCheckWindow* T) {
+             T->OpenDialog(300);
+             T->ClickDialog();
+             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Mine"));
+         },
+         [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, "Vendor dialog", RT_DIALOG, 300},
+        {"control dragged", [](EditCheckWindow* T) { T->DragControlBy(300, 0, 8, 0); },
+         [](EditCheckWindow* T) {
+             TDialogDesignerControl* control = T->Editor->DesignerControlOf(T->Editor->DialogItem()->Items()->Items(0));
+             return control ? QString::number(PixelsToDialogUnitsX(control->x(), T->Editor->DLU())) : QStringLiteral("no control");
+         },
+         "7", RT_DIALOG, 300},
+        {"control drawn from the palette",
+         [](EditCheckWindow* T) {
+             T->OpenDialog(300);
+             T->DrawCheckBoxAt(20, 30);
+         },
+         [](EditCheckWindow* T) { return QString::number(T->Editor->DesignerControls().size()); }, "2", RT_DIALOG, 300},
+        {"control deleted",
+         [](EditCheckWindow* T) {
+             T->OpenDialog(300);
+             TDialogResourceItemControl* control = T->Editor->DialogItem()->Items()->Items(0);
+             T->Click(T->Designed(control), QPoint(4, 4));
+             T->Key(Qt::Key_Delete);
+         },
+         [](EditCheckWindow* T) { return QString::number(T->Editor->DesignerControls().size()); }, "2", RT_DIALOG, 300},
+        {"menu text typed in the pane",
+         [](EditCheckWindow* T) {
+             ASSERT_NE(T->ClickMenuEntry(310, "0/0"), nullptr);
+             T->PaneText(QStringLiteral("Caption"), QStringLiteral("&Hints"));
+         },
+         menuShown, "&Vendor{&Help,&About} / &Vendor{&Help,&About}", RT_MENU, 310},
+        {"menu entry inserted",
+         [](EditCheckWindow* T) {
+             ASSERT_NE(T->ClickMenuEntry(310, "0/1"), nullptr);
+             T->Key(Qt::Key_Insert);
+         },
+         menuShown, "&Vendor{&Help,&About} / &Vendor{&Help,&About}", RT_MENU, 310},
+        {"menu entry deleted",
+         [](EditCheckWindow* T) {
+             ASSERT_NE(T->ClickMenuEntry(310, "0/1"), nullptr);
+             T->Key(Qt::Key_Delete);
+         },
+         menuShown, "&Vendor{&Help,&About} / &Vendor{&Help,&About}", RT_MENU, 310},
+        {"accelerator key typed as a byte",
+         [](EditCheckWindow* T) {
+             ASSERT_NE(T->ClickByte(T->Item(RT_ACCELERATOR, 320), 2), nullptr);
+             T->TypeText(QStringLiteral("5"));
+         },
+         [](EditCheckWindow* T) {
+             auto* frame = T->OpenEditor<TFrameAtelierBinary>(T->Item(RT_ACCELERATOR, 320));
+             return frame && frame->HexDump()->DataSize() > 2 ? QString::number(frame->HexDump()->Address()[2], 16) : QStringLiteral("no data");
+         },
+         "48", RT_ACCELERATOR, 320},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("ui.rc");
+        const auto before = Files();
+        c.Gesture(this);
+        Settle();
+        ASSERT_EQ(Prompts->Errors.size(), 1) << ErrorsShown().toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("Not changed: "))) << ErrorsShown().toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("\"vendorui.rc\": the program does not write that file"))) << ErrorsShown().toStdString();
+        EXPECT_EQ(c.Shown(this).toStdString(), std::string(c.Old));
+        TCustomResourceItem* item = Item(c.Type, c.Number);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        CtrlS();
+        EXPECT_EQ(Prompts->Errors.size(), 1) << ErrorsShown().toStdString();
+        EXPECT_TRUE(Files() == before) << "a file was written";
+    }
+}
+
+// One #define names a dialog and a menu entry: changing either asks first. Yes writes the new text where
+// that statement uses the #define (windres compiles the saved script to it, the other keeps the #define's);
+// Cancel leaves everything as it was and the editor shows it.
+TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    struct TCase {
+        const char* Name;
+        std::function<void(EditCheckWindow*)> Gesture;
+        std::function<QString(EditCheckWindow*)> Shown;
+        IMainFormPrompts::TAnswer Answer;
+        const char* Expected; // shown afterwards
+        const char* From;     // the script's text the save replaces; nullptr: none
+        const char* To;
+    } cases[] = {
+        {"menu text, only this value",
+         [](EditCheckWindow* T) {
+             ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr);
+             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
+         },
+         [](EditCheckWindow* T) { return qobject_cast<TMenuResourceItem*>(T->Item(RT_MENU, 2))->Items()->Items(0)->Items()->Items(0)->Caption(); },
+         IMainFormPrompts::paYes, "Demo 2", "MENUITEM APP_NAME,", "MENUITEM \"Demo 2\","},
+        {"menu text, cancel",
+         [](EditCheckWindow* T) {
+             ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr);
+             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
+         },
+         [](EditCheckWindow* T) {
+             auto* frame = T->OpenEditor<TFrameAtelierMenu>(T->Item(RT_MENU, 2));
+             TActionClientItemEx* client = frame ? ClientAtPath(frame->GetView()->ActionManager()->Items(), QStringLiteral("0/0")) : nullptr;
+             return client ? client->Caption() : QStringLiteral("no entry");
+         },
+         IMainFormPrompts::paCancel, "Demo", nullptr, nullptr},
+        {"caption, only this value",
+         [](EditCheckWindow* T) {
+             T->OpenDialog(1);
+             T->ClickDialog();
+             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
+         },
+         [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, IMainFormPrompts::paYes, "Demo 2", "CAPTION APP_NAME",
+         "CAPTION \"Demo 2\""},
+        {"caption, cancel",
+         [](EditCheckWindow* T) {
+             T->OpenDialog(1);
+             T->ClickDialog();
+             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
+         },
+         [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, IMainFormPrompts::paCancel, "Demo", nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        ASSERT_TRUE(QFile::remove(Dir.filePath(QStringLiteral("shared-ui.rc"))));
+        ASSERT_TRUE(QFile::copy(QString::fromLatin1(Fixtures) + QStringLiteral("/shared-ui.rc"), Dir.filePath(QStringLiteral("shared-ui.rc"))));
+        AgeFiles(Dir.path());
+        Form = ShowMainWindow(Prompts);
+        Open("shared-ui.rc");
+        const auto before = Files();
+        Prompts->Answers = {c.Answer};
+        Prompts->Asked.clear();
+        c.Gesture(this);
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Asked.front().contains(QLatin1String("APP_NAME"))) << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(c.Shown(this).toStdString(), std::string(c.Expected));
+        EXPECT_EQ(Module()->Modified(), c.From != nullptr);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        if (!c.From) {
+            EXPECT_TRUE(Files() == before) << "a file was written";
+            continue;
+        }
+        QByteArray expected = before.at(QStringLiteral("shared-ui.rc")).first;
+        ASSERT_EQ(expected.count(c.From), 1);
+        expected.replace(c.From, c.To);
+        EXPECT_EQ(FolderState(Dir.path()).at(QStringLiteral("shared-ui.rc")).first.toStdString(), expected.toStdString());
+        if (windres.isEmpty()) continue;
+        const QString back = Dir.filePath(QStringLiteral("back.rc"));
+        const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), Dir.filePath(QStringLiteral("shared-ui.rc")), QStringLiteral("-O"),
+                                                          QStringLiteral("rc"), QStringLiteral("-o"), back});
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QFile file(back);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        // The edited value has the new text, the other the #define's.
+        EXPECT_EQ(text.count(QLatin1String("\"Demo 2\"")), 1) << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1String("\"Demo\"")), 1) << text.toStdString();
         QFile::remove(back);
     }
 }

@@ -5,10 +5,9 @@
 // symbol's value on the Identifiers page. Each file beside the script is compared with the one read: only
 // the edited text differs. windres compiles the saved script to what it made of the original but the
 // edited resource, and the window reads the saved script back with nothing marked.
-#include "DialogEditorWindowTesting.h"
+#include "ScriptGesturesTesting.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
-#include "../views/MenuTesting.h"
 
 #include "designer/koDesignCollectionEditor.h"
 #include "editors/koAtelierBinary.h"
@@ -123,11 +122,11 @@ struct TChange {
     const char* To;
 };
 
-class TokenEditsWindow : public DialogEditorWindowFixture {
+class TokenEditsWindow : public ScriptGesturesFixture {
 public:
     void SetUp() override
     {
-        DialogEditorWindowFixture::SetUp();
+        ScriptGesturesFixture::SetUp();
         if (HasFatalFailure()) return;
         koAtelierStrings_Initialize();
         koAtelierVersion_Initialize();
@@ -141,7 +140,7 @@ public:
         koAtelierMenu_Finalize();
         koAtelierVersion_Finalize();
         koAtelierStrings_Finalize();
-        DialogEditorWindowFixture::TearDown();
+        ScriptGesturesFixture::TearDown();
     }
 
     // A copy of the form (its script in UTF-16 when asked) as read, and the copy the window opens, in a new
@@ -174,67 +173,6 @@ public:
         Settle();
     }
     QString Script() const { return QDir(Project).filePath(QStringLiteral("app.rc")); }
-    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
-    TCustomResourceItem* Item(uint16_t Type, uint16_t Name, int Language = -1) const
-    {
-        for (TCustomResourceItem* item : *Module()->Items())
-            if (item->ResourceType() == TResourceIdent::FromOrdinal(Type) && item->Name() == TResourceIdent::FromOrdinal(Name) &&
-                (Language < 0 || item->Language() == Language))
-                return item;
-        return nullptr;
-    }
-    template <class T>
-    T* OpenEditor(TCustomResourceItem* Item)
-    {
-        EXPECT_NE(Item, nullptr);
-        if (!Item) return nullptr;
-        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
-        auto* frame = editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
-        EXPECT_NE(frame, nullptr);
-        return frame;
-    }
-    // Characters typed where the focus is; those outside Latin-1 come as the text of a key, as an input
-    // method gives them.
-    static void TypeText(const QString& Text)
-    {
-        for (QChar c : Text) {
-            QWidget* focus = QApplication::focusWidget();
-            ASSERT_NE(focus, nullptr);
-            if (c.unicode() < 0x80) QTest::keyClick(focus, c.toLatin1());
-            else QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        Settle();
-    }
-    // The text of the edit that has the focus replaced, then Enter.
-    void TypeOverAndEnter(const QString& Text)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-        TypeText(Text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        Settle();
-    }
-    void PaneText(const QString& Row, const QString& Text)
-    {
-        ClickRow(Row);
-        TypeText(Text);
-        Key(Qt::Key_Return);
-    }
-    void CtrlS()
-    {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
-        Settle();
-    }
-    void ClickDialog() { Click(Editor->DialogForm()->Frame(), QPoint(Editor->DialogForm()->Frame()->width() / 2, 6)); }
-    void OpenDialog(uint16_t Number)
-    {
-        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, Number));
-        ASSERT_NE(dialog, nullptr);
-        Edit(dialog);
-        if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
-    }
 
     // The gestures.
     void TypeString(int Language, const QString& Old, const QString& Typed)
@@ -265,10 +203,9 @@ public:
     // The control at Index dragged by Dx, Dy dialog units; Left, Top: where it then is.
     void DragControl(uint16_t Dialog_, int Index, int Dx, int Dy, int Left, int Top)
     {
-        OpenDialog(Dialog_);
+        DragControlBy(Dialog_, Index, Dx, Dy);
+        if (HasFatalFailure()) return;
         TDialogResourceItemControl* control = Editor->DialogItem()->Items()->Items(Index);
-        Drag(Designed(control), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(Dx, Editor->DLU()), DialogUnitsToPixelsY(Dy, Editor->DLU())));
-        control = Editor->DialogItem()->Items()->Items(Index);
         EXPECT_EQ(control->Left(), Left);
         EXPECT_EQ(control->Top(), Top);
     }
@@ -276,69 +213,31 @@ public:
     void DrawCheckBox(uint16_t Dialog_, int X, int Y)
     {
         OpenDialog(Dialog_);
-        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
-        ASSERT_NE(button, nullptr);
-        Click(button, button->rect().center());
-        ASSERT_EQ(Editor->DesignerMode(), dmInsert);
         const int before = Editor->DialogItem()->Items()->Count();
-        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(X, Editor->DLU()), DialogUnitsToPixelsY(Y, Editor->DLU())));
+        DrawCheckBoxAt(X, Y);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(Editor->DialogItem()->Items()->Count(), before + 1);
     }
     // The entry at Path ("0/3") clicked in the menu editor and its caption typed in the pane.
     void TypeMenuText(uint16_t Menu, const char* Path, const QString& Typed)
     {
-        auto* frame = OpenEditor<TFrameAtelierMenu>(Item(RT_MENU, Menu));
-        ASSERT_NE(frame, nullptr);
-        TMenuResourceItemView* view = frame->GetView();
-        const QStringList steps = QString::fromLatin1(Path).split(QLatin1Char('/'));
-        for (int i = 1; i <= steps.size(); ++i) {
-            QRect r;
-            TActionClientItemEx* client = ClientAtPath(view->ActionManager()->Items(), steps.mid(0, i).join(QLatin1Char('/')));
-            QWidget* control = view->ActionMainMenuBar->ControlOf(client, &r);
-            ASSERT_NE(control, nullptr) << Path;
-            Click(control, r.center());
-        }
-        ASSERT_EQ(PathOf(view->Controller()->Selected()), QString::fromLatin1(Path));
+        ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
         PaneText(QStringLiteral("Caption"), Typed);
     }
     // The accelerators opened in their collection editor from the pane, the entry at Index chosen there,
     // and its shortcut typed in the pane.
     void TypeAcceleratorShortcut(uint16_t Table, int Index, const QString& Typed)
     {
-        auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, Table));
-        ASSERT_NE(table, nullptr);
-        EditInWindow(*Form, table);
-        ClickRow(QStringLiteral("Accelerators"));
-        QWidget* button = Pane()->Editor()->Button();
-        ASSERT_NE(button, nullptr);
-        Click(button, button->rect().center());
-        TRunTimeCollectionEditor* collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
-        ASSERT_NE(collection, nullptr);
-        QListWidget* list = collection->ListBoxItems;
-        ASSERT_GT(list->count(), Index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(Index)).center());
-        Settle();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        ChooseAccelerator(Table, Index);
+        if (HasFatalFailure()) return;
         PaneText(QStringLiteral("Shortcut"), Typed);
     }
     // Hex digits typed over the byte at Offset of the table in its binary view, after a click on it.
     void TypeAcceleratorByte(uint16_t Table, int Offset, const QString& Digits)
     {
-        auto* frame = OpenEditor<TFrameAtelierBinary>(Item(RT_ACCELERATOR, Table));
-        ASSERT_NE(frame, nullptr);
-        THexDump* dump = frame->HexDump();
-        ASSERT_TRUE(dump->isVisible());
-        const int line = Offset / dump->BytesPerLine(), column = Offset % dump->BytesPerLine();
-        ASSERT_GE(line, dump->TopLine());
-        ASSERT_LT(line, dump->TopLine() + dump->VisibleLines());
-        const int x = dump->AddressWidth() + dump->RightAddressMargin() + dump->LeftDividerWidth() + dump->LeftHexMargin() +
-                      column * 3 * dump->ItemWidth() + dump->ItemWidth() / 2;
-        const int y = (line - dump->TopLine()) * dump->ItemHeight() + dump->ItemHeight() / 2;
-        Click(dump->viewport(), QPoint(x, y));
+        THexDump* dump = ClickByte(Item(RT_ACCELERATOR, Table), Offset);
+        ASSERT_NE(dump, nullptr);
         ASSERT_EQ(QApplication::focusWidget(), dump);
-        ASSERT_EQ(dump->CurrentLine(), line);
-        ASSERT_EQ(dump->CurrentLinePos(), column);
         TypeText(Digits);
     }
     TFrameAtelierVersion* OpenVersion()
@@ -534,6 +433,9 @@ std::vector<TRow> Rows()
         return [=](TokenEditsWindow& t) { t.TypeVersionString(QString::fromLatin1(Key), QString::fromUtf8(Typed)); };
     };
     const auto fileVersion = [](const char* Typed) { return [=](TokenEditsWindow& t) { t.TypeFileVersion(QString::fromLatin1(Typed)); }; };
+    const auto flag = [](const char* Caption) {
+        return [=](TokenEditsWindow& t) { EXPECT_EQ(t.ToggleFlag(QString::fromLatin1(Caption)), QStringLiteral("ticked")); };
+    };
     const auto symbolValue = [](const char* Name, const char* Value) {
         return [=](TokenEditsWindow& t) { t.TypeSymbolValue(QString::fromLatin1(Name), QString::fromLatin1(Value)); };
     };
@@ -598,6 +500,9 @@ std::vector<TRow> Rows()
          "#16/#1/0409"},
         {"version-nul", false, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
+        // A flag ticked goes into both branches: a -D_DEBUG build keeps its debug flag and gets it too.
+        {"version-nul", false, "flag ticked", flag("Patched"),
+         {{"app.rc", "FILEFLAGS 0x1L\r\n#else\r\n FILEFLAGS 0x0L", "FILEFLAGS 0x5L\r\n#else\r\n FILEFLAGS 0x4L"}}, "#16/#1/0409"},
         // Values from the script's own #defines: the string changes at its #define; the file version, whose
         // #define also gives the product version that stays, where FILEVERSION uses it.
         {"version-macros", false, "version string", versionString("FileVersion", "5.5.4"),

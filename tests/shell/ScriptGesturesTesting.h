@@ -1,0 +1,179 @@
+// Gestures on the resources of an opened script in the real docked main window, as a person makes them:
+// the editor opened from the tree, text typed where the focus is or into a row of the Properties pane, a
+// menu entry clicked on the editor's bar, an accelerator chosen in its collection editor, a byte clicked
+// in the binary view. They only lead there; what an edit did is the caller's to check.
+#pragma once
+
+#include "DialogEditorWindowTesting.h"
+#include "../views/MenuTesting.h"
+
+#include "designer/koDesignCollectionEditor.h"
+#include "editors/koAtelierBinary.h"
+#include "editors/koAtelierMenu.h"
+#include "editors/koAtelierVersion.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemMenu.h"
+#include "shell/CategoryButtons.h"
+#include "views/HexDump.h"
+#include "views/koResourceViewMenu.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class ScriptGesturesFixture : public DialogEditorWindowFixture {
+public:
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    TCustomResourceItem* Item(uint16_t Type, uint16_t Name, int Language = -1) const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item->ResourceType() == TResourceIdent::FromOrdinal(Type) && item->Name() == TResourceIdent::FromOrdinal(Name) &&
+                (Language < 0 || item->Language() == Language))
+                return item;
+        return nullptr;
+    }
+    template <class T>
+    T* OpenEditor(TCustomResourceItem* Item)
+    {
+        EXPECT_NE(Item, nullptr);
+        if (!Item) return nullptr;
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
+        auto* frame = editor ? dynamic_cast<T*>(editor->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
+    // Characters typed where the focus is; those outside Latin-1 come as the text of a key, as an input
+    // method gives them.
+    static void TypeText(const QString& Text)
+    {
+        for (QChar c : Text) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (c.unicode() < 0x80) QTest::keyClick(focus, c.toLatin1());
+            else QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        Settle();
+    }
+    // The text of the edit that has the focus replaced, then Enter.
+    void TypeOverAndEnter(const QString& Text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        TypeText(Text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+    }
+    void PaneText(const QString& Row, const QString& Text)
+    {
+        ClickRow(Row);
+        TypeText(Text);
+        Key(Qt::Key_Return);
+    }
+    void CtrlS()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    }
+    void ClickDialog() { Click(Editor->DialogForm()->Frame(), QPoint(Editor->DialogForm()->Frame()->width() / 2, 6)); }
+    // The dialog of that number in its editor, its controls unlocked.
+    void OpenDialog(uint16_t Number)
+    {
+        auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, Number));
+        ASSERT_NE(dialog, nullptr);
+        Edit(dialog);
+        if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+    }
+    // The control at Index of the dialog dragged by Dx, Dy dialog units.
+    void DragControlBy(uint16_t Dialog, int Index, int Dx, int Dy)
+    {
+        OpenDialog(Dialog);
+        if (HasFatalFailure()) return;
+        TDialogResourceItemControl* control = Editor->DialogItem()->Items()->Items(Index);
+        Drag(Designed(control), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(Dx, Editor->DLU()), DialogUnitsToPixelsY(Dy, Editor->DLU())));
+    }
+    // A check box of the palette drawn into the open dialog at X, Y dialog units.
+    void DrawCheckBoxAt(int X, int Y)
+    {
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        ASSERT_EQ(Editor->DesignerMode(), dmInsert);
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(X, Editor->DLU()), DialogUnitsToPixelsY(Y, Editor->DLU())));
+    }
+    // The entry at Path ("0/3") clicked on the menu editor's bar.
+    TMenuResourceItemView* ClickMenuEntry(uint16_t Menu, const char* Path)
+    {
+        auto* frame = OpenEditor<TFrameAtelierMenu>(Item(RT_MENU, Menu));
+        if (!frame) return nullptr;
+        TMenuResourceItemView* view = frame->GetView();
+        const QStringList steps = QString::fromLatin1(Path).split(QLatin1Char('/'));
+        for (int i = 1; i <= steps.size(); ++i) {
+            QRect r;
+            TActionClientItemEx* client = ClientAtPath(view->ActionManager()->Items(), steps.mid(0, i).join(QLatin1Char('/')));
+            QWidget* control = view->ActionMainMenuBar->ControlOf(client, &r);
+            EXPECT_NE(control, nullptr) << Path;
+            if (!control) return nullptr;
+            Click(control, r.center());
+        }
+        EXPECT_EQ(PathOf(view->Controller()->Selected()), QString::fromLatin1(Path));
+        return view;
+    }
+    // The accelerators opened in their collection editor from the pane and the entry at Index chosen
+    // there: the pane shows the entry.
+    void ChooseAccelerator(uint16_t Table, int Index)
+    {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, Table));
+        ASSERT_NE(table, nullptr);
+        EditInWindow(*Form, table);
+        ClickRow(QStringLiteral("Accelerators"));
+        QWidget* button = Pane()->Editor()->Button();
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        TRunTimeCollectionEditor* collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
+        ASSERT_NE(collection, nullptr);
+        QListWidget* list = collection->ListBoxItems;
+        ASSERT_GT(list->count(), Index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(Index)).center());
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    // The flag of that caption ticked or cleared with the space bar in the version editor; what its box
+    // shows afterwards.
+    QString ToggleFlag(const QString& Caption)
+    {
+        auto* version = OpenEditor<TFrameAtelierVersion>(Item(RT_VERSION, 1));
+        if (!version) return {};
+        QTreeWidget* flags = version->ListViewFlags;
+        QTreeWidgetItem* row = flags->findItems(Caption, Qt::MatchExactly).value(0);
+        EXPECT_NE(row, nullptr);
+        if (!row) return {};
+        Click(flags->viewport(), flags->visualItemRect(row).center());
+        Key(Qt::Key_Space);
+        Settle();
+        return row->checkState(0) == Qt::Checked ? QStringLiteral("ticked") : QStringLiteral("clear");
+    }
+    // The item in its binary view and a click on its byte at Offset: typed digits replace it.
+    THexDump* ClickByte(TCustomResourceItem* Item, int Offset)
+    {
+        auto* frame = OpenEditor<TFrameAtelierBinary>(Item);
+        if (!frame) return nullptr;
+        THexDump* dump = frame->HexDump();
+        EXPECT_TRUE(dump->isVisible());
+        const int line = Offset / dump->BytesPerLine(), column = Offset % dump->BytesPerLine();
+        EXPECT_GE(line, dump->TopLine());
+        EXPECT_LT(line, dump->TopLine() + dump->VisibleLines());
+        const int x = dump->AddressWidth() + dump->RightAddressMargin() + dump->LeftDividerWidth() + dump->LeftHexMargin() +
+                      column * 3 * dump->ItemWidth() + dump->ItemWidth() / 2;
+        const int y = (line - dump->TopLine()) * dump->ItemHeight() + dump->ItemHeight() / 2;
+        Click(dump->viewport(), QPoint(x, y));
+        EXPECT_EQ(QApplication::focusWidget(), dump);
+        EXPECT_EQ(dump->CurrentLine(), line);
+        EXPECT_EQ(dump->CurrentLinePos(), column);
+        return dump;
+    }
+};
