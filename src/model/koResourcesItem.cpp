@@ -256,7 +256,10 @@ void KeepEditStart(TCustomResourceItem* Item, bool Destroying, bool ByBatch)
     QHash<const TCustomResourceItem*, TEditStart>& starts = editStarts();
     if (!starts.isEmpty()) starts.remove(Item);
     const TItemEditCheck& check = editCheck();
-    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || Item->Parent() || Destroying || !check.Watches(Item)) return;
+    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || Item->Parent() || Destroying) return;
+    // A module being freed lets go of its symbols first: what that does to its items is no one's edit.
+    if (const TCustomResourceModule* module = Item->Module(); module && module->ModuleState().Contains(msDestroying)) return;
+    if (!check.Watches(Item)) return;
     starts.insert(Item, {check.Keep(Item), Item->Modified(), Item->HasLoadedData(), Item->LoadedData(), ByBatch});
 }
 } // namespace

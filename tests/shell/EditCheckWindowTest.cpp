@@ -449,4 +449,38 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
     }
 }
 
+// The wizard's title string named by the symbol of the main frame's menu and icon, its text a #define:
+// a watched table whose ID's symbol feeds other values. Closing the module (File > New, another file
+// opened, the window closed) frees that symbol: no question, no error, nothing held on to it.
+TEST_F(EditCheckWindow, ClosingAScriptWhoseWatchedStringSharesASymbolAsksNothing)
+{
+    const auto write = [this](const char* Name, const QByteArray& Text) {
+        QFile file(Dir.filePath(QString::fromLatin1(Name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Text);
+    };
+    write("frame.h", "#define IDR_MAINFRAME 128\r\n#define ID_APP_EXIT 0xE141\r\n");
+    write("frame.rc", "#include \"frame.h\"\r\n#define APP_TITLE \"Demo\"\r\n"
+                      "IDR_MAINFRAME MENU\r\nBEGIN\r\n    MENUITEM \"E&xit\", ID_APP_EXIT\r\nEND\r\n"
+                      "IDR_MAINFRAME ACCELERATORS\r\nBEGIN\r\n    \"X\", ID_APP_EXIT, VIRTKEY, CONTROL\r\nEND\r\n"
+                      "STRINGTABLE\r\nBEGIN\r\n    IDR_MAINFRAME APP_TITLE\r\nEND\r\n");
+    const std::function<void()> closings[] = {
+        [this] { Form->Action("ActionFileNewModule")->trigger(); },
+        [this] { Open("strings.rc"); },
+        [this] {
+            Prompts->Answers = {IMainFormPrompts::paNo};
+            Form->close();
+        },
+    };
+    for (const auto& close : closings) {
+        Open("frame.rc");
+        ASSERT_NE(ItemOf<TStringListResourceItem>(), nullptr);
+        Prompts->Asked.clear();
+        close();
+        Settle();
+        EXPECT_TRUE(Prompts->Asked.filter(QStringLiteral("IDR_MAINFRAME")).isEmpty()) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+    }
+}
+
 } // namespace edit_check_window_test
