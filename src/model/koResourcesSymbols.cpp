@@ -2,6 +2,8 @@
 
 #include "ExprEval.h"
 #include "koResourceEvaluate.h"
+#include "koResourcesIdentifier.h"
+#include "koResourcesItem.h"
 #include "koResourcesItemItems.h"
 #include "koResourcesModule.h"
 #include "koResourcesMessages.h"
@@ -447,6 +449,14 @@ void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
     if (const QString refusal = RenameRefusal(Symbol, Name); !refusal.isEmpty()) throw Exception(refusal);
     const QString old = Symbol->FSymbol;
     const std::vector<TResourceSymbol*> users = Users(Symbol);
+    // The items naming it do not change (the value stays), but what the file they were read from says
+    // does: whoever keeps what they were read as takes it now, under the old name.
+    for (int i = 0; i < Symbol->References()->Count(); ++i)
+        if (const auto* identifier = dynamic_cast<const TCustomResourceIdentifier*>(Symbol->References()->Items(i)))
+            if (TCustomResourceItem* item = identifier->ResourceItem()) {
+                while (item->Parent()) item = item->Parent();
+                if (TCustomResourceModule* module = item->Module(); module && module->ReadSource()) module->ReadSource()->ItemChanging(item);
+            }
     TUpdateGuard batch(Symbol);
     if (FIndex.value(old) == Symbol) {
         FIndex.remove(old);
