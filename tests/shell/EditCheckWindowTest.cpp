@@ -452,7 +452,7 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
 // The wizard's title string named by the symbol of the main frame's menu and icon, its text a #define:
 // a watched table whose ID's symbol feeds other values. Closing the module (File > New, another file
 // opened, the window closed) frees that symbol: no question, no error, nothing held on to it.
-TEST_F(EditCheckWindow, ClosingAScriptWhoseWatchedStringSharesASymbolAsksNothing)
+TEST_F(EditCheckWindow, ClosingAScriptWithWatchedStatementsAsksNothing)
 {
     const auto write = [this](const char* Name, const QByteArray& Text) {
         QFile file(Dir.filePath(QString::fromLatin1(Name)));
@@ -472,9 +472,15 @@ TEST_F(EditCheckWindow, ClosingAScriptWhoseWatchedStringSharesASymbolAsksNothing
             Form->close();
         },
     };
+    // Also a version of common.ver, never shown: closing is no edit to refuse.
+    for (const char* script : {"frame.rc", "drv.rc"})
     for (const auto& close : closings) {
-        Open("frame.rc");
-        ASSERT_NE(ItemOf<TStringListResourceItem>(), nullptr);
+        SCOPED_TRACE(script);
+        if (!Form->isVisible()) {
+            CloseMainWindow(Form, Prompts);
+            Form = ShowMainWindow(Prompts);
+        }
+        Open(script);
         Prompts->Asked.clear();
         close();
         Settle();
