@@ -385,6 +385,20 @@ void SeparateFromOriginals(TDialogResourceItem& Dialog, const QList<TDialogResou
             ids.insert(c->IDValue());
             places.insert(place(c->Left(), c->Top(), c->Width(), c->Height()));
         }
+    // A dialog has one default button: a pasted default push button (split button, command link) beside
+    // one the dialog holds, or beside another pasted one, becomes the plain kind of its button.
+    const auto isDefault = [](const TDialogResourceItemControl* c) {
+        const uint32_t kind = c->Style() & 0x0F;
+        return c->ControlClass() == ccButton && (kind == 0x01 || kind == 0x0D || kind == 0x0F);
+    };
+    bool hasDefault = false;
+    for (int i = 0; i < items->Count() && !hasDefault; ++i)
+        hasDefault = !pasted.contains(items->Items(i)) && isDefault(items->Items(i));
+    for (TDialogResourceItemControl* c : Pasted)
+        if (isDefault(c)) {
+            if (hasDefault) c->SetStyle(c->Style() & ~uint32_t(0x01));
+            hasDefault = true;
+        }
     // In block order: the second of two pasted controls of one ID gets a new one too. No ID (0) and the
     // ID of any label (-1) are shared by design.
     for (TDialogResourceItemControl* c : Pasted) {

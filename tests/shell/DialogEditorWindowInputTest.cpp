@@ -565,7 +565,8 @@ TEST_F(DialogEditorWindowInput, ClickOnTheDialogsAreaSelectsTheDialog)
     }
 }
 
-// A copy pasted onto its original moves down and to the right, selected, with an ID of its own: dragged by
+// A copy pasted onto its original moves down and to the right, selected, with an ID of its own (and, of
+// the default button, as a plain one): dragged by
 // the mouse, the copy moves and the original stays (with its place in the tab order); a click where both
 // are, with the original not selected, still takes the topmost. Pasted again, the next copy moves past the
 // first.
@@ -586,6 +587,10 @@ TEST_F(DialogEditorWindowInput, APastedCopyMovesOffItsOriginalAndIsDraggedOut)
     EXPECT_EQ(copy->Left(), okLeft + PasteOffset);
     EXPECT_EQ(copy->Top(), okTop + PasteOffset);
     EXPECT_NE(copy->IDValue(), ok->IDValue());
+    // One default button in a dialog: the copy of the default OK is a plain push button.
+    EXPECT_EQ(ok->Style() & 0x0Fu, 0x01u);
+    EXPECT_EQ(copy->Style() & 0x0Fu, 0x00u);
+    EXPECT_EQ(copy->Style() & ~0x0Fu, ok->Style() & ~0x0Fu) << "only the kind changes";
     ASSERT_EQ(Designed(copy)->geometry().size(), Designed(ok)->geometry().size());
     EXPECT_NE(Designed(copy)->geometry().topLeft(), Designed(ok)->geometry().topLeft()) << "the copy is seen";
 
