@@ -133,6 +133,19 @@ QByteArray EncodedAsKind(const TResRecord& Record)
         return {};
     }
 }
+// The strings of one string block into Into, keyed by language and ID.
+void ReadBlockStrings(QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t Block, const QByteArray& Data)
+{
+    const TBinaryReader reader(Data);
+    int64_t at = 0;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint16_t length = reader.TryU16(at).value_or(0);
+        at += 2;
+        QString text;
+        for (uint16_t c = 0; c < length; ++c, at += 2) text.append(QChar(reader.TryU16(at).value_or(0)));
+        if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
+    }
+}
 } // namespace
 
 std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCustomResourceModule* Module,
@@ -171,17 +184,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     const auto isGroup = [](const QString& Type) { return Type == QLatin1String("#12") || Type == QLatin1String("#14"); };
     // Strings by language and ID: a module made in code holds its tables merged, unsplit into blocks.
     QMap<uint32_t, QString> strings, compiledStrings;
-    const auto blockStrings = [](QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t Block, const QByteArray& Data) {
-        const TBinaryReader reader(Data);
-        int64_t at = 0;
-        for (uint32_t i = 0; i < 16; ++i) {
-            const uint16_t length = reader.TryU16(at).value_or(0);
-            at += 2;
-            QString text;
-            for (uint16_t c = 0; c < length; ++c, at += 2) text.append(QChar(reader.TryU16(at).value_or(0)));
-            if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
-        }
-    };
+    const auto blockStrings = ReadBlockStrings;
     for (TCustomResourceItem* item : *Module->Items()) {
         if (item->Parent() || !item->ResourceTypeIsInteger() || item->ResourceTypeInteger() != RT_STRING) continue;
         if (auto* table = qobject_cast<TCustomStringResourceItem*>(item)) {
@@ -537,17 +540,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         return result;
     };
     const QSet<QString> skipped{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
-    const auto blockStrings = [](QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t Block, const QByteArray& Data) {
-        const TBinaryReader reader(Data);
-        int64_t at = 0;
-        for (uint32_t i = 0; i < 16; ++i) {
-            const uint16_t length = reader.TryU16(at).value_or(0);
-            at += 2;
-            QString text;
-            for (uint16_t c = 0; c < length; ++c, at += 2) text.append(QChar(reader.TryU16(at).value_or(0)));
-            if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
-        }
-    };
+    const auto blockStrings = ReadBlockStrings;
     // The statement's records (the sentinel's found and left out), or nullopt.
     const auto statementRecords = [&](const TStatementCompile& Compiled) -> std::optional<std::vector<const TResRecord*>> {
         std::vector<const TResRecord*> records;
