@@ -14,6 +14,7 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemDialog.h"
 #include "shell/koAtelierFrame.h"
+#include "shell/koTreeView.h"
 #include "views/AtelierFrameObjectInspector.h"
 
 #include <QAction>
@@ -66,6 +67,17 @@ protected:
     void Click(QWidget* Widget, QPoint Local, Qt::KeyboardModifiers Keys = {})
     {
         QTest::mouseClick(Window(), Qt::LeftButton, Keys, At(Widget, Local));
+        Settle();
+    }
+    // A click on an item's node in the tree, its selection taken at once.
+    void ClickNode(TCustomResourceItem* Item)
+    {
+        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Item);
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        Click(tree->viewport(), tree->visualItemRect(node).center());
+        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
         Settle();
     }
     void ClickAction(QAction* Action)

@@ -182,17 +182,6 @@ protected:
         QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(Widget, Local));
         Settle();
     }
-    // A click on an item's node in the tree.
-    void ClickNode(TCustomResourceItem* Item)
-    {
-        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
-        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Item);
-        ASSERT_NE(node, nullptr);
-        tree->scrollToItem(node);
-        Click(tree->viewport(), tree->visualItemRect(node).center());
-        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
-        Settle();
-    }
 
     // The holders of typed values: each opens its item and types a value, leaving the edit open.
     void TypeCaptionInPane(const QString& Text)

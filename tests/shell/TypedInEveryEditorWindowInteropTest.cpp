@@ -161,16 +161,6 @@ protected:
         Settle();
         ASSERT_TRUE(Page->isVisible());
     }
-    void ClickNode(TCustomResourceItem* Item)
-    {
-        TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
-        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(Item);
-        ASSERT_NE(node, nullptr);
-        tree->scrollToItem(node);
-        Click(tree->viewport(), tree->visualItemRect(node).center());
-        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
-        Settle();
-    }
 
     // The holders of typed values: each opens its item and types, leaving the edit open.
     TFrameAtelierManifest* OpenDependencies()
