@@ -11,23 +11,39 @@
 //   scripts into the current folder (make-rc-bombs.sh of the reproducers), whose .rc files are then opened.
 //   Without files: the fuzz corpus's hostile modules. A RES file of three 4096 x 4096 RCDATA PNGs is always
 //   added.
-//        PictureChoiceWidgetFigures --one MODULE | --empty-window   (one child)
+//        PictureChoiceWidgetFigures --gestures [FILE...]   (every gesture on one item of each module: below)
+//        PictureChoiceWidgetFigures --one MODULE | --gesture-one MODULE [PICTURE] | --empty-window   (one child)
+// Gestures: each module (a copy of it) is opened the same way and its first item is chosen, then its
+// docked editor opened again by the Edit pane's own command ("Edit as"), an edit made as a person makes
+// it (a pen stroke of mouse events on a bitmap editor's canvas; elsewhere a click in the editor and a key:
+// Delete in a dialog, a letter in a text), undone with Ctrl+Z and redone with Ctrl+Shift+Z where the focus
+// is, and the module saved with Ctrl+S. For each gesture: the longest busy stretch of the window's thread
+// and the process's peak after it. A picture given as FILE (PNG, JPEG, BMP...) is loaded instead by the
+// bitmap editor's Load image into a module of one 64 x 64 bitmap. The saved file is read back by windres.
 #include "../app/Units.h"
 #include "ChildRun.h"
 #include "app/main.h"
+#include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/actions/koBitmapEditorActionFile.h"
 #include "editors/koAtelierBitmap.h"
+#include "editors/koAtelierDialog.h"
 #include "model/koResourcesModule.h"
 #include "shell/koAtelierFrame.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,7 +66,11 @@ public:
     TAnswer Confirm(QWidget*, const QString&) override { return paNo; }
     bool Warning(QWidget*, const QString&, bool) override { return false; }
     void Information(QWidget*, const QString&) override {}
-    void Error(QWidget*, const QString&, const QString& Text) override { std::fprintf(stderr, "error: %s\n", qPrintable(Text)); }
+    // On the standard output, where the parent reads it beside the figures.
+    void Error(QWidget*, const QString&, const QString& Text) override
+    {
+        std::printf("error %s\n", qPrintable(QString(Text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    }
     bool ErrorConfirm(QWidget*, const QString&, const QString&) override { return false; }
     // File > Open is answered with the module of the run.
     bool ExecuteOpen(QWidget*, TOpenDialogState& State) override
@@ -196,6 +216,151 @@ int ChooseAll(const QString& File)
     return 0;
 }
 
+// The process's peak so far, in KiB.
+long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Where the point of the bitmap editor's canvas at the fractions (Fx, Fy) of the part of the picture in
+// sight lies, in the window's coordinates.
+QPoint OnCanvas(TFormMain& Form, TBitmapEditor& Editor, double Fx, double Fy)
+{
+    TImgView32Ex* view = Editor.Image();
+    const QPoint size = Editor.GetImageSize();
+    const QRect picture(view->BitmapToControl(QPoint(0, 0)), view->BitmapToControl(size) - QPoint(1, 1));
+    const QRect seen = picture.intersected(view->viewport()->rect());
+    const QPoint local(seen.left() + int(Fx * seen.width()), seen.top() + int(Fy * seen.height()));
+    return Form.mapFromGlobal(view->viewport()->mapToGlobal(local));
+}
+
+// The child of --gestures: File (a copy the parent made) opened in the window, its first item chosen, its
+// editor opened again, an edit (a pen stroke, Picture loaded, or a click and a key), Ctrl+Z, Ctrl+Shift+Z,
+// Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED" each.
+int Gestures(const QString& File, const QString& Picture)
+{
+    auto prompts = std::make_unique<TQuietPrompts>();
+    prompts->OpenName = File;
+    auto form = std::make_unique<TFormMain>(std::move(prompts));
+    form->resize(1200, 800);
+    form->show();
+    Settle();
+    THeartbeat beat;
+    Settle();
+    TFrameAtelier* atelier = form->FrameAtelier();
+    QElapsedTimer timer;
+    // A gesture made from here, as input arrives between two turns of the event loop, then the window
+    // left to finish (an editor reading in the background) and painted.
+    const auto gesture = [&](const char* Name, const std::function<void()>& Work) {
+        beat.TakePhaseLongest();
+        timer.restart();
+        Work();
+        Settle();
+        AwaitEditor(atelier, 120000);
+        form->grab();
+        Settle();
+        TCustomResourceModule* module = atelier->ResourceModule();
+        std::printf("gesture %s %lld %lld %ld %d\n", Name, static_cast<long long>(timer.elapsed()),
+                    static_cast<long long>(beat.TakePhaseLongest()), PeakKiB(), module && module->Modified() ? 1 : 0);
+        std::fflush(stdout);
+    };
+    gesture("open", [&] { form->Action(QStringLiteral("ActionFileOpen"))->trigger(); });
+    TCustomResourceModule* module = atelier->ResourceModule();
+    if (!module || module->Items()->Count() == 0) return 2;
+    TCustomResourceItem* item = module->Items()->Items(0);
+    std::printf("item %s %s\n", item->metaObject()->className(),
+                qPrintable(item->NameIsInteger() ? QString::number(item->NameInteger()) : QString(item->Name())));
+    gesture("choose", [&] {
+        atelier->SelectResourceItem(item);
+        Settle();
+        if (atelier->SelectPending()) atelier->TimerSelectTimer();
+    });
+    // The Edit pane's menu lists the editors of the item, the one shown first; choosing it opens it anew.
+    gesture("edit-open", [&] {
+        atelier->PopupEdit();
+        for (QAction* action : atelier->PopupActionBarEdit()->actions())
+            if (action->isCheckable()) {
+                action->trigger();
+                break;
+            }
+    });
+    IResourceItemEditorPtr opened = atelier->GetResourceItemEditor();
+    QWidget* control = opened ? opened->GetControl() : nullptr;
+    std::printf("editor %s\n", control ? control->metaObject()->className() : "-");
+    if (!control) return 0;
+    QWindow* window = form->windowHandle();
+    auto* bitmap = dynamic_cast<TFrameAtelierBitmap*>(control);
+    if (bitmap && bitmap->Editor() && !Picture.isEmpty()) {
+        gesture("load", [&] {
+            for (TActionAction* action : bitmap->ActionActions())
+                if (action->objectName() == QLatin1String("file.open"))
+                    if (auto* file = dynamic_cast<TCustomBitmapEditorActionFile*>(action->Action().get())) {
+                        // The file dialog answered with the picture, as a person picks it.
+                        file->ExecuteDialog = [&](QDialog& Dialog) {
+                            static_cast<QFileDialog&>(Dialog).selectFile(Picture);
+                            return int(QDialog::Accepted);
+                        };
+                        action->trigger();
+                    }
+        });
+    } else if (bitmap && bitmap->Editor()) {
+        TBitmapEditor* editor = bitmap->Editor();
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Settle();
+        // A zigzag across the middle of the picture in sight, a move every few pixels as a mouse sends them.
+        gesture("edit", [&] {
+            QTest::mousePress(window, Qt::LeftButton, {}, OnCanvas(*form, *editor, 0.2, 0.5));
+            for (int k = 1; k <= 40; ++k) QTest::mouseMove(window, OnCanvas(*form, *editor, 0.2 + 0.015 * k, k % 2 ? 0.4 : 0.6));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, OnCanvas(*form, *editor, 0.8, 0.6));
+        });
+    } else {
+        // A click in the middle of the editor, then a key: Delete takes the control clicked from a dialog,
+        // a letter goes into a text.
+        gesture("edit", [&] {
+            QTest::mouseClick(window, Qt::LeftButton, {}, form->mapFromGlobal(control->mapToGlobal(control->rect().center())));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : control, dynamic_cast<TFrameAtelierDialog*>(control) ? Qt::Key_Delete : Qt::Key_X);
+        });
+    }
+    const auto key = [&](int Key, Qt::KeyboardModifiers Modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() == form.get())
+            QTest::keyClick(focus, Qt::Key(Key), Modifiers);
+        else
+            QTest::keyClick(window, Qt::Key(Key), Modifiers);
+    };
+    gesture("undo", [&] { key(Qt::Key_Z, Qt::ControlModifier); });
+    gesture("redo", [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    gesture("save", [&] { key(Qt::Key_S, Qt::ControlModifier); });
+    opened.reset();
+    form->close();
+    form.reset();
+    Settle();
+    return 0;
+}
+
+// A RES file of one 64 x 64 bitmap of 24 bits: what the bitmap editor loads a picture into.
+void WriteSmallBitmapRes(const QString& Name)
+{
+    QFile file(Name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    auto dword = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto word = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto header = [&](uint32_t DataSize, uint16_t Type) -> QByteArray {
+        return dword(DataSize) + dword(32) + word(0xFFFF) + word(Type) + word(0xFFFF) + word(Type ? 1 : 0) + dword(0) +
+               word(Type ? 0x1030 : 0) + word(Type ? 0x0409 : 0) + dword(0) + dword(0);
+    };
+    const int side = 64;
+    const uint32_t pixels = side * side * 3;
+    file.write(header(0, 0));
+    file.write(header(40 + pixels, 2));
+    file.write(dword(40) + dword(side) + dword(side) + word(1) + word(24) + dword(0) + dword(pixels) + dword(2835) + dword(2835) +
+               dword(0) + dword(0));
+    file.write(QByteArray(int(pixels), char(0xC0)));
+}
+
 // A RES file of Count RCDATA items, each a Side x Side PNG of blocks of colour (it compresses well: the
 // module stays well under 1 MB).
 void WriteRcDataPngRes(const QString& Name, int Side, int Count)
@@ -303,6 +468,82 @@ QString WriteMagickPolicy(const QString& Folder)
 
 const QString Convert = QStringLiteral("/usr/bin/convert");
 
+// A picture file rather than a module: it is loaded into a bitmap by the editor's Load image.
+bool IsPictureFile(const QString& File)
+{
+    static const QStringList suffixes{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                      QStringLiteral("gif"), QStringLiteral("psd"), QStringLiteral("lay")};
+    return suffixes.contains(QFileInfo(File).suffix().toLower());
+}
+
+// --gestures: one child a file, one row a child. Each gesture cell is its longest busy stretch; the
+// peaks are above the empty window's.
+int GestureTable(const QString& Self, const QStringList& Files, const QTemporaryDir& Dir, const QString& Out, double EmptyPeakMiB)
+{
+    const QString windres = QStringLiteral("x86_64-w64-mingw32-windres");
+    std::printf("aims: each gesture keeps the window's thread busy at most 1000 ms at a stretch (cells past it in bold);\n"
+                "peak at most 300 MiB above the empty window to show the item, 556 MiB to edit it\n");
+    std::printf("| module | bytes | item (editor) | open | choose | open editor | edit | Ctrl+Z | Ctrl+Shift+Z | Ctrl+S |"
+                " peak shown / edited | saved, read back by windres |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const QString& file : Files) {
+        const bool picture = IsPictureFile(file);
+        // The window saves over a copy; a picture goes into a module of one small bitmap.
+        const QString copy = Dir.filePath(QStringLiteral("saved-") + QFileInfo(file).fileName() + (picture ? QStringLiteral(".res") : QString()));
+        QFile::remove(copy);
+        if (picture)
+            WriteSmallBitmapRes(copy);
+        else
+            QFile::copy(file, copy);
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const qint64 bytesBefore = QFileInfo(copy).size();
+        const QDateTime stampBefore = QFileInfo(copy).lastModified();
+        QStringList arguments{Self, QStringLiteral("--gesture-one"), copy};
+        if (picture) arguments << file;
+        const TRun ours = Run(arguments, Out, QString(), 900);
+        QString item = QStringLiteral("-"), editor = QStringLiteral("-"), errors;
+        QMap<QString, QString> cells;
+        long chosenKiB = 0, lastKiB = 0;
+        for (const QByteArray& line : ours.Out.split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.value(0) == "item") item = QString::fromUtf8(line.mid(5));
+            if (f.value(0) == "editor") editor = QString::fromUtf8(f.value(1));
+            if (f.value(0) == "error" && errors.isEmpty()) errors = QString::fromUtf8(line.mid(6)).left(120);
+            if (f.value(0) != "gesture") continue;
+            const QString name = QString::fromUtf8(f.value(1));
+            const qint64 gap = f.value(3).toLongLong();
+            const long peak = f.value(4).toLong();
+            QString cell = QStringLiteral("%1 ms").arg(gap);
+            if (gap > 1000) cell = QStringLiteral("**") + cell + QStringLiteral("**");
+            // An edit that left the module as it was says so.
+            if ((name == QLatin1String("edit") || name == QLatin1String("load")) && f.value(5) == "0") cell += QStringLiteral(" (no change)");
+            cells[name == QLatin1String("load") ? QStringLiteral("edit") : name] = cell;
+            if (name == QLatin1String("choose")) chosenKiB = peak;
+            lastKiB = std::max(lastKiB, peak);
+        }
+        const auto cell = [&](const char* Name) { return cells.value(QString::fromLatin1(Name), QStringLiteral("-")); };
+        QString saved = QStringLiteral("not saved");
+        if (QFileInfo(copy).lastModified() != stampBefore || QFileInfo(copy).size() != bytesBefore) {
+            const TRun read = Run({windres, QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"), copy,
+                                   QStringLiteral("-o"), Dir.filePath(QStringLiteral("readback.rc"))},
+                                  Out, QString(), 300);
+            saved = QStringLiteral("%1 -> %2 bytes, %3").arg(bytesBefore).arg(QFileInfo(copy).size()).arg(read.Ok ? QStringLiteral("read") : QStringLiteral("refused"));
+        }
+        const QString status = ours.TimedOut ? QStringLiteral(" (killed after %1 s)").arg(ours.Seconds, 0, 'f', 0)
+                               : ours.Ok    ? QString()
+                                            : QStringLiteral(" (failed)");
+        std::printf("| %s%s | %lld | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %.1f / %.1f MiB | %s |\n",
+                    qPrintable(QFileInfo(file).fileName()), qPrintable(status), static_cast<long long>(QFileInfo(file).size()),
+                    qPrintable(item), qPrintable(editor), qPrintable(cell("open")), qPrintable(cell("choose")),
+                    qPrintable(cell("edit-open")), qPrintable(cell("edit")), qPrintable(cell("undo")), qPrintable(cell("redo")),
+                    qPrintable(cell("save")), std::max(0.0, double(chosenKiB) / 1024 - EmptyPeakMiB),
+                    std::max(0.0, double(lastKiB) / 1024 - EmptyPeakMiB), qPrintable(saved));
+        if (!errors.isEmpty()) std::printf("|   error shown: %s |\n", qPrintable(errors));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -312,6 +553,12 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
         InitializeUnits();
         const int result = ChooseAll(QString::fromLocal8Bit(argv[2]));
+        FinalizeUnits();
+        return result;
+    }
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--gesture-one") == 0) {
+        InitializeUnits();
+        const int result = Gestures(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
         FinalizeUnits();
         return result;
     }
@@ -337,8 +584,9 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     const QString out = dir.filePath(QStringLiteral("out.txt"));
 
+    const bool gestures = argc > 1 && std::strcmp(argv[1], "--gestures") == 0;
     QStringList files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = gestures ? 2 : 1; i < argc; ++i) {
         const QString file = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
         if (file.endsWith(QLatin1String(".gz"))) {
             const QString unpacked = dir.filePath(QFileInfo(file).completeBaseName());
@@ -354,11 +602,17 @@ int main(int argc, char* argv[])
             sh.setWorkingDirectory(folder);
             sh.start(QStringLiteral("sh"), {file});
             sh.waitForFinished(600000);
-            for (const QString& rc : QDir(folder).entryList({QStringLiteral("*.rc"), QStringLiteral("*.res")}, QDir::Files, QDir::Name))
+            QStringList patterns{QStringLiteral("*.rc"), QStringLiteral("*.res")};
+            if (gestures) patterns << QStringLiteral("*.png");
+            for (const QString& rc : QDir(folder).entryList(patterns, QDir::Files, QDir::Name))
                 files.append(folder + QLatin1Char('/') + rc);
         } else {
             files.append(file);
         }
+    }
+    if (gestures && files.isEmpty()) {
+        std::printf("no files: give modules, pictures or bench/make-gesture-modules.sh\n");
+        return 1;
     }
     if (files.isEmpty()) {
         for (const char* sub : {"/res", "/pe"})
@@ -366,12 +620,13 @@ int main(int argc, char* argv[])
                                            .entryList({QStringLiteral("module--*")}, QDir::Files, QDir::Name))
                 files.append(QStringLiteral(ATELIER_FUZZ_CORPUS) + QLatin1String(sub) + QLatin1Char('/') + name);
     }
+    const TRun empty = Run({self, QStringLiteral("--empty-window")}, out);
+    std::printf("empty main window: peak %.1f MiB\n", empty.PeakMiB);
+    if (gestures) return GestureTable(self, files, dir, out, empty.PeakMiB);
     // Always: a module of big RCDATA PNGs.
     files.append(dir.filePath(QStringLiteral("rcdata-png-4096-x3.res")));
     WriteRcDataPngRes(files.back(), 4096, 3);
 
-    const TRun empty = Run({self, QStringLiteral("--empty-window")}, out);
-    std::printf("empty main window: peak %.1f MiB\n", empty.PeakMiB);
     const bool magick = QFileInfo::exists(Convert);
     if (magick) qputenv("MAGICK_CONFIGURE_PATH", WriteMagickPolicy(dir.filePath(QStringLiteral("magick"))).toLocal8Bit());
     const TRun magickEmpty =

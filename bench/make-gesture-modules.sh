@@ -1,0 +1,89 @@
+#!/bin/sh
+# Writes, in the current folder, the hostile modules that PictureChoiceWidgetFigures --gestures edits, one
+# case a RES file (each small on the disk, big once decoded), and a picture for the bitmap editor's Load image:
+#   png-grey-16384.png           a grey PNG of 16384 x 16384 (256 KB), loaded into a small bitmap
+#   rcdata-png-4096-x300.res     300 RCDATA PNGs of 4096 x 4096 (palette PNGs, 5 MB)
+#   bmp-rle8-5792.res            an RLE8 bitmap of 5792 x 5792
+#   bmp-rle8-4000x8000.res       an RLE8 bitmap of 4000 x 8000
+#   gif-4000.res                 a GIF of 4000 x 4000
+#   gif-frames-40000.res         a GIF of 40,000 frames of 1 x 1
+#   dlg-monthcal-2000.res        a dialog of 2,000 month calendar controls
+#   mht-png5792-x7.res           a web archive (HTML type) of a page showing seven cid: PNGs of 5792 x 5792
+#   jpg-pcmyk-5792.res           a progressive CMYK JPEG of 5792 x 5792
+#   text-oneword-1m.res          a text resource of one line of 1 MB
+#   html-oneline-1m.res          an HTML page of 1 MB on one line
+# Needs ImageMagick's convert, x86_64-w64-mingw32-windres and python3.
+set -e
+convert -size 4000x4000 xc:white -type palette gif4000.gif
+convert -size 5792x5792 gradient:red-blue -colorspace CMYK -interlace JPEG -quality 30 pcmyk.jpg
+python3 - <<'PY'
+import base64, struct, zlib
+
+def ident(v): return struct.pack('<HH', 0xFFFF, v)
+def name(s): return (s + '\0').encode('utf-16le') + (b'\0\0' if len(s) % 2 == 0 else b'')
+def entry(kind, nm, data, flags=0x1030, lang=0x409):
+    head = (ident(kind) if isinstance(kind, int) else name(kind)) + ident(nm) + struct.pack('<IHHII', 0, flags, lang, 0, 0)
+    out = struct.pack('<II', len(data), 8 + len(head)) + head + data
+    return out + b'\0' * (-len(out) % 4)
+def res(file, *entries):
+    open(file, 'wb').write(entry(0, 0, b'', 0, 0) + b''.join(entries))
+
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+# A PNG of Height rows of Row, compressed as a stream (the whole picture is never in memory).
+def png(width, height, colour_type, row, palette=b''):
+    z = zlib.compressobj(9)
+    idat = b''.join(z.compress(b'\0' + row) for _ in range(height)) + z.flush()
+    head = struct.pack('>IIBBBBB', width, height, 8, colour_type, 0, 0, 0)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + (chunk(b'PLTE', palette) if palette else b'') + chunk(b'IDAT', idat) + chunk(b'IEND', b'')
+
+open('png-grey-16384.png', 'wb').write(png(16384, 16384, 0, b'\x80' * 16384))
+
+# The pixels are compressed once; each picture has a colour of its own in its palette.
+z = zlib.compressobj(9)
+idat = b''.join(z.compress(b'\0' + b'\0' * 4096) for _ in range(4096)) + z.flush()
+head = chunk(b'IHDR', struct.pack('>IIBBBBB', 4096, 4096, 8, 3, 0, 0, 0))
+def palette_png(i):
+    colour = bytes([(i * 37 + 90) % 256, (i * 91 + 160) % 256, (i * 53 + 200) % 256])
+    return b'\x89PNG\r\n\x1a\n' + head + chunk(b'PLTE', colour) + chunk(b'IDAT', idat) + chunk(b'IEND', b'')
+res('rcdata-png-4096-x300.res', *[entry(10, i + 1, palette_png(i)) for i in range(300)])
+
+def rle8(w, h):
+    rows = bytearray()
+    for y in range(h):
+        x, c = 0, (y // 64) % 2
+        while x < w:
+            n = min(255, w - x); rows += bytes([n, c]); x += n; c ^= 1
+        rows += b'\0\0'
+    rows += b'\0\1'
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 1, len(rows), 2835, 2835, 2, 0)
+    return info + struct.pack('<II', 0, 0x00FF8000) + bytes(rows)
+res('bmp-rle8-5792.res', entry(2, 1, rle8(5792, 5792)))
+res('bmp-rle8-4000x8000.res', entry(2, 1, rle8(4000, 8000)))
+
+res('gif-4000.res', entry('GIF', 1, open('gif4000.gif', 'rb').read()))
+
+# 40,000 frames of one pixel: a graphic control block and an image of one LZW code (clear, 0, end).
+frame = b'!\xf9\x04\x00\x00\x00\x00\x00' + b',\x00\x00\x00\x00\x01\x00\x01\x00\x00' + b'\x02\x02\x44\x01\x00'
+gif = (b'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff' + b'!\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00'
+       + frame * 40000 + b';')
+res('gif-frames-40000.res', entry('GIF', 1, gif))
+
+res('jpg-pcmyk-5792.res', entry('JPEG', 1, open('pcmyk.jpg', 'rb').read()))
+
+picture = base64.encodebytes(png(5792, 5792, 2, bytes([40, 120, 200]) * 5792)).replace(b'\n', b'\r\n')
+page = b'<html><body>' + b''.join(b'<p><img src="cid:i%d"></p>' % i for i in range(7)) + b'</body></html>'
+mht = (b'MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary="BB"; type="text/html"\r\n\r\n'
+       b'--BB\r\nContent-Type: text/html; charset="utf-8"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n' + page + b'\r\n'
+       + b''.join(b'--BB\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <i%d>\r\n\r\n' % i
+                  + picture + b'\r\n' for i in range(7)) + b'--BB--\r\n')
+res('mht-png5792-x7.res', entry(23, 1, mht))
+
+res('text-oneword-1m.res', entry('TEXT', 1, b'\xef\xbb\xbf' + b'x' * 1000000))
+res('html-oneline-1m.res', entry(23, 1, b'<html><body>' + b'<p>x</p>' * 125000 + b'</body></html>'))
+
+open('monthcal.rc', 'w').write('1 DIALOGEX 0, 0, 400, 300\nSTYLE 0x80C80040\nCAPTION "Many"\nFONT 8, "MS Shell Dlg"\nBEGIN\n'
+    + ''.join('  CONTROL "", %d, "SysMonthCal32", 0x50010000, %d, %d, 9, 5\n' % (1000 + i, (i % 40) * 10, (i // 40) * 6)
+              for i in range(2000)) + 'END\n')
+PY
+x86_64-w64-mingw32-windres -O res monthcal.rc -o dlg-monthcal-2000.res
+rm -f gif4000.gif pcmyk.jpg monthcal.rc
