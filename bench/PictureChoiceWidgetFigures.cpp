@@ -486,6 +486,7 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
     std::printf("| module | bytes | item (editor) | open | choose | open editor | edit | Ctrl+Z | Ctrl+Shift+Z | Ctrl+S |"
                 " peak shown / edited | saved, read back by windres |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    QStringList notes;
     for (const QString& file : Files) {
         const bool picture = IsPictureFile(file);
         // The window saves over a copy; a picture goes into a module of one small bitmap.
@@ -538,9 +539,10 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
                     qPrintable(cell("edit-open")), qPrintable(cell("edit")), qPrintable(cell("undo")), qPrintable(cell("redo")),
                     qPrintable(cell("save")), std::max(0.0, double(chosenKiB) / 1024 - EmptyPeakMiB),
                     std::max(0.0, double(lastKiB) / 1024 - EmptyPeakMiB), qPrintable(saved));
-        if (!errors.isEmpty()) std::printf("|   error shown: %s |\n", qPrintable(errors));
+        if (!errors.isEmpty()) notes << QStringLiteral("%1: the window said \"%2\"").arg(QFileInfo(file).fileName(), errors);
         std::fflush(stdout);
     }
+    for (const QString& note : notes) std::printf("%s\n", qPrintable(note));
     return 0;
 }
 

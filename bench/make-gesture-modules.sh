@@ -5,7 +5,7 @@
 #   rcdata-png-4096-x300.res     300 RCDATA PNGs of 4096 x 4096 (palette PNGs, 5 MB)
 #   bmp-rle8-5792.res            an RLE8 bitmap of 5792 x 5792
 #   bmp-rle8-4000x8000.res       an RLE8 bitmap of 4000 x 8000
-#   gif-4000.res                 a GIF of 4000 x 4000
+#   gif-4000.res                 a GIF of 4000 x 4000 (white, a black corner: the pen's colour is in its palette)
 #   gif-frames-40000.res         a GIF of 40,000 frames of 1 x 1
 #   dlg-monthcal-2000.res        a dialog of 2,000 month calendar controls
 #   mht-png5792-x7.res           a web archive (HTML type) of a page showing seven cid: PNGs of 5792 x 5792
@@ -14,15 +14,16 @@
 #   html-oneline-1m.res          an HTML page of 1 MB on one line
 # Needs ImageMagick's convert, x86_64-w64-mingw32-windres and python3.
 set -e
-convert -size 4000x4000 xc:white -type palette gif4000.gif
+convert -size 4000x4000 xc:white -fill black -draw 'rectangle 0,0 63,63' -type palette gif4000.gif
 convert -size 5792x5792 gradient:red-blue -colorspace CMYK -interlace JPEG -quality 30 pcmyk.jpg
 python3 - <<'PY'
 import base64, struct, zlib
 
 def ident(v): return struct.pack('<HH', 0xFFFF, v)
-def name(s): return (s + '\0').encode('utf-16le') + (b'\0\0' if len(s) % 2 == 0 else b'')
 def entry(kind, nm, data, flags=0x1030, lang=0x409):
-    head = (ident(kind) if isinstance(kind, int) else name(kind)) + ident(nm) + struct.pack('<IHHII', 0, flags, lang, 0, 0)
+    # A named type, then the name; the fixed fields start on a DWORD.
+    names = (ident(kind) if isinstance(kind, int) else (kind + '\0').encode('utf-16le')) + ident(nm)
+    head = names + b'\0' * (-len(names) % 4) + struct.pack('<IHHII', 0, flags, lang, 0, 0)
     out = struct.pack('<II', len(data), 8 + len(head)) + head + data
     return out + b'\0' * (-len(out) % 4)
 def res(file, *entries):
