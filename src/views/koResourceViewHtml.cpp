@@ -1,5 +1,6 @@
 #include "koResourceViewHtml.h"
 
+#include "HtmlPieces.h"
 #include "ReportListView.h"
 #include "kinds/koResourceItemHTML.h"
 #include "platform/CodePages.h"
@@ -15,6 +16,11 @@
 #include <QImageReader>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <QTextDocument>
@@ -25,6 +31,9 @@
 namespace {
 // Pictures of a page from this many pixels on are decoded on a worker at the size shown.
 constexpr int64_t PagePictureReadPixels = int64_t(1) << 20;
+// Pages are read in pieces of about this many characters: a megabyte of markup read at once kept the
+// window's thread busy for seconds, a piece takes a tenth of a second or so.
+constexpr qsizetype PagePieceChars = 64 * 1024;
 
 // The charset a <meta> element of the first 1024 bytes names: "charset=" and its token.
 QByteArray MetaCharset(const QByteArray& Bytes)
@@ -92,6 +101,10 @@ void THtmlBrowser::Clear()
     FCharges.clear();
     FPictures.clear();
     FArchive.reset();
+    FPieceHead.clear();
+    FPieces.clear();
+    FNextPiece = 0;
+    document()->setUndoRedoEnabled(true);
     document()->setDefaultStyleSheet(QString());
     document()->clear();
     clearHistory();
@@ -100,7 +113,62 @@ void THtmlBrowser::Clear()
 void THtmlBrowser::ShowHtml(const QByteArray& Html)
 {
     Clear();
-    if (!Html.isEmpty()) setHtml(DecodeHtmlBytes(Html));
+    if (!Html.isEmpty()) SetPageText(DecodeHtmlBytes(Html));
+}
+
+void THtmlBrowser::SetPageText(const QString& Text)
+{
+    THtmlPieces pieces = Text.size() > PagePieceChars ? CutHtmlPieces(Text, PagePieceChars) : THtmlPieces{{}, {Text}};
+    if (pieces.Pieces.size() == 1) {
+        setHtml(Text);
+        return;
+    }
+    // Each piece read is one step of nothing: a preview keeps no history of its pages.
+    document()->setUndoRedoEnabled(false);
+    FPieceHead = std::move(pieces.Head);
+    FPieces = std::move(pieces.Pieces);
+    FNextPiece = 0;
+    ReadNextPiece();
+}
+
+void THtmlBrowser::ReadNextPiece()
+{
+    const QString piece = FPieceHead + FPieces[FNextPiece];
+    // A read piece's text is not kept.
+    FPieces[FNextPiece++].clear();
+    if (FNextPiece == 1) {
+        setHtml(piece);
+    } else {
+        // The piece is read as a page of its own, with the page's styles, fonts and resources (through
+        // the shown document), then its blocks are put after those read. A fragment's first block goes
+        // into the block it is put at, without its format: an empty block leads the piece's own first
+        // block, except before a table, whose empty block before it goes into the last block read, as
+        // when the page is read whole.
+        QTextDocument read(document());
+        read.setDefaultFont(document()->defaultFont());
+        read.setDefaultStyleSheet(document()->defaultStyleSheet());
+        read.setBaseUrl(document()->baseUrl());
+        read.setHtml(piece);
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        const QList<QTextFrame*> frames = read.rootFrame()->childFrames();
+        const bool startsWithFrame = read.firstBlock().length() == 1 && !frames.isEmpty() &&
+                                     frames.first()->firstPosition() <= read.firstBlock().position() + 2;
+        if (!startsWithFrame) QTextCursor(&read).insertBlock();
+        QTextCursor all(&read);
+        all.select(QTextCursor::Document);
+        end.insertFragment(QTextDocumentFragment(all));
+    }
+    if (FNextPiece == FPieces.size()) {
+        FPieces.clear();
+        FPieceHead.clear();
+        FNextPiece = 0;
+        return;
+    }
+    // The next piece after the window has answered what came meanwhile; a page shown since drops it.
+    QTimer::singleShot(0, this, [this, page = FPage] {
+        if (*page) GuardedCall([this] { ReadNextPiece(); });
+    });
 }
 
 void THtmlBrowser::ShowArchive(TMhtArchive Archive)
@@ -118,7 +186,7 @@ void THtmlBrowser::ShowArchive(TMhtArchive Archive)
         if (part.MediaType == "text/css") styleSheets += DecodeHtmlBytes(part.Body, part.Charset) + QLatin1Char('\n');
     document()->setDefaultStyleSheet(styleSheets);
     if (root.MediaType == "text/html")
-        setHtml(text);
+        SetPageText(text);
     else
         setPlainText(text);
 }

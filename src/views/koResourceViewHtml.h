@@ -8,6 +8,7 @@
 #include "shell/koResourceView.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QVariant>
 #include <list>
@@ -33,8 +34,14 @@ public:
     QVariant loadResource(int Type, const QUrl& Name) override;
     // Pictures being decoded for the page.
     int PicturesReading() const { return FReading; }
+    // A big page is read a piece at a time, one piece each turn of the event loop, into the page shown:
+    // whether pieces are left to read.
+    bool ReadingPieces() const { return FNextPiece < FPieces.size(); }
 
 private:
+    // Shows the text of a page: whole when small, else its first piece now and the others later.
+    void SetPageText(const QString& Text);
+    void ReadNextPiece();
     QVariant PagePicture(const TMhtPart& Part, const QUrl& Name);
     QVariant NewPagePicture(const TMhtPart& Part, const QUrl& Name);
     // The part a URL of the page names: by Content-ID for "cid:", else by location, relative to the
@@ -50,6 +57,10 @@ private:
     // Workers' results of an earlier page are dropped: each page has its own flag.
     std::shared_ptr<bool> FPage = std::make_shared<bool>(true);
     int FReading = 0;
+    // The big page's head (read with each piece, for its styles), its pieces and the next one to read.
+    QString FPieceHead;
+    QStringList FPieces;
+    qsizetype FNextPiece = 0;
 };
 
 // The text of HTML bytes: the charset named (from the archive's headers), else a byte-order mark or a

@@ -1,12 +1,14 @@
 #include "../model/TestKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
+#include "views/HtmlPieces.h"
 #include "views/MhtReader.h"
 #include "views/koResourceViewHtml.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QTextBrowser>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -363,4 +365,115 @@ TEST_F(HtmlViews, BigPicturesOfAPageAreReadAtTheSizeShownWithinTheBudget)
     item->Data = "<html><body>plain</body></html>";
     item->Changed();
     EXPECT_EQ(module.PictureBudget()->Used(), 0);
+}
+
+namespace {
+// The body's content of about Chars characters, of Block repeated with its number.
+QString Repeated(const char* Block, qsizetype Chars)
+{
+    QString body;
+    for (int i = 0; body.size() < Chars; ++i) body += QString::fromLatin1(Block).arg(i);
+    return body;
+}
+} // namespace
+
+TEST(HtmlPieces, ThePageIsCutOnlyBeforeABlockAtTheBodysLevel)
+{
+    const QString head = QStringLiteral("<html><head><style>p { color: red }</style><title><p>t</title></head><body bgcolor=\"#fff\">");
+    struct Case {
+        const char* name;
+        QString html;
+        qsizetype pieceChars;
+        // Each piece after the first starts with this; empty: the page is one piece.
+        QString pieceStart;
+    } cases[] = {
+        {"paragraphs", head + Repeated("<p>para %1</p>\n", 4000) + "</body></html>", 1000, "<p>"},
+        {"unclosed paragraphs: the next one closes the last", head + Repeated("<p>para %1", 4000), 1000, "<p>"},
+        {"tables, each at the body's level", head + Repeated("<table><tr><td>%1</td><td><p>in</p></td></tr></table>", 4000), 1000,
+         "<table>"},
+        {"text and inline markup between blocks", head + Repeated("text <b>%1</b><div>block</div>", 4000), 1000, "<div>"},
+        {"one table of many rows", head + "<table>" + Repeated("<tr><td><p>%1</p></td></tr>", 4000) + "</table>", 1000, ""},
+        {"everything in one division", head + "<div>" + Repeated("<p>%1</p>", 4000) + "</div>", 1000, ""},
+        {"list items", head + "<ul>" + Repeated("<li><p>%1</p>", 4000) + "</ul>", 1000, ""},
+        {"blocks in a comment and a script are text",
+         head + "<!-- " + Repeated("<p>%1</p>", 4000) + " --><script>" + Repeated("<p>%1</p>", 4000) + "</script>", 1000, ""},
+        {"no body", Repeated("<p>%1</p>", 4000), 1000, ""},
+        {"small page", head + "<p>one</p><p>two</p>", 1000, ""},
+        {"a quoted '>' and a stray apostrophe in tags",
+         head + Repeated("<p title='a>b' class=x'y>%1</p>", 4000), 1000, "<p "},
+    };
+    for (const Case& c : cases) {
+        const THtmlPieces pieces = CutHtmlPieces(c.html, c.pieceChars);
+        ASSERT_FALSE(pieces.Pieces.isEmpty()) << c.name;
+        // Nothing lost, nothing added.
+        EXPECT_EQ(pieces.Head + pieces.Pieces.join(QString()), c.html) << c.name;
+        if (c.pieceStart.isEmpty()) {
+            EXPECT_EQ(pieces.Pieces.size(), 1) << c.name;
+            continue;
+        }
+        EXPECT_EQ(pieces.Head, head) << c.name;
+        EXPECT_GT(pieces.Pieces.size(), 2) << c.name;
+        for (qsizetype i = 1; i < pieces.Pieces.size(); ++i) {
+            EXPECT_TRUE(pieces.Pieces[i].startsWith(c.pieceStart)) << c.name << " piece " << i;
+            EXPECT_GE(pieces.Pieces[i - 1].size(), c.pieceChars) << c.name << " piece " << i - 1;
+        }
+    }
+}
+
+TEST_F(HtmlViews, BigPagesAreReadInPiecesIntoTheSameDocument)
+{
+    const QByteArray head = "<html><head><style>h2 { color: #00A000 } .x { margin-left: 20px }</style></head><body>";
+    const QString css = QStringLiteral("p { color: #0000C0; }");
+    struct Case {
+        const char* name;
+        QByteArray html;
+        bool archive;
+    } cases[] = {
+        {"paragraphs on one line", head + Repeated("<p>Paragraph %1 <b>bold</b> <a href=\"#x\">link</a></p>", 300000).toUtf8(), false},
+        {"headings, lists and tables", head + Repeated("<h2>Head %1</h2><ul><li>one<li>two</ul><table border=1><tr><td>a</td><td class=x>b</td></tr></table>\n", 300000).toUtf8(), false},
+        {"unclosed paragraphs and rules", head + Repeated("<p class=x>Para %1<hr>", 300000).toUtf8(), false},
+        {"tables one after the other", head + Repeated("<table border=1><tr><td>%1</td></tr></table>", 300000).toUtf8(), false},
+        {"an archive's page with its style sheet",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"BB\"\r\n\r\n--BB\r\nContent-Type: text/html; charset=\"utf-8\"\r\n\r\n" + head +
+             Repeated("<p>Archived %1</p><pre>  kept   spaces </pre>", 300000).toUtf8() + "\r\n--BB\r\nContent-Type: text/css\r\n\r\n" + css.toUtf8() +
+             "\r\n--BB--\r\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        item.Data = c.html;
+        auto view = ShowHtml(item);
+        // Not read at once: the window goes on between the pieces.
+        EXPECT_TRUE(view->Browser->ReadingPieces());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->Browser->ReadingPieces(), 60000);
+        // The same page read whole.
+        QTextBrowser whole;
+        if (c.archive) whole.document()->setDefaultStyleSheet(css + QLatin1Char('\n'));
+        const QByteArray page = c.archive ? ReadMht(c.html).Parts[ReadMht(c.html).Root].Body : c.html;
+        whole.setHtml(QString::fromUtf8(page));
+        EXPECT_EQ(view->Browser->document()->blockCount(), whole.document()->blockCount());
+        EXPECT_TRUE(view->Browser->document()->toHtml() == whole.document()->toHtml());
+        EXPECT_FALSE(view->Browser->document()->isUndoAvailable());
+    }
+}
+
+TEST_F(HtmlViews, AnotherPageShownWhileOneIsReadInPiecesDropsItsRest)
+{
+    TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+    item.Data = ("<html><body>" + Repeated("<p>big %1</p>", 300000) + "</body></html>").toUtf8();
+    auto view = ShowHtml(item);
+    ASSERT_TRUE(view->Browser->ReadingPieces());
+    item.Data = "<html><body><p>small</p></body></html>";
+    item.Changed();
+    EXPECT_FALSE(view->Browser->ReadingPieces());
+    QTest::qWait(200);
+    EXPECT_EQ(view->Browser->toPlainText(), QStringLiteral("small"));
+    // The next big page is read whole again.
+    item.Data = ("<html><body>" + Repeated("<p>next %1</p>", 300000) + "</body></html>").toUtf8();
+    item.Changed();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->Browser->ReadingPieces(), 60000);
+    EXPECT_TRUE(view->Browser->toPlainText().startsWith(QStringLiteral("next 0\nnext 1\n")));
+    EXPECT_FALSE(view->Browser->toPlainText().contains(QStringLiteral("big")));
+    EXPECT_TRUE(view->Browser->toPlainText().contains(QStringLiteral("next 10000\n")));
 }
