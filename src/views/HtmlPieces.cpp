@@ -5,6 +5,10 @@
 #include <vector>
 
 namespace {
+// Past this many open elements the page is not cut: an end tag looks for its element among those open,
+// which would cost the depth for each tag of a page of thousands of elements opened and never closed.
+constexpr size_t MaxOpenElements = 256;
+
 // Elements that hold nothing: they are never open.
 bool IsVoid(const QString& Name)
 {
@@ -127,6 +131,10 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
             continue;
         }
         if (!IsVoid(name) && !selfClosed) open.push_back(name);
+        if (open.size() > MaxOpenElements) {
+            cuts.clear();
+            break;
+        }
         at = end;
     }
     if (bodyStart < 0 || cuts.empty()) {

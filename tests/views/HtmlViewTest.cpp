@@ -398,6 +398,10 @@ TEST(HtmlPieces, ThePageIsCutOnlyBeforeABlockAtTheBodysLevel)
         {"blocks in a comment and a script are text",
          head + "<!-- " + Repeated("<p>%1</p>", 4000) + " --><script>" + Repeated("<p>%1</p>", 4000) + "</script>", 1000, ""},
         {"no body", Repeated("<p>%1</p>", 4000), 1000, ""},
+        // The scanner gives up past a depth rather than look through thousands of open elements at each
+        // end tag: the page is read whole.
+        {"hundreds of elements left open after blocks", head + Repeated("<p>%1</p>", 4000) + Repeated("<b>%1", 4000) + Repeated("</i>", 4000),
+         1000, ""},
         {"small page", head + "<p>one</p><p>two</p>", 1000, ""},
         {"a quoted '>' and a stray apostrophe in tags",
          head + Repeated("<p title='a>b' class=x'y>%1</p>", 4000), 1000, "<p "},
