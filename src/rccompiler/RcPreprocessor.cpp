@@ -2,6 +2,7 @@
 #include "RcFileRead.h"
 
 #include "RcLexer.h"
+#include "RcMemory.h"
 #include "RcCompiler.h"
 #include "RcPpExpression.h"
 #include "RcScriptConventions.h"
@@ -1515,6 +1516,7 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
     // grows as before): grown by doubling from nothing, a big script's list was moved again and again into
     // fresh memory. Capped at 2M tokens; a reserve never filled is never resident.
     d.FOut.reserve(size_t(std::min<qint64>(file.size() / 3, qint64(1) << 21)) + 64);
+    AdviseHugePages(d.FOut.data(), d.FOut.capacity() * sizeof(TToken));
     d.Open(ScriptPath, ScriptPath, ScriptPath, 0, false, -1, -1, file.readAll());
     file.close();
     d.Loop();
