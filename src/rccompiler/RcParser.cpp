@@ -1,7 +1,7 @@
 #include "RcParser.h"
 #include "platform/CNumbers.h"
 #include "RcFileRead.h"
-#include "RcMemory.h"
+#include "platform/HugePages.h"
 
 #include "RcStatements.h"
 

@@ -2,7 +2,7 @@
 #include "RcFileRead.h"
 
 #include "RcLexer.h"
-#include "RcMemory.h"
+#include "platform/HugePages.h"
 #include "RcCompiler.h"
 #include "RcPpExpression.h"
 #include "RcScriptConventions.h"
@@ -869,6 +869,7 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
         // Its pieces are appended without moving the text read so far (no code page gives more
         // characters than bytes); room not written is never resident.
         frame->Text.reserve(Bytes.size());
+        AdviseHugePages(frame->Text.constData(), size_t(Bytes.size()) * sizeof(QChar));
     }
     frame->Lexer = std::make_unique<TLexer>(frame->Text, frame->File);
     frame->Lexer->SetTexts(&FTexts);

@@ -1,12 +1,10 @@
-#include "RcMemory.h"
+#include "HugePages.h"
 
 #include <cstdint>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-
-namespace rc {
 
 void AdviseHugePages(const void* Data, size_t Bytes)
 {
@@ -21,5 +19,3 @@ void AdviseHugePages(const void* Data, size_t Bytes)
     (void)Bytes;
 #endif
 }
-
-} // namespace rc
