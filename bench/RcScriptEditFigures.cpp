@@ -8,6 +8,7 @@
 // RcScriptEditWidgetFigures does the same through the main window.
 // Usage: RcScriptEditFigures [SCALE]   (1: about 5 MB)
 //        RcScriptEditFigures --measure SCRIPT ID   (the child, as the driver runs it)
+//        RcScriptEditFigures --write FOLDER [SCALE]   (the script alone, for a profiler run of the child; prints its ID)
 #include "RcScriptEdit.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceModuleRC.h"
@@ -92,6 +93,11 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));
+    if (argc >= 3 && std::strcmp(argv[1], "--write") == 0) {
+        const TWizardScript made = WriteScript(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::max(0.01, atof(argv[3])) : 1.0);
+        std::printf("%s %u\n", qPrintable(made.Script), made.StringID);
+        return 0;
+    }
     const double scale = argc > 1 ? std::max(0.01, atof(argv[1])) : 1.0;
     QTemporaryDir dir;
     const QString original = dir.filePath(QStringLiteral("original"));

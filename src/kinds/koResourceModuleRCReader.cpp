@@ -355,6 +355,10 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
     std::atomic<bool> finished{false};
     int result = 1;
     std::exception_ptr failure;
+    // The worker's word that it ended, handled on this thread: the loop below ends at once rather than at
+    // its next look. Posted events die with this object, which outlives the worker (joined below).
+    QObject ended;
+    QEventLoop* waiting = nullptr;
     std::thread worker([&] {
         try {
             result = Overlay ? rc::RCW(queued, Args, *Overlay) : rc::RCW(queued, Args);
@@ -362,12 +366,16 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
             failure = std::current_exception();
         }
         finished = true;
+        QMetaObject::invokeMethod(&ended, [&waiting] {
+            if (waiting) waiting->quit();
+        }, Qt::QueuedConnection);
     });
     std::exception_ptr handing;
     {
         QEventLoop loop;
         QTimer timer;
-        timer.setInterval(10);
+        // The compiler's lines and progress are handed over this often; its end is told at once.
+        timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             // An exception of the host's (a progress that aborts) waits for the worker to end.
             if (!handing) try {
@@ -379,7 +387,9 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
             if (finished) loop.quit();
         });
         timer.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waiting = &loop;
+        if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waiting = nullptr;
     }
     worker.join();
     if (!handing) queued.HandTo(Host);

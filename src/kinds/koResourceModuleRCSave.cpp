@@ -425,7 +425,8 @@ void TResourceModuleWriterRC::GetEncodings(QStringList& Encodings)
 QString TResourceModuleWriterRC::ScriptEncoding(const TRCScriptSource& Source)
 {
     const QByteArray& bytes = Source.Texts.value(Source.ScriptFile);
-    if (TRCTextLines(bytes).Utf16()) return QString::fromLatin1(SRCEncodingUtf16);
+    // The mark TRCTextLines reads a UTF-16 text by, without splitting the whole script into lines.
+    if (bytes.startsWith("\xFF\xFE")) return QString::fromLatin1(SRCEncodingUtf16);
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromLatin1(SRCEncodingUtf8Bom);
     // The first #pragma code_page of the script names its encoding.
     static const QRegularExpression pragma(QStringLiteral(R"(^\s*#\s*pragma\s+code_page\s*\(\s*([0-9]+)\s*\))"));

@@ -146,6 +146,47 @@ void ReadBlockStrings(QMap<uint32_t, QString>& Into, uint16_t Language, uint16_t
         if (length > 0) Into.insert(uint32_t(Language) << 16 | ((uint32_t(Block) - 1) * 16 + i), text);
     }
 }
+// The run of their store that a statement's values cover, [first, last): a compile keeps all its
+// statements' places in one store. Null store when the values share none (or have none).
+struct TPlacesRun {
+    const std::shared_ptr<const rc::TTokenPlaces::TStore>* Store = nullptr;
+    size_t First = 0;
+    size_t Last = 0;
+};
+
+TPlacesRun StatementPlacesRun(const std::vector<rc::TValuePlace>& Values)
+{
+    TPlacesRun run;
+    for (const rc::TValuePlace& value : Values) {
+        if (!value.Tokens.Store()) continue;
+        if (!run.Store) {
+            run = {&value.Tokens.Store(), value.Tokens.Begin(), value.Tokens.Begin() + value.Tokens.size()};
+        } else if (value.Tokens.Store() != *run.Store) {
+            return {};
+        } else {
+            run.First = std::min(run.First, value.Tokens.Begin());
+            run.Last = std::max(run.Last, value.Tokens.Begin() + value.Tokens.size());
+        }
+    }
+    return run;
+}
+
+// The values with their places copied, each through Map, into a store of the statement's own: the
+// places of the other statements of its compile stay where they are.
+template <class TMap>
+std::vector<rc::TValuePlace> CopiedValuePlaces(const std::vector<rc::TValuePlace>& Values, const TPlacesRun& Run, TMap&& Map)
+{
+    auto store = std::make_shared<rc::TTokenPlaces::TStore>();
+    store->reserve(Run.Last - Run.First);
+    for (size_t i = Run.First; i < Run.Last; ++i) store->push_back(Map((**Run.Store)[i]));
+    std::vector<rc::TValuePlace> values;
+    values.reserve(Values.size());
+    for (const rc::TValuePlace& value : Values)
+        values.push_back({value.Field, value.Element,
+                          value.Tokens.Store() ? rc::TTokenPlaces(store, value.Tokens.Begin() - Run.First, value.Tokens.size())
+                                               : rc::TTokenPlaces()});
+    return values;
+}
 } // namespace
 
 std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCustomResourceModule* Module,
@@ -612,11 +653,12 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         if (!utf16 && !utf8) prefix += QStringLiteral("#pragma code_page(%1)\r\n").arg(codePage);
         prefix += QStringLiteral("LANGUAGE 0x%1, 0x%2\r\n").arg(statement.Language & 0x3FF, 0, 16).arg(statement.Language >> 10, 0, 16);
         QHash<QString, QString> defined;
-        const rc::TTokenPlaces::TStore* store = statement.Values.front().Tokens.Store().get();
         for (const rc::TValuePlace& value : statement.Values)
-            if (value.Tokens.Store().get() != store) return nullptr;
-        if (!store) return nullptr;
-        for (size_t i = 0; i < store->size();) {
+            if (!value.Tokens.Store()) return nullptr;
+        const TPlacesRun run = StatementPlacesRun(statement.Values);
+        if (!run.Store) return nullptr;
+        const rc::TTokenPlaces::TStore* store = run.Store->get();
+        for (size_t i = run.First; i < run.Last;) {
             const rc::TTokenPlace& token = (*store)[i];
             if (token.Composed) return nullptr;
             if (token.Macro.isEmpty()) {
@@ -626,7 +668,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             size_t j = i;
             QStringList expansion;
             std::vector<const rc::TTokenPlace*> tokens;
-            for (; j < store->size() && (*store)[j].Macro == token.Macro && (*store)[j].Offset == token.Offset && (*store)[j].File == token.File; ++j) {
+            for (; j < run.Last && (*store)[j].Macro == token.Macro && (*store)[j].Offset == token.Offset && (*store)[j].File == token.File; ++j) {
                 if ((*store)[j].Composed) return nullptr;
                 expansion << (*store)[j].Text;
                 tokens.push_back(&(*store)[j]);
@@ -787,21 +829,14 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             copy.WholeLines = compiled.WholeLines;
             copy.First = map(compiled.First);
             copy.Last = map(compiled.Last);
-            std::shared_ptr<rc::TTokenPlaces::TStore> store;
-            const rc::TTokenPlaces::TStore* from = nullptr;
-            for (const rc::TValuePlace& value : compiled.Values) {
-                if (!value.Tokens.Store()) {
+            const TPlacesRun run = StatementPlacesRun(compiled.Values);
+            if (run.Store) {
+                copy.Values = CopiedValuePlaces(compiled.Values, run, map);
+            } else {
+                for (const rc::TValuePlace& value : compiled.Values) {
+                    if (value.Tokens.Store()) return nullptr; // one store per statement
                     copy.Values.push_back({value.Field, value.Element, {}});
-                    continue;
                 }
-                if (!store || value.Tokens.Store().get() != from) {
-                    if (store) return nullptr; // one store per statement
-                    from = value.Tokens.Store().get();
-                    store = std::make_shared<rc::TTokenPlaces::TStore>();
-                    store->reserve(from->size());
-                    for (const rc::TTokenPlace& token : *from) store->push_back(map(token));
-                }
-                copy.Values.push_back({value.Field, value.Element, rc::TTokenPlaces(store, value.Tokens.Begin(), value.Tokens.size())});
             }
             if (!placed) return nullptr;
             for (const rc::TStringPlace& string : compiled.Strings) {
@@ -827,24 +862,27 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             copy.ReadData = statement.ReadData;
             copy.First = moved(statement.First);
             copy.Last = moved(statement.Last);
-            // The values' places move with the text before them: each store once.
-            QHash<const rc::TTokenPlaces::TStore*, std::shared_ptr<rc::TTokenPlaces::TStore>> stores;
-            for (const rc::TValuePlace& value : statement.Values) {
-                const std::shared_ptr<const rc::TTokenPlaces::TStore>& old = value.Tokens.Store();
-                bool moves = false;
-                if (old)
-                    for (const rc::TTokenPlace& token : *old) moves = moves || movesAny(token);
-                if (!moves) {
-                    copy.Values.push_back(value);
-                    continue;
+            // The values' places move with the text before them: the statement's run once, into a store
+            // of its own.
+            const TPlacesRun run = StatementPlacesRun(statement.Values);
+            bool moves = false;
+            for (size_t i = run.First; run.Store && i < run.Last && !moves; ++i) moves = movesAny((**run.Store)[i]);
+            if (moves) {
+                copy.Values = CopiedValuePlaces(statement.Values, run, moved);
+            } else if (run.Store || std::all_of(statement.Values.cbegin(), statement.Values.cend(),
+                                                [](const rc::TValuePlace& Value) { return !Value.Tokens.Store(); })) {
+                copy.Values = statement.Values;
+            } else {
+                // Values of more than one store (none a compile makes): each value's own places moved.
+                for (const rc::TValuePlace& value : statement.Values) {
+                    if (!value.Tokens.Store()) {
+                        copy.Values.push_back(value);
+                        continue;
+                    }
+                    auto store = std::make_shared<rc::TTokenPlaces::TStore>();
+                    for (const rc::TTokenPlace& token : value.Tokens) store->push_back(moved(token));
+                    copy.Values.push_back({value.Field, value.Element, rc::TTokenPlaces(store, 0, store->size())});
                 }
-                std::shared_ptr<rc::TTokenPlaces::TStore>& store = stores[old.get()];
-                if (!store) {
-                    store = std::make_shared<rc::TTokenPlaces::TStore>();
-                    store->reserve(old->size());
-                    for (const rc::TTokenPlace& token : *old) store->push_back(moved(token));
-                }
-                copy.Values.push_back({value.Field, value.Element, rc::TTokenPlaces(store, value.Tokens.Begin(), value.Tokens.size())});
             }
         }
         saved->Statements.push_back(std::move(copy));

@@ -1,6 +1,7 @@
 #include "Streams.h"
 
 #include "Exceptions.h"
+#include "HugePages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,8 @@ const char* const SReadError = "Stream read error";
 const char* const SWriteError = "Stream write error";
 const char* const SSeekError = "Invalid stream operation";
 const int64_t CopyChunk = 64 * 1024;
+// Reads from this size up are backed by huge pages (a smaller one holds at most one whole huge page).
+const int64_t BigReadBytes = int64_t(4) << 20;
 } // namespace
 
 TStream::~TStream() = default;
@@ -132,6 +135,8 @@ QByteArray TStream::ReadBytes(int64_t count)
     const int64_t available = std::max<int64_t>(0, Size() - pos);
     count = std::min(count, available);
     QByteArray result(static_cast<qsizetype>(count), Qt::Uninitialized);
+    // A big read (a module, a compiled script's resources) fills fresh memory at once.
+    if (count >= BigReadBytes) AdviseHugePages(result.constData(), size_t(count));
     const int64_t n = count > 0 ? Read(result.data(), count) : 0;
     result.truncate(static_cast<qsizetype>(n));
     return result;

@@ -1,6 +1,7 @@
 #include "RcParser.h"
 #include "platform/CNumbers.h"
 #include "RcFileRead.h"
+#include "platform/HugePages.h"
 
 #include "RcStatements.h"
 
@@ -191,9 +192,13 @@ struct TParser::TImpl {
     TCompileResult Result;
     QHash<QString, size_t> ResourceIndex;
     std::vector<std::pair<int, int>> Places; // file and line of each resource's statement
-    // The places of the current statement's tokens from its first (PlacesFirst), as far as its values reach.
+    // The places of every statement's tokens, one statement after another, each from its first token
+    // (PlacesFirst, at PlacesBase in the list) as far as its values reach: one list written once, which
+    // per-statement lists grown by doubling were not. Null outside a statement.
+    std::shared_ptr<TTokenPlaces::TStore> ScriptPlaces;
     std::shared_ptr<TTokenPlaces::TStore> StatementPlaces;
     size_t PlacesFirst = 0;
+    size_t PlacesBase = 0;
     QHash<QString, QString> FoundFiles; // "file index|name as written" -> path found, or empty
     QString LastFile;                   // the file read last and its bytes: statements in a row
     QByteArray LastFileData;            // often name the same one
@@ -296,8 +301,9 @@ void TParser::AddValue(const QString& Field, int Element, size_t Mark)
         const bool shared = Mark >= FImpl->PlacesFirst && FImpl->StatementPlaces;
         std::shared_ptr<TTokenPlaces::TStore> store = shared ? FImpl->StatementPlaces : std::make_shared<TTokenPlaces::TStore>();
         const size_t first = shared ? FImpl->PlacesFirst : Mark;
-        for (size_t i = first + store->size(); i < end; ++i) store->push_back(PlaceOf(i));
-        value.Tokens = TTokenPlaces(std::move(store), Mark - first, end - Mark);
+        const size_t base = shared ? FImpl->PlacesBase : 0;
+        for (size_t i = first + store->size() - base; i < end; ++i) store->push_back(PlaceOf(i));
+        value.Tokens = TTokenPlaces(std::move(store), base + Mark - first, end - Mark);
     }
     FImpl->Result.Statements.back().Values.push_back(std::move(value));
 }
@@ -878,8 +884,15 @@ void TParser::ParseScript()
         const size_t firstToken = FImpl->Pos, firstResource = FImpl->Result.Resources.size();
         FImpl->Result.Statements.emplace_back();
         FImpl->InStatement = true;
-        FImpl->StatementPlaces = std::make_shared<TTokenPlaces::TStore>();
+        if (!FImpl->ScriptPlaces) {
+            // Statements hold their tokens once at most: room for them all, backed as it is written.
+            FImpl->ScriptPlaces = std::make_shared<TTokenPlaces::TStore>();
+            FImpl->ScriptPlaces->reserve(FImpl->Tokens.size());
+            AdviseHugePages(FImpl->ScriptPlaces->data(), FImpl->ScriptPlaces->capacity() * sizeof(TTokenPlace));
+        }
+        FImpl->StatementPlaces = FImpl->ScriptPlaces;
         FImpl->PlacesFirst = firstToken;
+        FImpl->PlacesBase = FImpl->ScriptPlaces->size();
         if (t.IsKeyword(u"STRINGTABLE")) {
             Next();
             FImpl->Result.Statements.back().StringTable = true;

@@ -244,8 +244,9 @@ struct TTokenPlace {
 // control's or menu entry's index, a string's ID; -1 for the statement's own values).
 // The places of one value's tokens: a run of the places of its statement's tokens, which all the
 // statement's values share (values overlap: a control and each of its fields), so that a big script's
-// values hold each place once and no list of their own. Read as a const vector is read; no conversion to
-// a vector, so that a reference to one cannot be bound to a copy that dies.
+// values hold each place once and no list of their own. A compile keeps its statements' places one
+// after another in one list: a statement's are the run its values cover. Read as a const vector is read;
+// no conversion to a vector, so that a reference to one cannot be bound to a copy that dies.
 class TTokenPlaces {
 public:
     using TStore = std::vector<TTokenPlace>;
@@ -266,8 +267,9 @@ public:
     const TTokenPlace& operator[](size_t I) const { return begin()[I]; }
     const TTokenPlace& front() const { return *begin(); }
     const TTokenPlace& back() const { return begin()[FCount - 1]; }
-    // The statement's places this run is of, and where in them it starts: a reader that moves places
-    // (text before them changed) moves the store once and takes the same runs of the new one.
+    // The places this run is of (its statement's, and those of the other statements of its compile), and
+    // where in them it starts: a reader that moves a statement's places (text before them changed) copies
+    // their run once and takes the same runs of the copy.
     const std::shared_ptr<const TStore>& Store() const { return FStore; }
     size_t Begin() const { return FBegin; }
 

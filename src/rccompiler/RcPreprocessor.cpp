@@ -2,6 +2,7 @@
 #include "RcFileRead.h"
 
 #include "RcLexer.h"
+#include "platform/HugePages.h"
 #include "RcCompiler.h"
 #include "RcPpExpression.h"
 #include "RcScriptConventions.h"
@@ -868,6 +869,7 @@ void TPreprocessor::TImpl::Open(const QString& Path, const QString& Written, con
         // Its pieces are appended without moving the text read so far (no code page gives more
         // characters than bytes); room not written is never resident.
         frame->Text.reserve(Bytes.size());
+        AdviseHugePages(frame->Text.constData(), size_t(Bytes.size()) * sizeof(QChar));
     }
     frame->Lexer = std::make_unique<TLexer>(frame->Text, frame->File);
     frame->Lexer->SetTexts(&FTexts);
@@ -1515,6 +1517,7 @@ TTokens TPreprocessor::Run(const QString& ScriptPath)
     // grows as before): grown by doubling from nothing, a big script's list was moved again and again into
     // fresh memory. Capped at 2M tokens; a reserve never filled is never resident.
     d.FOut.reserve(size_t(std::min<qint64>(file.size() / 3, qint64(1) << 21)) + 64);
+    AdviseHugePages(d.FOut.data(), d.FOut.capacity() * sizeof(TToken));
     d.Open(ScriptPath, ScriptPath, ScriptPath, 0, false, -1, -1, file.readAll());
     file.close();
     d.Loop();

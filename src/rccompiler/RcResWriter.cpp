@@ -1,5 +1,7 @@
 #include "RcResWriter.h"
 
+#include "platform/HugePages.h"
+
 namespace rc {
 
 namespace {
@@ -32,6 +34,7 @@ QByteArray ResFileData(const std::vector<TResource>& Resources)
     qsizetype size = 32;
     for (const TResource& r : Resources) size += 32 + 8 + 2 * (r.Type.Name.size() + r.Name.Name.size()) + r.Data.size() + 3;
     out.Reserve(size);
+    AdviseHugePages(out.Data().constData(), size_t(size));
     TResource blank;
     blank.Type = TNameOrdinal::FromOrdinal(0);
     blank.Name = TNameOrdinal::FromOrdinal(0);
