@@ -1,6 +1,7 @@
 #pragma once
 // A program run as a child of a figures program: its wall time and peak memory (ru_maxrss), its standard
-// output read from a file.
+// output read from a file, and how it ended (a child that dies says nothing on its standard output: its
+// signal and the end of its standard error say why).
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -24,10 +26,21 @@ struct TRun {
     double Seconds = 0;
     double CpuSeconds = 0; // user and system
     double PeakMiB = 0;
+    int ExitCode = -1; // when it exited
+    int Signal = 0;    // when a signal ended it
     QByteArray Out;
+    QByteArray ErrorsTail; // the last lines of its standard error
 };
 
-// Runs Arguments with its standard output into OutFile (its errors dropped), in Folder when one is given.
+// How a run ended, for a figures line: "exit 0", "exit 3", "signal 11 (Segmentation fault)".
+inline QString Ending(const TRun& Run)
+{
+    if (Run.Signal) return QStringLiteral("signal %1 (%2)").arg(Run.Signal).arg(QString::fromLocal8Bit(strsignal(Run.Signal)));
+    return QStringLiteral("exit %1").arg(Run.ExitCode);
+}
+
+// Runs Arguments with its standard output into OutFile (its standard error into OutFile.err, of which the
+// last lines are kept), in Folder when one is given.
 // A child still running after Limit seconds (0: no limit) is killed, and its figures say so.
 inline TRun Run(const QStringList& Arguments, const QString& OutFile, const QString& Folder = QString(), double Limit = 0)
 {
@@ -38,11 +51,11 @@ inline TRun Run(const QStringList& Arguments, const QString& OutFile, const QStr
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const QByteArray out = OutFile.toLocal8Bit();
+    const QByteArray out = OutFile.toLocal8Bit(), err = (OutFile + QStringLiteral(".err")).toLocal8Bit();
     const QByteArray folder = Folder.toLocal8Bit();
     if (!Folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     TRun run;
     pid_t pid = 0;
     QElapsedTimer timer;
@@ -64,9 +77,19 @@ inline TRun Run(const QStringList& Arguments, const QString& OutFile, const QStr
     }
     run.Seconds = double(timer.nsecsElapsed()) / 1e9;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
     run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
     run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     QFile file(OutFile);
     if (file.open(QIODevice::ReadOnly)) run.Out = file.readAll().trimmed();
+    QFile errors(QString::fromLocal8Bit(err));
+    if (errors.open(QIODevice::ReadOnly)) {
+        const qint64 size = errors.size(), tail = 2000;
+        if (size > tail) errors.seek(size - tail);
+        run.ErrorsTail = errors.readAll().trimmed();
+        errors.close();
+        errors.remove();
+    }
     return run;
 }

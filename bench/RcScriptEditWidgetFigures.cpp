@@ -121,11 +121,12 @@ int WindowCase(const QString& Script, uint32_t ID)
                                 : module->Modified()    ? QStringLiteral("not saved")
                                 : told->Warnings.isEmpty() ? QStringLiteral("saved")
                                                            : QStringLiteral("saved after a warning");
-        FromTheLoop([&] { form->close(); });
-        form.reset();
+        // The figures are out before the window closes: a fault in the close must not take them along.
         std::printf("%.3f %.0f %.3f %.0f %.3f %.0f %.3f %.3f %s\n", openWall, openBusy, editWall, editBusy, saveWall, saveBusy, openCpu, saveCpu,
                     qPrintable(QString(outcome).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         std::fflush(stdout);
+        FromTheLoop([&] { form->close(); });
+        form.reset();
     }
     FinalizeUnits();
     return 0;
@@ -153,10 +154,12 @@ int main(int argc, char* argv[])
                           QString::number(made.StringID)},
                          out);
     const QList<QByteArray> f = run.Out.split(' ');
-    if (!run.Ok || f.size() < 9) {
-        std::printf("window: failed (%s)\n", run.Out.constData());
-        return 1;
+    if (!run.Ok) {
+        // Its figures, when it printed them, are still worth reading; how it ended says where it failed.
+        std::printf("window: the child failed (%s)%s: %s\n  its last errors: %s\n", qPrintable(Ending(run)),
+                    f.size() >= 9 ? " after the save, in the window's close" : "", run.Out.constData(), run.ErrorsTail.constData());
     }
+    if (f.size() < 9) return 1;
     std::printf("main window: the child %.2f s, peak %.1f MiB: %s\n", run.Seconds, run.PeakMiB, f.mid(8).join(' ').constData());
     const double openCpu = f[6].toDouble(), saveCpu = f[7].toDouble();
     std::printf("  File > Open      %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   busy at most %6.0f ms at a stretch (aim 1000)\n",
@@ -168,5 +171,5 @@ int main(int argc, char* argv[])
                 f[4].toDouble(), qPrintable(Ratio(f[4].toDouble(), windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)),
                 f[5].toDouble());
     Check(original, folder, out, windres > 0);
-    return 0;
+    return run.Ok ? 0 : 1;
 }

@@ -13,6 +13,24 @@
 namespace {
 
 const uint16_t StandardOptionFlags = 0x0001 | 0x0002 | 0x0008 | 0x0020 | 0x0040 | 0x4000;
+
+// The names the platform's headers give a MENUEX entry's type and state bits (each name's bits apart from
+// the others'); the first stands for none.
+struct TFlagName {
+    const char* Name;
+    uint32_t Bits;
+};
+const std::vector<TFlagName> TypeNames = {{"MFT_STRING", 0},          {"MFT_BITMAP", 0x0004},     {"MFT_MENUBARBREAK", 0x0020},
+                                          {"MFT_MENUBREAK", 0x0040},  {"MFT_OWNERDRAW", 0x0100},  {"MFT_RADIOCHECK", 0x0200},
+                                          {"MFT_SEPARATOR", 0x0800},  {"MFT_RIGHTORDER", 0x2000}, {"MFT_RIGHTJUSTIFY", 0x4000}};
+const std::vector<TFlagName> StateNames = {{"MFS_ENABLED", 0}, {"MFS_GRAYED", 0x0003}, {"MFS_CHECKED", 0x0008}, {"MFS_DEFAULT", 0x1000}};
+
+// A name or number of a flags value as the script writes it: its characters and the bits it gives.
+struct TFlagLeaf {
+    int Begin = 0, End = 0;
+    uint32_t Bits = 0;
+    bool Named = false;
+};
 // Entries added and removed at the most in one save, beyond those changed in place; more are written by
 // the line merge.
 const int MaxChanges = 256;
@@ -170,8 +188,145 @@ private:
             return rctokens::ReplaceKeywords(T, T.Find(QStringLiteral("item.options"), Index), id ? *id : *text,
                                              RCMenuOptionWords(newFlags));
         }
-        return Field(Index, "item.type", New->MenuType(), Old->MenuType()) && Field(Index, "item.state", New->State(), Old->State()) &&
+        return Flags(Index, "item.type", New->MenuType(), Old->MenuType(), MenuTypeMask, TypeNames, nullptr) &&
+               Flags(Index, "item.state", New->State(), Old->State(), MenuStateMask, StateNames, "item.type") &&
                Field(Index, "item.helpid", New->HelpID()->OrdinalValue(), Old->HelpID()->OrdinalValue());
+    }
+
+    // A MENUEX entry's type or state where the script spells it by names (MFT_STRING | MFT_RIGHTJUSTIFY,
+    // MFS_GRAYED | MFS_CHECKED): the names whose bits went are taken out with the separator before them,
+    // names for the new bits are added after the rest with the script's separator; every other name, number
+    // and blank stays as written. A state the entry did not write goes after its type where that names its
+    // bits. Numbers alone are written by Field.
+    bool Flags(int Index, const char* Name, uint32_t New, uint32_t Old, uint32_t Mask, const std::vector<TFlagName>& Names,
+               const char* Before)
+    {
+        if (New == Old) return true;
+        const rc::TValuePlace* value = T.Find(QString::fromLatin1(Name), Index);
+        if (!value) {
+            // Where the field before it is spelled by names, the new one is too.
+            const rc::TValuePlace* before = Before ? T.Find(QString::fromLatin1(Before), Index) : nullptr;
+            const std::optional<std::vector<TFlagLeaf>> leaves = before ? FlagLeaves(*before) : std::nullopt;
+            if (!leaves || !NamesLeaf(*leaves)) return false;
+            const rc::TTokenPlace& last = before->Tokens.back();
+            return T.Insert(last.File, last.Offset + last.Length, QStringLiteral(", ") + FlagNames(New & Mask, Names).join(Separator(*before, *leaves)));
+        }
+        const std::optional<std::vector<TFlagLeaf>> leaves = FlagLeaves(*value);
+        if (!leaves || !NamesLeaf(*leaves)) return Field(Index, Name, New, Old);
+        const int file = value->Tokens.front().File;
+        const QString separator = Separator(*value, *leaves);
+        // The written text of the value, leaf by leaf: each with what stands before it.
+        QString text;
+        uint32_t kept = 0;
+        int previousEnd = -1;
+        for (const TFlagLeaf& leaf : *leaves) {
+            const std::optional<QString> between = previousEnd < 0 ? std::optional<QString>(QString()) : Chars(file, previousEnd, leaf.Begin);
+            const std::optional<QString> written = Chars(file, leaf.Begin, leaf.End);
+            if (!between || !written) return false;
+            previousEnd = leaf.End;
+            // Bits the model does not keep stay with the name that gives them.
+            if (leaf.Bits & Mask & ~New) continue;
+            text += (text.isEmpty() ? QString() : *between) + *written;
+            kept |= leaf.Bits & Mask;
+        }
+        const QStringList added = FlagNames(New & Mask & ~kept, Names, !text.isEmpty());
+        if (!added.isEmpty()) text += (text.isEmpty() ? QString() : separator) + added.join(separator);
+        return T.Replace(*value, text);
+    }
+
+    // The leaves of a flags value: numbers and uses of macros whose expansions are numbers joined by |,
+    // joined by | or +; nullopt for anything else (NOT, parentheses, a value made by a function-like macro).
+    static std::optional<std::vector<TFlagLeaf>> FlagLeaves(const rc::TValuePlace& Value)
+    {
+        const rc::TTokenPlaces& tokens = Value.Tokens;
+        if (tokens.empty()) return std::nullopt;
+        for (const rc::TTokenPlace& token : tokens)
+            if (token.Composed || token.Offset < 0 || token.File != tokens.front().File) return std::nullopt;
+        std::vector<TFlagLeaf> leaves;
+        size_t at = 0;
+        for (;;) {
+            if (at >= tokens.size()) return std::nullopt;
+            const rc::TTokenPlace& token = tokens[at];
+            TFlagLeaf leaf;
+            leaf.Begin = token.Offset;
+            leaf.End = token.Offset + token.Length;
+            if (token.Macro.isEmpty()) {
+                const std::optional<uint32_t> number = FlagNumber(token.Text);
+                if (!number) return std::nullopt;
+                leaf.Bits = *number;
+                ++at;
+            } else {
+                // Every token of one use of the macro names it at the same place.
+                leaf.Named = true;
+                bool joined = true;
+                for (; at < tokens.size() && tokens[at].Macro == token.Macro && tokens[at].Offset == token.Offset; ++at, joined = !joined) {
+                    if (!joined) {
+                        if (tokens[at].Text != QLatin1String("|")) return std::nullopt;
+                        continue;
+                    }
+                    const std::optional<uint32_t> number = FlagNumber(tokens[at].Text);
+                    if (!number) return std::nullopt;
+                    leaf.Bits |= *number;
+                }
+                if (joined) return std::nullopt; // the expansion ended on a |
+            }
+            leaves.push_back(leaf);
+            if (at == tokens.size()) return leaves;
+            const rc::TTokenPlace& op = tokens[at];
+            if (!op.Macro.isEmpty() || (op.Text != QLatin1String("|") && op.Text != QLatin1String("+"))) return std::nullopt;
+            ++at;
+        }
+    }
+
+    static bool NamesLeaf(const std::vector<TFlagLeaf>& Leaves)
+    {
+        for (const TFlagLeaf& leaf : Leaves)
+            if (leaf.Named) return true;
+        return false;
+    }
+
+    static std::optional<uint32_t> FlagNumber(QString Text)
+    {
+        while (!Text.isEmpty() && QStringView(u"lLuU").contains(Text.back())) Text.chop(1);
+        bool ok = false;
+        const uint32_t value = Text.toUInt(&ok, 0);
+        if (!ok) return std::nullopt;
+        return value;
+    }
+
+    // The characters [Begin, End) of a file.
+    std::optional<QString> Chars(int File, int Begin, int End) const
+    {
+        rc::TTokenPlace place;
+        place.File = File;
+        place.Offset = Begin;
+        place.Length = End - Begin;
+        return T.Text(place);
+    }
+
+    // What the script writes between the first two leaves on one line, " | " where it writes none.
+    QString Separator(const rc::TValuePlace& Value, const std::vector<TFlagLeaf>& Leaves) const
+    {
+        if (Leaves.size() > 1) {
+            const std::optional<QString> between = Chars(Value.Tokens.front().File, Leaves[0].End, Leaves[1].Begin);
+            if (between && between->trimmed() == QLatin1String("|") && !between->contains(QLatin1Char('\n'))) return *between;
+        }
+        return QStringLiteral(" | ");
+    }
+
+    // Names for Bits in the order of their bits; a number for bits no name gives; the name of no bits (the first of
+    // Names) for none, unless Others are written beside.
+    static QStringList FlagNames(uint32_t Bits, const std::vector<TFlagName>& Names, bool Others = false)
+    {
+        QStringList names;
+        for (const TFlagName& name : Names)
+            if (name.Bits && (Bits & name.Bits) == name.Bits) {
+                names << QString::fromLatin1(name.Name);
+                Bits &= ~name.Bits;
+            }
+        if (Bits) names << QStringLiteral("0x%1L").arg(Bits, 8, 16, QLatin1Char('0'));
+        if (names.isEmpty() && !Others) names << QString::fromLatin1(Names.front().Name);
+        return names;
     }
 
     // A number of a MENUEX entry, where the statement writes it.

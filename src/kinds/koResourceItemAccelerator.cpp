@@ -157,25 +157,27 @@ void TAcceleratorItem::SetCommand(const TCustomResourceIdentifier* Value)
 void TAcceleratorItem::SetShortcut(TAccelerator Value)
 {
     if (Value.Value == FShortcut.Value) return;
+    // A batch, so the table's change starts before the key goes: the edit check and the script's read
+    // text see the table as it was.
+    TUpdateGuard batch(this);
     FShortcut = Value;
-    Changed();
 }
 
 void TAcceleratorItem::SetNoInvert(bool Value)
 {
     if (Value == FNoInvert) return;
+    TUpdateGuard batch(this);
     FNoInvert = Value;
-    Changed();
 }
 
 void TAcceleratorItem::SetAcceleratorType(TAcceleratorType Value)
 {
     if (Value == AcceleratorType()) return;
+    TUpdateGuard batch(this);
     if (Value == atASCII)
         FShortcut = uint16_t(FShortcut.Value & 0x00FF);
     else
         FShortcut = uint16_t(FShortcut.Value | atVirtualKey);
-    Changed();
 }
 
 QString TAcceleratorItem::DisplayName() const

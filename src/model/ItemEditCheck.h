@@ -23,7 +23,8 @@ struct TItemEditCheck {
 };
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check);
 // For a change told only later (elements taken away under LockUpdate, the batch that tells of it after):
-// what a refusal gives back is taken now, before anything goes, and the change's start keeps it.
+// what a refusal gives back is taken now, before anything goes, and the change's start keeps it; the
+// module's read source takes what it keeps of the item as read (TModuleReadSource::ItemChanging) now too.
 void KeepItemEditStart(TCustomResourceItem* Item);
 
 // What a subscriber of an item (IResourceItemNotification) that holds on to its elements takes too: a

@@ -266,7 +266,10 @@ void KeepEditStart(TCustomResourceItem* Item, bool Destroying, bool ByBatch)
 
 void KeepItemEditStart(TCustomResourceItem* Item)
 {
-    if (!editCheck().Watches || Item->UpdateCount() > 0 || Item->IsLocked()) return;
+    if (Item->UpdateCount() > 0 || Item->IsLocked()) return;
+    // The batch that tells of the change comes after it: whoever keeps what the item was read as takes it now.
+    if (TCustomResourceModule* module = Item->Module(); module && module->ReadSource()) module->ReadSource()->ItemChanging(Item);
+    if (!editCheck().Watches) return;
     KeepEditStart(Item, false, false);
     const auto kept = editStarts().find(Item);
     if (kept != editStarts().end()) kept->Ahead = true;

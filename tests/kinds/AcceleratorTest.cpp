@@ -4,6 +4,7 @@
 #include "kinds/koResourceItemToolbar.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "kinds/koResourceModuleRC.h"
+#include "model/ItemEditCheck.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace accelerator_test {
@@ -218,6 +221,58 @@ TEST_F(Accelerators, AnEntryWithoutAKeyIsNotWritten)
     Table->Accelerators()->Add();
     EXPECT_EQ(Save(), QByteArray());
     EXPECT_TRUE(Lines(false).isEmpty());
+}
+
+// What the module's read source (a script's writer keeps the statement as read) holds when it first
+// hears that the table changes.
+class TFirstChangeSource : public TModuleReadSource {
+public:
+    explicit TFirstChangeSource(std::function<QByteArray()> Content) : FContent(std::move(Content)) {}
+    void ItemChanging(TCustomResourceItem*) override
+    {
+        if (!Told) Told = FContent();
+    }
+    std::optional<QByteArray> Told;
+
+private:
+    std::function<QByteArray()> FContent;
+};
+
+// Every road that changes an entry tells the module before the entry changes, as the editors' batches do:
+// the pane's setters on the entry itself, and a change made under a lock and told after.
+TEST_F(Accelerators, TheModuleHearsOfAChangeBeforeItIsMade)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TAcceleratorResourceItem*)> Edit;
+    } cases[] = {
+        {"key", [](TAcceleratorResourceItem* T) { T->Accelerators()->Items(0)->SetShortcut(uint16_t(0x5000 | 'Q')); }},
+        {"kind", [](TAcceleratorResourceItem* T) { T->Accelerators()->Items(0)->SetAcceleratorType(atASCII); }},
+        {"noinvert", [](TAcceleratorResourceItem* T) { T->Accelerators()->Items(1)->SetNoInvert(true); }},
+        {"told after", [](TAcceleratorResourceItem* T) {
+             KeepItemEditStart(T);
+             {
+                 T->LockUpdate();
+                 TFinally unlock([T] { T->UnlockUpdate(); });
+                 T->Accelerators()->Delete(0);
+             }
+             TUpdateGuard told(T);
+         }},
+    };
+    const QByteArray read = Entries({{0x0B, 'S', 101}, {0x81, 0x70, 102}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(read, read.size());
+        ASSERT_EQ(Save(), read);
+        auto source = std::make_unique<TFirstChangeSource>([this] { return Save(); });
+        TFirstChangeSource* told = source.get();
+        Module.SetReadSource(std::move(source));
+        c.Edit(Table);
+        EXPECT_NE(Save(), read);
+        ASSERT_TRUE(told->Told.has_value());
+        EXPECT_EQ(told->Told->toHex().toStdString(), read.toHex().toStdString());
+        Module.SetReadSource(nullptr);
+    }
 }
 
 TEST_F(Accelerators, ChangingTheTypeAndTheShortcut)

@@ -178,6 +178,21 @@ std::vector<TCase> Cases()
              A->Accelerators()->Items(0)->SetShortcut(TAccelerator(uint16_t((key & 0xFF00) | 'J')));
          }),
          OfAccelerators, "vendorui.rc"},
+        // The accelerator pane sets an entry's key, kind and NOINVERT on the entry itself, outside a batch.
+        {"VendorAcceleratorKeyFromPane", "ui.rc",
+         [](TCustomResourceModule* Module) {
+             TAcceleratorItem* entry = qobject_cast<TAcceleratorResourceItem*>(OfAccelerators(Module))->Accelerators()->Items(0);
+             entry->SetShortcut(TAccelerator(uint16_t((entry->Shortcut().Value & 0xFF00) | 'J')));
+         },
+         OfAccelerators, "vendorui.rc"},
+        {"VendorAcceleratorKindFromPane", "ui.rc",
+         [](TCustomResourceModule* Module) {
+             qobject_cast<TAcceleratorResourceItem*>(OfAccelerators(Module))->Accelerators()->Items(0)->SetAcceleratorType(atASCII);
+         },
+         OfAccelerators, "vendorui.rc"},
+        {"VendorAcceleratorNoInvertFromPane", "ui.rc",
+         [](TCustomResourceModule* Module) { qobject_cast<TAcceleratorResourceItem*>(OfAccelerators(Module))->Accelerators()->Items(1)->SetNoInvert(true); },
+         OfAccelerators, "vendorui.rc"},
         {"VendorAcceleratorRemoved", "ui.rc", Change<TAcceleratorResourceItem>([](TAcceleratorResourceItem* A) { A->Accelerators()->Delete(1); }),
          OfAccelerators, "vendorui.rc"},
         // The menu entry's text and the dialog's caption come from one #define.

@@ -206,6 +206,16 @@ std::function<void(TCustomResourceModule*)> EditMenuEntryText(uint16_t Menu, std
     };
 }
 
+// The entry of a menu at Path changed as the Properties pane changes it (its type, its state).
+std::function<void(TCustomResourceModule*)> EditMenuEntry(uint16_t Menu, std::vector<int> Path, std::function<void(TResourceMenuItem*)> Change)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
+        ASSERT_TRUE(entry);
+        Change(entry);
+    };
+}
+
 // A command entry inserted at Index of the pop-up at Parent (the menu's top level when empty), with a number
 // for its ID.
 std::function<void(TCustomResourceModule*)> AddMenuEntry(uint16_t Menu, std::vector<int> Parent, int Index, const char* Text, int Id)
@@ -626,6 +636,7 @@ struct TCase {
     // Where given, the project as the save should leave it, made from the original: every file saved (headers
     // too) is its file, and the compilers make its resources from the saved project.
     std::function<void(const QString& Folder)> Intended = {};
+    bool ExtendedMenus = false; // llvm-rc 14 reads no MENUEX: windres alone compiles the project
 };
 
 // After is Before with Removed replaced by Added at one place (an inserted line may be told at more than
@@ -882,6 +893,35 @@ std::vector<TCase> Cases()
          .Removed = "", .Added = "    0x72, 0xCB, VIRTKEY, SHIFT\n"},
         {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
          .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
+        // An extended menu whose types and states are names: the names of the bits that went go, names of
+        // the new bits join those written, with the script's separator; the rest of the line stays.
+        {.Name = "MenuExNamesUnedited", .Form = "menuex-names", .Script = "app.rc", .Edit = {}, .ExtendedMenus = true},
+        {.Name = "MenuExStateNameRemoved", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {0, 1}, [](TResourceMenuItem* E) { E->SetEnabled(true); }), .EditedKey = "#4/#128/0409",
+         .EditedFile = "app.rc", .FirstLine = 13, .LastLine = 13, .ChangedFrom = "MFS_GRAYED | MFS_CHECKED   //",
+         .ChangedTo = "MFS_CHECKED   //", .ExtendedMenus = true},
+        {.Name = "MenuExStateNameAdded", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {0, 0}, [](TResourceMenuItem* E) { E->SetChecked(true); }), .EditedKey = "#4/#128/0409",
+         .EditedFile = "app.rc", .FirstLine = 12, .LastLine = 12, .ChangedFrom = "ID_FILE_OPEN, MFT_STRING, MFS_ENABLED",
+         .ChangedTo = "ID_FILE_OPEN, MFT_STRING, MFS_ENABLED | MFS_CHECKED", .ExtendedMenus = true},
+        // A state the entry did not write goes after its type, by name.
+        {.Name = "MenuExStateNameInserted", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {0, 3}, [](TResourceMenuItem* E) { E->SetEnabled(false); }), .EditedKey = "#4/#128/0409",
+         .EditedFile = "app.rc", .FirstLine = 15, .LastLine = 15, .ChangedFrom = "ID_APP_EXIT, MFT_STRING",
+         .ChangedTo = "ID_APP_EXIT, MFT_STRING, MFS_GRAYED", .ExtendedMenus = true},
+        {.Name = "MenuExTypeNameRemoved", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {2}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() & ~0x4000u); }),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 22, .LastLine = 22,
+         .ChangedFrom = "MFT_STRING | MFT_RIGHTJUSTIFY,", .ChangedTo = "MFT_STRING,", .ExtendedMenus = true},
+        // The radio check moved to the other entry: the last name of one state goes (the name of none takes
+        // its place), the other entry gains a state.
+        {.Name = "MenuExRadioCheckMoved", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = Both(EditMenuEntry(128, {1, 0}, [](TResourceMenuItem* E) { E->SetChecked(false); }),
+                      EditMenuEntry(128, {1, 1}, [](TResourceMenuItem* E) { E->SetChecked(true); })),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 19, .LastLine = 20,
+         .ChangedFrom = "MFT_RADIOCHECK, MFS_CHECKED\n        MENUITEM \"&Small\",                  ID_VIEW_SMALL, MFT_STRING|MFT_RADIOCHECK\n",
+         .ChangedTo = "MFT_RADIOCHECK, MFS_ENABLED\n        MENUITEM \"&Small\",                  ID_VIEW_SMALL, MFT_STRING|MFT_RADIOCHECK, MFS_CHECKED\n",
+         .ExtendedMenus = true},
         // Pop-ups added and removed with their blocks, nested ones too; entries added or removed along with
         // another entry's change; a string whose #define another string names is written where it is used.
         {.Name = "MenuPopupsUnedited", .Form = "menu-popups", .Script = "app.rc", .Edit = {}},
@@ -1149,6 +1189,7 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
 
     for (const TResourceCompiler compiler : ResourceCompilers)
         for (const TBuild* build : c.Builds) {
+            if (c.ExtendedMenus && compiler == TResourceCompiler::LlvmRc) continue;
             const TRecords expected = CompileBuild(compiler, reference, script, *build);
             const TRecords actual = CompileBuild(compiler, saved, script, *build);
             if (expected.empty()) continue; // the compiler is not installed

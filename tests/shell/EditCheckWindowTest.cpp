@@ -323,6 +323,16 @@ TEST_F(EditCheckWindow, StatementOfAFileNotWrittenIsRefusedAsEdited)
              T->Key(Qt::Key_Delete);
          },
          menuShown, "&Vendor{&Help,&About} / &Vendor{&Help,&About}", RT_MENU, 310},
+        {"accelerator key typed in the pane",
+         [](EditCheckWindow* T) {
+             T->ChooseAccelerator(320, 0);
+             T->PaneText(QStringLiteral("Shortcut"), QStringLiteral("Ctrl+J"));
+         },
+         [](EditCheckWindow* T) {
+             auto* table = qobject_cast<TAcceleratorResourceItem*>(T->Item(RT_ACCELERATOR, 320));
+             return table ? AcceleratorToText(table->Accelerators()->Items(0)->Shortcut()) : QStringLiteral("no table");
+         },
+         "Ctrl+H", RT_ACCELERATOR, 320},
         {"accelerator key typed as a byte",
          [](EditCheckWindow* T) {
              ASSERT_NE(T->ClickByte(T->Item(RT_ACCELERATOR, 320), 2), nullptr);
