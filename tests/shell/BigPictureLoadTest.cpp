@@ -339,10 +339,12 @@ TEST_F(BigPictureLoad, BackgroundReadingGivesThePixelsOfTheItemsOwnDecoding)
 }
 
 // Bitmaps not decoded yet (RLE8, RLE4 and plain) and GIF images of 2^20 pixels are read by the editor on a
-// worker, as big PNGs are: the editor holds the pattern's pixels with the depth and palette the picture has.
+// worker, as big PNGs are: the editor holds the pattern's pixels with the depth and palette the picture has,
+// and a stroke is written back into the item at that depth, the pixels away from it the pattern's.
 TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPalette)
 {
     using namespace PatternPictures;
+    koBitmapEditorToolPen_Initialize();
     constexpr int Side = 1024;
     const struct {
         const char* Name;
@@ -369,8 +371,10 @@ TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPale
         const auto& c = cases[i];
         SCOPED_TRACE(c.Name);
         TCustomResourceItem* item = Module()->Items()->Items(i);
-        // The worker's road, planned on the window's thread from what the item holds.
+        // The worker's road, planned on the window's thread from what the item holds (a GIF's frame, chosen
+        // by its button, as its image).
         EXPECT_TRUE(PlanEditorPicture(item).Valid());
+        if (auto* gif = qobject_cast<TGIFResourceItem*>(item)) EXPECT_TRUE(PlanEditorPicture(gif->Frame(0)).Valid());
         TFrameAtelierBitmap* editor = Click(item);
         ASSERT_NE(editor, nullptr);
         AwaitPicture(editor);
@@ -394,8 +398,22 @@ TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPale
         for (int k = 0; k < c.Colors; ++k)
             EXPECT_EQ(QRgb(ColorToQRgb(editor->Palette()[size_t(k)])) | 0xFF000000u, PaletteColor(k)) << "entry " << k;
         EXPECT_TRUE(editor->Editor()->isEnabled());
+        EXPECT_FALSE(item->Modified());
+
+        ASSERT_NO_FATAL_FAILURE(PenStroke(editor->Editor()));
+        EXPECT_TRUE(item->Modified());
+        const QPoint away[] = {QPoint(0, 0), QPoint(Side - 1, Side - 1), QPoint(100, 900), QPoint(Side / 2, 40)};
+        if (auto* bitmap = qobject_cast<TCustomBitmapResourceItem*>(item)) {
+            const TBitmap& written = bitmap->Bitmap();
+            EXPECT_EQ(written.BitCount(), c.BitCount);
+            const QImage shown = written.ToQImage();
+            for (const QPoint at : away) EXPECT_EQ(shown.pixel(at), PatternPixel(at.x(), at.y(), c.BitCount)) << at.x() << ", " << at.y();
+        } else {
+            const TGIFFrame* frame = qobject_cast<TGIFResourceItem*>(item)->Frame(0)->Frame();
+            for (const QPoint at : away) EXPECT_EQ(frame->Pixel(at.x(), at.y()), PatternIndex(at.x(), at.y(), 256)) << at.x() << ", " << at.y();
+        }
     }
-    EXPECT_FALSE(Form->Dirty());
+    koBitmapEditorToolPen_Finalize();
 }
 
 // An RLE8 bitmap at the budget (5792 x 5792, 280 KB of runs) is read on a worker: the window goes on while
