@@ -1190,3 +1190,9 @@ void CheckIncomingPictureColors(IBitmapEditor* Editor, const TBitmap32& Picture)
     auto* editor = dynamic_cast<TBitmapEditor*>(Editor);
     if (editor && editor->OnCheckPictureColors) editor->OnCheckPictureColors(Picture);
 }
+
+bool ReadIncomingPicture(IBitmapEditor* Editor, TBitmapEditor::TIncomingRead Read, std::function<void()> Done)
+{
+    auto* editor = dynamic_cast<TBitmapEditor*>(Editor);
+    return editor && editor->OnReadIncoming && editor->OnReadIncoming(std::move(Read), std::move(Done));
+}

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -241,6 +242,12 @@ public:
     // The same picture once decoded, before it changes anything: raises EAbort to leave it out (the frame
     // of a palette bitmap asks before it keeps only the palette's colours of it).
     std::function<void(const TBitmap32& Picture)> OnCheckPictureColors;
+    // A big picture coming in (a file opened into the editor) decoded off the window's thread: Read runs on
+    // a worker (Cancel asks it to stop, Permille shows how far it is), then Done on the window's thread
+    // unless the reading was stopped; Read's exception is raised there instead. False when it cannot be
+    // read so now: the caller reads it in place. Set by the frame that shows the progress and takes Esc.
+    using TIncomingRead = std::function<void(const std::atomic<bool>* Cancel, std::atomic<int>* Permille)>;
+    std::function<bool(TIncomingRead Read, std::function<void()> Done)> OnReadIncoming;
 
     static TCheckerColors BackgroundCheckerColors(TBackgroundColor Value);
 
@@ -410,3 +417,6 @@ private:
 void CheckIncomingPictureSize(IBitmapEditor* Editor, int64_t Width, int64_t Height, const QString& What);
 // Raises what the editor refuses of a decoded picture coming in (OnCheckPictureColors).
 void CheckIncomingPictureColors(IBitmapEditor* Editor, const TBitmap32& Picture);
+// Hands a picture coming in to the editor's reading off the window's thread (OnReadIncoming); false when
+// the caller is to read it in place.
+bool ReadIncomingPicture(IBitmapEditor* Editor, TBitmapEditor::TIncomingRead Read, std::function<void()> Done);

@@ -1,9 +1,13 @@
 #include "EditorPictureRead.h"
 
 #include "bitmapeditor/koBitmapEditor.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/BinaryReader.h"
+#include "platform/Bitmap.h"
+#include "platform/Streams.h"
 #include "platform/PixelCombine.h"
 #include "platform/PngImage.h"
 #include "views/koResourceViewGraphics.h"
@@ -47,11 +51,111 @@ bool ReadPngLook(const QByteArray& Png, TPngLook& Look)
     return true;
 }
 
+// The GIF frame an item's editor shows: the frame itself, or a GIF image's first frame.
+TGIFResourceItemFrame* ShownGifFrame(TCustomResourceItem* Item)
+{
+    if (auto* frame = dynamic_cast<TGIFResourceItemFrame*>(Item)) return frame;
+    if (auto* gif = dynamic_cast<TGIFResourceItem*>(Item); gif && gif->FrameCount() > 0) return gif->Frame(0);
+    return nullptr;
+}
+
+bool Cancelled(const std::atomic<bool>* Cancel) { return Cancel && Cancel->load(std::memory_order_relaxed); }
+
+void SetPermille(std::atomic<int>* Permille, int Value)
+{
+    if (Permille) Permille->store(Value, std::memory_order_relaxed);
+}
+
+// The rows of a picture copied into the editor's pixels, From to 1000 per mille as they go; false when
+// Cancel was seen. Row gives the 32-bit row Y as the editor holds it.
+template <class TRow>
+bool CopyRows(TBitmap32& Pixels, int Width, int Height, const std::atomic<bool>* Cancel, std::atomic<int>* Permille,
+              int From, TRow Row)
+{
+    for (int y = 0; y < Height; ++y) {
+        if ((y & 63) == 0) {
+            if (Cancelled(Cancel)) return false;
+            SetPermille(Permille, From + int(int64_t(1000 - From) * y / std::max(Height, 1)));
+        }
+        Row(y, Pixels.ScanLine(y), Width);
+    }
+    SetPermille(Permille, 1000);
+    return true;
+}
+
+// A picture below 32 bits as the editor's SetBitmap shows it: through its colour table, opaque.
+bool OpaquePixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* Cancel, std::atomic<int>* Permille,
+                  int From)
+{
+    Bitmap.SetTransparent(false);
+    const QImage shown = Bitmap.ToQImage().convertToFormat(QImage::Format_ARGB32);
+    Bitmap = TBitmap();
+    if (Cancelled(Cancel)) return false;
+    return CopyRows(Pixels, shown.width(), shown.height(), Cancel, Permille, From, [&](int Y, TColor32* Out, int Width) {
+        const auto* in = reinterpret_cast<const TColor32*>(shown.constScanLine(Y));
+        for (int x = 0; x < Width; ++x) Out[x] = in[x] | 0xFF000000u;
+    });
+}
+
+// A decoded bitmap item's picture as the editor holds it: 32-bit pixels as they are (the editor takes
+// them byte for byte), others through their colour table.
+bool BitmapPixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* Cancel, std::atomic<int>* Permille,
+                  int From)
+{
+    Pixels = TBitmap32(Bitmap.Width(), Bitmap.Height());
+    if (Bitmap.PixelFormat() != pf32bit) return OpaquePixels(std::move(Bitmap), Pixels, Cancel, Permille, From);
+    return CopyRows(Pixels, Bitmap.Width(), Bitmap.Height(), Cancel, Permille, From, [&](int Y, TColor32* Out, int Width) {
+        std::memcpy(Out, Bitmap.ScanLine(Y), size_t(Width) * 4);
+    });
+}
+
+// A GIF frame's indices as the editor holds them: with a transparent index, the colour image widened to
+// 32 bits and its key pixels made transparent, as its mask would be merged; else opaque.
+bool IndexedPixels(const TBitmap& Indexed, int KeyIndex, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
+                   std::atomic<int>* Permille)
+{
+    Pixels = TBitmap32(Indexed.Width(), Indexed.Height());
+    if (KeyIndex < 0) return OpaquePixels(TBitmap(Indexed), Pixels, Cancel, Permille, 300);
+    TBitmap colour = Indexed;
+    colour.SetPixelFormat(pf32bit);
+    if (Cancelled(Cancel)) return false;
+    SetPermille(Permille, 500);
+    return CopyRows(Pixels, Indexed.Width(), Indexed.Height(), Cancel, Permille, 500, [&](int Y, TColor32* Out, int Width) {
+        const uint8_t* index = Indexed.ScanLine(Y);
+        std::memcpy(Out, colour.ScanLine(Y), size_t(Width) * 4);
+        for (int x = 0; x < Width; ++x)
+            Out[x] = index[x] == KeyIndex ? Out[x] & 0x00FFFFFFu : Out[x] | 0xFF000000u;
+    });
+}
+
 } // namespace
 
 TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
 {
     TEditorPicturePlan plan;
+    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item)) {
+        // Only while not decoded: decoded pixels (or an edit) are the item's own, read on the window's thread.
+        QSize sides;
+        QByteArray file = bitmapItem->UndecodedFile(&sides);
+        if (file.isEmpty() || sides.width() <= 0 || sides.height() <= 0) return plan;
+        plan.BitmapFile = std::move(file);
+        plan.Size = sides;
+        plan.Module = BudgetModuleOf(Item);
+        // What the item's own decoding calls it when the budget refuses it.
+        plan.What = QStringLiteral("bitmap");
+        return plan;
+    }
+    if (TGIFResourceItemFrame* frame = ShownGifFrame(Item)) {
+        // The indices were charged with the image when the module was read: nothing more is charged.
+        if (!frame->Frame() || frame->Width() <= 0 || frame->Height() <= 0) return plan;
+        plan.Size = QSize(frame->Width(), frame->Height());
+        plan.Format = pf8bit;
+        plan.What = QStringLiteral("GIF image");
+        if (PictureArea(plan.Size.width(), plan.Size.height()) < (int64_t(1) << 20)) return plan;
+        plan.Indexed = std::make_shared<const TBitmap>(frame->Frame()->ToBitmap());
+        plan.KeyIndex = frame->Transparent() ? frame->TransparentColorIndex() : -1;
+        return plan;
+    }
     QByteArray png;
     QString what;
     // Whether the item holds opaque pictures of this PNG at 24 bits: an icon its RGB images only (it decodes
@@ -83,8 +187,27 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
 }
 
 bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
-                       std::atomic<int>* Permille)
+                       std::atomic<int>* Permille, TEditorPictureLook* Look)
 {
+    if (Plan.Indexed) {
+        if (Look) *Look = {8, Plan.Indexed->Palette()};
+        return IndexedPixels(*Plan.Indexed, Plan.KeyIndex, Pixels, Cancel, Permille);
+    }
+    if (!Plan.BitmapFile.isEmpty()) {
+        // The item's own decoding (RLE runs walked whole), then the conversion its editor would make.
+        TBitmap bitmap;
+        {
+            TBytesStream file(Plan.BitmapFile);
+            bitmap.LoadFromStream(file);
+        }
+        if (Cancelled(Cancel)) return false;
+        SetPermille(Permille, 300);
+        if (Look) *Look = {bitmap.BitCount(), bitmap.Palette()};
+        TBitmap32 pixels;
+        if (!BitmapPixels(std::move(bitmap), pixels, Cancel, Permille, 300)) return false;
+        Pixels = std::move(pixels);
+        return true;
+    }
     TBitmap32 pixels(Plan.Size.width(), Plan.Size.height());
     const bool opaque = Plan.Format != pf32bit;
     const size_t rowBytes = size_t(Plan.Size.width()) * sizeof(TColor32);

@@ -1,8 +1,11 @@
 // What the editor of pictures reads off the window's thread: a picture item's PNG bytes as read, found and
 // charged on the window's thread (the model is touched there only), then decoded by a worker straight into
-// the editor's 32-bit pixels, a row at a time, with no other picture of the whole size between.
+// the editor's 32-bit pixels, a row at a time, with no other picture of the whole size between. A bitmap
+// item's bytes as read (RLE among them) and a GIF frame's colour indices go the same way: the worker
+// decodes and converts them as the editor would have on the window's thread.
 #pragma once
 
+#include "platform/Bitmap.h"
 #include "platform/Bitmap32.h"
 #include "platform/Graphics.h"
 
@@ -12,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class TCustomResourceItem;
 class TCustomResourceModule;
@@ -19,13 +23,19 @@ class TCustomResourceModule;
 struct TEditorPicturePlan {
     // The PNG as the item read it; empty: the item is read the usual way, on the window's thread.
     QByteArray Png;
+    // Or a bitmap item's bytes as read, as a bitmap file (its depth and palette come from its decoding).
+    QByteArray BitmapFile;
+    // Or a GIF frame's colour indices with its palette (8 bits), copied on the window's thread; the pixels
+    // of KeyIndex (when not -1) are transparent.
+    std::shared_ptr<const TBitmap> Indexed;
+    int KeyIndex = -1;
     QSize Size;
     // From the PNG's header: pf32bit (alpha, grey, or a transparent colour) or pf24bit (opaque RGB).
     TPixelFormat Format = pf32bit;
     // The module whose budget the picture is charged to, and what the refusal calls the picture.
     TCustomResourceModule* Module = nullptr;
     QString What;
-    bool Valid() const { return !Png.isEmpty(); }
+    bool Valid() const { return !Png.isEmpty() || !BitmapFile.isEmpty() || Indexed; }
     // How the editor flattens the picture (set by the editor's frame): the digest of what a commit would
     // write is made by the worker too.
     bool Opaque = false;
@@ -35,13 +45,21 @@ struct TEditorPicturePlan {
 
 // The window's thread: a plan for items whose pixels are exactly what their PNG's rows give (icon and
 // cursor images and PNG items holding the bytes they read, not palette images, whose depth comes from
-// their pixels); an empty plan for anything else.
+// their pixels), for bitmap items not decoded yet (their bytes as read) and for GIF images and frames;
+// an empty plan for anything else.
 TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item);
 
-// The worker: the planned PNG's pixels as the editor holds them, ARGB with straight alpha (opaque for
-// pf24bit). False when Cancel was seen; libpng's errors raise EInvalidGraphic. Permille follows the rows.
+// What a reading found of the picture besides its pixels: the depth and the palette it was decoded with.
+struct TEditorPictureLook {
+    int BitCount = 32;
+    TColorArray Palette;
+};
+
+// The worker: the planned picture's pixels as the editor holds them, ARGB with straight alpha (opaque for
+// pf24bit). False when Cancel was seen; the decoders' errors raise EInvalidGraphic. Permille follows the
+// rows. Look, when given, gets the depth and palette.
 bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
-                       std::atomic<int>* Permille);
+                       std::atomic<int>* Permille, TEditorPictureLook* Look = nullptr);
 
 // The digest of the picture as the editor flattens Pixels when they are its one layer, without the
 // palette's part: the rows the frame's picture digest hashes, made here so that the window's thread

@@ -173,6 +173,12 @@ struct TFrameAtelierBitmap::TLoading {
     TItemLook Look;
     // Filled by the worker; read once it has finished.
     TBitmap32 Pixels;
+    // The depth and palette a bitmap or GIF picture was decoded with (PNG pictures have theirs planned).
+    TEditorPictureLook Decoded;
+    bool LookDecoded = false;
+    // A picture coming in (Load image): taken by Incoming once read, or its reading's exception raised.
+    std::function<void()> Incoming;
+    std::exception_ptr Failure;
     size_t Digest = 0;
     bool Read = false;
     QString Error;
@@ -327,13 +333,21 @@ void TFrameAtelierBitmap::InitializeExpensiveStuff()
     // the item cannot take is not read at all, and the drag shows that it cannot be dropped.
     DropComboTarget1->OnAcceptFormat = [this](QObject*, TCustomDataFormat* Format, bool& Accept) {
         if (!Accept || !dynamic_cast<TBitmapDataFormat*>(Format)) return;
+        HideNote();
         int64_t width = 0, height = 0;
         if (!DataObjectPictureSides(DropComboTarget1->DataObject(), width, height)) return;
         try {
             CheckEditorPictureSize(ResourceItem(), width, height, tr("dropped picture"));
-        } catch (const EPictureBudget&) {
+        } catch (const EPictureBudget& refusal) {
             Accept = false;
+            // Said in the pane, not in a message box, which would hold the drag (of another program too);
+            // the drag shows meanwhile that it cannot be dropped.
+            ShowNote(refusal.Message());
         }
+    };
+    // A big picture opened into the editor is decoded on a worker, as a big item picture is read.
+    FEditor->OnReadIncoming = [this](TBitmapEditor::TIncomingRead Read, std::function<void()> Done) {
+        return StartIncoming(std::move(Read), std::move(Done));
     };
 
     ActionToolReset = new QAction(tr("Reset to default"), this);
@@ -968,6 +982,7 @@ void TFrameAtelierBitmap::CheckPictureColors(const TBitmap32& Picture)
 
 void TFrameAtelierBitmap::EditorChanged()
 {
+    HideNote();
     ShowPictureAsLayer();
     if (FCommitted) SaveToItem();
 }
@@ -1239,28 +1254,19 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
     FEditor->SetBitmap(TBitmap());
     EnableEditing(false);
     PanelLoading->hide();
-    qApp->installEventFilter(this);
-    if (!FLoadingTimer) {
-        FLoadingTimer = new QTimer(this);
-        FLoadingTimer->setInterval(100);
-        connect(FLoadingTimer, &QTimer::timeout, this, [this] { UpdateLoadingProgress(); });
-    }
-    FLoadingTimer->start();
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
-        watcher->deleteLater();
-        GuardedCall([&] { LoadingDone(load); });
-    });
-    watcher->setFuture(QtConcurrent::run([plan, load] {
+    FNoteShown = false;
+    load->LookDecoded = plan.Png.isEmpty();
+    WatchLoading(load, [plan, load] {
         try {
-            load->Read = ReadEditorPicture(plan, load->Pixels, &load->Cancel, &load->Permille);
+            load->Read = ReadEditorPicture(plan, load->Pixels, &load->Cancel, &load->Permille,
+                                           load->LookDecoded ? &load->Decoded : nullptr);
             if (load->Read && !load->Cancel) load->Digest = FlatPictureDigest(plan, load->Pixels);
         } catch (const Exception& error) {
             load->Error = error.Message();
         } catch (const std::bad_alloc&) {
             load->Error = QStringLiteral("Out of memory");
         }
-    }));
+    });
     return true;
 }
 
@@ -1275,10 +1281,69 @@ void TFrameAtelierBitmap::StopLoading()
     EnableEditing(true);
 }
 
+bool TFrameAtelierBitmap::StartIncoming(TBitmapEditor::TIncomingRead Read, std::function<void()> Done)
+{
+    // An item's picture still being read leaves nothing to take a picture into yet.
+    if (FLoading) return false;
+    auto load = std::make_shared<TLoading>();
+    load->Incoming = std::move(Done);
+    load->Clock.start();
+    FLoading = load;
+    // The picture shown stays, and nothing is edited until the new one is taken.
+    EnableEditing(false);
+    HideNote();
+    WatchLoading(load, [Read = std::move(Read), load] {
+        try {
+            Read(&load->Cancel, &load->Permille);
+        } catch (...) {
+            load->Failure = std::current_exception();
+        }
+    });
+    return true;
+}
+
+void TFrameAtelierBitmap::WatchLoading(const std::shared_ptr<TLoading>& Load, std::function<void()> Work)
+{
+    qApp->installEventFilter(this);
+    if (!FLoadingTimer) {
+        FLoadingTimer = new QTimer(this);
+        FLoadingTimer->setInterval(100);
+        connect(FLoadingTimer, &QTimer::timeout, this, [this] { UpdateLoadingProgress(); });
+    }
+    FLoadingTimer->start();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, Load] {
+        watcher->deleteLater();
+        GuardedCall([&] { LoadingDone(Load); });
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(Work)));
+}
+
+void TFrameAtelierBitmap::ShowNote(const QString& Text)
+{
+    // The lines of a reading or of a picture shown read-only stay.
+    if (FLoading || (PanelLoading->isVisible() && !FNoteShown)) return;
+    ShowLoadingPanel(Text, false);
+    FNoteShown = true;
+}
+
+void TFrameAtelierBitmap::HideNote()
+{
+    if (!FNoteShown) return;
+    FNoteShown = false;
+    PanelLoading->hide();
+}
+
 void TFrameAtelierBitmap::CancelLoading()
 {
     if (!FLoading) return;
+    const bool incoming = bool(FLoading->Incoming);
     StopLoading();
+    if (incoming) {
+        // The editor keeps the picture it had.
+        ShowNote(tr("The picture was not taken: its reading was stopped."));
+        return;
+    }
     FLoadCharge.Release();
     // Nothing of the item is shown; choosing it again reads it again.
     EnableEditing(false);
@@ -1290,6 +1355,11 @@ void TFrameAtelierBitmap::LoadingDone(const std::shared_ptr<TLoading>& Load)
     // A reading that was stopped or replaced leaves its pixels to go with it.
     if (Load != FLoading) return;
     StopLoading();
+    if (Load->Incoming) {
+        if (Load->Failure) std::rethrow_exception(Load->Failure);
+        Load->Incoming();
+        return;
+    }
     if (!Load->Error.isEmpty()) {
         // The item reads its own picture here and says why it cannot, as it always did.
         FLoadCharge.Release();
@@ -1299,6 +1369,10 @@ void TFrameAtelierBitmap::LoadingDone(const std::shared_ptr<TLoading>& Load)
         return;
     }
     if (!Load->Read) return;
+    if (Load->LookDecoded) {
+        Load->Look.PixelFormat = FormatOfBitCount(Load->Decoded.BitCount);
+        Load->Look.Pictured = std::move(Load->Decoded.Palette);
+    }
     ShowLoaded(Load->Reset, Load->Look, [&] { FEditor->TakePixels(std::move(Load->Pixels), Load->Look.PixelFormat); },
                Load->Digest);
 }
@@ -1308,7 +1382,12 @@ void TFrameAtelierBitmap::UpdateLoadingProgress()
     if (!FLoading) return;
     // A reading of a moment goes unannounced.
     if (FLoading->Clock.elapsed() < 250) return;
-    if (!PanelLoading->isVisible()) ShowLoadingPanel(tr("Reading the picture (Esc stops)"), true);
+    if (!PanelLoading->isVisible() || FNoteShown) {
+        ShowLoadingPanel(tr("Reading the picture (Esc stops)"), true);
+        FNoteShown = false;
+        // A decoder that cannot tell how far it is shows a busy bar.
+        ProgressLoading->setRange(0, FLoading->Incoming ? 0 : 1000);
+    }
     ProgressLoading->setValue(FLoading->Permille.load(std::memory_order_relaxed));
 }
 
@@ -1327,7 +1406,9 @@ void TFrameAtelierBitmap::EnableEditing(bool Value)
     ToolBarTools->setEnabled(Value);
     // Hiding, removing or merging layers changes the picture as a stroke does.
     PanelLayers->setEnabled(Value);
-    if (Value) PanelLoading->hide();
+    if (!Value) return;
+    PanelLoading->hide();
+    FNoteShown = false;
 }
 
 bool TFrameAtelierBitmap::eventFilter(QObject* Watched, QEvent* Event)

@@ -192,8 +192,8 @@ public:
     bool UsesPalette() const { return FUsesPalette; }
 
     // Reads the item into the editor; Reset also fits the zoom and starts the colour choice anew. A big
-    // PNG picture is read by a worker thread while the window goes on (Loading); the editor is empty and
-    // disabled meanwhile, and a progress bar shows when it takes longer.
+    // PNG, bitmap (RLE among them) or GIF picture is read by a worker thread while the window goes on
+    // (Loading); the editor is empty and disabled meanwhile, and a progress bar shows when it takes longer.
     void LoadFromItem(bool Reset);
     // A picture is being read in the background.
     bool Loading() const { return FLoading != nullptr; }
@@ -400,7 +400,16 @@ private:
     struct TLoading;
     bool StartLoading(bool Reset);
     void StopLoading();
+    // Runs Work on a worker while the window shows the reading's progress and takes Esc; LoadingDone follows.
+    void WatchLoading(const std::shared_ptr<TLoading>& Load, std::function<void()> Work);
+    // A picture coming in (OnReadIncoming): read on a worker while the editor keeps its picture, disabled.
+    bool StartIncoming(TBitmapEditor::TIncomingRead Read, std::function<void()> Done);
     void LoadingDone(const std::shared_ptr<TLoading>& Load);
+    // A line above the picture saying why something was not taken (a dropped picture past the budget, a
+    // reading stopped), until the next change, drag or reading.
+    void ShowNote(const QString& Text);
+    void HideNote();
+    bool FNoteShown = false;
     void UpdateLoadingProgress();
     void ShowLoadingPanel(const QString& Text, bool Progress);
     void EnableEditing(bool Value);

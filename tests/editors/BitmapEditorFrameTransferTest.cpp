@@ -19,6 +19,7 @@
 #include "dragdrop/DragDropText.h"
 #include "dragdrop/DropComboTarget.h"
 #include "dragdrop/QtDropBridge.h"
+#include "fixtures/PatternPictures.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "model/koResourcesModule.h"
@@ -299,13 +300,13 @@ QByteArray ClaimingBmp(uint32_t Side, uint32_t Compression)
     Little32(bmp, Side);
     Little32(bmp, Side);
     Little16(bmp, 1);
-    Little16(bmp, 8);
+    Little16(bmp, Compression == BI_RLE4 ? 4 : 8);
     Little32(bmp, Compression);
     for (int i = 0; i < 4; ++i) Little32(bmp, 0);
     Little32(bmp, 2); // two colours
     Little32(bmp, 0);
     bmp.append(QByteArray::fromHex("00000000FFFFFF00"));
-    if (Compression == BI_RLE8) bmp.append(QByteArray::fromHex("0001")); // all of it in one end of bitmap
+    if (Compression == BI_RLE8 || Compression == BI_RLE4) bmp.append(QByteArray::fromHex("0001")); // all of it in one end of bitmap
     return bmp;
 }
 
@@ -384,10 +385,12 @@ TEST_F(BitmapEditorFrameTransfer, PicturesPastTheModulesBudgetAreRefusedBeforeTh
         {"PNG", "png", ClaimingPng(16384), true},
         {"BMP", "bmp", ClaimingBmp(16384, BI_RGB), true},
         {"RLE8", "bmp", ClaimingBmp(16384, BI_RLE8), true},
+        {"RLE4", "bmp", ClaimingBmp(16384, BI_RLE4), true},
         {"GIF", "gif", ClaimingGif(16384), false},
         {"JPEG", "jpg", ClaimingJpeg(16384), false},
     };
-    const char* const figures[] = {"16384 x 16384", "33554432", "5792 x 5792"};
+    // The claimed size, the budget and the size of its shape that fits.
+    const char* figures[] = {"16384 x 16384", "33554432", "5792 x 5792"};
     TBitmapEditor* editor = Frame->Editor();
     const QByteArray before = ItemBytes();
     const QImage pixels = editor->GetBuffer().ToQImage().copy();
@@ -430,13 +433,18 @@ TEST_F(BitmapEditorFrameTransfer, PicturesPastTheModulesBudgetAreRefusedBeforeTh
             ASSERT_TRUE(QTest::qWaitFor([&] { return Action("paste")->isEnabled(); }, 2000));
             Action("paste")->trigger();
         });
-        // A drag of the picture itself is not taken: the drag shows it cannot be dropped. A whole PNG
-        // would decode (36 MB) and be taken were it not measured first.
+        // A drag of the picture itself is not taken: the drag shows it cannot be dropped, and the editor's
+        // pane says why (a message box would hold the drag). A whole PNG would decode (36 MB) and be taken
+        // were it not measured first.
+        const bool whole = type == QLatin1String("image/png");
+        figures[0] = whole ? "6000 x 6000" : "16384 x 16384";
         refused(std::string("dropped picture of ") + kind.Kind, [&] {
             QMimeData data;
-            data.setData(type, type == QLatin1String("image/png") ? BlackPng(6000) : kind.Bytes);
+            data.setData(type, whole ? BlackPng(6000) : kind.Bytes);
             EXPECT_FALSE(Drop(data));
-        }, false);
+            if (Frame->PanelLoading->isVisible()) Messages << Frame->LabelLoading->text();
+        });
+        figures[0] = "16384 x 16384";
     }
     // New sizes past the budget, though the editor itself could hold them.
     refused("Resize", [&] {
@@ -455,6 +463,125 @@ TEST_F(BitmapEditorFrameTransfer, PicturesPastTheModulesBudgetAreRefusedBeforeTh
     std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(editor, QStringLiteral("file.open"));
     dynamic_cast<IBitmapEditorFileOpenAction*>(action.get())->OpenFile(fits);
     EXPECT_EQ(editor->GetImageSize(), QPoint(64, 32));
+}
+
+// A picture of 2^20 pixels or more opened into the editor (Load image, or a file dropped on it) is decoded
+// on a worker, whatever its kind: the call returns while it is read, the editor keeps its picture and takes
+// no edit meanwhile, then takes the new one as one step. Esc stops a reading: nothing changes, and the pane
+// says so until the next edit.
+TEST_F(BitmapEditorFrameTransfer, BigPicturesOpenedAreDecodedOnAWorker)
+{
+    using namespace PatternPictures;
+    constexpr int Side = 1024;
+    QTemporaryDir folder;
+    QImage pattern(Side, Side, QImage::Format_RGB32);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) pattern.setPixel(x, y, PatternPixel(x, y, 24));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pattern.save(&buffer, "JPG", 95));
+    }
+    const struct {
+        const char* Kind;
+        const char* Extension;
+        QByteArray Bytes;
+        int BitCount;
+        int KeyIndex;
+        bool Exact; // else lossy: near what another reader decodes of it
+    } kinds[] = {
+        {"BMP", "bmp", BitmapFile(PatternDib(Side, Side, 24), 0), 24, -1, true},
+        {"RLE8", "bmp", BitmapFile(PatternDib(Side, Side, 8), 256), 8, -1, true},
+        {"RLE4", "bmp", BitmapFile(PatternDib(Side, Side, 4), 16), 4, -1, true},
+        {"GIF", "gif", PatternGif(Side, Side, 5), 8, 5, true},
+        {"PNG", "png", Png(pattern), 24, -1, true},
+        {"JPEG", "jpg", jpeg, 24, -1, false},
+    };
+    TBitmapEditor* editor = Frame->Editor();
+    const QImage start = editor->GetBuffer().ToQImage().copy();
+    std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(editor, QStringLiteral("file.open"));
+    auto* open = dynamic_cast<IBitmapEditorFileOpenAction*>(action.get());
+    ASSERT_NE(open, nullptr);
+    const auto path = [&](const auto& Kind) {
+        const QString name = folder.filePath(QStringLiteral("%1.%2").arg(QLatin1String(Kind.Kind), QLatin1String(Kind.Extension)));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Kind.Bytes);
+        return name;
+    };
+    // Still reading when the entry is over: the window's thread was not held for the decoding.
+    const auto reading = [&] {
+        EXPECT_TRUE(Frame->Loading());
+        EXPECT_FALSE(editor->isEnabled());
+        EXPECT_EQ(editor->GetBuffer().ToQImage(), start);
+    };
+
+    // Esc stops it wherever the focus is in the window.
+    open->OpenFile(path(kinds[1]));
+    reading();
+    QTest::keyClick(Frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Frame->Loading());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_EQ(editor->GetBuffer().ToQImage(), start);
+    EXPECT_FALSE(Action("undo")->isEnabled()) << "a step was recorded";
+    EXPECT_FALSE(Module.Modified());
+    EXPECT_TRUE(Frame->PanelLoading->isVisible());
+    EXPECT_TRUE(Frame->LabelLoading->text().contains(QStringLiteral("not taken"))) << Frame->LabelLoading->text().toStdString();
+
+    const struct {
+        const char* Name;
+        std::function<void(const QString&)> Enter;
+    } entries[] = {
+        {"Load image", [&](const QString& File) { open->OpenFile(File); }},
+        {"dropped file", [&](const QString& File) {
+             // As Drop does, without running the event loop after it: the reading would end there.
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(File)});
+             QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(Frame->PanelEditor, &enter);
+             QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(Frame->PanelEditor, &drop);
+             EXPECT_TRUE(drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction);
+         }},
+    };
+    for (const auto& entry : entries)
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(entry.Name) + " of " + kind.Kind);
+            entry.Enter(path(kind));
+            reading();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->Loading(); }, 120000));
+            // The action bar follows once the event is through.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(editor->isEnabled());
+            EXPECT_FALSE(Frame->PanelLoading->isVisible());
+            ASSERT_EQ(editor->GetImageSize(), QPoint(Side, Side));
+            const TBitmap32& buffer = editor->GetBuffer();
+            const QImage lossy = kind.Exact ? QImage() : QImage::fromData(kind.Bytes).convertToFormat(QImage::Format_ARGB32);
+            int wrong = 0;
+            for (int y = 0; y < Side; ++y)
+                for (int x = 0; x < Side; ++x) {
+                    const QRgb got = buffer.Pixel(x, y);
+                    if (kind.Exact) {
+                        // A transparent pixel's colour is not kept: GIF's own renderer clears it.
+                        const QRgb expected = PatternPixel(x, y, kind.BitCount, kind.KeyIndex);
+                        wrong += qAlpha(expected) == 0 ? qAlpha(got) != 0 : got != expected;
+                        continue;
+                    }
+                    const QRgb other = lossy.pixel(x, y);
+                    wrong += qAlpha(got) != qAlpha(other) || std::abs(qRed(got) - qRed(other)) > 2 ||
+                             std::abs(qGreen(got) - qGreen(other)) > 2 || std::abs(qBlue(got) - qBlue(other)) > 2;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_TRUE(Module.Modified());
+            // One step: undone, the picture before comes back.
+            EXPECT_TRUE(Action("undo")->isEnabled());
+            Action("undo")->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(editor->GetImageSize(), QPoint(4, 4));
+            EXPECT_EQ(editor->GetBuffer().ToQImage(), start);
+        }
 }
 
 // A picture coming into a bitmap of 256 colours or fewer with colours its palette lacks asks first, with

@@ -12,9 +12,13 @@
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "editors/EditorPictureRead.h"
 #include "editors/koAtelierBitmap.h"
+#include "fixtures/PatternPictures.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemAnimatedIconCursor.h"
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
@@ -331,6 +335,117 @@ TEST_F(BigPictureLoad, BackgroundReadingGivesThePixelsOfTheItemsOwnDecoding)
         EXPECT_EQ(editor->Editor()->isEnabled(), !icon);
         EXPECT_EQ(editor->PanelLoading->isVisible(), icon);
     }
+    EXPECT_FALSE(Form->Dirty());
+}
+
+// Bitmaps not decoded yet (RLE8, RLE4 and plain) and GIF images of 2^20 pixels are read by the editor on a
+// worker, as big PNGs are: the editor holds the pattern's pixels with the depth and palette the picture has,
+// and a stroke is written back into the item at that depth, the pixels away from it the pattern's.
+TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPalette)
+{
+    using namespace PatternPictures;
+    koBitmapEditorToolPen_Initialize();
+    constexpr int Side = 1024;
+    const struct {
+        const char* Name;
+        uint16_t Type;
+        QByteArray Data;
+        int BitCount;
+        int KeyIndex;
+        TPixelFormat Format;
+        int Colors;
+    } cases[] = {
+        {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8), 8, -1, pf8bit, 256},
+        {"RLE4 bitmap", RT_BITMAP, PatternDib(Side, Side, 4), 4, -1, pf4bit, 16},
+        {"24-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 24), 24, -1, pf24bit, 0},
+        {"GIF image with a transparent index", RT_RCDATA, PatternGif(Side, Side, 5), 8, 5, pf8bit, 256},
+        {"GIF image", RT_RCDATA, PatternGif(Side, Side), 8, -1, pf8bit, 256},
+    };
+    QList<std::tuple<uint16_t, uint16_t, QByteArray>> entries;
+    for (uint16_t i = 0; i < std::size(cases); ++i) entries.append({cases[i].Type, uint16_t(i + 1), cases[i].Data});
+    const QString file = Dir.filePath(QStringLiteral("patterns.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    ASSERT_EQ(Module()->Items()->Count(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        TCustomResourceItem* item = Module()->Items()->Items(i);
+        // The worker's road, planned on the window's thread from what the item holds (a GIF's frame, chosen
+        // by its button, as its image).
+        EXPECT_TRUE(PlanEditorPicture(item).Valid());
+        if (auto* gif = qobject_cast<TGIFResourceItem*>(item)) EXPECT_TRUE(PlanEditorPicture(gif->Frame(0)).Valid());
+        TFrameAtelierBitmap* editor = Click(item);
+        ASSERT_NE(editor, nullptr);
+        AwaitPicture(editor);
+        ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
+        const TBitmap32& layer = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+        ASSERT_EQ(layer.Width(), Side);
+        ASSERT_EQ(layer.Height(), Side);
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x) {
+                const QRgb expected = PatternPixel(x, y, c.BitCount, c.KeyIndex);
+                if (layer.ScanLine(y)[x] != expected && wrong++ == 0)
+                    first = QStringLiteral("(%1, %2): %3, the pattern %4")
+                                .arg(x).arg(y).arg(layer.ScanLine(y)[x], 8, 16, QLatin1Char('0'))
+                                .arg(expected, 8, 16, QLatin1Char('0'));
+            }
+        EXPECT_EQ(wrong, 0) << first.toStdString();
+        EXPECT_EQ(editor->PixelFormat(), c.Format);
+        ASSERT_EQ(int(editor->Palette().size()), c.Colors);
+        for (int k = 0; k < c.Colors; ++k)
+            EXPECT_EQ(QRgb(ColorToQRgb(editor->Palette()[size_t(k)])) | 0xFF000000u, PaletteColor(k)) << "entry " << k;
+        EXPECT_TRUE(editor->Editor()->isEnabled());
+        EXPECT_FALSE(item->Modified());
+
+        ASSERT_NO_FATAL_FAILURE(PenStroke(editor->Editor()));
+        EXPECT_TRUE(item->Modified());
+        const QPoint away[] = {QPoint(0, 0), QPoint(Side - 1, Side - 1), QPoint(100, 900), QPoint(Side / 2, 40)};
+        if (auto* bitmap = qobject_cast<TCustomBitmapResourceItem*>(item)) {
+            const TBitmap& written = bitmap->Bitmap();
+            EXPECT_EQ(written.BitCount(), c.BitCount);
+            const QImage shown = written.ToQImage();
+            for (const QPoint at : away) EXPECT_EQ(shown.pixel(at), PatternPixel(at.x(), at.y(), c.BitCount)) << at.x() << ", " << at.y();
+        } else {
+            const TGIFFrame* frame = qobject_cast<TGIFResourceItem*>(item)->Frame(0)->Frame();
+            for (const QPoint at : away) EXPECT_EQ(frame->Pixel(at.x(), at.y()), PatternIndex(at.x(), at.y(), 256)) << at.x() << ", " << at.y();
+        }
+    }
+    koBitmapEditorToolPen_Finalize();
+}
+
+// An RLE8 bitmap at the budget (5792 x 5792, 280 KB of runs) is read on a worker: the window goes on while
+// it is read (the tree's click is over and the editor says it is reading), Esc stops it, and choosing it
+// again reads the whole picture without decoding the item on the window's thread (its preview, larger
+// than the screen, reads it reduced).
+TEST_F(BigPictureLoad, RleBitmapAtTheBudgetIsReadOnAWorkerAndEscStopsIt)
+{
+    constexpr int Side = 5792;
+    const QString file = Dir.filePath(QStringLiteral("rle.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_BITMAP, 1, PatternPictures::PatternDib(Side, Side, 8)},
+                                            {RT_BITMAP, 2, PatternPictures::PatternDib(16, 16, 8)}}));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    auto* bitmap = qobject_cast<TCustomBitmapResourceItem*>(Module()->Items()->Items(0));
+    ASSERT_NE(bitmap, nullptr);
+    TCustomResourceItem* small = Module()->Items()->Items(1);
+    TFrameAtelierBitmap* editor = Click(bitmap);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->Loading());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->Loading());
+    EXPECT_TRUE(editor->LabelLoading->text().contains(QStringLiteral("stopped")));
+    ASSERT_NE(Click(small), nullptr);
+    editor = Click(bitmap);
+    ASSERT_NE(editor, nullptr);
+    AwaitPicture(editor);
+    ASSERT_EQ(editor->Editor()->GetImageSize(), QPoint(Side, Side));
+    const TBitmap32& layer = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+    for (const QPoint at : {QPoint(0, 0), QPoint(Side - 1, Side - 1), QPoint(2896, 17), QPoint(100, 4000)})
+        EXPECT_EQ(layer.ScanLine(at.y())[at.x()], PatternPictures::PatternPixel(at.x(), at.y(), 8)) << at.x() << ", " << at.y();
+    EXPECT_FALSE(bitmap->UndecodedFile().isEmpty());
+    EXPECT_TRUE(editor->Editor()->isEnabled());
     EXPECT_FALSE(Form->Dirty());
 }
 

@@ -5,6 +5,7 @@
 #include "pixels/koGraphics32File.h"
 #include "pixels/koGraphics32PSD.h"
 
+#include "model/PictureBudget.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -134,6 +135,76 @@ void CopyInto(TBitmap32& Dest, const TBitmap32& Source, const QPoint& At)
                     size_t(target.width()) * sizeof(TColor32));
 }
 
+// What Load image reads of a file before the editor takes it.
+struct TIncomingPicture {
+    bool Psd = false;
+    QByteArray Bytes;
+    TPSDDocument Document;
+    TBitmap32 Picture;
+};
+
+// From this many pixels on (by the header), a picture is decoded off the window's thread.
+constexpr int64_t BackgroundReadPixels = int64_t(1) << 20;
+
+// A picture read whole (a Photoshop document, or any other picture's pixels) taken into the editor as one
+// step named ChangeName, once the checks that need its pixels have passed.
+void TakePicture(IBitmapEditor* Editor, TIncomingPicture& Incoming, const QString& ChangeName)
+{
+    const bool psd = Incoming.Psd;
+    TPSDDocument& document = Incoming.Document;
+    TBitmap32& picture = Incoming.Picture;
+    const bool layered = psd && !document.Layers.empty();
+    const TBitmap32& whole = psd ? document.Composite : picture;
+    if (layered)
+        CheckPicturePixels(document.Width, document.Height, int64_t(document.Layers.size()));
+    else
+        CheckPicturePixels(whole.Width(), whole.Height(), 0);
+    // Formats whose header was not measured are measured now.
+    CheckIncomingPictureSize(Editor, layered ? document.Width : whole.Width(), layered ? document.Height : whole.Height(),
+                             QStringLiteral("picture"));
+    if (!layered) CheckIncomingPictureColors(Editor, whole);
+
+    TUpdateGuard<IBitmapEditor> update(Editor);
+    Editor->Changed(ChangeName);
+    IBitmapEditorLayers* layers = Editor->GetLayers();
+    layers->Clear();
+    Editor->GetMask()->Clear(0);
+    if (!layered) {
+        // A document without layers opens as its merged picture, moved in: a copy would hold it twice.
+        TBitmap32& buffer = Editor->GetBuffer();
+        {
+            auto onChange = std::move(buffer.OnChange);
+            TFinally rebind([&] { buffer.OnChange = std::move(onChange); });
+            buffer = std::move(psd ? document.Composite : picture);
+        }
+        buffer.Changed();
+        return;
+    }
+    // The layers carry the picture; the merged one would only add to what is held while they are made.
+    document.Composite = TBitmap32();
+
+    Editor->SetImageSize({document.Width, document.Height});
+    TBitmap32& buffer = Editor->GetBuffer();
+    buffer.SetSize(document.Width, document.Height);
+    buffer.Clear(0);
+    buffer.Changed();
+    bool first = true;
+    for (TPSDLayer& source : document.Layers) {
+        IBitmapEditorLayer* layer = layers->Add();
+        TUpdateGuard<IBitmapEditorLayer> layerUpdate(layer);
+        layer->SetName(source.Name);
+        TBitmap32& pixels = layer->GetBitmap();
+        CopyInto(pixels, source.Image, source.Bounds.topLeft());
+        source.Image = TBitmap32();
+        pixels.Changed();
+        layer->SetEnabled(!source.Hidden);
+        layer->SetSelected(first);
+        layer->SetOpacity(source.Opacity);
+        layer->SetBlendMode(PSDBlendModeID(source.BlendKey));
+        first = false;
+    }
+}
+
 } // namespace
 
 QString BitmapEditorPictureFilter()
@@ -230,70 +301,28 @@ void TBitmapEditorActionFileOpen::OpenFileAs(const QString& FileName, const QStr
     }
 
     // Read whole before anything changes, so a file that does not read leaves no step behind.
-    const bool psd = extension.compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
-    TPSDDocument document;
-    TBitmap32 picture;
-    {
-        // The file's bytes go once decoded: the commit below holds the picture twice for a moment.
-        const QByteArray bytes = ReadWholeFile(FileName);
-        // Measured before it is decoded: a few hundred kilobytes can claim gigabytes of pixels.
-        CheckHeaderSize(editor, bytes);
-        if (psd)
-            document = ReadPSD(TBinaryReader(bytes));
+    auto incoming = std::make_shared<TIncomingPicture>();
+    incoming->Psd = extension.compare(QStringLiteral("psd"), Qt::CaseInsensitive) == 0;
+    incoming->Bytes = ReadWholeFile(FileName);
+    // Measured before it is decoded: a few hundred kilobytes can claim gigabytes of pixels.
+    CheckHeaderSize(editor, incoming->Bytes);
+    const auto decode = [incoming, FileName] {
+        // The file's bytes go once decoded: the commit holds the picture twice for a moment.
+        const QByteArray bytes = std::move(incoming->Bytes);
+        if (incoming->Psd)
+            incoming->Document = ReadPSD(TBinaryReader(bytes));
         else
-            picture = ReadPicture(FileName, bytes);
-    }
-
-    const bool layered = psd && !document.Layers.empty();
-    const TBitmap32& whole = psd ? document.Composite : picture;
-    if (layered)
-        CheckPicturePixels(document.Width, document.Height, int64_t(document.Layers.size()));
-    else
-        CheckPicturePixels(whole.Width(), whole.Height(), 0);
-    // Formats whose header was not measured are measured now.
-    CheckIncomingPictureSize(editor, layered ? document.Width : whole.Width(), layered ? document.Height : whole.Height(),
-                             QStringLiteral("picture"));
-    if (!layered) CheckIncomingPictureColors(editor, whole);
-
-    TUpdateGuard<IBitmapEditor> update(editor);
-    editor->Changed(ChangeName);
-    IBitmapEditorLayers* layers = editor->GetLayers();
-    layers->Clear();
-    editor->GetMask()->Clear(0);
-    if (!layered) {
-        // A document without layers opens as its merged picture, moved in: a copy would hold it twice.
-        TBitmap32& buffer = editor->GetBuffer();
-        {
-            auto onChange = std::move(buffer.OnChange);
-            TFinally rebind([&] { buffer.OnChange = std::move(onChange); });
-            buffer = std::move(psd ? document.Composite : picture);
-        }
-        buffer.Changed();
+            incoming->Picture = ReadPicture(FileName, bytes);
+    };
+    // A big picture is decoded off the window's thread when the editor can show that it is.
+    int64_t width = 0, height = 0;
+    if (PictureHeaderSides(incoming->Bytes, width, height) && PictureArea(width, height) >= BackgroundReadPixels &&
+        ReadIncomingPicture(
+            editor, [decode](const std::atomic<bool>*, std::atomic<int>*) { decode(); },
+            [editor, incoming, ChangeName] { TakePicture(editor, *incoming, ChangeName); }))
         return;
-    }
-    // The layers carry the picture; the merged one would only add to what is held while they are made.
-    document.Composite = TBitmap32();
-
-    editor->SetImageSize({document.Width, document.Height});
-    TBitmap32& buffer = editor->GetBuffer();
-    buffer.SetSize(document.Width, document.Height);
-    buffer.Clear(0);
-    buffer.Changed();
-    bool first = true;
-    for (TPSDLayer& source : document.Layers) {
-        IBitmapEditorLayer* layer = layers->Add();
-        TUpdateGuard<IBitmapEditorLayer> layerUpdate(layer);
-        layer->SetName(source.Name);
-        TBitmap32& pixels = layer->GetBitmap();
-        CopyInto(pixels, source.Image, source.Bounds.topLeft());
-        source.Image = TBitmap32();
-        pixels.Changed();
-        layer->SetEnabled(!source.Hidden);
-        layer->SetSelected(first);
-        layer->SetOpacity(source.Opacity);
-        layer->SetBlendMode(PSDBlendModeID(source.BlendKey));
-        first = false;
-    }
+    decode();
+    TakePicture(editor, *incoming, ChangeName);
 }
 
 // --- TBitmapEditorActionFileSave ---
