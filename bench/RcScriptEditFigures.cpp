@@ -5,6 +5,7 @@
 // the compile included), changes one string, asks what the save would lose (KeptScriptLosses, as File >
 // Save asks first) and saves over the script (SaveToFile). After the save the files beside the script are
 // compared with the originals (only the string's line may change) and windres compiles the saved script.
+// Then the child frees the module (close: what File > Open of another file and File > New do first).
 // RcScriptEditWidgetFigures does the same through the main window.
 // Usage: RcScriptEditFigures [SCALE]   (1: about 5 MB)
 //        RcScriptEditFigures --measure SCRIPT ID   (the child, as the driver runs it)
@@ -81,9 +82,13 @@ int Measure(const QString& Script, uint32_t ID)
         std::printf("failed: %s\n", e.what());
         return 1;
     }
-    const double save = Seconds(clock);
-    std::printf("%.3f %.3f %.3f %.3f %d %s%s %.3f %.3f\n", open, edit, ask, save, module->Items()->Count(), kept ? "kept" : "written-anew",
-                losses.isEmpty() ? "" : ",losses", cpuOpened - cpuStart, Cpu() - cpuEdited);
+    const double save = Seconds(clock), cpuSaved = Cpu();
+    const int items = module->Items()->Count();
+    clock.start();
+    module.reset();
+    const double close = Seconds(clock);
+    std::printf("%.3f %.3f %.3f %.3f %d %s%s %.3f %.3f %.3f %.3f\n", open, edit, ask, save, items, kept ? "kept" : "written-anew",
+                losses.isEmpty() ? "" : ",losses", cpuOpened - cpuStart, cpuSaved - cpuEdited, close, Cpu() - cpuSaved);
     return 0;
 }
 
@@ -112,7 +117,7 @@ int main(int argc, char* argv[])
                           QString::number(made.StringID)},
                          out);
     const QList<QByteArray> f = run.Out.split(' ');
-    if (!run.Ok || f.size() < 8) {
+    if (!run.Ok || f.size() < 10) {
         std::printf("model: failed (%s)\n", run.Out.constData());
         return 1;
     }
@@ -126,6 +131,9 @@ int main(int argc, char* argv[])
     std::printf("  save             %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (aim at most 1; of it %.2f s asking what it "
                 "would lose)\n",
                 ask + save, qPrintable(Ratio(ask + save, windres)), saveCpu, qPrintable(Ratio(saveCpu, windresCpu)), ask);
+    const double close = f[8].toDouble(), closeCpu = f[9].toDouble();
+    std::printf("  close            %7.2f s   / windres %s;  CPU %6.2f s / windres's %s   (freeing the module)\n", close,
+                qPrintable(Ratio(close, windres)), closeCpu, qPrintable(Ratio(closeCpu, windresCpu)));
     Check(original, folder, out, windres > 0);
     return 0;
 }

@@ -858,7 +858,8 @@ bool TDialogResourceItem::EnumerateItems(void* Context, const TEnumerateResource
 void TDialogResourceItem::ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification)
 {
     TResourceItem::ResourceSymbolNotification(Symbol, Notification);
-    if (Notification == snUnsubscribe && Symbol && Symbol == FMenu->Symbol()) FMenu->SetSymbol(nullptr);
+    // The menu's identifier lets go as its own notification does (quietly while the module is freed).
+    if (Notification == snUnsubscribe) FMenu->ResourceSymbolNotification(Symbol, Notification);
 }
 
 void TDialogResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const

@@ -93,10 +93,24 @@ void TCustomResourceIdentifier::DoSetSymbol(TResourceSymbol* Value)
     if (old) old->References()->Remove(this);
 }
 
+namespace {
+// The item's module is being freed: its symbols going is no edit of the item.
+bool ModuleFreed(const TCustomResourceItem* Item)
+{
+    while (Item && Item->Parent()) Item = Item->Parent();
+    const TCustomResourceModule* module = Item ? Item->Module() : nullptr;
+    return module && module->ModuleState().Contains(msDestroying);
+}
+} // namespace
+
 void TCustomResourceIdentifier::ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification)
 {
     if (!Symbol || Symbol != FSymbol) return;
-    if (Notification == snUnsubscribe)
+    // Unbound quietly: an unbinding starts a change of the item, which would take its statement's text
+    // as read and tell its editors, for every symbol an item names, while nothing is left to see it.
+    if (Notification == snUnsubscribe && ModuleFreed(FResourceItem))
+        ReleaseSymbol();
+    else if (Notification == snUnsubscribe)
         SetSymbol(nullptr);
     else if (Notification == snChanged)
         SetValue(Symbol->ValueText());

@@ -167,7 +167,8 @@ void TCustomResourceModule::Unsubscribe(IResourceItemNotification* Subscriber)
 
 void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
-    if (Notification == rnChanging && Item && FReadSource) FReadSource->ItemChanging(Item);
+    // A module being freed keeps no text as read: nothing will be saved.
+    if (Notification == rnChanging && Item && FReadSource && !FModuleState.Contains(msDestroying)) FReadSource->ItemChanging(Item);
     const bool inBatch = FUpdateCount > 0;
     if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
     // What no item's mark records: resources added or removed, a change of the module itself.

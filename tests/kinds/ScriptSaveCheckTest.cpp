@@ -183,6 +183,65 @@ TEST_F(ScriptSaveCheck, SuccessiveSavesWriteWhereTheTextNowStands)
     }
 }
 
+// A module freed lets go of its symbols, which its items name: that is no edit. A module that took the
+// writers' text of a statement for each item the symbols' going touched would render every dialog and walk
+// every symbol each time, and tell editors of changes nobody made. As read, and after a save of an edit
+// (which writes the edited token alone), freeing it renders nothing and tells the dialog's subscriber no change.
+TEST_F(ScriptSaveCheck, FreeingTheModuleRendersNoStatementAndTellsNoChange)
+{
+    class TChanges : public IResourceItemNotification {
+    public:
+        void ResourceItemNotification(TCustomResourceItem*, TResourceItemNotification Notification) override
+        {
+            if (Notification == rnChanging || Notification == rnChanged) ++Heard;
+        }
+        int Heard = 0;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"as read", {}},
+        {"after an edit and a save", {{EditCaptionTo(1001, "First window"), "\"First\"", "\"First window\""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString script = WriteProject(TForm::AnsiCRLF);
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_TRUE(module);
+        QString expected = QString::fromLatin1(Script);
+        for (const TStep& step : c.Steps) {
+            step.Edit(module.get());
+            module->SaveToFile(script);
+            expected.replace(QString::fromLatin1(step.From), QString::fromLatin1(step.To));
+        }
+        ASSERT_EQ(BytesOf(script), EncodedScript(expected, TForm::AnsiCRLF));
+        auto* source = dynamic_cast<TRCScriptSource*>(module->ReadSource());
+        ASSERT_TRUE(source && source->RenderStatement);
+        int renders = 0;
+        source->RenderStatement = [&renders, render = source->RenderStatement](TCustomResourceItem* Item, bool Utf16) {
+            ++renders;
+            return render(Item, Utf16);
+        };
+        TDialogResourceItem* dialog = DialogOf(module.get(), 1001);
+        ASSERT_TRUE(dialog && dialog->ID()->Symbol() && dialog->Items()->Items(0)->ID()->Symbol());
+        TChanges changes;
+        dialog->Subscribe(&changes);
+        // The probes see an edit: the dialog's statement is rendered unless taken before, and the change heard.
+        const TRCSourceStatement* statement = source->StatementOf(dialog);
+        ASSERT_TRUE(statement);
+        const bool taken = statement->ReadText.has_value();
+        dialog->SetCaption(QStringLiteral("Probe"));
+        EXPECT_EQ(renders, taken ? 0 : 1);
+        EXPECT_GT(changes.Heard, 0);
+        renders = 0;
+        changes.Heard = 0;
+        module.reset();
+        EXPECT_EQ(renders, 0);
+        EXPECT_EQ(changes.Heard, 0);
+    }
+}
+
 // A dialog's token writer that writes the caption and, beside it, something else: the save must read back
 // as the module, whatever the fault reaches.
 struct TFault {
