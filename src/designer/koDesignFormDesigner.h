@@ -448,6 +448,8 @@ public:
     // OnKeyDown gets the keys the designer does not take, and Delete before the designer deletes the
     // selection: a handler that sets Key to 0 deletes in its own way.
     TKeyEvent OnKeyDown, OnKeyUp;
+    // An arrow key's move or size step that a locked control of the selection did not take.
+    TDesignerNotifyEvent OnLockedKeyStep;
     TDesignerPopupMenuEvent OnPopupMenu;
     TDesignerGetComponentEditorClassEvent OnGetComponentEditorClass;
     TDesignerCursorEvent OnGetCursor;
@@ -494,6 +496,8 @@ protected:
     friend class TDesignerOverlay;
 
 private:
+    // Moves or sizes the selected controls that are not locked by one arrow key's step.
+    void KeyStepSelection(int Key, TDesignerMouseAction Action);
     // activation and routing
     void HookApplication();
     void UnhookApplication();

@@ -519,6 +519,8 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
         else if (Shift.Contains(ssShift)) action = maSizing;
         else if (Shift.Contains(ssCtrl)) action = maDragging;
         FAction = action;
+        // A locked control the step leaves where it is; told once the designer is itself again.
+        QObject* held = nullptr;
         {
             Suspend();
             TFinally done([this] {
@@ -532,27 +534,15 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
                 // dropping them from the selection (and the Properties pane) without a word.
                 QList<QObject*> selection;
                 GetSelections(selection);
-                if (!selection.isEmpty() &&
-                    std::all_of(selection.begin(), selection.end(), [this](QObject* c) { return IsLockedComponent(c); })) {
-                    SetSelectionVisible(true);
-                    return 0;
-                }
-                ValidateSelection(action);
-                selection.clear();
-                GetSelections(selection);
-                for (QObject* c : selection) {
-                    QWidget* w = ControlOf(c);
-                    if (!w || IsLockedComponent(c)) continue;
-                    TRect r = DesignGeometry::KeyStepRect(BoundsOf(w), Key, action, FGridSizeX, FGridSizeY);
-                    LimitMoveRect(c, r);
-                    if (r != BoundsOf(w)) {
-                        SetBoundsRect(w, r);
-                        DoMoveSizeComponent(c);
-                    }
-                }
+                const auto locked = std::find_if(selection.begin(), selection.end(), [this](QObject* c) { return IsLockedComponent(c); });
+                if (locked != selection.end()) held = *locked;
+                if (selection.isEmpty() ||
+                    !std::all_of(selection.begin(), selection.end(), [this](QObject* c) { return IsLockedComponent(c); }))
+                    KeyStepSelection(Key, action);
             }
         }
         SetSelectionVisible(true);
+        if (held && OnLockedKeyStep) OnLockedKeyStep(this, held);
         return 0;
     }
     case Qt::Key_Delete:
@@ -571,6 +561,23 @@ int TRunTimeCustomFormDesigner::KeyDown(QWidget* Control, int Key, TShiftState S
     default:
         if (OnKeyDown) OnKeyDown(this, Key, Shift);
         return Key;
+    }
+}
+
+void TRunTimeCustomFormDesigner::KeyStepSelection(int Key, TDesignerMouseAction Action)
+{
+    ValidateSelection(Action);
+    QList<QObject*> selection;
+    GetSelections(selection);
+    for (QObject* c : selection) {
+        QWidget* w = ControlOf(c);
+        if (!w || IsLockedComponent(c)) continue;
+        TRect r = DesignGeometry::KeyStepRect(BoundsOf(w), Key, Action, FGridSizeX, FGridSizeY);
+        LimitMoveRect(c, r);
+        if (r != BoundsOf(w)) {
+            SetBoundsRect(w, r);
+            DoMoveSizeComponent(c);
+        }
     }
 }
 

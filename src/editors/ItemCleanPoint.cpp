@@ -4,6 +4,7 @@
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 
 namespace {
 
@@ -71,4 +72,42 @@ void TItemCleanPoint::GiveBack(TCustomResourceItem& Item, TReturn Point) const
     TCustomResourceModule* module = Item.Module();
     const bool moduleClean = module && !ModuleMarked && module->OnlyItemChangedSince(&Item, StructureChanges);
     Item.ChangedBack(moduleClean);
+}
+
+QByteArray ItemDataContent(TCustomResourceItem& Item) { return Item.DataBytes(); }
+
+QByteArray TItemCleanWatch::Fingerprint() const { return ItemHeaderFingerprint(*FItem) + FContent(*FItem); }
+
+void TItemCleanWatch::Open(TCustomResourceItem* Item)
+{
+    FItem = Item;
+    FClean = TItemCleanPoint();
+    FKnown.clear();
+    if (!FItem) return;
+    FKnown = Fingerprint();
+    FClean.Open(*FItem, FKnown, true);
+}
+
+void TItemCleanWatch::Notification(TCustomResourceItem* Item, TResourceItemNotification Notification)
+{
+    if (!FItem || Item != FItem || FGivingBack) return;
+    if (Notification == rnUnsubscribe) {
+        Open(nullptr);
+        return;
+    }
+    // Unmarked, the item is what was read or last saved, as the editor last saw it.
+    if (Notification == rnChanging) FClean.Note(*FItem, FKnown, true);
+    if (Notification == rnChanged) Check();
+}
+
+void TItemCleanWatch::Check()
+{
+    if (!FItem || FGivingBack) return;
+    FKnown = Fingerprint();
+    const TItemCleanPoint::TReturn back = FClean.Matches(*FItem, FKnown);
+    if (back == TItemCleanPoint::crNone) return;
+    // Giving back tells the item's subscribers again; that report is no change.
+    FGivingBack = true;
+    TFinally done([this] { FGivingBack = false; });
+    FClean.GiveBack(*FItem, back);
 }

@@ -4,6 +4,8 @@
 // mark but gets its read bytes and form again, so that a save writes what was read.
 #pragma once
 
+#include "model/koResourcesItem.h"
+
 #include <QByteArray>
 
 class TCustomResourceItem;
@@ -40,4 +42,34 @@ struct TItemCleanPoint {
     // Gives the item the bytes of that state, and for crSaved takes its mark away. Its form is the
     // caller's to give back before, from the state's Extended.
     void GiveBack(TCustomResourceItem& Item, TReturn Point) const;
+};
+
+// The item's data as a save writes it: its bytes kept, else what its kind writes.
+QByteArray ItemDataContent(TCustomResourceItem& Item);
+
+// The clean point of an editor without an undo of its own (the strings, the version): a change that
+// brings the content back to what was read or last saved (a value typed back) unmarks the item as an
+// undo to there would. Content is what the editor edits, written to a stream; the item's header is
+// taken in beside it.
+class TItemCleanWatch {
+public:
+    using TContent = QByteArray (*)(TCustomResourceItem& Item);
+    explicit TItemCleanWatch(TContent AContent) : FContent(AContent) {}
+
+    // The editor shows Item (nullptr: none) as it is now.
+    void Open(TCustomResourceItem* Item);
+    // Every notification of the item the editor hears.
+    void Notification(TCustomResourceItem* Item, TResourceItemNotification Notification);
+    // The item changed: back at what was read or last saved, it gets that state again. Notification
+    // calls it on rnChanged; an editor that gives the item its bytes after the change calls it then.
+    void Check();
+
+private:
+    QByteArray Fingerprint() const;
+
+    TContent FContent;
+    TCustomResourceItem* FItem = nullptr;
+    TItemCleanPoint FClean;
+    QByteArray FKnown;
+    bool FGivingBack = false;
 };

@@ -35,12 +35,15 @@ QString TFrameAtelierBinary::GetCaption() { return QStringLiteral("Binary data")
 void TFrameAtelierBinary::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemEditor::SetResourceItem(Item);
+    FClean.Open(ResourceItem());
     LoadData();
 }
 
 void TFrameAtelierBinary::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    // The bytes typed are looked at once the item holds them.
+    if (!(FSaving && Notification == rnChanged)) FClean.Notification(Item, Notification);
     if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving) LoadData();
 }
 
@@ -73,6 +76,7 @@ void TFrameAtelierBinary::SaveData()
     // What the user typed is what the resource holds, also where its kind would write it otherwise (a
     // dialog template read as DIALOG is written as DIALOGEX).
     ResourceItem()->KeepLoadedData(typed);
+    FClean.Check();
 }
 
 bool TBinaryResourceItemEditorFactory::Handles(TCustomResourceItem* ResourceItem)

@@ -2,6 +2,7 @@
 // straight back into the item.
 #pragma once
 
+#include "editors/ItemCleanPoint.h"
 #include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
 
@@ -33,6 +34,8 @@ private:
     THexDump* FHexDump; // owned as a child widget
     // Set while the buffer is written into the item, so that its own change does not reload it.
     bool FSaving = false;
+    // The bytes typed back to what was read or saved leave the item unmarked.
+    TItemCleanWatch FClean{&ItemDataContent};
 };
 
 class TBinaryResourceItemEditorFactory {

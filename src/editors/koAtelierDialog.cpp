@@ -217,6 +217,10 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
         if (!shift.Contains(ssLeft)) *pressedLocked = false;
         else if (*pressedLocked) FLockedNote->show();
     };
+    // So does an arrow key's step that a locked control does not take.
+    d->OnLockedKeyStep = [this](QObject*, QObject* c) {
+        if (qobject_cast<TDialogDesignerControl*>(c)) FLockedNote->show();
+    };
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };
     d->OnGetCursor = [this](QObject*, TDesignerMouseAction a, TCursor& c) { DesignerGetCursor(a, c); };
     d->OnReset = [this](QObject*) { SetDesignerMode(dmSelect); };

@@ -13,6 +13,7 @@
 
 #include <QAbstractTableModel>
 #include <QAction>
+#include <QDataStream>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -448,7 +449,24 @@ void TStringsListView::SetColumnSortIndicator(int Column, TListViewSortIndicator
 // ---------------------------------------------------------------------------------------------------
 // TFrameAtelierStrings
 
-TFrameAtelierStrings::TFrameAtelierStrings(QWidget* Parent) : TCustomResourceItemEditor(Parent)
+namespace {
+
+// The table as a save writes it: every string's ID, the symbol that names it and its text.
+QByteArray StringsContent(TCustomResourceItem& Item)
+{
+    QByteArray content;
+    QDataStream stream(&content, QIODevice::WriteOnly);
+    const TResourceStrings* strings = static_cast<TCustomStringResourceItem&>(Item).Strings();
+    for (int i = 0; i < strings->Count(); ++i) {
+        const TResourceStringsString* string = strings->Items(i);
+        stream << string->IDValue() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString()) << string->Value();
+    }
+    return content;
+}
+
+} // namespace
+
+TFrameAtelierStrings::TFrameAtelierStrings(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&StringsContent)
 {
     setObjectName(QStringLiteral("FrameAtelierStrings"));
     resize(320, 240);
@@ -508,6 +526,7 @@ void TFrameAtelierStrings::SetResourceItem(TCustomResourceItem* Item)
         FResourceItem->Unsubscribe(this);
     }
     TCustomResourceItemEditor::SetResourceItem(Item);
+    FClean.Open(GetResourceItem());
     LoadStrings();
 }
 
@@ -532,6 +551,7 @@ void TFrameAtelierStrings::Navigate(const IResourceMessagePtr& Target)
 void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    FClean.Notification(Item, Notification);
     if (Notification == rnUnsubscribe && !FResourceItem) Clear();
     if (Notification == rnChanged && Item && Item == FResourceItem && FUpdateLockCount == 0) LoadStrings();
 }

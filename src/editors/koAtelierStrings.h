@@ -3,6 +3,7 @@
 // strings. Long texts open in the "Edit text" dialog.
 #pragma once
 
+#include "editors/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/PendingEdits.h"
 #include "shell/koListView.h"
@@ -173,6 +174,7 @@ private:
     int FSortColumn = 0;
     std::vector<TResourceStringsString*> FItems;
     ITextEditorDialogs* FTextEditorDialogs = nullptr;
+    TItemCleanWatch FClean;
 };
 
 class TStringResourceItemEditorFactory {

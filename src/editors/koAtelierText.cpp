@@ -166,12 +166,15 @@ void TFrameAtelierText::SetResourceItem(TCustomResourceItem* Item)
 {
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
+    FClean.Open(FResourceItem);
     LoadText();
 }
 
 void TFrameAtelierText::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    // The text typed is looked at once the item holds its bytes.
+    if (!(FSaving && Notification == rnChanged)) FClean.Notification(Item, Notification);
     if (Notification == rnChanged && Item && Item == FResourceItem && !FSaving && FUpdateLockCount == 0) LoadText();
 }
 
@@ -280,6 +283,7 @@ void TFrameAtelierText::SaveText()
     FResourceItem->KeepLoadedData(bytes);
     FLayout = layout;
     FLines = lines;
+    FClean.Check();
 }
 
 bool TFrameAtelierText::eventFilter(QObject* Watched, QEvent* Event)

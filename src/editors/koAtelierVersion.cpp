@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -405,7 +406,32 @@ private:
     TFrameAtelierVersion* FFrame;
 };
 
-TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent)
+namespace {
+
+// What a save writes of the version: its fixed fields, its strings by translation in list order (the
+// order the tables keep) and its translations.
+QByteArray VersionContent(TCustomResourceItem& Item)
+{
+    const auto& version = static_cast<TVersionResourceItem&>(Item);
+    QByteArray content;
+    QDataStream stream(&content, QIODevice::WriteOnly);
+    const VS_FIXEDFILEINFO& info = version.FileInfo();
+    for (uint32_t field : {info.dwSignature, info.dwStrucVersion, info.dwFileVersionMS, info.dwFileVersionLS,
+                           info.dwProductVersionMS, info.dwProductVersionLS, info.dwFileFlagsMask, info.dwFileFlags,
+                           info.dwFileOS, info.dwFileType, info.dwFileSubtype, info.dwFileDateMS, info.dwFileDateLS})
+        stream << field;
+    const TVersionInfoStringList* strings = version.Strings();
+    for (int i = 0; i < strings->Count(); ++i)
+        stream << strings->Items(i)->Translation() << strings->Items(i)->Key() << strings->Items(i)->Value();
+    const TVersionInfoTranslationList* translations = version.Translations();
+    stream << translations->Count();
+    for (int i = 0; i < translations->Count(); ++i) stream << translations->Items(i);
+    return content;
+}
+
+} // namespace
+
+TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&VersionContent)
 {
     setObjectName(QStringLiteral("FrameAtelierVersion"));
     resize(480, 360);
@@ -537,6 +563,7 @@ void TFrameAtelierVersion::SetResourceItem(TCustomResourceItem* Item)
 {
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
+    FClean.Open(qobject_cast<TVersionResourceItem*>(FResourceItem));
     LoadFromItem();
 }
 
@@ -545,6 +572,7 @@ QString TFrameAtelierVersion::GetCaption() { return QString::fromLatin1(SVersion
 void TFrameAtelierVersion::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    FClean.Notification(Item, Notification);
     if (FUpdateLockCount == 0 && Notification == rnChanged && Item && Item == FResourceItem) LoadFromItem();
 }
 

@@ -2,6 +2,7 @@
 // translation at a time, each edit written into the item at once.
 #pragma once
 
+#include "editors/ItemCleanPoint.h"
 #include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 
@@ -131,6 +132,7 @@ private:
     QStringList FFileTypeFont;
     uint32_t FTranslation = 0;
     bool FHasTranslations = false;
+    TItemCleanWatch FClean;
 };
 
 class TVersionResourceItemEditorFactory {

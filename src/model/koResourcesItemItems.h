@@ -143,6 +143,7 @@ using TResourceOrdinalDwordChildIdentifier = TResourceChildIdentifierOf<TCustomR
 class TCustomResourceHelpIdentifier : public TCustomResourceOrdinalDWordIdentifier {
     Q_OBJECT
     Q_PROPERTY(bool Generate READ Generate WRITE SetGenerate)
+    Q_CLASSINFO("nocycle:Generate", "it makes a help symbol, which turning it off keeps")
 
 public:
     using TCustomResourceOrdinalDWordIdentifier::TCustomResourceOrdinalDWordIdentifier;

@@ -341,6 +341,56 @@ TEST_F(DialogEditorWindowInput, ADragOnALockedControlSaysTheLayoutIsLocked)
     EXPECT_FALSE(note->isVisible());
 }
 
+// An arrow key's move or size step (Ctrl, Shift, both) on a control of the locked layout moves nothing
+// and says so as the drag does; a plain arrow only selects and says nothing. Unlocked, the step moves.
+TEST_F(DialogEditorWindowInput, AKeyStepOnALockedControlSaysTheLayoutIsLocked)
+{
+    OpenScript();
+    TDialogResourceItem* options = Dialog(100);
+    Edit(options);
+    TDialogResourceItemControl* ok = options->Items()->Items(4);
+    QLabel* note = Editor->LockedNote();
+    const auto bounds = [ok] { return QRect(ok->Left(), ok->Top(), ok->Width(), ok->Height()); };
+    const QRect read = bounds();
+    struct TStep {
+        const char* Name;
+        Qt::KeyboardModifiers Keys;
+        int Key;
+    };
+    const TStep steps[] = {
+        {"Ctrl+Left", Qt::ControlModifier, Qt::Key_Left},
+        {"Ctrl+Down", Qt::ControlModifier, Qt::Key_Down},
+        {"Shift+Right", Qt::ShiftModifier, Qt::Key_Right},
+        {"Ctrl+Shift+Up", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        // Unlocked and locked again: the note of the step before goes.
+        ClickAction(Editor->ActionLock);
+        ClickAction(Editor->ActionLock);
+        ASSERT_TRUE(Editor->ActionLock->isChecked());
+        Click(Designed(ok), QPoint(4, 4));
+        ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{ok});
+        ASSERT_FALSE(note->isVisible());
+        Key(step.Key, step.Keys);
+        EXPECT_EQ(bounds(), read);
+        EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{ok}) << "the locked control stays selected";
+        ASSERT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(Editor->ActionLock->text())) << note->text().toStdString();
+        EXPECT_FALSE(Form->Dirty());
+    }
+
+    ClickAction(Editor->ActionLock);
+    ASSERT_FALSE(note->isVisible());
+    Click(Designed(ok), QPoint(4, 4));
+    Key(Qt::Key_Up);
+    EXPECT_FALSE(note->isVisible()) << "a plain arrow selects";
+    Click(Designed(ok), QPoint(4, 4));
+    Key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_LT(ok->Left(), read.left());
+    EXPECT_FALSE(note->isVisible());
+}
+
 // Controls selected from the last to the first, copied and pasted into a shorter dialog, come in their
 // order (their tab order) and inside it.
 TEST_F(DialogEditorWindowInput, PasteKeepsTheOrderAndPlacesInsideTheDialog)

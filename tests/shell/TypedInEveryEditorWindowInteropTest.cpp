@@ -1,22 +1,33 @@
 // A value typed into an editor's cell and not yet left, in the real docked main window, against each way
-// of leaving it: Ctrl+S, Save as, Alt+F4's question answered Yes, a click on another item in the tree
-// (then Ctrl+S). Every editor that takes typed text is walked: the manifest editor's lists (a cell of a
-// dependency, the name of a new dependency alone, a supported system), the strings and version editors,
-// and an include file named on the Identifiers page. The saved file is read back by readers of its own:
-// the RES records by the tests' reader, the manifest in them by xmllint, the script by windres.
+// of leaving it: Ctrl+S, Save as, Alt+F4's question answered Yes, File > New and Ctrl+O answered Yes, a
+// click on another item in the tree (then Ctrl+S). Every editor that takes typed text is walked: the
+// manifest editor's lists (a cell of a dependency, the name of a new dependency alone, a supported
+// system), the strings and version editors, an include file named on the Identifiers page, the
+// Properties pane of a dialog, a menu entry and an accelerator, and the text editor (which takes each
+// key at once). The saved file is read back by readers of its own: the RES records by the tests'
+// reader, the manifest in them by xmllint, the script by windres.
 #include "DialogEditorWindowTesting.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
+#include "../views/MenuTesting.h"
+
 #include "editors/koAtelierManifest.h"
+#include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
+#include "editors/koAtelierText.h"
 #include "editors/koAtelierVersion.h"
+#include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
+#include "views/koResourceViewMenu.h"
+#include "views/koResourceViewMenuBar.h"
 #include "shell/koTreeView.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -46,9 +57,31 @@ const char* const Manifest = R"(<?xml version="1.0" encoding="UTF-8" standalone=
 )";
 
 // Compiled by windres into the RES the window opens.
+// A page the text editor shows, as UTF-8.
+const char* const Page = "\xEF\xBB\xBF<html>page</html>";
+
 const char* const ResSource = R"(#include <windows.h>
 LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
 1 24 "app.manifest"
+1 23 "page.html"
+100 DIALOG 0, 0, 120, 40
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Old caption"
+FONT 8, "MS Shell Dlg"
+BEGIN
+    DEFPUSHBUTTON "OK", IDOK, 60, 20, 50, 14
+END
+200 MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open", 201
+    END
+END
+10 ACCELERATORS
+BEGIN
+    "A", 101, VIRTKEY, CONTROL
+END
 STRINGTABLE
 BEGIN
     1 "first"
@@ -126,10 +159,14 @@ protected:
         koAtelierStrings_Initialize();
         koAtelierVersion_Initialize();
         koAtelierSymbols_Initialize();
+        koAtelierMenu_Initialize();
+        koAtelierText_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koAtelierText_Finalize();
+        koAtelierMenu_Finalize();
         koAtelierSymbols_Finalize();
         koAtelierVersion_Finalize();
         koAtelierStrings_Finalize();
@@ -241,6 +278,59 @@ protected:
         TypeOver(Text);
     }
 
+    // A row of the Properties pane clicked and typed into, the edit left open.
+    void TypeInPaneRow(const QString& Row, const QString& Text)
+    {
+        ClickRow(Row);
+        if (HasFatalFailure()) return;
+        TypeOver(Text);
+    }
+    void TypeDialogCaption(const QString& Text)
+    {
+        Edit(Dialog(100));
+        if (HasFatalFailure()) return;
+        Click(Editor->DialogForm(), QPoint(Editor->DialogForm()->width() - 3, Editor->DialogForm()->height() - 3));
+        ASSERT_EQ(Pane()->Instance(), Dialog(100));
+        TypeInPaneRow(QStringLiteral("Caption"), Text);
+    }
+    // "&Open" selected on the menu editor's bar, its caption typed in the pane.
+    void TypeMenuCaption(const QString& Text)
+    {
+        auto* menu = OpenEditor<TFrameAtelierMenu>(ItemOfType(4));
+        ASSERT_NE(menu, nullptr);
+        TMenuResourceItemView* view = menu->GetView();
+        QRect r;
+        QWidget* control = view->ActionMainMenuBar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QStringLiteral("0")), &r);
+        ASSERT_NE(control, nullptr);
+        Click(control, r.center());
+        Key(Qt::Key_Down);
+        ASSERT_EQ(PathOf(view->Controller()->Selected()), QStringLiteral("0/0"));
+        TypeInPaneRow(QStringLiteral("Caption"), Text);
+    }
+    // The table's entry shown in the pane as a click on it in its view shows it.
+    void TypeAcceleratorKey(const QString& Text)
+    {
+        auto* table = qobject_cast<TAcceleratorResourceItem*>(ItemOfType(9));
+        ASSERT_NE(table, nullptr);
+        ClickNode(table);
+        Form->FramePropertyInspector()->SetResourceItem(table);
+        Form->FramePropertyInspector()->AddInstance(table->Accelerators()->Items(0), true);
+        Settle();
+        TypeInPaneRow(QStringLiteral("Shortcut"), Text);
+    }
+    // Typed at the end of the page: the text editor takes each key at once.
+    void TypePageText(const QString& Text)
+    {
+        auto* text = OpenEditor<TFrameAtelierText>(ItemOfType(23));
+        ASSERT_NE(text, nullptr);
+        QPlainTextEdit* edit = text->EditText;
+        Click(edit->viewport(), edit->viewport()->rect().center());
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, Text);
+        Settle();
+    }
+
     // The module as written above, in a new window.
     void Restart(const QString& File)
     {
@@ -269,6 +359,7 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
         // The RES every case on it starts from, compiled by windres.
         QTemporaryDir source;
         ASSERT_TRUE(WriteAll(source.filePath(QStringLiteral("app.manifest")), Manifest));
+        ASSERT_TRUE(WriteAll(source.filePath(QStringLiteral("page.html")), Page));
         ASSERT_TRUE(WriteAll(source.filePath(QStringLiteral("app.rc")), ResSource));
         const QString res = source.filePath(QStringLiteral("app.res"));
         const TPeerToolResult run = RunPeerTool(
@@ -295,6 +386,8 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
         // Save as of a script does not write an include added since it was read, typed or left with
         // Enter alike; that route waits for Save as to write it.
         bool SaveAs = true;
+        // The editor takes each key at once: nothing is pending, the window is marked already.
+        bool AtOnce = false;
     };
     const TCase cases[] = {
         {"a dependency's version", "project.res", [this] { TypeDependencyCell(1, QStringLiteral("6.0.0.1")); }, 16,
@@ -331,6 +424,25 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
              EXPECT_TRUE(version.contains(Utf16("SaveMe"))) << version.toHex().toStdString();
              EXPECT_FALSE(version.contains(Utf16("Old Company")));
          }},
+        {"a dialog's caption in the Properties pane", "project.res", [this] { TypeDialogCaption(QStringLiteral("SaveMe")); }, 24,
+         [&](const QString& Saved) {
+             const QByteArray dialog = RecordOf(Saved, "#5");
+             EXPECT_TRUE(dialog.contains(Utf16("SaveMe"))) << dialog.toHex().toStdString();
+             EXPECT_FALSE(dialog.contains(Utf16("Old caption")));
+         }},
+        {"a menu entry's caption in the Properties pane", "project.res", [this] { TypeMenuCaption(QStringLiteral("SaveMe")); }, 24,
+         [&](const QString& Saved) {
+             const QByteArray menu = RecordOf(Saved, "#4");
+             EXPECT_TRUE(menu.contains(Utf16("SaveMe"))) << menu.toHex().toStdString();
+             EXPECT_FALSE(menu.contains(Utf16("&Open")));
+         }},
+        {"an accelerator's key in the Properties pane", "project.res", [this] { TypeAcceleratorKey(QStringLiteral("Ctrl+B")); }, 24,
+         [&](const QString& Saved) {
+             // One entry, the last: virtual key and Ctrl (0x89), the key B, command 101.
+             EXPECT_EQ(RecordOf(Saved, "#9").toHex().toStdString(), "890042006500" "0000");
+         }},
+        {"text typed into a page", "project.res", [this] { TypePageText(QStringLiteral("SaveMe")); }, 24,
+         [&](const QString& Saved) { EXPECT_EQ(RecordOf(Saved, "#23"), QByteArray(Page) + "SaveMe"); }, true, true},
         {"an include file's name", "project.rc", [this] { TypeIncludeName(QStringLiteral("extra.h")); }, 6,
          [&](const QString& Saved) {
              EXPECT_TRUE(QString::fromLatin1(ReadAll(Saved)).contains(QStringLiteral("#include \"extra.h\"")))
@@ -349,10 +461,11 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
         const char* Name;
         std::function<void(const TCase&)> Leave;
         bool Asks;           // the save question is asked (and answered Yes)
+        bool Closes;         // the window closes
         const char* SavedAs; // the file written, when not the one opened
     };
     const TWay ways[] = {
-        {"Ctrl+S", [this](const TCase&) { Key(Qt::Key_S, Qt::ControlModifier); }, false, nullptr},
+        {"Ctrl+S", [this](const TCase&) { Key(Qt::Key_S, Qt::ControlModifier); }, false, false, nullptr},
         {"Save as",
          [this](const TCase& c) {
              Prompts->SaveName = Dir.filePath(QStringLiteral("other.") + QFileInfo(QString::fromLatin1(c.File)).suffix());
@@ -360,14 +473,22 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
              Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
              Settle();
          },
-         false, "other"},
-        {"Alt+F4 answered Yes", [this](const TCase&) { Key(Qt::Key_F4, Qt::AltModifier); }, true, nullptr},
+         false, false, "other"},
+        {"Alt+F4 answered Yes", [this](const TCase&) { Key(Qt::Key_F4, Qt::AltModifier); }, true, true, nullptr},
+        {"File > New answered Yes",
+         [this](const TCase&) {
+             Form->Action(QStringLiteral("ActionFileNewModule"))->trigger();
+             Settle();
+         },
+         true, false, nullptr},
+        // The open dialog that follows is cancelled.
+        {"Ctrl+O answered Yes", [this](const TCase&) { Key(Qt::Key_O, Qt::ControlModifier); }, true, false, nullptr},
         {"a click on another item, then Ctrl+S",
          [this](const TCase& c) {
              ClickNode(ItemOfType(c.Away));
              Key(Qt::Key_S, Qt::ControlModifier);
          },
-         false, nullptr},
+         false, false, nullptr},
     };
     for (const TCase& c : cases)
         for (const TWay& way : ways) {
@@ -377,8 +498,8 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
             if (HasFatalFailure()) return;
             c.Type();
             if (HasFatalFailure()) return;
-            ASSERT_TRUE(Form->FrameAtelier()->HasPendingEdits());
-            EXPECT_FALSE(Form->Dirty());
+            ASSERT_NE(Form->FrameAtelier()->HasPendingEdits(), c.AtOnce);
+            EXPECT_EQ(Form->Dirty(), c.AtOnce);
             Prompts->Answers = {IMainFormPrompts::paYes};
             Prompts->Asked.clear();
             way.Leave(c);
@@ -386,7 +507,7 @@ TEST_F(TypedInEveryEditorInterop, TypedValueIsWrittenByEveryWayOfLeaving)
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(Prompts->Asked.filter(QStringLiteral("has been modified")).size(), way.Asks ? 1 : 0)
                 << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(Form->isVisible(), !way.Asks);
+            EXPECT_EQ(Form->isVisible(), !way.Closes);
             const QString saved = way.SavedAs ? Dir.filePath(QString::fromLatin1(way.SavedAs) + QLatin1Char('.') +
                                                              QFileInfo(QString::fromLatin1(c.File)).suffix())
                                               : Dir.filePath(QString::fromLatin1(c.File));

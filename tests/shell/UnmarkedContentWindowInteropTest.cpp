@@ -12,6 +12,8 @@
 #include "../views/MenuTesting.h"
 
 #include "editors/koAtelierMenu.h"
+#include "editors/koAtelierStrings.h"
+#include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemDialogControls.h"
 #include "kinds/koResourceItemMenu.h"
 #include "views/koResourceViewMenu.h"
@@ -111,6 +113,92 @@ protected:
 
 // The same window without a peer tool.
 class StyleRowsWindow : public ContentAsReadInterop {};
+
+// A RES of strings and a version, compiled by windres; the strings lie in two blocks.
+const char* const TableScript = R"(#include <windows.h>
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+STRINGTABLE
+BEGIN
+    1 "first"
+    2 "second"
+    40 "far"
+END
+1 VERSIONINFO
+FILEVERSION 1,0,0,0
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904B0"
+        BEGIN
+            VALUE "CompanyName", "Old Company"
+            VALUE "FileDescription", "Tool"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1200
+    END
+END
+)";
+
+// The editors of the strings and the version, which keep no undo of their own.
+class TablesAsReadInterop : public ContentAsReadInterop {
+protected:
+    void SetUp() override
+    {
+        ContentAsReadInterop::SetUp();
+        if (HasFatalFailure()) return;
+        koAtelierStrings_Initialize();
+        koAtelierVersion_Initialize();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koAtelierVersion_Finalize();
+        koAtelierStrings_Finalize();
+        ContentAsReadInterop::TearDown();
+    }
+    TCustomResourceItem* ItemOfType(uint16_t Type) const
+    {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!item->Parent() && item->ResourceType() == TResourceIdent::FromOrdinal(Type)) return item;
+        return nullptr;
+    }
+    // The cell of the string that shows Shown in its text, its edit open and its text all selected.
+    void EditStringCell(const QString& Shown, int Column)
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, ItemOfType(6));
+        auto* strings = editor ? dynamic_cast<TFrameAtelierStrings*>(editor->GetControl()) : nullptr;
+        ASSERT_NE(strings, nullptr);
+        TStringsListView* list = strings->ListViewStrings;
+        const int row = RowWith(list, 2, Shown);
+        ASSERT_GE(row, 0) << Shown.toStdString();
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(list->viewport(), list->visualRect(list->model()->index(row, Column)).center()));
+        Settle();
+        ASSERT_NE(list->Editor(), nullptr);
+    }
+    void EditVersionValue(const QString& Name)
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, ItemOfType(16));
+        auto* version = editor ? dynamic_cast<TFrameAtelierVersion*>(editor->GetControl()) : nullptr;
+        ASSERT_NE(version, nullptr);
+        TValueListEditor* grid = version->ValueListEditorStrings;
+        const int row = grid->FindRow(Name);
+        ASSERT_GE(row, 0) << Name.toStdString();
+        const QModelIndex cell = grid->model()->index(row, 1);
+        // A click moves to the cell and opens its edit; on the cell that is current already, F2 opens it.
+        if (grid->currentIndex() == cell && grid->hasFocus())
+            Key(Qt::Key_F2);
+        else
+            Click(grid->viewport(), grid->visualRect(cell).center());
+        ASSERT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
+    }
+    void Enter(const QString& Text)
+    {
+        TypeOver(Text);
+        Key(Qt::Key_Return);
+    }
+};
 
 } // namespace
 
@@ -276,6 +364,121 @@ TEST_F(StyleRowsWindow, StyleRowsNeverChangeWhatAControlIs)
     }
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("project.rc"))).toStdString(), std::string(Script));
+}
+
+// A string or a version value typed and typed back, or typed and dropped with Esc: the table and the
+// version are what was read, nothing is marked, and a save writes the bytes read, the RES read back by
+// the tests' reader record by record.
+TEST_F(TablesAsReadInterop, TablesTypedBackAreUnmarkedAndSavedAsRead)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    QByteArray resRead;
+    {
+        QTemporaryDir source;
+        ASSERT_TRUE(WriteAll(source.filePath(QStringLiteral("app.rc")), TableScript));
+        const QString res = source.filePath(QStringLiteral("app.res"));
+        const TPeerToolResult run = RunPeerTool(
+            windres, ResourceCompilerArguments(TResourceCompiler::Windres, source.filePath(QStringLiteral("app.rc")), res), 60000,
+            source.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        resRead = ReadAll(res);
+    }
+    // Type, name, language and data of every record, as text that shows where two files differ.
+    const auto records = [](const QByteArray& Res) {
+        QStringList list;
+        for (const TResRecord& record : ReadResRecords(Res))
+            list << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                        .arg(record.Type, record.Name)
+                        .arg(record.Language)
+                        .arg(record.MemoryFlags)
+                        .arg(record.Version)
+                        .arg(record.Characteristics)
+                        .arg(QString::fromLatin1(record.Data.toHex()));
+        return list.join(QLatin1Char('\n')).toStdString();
+    };
+    struct TGesture {
+        const char* Name;
+        std::function<void()> Do;
+        uint16_t Type; // the kind of the item edited
+    };
+    const TGesture gestures[] = {
+        {"a string typed, then typed back",
+         [this] {
+             EditStringCell(QStringLiteral("second"), 2);
+             if (HasFatalFailure()) return;
+             Enter(QStringLiteral("Other"));
+             EXPECT_TRUE(TitleMarked());
+             EditStringCell(QStringLiteral("Other"), 2);
+             if (HasFatalFailure()) return;
+             Enter(QStringLiteral("second"));
+         },
+         6},
+        {"a string's ID typed into another block, then typed back",
+         [this] {
+             EditStringCell(QStringLiteral("far"), 1);
+             if (HasFatalFailure()) return;
+             Enter(QStringLiteral("3"));
+             EXPECT_TRUE(TitleMarked());
+             EditStringCell(QStringLiteral("far"), 1);
+             if (HasFatalFailure()) return;
+             Enter(QStringLiteral("40"));
+         },
+         6},
+        {"a string typed, then Esc",
+         [this] {
+             EditStringCell(QStringLiteral("first"), 2);
+             if (HasFatalFailure()) return;
+             TypeOver(QStringLiteral("Other"));
+             Key(Qt::Key_Escape);
+         },
+         6},
+        {"a version value typed, then typed back",
+         [this] {
+             EditVersionValue(QStringLiteral("CompanyName"));
+             if (HasFatalFailure()) return;
+             Enter(QStringLiteral("New Company"));
+             EXPECT_TRUE(TitleMarked());
+             EditVersionValue(QStringLiteral("CompanyName"));
+             if (HasFatalFailure()) return;
+             Enter(QStringLiteral("Old Company"));
+         },
+         16},
+        {"a version value typed, then Esc",
+         [this] {
+             EditVersionValue(QStringLiteral("FileDescription"));
+             if (HasFatalFailure()) return;
+             TypeOver(QStringLiteral("Other"));
+             Key(Qt::Key_Escape);
+         },
+         16},
+    };
+    const QString file = Dir.filePath(QStringLiteral("project.res"));
+    for (const TGesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.Name);
+        ASSERT_TRUE(WriteAll(file, resRead));
+        Form->LoadFile(file);
+        Settle();
+        gesture.Do();
+        if (HasFatalFailure()) return;
+        TCustomResourceItem* item = ItemOfType(gesture.Type);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(TitleMarked()) << Form->windowTitle().toStdString();
+        // Ctrl+S, then Save as, which writes whatever is marked.
+        Key(Qt::Key_S, Qt::ControlModifier);
+        const QString other = Dir.filePath(QStringLiteral("other.res"));
+        Prompts->SaveName = other;
+        Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        for (const QString& saved : {file, other}) {
+            EXPECT_EQ(records(ReadAll(saved)), records(resRead)) << saved.toStdString();
+            EXPECT_EQ(ReadAll(saved), resRead) << saved.toStdString();
+        }
+        QFile::remove(other);
+    }
 }
 
 } // namespace unmarked_content_test
