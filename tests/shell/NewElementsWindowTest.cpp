@@ -575,7 +575,7 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
 // element uses yet), in a program without them and in a new module: a control from the palette, a copy of
 // a control pasted into its own dialog (Ctrl+C, Ctrl+V on the dialog), a new toolbar's button and the
 // toolbar's own number, a menu entry (Insert), an accelerator entry (Add), a string (Ins in the string
-// editor, named there) and a new dialog's number. Saved and read back with the tests' RES reader, each
+// editor, named there), a new dialog's number and that of its clone (Clone Resource). Saved and read back with the tests' RES reader, each
 // new command is held once among the commands of every menu, accelerator table and toolbar together (C
 // code sees them side by side), each new control once among its dialog's controls, and none is 0. An
 // accelerator entry left without a key is not written. Saved as a script (the program and the new module
@@ -668,6 +668,16 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         for (TCustomResourceItem* item : *Module()->Items())
             if (qobject_cast<TDialogResourceItem*>(item) && !dialogs.contains(item)) newDialog = item;
         ASSERT_TRUE(newDialog && newDialog->NameIsInteger());
+        // Clone Resource on the new dialog, chosen in the tree.
+        dialogs << newDialog;
+        Form->FrameAtelier()->SelectResourceItem(newDialog);
+        Settle();
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceClone(); });
+        Settle();
+        TCustomResourceItem* clone = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TDialogResourceItem*>(item) && !dialogs.contains(item)) clone = item;
+        ASSERT_TRUE(clone && clone->NameIsInteger());
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
 
         Prompts->SaveName = file;
@@ -743,7 +753,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
               label(entry, entryValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
             {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
-            {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues, {QString::number(newDialog->NameInteger())}},
+            {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues,
+             {QString::number(newDialog->NameInteger()), QString::number(clone->NameInteger())}},
         };
         QString c = QStringLiteral("#include \"resource.h\"\n");
         for (const auto& w : switches) {
