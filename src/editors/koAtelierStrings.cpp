@@ -4,6 +4,7 @@
 #include "koAtelierTextEditor.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesIdentifier.h"
+#include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
@@ -41,6 +42,22 @@ int CompareIDs(uint32_t Left, uint32_t Right) { return (Left > Right) - (Left < 
 uint32_t LargestStringID(const TCustomStringResourceItem* Item)
 {
     return qobject_cast<const TStringListResourceItem*>(Item) ? 0xFFFFu : 0xFFFFFFFFu;
+}
+
+// The IDs of the strings of every table of Item's type in the module, whatever their language (a new
+// string is no translation of another), and of Item's own.
+QSet<int32_t> StringIDsInUse(const TCustomStringResourceItem* Item)
+{
+    QSet<int32_t> ids;
+    const auto add = [&ids](const TCustomStringResourceItem* Table) {
+        for (int i = 0; i < Table->Strings()->Count(); ++i) ids.insert(int32_t(Table->Strings()->Items(i)->IDValue()));
+    };
+    add(Item);
+    if (TCustomResourceModule* module = Item->Module())
+        for (const TCustomResourceItem* other : *module->Items())
+            if (auto* table = qobject_cast<const TCustomStringResourceItem*>(other); table && table != Item && other->ResourceType() == Item->ResourceType())
+                add(table);
+    return ids;
 }
 
 } // namespace
@@ -850,10 +867,17 @@ void TFrameAtelierStrings::InsertString()
     const uint32_t start = std::max<uint32_t>(position > 0 ? FItems[position - 1]->IDValue() : 1, 1);
     const uint32_t largest = LargestStringID(item);
     std::optional<uint32_t> id;
-    for (uint64_t value = std::min(start, largest); value <= largest && !id; ++value)
-        if (strings->IndexOfID(uint32_t(value)) < 0) id = uint32_t(value);
-    for (uint32_t value = 1; value < start && !id; ++value)
-        if (strings->IndexOfID(value) < 0) id = value;
+    if (largest <= 0xFFFF) {
+        // C code names a string beside every other name of the project's headers: a new string takes
+        // none of their values, nor the ID of a string of another table or language.
+        const TNewElementValues taken(item->Module(), StringIDsInUse(item));
+        if (const int32_t value = taken.Lowest(int32_t(std::min(start, largest)))) id = uint32_t(value);
+    } else {
+        for (uint64_t value = std::min(start, largest); value <= largest && !id; ++value)
+            if (strings->IndexOfID(uint32_t(value)) < 0) id = uint32_t(value);
+        for (uint32_t value = 1; value < start && !id; ++value)
+            if (strings->IndexOfID(value) < 0) id = value;
+    }
     if (!id) throw Exception(QString::fromLatin1(SNoFreeStringID));
     {
         ++FUpdateLockCount;

@@ -177,6 +177,8 @@ private:
     void TreeViewFilesCancelEdit(QTreeWidgetItem* Node);
     void PostEditNode(QTreeWidgetItem* Node);
     void EndAddingFile();
+    // A main header added to a script that defines its symbols itself takes them over.
+    void AdoptScriptSymbols(TResourceSymbolFile* File);
     void RemoveFileNode(QTreeWidgetItem* Node);
     void RemoveFile(QTreeWidgetItem* Node);
     void ActionFilesAddExecute();

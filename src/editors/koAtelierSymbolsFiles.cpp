@@ -450,6 +450,20 @@ void TFrameAtelierSymbols::TreeViewFilesEditing(QTreeWidgetItem* Node, bool& All
     AllowEdit = nearScript && (FAddingFile || file->Generated());
 }
 
+void TFrameAtelierSymbols::AdoptScriptSymbols(TResourceSymbolFile* File)
+{
+    TResourceScriptSymbolFile* script = ScriptFile();
+    TCustomResourceModule* module = Module();
+    if (!File || !script || !module || File->ParentFile() != script || !File->Primary() || File->ReadOnly()) return;
+    // C code that includes the main header sees every symbol of the project; the script defines none.
+    std::vector<TResourceSymbol*> own;
+    for (int i = 0; i < script->Symbols()->Count(); ++i) own.push_back(script->Symbols()->Items(i));
+    if (own.empty()) return;
+    TUpdateGuard batch(module);
+    for (TResourceSymbol* symbol : own) symbol->SetSourceFile(File);
+    LoadSymbols();
+}
+
 void TFrameAtelierSymbols::EndAddingFile()
 {
     FAddingFile = false;
@@ -473,7 +487,10 @@ void TFrameAtelierSymbols::TreeViewFilesCancelEdit(QTreeWidgetItem* Node)
         Node->setText(0, file->Filename());
         // The file added under the name offered stays: the module has changed.
         if (FAddingFile)
-            if (TCustomResourceModule* module = Module()) TUpdateGuard batch(module);
+            if (TCustomResourceModule* module = Module()) {
+                TUpdateGuard batch(module);
+                AdoptScriptSymbols(file);
+            }
     }
     EndAddingFile();
 }
@@ -570,6 +587,7 @@ void TFrameAtelierSymbols::TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S
         // Added under the name offered: the module has changed all the same.
         TUpdateGuard batch(module);
     }
+    if (FAddingFile) AdoptScriptSymbols(NodeFile(Node));
     EndAddingFile();
     TreeViewFilesChange();
 }

@@ -1010,7 +1010,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return scriptLines.Lines()[size_t(I)].contains('#') ? scriptLines.Text(I, Hooks.CodePage) : QString();
     };
     QHash<QString, std::pair<int, QString>> defined; // name: line and the text before its value
-    if (!Hooks.ScriptDefinitions.empty()) {
+    if (!Hooks.ScriptDefinitions.empty() || !Hooks.MovedDefinitions.isEmpty()) {
         static const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+).*$"));
         for (int i = 0; i < scriptLines.Count(); ++i) {
             const QRegularExpressionMatch match = define.match(directiveText(i));
@@ -1024,6 +1024,12 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         const int at = own.empty() ? scriptEnd : own.front()->FirstLine;
         edit(script, at, at - 1, QStringLiteral("#define %1 %2\r\n").arg(name, value));
+    }
+    for (const QString& name : Hooks.MovedDefinitions) {
+        const auto found = defined.constFind(name);
+        // A definition continued on the next line stays whole: the header's is the same.
+        if (found == defined.cend() || directiveText(found->first - 1).trimmed().endsWith(QLatin1Char('\\'))) continue;
+        edit(script, found->first, found->first, QString());
     }
 
     // Headers newly included: after the script's last include before its first statement, outside the
@@ -1050,9 +1056,19 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             if (i + 1 < firstStatement && openBlocks.isEmpty()) lastInclude = i + 1;
         }
         QString added;
-        for (const QString& name : Hooks.Includes)
-            if (!named.contains(name.toLower()) && Hooks.IncludeRenames.key(name).isEmpty())
+        for (const QString& name : Hooks.Includes) {
+            // A header the save renames has its line renamed below, where the script names it already;
+            // one added since has no line yet, under either name.
+            const QString renamedFrom = Hooks.IncludeRenames.key(name);
+            if (!named.contains(name.toLower()) && (renamedFrom.isEmpty() || !named.contains(renamedFrom.toLower())))
                 added += QStringLiteral("#include \"%1\"\r\n").arg(name);
+        }
+        // With no include of its own, the script names its headers after its opening comment, as the
+        // designer's form has them, before its read-only block.
+        if (lastInclude == 0)
+            while (lastInclude + 1 < firstStatement && lastInclude < scriptLines.Count() &&
+                   scriptLines.Text(lastInclude, Hooks.CodePage).trimmed().startsWith(QLatin1String("//")))
+                ++lastInclude;
         if (!added.isEmpty()) edit(script, lastInclude + 1, lastInclude, added);
     }
 

@@ -213,6 +213,8 @@ struct TRCSpliceHooks {
     bool LinesOnly = false;
     // The script's own definitions that changed or are new: name and value text.
     std::vector<std::pair<QString, QString>> ScriptDefinitions;
+    // Names the script defined that a header defines now: their lines go from the script.
+    QStringList MovedDefinitions;
     // Include names renamed by the save (a header written under a new name beside a new script).
     QHash<QString, QString> IncludeRenames;
     // Headers the script includes now: those its text does not include yet are added after its includes.

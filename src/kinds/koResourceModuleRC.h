@@ -124,6 +124,13 @@ struct TRCSaveContext {
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims = {});
 
+// A module about to be saved as the script ScriptFileName for the first time (a new project, a program's
+// resources) whose symbols have no header of their own gets one beside the script: "resource.h", or the
+// script's name in front where another file bears that name. The script's own definitions move into it,
+// so a script written anew includes it, TEXTINCLUDE 1 names it, and C code that includes it sees every
+// symbol. A module read from a script is left alone.
+void GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName);
+
 // Class-level questions of an item writer.
 class TRCItemWriterClassInfo : public TClassInfo {
 public:
@@ -408,6 +415,8 @@ private:
     void WriteInclude(TRCEncoder& Encoder, const QString& FileName);
     void SetLanguage(TCustomResourceModule* Module, TRCEncoder& Encoder, uint16_t LangID);
     void RefreshTextIncludes(TCustomResourceModule* Module);
+    // TEXTINCLUDE 1, where the script has it, names a main header added since the script was read.
+    void NameMainHeader(TCustomResourceModule* Module);
     void WriteAdditionalIncludes(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteSymbolDefinitions(TRCEncoder& Encoder, TCustomResourceModule* Module, TResourceSymbolFile* File);
     // OnlyWhenChanged: an existing file is left alone when it would get the same text.

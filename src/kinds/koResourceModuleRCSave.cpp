@@ -65,6 +65,7 @@ const char* const SUndefMacro = "#undef %s";
 const char* const SPopMacro = "#pragma pop_macro(\"%s\")";
 const char* const SCannotKeepBackup = "Cannot keep a copy of \"%s\" as \"%s\": nothing was saved";
 const char* const SCannotMakeFolder = "Cannot make the folder \"%s\" for \"%s\": nothing was saved";
+const char* const SMainHeaderName = "resource.h";
 
 // A font the script names in a FONT statement (from a file), not one written as raw data of type 8.
 bool WritesFontStatement(TCustomResourceItem* Item, const QString& Path)
@@ -374,6 +375,23 @@ bool IsProjectFile(const QString& File)
 
 bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
 
+void GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    if (dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) || script->PrimaryFile() != script) return;
+    const QString folder = ExtractFilePath(ScriptFileName);
+    const QString base = ChangeFileExt(ExtractFileName(ScriptFileName), QString());
+    QString name = QString::fromLatin1(SMainHeaderName);
+    for (int n = 1; script->Files()->Find(name, true) || FileExistsInAnyCase(PathAppend(folder, name)); ++n)
+        name = base + (n == 1 ? QStringLiteral("_resource.h") : QStringLiteral("_resource%1.h").arg(n));
+    TUpdateGuard batch(Module);
+    TResourceSymbolFile* header = script->Files()->Add(name, false, false);
+    header->SetPrimary(true);
+    std::vector<TResourceSymbol*> own;
+    for (int i = 0; i < script->Symbols()->Count(); ++i) own.push_back(script->Symbols()->Items(i));
+    for (TResourceSymbol* symbol : own) symbol->SetSourceFile(header);
+}
+
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims)
 {
@@ -610,6 +628,24 @@ void TResourceModuleWriterRC::RefreshTextIncludes(TCustomResourceModule* Module)
     // 3: kept as the user wrote it.
     TCustomResourceItem* trailerItem = textInclude(3, false);
     if (trailerItem->Size() == 0) setData(trailerItem, QByteArray(1, '\0'));
+}
+
+void TResourceModuleWriterRC::NameMainHeader(TCustomResourceModule* Module)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    TResourceSymbolFile* primary = script->PrimaryFile();
+    TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(1));
+    if (!item || primary == script || primary->Filename().isEmpty() || !primary->DiskState().FileName.isEmpty()) return;
+    const QByteArray read = ItemData(item);
+    if (AnsiText(UpToFirstZero(read)).trimmed().compare(primary->Filename(), Qt::CaseInsensitive) == 0) return;
+    TBytesStream text;
+    TRCAnsiEncoder encoder(text, FAnsiCodePage);
+    encoder.WriteString(primary->Filename());
+    // Ended by a zero where the block was, as the designer writes it.
+    const QByteArray data = read.isEmpty() || read.contains('\0') ? text.Bytes() + QByteArray(1, '\0') : text.Bytes();
+    TBytesStream stream(data);
+    item->Clear();
+    item->LoadFromStream(stream, data.size());
 }
 
 void TResourceModuleWriterRC::WriteAdditionalIncludes(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path)
@@ -1231,11 +1267,16 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         }
     }
     TResourceSymbols* symbols = Module->Symbols();
+    TResourceSymbolFile* primary = script->PrimaryFile();
     for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);
         if (symbol->SourceFile() == script && symbol->Modified())
             hooks.ScriptDefinitions.emplace_back(symbol->Symbol(), DefinitionText(symbol->LiteralValue()));
+        // The script's definitions that a main header added since took over.
+        else if (primary != script && symbol->SourceFile() == primary && symbol->Modified())
+            hooks.MovedDefinitions << symbol->Symbol();
     }
+    NameMainHeader(Module);
     const auto splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, Source, hooks));
     const TRCSpliceResult& result = *splice;
     FKeptSplice = splice;
@@ -1282,7 +1323,6 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     }
 
     // Headers: the primary one, then the other headers the script includes that are the project's.
-    TResourceSymbolFile* primary = script->PrimaryFile();
     if (primary && primary != script) WriteSymbolFile(Module, primary, Path, true);
     if (help && help != primary && help->Symbols()->Count() > 0) WriteSymbolFile(Module, help, Path, true);
     for (int i = 0; i < script->Files()->Count(); ++i) {

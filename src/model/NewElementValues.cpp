@@ -20,6 +20,11 @@ TNewElementValues::TNewElementValues(TCustomResourceModule& Module, const TResou
     if (!Except || !Except->Parent()) TakeProjectSymbols(Module);
 }
 
+TNewElementValues::TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held) : FTaken(Held), FHeld(Held)
+{
+    if (Module) TakeProjectSymbols(*Module);
+}
+
 void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
 {
     TResourceSymbols* symbols = Module.Symbols();

@@ -23,6 +23,9 @@ public:
     // that type are named by and, for a resource that is no member of a group, the project's symbols.
     TNewElementValues(TCustomResourceModule& Module, const TResourceIdent& ResourceType,
                       const TCustomResourceItem* Except);
+    // For a new element of a kind whose values the caller gathers (a string's ID: the strings of every
+    // table of the module): Held and the project's symbols; Held alone without a module.
+    TNewElementValues(TCustomResourceModule* Module, const QSet<int32_t>& Held);
 
     bool Taken(int32_t Value) const { return FTaken.contains(Value); }
     // Value as an element holds it.

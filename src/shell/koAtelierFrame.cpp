@@ -6,6 +6,7 @@
 #include "koGlyphService.h"
 #include "koImageList.h"
 #include "koTreeView.h"
+#include "kinds/koResourceModuleRC.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"
@@ -214,6 +215,8 @@ void TFrameAtelier::SaveToFile(const QString& Filename, const TResourceProgress&
 {
     ATELIER_ASSERT(FResourceModule != nullptr);
     try {
+        // Saved as a script, a project gets a header of its own for C code to include.
+        if (TResourceModuleRC::Handles(Filename)) GiveRCMainHeader(FResourceModule.get(), Filename);
         FResourceModule->SaveToFile(Filename, nullptr, ProgressCallback);
     } catch (...) {
         // Writers change items on the way (string tables split into blocks) and the module puts their

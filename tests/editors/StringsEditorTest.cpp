@@ -163,7 +163,8 @@ TEST_F(StringsEditor, ShowsSymbolNumberAndTextSortedByNumber)
 
 // Ins adds the smallest free ID from the row above upward, below the selected row or at the end;
 // past the largest ID a string table holds it takes the smallest free one below. A new string never
-// takes 0, not even in an empty table.
+// takes 0, not even in an empty table, nor a value a symbol of the project or a string of another
+// table (another language) holds: C code names them all side by side.
 TEST_F(StringsEditor, InsertTakesTheNextFreeIDFromTheRowAbove)
 {
     struct Case {
@@ -172,17 +173,38 @@ TEST_F(StringsEditor, InsertTakesTheNextFreeIDFromTheRowAbove)
         int Select; // -1: none
         uint32_t Expected;
         int ExpectedRow;
+        std::vector<uint32_t> Elsewhere = {}; // the IDs of a German table
+        int Symbol = 0;                       // the value of a symbol of the project; 0 for none
     } cases[] = {
         {"empty table: 1, never 0", {}, -1, 1, 0},
         {"below 7 with 8 taken", {7, 8, 20}, 0, 9, 1},
         {"nothing selected: after the last", {7, 8, 20}, -1, 21, 3},
         {"below the last possible ID: the smallest free from 1", {5, 0xFFFE, 0xFFFF}, 2, 1, 3},
         {"below a string read with ID 0", {0, 1, 3}, 0, 2, 1},
+        {"below 7 with a symbol of value 8", {7, 20}, 0, 9, 1, {}, 8},
+        {"empty table with a symbol of value 1", {}, -1, 2, 0, {}, 1},
+        {"below 7 with 8 and 9 held in another language", {7, 20}, 0, 10, 1, {8, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Table->Strings()->Clear();
         for (uint32_t id : c.IDs) Add(id, QStringLiteral("s%1").arg(id));
+        TStringListResourceItem* german = nullptr;
+        if (!c.Elsewhere.empty()) {
+            german = new TStringListResourceItem();
+            german->SetLanguage(TLanguageID(0x0407));
+            Module.Items()->Add(german);
+            for (uint32_t id : c.Elsewhere) german->Strings()->AddID(id)->SetValue(QStringLiteral("g%1").arg(id));
+        }
+        TFinally removeGerman([&] {
+            if (german) Module.Items()->Remove(german);
+        });
+        if (c.Symbol) {
+            TResourceSymbol* symbol = Module.Symbols()->Add(QStringLiteral("IDS_TAKEN"));
+            symbol->SetLiteralValue(QString::number(c.Symbol));
+            symbol->SetSourceFile(Module.SymbolFile());
+        }
+        TFinally removeSymbol([&] { Module.Symbols()->Remove(QStringLiteral("IDS_TAKEN")); });
         Open();
         List()->SetSelected(c.Select);
         Key(Qt::Key_Insert);

@@ -196,10 +196,10 @@ protected:
         Module.reset();
     }
     // Opens the script by the program's own reader and the symbols editor on it, as the workspace shows it.
-    void Open()
+    void Open(const char* Script = "app.rc")
     {
         Close();
-        Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+        Module = TCustomResourceModule::LoadFromFile(Path(Script));
         ASSERT_TRUE(Module);
         auto* item = new TSymbolsResourceItem();
         item->SetModule(Module.get());
@@ -231,6 +231,30 @@ protected:
         QTest::mouseClick(Editor->ListViewSymbols->viewport(), Qt::LeftButton, Modifiers, rect.center());
         ASSERT_TRUE(row->isSelected()) << Name;
     }
+    // Add on the Identifiers page with the file's node chosen (the script's own when none), the name typed
+    // in place (the one offered when Name is empty), Enter.
+    void AddFile(const char* Name, const char* Under = nullptr)
+    {
+        Editor->PageControl->setCurrentIndex(1);
+        QTreeWidgetItem* node = Editor->TreeViewFiles->topLevelItem(0);
+        for (int i = 0; Under && node && i < node->childCount(); ++i)
+            if (node->child(i)->text(0) == QLatin1String(Under)) node = node->child(i);
+        ASSERT_TRUE(node && (!Under || node->text(0) == QLatin1String(Under))) << (Under ? Under : "the script");
+        QTest::mouseClick(Editor->TreeViewFiles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Editor->TreeViewFiles->visualItemRect(node).center());
+        ASSERT_EQ(Editor->TreeViewFiles->currentItem(), node);
+        ClickButton("ButtonFilesAdd");
+        QApplication::processEvents();
+        ASSERT_TRUE(Editor->TreeViewFiles->Editor()) << "the new file's name is asked in place";
+        auto* edit = qobject_cast<QLineEdit*>(Editor->TreeViewFiles->Editor()->GetControl());
+        ASSERT_TRUE(edit);
+        if (*Name) {
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(Name));
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
     void ClickButton(const char* Name)
     {
         auto* button = Editor->findChild<QPushButton*>(QString::fromLatin1(Name));
@@ -257,17 +281,21 @@ protected:
         return result;
     }
     // The records a peer compiles the script into, by type, name and language.
-    TRecords Compile(TResourceCompiler Compiler) { return rcproject::Compile(Compiler, Dir.path(), QStringLiteral("app.rc")); }
+    TRecords Compile(TResourceCompiler Compiler, const char* Script = "app.rc")
+    {
+        const QFileInfo script(Path(Script));
+        return rcproject::Compile(Compiler, script.absolutePath(), script.fileName());
+    }
     static TRecords WithoutStrings(TRecords Records)
     {
         std::erase_if(Records, [](const auto& Entry) { return Entry.first.startsWith(QLatin1String("#6/")); });
         return Records;
     }
     // Both peers compile the saved script: its strings are Strings, the rest as the original compiled.
-    void ExpectCompiles(const std::map<TResourceCompiler, TRecords>& Original, const QStringList& Strings)
+    void ExpectCompiles(const std::map<TResourceCompiler, TRecords>& Original, const QStringList& Strings, const char* Script = "app.rc")
     {
         for (const auto& [compiler, original] : Original) {
-            const TRecords saved = Compile(compiler);
+            const TRecords saved = Compile(compiler, Script);
             EXPECT_EQ(CompiledStrings(saved), Strings) << ResourceCompilerName(compiler);
             const TRecords rest = WithoutStrings(saved), originalRest = WithoutStrings(original);
             EXPECT_EQ(rest.size(), originalRest.size()) << ResourceCompilerName(compiler);
@@ -466,25 +494,9 @@ TEST_F(SymbolsProject, IncludeAddedUnderTheMainHeaderIsCreatedInterop)
     const auto original = CompileOriginal();
     Open();
     ASSERT_FALSE(HasFatalFailure());
-    Editor->PageControl->setCurrentIndex(1);
-    QTreeWidgetItem* header = nullptr;
-    QTreeWidgetItem* root = Editor->TreeViewFiles->topLevelItem(0);
-    for (int i = 0; root && i < root->childCount(); ++i)
-        if (root->child(i)->text(0) == "resource.h") header = root->child(i);
-    ASSERT_TRUE(header);
-    const QRect rect = Editor->TreeViewFiles->visualItemRect(header);
-    QTest::mouseClick(Editor->TreeViewFiles->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    ASSERT_EQ(Editor->TreeViewFiles->currentItem(), header);
     Answers << QMessageBox::Ok; // the compatibility warning
-    ClickButton("ButtonFilesAdd");
-    QApplication::processEvents();
-    ASSERT_TRUE(Editor->TreeViewFiles->Editor()) << "the new file's name is asked in place";
-    auto* edit = qobject_cast<QLineEdit*>(Editor->TreeViewFiles->Editor()->GetControl());
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("nested.h"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
+    AddFile("nested.h", "resource.h");
+    ASSERT_FALSE(HasFatalFailure());
     TResourceSymbolFile* primary = Module->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false);
     ASSERT_TRUE(primary);
     ASSERT_TRUE(primary->Files()->Find(QStringLiteral("nested.h"), false));
@@ -503,7 +515,9 @@ TEST_F(SymbolsProject, IncludeAddedUnderTheMainHeaderIsCreatedInterop)
 
 // A header added to a script whose last include before its resources lies in the designer's read-only
 // block is included outside that block, beside the script's own headers: read back, it is one of the
-// project's headers, not a locked one, and both peers compile the script as before.
+// project's headers, not a locked one, and both peers compile the script as before. So it is where the
+// script is saved: in place, under another name beside it (its headers then take the new name in front),
+// in another folder.
 TEST_F(SymbolsProject, HeaderAddedToTheScriptIsIncludedOutsideTheReadOnlyBlockInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
@@ -512,37 +526,156 @@ TEST_F(SymbolsProject, HeaderAddedToTheScriptIsIncludedOutsideTheReadOnlyBlockIn
     script.replace("#include \"resource.h\"\r\n", "#include \"resource.h\"\r\n#include \"other.h\"\r\n");
     ASSERT_TRUE(WriteAll(Path("app.rc"), script));
     const auto original = CompileOriginal();
-    Open();
-    ASSERT_FALSE(HasFatalFailure());
-    Editor->PageControl->setCurrentIndex(1);
-    QTreeWidgetItem* root = Editor->TreeViewFiles->topLevelItem(0);
-    ASSERT_TRUE(root);
-    QTest::mouseClick(Editor->TreeViewFiles->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      Editor->TreeViewFiles->visualItemRect(root).center());
-    ASSERT_EQ(Editor->TreeViewFiles->currentItem(), root);
-    ClickButton("ButtonFilesAdd");
-    QApplication::processEvents();
-    ASSERT_TRUE(Editor->TreeViewFiles->Editor()) << "the new file's name is asked in place";
-    auto* edit = qobject_cast<QLineEdit*>(Editor->TreeViewFiles->Editor()->GetControl());
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("extra.h"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
-    ASSERT_TRUE(Module->SymbolFile()->Files()->Find(QStringLiteral("extra.h"), false));
+    // In place last: the saves before it leave the opened script as it was.
+    const struct {
+        const char* Saved;
+        const char* Prefix; // of the headers the save writes
+    } saves[] = {{"app2.rc", "app2_"}, {"copy/app.rc", ""}, {"app.rc", ""}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.Saved);
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        AddFile("extra.h");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Module->SymbolFile()->Files()->Find(QStringLiteral("extra.h"), false));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Path(save.Saved)).absolutePath()));
 
-    Module->SaveToFile(Path("app.rc"));
-    const QStringList lines = QString::fromLatin1(ReadAll(Path("app.rc"))).split(QStringLiteral("\r\n"));
-    const qsizetype included = lines.indexOf(QStringLiteral("#include \"extra.h\""));
-    ASSERT_GE(included, 0) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.indexOf(QStringLiteral("#include \"other.h\"")), included - 1) << lines.join('\n').toStdString();
-    EXPECT_LT(included, lines.indexOf(QStringLiteral("#define APSTUDIO_READONLY_SYMBOLS"))) << lines.join('\n').toStdString();
-    Open();
-    ASSERT_FALSE(HasFatalFailure());
-    TResourceSymbolFile* extra = Module->SymbolFile()->Files()->Find(QStringLiteral("extra.h"), false);
-    ASSERT_TRUE(extra) << "read back as a header of the script";
-    EXPECT_FALSE(extra->ReadOnly());
-    ExpectCompiles(original, OriginalStrings);
+        Module->SaveToFile(Path(save.Saved));
+        const QString extra = QString::fromLatin1(save.Prefix) + QStringLiteral("extra.h");
+        const QStringList lines = QString::fromLatin1(ReadAll(Path(save.Saved))).split(QStringLiteral("\r\n"));
+        const qsizetype included = lines.indexOf(QStringLiteral("#include \"%1\"").arg(extra));
+        ASSERT_GE(included, 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.indexOf(QStringLiteral("#include \"%1other.h\"").arg(QString::fromLatin1(save.Prefix))), included - 1)
+            << lines.join('\n').toStdString();
+        EXPECT_LT(included, lines.indexOf(QStringLiteral("#define APSTUDIO_READONLY_SYMBOLS"))) << lines.join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(Path(save.Saved)).absoluteDir().filePath(extra)));
+        Open(save.Saved);
+        ASSERT_FALSE(HasFatalFailure());
+        TResourceSymbolFile* read = Module->SymbolFile()->Files()->Find(extra, false);
+        ASSERT_TRUE(read) << "read back as a header of the script";
+        EXPECT_FALSE(read->ReadOnly());
+        ExpectCompiles(original, OriginalStrings, save.Saved);
+    }
+}
+
+// A script that keeps no main header (its symbols defined in the script itself, or none): a header
+// added on the Identifiers page becomes it. The script's symbols move into it, the script includes it
+// where the designer's form has it (before the read-only block, or after the script's own includes), and
+// TEXTINCLUDE 1 names it where the script has one; no TEXTINCLUDE is added to a script without. C code
+// that includes only the header sees every symbol, and both peers compile the script as before.
+TEST_F(SymbolsProject, HeaderAddedToAScriptWithoutOneBecomesItsMainHeaderInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    REQUIRE_PEER_TOOL(gcc, "x86_64-w64-mingw32-gcc");
+    const QByteArray resources = "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+                                 "STRINGTABLE\r\n"
+                                 "BEGIN\r\n"
+                                 "    IDS_HELLO \"Hello\"\r\n"
+                                 "END\r\n"
+                                 "IDR_MENU MENU\r\n"
+                                 "BEGIN\r\n"
+                                 "    POPUP \"&File\"\r\n"
+                                 "    BEGIN\r\n"
+                                 "        MENUITEM \"&Open\", ID_FILE_OPEN\r\n"
+                                 "    END\r\n"
+                                 "END\r\n";
+    const QByteArray defines = "#define IDS_HELLO 100\r\n"
+                               "#define IDR_MENU 200\r\n"
+                               "#define ID_FILE_OPEN (IDR_MENU + 39801)\r\n";
+    QByteArray numbered = resources;
+    numbered.replace("IDS_HELLO", "100").replace("IDR_MENU", "200").replace("ID_FILE_OPEN", "40001");
+    const QByteArray textIncludes = "#ifdef APSTUDIO_INVOKED\r\n"
+                                    "1 TEXTINCLUDE\r\n"
+                                    "BEGIN\r\n"
+                                    "    \"\\0\"\r\n"
+                                    "END\r\n"
+                                    "\r\n"
+                                    "2 TEXTINCLUDE\r\n"
+                                    "BEGIN\r\n"
+                                    "    \"#include \"\"windows.h\"\"\\r\\n\"\r\n"
+                                    "    \"\\0\"\r\n"
+                                    "END\r\n"
+                                    "\r\n"
+                                    "3 TEXTINCLUDE\r\n"
+                                    "BEGIN\r\n"
+                                    "    \"\\r\\n\"\r\n"
+                                    "    \"\\0\"\r\n"
+                                    "END\r\n"
+                                    "#endif    // APSTUDIO_INVOKED\r\n";
+    const QStringList moved{"-#define IDS_HELLO 100", "-#define IDR_MENU 200", "-#define ID_FILE_OPEN (IDR_MENU + 39801)"};
+    const struct {
+        const char* Name;
+        QByteArray Script;
+        QStringList Symbols;
+        const char* IncludedBefore; // the line the new include comes right before
+        QStringList Changed;        // the script's lines the save takes out and puts in
+    } cases[] = {
+        {"designer's form",
+         "// Resource script of the sample program.\r\n//\r\n\r\n"
+         "#define APSTUDIO_READONLY_SYMBOLS\r\n#include \"windows.h\"\r\n#undef APSTUDIO_READONLY_SYMBOLS\r\n\r\n" +
+             defines + "\r\n" + resources + "\r\n" + textIncludes,
+         {"IDS_HELLO", "IDR_MENU", "ID_FILE_OPEN"},
+         "",
+         moved + QStringList{"+#include \"resource.h\"", "+  \"resource.h\\0\""}},
+        {"plain script", "#include <windows.h>\r\n" + defines + resources, {"IDS_HELLO", "IDR_MENU", "ID_FILE_OPEN"},
+         "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US", moved + QStringList{"+#include \"resource.h\""}},
+        {"no symbols", "#include <windows.h>\r\n" + numbered, {}, "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US",
+         {"+#include \"resource.h\""}},
+    };
+    ASSERT_TRUE(QFile::remove(Path("resource.h")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(Path("resource.h"));
+        ASSERT_TRUE(WriteAll(Path("app.rc"), c.Script));
+        const auto original = CompileOriginal();
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(Module->SymbolFile()->PrimaryFile(), Module->SymbolFile()) << "the script keeps its symbols itself";
+        AddFile("");
+        ASSERT_FALSE(HasFatalFailure());
+        TResourceSymbolFile* header = Module->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false);
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->Primary());
+        for (const QString& name : c.Symbols) {
+            QTreeWidgetItem* row = Editor->FindSymbolRow(Symbol(name.toLatin1().constData()));
+            ASSERT_TRUE(row) << name.toStdString();
+            EXPECT_EQ(row->text(3), QStringLiteral("resource.h")) << name.toStdString() << ": the list shows where it is defined now";
+        }
+
+        Module->SaveToFile(Path("app.rc"));
+        const QByteArray saved = ReadAll(Path("app.rc"));
+        QStringList changed = ChangedLines(c.Script, saved), expected = c.Changed;
+        changed.removeAll(QStringLiteral("+"));
+        changed.sort();
+        expected.sort();
+        EXPECT_EQ(changed, expected) << saved.toStdString();
+        const QStringList lines = QString::fromLatin1(saved).split(QStringLiteral("\r\n"));
+        const qsizetype included = lines.indexOf(QStringLiteral("#include \"resource.h\""));
+        if (*c.IncludedBefore) {
+            EXPECT_EQ(lines.indexOf(QString::fromLatin1(c.IncludedBefore)), included + 1) << saved.toStdString();
+        } else {
+            // After the script's opening comment, before the read-only block.
+            EXPECT_EQ(lines.indexOf(QStringLiteral("//")), included - 1) << saved.toStdString();
+            EXPECT_LT(included, lines.indexOf(QStringLiteral("#define APSTUDIO_READONLY_SYMBOLS"))) << saved.toStdString();
+        }
+        EXPECT_EQ(saved.contains("TEXTINCLUDE"), c.Script.contains("TEXTINCLUDE"));
+
+        QString uses = QStringLiteral("#include \"resource.h\"\nint ids[] = {0");
+        for (const QString& name : c.Symbols) uses += QStringLiteral(", ") + name;
+        ASSERT_TRUE(WriteAll(Path("uses.c"), (uses + QStringLiteral("};\n")).toLatin1()));
+        const TPeerToolResult compiled = RunPeerTool(gcc, {QStringLiteral("-fsyntax-only"), Path("uses.c")}, 60000, Dir.path());
+        EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString() << ReadAll(Path("resource.h")).toStdString();
+        ExpectCompiles(original, {"100=Hello"});
+
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Module->SymbolFile()->PrimaryFile()->Filename(), QStringLiteral("resource.h"));
+        for (const QString& name : c.Symbols) {
+            const TResourceSymbol* symbol = Module->Symbols()->Find(name);
+            ASSERT_TRUE(symbol) << name.toStdString();
+            EXPECT_EQ(symbol->Filename(), QStringLiteral("resource.h")) << name.toStdString();
+        }
+    }
 }
 
 // A symbol added to resource.h goes beside the others, not into the designer's counters, so that every

@@ -273,7 +273,8 @@ TEST_F(MainWindow, FailedSaveAsKeepsTheEncoding)
     const QByteArray unicode = ReadFile(Dir.filePath("script.rc"));
     ASSERT_TRUE(unicode.startsWith("\xFF\xFE")) << unicode.left(16).toHex().toStdString();
 
-    Prompts->SaveName = Dir.filePath("no/such/folder/x.rc");
+    // Below a file: no folder can be made there (a missing one is made for the script's header).
+    Prompts->SaveName = Dir.filePath("script.rc/x.rc");
     Prompts->SaveEncodingIndex = 0; // ASCII
     EXPECT_THROW(Form->SaveFile(true), Exception);
     EXPECT_EQ(Module()->Encoding(), QStringLiteral("Unicode"));

@@ -46,6 +46,7 @@ const char* const Header = R"(#define IDD_MAIN 100
 #define IDC_FIRST 1000
 #define IDM_OPEN 40001
 #define IDS_TITLE 1
+#define IDS_SPARE 2
 #define IDB_SPARE 101
 #define IDC_SPARE 1002
 #define IDM_SPARE 40004
@@ -573,10 +574,15 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
 // the project's header holds, in a script with the designer's counters (whose header names values no
 // element uses yet), in a program without them and in a new module: a control from the palette, a copy of
 // a control pasted into its own dialog (Ctrl+C, Ctrl+V on the dialog), a new toolbar's button and the
-// toolbar's own number, a menu entry (Insert) and an accelerator entry (Add). Saved and read back with the
-// tests' RES reader, each new command is held once among the commands of every menu, accelerator table
-// and toolbar together (C code sees them side by side), each new control once among its dialog's
-// controls, and none is 0. An accelerator entry left without a key is not written.
+// toolbar's own number, a menu entry (Insert), an accelerator entry (Add), a string (Ins in the string
+// editor, named there), a new dialog's number and that of its clone (Clone Resource). Saved and read back with the tests' RES reader, each
+// new command is held once among the commands of every menu, accelerator table and toolbar together (C
+// code sees them side by side), each new control once among its dialog's controls, and none is 0. An
+// accelerator entry left without a key is not written. Saved as a script (the program and the new module
+// by Save As into a folder of their own), both compilers compile it, and C code that includes only the
+// resource.h beside it puts every command and control in one switch with the values the module and its
+// symbols held before, the string in another, each new resource's number in one with its type's: a value
+// taken twice is a duplicate case, which fails the compile.
 TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
 {
     const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
@@ -595,7 +601,24 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         auto* menu = First<TMenuResourceItem>();
         auto* table = First<TAcceleratorResourceItem>();
         auto* dialog = First<TDialogResourceItem>();
-        ASSERT_TRUE(menu && table && dialog);
+        auto* strings = First<TStringListResourceItem>();
+        ASSERT_TRUE(menu && table && dialog && strings);
+        // What C code saw before: commands and controls, strings, resource numbers by type, and the
+        // values of the project's own symbols.
+        QSet<int> symbolValues;
+        for (int i = 0; i < Module()->Symbols()->Count(); ++i) {
+            const TResourceSymbol* symbol = Module()->Symbols()->Items(i);
+            if (!symbol->Hidden() && !symbol->ReadOnly() && symbol->IsNumeric() && !symbol->Symbol().startsWith(QLatin1String("_APS_")))
+                symbolValues << (symbol->Value().toInt() & 0xFFFF);
+        }
+        QSet<int> commandsAndControls = CommandsInUse(Module()) + symbolValues, stringIDs = symbolValues;
+        for (int i = 0; i < dialog->Items()->Count(); ++i) commandsAndControls << dialog->Items()->Items(i)->IDValue();
+        QMap<QString, QSet<int>> numbers; // by resource type
+        for (TCustomResourceItem* item : *Module()->Items()) {
+            if (auto* t = qobject_cast<TCustomStringResourceItem*>(item))
+                for (int i = 0; i < t->Strings()->Count(); ++i) stringIDs << int(t->Strings()->Items(i)->IDValue());
+            if (!item->Parent() && item->NameIsInteger()) numbers[item->ResourceType()] << item->NameInteger();
+        }
 
         TCustomResourceOrdinalIdentifier* control = AddControl(dialog, QString());
         ASSERT_NE(control, nullptr);
@@ -635,6 +658,26 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* keyless = AddAccelerator(table, QString(), QString());
         ASSERT_NE(keyless, nullptr);
         const int keylessValue = keyless->GetOrdinal();
+        TCustomResourceOrdinalIdentifier* string = AddString(strings, QStringLiteral("IDS_ROAD"));
+        ASSERT_NE(string, nullptr);
+        QSet<TCustomResourceItem*> dialogs;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TDialogResourceItem*>(item)) dialogs << item;
+        AddKind<TDialogResourceItem>();
+        TCustomResourceItem* newDialog = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TDialogResourceItem*>(item) && !dialogs.contains(item)) newDialog = item;
+        ASSERT_TRUE(newDialog && newDialog->NameIsInteger());
+        // Clone Resource on the new dialog, chosen in the tree.
+        dialogs << newDialog;
+        Form->FrameAtelier()->SelectResourceItem(newDialog);
+        Settle();
+        GuardedCall([&] { Form->FrameAtelier()->ItemCommands()->ResourceClone(); });
+        Settle();
+        TCustomResourceItem* clone = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TDialogResourceItem*>(item) && !dialogs.contains(item)) clone = item;
+        ASSERT_TRUE(clone && clone->NameIsInteger());
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
 
         Prompts->SaveName = file;
@@ -696,6 +739,58 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             EXPECT_NE(e.Value, 0);
             EXPECT_EQ(e.Among.count(e.Value), 1) << e.Value;
         }
+        // C code that names an element by its symbol where it has one.
+        const auto label = [](const TCustomResourceIdentifier* Identifier, int Value) {
+            return Identifier && Identifier->Symbol() ? Identifier->Symbol()->Symbol() : QString::number(Value);
+        };
+        const struct {
+            const char* Switch;
+            QSet<int> Before;
+            QStringList Made;
+        } switches[] = {
+            {"commands_and_controls", commandsAndControls,
+             {label(control, controlValue), label(pasted->ID(), pastedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
+              label(entry, entryValue), label(keyed, keyedValue)}},
+            {"strings", stringIDs, {label(string, string->GetOrdinal())}},
+            {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
+            {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues,
+             {QString::number(newDialog->NameInteger()), QString::number(clone->NameInteger())}},
+        };
+        QString c = QStringLiteral("#include \"resource.h\"\n");
+        for (const auto& w : switches) {
+            c += QStringLiteral("int %1(int id)\n{\n    switch (id) {\n").arg(QString::fromLatin1(w.Switch));
+            for (const int value : w.Before) c += QStringLiteral("    case %1:\n").arg(value);
+            for (const QString& made : w.Made) c += QStringLiteral("    case %1:\n").arg(made);
+            c += QStringLiteral("        return 1;\n    }\n    return 0;\n}\n");
+        }
+        QString script = file;
+        if (m.Kind != TModuleKind::Script) {
+            script = Dir.filePath(QStringLiteral("%1/saved.rc").arg(m.Kind == TModuleKind::New ? "new" : "program"));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(script).absolutePath()));
+            Prompts->SaveName = script;
+            ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('|').toStdString();
+            Settle();
+        }
+        const QString folder = QFileInfo(script).absolutePath();
+        EXPECT_TRUE(QString::fromLatin1(ReadAll(script)).contains(QStringLiteral("#include \"resource.h\"")));
+        for (TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
+            if (tool.isEmpty() && compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+            if (tool.isEmpty()) continue;
+            const QString compiled = QDir(folder).filePath(QStringLiteral("compiled.res"));
+            const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, script, compiled), 60000, folder);
+            EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+            EXPECT_FALSE(ReadResRecords(ReadAll(compiled)).empty());
+        }
+        const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+        if (!gcc.isEmpty()) {
+            const QString source = QDir(folder).filePath(QStringLiteral("ids.c"));
+            ASSERT_TRUE(WriteAll(source, c.toLatin1()));
+            const TPeerToolResult compiled = RunPeerTool(gcc, {QStringLiteral("-fsyntax-only"), source}, 60000, folder);
+            EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString() << "\n" << ReadAll(QDir(folder).filePath(QStringLiteral("resource.h"))).toStdString();
+        }
+
         if (m.Kind != TModuleKind::Script) continue;
         // The header's names: none of them stands for a new element's value or the new toolbar's number.
         const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
