@@ -123,13 +123,14 @@ protected:
     void SaveWithKeys(Qt::Key Answer)
     {
         Shown = 0;
-        QTimer::singleShot(0, qApp, [this, Answer] {
-            QMessageBox* box = nullptr;
-            for (int i = 0; i < 400 && !box; ++i) {
-                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box) QTest::qWait(5);
-            }
-            ASSERT_TRUE(box) << "no message box came up";
+        // Looked for at each tick rather than waited for in one call: the tick may come while the save
+        // still works (its pauses answer timers), and a wait there would hold the save back from the box.
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, qApp, [this, Answer, &watch] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            watch.stop();
             ++Shown;
             QTest::keyClick(box, Answer);
             // A key that answered nothing must not leave the test waiting on the box.
@@ -138,9 +139,12 @@ protected:
                 box->reject();
             }
         });
+        watch.start();
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
         Settle();
+        watch.stop();
+        EXPECT_EQ(Shown, 1) << "no message box came up";
     }
 
     // Ctrl+S where nothing is to be asked: a message box that comes up fails the test and is closed.
