@@ -3,6 +3,7 @@
 // additions, and painted with each frame's thumbnail.
 #include "FrameStripTesting.h"
 #include "MainWindowTesting.h"
+#include "../model/TestKinds.h"
 #include "../platform/GifTestSupport.h"
 
 #include "kinds/ResourceKindUnits.h"
@@ -18,7 +19,10 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -243,4 +247,43 @@ TEST_F(FrameStripWindow, ARowsMenuActsOnItsFrameAndTheRowsInSightShowTheirThumbn
     EXPECT_EQ(Gif->Items()->IndexOf(target), -1);
     EXPECT_EQ(Number(12), QStringLiteral("Frame #12"));
     ExpectThumbnail(12, 13);
+}
+
+// The chosen row follows its item through every change of the list, and each row keeps its item.
+TEST(ResourceItemStrip, TheChosenRowFollowsItsItemThroughInsertsRemovalsAndMoves)
+{
+    std::vector<std::unique_ptr<TTestItem>> owned;
+    for (int i = 0; i < 7; ++i) owned.push_back(std::make_unique<TTestItem>(TResourceIdent::FromOrdinal(uint16_t(i + 1))));
+    const auto item = [&](int I) -> TCustomResourceItem* { return owned[size_t(I)].get(); };
+    struct TCase {
+        const char* Name;
+        std::function<void(TResourceItemStrip&)> Change;
+        std::vector<int> Rows; // the items of the rows after it
+        int Current;           // the chosen row after it
+    } cases[] = {
+        {"insert before", [&](TResourceItemStrip& s) { s.Insert(0, item(5)); }, {5, 0, 1, 2, 3, 4}, 3},
+        {"insert after", [&](TResourceItemStrip& s) { s.Insert(3, item(5)); }, {0, 1, 2, 5, 3, 4}, 2},
+        {"remove before", [&](TResourceItemStrip& s) { s.Remove(1); }, {0, 2, 3, 4}, 1},
+        {"remove after", [&](TResourceItemStrip& s) { s.Remove(4); }, {0, 1, 2, 3}, 2},
+        {"remove the chosen", [&](TResourceItemStrip& s) { s.Remove(2); }, {0, 1, 3, 4}, -1},
+        {"move the chosen down", [&](TResourceItemStrip& s) { s.Move(2, 4); }, {0, 1, 3, 4, 2}, 4},
+        {"move the chosen up", [&](TResourceItemStrip& s) { s.Move(2, 0); }, {2, 0, 1, 3, 4}, 0},
+        {"move one from above below", [&](TResourceItemStrip& s) { s.Move(0, 3); }, {1, 2, 3, 0, 4}, 1},
+        {"move one from below above", [&](TResourceItemStrip& s) { s.Move(4, 1); }, {0, 4, 1, 2, 3}, 3},
+        {"move past it", [&](TResourceItemStrip& s) { s.Move(3, 4); }, {0, 1, 2, 4, 3}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceItemStrip strip;
+        strip.SetItems({item(0), item(1), item(2), item(3), item(4)});
+        strip.SetCurrentRow(2);
+        c.Change(strip);
+        ASSERT_EQ(strip.Count(), int(c.Rows.size()));
+        for (int row = 0; row < strip.Count(); ++row) {
+            EXPECT_EQ(strip.Item(row), item(c.Rows[size_t(row)])) << row;
+            EXPECT_EQ(strip.RowOfItem(item(c.Rows[size_t(row)])), row);
+            EXPECT_EQ(strip.RowCaption(row).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Frame #%1").arg(row));
+        }
+        EXPECT_EQ(strip.CurrentRow(), c.Current);
+    }
 }
