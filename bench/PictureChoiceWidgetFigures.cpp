@@ -137,14 +137,17 @@ private:
     QString FPhase;
 };
 
-// Every item of the module's tree, parents before their children.
-void CollectItems(TResourceItemList* Items, std::vector<TCustomResourceItem*>& All)
+// Every item of the module's tree, parents before their children. Of a parent's children past a hundred
+// (an animation's frames), the first two, the middle one and the last: each choice costs the same.
+void CollectItems(TResourceItemList* Items, std::vector<TCustomResourceItem*>& All, bool Children = false)
 {
     if (!Items) return;
-    for (int i = 0; i < Items->Count(); ++i) {
+    const int count = Items->Count();
+    for (int i = 0; i < count; ++i) {
+        if (Children && count > 100 && i > 1 && i != count / 2 && i != count - 1) continue;
         TCustomResourceItem* item = Items->Items(i);
         All.push_back(item);
-        if (item->HasItems()) CollectItems(item->Items(), All);
+        if (item->HasItems()) CollectItems(item->Items(), All, true);
     }
 }
 

@@ -505,7 +505,9 @@ bool TGIFImage::IsTransparent() const
 
 int TGIFImage::IndexOf(const TGIFFrame* Frame) const
 {
-    for (size_t i = 0; i < FFrames.size(); ++i)
+    // From the last: frames are let go from the last one (an item's frames, a module closed), which
+    // a search from the first would make quadratic in the frames.
+    for (size_t i = FFrames.size(); i-- > 0;)
         if (FFrames[i].get() == Frame) return int(i);
     return -1;
 }

@@ -73,7 +73,7 @@ TFrameAtelier::~TFrameAtelier()
     FResourceItemEditor.reset();
     FResourceItemView.reset();
     FChildButtons.Clear();
-    FFrameButtons.Clear();
+    FFrameStrip->Clear();
     UnregisterAtelier(this);
 }
 
@@ -85,7 +85,7 @@ std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
 {
     SelectChild(nullptr);
     FChildButtons.Clear();
-    FFrameButtons.Clear();
+    FFrameStrip->Clear();
     FTimerSelect->stop();
     FPendingSelectNode = nullptr;
     {
@@ -248,6 +248,12 @@ void TFrameAtelier::ForgetItem(TCustomResourceItem* Item)
     if (FResourceItemView && FViewResourceItem == Item) SetViewItem(nullptr);
     if (FEditResourceItem == Item) SetEditItem(nullptr);
     if (FInspectResourceItem == Item) SetInspectItem(nullptr);
+    // A frame that goes leaves the Frames pane; its animation, the whole list.
+    if (Item == FChildResourceItem) {
+        FFrameStrip->Clear();
+    } else if (Item->Parent() && Item->Parent() == FChildResourceItem) {
+        if (const int row = FFrameStrip->RowOfItem(Item); row >= 0) FFrameStrip->Remove(row);
+    }
     if (FSelectResourceItem == Item) FSelectResourceItem = nullptr;
     if (FChildResourceItem == Item) FChildResourceItem = nullptr;
     if (FFrameResourceItem == Item) FFrameResourceItem = nullptr;
@@ -458,7 +464,9 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
             SetInspectItem(nullptr);
         }
         // The buttons may have been made anew (the same node chosen again): the selected one shows so.
-        if (TResourceItemButton* button = ButtonOfItem(IsFrame ? FFrameButtons : FChildButtons, Item)) {
+        if (IsFrame) {
+            if (const int row = FFrameStrip->RowOfItem(Item); row >= 0) FFrameStrip->SetCurrentRow(row);
+        } else if (TResourceItemButton* button = ButtonOfItem(FChildButtons, Item)) {
             button->setChecked(true);
             button->SetActive(true);
         }
@@ -475,11 +483,13 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
     SetViewItem(Item);
     auto* sequenced = !IsFrame && Item ? dynamic_cast<ISequencedResourceItem*>(Item) : nullptr;
     if (sequenced) {
-        FFrameButtons.Clear();
-        for (TCustomResourceItem* child : *Item->Items()) AddFrameButton(child);
+        std::vector<TCustomResourceItem*> frames;
+        frames.reserve(size_t(Item->Items()->Count()));
+        for (TCustomResourceItem* child : *Item->Items()) frames.push_back(child);
+        FFrameStrip->SetItems(std::move(frames));
         SetEditItem(Item->Items()->Count() > 0 ? Item->Items()->Items(0) : Item);
     } else {
-        if (!IsFrame) FFrameButtons.Clear();
+        if (!IsFrame) FFrameStrip->Clear();
         SetEditItem(Item);
     }
     SetInspectItem(FSelectResourceItem);
@@ -494,10 +504,10 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
             if (FChildButtons[i]->isChecked()) pressedVariant = FChildButtons[i];
     }
     if (sequenced || IsFrame) {
-        if (TResourceItemButton* button = ButtonOfItem(FFrameButtons, FSelectResourceItem)) {
-            button->setChecked(true);
-            button->SetActive(true);
-            ShowButton(FScrollBoxFrames, FFrameButtons, button);
+        const int row = FFrameStrip->RowOfItem(FSelectResourceItem);
+        FFrameStrip->SetCurrentRow(row);
+        if (row >= 0) {
+            FFrameStrip->ScrollToRow(row);
             if (pressedVariant) pressedVariant->SetActive(false);
         }
         SetFramesPaneVisible(true);

@@ -8,6 +8,7 @@
 #include "koAtelierFrameDock.h"
 #include "koAtelierFramePanes.h"
 #include "koAtelierFrameTree.h"
+#include "ResourceItemStrip.h"
 #include "koAtelierFramework.h"
 #include "koResourceView.h"
 #include "kinds/koResourceItemImage.h"
@@ -103,6 +104,7 @@ public:
     void SelectItem(TCustomResourceItem* Item, bool IsFrame);
     void FillVariantButtons(TCustomTreeNodeResourceItem* Node, bool Clear);
     void AddVariantButton(TCustomResourceItem* Item);
+    // A new frame's row at the end of the Frames pane.
     void AddFrameButton(TCustomResourceItem* Item);
     void AttachView(TResourceItemViewFactoryClass Factory);
     void AttachEditor(TResourceItemEditorFactoryClass Factory);
@@ -131,7 +133,8 @@ public:
     TCustomResourceItem* InspectResourceItem() const { return FInspectResourceItem; }
     TCustomResourceItem* SymbolsResourceItem() const { return FSymbolsResourceItem; }
     const TResourceButtonList& ChildButtons() const { return FChildButtons; }
-    const TResourceButtonList& FrameButtons() const { return FFrameButtons; }
+    // The Frames pane's list of the shown animation's frames.
+    TResourceItemStrip* FrameStrip() const { return FFrameStrip; }
 
     TWorkspacePane* PanelResources() const { return FPanelResources; }
     TWorkspacePane* PanelVariants() const { return FPanelVariants; }
@@ -230,9 +233,8 @@ private:
     // The Frames pane shows while an animation or one of its frames is selected.
     void SetFramesPaneVisible(bool Visible);
     void ArrangeLayout(bool Compact);
-    void SetFrameButtonCaption(TResourceItemButton* Button);
     void VariantButtonClick(TResourceItemButton* Button);
-    void FrameButtonClick(TResourceItemButton* Button);
+    void FrameRowChosen(int Row);
     TResourceItemButton* ButtonOfItem(const TResourceButtonList& List, TCustomResourceItem* Item) const;
     // Scrolls Box so that Button shows, once the buttons above it know their heights.
     void ShowButton(QScrollArea* Box, const TResourceButtonList& List, TResourceItemButton* Button);
@@ -262,7 +264,6 @@ private:
     IAtelierPropertyInspector* FPropertyInspector = nullptr;
     QString FFilename;
     TResourceButtonList FChildButtons;
-    TResourceButtonList FFrameButtons;
     int FDefaultGlyphType = -1;
     int FDefaultGlyphItem = -1;
     int FInfoGlyph = -1;
@@ -283,8 +284,7 @@ private:
     TTreeView* FTreeViewResources = nullptr;
     QScrollArea* FScrollBoxChildren = nullptr;
     QWidget* FFlowPanelChildren = nullptr;
-    QScrollArea* FScrollBoxFrames = nullptr;
-    QWidget* FFlowPanelFrames = nullptr;
+    TResourceItemStrip* FFrameStrip = nullptr;
     TFrameViewEditHandlerError* FFrameViewError = nullptr;
     TFrameViewEditHandlerError* FFrameEditError = nullptr;
     QMenu* FPopupActionBarPreview = nullptr;

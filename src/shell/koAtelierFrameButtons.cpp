@@ -74,51 +74,74 @@ void TResourceItemButton::ResourceItemNotification(TCustomResourceItem* Item, TR
     }
 }
 
+TResourceThumbnailRequest RequestResourceThumbnail(TCustomResourceItem* Item)
+{
+    TResourceThumbnailRequest request;
+    TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(Item);
+    // An item whose decoding was put off (data shared with another entry) is decoded for a thumbnail only: a
+    // node's variants would otherwise decode every copy of a large template as soon as it is chosen.
+    if (factory && Item->DecodePending() && !factory->DrawsPictures()) factory = nullptr;
+    if (!factory) return request;
+    IResourceItemViewPtr view = factory->CreateView();
+    view->SetResourceItem(Item);
+    QSize size;
+    if (!view->GetImageSize(size) || size.width() <= 0 || size.height() <= 0) return request;
+    request.ImageSize = size;
+    request.Size = ResourceButtonThumbnailSize(size.width(), size.height());
+    auto* drawJob = dynamic_cast<IResourceItemViewDrawJob*>(view.get());
+    if (drawJob) request.Job = drawJob->DrawJob(request.Size);
+    if (!request.Job) {
+        QImage image(request.Size, QImage::Format_ARGB32);
+        // Transparent underneath, so pictures with alpha keep it; views that paint the key colour for
+        // transparency still get it cut out.
+        image.fill(Qt::transparent);
+        {
+            QPainter canvas(&image);
+            view->Draw(canvas, image.rect());
+        }
+        CutThumbnailKey(image);
+        request.Image = image;
+    }
+    return request;
+}
+
+void CutThumbnailKey(QImage& Image)
+{
+    for (int y = 0; y < Image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(Image.scanLine(y));
+        for (int x = 0; x < Image.width(); ++x)
+            if (line[x] == (TransparentKey | 0xFF000000u)) line[x] = 0;
+    }
+}
+
 void TResourceItemButton::UpdateGlyph(QImage& Glyph, QString& Title, QString& Description)
 {
     if (!FResourceItem) return;
     if (Title.isEmpty()) Title = FResourceItem->Description();
-    TResourceItemViewFactoryClass factory = ResourceItemViewDatabase()->Find(FResourceItem);
-    // An item whose decoding was put off (data shared with another entry) is decoded for a thumbnail only: a
-    // node's variants would otherwise decode every copy of a large template as soon as it is chosen.
-    if (factory && FResourceItem->DecodePending() && !factory->DrawsPictures()) factory = nullptr;
-    if (factory) {
-        try {
-            IResourceItemViewPtr view = factory->CreateView();
-            view->SetResourceItem(FResourceItem);
-            QSize size;
-            if (view->GetImageSize(size) && size.width() > 0 && size.height() > 0) {
-                if (Title.isEmpty() || Title == FResourceItem->FriendlyName())
-                    Title = QStringLiteral("(%1x%2)").arg(size.width()).arg(size.height());
-                const QSize thumb = ResourceButtonThumbnailSize(size.width(), size.height());
-                QImage image(thumb, QImage::Format_ARGB32);
-                // Transparent underneath, so pictures with alpha keep it; views that paint the key
-                // colour for transparency still get it cut out below.
+    try {
+        const TResourceThumbnailRequest request = RequestResourceThumbnail(FResourceItem);
+        if (!request.ImageSize.isEmpty()) {
+            if (Title.isEmpty() || Title == FResourceItem->FriendlyName())
+                Title = QStringLiteral("(%1x%2)").arg(request.ImageSize.width()).arg(request.ImageSize.height());
+            const QSize thumb = request.Size;
+            QImage image = request.Image;
+            if (request.Job) {
+                image = QImage(thumb, QImage::Format_ARGB32);
                 image.fill(Qt::transparent);
-                auto* drawJob = dynamic_cast<IResourceItemViewDrawJob*>(view.get());
-                if (const auto job = drawJob ? drawJob->DrawJob(thumb) : nullptr) {
-                    if (FThumbnailReady && FThumbnailSize == thumb) {
-                        QPainter canvas(&image);
-                        canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-                        canvas.drawImage(image.rect(), FThumbnail);
-                    } else {
-                        StartThumbnail(job, thumb);
-                    }
-                } else {
+                if (FThumbnailReady && FThumbnailSize == thumb) {
                     QPainter canvas(&image);
-                    view->Draw(canvas, image.rect());
+                    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                    canvas.drawImage(image.rect(), FThumbnail);
+                    canvas.end();
+                    CutThumbnailKey(image);
+                } else {
+                    StartThumbnail(request.Job, thumb);
                 }
-                // The key colour stands for transparency.
-                for (int y = 0; y < image.height(); ++y) {
-                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                    for (int x = 0; x < image.width(); ++x)
-                        if (line[x] == (TransparentKey | 0xFF000000u)) line[x] = 0;
-                }
-                Glyph = image;
             }
-        } catch (...) {
-            Glyph = QImage();
+            Glyph = image;
         }
+    } catch (...) {
+        Glyph = QImage();
     }
     if (Description.isEmpty()) Description = VariantLanguageName(FResourceItem->Language());
 }
@@ -327,26 +350,7 @@ void TFrameAtelier::AddVariantButton(TCustomResourceItem* Item)
     FChildButtons.Insert(at, button);
 }
 
-void TFrameAtelier::AddFrameButton(TCustomResourceItem* Item)
-{
-    auto* layout = static_cast<QVBoxLayout*>(FFlowPanelFrames->layout());
-    auto* button = new TResourceItemButton(FFlowPanelFrames);
-    button->setAutoExclusive(true);
-    button->SetOutlineColor(palette().color(QPalette::Window));
-    button->SetResourceItem(Item);
-    SetFrameButtonCaption(button);
-    connect(button, &QAbstractButton::clicked, this, [this, button] { Guarded([&] { FrameButtonClick(button); }); });
-    layout->insertWidget(layout->count() - 1, button);
-    FFrameButtons.Add(button);
-}
-
-void TFrameAtelier::SetFrameButtonCaption(TResourceItemButton* Button)
-{
-    TCustomResourceItem* item = Button->ResourceItem();
-    const int index = item && item->Parent() ? item->Parent()->Items()->IndexOf(item) : 0;
-    Button->SetTitle(Format("Frame #%d", {index}));
-    Button->SetDescription(item ? item->Description() : QString());
-}
+void TFrameAtelier::AddFrameButton(TCustomResourceItem* Item) { FFrameStrip->Insert(FFrameStrip->Count(), Item); }
 
 void TFrameAtelier::VariantButtonClick(TResourceItemButton* Button)
 {
@@ -361,14 +365,10 @@ void TFrameAtelier::VariantButtonClick(TResourceItemButton* Button)
     Button->setChecked(true);
 }
 
-void TFrameAtelier::FrameButtonClick(TResourceItemButton* Button)
+void TFrameAtelier::FrameRowChosen(int Row)
 {
-    try {
-        CommitPendingEdits();
-    } catch (...) {
-        if (TResourceItemButton* shown = ButtonOfItem(FFrameButtons, FFrameResourceItem)) shown->setChecked(true);
-        throw;
-    }
-    Button->setChecked(true);
-    SelectFrame(Button->ResourceItem());
+    // A value typed for the shown frame is committed first; a refused one keeps it shown.
+    CommitPendingEdits();
+    FFrameStrip->SetCurrentRow(Row);
+    SelectFrame(FFrameStrip->Item(Row));
 }

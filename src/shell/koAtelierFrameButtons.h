@@ -60,6 +60,20 @@ TCustomResourceItem* PreferredVariant(TResourceItemList* Items, int UserLanguage
 // The thumbnail size for a picture of Width x Height.
 QSize ResourceButtonThumbnailSize(int Width, int Height);
 
+// What a list shows of an item's picture: the picture's size (empty when the item shows none), the
+// thumbnail's size, and the thumbnail drawn now or, where drawing it would keep the window busy, the work
+// that draws it on another thread (whose image still has the key colour to cut out). Raises what the
+// item's view raises.
+struct TResourceThumbnailRequest {
+    QSize ImageSize;
+    QSize Size;
+    QImage Image;
+    std::function<QImage(const std::atomic<bool>* Cancel)> Job;
+};
+TResourceThumbnailRequest RequestResourceThumbnail(TCustomResourceItem* Item);
+// The views' key colour stands for transparency: its pixels become transparent.
+void CutThumbnailKey(QImage& Image);
+
 class TResourceButtonList {
 public:
     ~TResourceButtonList() { Clear(); }

@@ -501,8 +501,7 @@ void TAtelierItemCommands::CreateMenus()
     FFrame->FTreeViewResources->installEventFilter(this);
     FFrame->FFlowPanelChildren->installEventFilter(this);
     FFrame->FScrollBoxChildren->viewport()->installEventFilter(this);
-    FFrame->FFlowPanelFrames->installEventFilter(this);
-    FFrame->FScrollBoxFrames->viewport()->installEventFilter(this);
+    FFrame->FFrameStrip->viewport()->installEventFilter(this);
 }
 
 void TAtelierItemCommands::CreateToolBars()
@@ -613,7 +612,7 @@ TCustomResourceItem* TAtelierItemCommands::VariantTarget() const
 
 TCustomResourceItem* TAtelierItemCommands::FrameTarget() const
 {
-    if (FFrameMenuOpen && FFrameMenuButton) return FFrameMenuButton->ResourceItem();
+    if (FFrameMenuOpen && FFrameMenuItem) return FFrameMenuItem;
     return FFrame->FFrameResourceItem;
 }
 
@@ -647,12 +646,12 @@ void TAtelierItemCommands::UpdateActions()
     enable("ActionResourceChildMoveDownMenu", menuButton >= 0 && menuButton < buttons.Count() - 1);
 
     TCustomResourceItem* frame = FrameTarget();
-    const int frameIndex = frame ? FFrame->FFrameButtons.IndexOfItem(frame) : -1;
+    const int frameIndex = FFrame->FFrameStrip->RowOfItem(frame);
     enable("ActionResourceFrameAdd", FFrame->FChildResourceItem != nullptr);
     enable("ActionResourceFrameDelete", frame != nullptr);
     enable("ActionResourceFrameClone", frame != nullptr);
     enable("ActionResourceFrameMoveUp", frameIndex > 0);
-    enable("ActionResourceFrameMoveDown", frameIndex >= 0 && frameIndex < FFrame->FFrameButtons.Count() - 1);
+    enable("ActionResourceFrameMoveDown", frameIndex >= 0 && frameIndex < FFrame->FFrameStrip->Count() - 1);
 }
 
 // Menus on buttons
@@ -664,10 +663,10 @@ void TAtelierItemCommands::VariantMenuOpened(TResourceItemButton* Button)
     UpdateActions();
 }
 
-void TAtelierItemCommands::FrameMenuOpened(TResourceItemButton* Button)
+void TAtelierItemCommands::FrameMenuOpened(TCustomResourceItem* Frame)
 {
-    FFrameMenuButton = Button;
-    FFrameMenuOpen = Button != nullptr;
+    FFrameMenuItem = Frame;
+    FFrameMenuOpen = Frame != nullptr;
     UpdateActions();
 }
 
@@ -675,7 +674,7 @@ void TAtelierItemCommands::MenuClosed()
 {
     FVariantMenuOpen = FFrameMenuOpen = false;
     FVariantMenuButton = nullptr;
-    FFrameMenuButton = nullptr;
+    FFrameMenuItem = nullptr;
     ScheduleUpdate();
 }
 
@@ -694,18 +693,20 @@ bool TAtelierItemCommands::eventFilter(QObject* Watched, QEvent* Event)
             this, [this, global] { Guarded([&] { FPopupMenuResource->popup(global); }); }, Qt::QueuedConnection);
         return false;
     }
-    const bool frames = Watched == FFrame->FFlowPanelFrames || Watched == FFrame->FScrollBoxFrames->viewport();
+    if (Watched == FFrame->FFrameStrip->viewport()) {
+        const int row = FFrame->FFrameStrip->RowAt(widget->mapFromGlobal(global));
+        Guarded([&] {
+            FrameMenuOpened(row >= 0 ? FFrame->FFrameStrip->Item(row) : nullptr);
+            FPopupMenuFrames->popup(global);
+        });
+        return true;
+    }
     TResourceItemButton* button = nullptr;
     for (QWidget* at = widget->childAt(widget->mapFromGlobal(global)); at && at != widget; at = at->parentWidget())
         if ((button = qobject_cast<TResourceItemButton*>(at))) break;
     Guarded([&] {
-        if (frames) {
-            FrameMenuOpened(button);
-            FPopupMenuFrames->popup(global);
-        } else {
-            VariantMenuOpened(button);
-            FPopupMenuVariant->popup(global);
-        }
+        VariantMenuOpened(button);
+        FPopupMenuVariant->popup(global);
     });
     return true;
 }
@@ -1095,7 +1096,14 @@ void TAtelierItemCommands::FrameClone()
     TCustomResourceItem* target = FrameTarget();
     if (!target || !FFrame->FChildResourceItem) return;
     TCustomResourceItem* frame = FFrame->NewFrame(FFrame->FChildResourceItem);
-    AssignNew(FFrame->FFrameButtons, frame, target);
+    try {
+        frame->Assign(target);
+    } catch (...) {
+        TResourceItemStrip* strip = FFrame->FFrameStrip;
+        if (const int row = strip->RowOfItem(frame); row >= 0) strip->Remove(row);
+        FreeNewItem(frame);
+        throw;
+    }
     FFrame->SelectFrame(frame);
 }
 
@@ -1103,40 +1111,33 @@ void TAtelierItemCommands::FrameDelete()
 {
     TCustomResourceItem* target = FrameTarget();
     if (!target) return;
-    TResourceButtonList& buttons = FFrame->FFrameButtons;
-    const int index = buttons.IndexOfItem(target);
+    TResourceItemStrip* strip = FFrame->FFrameStrip;
+    const int index = strip->RowOfItem(target);
     FFrame->SelectFrame(nullptr);
-    if (index >= 0) buttons.Delete(index);
+    if (index >= 0) strip->Remove(index);
     FreeNewItem(target);
-    if (index < 0 || buttons.Count() == 0) return;
-    const int at = std::min(index, buttons.Count() - 1);
-    buttons[at]->click();
-    for (int i = at; i < buttons.Count(); ++i) FFrame->SetFrameButtonCaption(buttons[i]);
+    // The frame now in its place is chosen; the rows after it are numbered from their places.
+    if (index < 0 || strip->Count() == 0) return;
+    strip->Choose(std::min(index, strip->Count() - 1));
 }
 
 void TAtelierItemCommands::FrameMove(bool Up)
 {
     TCustomResourceItem* target = FrameTarget();
     if (!target) return;
-    TResourceButtonList& buttons = FFrame->FFrameButtons;
-    const int from = buttons.IndexOfItem(target);
+    TResourceItemStrip* strip = FFrame->FFrameStrip;
+    const int from = strip->RowOfItem(target);
     ATELIER_ASSERT(from >= 0);
     const int to = Up ? from - 1 : from + 1;
-    if (to < 0 || to >= buttons.Count()) return;
-    TResourceItemButton* button = buttons[from];
-    auto* layout = static_cast<QVBoxLayout*>(FFrame->FFlowPanelFrames->layout());
-    ATELIER_ASSERT(layout->indexOf(button) == from);
+    if (to < 0 || to >= strip->Count()) return;
     if (TCustomResourceItem* parent = target->Parent()) {
         if (auto* sequenced = dynamic_cast<ISequencedResourceItem*>(parent)) {
             sequenced->MoveFrame(from, to);
         } else {
-            ATELIER_ASSERT(parent->Items()->IndexOf(target) == from);
+            ATELIER_ASSERT(parent->Items()->Items(from) == target);
             parent->Items()->Move(from, to);
         }
     }
-    buttons.Move(from, to);
-    MoveLayoutWidget(layout, button, to);
-    FFrame->SetFrameButtonCaption(buttons[from]);
-    FFrame->SetFrameButtonCaption(buttons[to]);
-    FFrame->ShowButton(FFrame->FScrollBoxFrames, buttons, button);
+    strip->Move(from, to);
+    strip->ScrollToRow(to);
 }

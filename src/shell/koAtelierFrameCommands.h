@@ -75,7 +75,7 @@ public:
     // The variant or frame menu opened on a button: its commands act on that button's item until the
     // menu has closed. Null opens it on the pane.
     void VariantMenuOpened(TResourceItemButton* Button);
-    void FrameMenuOpened(TResourceItemButton* Button);
+    void FrameMenuOpened(TCustomResourceItem* Frame);
     void MenuClosed();
 
     // The commands (what the actions run).
@@ -144,7 +144,7 @@ private:
     QTimer* FUpdateTimer = nullptr;
     // The button a variant or frame menu was opened on.
     QPointer<TResourceItemButton> FVariantMenuButton;
-    QPointer<TResourceItemButton> FFrameMenuButton;
+    QPointer<TCustomResourceItem> FFrameMenuItem;
     bool FVariantMenuOpen = false;
     bool FFrameMenuOpen = false;
     bool FFitting = false;

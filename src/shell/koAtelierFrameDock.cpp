@@ -241,7 +241,7 @@ void TFrameAtelier::ArrangeLayout(bool Compact)
     if (FLayoutSettler) FLayoutSettler->Stop();
     // Panes whose content decides whether they show keep their visibility.
     std::vector<std::pair<TDockForm*, bool>> kept;
-    kept.emplace_back(FDockFormFrames, FFrameButtons.Count() > 0);
+    kept.emplace_back(FDockFormFrames, FFrameStrip->Count() > 0);
     for (const TDockedPane& pane : FDockedPanes)
         if (pane.Area == Qt::BottomDockWidgetArea) kept.emplace_back(pane.Form, pane.Form->isVisibleTo(FDockHost));
     FDockHost->setUpdatesEnabled(false);

@@ -127,8 +127,11 @@ void TFrameAtelier::CreatePanes()
     makeFlow(FPanelVariants, QStringLiteral("ScrollBoxChildren"), QStringLiteral("FlowPanelChildren"), FScrollBoxChildren,
              FFlowPanelChildren);
     FPanelFrames = new TWorkspacePane(QStringLiteral("PanelFrames"), QStringLiteral("Frames"), this);
-    makeFlow(FPanelFrames, QStringLiteral("ScrollBoxFrames"), QStringLiteral("FlowPanelFrames"), FScrollBoxFrames,
-             FFlowPanelFrames);
+    // An animation may hold tens of thousands of frames: one painted list, not a button each.
+    FFrameStrip = new TResourceItemStrip(FPanelFrames);
+    FFrameStrip->setObjectName(QStringLiteral("ScrollBoxFrames"));
+    FFrameStrip->OnChoose = [this](int Row) { FrameRowChosen(Row); };
+    FPanelFrames->Content()->addWidget(FFrameStrip);
 
     FPanelPreview = new TWorkspacePane(QStringLiteral("PanelPreview"), QStringLiteral("Preview"), this);
     FFrameViewError = new TFrameViewEditHandlerError(FPanelPreview);
@@ -181,13 +184,17 @@ void TFrameAtelier::ApplyPaneColor()
     QPalette tree = FTreeViewResources->palette();
     tree.setColor(QPalette::Base, color);
     FTreeViewResources->setPalette(tree);
-    for (QScrollArea* box : {FScrollBoxChildren, FScrollBoxFrames}) {
+    for (QScrollArea* box : {FScrollBoxChildren}) {
         QPalette palette = box->palette();
         palette.setColor(QPalette::Window, color);
         box->setPalette(palette);
         box->viewport()->setAutoFillBackground(true);
         box->widget()->setAutoFillBackground(true);
     }
+    QPalette strip = FFrameStrip->palette();
+    strip.setColor(QPalette::Window, color);
+    strip.setColor(QPalette::Base, color);
+    FFrameStrip->setPalette(strip);
 }
 
 void TFrameAtelier::changeEvent(QEvent* Event)

@@ -177,16 +177,11 @@ TFancyGlyphColors TCustomFancyGlyphButton::ChooseColors(bool hot, bool down) con
     return colors;
 }
 
-void TCustomFancyGlyphButton::paintEvent(QPaintEvent*)
+namespace {
+void PaintFancyGlyphAt(QPainter& painter, const QRect& r, const TFancyGlyphColors& colors, const QImage& glyph,
+                       const QString& caption, const QFont& font, bool hot, bool down)
 {
-    UpdateButton();
-    const bool hot = FMouseInControl;
-    const bool down = isDown() || isChecked();
-    const TFancyGlyphColors colors = ChooseColors(hot, down);
-
-    QPainter painter(this);
-    const QRect r = rect();
-    const int divider = FGlyph.isNull() ? 0 : FGlyph.height() + 4;
+    const int divider = glyph.isNull() ? 0 : glyph.height() + 4;
     const QRect glyphArea(0, 0, r.width(), divider);
     const QRect textArea(0, divider, r.width(), r.height() - divider);
 
@@ -195,7 +190,7 @@ void TCustomFancyGlyphButton::paintEvent(QPaintEvent*)
         region.addRoundedRect(QRectF(r), CornerRadius, CornerRadius);
         painter.save();
         painter.setClipPath(region);
-        if (!FGlyph.isNull()) {
+        if (!glyph.isNull()) {
             if (!IsNone(colors.Glyph))
                 painter.fillRect(glyphArea, colors.Glyph);
             if (!IsNone(colors.Divider)) {
@@ -217,13 +212,13 @@ void TCustomFancyGlyphButton::paintEvent(QPaintEvent*)
         painter.restore();
     }
 
-    if (!FGlyph.isNull())
-        painter.drawImage((r.width() - FGlyph.width()) / 2, 2, FGlyph);
+    if (!glyph.isNull())
+        painter.drawImage((r.width() - glyph.width()) / 2, 2, glyph);
 
     if (!IsNone(colors.Font)) {
         const QRect bounds = textArea.adjusted(2, 0, -2, 0);
-        const QFontMetrics metrics(font());
-        QStringList lines = text().split(QLatin1Char('\n'));
+        const QFontMetrics metrics(font);
+        QStringList lines = caption.split(QLatin1Char('\n'));
         int boxHeight = 0;
         for (QString& line : lines) {
             line = metrics.elidedText(line, Qt::ElideRight, bounds.width());
@@ -231,13 +226,32 @@ void TCustomFancyGlyphButton::paintEvent(QPaintEvent*)
         }
         int y = bounds.top() + (bounds.height() - boxHeight) / 2;
         painter.setPen(colors.Font);
-        painter.setFont(font());
+        painter.setFont(font);
         for (const QString& line : lines) {
             painter.drawText(QRect(bounds.left(), y, bounds.width(), metrics.height()),
                              Qt::AlignHCenter | Qt::AlignTop, line);
             y += metrics.height();
         }
     }
+}
+} // namespace
+
+void TCustomFancyGlyphButton::paintEvent(QPaintEvent*)
+{
+    UpdateButton();
+    const bool hot = FMouseInControl;
+    const bool down = isDown() || isChecked();
+    QPainter painter(this);
+    PaintFancyGlyph(painter, rect(), ChooseColors(hot, down), FGlyph, text(), font(), hot, down);
+}
+
+void PaintFancyGlyph(QPainter& painter, const QRect& r, const TFancyGlyphColors& colors, const QImage& glyph,
+                     const QString& caption, const QFont& font, bool hot, bool down)
+{
+    painter.save();
+    painter.translate(r.topLeft());
+    PaintFancyGlyphAt(painter, QRect(QPoint(0, 0), r.size()), colors, glyph, caption, font, hot, down);
+    painter.restore();
 }
 
 void TCustomFancyGlyphButton::enterEvent(QEnterEvent* event)

@@ -32,6 +32,14 @@ struct TFancyGlyphColors
     QColor Font;
 };
 
+class QPainter;
+class QFont;
+
+// Paints one button's look into Rect: the glyph above, the caption's lines under it, in Colors. Lists
+// that paint many such entries in one widget share it with the button.
+void PaintFancyGlyph(QPainter& Painter, const QRect& Rect, const TFancyGlyphColors& Colors, const QImage& Glyph,
+                     const QString& Caption, const QFont& Font, bool Hot, bool Down);
+
 class TCustomFancyGlyphButton : public QAbstractButton
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // Big PNG pictures chosen in the main window: the bitmap editor reads them on a worker thread, straight into
 // its one picture (no copy of the item's decoding, nor of its own beside it), and shows the pixels the item's
 // own decoding gives; Esc stops a reading. The previews decode raw PNG and JPEG data at the size they show.
+#include "FrameStripTesting.h"
 #include <gtest/gtest.h>
 
 #include "MainWindowTesting.h"
@@ -736,12 +737,12 @@ TEST_F(BigPictureLoad, FrameChoiceShowsThatFrameReadOnAWorker)
     ASSERT_EQ(animation->FrameCount(), 3);
 
     Click(animation);
-    const TResourceButtonList& buttons = Form->FrameAtelier()->FrameButtons();
-    ASSERT_EQ(buttons.Count(), 3);
+    TResourceItemStrip* strip = Form->FrameAtelier()->FrameStrip();
+    ASSERT_EQ(strip->Count(), 3);
     for (const int index : {2, 0, 1}) {
         SCOPED_TRACE(index);
         // A frame is chosen by its button in the Frames pane.
-        QTest::mouseClick(buttons[index], Qt::LeftButton);
+        ClickFrameRow(strip, index);
         Settle();
         IResourceItemEditorPtr opened = Form->FrameAtelier()->GetResourceItemEditor();
         auto* editor = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
@@ -761,11 +762,10 @@ TEST_F(BigPictureLoad, FrameChoiceShowsThatFrameReadOnAWorker)
 
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        TResourceItemButton* button = buttons[i];
+        // The row's thumbnail, 64 pixels high, sits centred at the top of the row.
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            button->UpdateButton();
-            const QImage& glyph = button->Glyph();
-            return !glyph.isNull() && glyph.pixel(glyph.width() / 2, glyph.height() / 2) == colours[i];
+            const QImage row = PaintedFrameRow(strip, i);
+            return !row.isNull() && row.pixel(row.width() / 2, 2 + 32) == colours[i];
         }, 60000));
     }
 }

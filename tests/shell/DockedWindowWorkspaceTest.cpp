@@ -1,5 +1,6 @@
 // The workspace as it lives in the real main window: its panes docked into the window's dock host,
 // the Variants and Frames panes, the default and compact layouts, and the workspace settings.
+#include "FrameStripTesting.h"
 #include "../model/TestKinds.h"
 #include "MainWindowTesting.h"
 #include "editors/koAtelierBinary.h"
@@ -303,9 +304,10 @@ TEST_F(DockedWorkspace, FramesPaneShowsUnderTheVariantsWhileAnAnimationIsSelecte
 
     Choose(animation);
     ASSERT_TRUE(Seen(Frame()->PanelFrames()));
-    ASSERT_EQ(Frame()->FrameButtons().Count(), 3);
-    TResourceItemButton* second = Frame()->FrameButtons()[1];
-    EXPECT_TRUE(second->isVisible());
+    TResourceItemStrip* strip = Frame()->FrameStrip();
+    ASSERT_EQ(strip->Count(), 3);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(strip->viewport()->rect().contains(strip->RowRect(1)));
     const QRect variants = Frame()->DockFormOf(Frame()->PanelVariants())->geometry();
     const QRect framesRect = Frame()->DockFormOf(Frame()->PanelFrames())->geometry();
     EXPECT_EQ(framesRect.left(), variants.left());
@@ -313,7 +315,7 @@ TEST_F(DockedWorkspace, FramesPaneShowsUnderTheVariantsWhileAnAnimationIsSelecte
     EXPECT_TRUE(Seen(Frame()->PanelVariants()));
 
     // A frame chosen in the pane keeps the pane.
-    QTest::mouseClick(second, Qt::LeftButton);
+    ClickFrameRow(strip, 1);
     Settle();
     EXPECT_EQ(Frame()->FrameResourceItem(), frames[1]);
     EXPECT_TRUE(Seen(Frame()->PanelFrames()));

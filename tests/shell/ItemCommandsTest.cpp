@@ -425,7 +425,7 @@ TEST_F(ItemCommands, MovingFramesReordersTheAnimationAndRenumbersTheButtons)
     Run([&] { Commands->FrameAdd(); });
     Run([&] { Commands->FrameAdd(); });
     ASSERT_EQ(animation->Items()->Count(), 3);
-    ASSERT_EQ(Frame->FrameButtons().Count(), 3);
+    ASSERT_EQ(Frame->FrameStrip()->Count(), 3);
     TCustomResourceItem* first = animation->Items()->Items(0);
     Frame->SelectFrame(first);
     Commands->UpdateActions();
@@ -434,14 +434,15 @@ TEST_F(ItemCommands, MovingFramesReordersTheAnimationAndRenumbersTheButtons)
     Run([&] { Commands->FrameMove(false); });
     EXPECT_EQ(animation->Items()->Items(1), first);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Frame->FrameButtons()[i]->ResourceItem(), animation->Items()->Items(i));
-        EXPECT_EQ(Frame->FrameButtons()[i]->Title(), QStringLiteral("Frame #%1").arg(i));
+        EXPECT_EQ(Frame->FrameStrip()->Item(i), animation->Items()->Items(i));
+        EXPECT_EQ(Frame->FrameStrip()->RowCaption(i).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Frame #%1").arg(i));
     }
     // Deleting the middle frame picks the one now in its place and renumbers the rest.
     Run([&] { Commands->FrameDelete(); });
     ASSERT_EQ(animation->Items()->Count(), 2);
     EXPECT_EQ(Frame->FrameResourceItem(), animation->Items()->Items(1));
-    EXPECT_EQ(Frame->FrameButtons()[1]->Title(), QStringLiteral("Frame #1"));
+    EXPECT_EQ(Frame->FrameStrip()->RowCaption(1).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Frame #1"));
+    EXPECT_EQ(Frame->FrameStrip()->CurrentRow(), 1);
 }
 
 // Export and import give the same bytes, and other programs read the exported pictures.

@@ -1,5 +1,6 @@
 // The workspace: the tree of a module, selection with its debounce, variant and frame buttons, the
 // preview and editor panes, and the property inspector's calls.
+#include "FrameStripTesting.h"
 #include "../model/TestKinds.h"
 #include "../platform/PeerTools.h"
 #include "model/koResourceItemSymbols.h"
@@ -546,11 +547,10 @@ TEST_F(Workspace, SequencedVariantShowsItsFramesAndEditsTheFirst)
     EXPECT_EQ(Frame->ViewResourceItem(), anim);
     EXPECT_EQ(Frame->EditResourceItem(), frames[0]);
     EXPECT_TRUE(Frame->PanelFrames()->isVisible());
-    ASSERT_EQ(Frame->FrameButtons().Count(), 3);
-    Frame->FrameButtons()[2]->UpdateButton();
-    EXPECT_EQ(Frame->FrameButtons()[2]->CurrentTitle(), QStringLiteral("Frame #2"));
+    ASSERT_EQ(Frame->FrameStrip()->Count(), 3);
+    EXPECT_EQ(Frame->FrameStrip()->RowCaption(2).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Frame #2"));
 
-    QTest::mouseClick(Frame->FrameButtons()[1], Qt::LeftButton);
+    ClickFrameRow(Frame->FrameStrip(), 1);
     EXPECT_EQ(Frame->FrameResourceItem(), frames[1]);
     EXPECT_EQ(Frame->ViewResourceItem(), frames[1]);
     EXPECT_EQ(Frame->EditResourceItem(), frames[1]);

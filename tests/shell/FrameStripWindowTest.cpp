@@ -1,0 +1,289 @@
+// The Frames pane of an animation with many frames in the real main window: one painted list whose rows
+// are chosen by a click, by keys and from their menu, numbered from their places through deletions and
+// additions, and painted with each frame's thumbnail.
+#include "FrameStripTesting.h"
+#include "MainWindowTesting.h"
+#include "../model/TestKinds.h"
+#include "../platform/GifTestSupport.h"
+
+#include "kinds/ResourceKindUnits.h"
+#include "kinds/koResourceItemGIF.h"
+#include "shell/koAtelierFrameCommands.h"
+#include "shell/koTreeView.h"
+#include "views/koResourceViewGraphics.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QDataStream>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int FrameCount = 300;
+constexpr int Side = 8;
+
+// Frame i is filled with colour i % 64 of the GIF's map: no two neighbours alike.
+TColor FrameColour(int Frame)
+{
+    const int c = Frame % 64;
+    return RGBColor(40 + (c & 3) * 60, 40 + (c >> 2 & 3) * 60, 40 + (c >> 4 & 3) * 60);
+}
+QRgb FrameRgb(int Frame)
+{
+    const TColor c = FrameColour(Frame);
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A RES file holding one GIF of FrameCount frames of Side x Side under the type named GIF.
+void WriteGifRes(const QString& Name)
+{
+    giftest::TGifRecipe recipe;
+    recipe.Width = recipe.Height = Side;
+    for (int c = 0; c < 64; ++c) recipe.GlobalMap.push_back(FrameColour(c));
+    for (int i = 0; i < FrameCount; ++i)
+        recipe.Frames.push_back(giftest::Frame(0, 0, Side, Side, QByteArray(Side * Side, char(i % 64))));
+    const QByteArray gif = giftest::MakeGif(recipe);
+    QByteArray res;
+    QDataStream out(&res, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
+        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+    // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
+    out << quint32(gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
+        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
+    out.writeRawData(gif.constData(), int(gif.size()));
+    QFile file(Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(res);
+}
+
+class FrameStripWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        InitializeResourceKinds();
+        koResourceViewGraphics_Initialize();
+        Form = ShowMainWindow(Prompts);
+        const QString file = Dir.filePath(QStringLiteral("frames.res"));
+        ASSERT_NO_FATAL_FAILURE(WriteGifRes(file));
+        Prompts->OpenName = file;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        for (TCustomResourceItem* item : *Atelier()->ResourceModule()->Items())
+            if (auto* found = qobject_cast<TGIFResourceItem*>(item)) Gif = found;
+        ASSERT_NE(Gif, nullptr);
+        ASSERT_EQ(Gif->Items()->Count(), FrameCount);
+        // The GIF chosen in the tree, as a person chooses it.
+        TTreeView* tree = Atelier()->TreeViewResources();
+        QTreeWidgetItem* node = Atelier()->FindItemNode(Gif);
+        ASSERT_NE(node, nullptr);
+        for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        if (Atelier()->SelectPending()) Atelier()->TimerSelectTimer();
+        Settle();
+        Strip = Atelier()->FrameStrip();
+        ASSERT_TRUE(Strip->isVisible());
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koResourceViewGraphics_Finalize();
+        FinalizeResourceKinds();
+    }
+    TFrameAtelier* Atelier() const { return Form->FrameAtelier(); }
+    QString Number(int Row) const { return Strip->RowCaption(Row).section(QLatin1Char('\n'), 0, 0); }
+    // The preview as painted, once it has read its picture.
+    QImage Preview() const
+    {
+        for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
+            if (view->isVisible()) {
+                EXPECT_TRUE(QTest::qWaitFor([view] { return !view->Reading(); }, 60000));
+                Settle();
+                for (auto* box : view->findChildren<TGraphicPaintBox*>())
+                    if (box->Primary() && box->isVisible()) return box->grab().toImage();
+            }
+        ADD_FAILURE() << "no preview shows";
+        return {};
+    }
+    static bool Holds(const QImage& Image, QRgb Colour)
+    {
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                if ((Image.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) return true;
+        return false;
+    }
+    // The frame's thumbnail shows at the middle of its row's glyph (16 pixels high, 2 from the top).
+    void ExpectThumbnail(int Row, int Frame)
+    {
+        SCOPED_TRACE(Row);
+        const QImage row = PaintedFrameRow(Strip, Row);
+        ASSERT_FALSE(row.isNull());
+        EXPECT_EQ(row.pixel(row.width() / 2, 2 + 8) & 0xFFFFFF, FrameRgb(Frame) & 0xFFFFFF);
+    }
+    void ClickToolButton(const char* Action)
+    {
+        Settle();
+        QAction* action = Atelier()->ItemCommands()->Action(QString::fromLatin1(Action));
+        ASSERT_TRUE(action->isEnabled()) << Action;
+        QWidget* button = nullptr;
+        for (QToolBar* bar : Atelier()->PanelFrames()->findChildren<QToolBar*>())
+            if (QWidget* found = bar->widgetForAction(action)) button = found;
+        ASSERT_NE(button, nullptr) << Action;
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    }
+
+    QTemporaryDir Dir;
+    TMainWindowUnits Units;
+    TScriptedPrompts* Prompts = nullptr;
+    std::unique_ptr<TFormMain> Form;
+    TGIFResourceItem* Gif = nullptr;
+    TResourceItemStrip* Strip = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameStripWindow, ManyFramesShowInOneListWhoseRowsAreChosenByClickAndKeys)
+{
+    ASSERT_EQ(Strip->Count(), FrameCount);
+    // One widget for the list, however many frames: no button or widget per frame.
+    EXPECT_LT(Atelier()->PanelFrames()->findChildren<QWidget*>().size(), 40);
+    EXPECT_EQ(Strip->viewport()->findChildren<QWidget*>().size(), 0);
+    for (int row = 0; row < FrameCount; ++row) ASSERT_EQ(Strip->Item(row), Gif->Items()->Items(row));
+
+    ClickFrameRow(Strip, 150);
+    Settle();
+    EXPECT_EQ(Atelier()->FrameResourceItem(), Gif->Items()->Items(150));
+    EXPECT_EQ(Strip->CurrentRow(), 150);
+    EXPECT_TRUE(Holds(Preview(), FrameRgb(150)));
+    EXPECT_FALSE(Holds(Preview(), FrameRgb(149)));
+    // The keys go where the click left the focus.
+    ASSERT_EQ(QApplication::focusWidget(), Strip);
+    struct TStep {
+        Qt::Key Key;
+        int Row;
+    } steps[] = {{Qt::Key_Down, 151}, {Qt::Key_Up, 150}, {Qt::Key_Up, 149}, {Qt::Key_End, FrameCount - 1},
+                 {Qt::Key_Down, FrameCount - 1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Key);
+        QTest::keyClick(QApplication::focusWidget(), step.Key);
+        Settle();
+        // A page down goes as far as the pane shows rows.
+        const int row = step.Row >= 0 ? step.Row : Strip->CurrentRow();
+        EXPECT_GT(row, step.Row >= 0 ? -1 : 0);
+        EXPECT_EQ(Strip->CurrentRow(), row);
+        EXPECT_EQ(Atelier()->FrameResourceItem(), Gif->Items()->Items(row));
+        // The chosen row is in sight.
+        EXPECT_TRUE(Strip->viewport()->rect().contains(Strip->RowRect(row)));
+        EXPECT_TRUE(Holds(Preview(), FrameRgb(row)));
+    }
+}
+
+TEST_F(FrameStripWindow, DeletingAndAddingFramesKeepsTheRowsNumberedFromTheirPlaces)
+{
+    ClickFrameRow(Strip, 120);
+    Settle();
+    TCustomResourceItem* next = Gif->Items()->Items(121);
+    ClickToolButton("ActionResourceFrameDelete");
+    ASSERT_EQ(Gif->Items()->Count(), FrameCount - 1);
+    ASSERT_EQ(Strip->Count(), FrameCount - 1);
+    // The frame after the deleted one takes its place and its number, and is chosen.
+    EXPECT_EQ(Strip->Item(120), next);
+    EXPECT_EQ(Strip->CurrentRow(), 120);
+    EXPECT_EQ(Atelier()->FrameResourceItem(), next);
+    EXPECT_TRUE(Holds(Preview(), FrameRgb(121)));
+    for (const int row : {0, 119, 120, 121, FrameCount - 2}) {
+        EXPECT_EQ(Number(row), QStringLiteral("Frame #%1").arg(row));
+        EXPECT_EQ(Strip->Item(row), Gif->Items()->Items(row));
+    }
+    ExpectThumbnail(120, 121);
+    ExpectThumbnail(119, 119);
+
+    ClickToolButton("ActionResourceFrameAdd");
+    ASSERT_EQ(Gif->Items()->Count(), FrameCount);
+    ASSERT_EQ(Strip->Count(), FrameCount);
+    const int added = FrameCount - 1;
+    EXPECT_EQ(Strip->Item(added), Gif->Items()->Items(added));
+    EXPECT_EQ(Number(added), QStringLiteral("Frame #%1").arg(added));
+    EXPECT_EQ(Strip->CurrentRow(), added);
+    EXPECT_EQ(Atelier()->FrameResourceItem(), Gif->Items()->Items(added));
+    EXPECT_TRUE(Strip->viewport()->rect().contains(Strip->RowRect(added)));
+}
+
+TEST_F(FrameStripWindow, ARowsMenuActsOnItsFrameAndTheRowsInSightShowTheirThumbnails)
+{
+    for (const int row : {0, 1, 63, 64, 200}) ExpectThumbnail(row, row);
+
+    ClickFrameRow(Strip, 10);
+    Settle();
+    // The menu opened on another row deletes that row's frame, not the chosen one.
+    TCustomResourceItem* target = Gif->Items()->Items(12);
+    Strip->ScrollToRow(12);
+    const QPoint at = Strip->RowRect(12).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, Strip->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Strip->viewport(), &menuEvent);
+    Settle();
+    QMenu* menu = nullptr;
+    for (QMenu* popup : Atelier()->findChildren<QMenu*>(QStringLiteral("PopupMenuFrames"))) menu = popup;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QAction* remove = Atelier()->ItemCommands()->Action(QStringLiteral("ActionResourceFrameDelete"));
+    ASSERT_TRUE(remove->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    Settle();
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_EQ(Strip->Count(), FrameCount - 1);
+    EXPECT_EQ(Strip->RowOfItem(target), -1);
+    EXPECT_EQ(Gif->Items()->IndexOf(target), -1);
+    EXPECT_EQ(Number(12), QStringLiteral("Frame #12"));
+    ExpectThumbnail(12, 13);
+}
+
+// The chosen row follows its item through every change of the list, and each row keeps its item.
+TEST(ResourceItemStrip, TheChosenRowFollowsItsItemThroughInsertsRemovalsAndMoves)
+{
+    std::vector<std::unique_ptr<TTestItem>> owned;
+    for (int i = 0; i < 7; ++i) owned.push_back(std::make_unique<TTestItem>(TResourceIdent::FromOrdinal(uint16_t(i + 1))));
+    const auto item = [&](int I) -> TCustomResourceItem* { return owned[size_t(I)].get(); };
+    struct TCase {
+        const char* Name;
+        std::function<void(TResourceItemStrip&)> Change;
+        std::vector<int> Rows; // the items of the rows after it
+        int Current;           // the chosen row after it
+    } cases[] = {
+        {"insert before", [&](TResourceItemStrip& s) { s.Insert(0, item(5)); }, {5, 0, 1, 2, 3, 4}, 3},
+        {"insert after", [&](TResourceItemStrip& s) { s.Insert(3, item(5)); }, {0, 1, 2, 5, 3, 4}, 2},
+        {"remove before", [&](TResourceItemStrip& s) { s.Remove(1); }, {0, 2, 3, 4}, 1},
+        {"remove after", [&](TResourceItemStrip& s) { s.Remove(4); }, {0, 1, 2, 3}, 2},
+        {"remove the chosen", [&](TResourceItemStrip& s) { s.Remove(2); }, {0, 1, 3, 4}, -1},
+        {"move the chosen down", [&](TResourceItemStrip& s) { s.Move(2, 4); }, {0, 1, 3, 4, 2}, 4},
+        {"move the chosen up", [&](TResourceItemStrip& s) { s.Move(2, 0); }, {2, 0, 1, 3, 4}, 0},
+        {"move one from above below", [&](TResourceItemStrip& s) { s.Move(0, 3); }, {1, 2, 3, 0, 4}, 1},
+        {"move one from below above", [&](TResourceItemStrip& s) { s.Move(4, 1); }, {0, 4, 1, 2, 3}, 3},
+        {"move past it", [&](TResourceItemStrip& s) { s.Move(3, 4); }, {0, 1, 2, 4, 3}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceItemStrip strip;
+        strip.SetItems({item(0), item(1), item(2), item(3), item(4)});
+        strip.SetCurrentRow(2);
+        c.Change(strip);
+        ASSERT_EQ(strip.Count(), int(c.Rows.size()));
+        for (int row = 0; row < strip.Count(); ++row) {
+            EXPECT_EQ(strip.Item(row), item(c.Rows[size_t(row)])) << row;
+            EXPECT_EQ(strip.RowOfItem(item(c.Rows[size_t(row)])), row);
+            EXPECT_EQ(strip.RowCaption(row).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Frame #%1").arg(row));
+        }
+        EXPECT_EQ(strip.CurrentRow(), c.Current);
+    }
+}
