@@ -3,6 +3,7 @@
 // the editor's 32-bit pixels, a row at a time, with no other picture of the whole size between.
 #pragma once
 
+#include "editors/PictureBands.h"
 #include "platform/Bitmap32.h"
 #include "platform/Graphics.h"
 
@@ -45,5 +46,5 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
 
 // The digest of the picture as the editor flattens Pixels when they are its one layer, without the
 // palette's part: the rows the frame's picture digest hashes, made here so that the window's thread
-// does not flatten a big picture once more after it is read.
-size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels);
+// does not flatten a big picture once more after it is read. Bands takes the digest's bands.
+size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels, TPictureBands& Bands);
