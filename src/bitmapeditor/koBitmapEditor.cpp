@@ -172,6 +172,8 @@ void TBitmapEditor::BeginUpdate()
 {
     if (FUpdateCount == 0 && FBusyCount > 0)
         throw EAssertionFailed(QStringLiteral("TBitmapEditor.BeginUpdate while busy"));
+    // What the update reports of the picture is counted from its start.
+    if (FUpdateCount == 0) FPictureNoted = false;
     if (++FUpdateCount == 1) Notify(enBeginUpdate);
     if (FUpdateCount == 1 && FLockFloatCount == 0) {
         if (FLayer) FLayer->ApplyPosition();
