@@ -24,12 +24,19 @@
 // first again (the docked editor, the preview and the variant's button made and painted each time): the
 // time of each choice and the process's peak, beside twice the item's pixels and 300 MiB, and `convert`
 // decoding the same PNG.
+// Gestures: a module of one bitmap of W x H (a 32-bit one, then an RLE8 one) opened in the window, the docked
+// editor waited for, then a pen stroke (mouse events on the editor's view), Ctrl+Z, Ctrl+Y and Ctrl+S (the
+// module saved to its file): for each, the longest stretch the window's thread did not answer (a heartbeat
+// timer of 5 ms), its wall time to rest, and the process's peak. The peer: `convert` reading the same
+// bitmap, drawing a line across it and writing it again, under the policy above.
 // Usage: BitmapEditorMemoryWidgetFigures [N W H]...   (default: 5 4000 3000 and 9 4000 3000)
+//        BitmapEditorMemoryWidgetFigures --gestures [W H]   (default: 4000 x 8000)
 //        BitmapEditorMemoryWidgetFigures --open [FILE...]   (the editor's File > Open of each file; without
 //            files, of a merged Photoshop picture of 16384 x 16384, the editor's pixel budget)
 //        BitmapEditorMemoryWidgetFigures --choose [MODULE...]   (without modules, the fuzz corpus's 100 icon
 //            and 100 cursor images of 5792 x 5792, just under the module's picture budget)
 //        BitmapEditorMemoryWidgetFigures --steps RES N W H | --open-one FILE | --choose-one MODULE I... |
+//            --gestures-one RES |
 //            --empty | --empty-window   (one child)
 #include "../app/Units.h"
 #include "ChildRun.h"
@@ -60,6 +67,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -71,6 +80,8 @@
 #include <sys/stat.h>
 #include <ctime>
 #include <sys/wait.h>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -387,6 +398,154 @@ int Steps(const QString& Res, int Layers, int Width, int Height)
     return 0;
 }
 
+// The window's thread's heartbeat: the longest gap between two of its ticks since it was last asked.
+class THeartbeat {
+public:
+    THeartbeat()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FClock.start();
+        FTimer.start();
+    }
+    qint64 TakeLongest()
+    {
+        Tick();
+        return std::exchange(FLongest, 0);
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = FClock.elapsed();
+        FLongest = std::max(FLongest, now - FLast);
+        FLast = now;
+    }
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+    qint64 FLongest = 0;
+};
+
+// A RES file holding one RT_BITMAP of 8 bits, run-length encoded: bands of 16 colours in runs of 250.
+void WriteRle8Res(const QString& Name, int Width, int Height)
+{
+    QByteArray rows;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; x += 250) {
+            const int run = std::min(250, Width - x);
+            rows.append(char(run)).append(char(((x / 250) + (y / 500)) % 16));
+        }
+        rows.append('\0').append('\0');
+    }
+    rows.append('\0').append('\1');
+    QByteArray dib(40, '\0');
+    auto put = [&dib](int At, uint32_t Value) { std::memcpy(dib.data() + At, &Value, 4); };
+    put(0, 40);
+    put(4, uint32_t(Width));
+    put(8, uint32_t(Height));
+    put(12, 1 | (8 << 16));
+    put(16, 1); // BI_RLE8
+    put(20, uint32_t(rows.size()));
+    put(32, 16);
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t colour = uint32_t(i * 16) << 16 | uint32_t(255 - i * 16) << 8 | uint32_t(i * 8);
+        dib.append(reinterpret_cast<const char*>(&colour), 4);
+    }
+    dib.append(rows);
+    QFile file(Name);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    auto dword = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto word = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto header = [&](uint32_t DataSize, uint16_t Type) -> QByteArray {
+        return dword(DataSize) + dword(32) + word(0xFFFF) + word(Type) + word(0xFFFF) + word(Type ? 1 : 0) + dword(0) +
+               word(Type ? 0x1030 : 0) + word(Type ? 0x0409 : 0) + dword(0) + dword(0);
+    };
+    file.write(header(0, 0));
+    file.write(header(uint32_t(dib.size()), 2));
+    file.write(dib);
+    if (dib.size() % 4) file.write(QByteArray(4 - dib.size() % 4, '\0'));
+}
+
+// The child: the module opened, its bitmap chosen, then a pen stroke, Ctrl+Z, Ctrl+Y and Ctrl+S, each
+// followed until the window rests. Prints per gesture "NAME LONGEST_MS WALL_MS PEAK_MIB".
+int Gestures(const QString& Res)
+{
+    auto form = std::make_unique<TFormMain>(std::make_unique<TQuietPrompts>());
+    form->resize(1200, 800);
+    form->show();
+    Settle();
+    THeartbeat beat;
+    QStringList lines;
+    auto gesture = [&](const char* Name, const std::function<void()>& Work, const std::function<bool()>& Done) {
+        beat.TakeLongest();
+        QElapsedTimer wall;
+        wall.start();
+        Work();
+        while (!Done() && wall.elapsed() < 600000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Settle();
+        const double ms = double(wall.nsecsElapsed()) / 1e6;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        lines.append(QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(Name)).arg(beat.TakeLongest()).arg(ms, 0, 'f', 0).arg(usage.ru_maxrss / 1024));
+    };
+    TFrameAtelier* atelier = nullptr;
+    TFrameAtelierBitmap* frame = nullptr;
+    IResourceItemEditorPtr opened;
+    TCustomResourceItem* item = nullptr;
+    gesture("open", [&] {
+        form->LoadFile(Res);
+        Settle();
+        atelier = form->FrameAtelier();
+        TCustomResourceModule* module = atelier->ResourceModule();
+        for (int i = 0; module && i < module->Items()->Count() && !item; ++i)
+            if (qobject_cast<TBitmapResourceItem*>(module->Items()->Items(i))) item = module->Items()->Items(i);
+        if (!item) return;
+        atelier->SelectResourceItem(item);
+        Settle();
+        if (atelier->SelectPending()) atelier->TimerSelectTimer();
+        Settle();
+        opened = atelier->GetResourceItemEditor();
+        frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    }, [&] { return !frame || !frame->Loading(); });
+    if (!frame || !frame->Editor()) return 2;
+    TBitmapEditor* editor = frame->Editor();
+    editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+    QAction* undo = FrameAction(*frame, QStringLiteral("undo"));
+    QAction* redo = FrameAction(*frame, QStringLiteral("redo"));
+    if (!editor->Tool() || !undo || !redo) return 2;
+    // A zigzag across the middle of the view, as a hand draws it.
+    QWidget* view = editor->Image()->viewport();
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    auto mouse = [view](QEvent::Type Type, const QPoint& At, Qt::MouseButtons Buttons) {
+        QMouseEvent event(Type, QPointF(At), QPointF(view->mapToGlobal(At)), Qt::LeftButton, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    const int stepBefore = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get())->StackPointer();
+    gesture("stroke", [&] {
+        mouse(QEvent::MouseButtonPress, centre - QPoint(100, 0), Qt::LeftButton);
+        for (int k = 1; k <= 20; ++k) {
+            mouse(QEvent::MouseMove, centre + QPoint(-100 + k * 10, k % 2 ? 30 : -30), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        mouse(QEvent::MouseButtonRelease, centre + QPoint(100, 0), Qt::NoButton);
+    }, [] { return true; });
+    auto* stack = dynamic_cast<TUndoStack*>(editor->GetToolState(QStringLiteral("undo")).get());
+    if (!stack || stack->StackPointer() != stepBefore + 1 || !item->Modified()) return 3;
+    gesture("undo", [&] { undo->trigger(); }, [] { return true; });
+    gesture("redo", [&] { redo->trigger(); }, [] { return true; });
+    if (!item->Modified()) return 4;
+    gesture("save", [&] { form->SaveFile(false); }, [&] { return !atelier->ResourceModule()->Modified(); });
+    if (atelier->ResourceModule()->Modified()) return 5;
+    std::printf("%s\n", qPrintable(lines.join(QLatin1Char('\n'))));
+    std::fflush(stdout);
+    opened.reset();
+    form->close();
+    form.reset();
+    Settle();
+    return 0;
+}
+
 // The child: a module opened in the window, then items chosen in the tree one after the other as a
 // person chooses them (the docked editor, the preview and the variants' buttons made and painted). Prints
 // the pixels of the first item chosen, then for each choice its milliseconds, the process's peak and its
@@ -546,6 +705,12 @@ int main(int argc, char* argv[])
         FinalizeUnits();
         return result;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--gestures-one") == 0) {
+        InitializeUnits();
+        const int result = Gestures(QString::fromLocal8Bit(argv[2]));
+        FinalizeUnits();
+        return result;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--open-one") == 0) {
         const int result = OpenOne(QString::fromLocal8Bit(argv[2]));
         koCursorService_Finalize();
@@ -621,6 +786,64 @@ int main(int argc, char* argv[])
             std::printf("  convert      %6.2f s   peak %7.1f MiB above convert of 1 x 1: %.2f x the pixels;"
                         " editor / convert: %.2f\n",
                         theirs.Seconds, theirAbove, theirAbove / pixels, above / theirAbove);
+        }
+        return 0;
+    }
+
+    if (argc >= 2 && std::strcmp(argv[1], "--gestures") == 0) {
+        const int width = argc >= 4 ? std::atoi(argv[2]) : 4000;
+        const int height = argc >= 4 ? std::atoi(argv[3]) : 8000;
+        const TRun emptyWindow = Run({self, QStringLiteral("--empty-window")}, out);
+        std::printf("empty main window: peak %.1f MiB\n", emptyWindow.PeakMiB);
+        std::printf("aims: the window's thread busy at most 1000 ms at a stretch; a peak of at most 556 MiB\n");
+        const QString res = dir.filePath(QStringLiteral("picture.res"));
+        for (const bool rle : {false, true}) {
+            if (rle)
+                WriteRle8Res(res, width, height);
+            else
+                WritePictureRes(res, width, height);
+            std::printf("%s bitmap of %d x %d (%lld bytes)\n", rle ? "RLE8" : "32-bit", width, height,
+                        static_cast<long long>(QFileInfo(res).size()));
+            const TRun ours = Run({self, QStringLiteral("--gestures-one"), res}, out);
+            if (!ours.Ok) {
+                std::printf("  window: failed (%s)\n", ours.Out.constData());
+                continue;
+            }
+            std::printf("  | gesture | longest busy stretch | to rest | peak |\n");
+            for (const QByteArray& line : ours.Out.split('\n')) {
+                const QList<QByteArray> f = line.split(' ');
+                std::printf("  | %s | %s ms | %s ms | %s MiB |\n", f.value(0).constData(), f.value(1).constData(),
+                            f.value(2).constData(), f.value(3).constData());
+            }
+            if (!magick) continue;
+            // The peer reads the bitmap, draws a line across it and writes it again.
+            const QString bmp = dir.filePath(QStringLiteral("picture.bmp"));
+            const QString res2bmp = dir.filePath(QStringLiteral("written.bmp"));
+            {
+                QFile from(res);
+                QFile to(bmp);
+                if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly)) {
+                    const QByteArray bytes = from.readAll();
+                    // The second entry's data follows its 32-byte header, after the empty first entry.
+                    uint32_t size = 0;
+                    std::memcpy(&size, bytes.constData() + 32, 4);
+                    const QByteArray dib = bytes.mid(64, int(size));
+                    uint32_t headerSize = 0, colours = 0;
+                    std::memcpy(&headerSize, dib.constData(), 4);
+                    std::memcpy(&colours, dib.constData() + 32, 4);
+                    const uint32_t offBits = 14 + headerSize + colours * 4;
+                    const uint32_t fileSize = 14 + uint32_t(dib.size());
+                    QByteArray head("BM");
+                    head.append(reinterpret_cast<const char*>(&fileSize), 4).append(QByteArray(4, '\0'));
+                    head.append(reinterpret_cast<const char*>(&offBits), 4);
+                    to.write(head + dib);
+                }
+            }
+            const TRun theirs = Run({Convert, bmp, QStringLiteral("-stroke"), QStringLiteral("red"), QStringLiteral("-draw"),
+                                     QStringLiteral("line %1,%2 %3,%4").arg(width / 2 - 100).arg(height / 2).arg(width / 2 + 100).arg(height / 2),
+                                     (rle ? QStringLiteral("BMP3:") : QStringLiteral("BMP:")) + res2bmp},
+                                    out);
+            std::printf("  convert: read, a line, write: %.2f s, peak %.1f MiB\n", theirs.Seconds, theirs.PeakMiB);
         }
         return 0;
     }

@@ -172,9 +172,13 @@ void TBitmapEditor::BeginUpdate()
 {
     if (FUpdateCount == 0 && FBusyCount > 0)
         throw EAssertionFailed(QStringLiteral("TBitmapEditor.BeginUpdate while busy"));
+    // What the update reports of the picture is counted from its start.
+    if (FUpdateCount == 0) FPictureNoted = false;
     if (++FUpdateCount == 1) Notify(enBeginUpdate);
     if (FUpdateCount == 1 && FLockFloatCount == 0) {
         if (FLayer) FLayer->ApplyPosition();
+        // Floating pixels dropped into their layer change it in no rows reported.
+        if (GetIsFloating()) PictureChanged();
         if (GetIsFloating()) UnfloatSelection(true);
     }
 }
@@ -204,6 +208,12 @@ void TBitmapEditor::EndUpdate(bool Commit)
     FChangeNamed = false;
 
     ResizeImage(FImageWidth, FImageHeight, 0, 0, raCenter);
+    if (FChanged && (!FPictureNoted || GetIsFloating())) {
+        // Pixels changed unannounced, or floating ones: anything may have, for the history too.
+        PictureChanged();
+        for (int i = 0; i < FLayers->GetCount(); ++i) FLayers->LayerAt(i)->StripMemo().Changed();
+    }
+    FPictureNoted = false;
     if (FChanged) {
         FChanged = false;
         if (Commit) {
@@ -536,8 +546,20 @@ void TBitmapEditor::ReloadBitmap()
         FMask->Resize(0, 0, 0, 0);
 }
 
+bool TBitmapEditor::TakePictureChanges(int& Top, int& Bottom)
+{
+    const bool known = !FPictureChangedAll && !GetIsFloating();
+    const QRect area = FPictureChanged & QRect(0, 0, FImageWidth, FImageHeight);
+    FPictureChanged = QRect();
+    FPictureChangedAll = false;
+    Top = area.isEmpty() ? 0 : area.top();
+    Bottom = area.isEmpty() ? 0 : area.bottom() + 1;
+    return known;
+}
+
 void TBitmapEditor::ImageBitmapChanged()
 {
+    PictureChanged();
     DoSetImageSize(FImageBitmap.Width(), FImageBitmap.Height());
     if (FMask && (FMask->GetWidth() != FImageBitmap.Width() || FMask->GetHeight() != FImageBitmap.Height())) {
         FMask->LockUpdate();

@@ -103,6 +103,22 @@ public:
     bool ReplaceColor(TColor32 OldColor, TColor32 NewColor);
     // Call after changing the base image's size or pixels directly.
     void ImageBitmapChanged();
+    // What of the flattened picture changed since the last call: the image rows Top up to Bottom (none when
+    // equal), or false when anything may have (the picture replaced, layers added, removed, moved or
+    // altered, pixels changed unannounced, a selection floating). Whoever keeps a copy of the picture
+    // copies those rows only.
+    bool TakePictureChanges(int& Top, int& Bottom);
+    void PictureChanged()
+    {
+        FPictureChangedAll = true;
+        FPictureNoted = true;
+    }
+    void PictureChanged(const QRect& Area)
+    {
+        // With a margin: a tool's report of what it drew may be a pixel short.
+        FPictureChanged |= Area.adjusted(-1, -1, 1, 1);
+        FPictureNoted = true;
+    }
 
     // The current layer: the lowest selected one unless set.
     IBitmapEditorLayer* Layer();
@@ -304,6 +320,11 @@ private:
     TBackgroundColor FBackgroundColor = bcCustom;
     std::vector<std::pair<QString, std::shared_ptr<IInterface>>> FToolStateList;
     bool FChanged = false;
+    // The picture's changes since TakePictureChanges; FPictureNoted: some change was reported in the
+    // open update (a change committed with none reported was made unannounced).
+    QRect FPictureChanged;
+    bool FPictureChangedAll = true;
+    bool FPictureNoted = false;
     QString FChangeAction;
     // The open update was named by NameChange, which a later change keeps.
     bool FChangeNamed = false;

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -111,11 +112,31 @@ TBitmap32 ReadBitmapFile(TBinaryReader& Reader, const QString& What);
 // Where the pixels of a record go and come from when they are kept apart from the record (the undo
 // history keeps each distinct band of rows once, however many states hold it); without a store a record
 // holds the compact pixel block.
+// What a store last kept of one layer's pixels (each band's place, Store's own), and the rows of the
+// layer changed since: all, or Top up to Bottom. The store then keeps again only the bands changed.
+struct TLayerStripMemo {
+    const void* Store = nullptr;
+    int Width = 0;
+    int Height = 0;
+    std::vector<int64_t> Offsets;
+    bool All = true;
+    int Top = 0;
+    int Bottom = 0;
+    void Changed() { All = true; }
+    void Changed(int FromRow, int ToRow)
+    {
+        if (FromRow >= ToRow) return;
+        Top = Top < Bottom ? std::min(Top, FromRow) : FromRow;
+        Bottom = std::max(Bottom, ToRow);
+    }
+};
+
 class TLayerPixelStore {
 public:
     virtual ~TLayerPixelStore() = default;
-    // Writes what stands in the record for the pixels of a non-empty bitmap.
-    virtual void Write(TStream& Stream, const TBitmap32& Bitmap) = 0;
+    // Writes what stands in the record for the pixels of a non-empty bitmap; Memo, when given, is what the
+    // store kept of them last, and is brought up to date.
+    virtual void Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStripMemo* Memo = nullptr) = 0;
     // Checks what Write wrote at the reader's position against the store and moves past it; with
     // Decode, the Width x Height pixels, else an empty bitmap. What names the record in errors.
     virtual TBitmap32 Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode) = 0;

@@ -133,12 +133,15 @@ void TBitmapEditorLayer::Change()
     FChanged = true;
     FChangedAll = true;
     FDamageAll = true;
+    FStripMemo.Changed();
 }
 
 void TBitmapEditorLayer::PixelsChange(const QRect& Area)
 {
     TUpdateGuard<TBitmapEditorLayer> update(this);
     FChanged = true;
+    // With a margin: a tool's report of what it drew may be a pixel short.
+    FStripMemo.Changed(Area.top() - 1, Area.bottom() + 2);
     // A stretched layer maps its pixels to the image in no simple way.
     const QRect layer = LayerRect();
     if (layer.size() == QSize(FBitmap.Width(), FBitmap.Height())) {
@@ -315,7 +318,7 @@ void TBitmapEditorLayer::SaveRecord(TStream& Stream, TLayerPixelStore* Store)
     Stream.WriteDWord(uint32_t(height));
     if (width * height > 0) {
         if (Store)
-            Store->Write(Stream, FBitmap);
+            Store->Write(Stream, FBitmap, &FStripMemo);
         else
             WritePixelBlock(Stream, FBitmap);
     }

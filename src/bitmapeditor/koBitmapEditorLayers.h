@@ -64,6 +64,8 @@ public:
     void ApplyPosition() override;
     void Link(IBitmapEditorLayer* Layer) override;
     TBitmap32& GetBitmap() override { return FBitmap; }
+    // What the history last kept of the pixels, and the rows changed since.
+    TLayerStripMemo& StripMemo() { return FStripMemo; }
 
     void Change();
     // During the notification of a change: the image pixels it touched, when only pixels of the layer
@@ -126,6 +128,7 @@ private:
     QRect FChangedArea;
     bool FDamageAll = false;
     QRect FDamage;
+    TLayerStripMemo FStripMemo;
     int FNameIndex = 0;
     TFloatPoint FPosition;
     TBitmapEditorLayer* FLinkNext;

@@ -75,9 +75,12 @@ void TBitmapEditorBufferUndoProvider::RestoreState(TStream& Stream)
     TBitmap32 pixels;
     if (marker > 0)
         pixels = ReadPixelBlock(r, width, height, QStringLiteral("Base image state"));
-    else
-        pixels.SetSize(width, height);
     reader.Finish();
+    // Under layers the base image is cleared: one of the same size stays as it is, and the picture with it.
+    TBitmap32& current = FBitmapEditor->GetImageBitmap();
+    if (marker == 0 && FBitmapEditor->GetLayers()->GetCount() > 0 && current.Width() == width && current.Height() == height)
+        return;
+    if (marker == 0) pixels.SetSize(width, height);
 
     FBitmapEditor->SetImageSize({width, height});
     TBitmap32& buffer = FBitmapEditor->GetImageBitmap();
@@ -126,7 +129,7 @@ TLayerStripStore::TLayerStripStore() = default;
 
 TLayerStripStore::~TLayerStripStore() = default;
 
-void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap)
+void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStripMemo* Memo)
 {
     if (!FFile) {
         const QString folder = TempFolder();
@@ -138,7 +141,16 @@ void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap)
     const int height = Bitmap.Height();
     const int strips = (height + StripRows - 1) / StripRows;
     Stream.WriteDWord(uint32_t(strips));
+    // The bands kept last time stand for themselves unless rows of theirs changed since.
+    const bool known = Memo && Memo->Store == this && !Memo->All && Memo->Width == width && Memo->Height == height &&
+                       Memo->Offsets.size() == size_t(strips);
+    std::vector<int64_t> offsets(static_cast<size_t>(strips));
     for (int y = 0; y < height; y += StripRows) {
+        if (known && (y + StripRows <= Memo->Top || y >= Memo->Bottom)) {
+            offsets[size_t(y / StripRows)] = Memo->Offsets[size_t(y / StripRows)];
+            Stream.WriteQWord(uint64_t(offsets[size_t(y / StripRows)]));
+            continue;
+        }
         const auto* data = reinterpret_cast<const uint8_t*>(Bitmap.ScanLine(y));
         TKey key;
         key.Bytes = int64_t(width) * std::min(StripRows, height - y) * 4;
@@ -153,8 +165,24 @@ void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap)
             }
             FEnd += key.Bytes;
         }
+        offsets[size_t(y / StripRows)] = found->second;
         Stream.WriteQWord(uint64_t(found->second));
     }
+    if (Memo) {
+        Memo->Store = this;
+        Memo->Width = width;
+        Memo->Height = height;
+        Memo->Offsets = std::move(offsets);
+        Memo->All = false;
+        Memo->Top = Memo->Bottom = 0;
+    }
+}
+
+void TLayerStripStore::ReadStrip(int64_t Offset, int Width, int Rows, TColor32* Into)
+{
+    const int64_t bytes = int64_t(Width) * Rows * 4;
+    if (Offset < 0 || Offset > FEnd - bytes || FFile->ReadAt(Offset, Into, bytes) != bytes)
+        throw EReadError(QStringLiteral("Stream read error"));
 }
 
 TBitmap32 TLayerStripStore::Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode)
@@ -165,6 +193,11 @@ TBitmap32 TLayerStripStore::Read(TBinaryReader& Reader, int Width, int Height, c
     if (int64_t(strips) != (int64_t(Height) + StripRows - 1) / StripRows)
         throw EBinaryReadError(QStringLiteral("%1 at offset %2 has %3 strips for %4 rows.").arg(What).arg(at).arg(strips).arg(Height));
     TBinaryReader offsets = Reader.ReadSub(int64_t(strips) * 8, what.constData());
+    if (FNoting) {
+        Decode = false;
+        FNoted.push_back({Width, Height, {}});
+        FNoted.back().Offsets.reserve(strips);
+    }
     TBitmap32 bitmap;
     if (Decode) bitmap.SetSize(Width, Height);
     for (uint32_t i = 0; i < strips; ++i) {
@@ -173,6 +206,7 @@ TBitmap32 TLayerStripStore::Read(TBinaryReader& Reader, int Width, int Height, c
         const int64_t bytes = int64_t(Width) * std::min(StripRows, Height - y) * 4;
         if (offset < 0 || offset > FEnd - bytes)
             throw EBinaryReadError(QStringLiteral("%1 at offset %2 names strip bytes the history does not hold.").arg(What).arg(at));
+        if (FNoting) FNoted.back().Offsets.push_back(offset);
         if (Decode && FFile->ReadAt(offset, bitmap.ScanLine(y), bytes) != bytes)
             throw EReadError(QStringLiteral("Stream read error"));
     }
@@ -188,7 +222,72 @@ void TBitmapEditorLayersUndoProvider::SaveState(TStream& Stream)
 
 void TBitmapEditorLayersUndoProvider::RestoreState(TStream& Stream)
 {
+    const int64_t start = Stream.Position();
+    if (RestoreInPlace(Stream)) return;
+    Stream.SetPosition(start);
     static_cast<TBitmapEditorLayers*>(FBitmapEditor->GetLayers())->LoadStateFrom(Stream, &FStore);
+}
+
+bool TBitmapEditorLayersUndoProvider::RestoreInPlace(TStream& Stream)
+{
+    auto* layers = static_cast<TBitmapEditorLayers*>(FBitmapEditor->GetLayers());
+    if (FBitmapEditor->GetFloatingSelection() || layers->GetCount() == 0) return false;
+    std::vector<TLayerStripStore::TNoted> noted;
+    {
+        FStore.SetNoting(true);
+        TFinally stop([this] { FStore.SetNoting(false); });
+        TStreamReader reader(Stream);
+        // The check pass and the reading pass both note; the reading pass's notes are kept.
+        const std::vector<TBitmapEditorLayerRecord> records =
+            ReadLayerState(reader.Reader(), std::numeric_limits<int64_t>::max(), &FStore, [this] { FStore.SetNoting(true); });
+        reader.Finish();
+        noted = FStore.Noted();
+        if (records.size() != size_t(layers->GetCount()) || noted.size() != records.size()) return false;
+        for (size_t i = 0; i < records.size(); ++i) {
+            TBitmapEditorLayer* layer = layers->LayerAt(int(i));
+            const TBitmapEditorLayerRecord& r = records[i];
+            const TLayerStripMemo& memo = layer->StripMemo();
+            // A layer whose bands this store kept, of the same size and settings.
+            if (memo.Store != &FStore || memo.Width != layer->GetBitmap().Width() ||
+                memo.Height != layer->GetBitmap().Height() || noted[i].Width != memo.Width ||
+                noted[i].Height != memo.Height || noted[i].Offsets.size() != memo.Offsets.size() || r.Version < 4 ||
+                r.Name != layer->GetName() || !(r.Position == layer->GetPosition()) || r.Internal != layer->GetInternal() ||
+                r.Enabled != layer->GetEnabled() || r.Selected != layer->GetSelected() || r.Locks != layer->GetLock() ||
+                r.NameIndex != layer->NameIndex() || r.LinkGroupID != layer->LinkGroupID() ||
+                r.Opacity != layer->GetOpacity() || r.BlendMode != layer->GetBlendMode())
+                return false;
+        }
+    }
+    // Only the bands that differ from those the layers hold, or whose rows changed since, are read.
+    for (int i = 0; i < layers->GetCount(); ++i) {
+        TBitmapEditorLayer* layer = layers->LayerAt(i);
+        TLayerStripMemo& memo = layer->StripMemo();
+        TBitmap32& pixels = layer->GetBitmap();
+        int top = 0, bottom = 0;
+        const int width = pixels.Width();
+        std::vector<TColor32> strip(size_t(width) * TLayerStripStore::StripRows);
+        for (size_t k = 0; k < noted[size_t(i)].Offsets.size(); ++k) {
+            const int y = int(k) * TLayerStripStore::StripRows;
+            const bool changed = memo.All || (y < memo.Bottom && y + TLayerStripStore::StripRows > memo.Top);
+            if (!changed && noted[size_t(i)].Offsets[k] == memo.Offsets[k]) continue;
+            const int rows = std::min(TLayerStripStore::StripRows, pixels.Height() - y);
+            FStore.ReadStrip(noted[size_t(i)].Offsets[k], width, rows, strip.data());
+            // The rows that differ are the change, so that a copy of the picture takes those alone.
+            for (int r = 0; r < rows; ++r) {
+                const TColor32* from = strip.data() + size_t(r) * size_t(width);
+                if (std::memcmp(pixels.ScanLine(y + r), from, size_t(width) * 4) == 0) continue;
+                std::memcpy(pixels.ScanLine(y + r), from, size_t(width) * 4);
+                if (top == bottom) top = y + r;
+                bottom = y + r + 1;
+            }
+        }
+        if (top < bottom) pixels.Changed(QRect(0, top, pixels.Width(), bottom - top));
+        // The layer holds the state's bands now.
+        memo.Offsets = std::move(noted[size_t(i)].Offsets);
+        memo.All = false;
+        memo.Top = memo.Bottom = 0;
+    }
+    return true;
 }
 
 // --- The editor's provider set ---

@@ -60,8 +60,22 @@ public:
 
     TLayerStripStore();
     ~TLayerStripStore() override;
-    void Write(TStream& Stream, const TBitmap32& Bitmap) override;
+    void Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStripMemo* Memo = nullptr) override;
     TBitmap32 Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode) override;
+    // While on, Read decodes nothing and notes each record's size and band offsets instead (Noted).
+    struct TNoted {
+        int Width = 0;
+        int Height = 0;
+        std::vector<int64_t> Offsets;
+    };
+    void SetNoting(bool Value)
+    {
+        FNoting = Value;
+        FNoted.clear();
+    }
+    const std::vector<TNoted>& Noted() const { return FNoted; }
+    // Reads the band at Offset, Rows rows of Width pixels, into Into.
+    void ReadStrip(int64_t Offset, int Width, int Rows, TColor32* Into);
     // The bytes the file holds.
     int64_t Size() const { return FEnd; }
 
@@ -79,6 +93,8 @@ private:
     std::unique_ptr<TTempFile> FFile;
     int64_t FEnd = 0;
     std::unordered_map<TKey, int64_t, TKeyHash> FOffsets;
+    bool FNoting = false;
+    std::vector<TNoted> FNoted;
 };
 
 // The layer stack's state, its pixels in the strip store.
@@ -90,5 +106,8 @@ public:
     const TLayerStripStore& Store() const { return FStore; }
 
 private:
+    // A state of the same layers with the same settings: only the bands that differ from what the
+    // layers hold are read, into the layers as they are. False (nothing changed) otherwise.
+    bool RestoreInPlace(TStream& Stream);
     TLayerStripStore FStore;
 };

@@ -996,8 +996,15 @@ void TBitmapEditor::TLayersWatcher::LayersNotification(IBitmapEditorLayers*, IBi
     if (Layer && (Kind == lnBeginUpdate || Kind == lnEndUpdate)) return;
     QRect area;
     auto* layer = dynamic_cast<TBitmapEditorLayer*>(Layer);
-    if (Kind == lnChanged && layer && layer->GetChangedArea(area))
+    const bool known = Kind == lnChanged && layer && layer->GetChangedArea(area);
+    if (known)
         Editor->LayersChanged(area);
     else
         Editor->LayersChanged();
+    // The picture changes with a layer's pixels or properties and with the stack's order, not with the
+    // stack's own update brackets.
+    if (known)
+        Editor->PictureChanged(area);
+    else if (Kind == lnChanged || Kind == lnAdded || Kind == lnRemoved || Kind == lnMoved)
+        Editor->PictureChanged();
 }

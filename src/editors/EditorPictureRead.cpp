@@ -226,17 +226,17 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
     return true;
 }
 
-size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels)
+size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels, TPictureBands& Bands)
 {
     const int width = Pixels.Width(), height = Pixels.Height();
-    size_t digest = qHashMulti(0, width, height, Plan.HotSpot.x(), Plan.HotSpot.y(), int(pf32bit));
+    Bands.Reset(width, height);
     std::vector<TColor32> row(size_t(std::max(width, 0)));
     for (int y = 0; y < height; ++y) {
         // The layer drawn over the cleared base image, then finished as flattening finishes a row.
         std::fill(row.begin(), row.end(), TColor32(0));
         MergeLine(Pixels.ScanLine(y), row.data(), width, 0xFFFFu);
         TBitmapEditor::FinishFlatRow(row.data(), width, Plan.Opaque, Plan.ColorOpaque);
-        digest = qHashBits(row.data(), size_t(width) * 4, digest);
+        Bands.HashRow(y, row.data());
     }
-    return digest;
+    return Bands.Digest(Plan.HotSpot);
 }

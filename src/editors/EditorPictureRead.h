@@ -5,6 +5,7 @@
 // decodes and converts them as the editor would have on the window's thread.
 #pragma once
 
+#include "editors/PictureBands.h"
 #include "platform/Bitmap.h"
 #include "platform/Bitmap32.h"
 #include "platform/Graphics.h"
@@ -63,5 +64,5 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
 
 // The digest of the picture as the editor flattens Pixels when they are its one layer, without the
 // palette's part: the rows the frame's picture digest hashes, made here so that the window's thread
-// does not flatten a big picture once more after it is read.
-size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels);
+// does not flatten a big picture once more after it is read. Bands takes the digest's bands.
+size_t FlatPictureDigest(const TEditorPicturePlan& Plan, const TBitmap32& Pixels, TPictureBands& Bands);

@@ -180,6 +180,7 @@ struct TFrameAtelierBitmap::TLoading {
     std::function<void()> Incoming;
     std::exception_ptr Failure;
     size_t Digest = 0;
+    TPictureBands Bands;
     bool Read = false;
     QString Error;
     QElapsedTimer Clock;
@@ -1150,7 +1151,8 @@ void TFrameAtelierBitmap::FlatStyle(const TItemLook& Look, bool& Opaque, TColor3
     }
 }
 
-void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest)
+void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest,
+                                     TPictureBands* Bands)
 {
     TCustomResourceItem* item = ResourceItem();
     auto* hotspot = dynamic_cast<IGraphicHotspotResourceItem*>(item);
@@ -1221,7 +1223,15 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
     if (Reset || FEditor->GetMagnification() <= 0) FEditor->SetMagnification(0);
 
     // The picture as a commit would write it, and the item's bytes as read.
-    FPictureInItem = Digest ? WithPalette(Digest) : PictureDigest();
+    if (Digest && Bands) {
+        FBands = std::move(*Bands);
+        int top = 0, bottom = 0;
+        FEditor->TakePictureChanges(top, bottom);
+        FPictureInItem = WithPalette(Digest);
+    } else {
+        FPictureInItem = PictureDigest();
+    }
+    Written();
     // The bytes the item keeps as read, shared rather than copied. A picture shown again after a change
     // made elsewhere (a size typed in the Properties pane) keeps those of the picture read, so that an
     // undo back to it gives them back also after a save came between.
@@ -1260,7 +1270,7 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
         try {
             load->Read = ReadEditorPicture(plan, load->Pixels, &load->Cancel, &load->Permille,
                                            load->LookDecoded ? &load->Decoded : nullptr);
-            if (load->Read && !load->Cancel) load->Digest = FlatPictureDigest(plan, load->Pixels);
+            if (load->Read && !load->Cancel) load->Digest = FlatPictureDigest(plan, load->Pixels, load->Bands);
         } catch (const Exception& error) {
             load->Error = error.Message();
         } catch (const std::bad_alloc&) {
@@ -1374,7 +1384,7 @@ void TFrameAtelierBitmap::LoadingDone(const std::shared_ptr<TLoading>& Load)
         Load->Look.Pictured = std::move(Load->Decoded.Palette);
     }
     ShowLoaded(Load->Reset, Load->Look, [&] { FEditor->TakePixels(std::move(Load->Pixels), Load->Look.PixelFormat); },
-               Load->Digest);
+               Load->Digest, &Load->Bands);
 }
 
 void TFrameAtelierBitmap::UpdateLoadingProgress()
@@ -1424,19 +1434,29 @@ bool TFrameAtelierBitmap::eventFilter(QObject* Watched, QEvent* Event)
     return TCustomResourceItemEditor::eventFilter(Watched, Event);
 }
 
-size_t TFrameAtelierBitmap::PictureDigest() const
+size_t TFrameAtelierBitmap::PictureDigest()
 {
-    // The flattened picture a band of rows at a time: a commit that changes nothing costs no copy of it.
+    // The flattened picture a band of rows at a time: a commit that changes nothing costs no copy of it,
+    // and one that changed some rows costs their bands.
     const int width = FEditor->GetImageBitmap().Width();
     const int height = FEditor->GetImageBitmap().Height();
-    size_t digest = qHashMulti(0, width, height, FEditor->GetHotSpot().x(), FEditor->GetHotSpot().y(), int(pf32bit));
-    constexpr int Band = 64;
-    TBitmap32 rows;
-    for (int top = 0; top < height; top += Band) {
-        FEditor->SaveRowsToBitmap32(top, Band, rows);
-        for (int y = 0; y < rows.Height(); ++y) digest = qHashBits(rows.ScanLine(y), size_t(width) * 4, digest);
+    int top = 0, bottom = 0;
+    if (!FEditor->TakePictureChanges(top, bottom) || !FBands.Fits(width, height)) {
+        FBands.Reset(width, height);
+        top = 0;
+        bottom = height;
+        FUnwrittenAll = true;
+    } else if (top < bottom) {
+        FUnwrittenTop = FUnwrittenTop < FUnwrittenBottom ? std::min(FUnwrittenTop, top) : top;
+        FUnwrittenBottom = std::max(FUnwrittenBottom, bottom);
     }
-    return WithPalette(digest);
+    constexpr int Band = TPictureBands::BandRows;
+    TBitmap32 rows;
+    for (int first = top / Band * Band; first < bottom; first += Band) {
+        FEditor->SaveRowsToBitmap32(first, Band, rows);
+        for (int y = 0; y < rows.Height(); ++y) FBands.HashRow(first + y, rows.ScanLine(y));
+    }
+    return WithPalette(FBands.Digest(FEditor->GetHotSpot()));
 }
 
 size_t TFrameAtelierBitmap::WithPalette(size_t Digest) const
@@ -1493,7 +1513,10 @@ void TFrameAtelierBitmap::SaveToItem()
     // A commit that changed no pixel (a selection, a layer added or removed, a stroke beside the image)
     // leaves the item, and so the module, as they are.
     const size_t picture = PictureDigest();
-    if (picture == FPictureInItem) return;
+    if (picture == FPictureInItem) {
+        Written();
+        return;
+    }
     // Unmarked, the item holds what was read or last saved: the picture to come back to unmarked.
     if (!item->Modified()) RememberCleanPicture(item);
     FSaving = true;
@@ -1501,6 +1524,7 @@ void TFrameAtelierBitmap::SaveToItem()
     if (FClean.Known && picture == FClean.Picture) {
         RestoreCleanPicture(item);
         FPictureInItem = picture;
+        Written();
         return;
     }
     if (picture == FPictureRead && AtFormatRead()) {
@@ -1508,6 +1532,7 @@ void TFrameAtelierBitmap::SaveToItem()
         TBytesStream data(FDataRead.Bytes());
         item->LoadFromStream(data, data.Size());
         FPictureInItem = picture;
+        Written();
         return;
     }
 
@@ -1518,6 +1543,12 @@ void TFrameAtelierBitmap::SaveToItem()
         FClean.Data = FDataRead;
     else
         FClean.Data.Spill(KeptInFileBytes);
+    // A bitmap that holds the rest of the picture takes the rows changed; they alone change in its bytes.
+    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(item); bitmapItem && WriteRows(*bitmapItem)) {
+        FPictureInItem = picture;
+        Written();
+        return;
+    }
     // The flattened picture is this write's alone: a big picture is held by the item only, and its
     // transparent pixels are cleared without a copy.
     TBitmap edited;
@@ -1586,6 +1617,36 @@ void TFrameAtelierBitmap::SaveToItem()
 
     if (auto* paletteItem = dynamic_cast<IGraphicPaletteResourceItem*>(item)) paletteItem->SetPalette(FPalette);
     FPictureInItem = picture;
+    Written();
+}
+
+TBitmap TFrameAtelierBitmap::ColourInItemFormat(TBitmap&& Edited) const
+{
+    if (FPixelFormat == pf32bit || FPixelFormat == pfDevice || FPixelFormat == pfCustom)
+        return ClearedTransparent(std::move(Edited));
+    if (FPixelFormat > pf8bit) {
+        TBitmap colour = ClearedTransparent(std::move(Edited));
+        colour.SetPixelFormat(FPixelFormat);
+        return colour;
+    }
+    return DeviceConversion(Edited, FPixelFormat);
+}
+
+bool TFrameAtelierBitmap::WriteRows(TCustomBitmapResourceItem& Item)
+{
+    if (FUnwrittenAll || FUnwrittenTop >= FUnwrittenBottom || (FTransparency != rtmNone && FTransparency != rtmAlpha))
+        return false;
+    TBitmap32 rows;
+    FEditor->SaveRowsToBitmap32(FUnwrittenTop, FUnwrittenBottom - FUnwrittenTop, rows);
+    TBitmap edited(rows.Width(), rows.Height(), pf32bit);
+    for (int y = 0; y < rows.Height(); ++y) std::memcpy(edited.ScanLine(y), rows.ScanLine(y), size_t(rows.Width()) * 4);
+    edited.SetAlphaFormat(afDefined);
+    try {
+        return Item.SetBitmapRows(FUnwrittenTop, ColourInItemFormat(std::move(edited)));
+    } catch (const Exception&) {
+        // Bytes the item cannot decode are replaced whole.
+        return false;
+    }
 }
 
 // --- Factory ---

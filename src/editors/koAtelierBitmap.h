@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bitmapeditor/koBitmapEditor.h"
+#include "editors/PictureBands.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
 #include "shell/koAtelier.h"
@@ -392,7 +393,8 @@ private:
     TItemLook ItemLook(TCustomResourceItem* Item) const;
     // The rest of a load once the pixels are there: Load puts them into the editor.
     // Digest: the pixels' part of the picture digest when the reading made it (0: made here).
-    void ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest = 0);
+    void ShowLoaded(bool Reset, const TItemLook& Look, const std::function<void()>& Load, size_t Digest = 0,
+                    TPictureBands* Bands = nullptr);
     // How the editor flattens the item's picture: opaque, and the colour of its fully transparent pixels.
     static void FlatStyle(const TItemLook& Look, bool& Opaque, TColor32& ColorOpaque);
     size_t WithPalette(size_t Digest) const;
@@ -420,7 +422,25 @@ private:
     TPictureCharge FLoadCharge;
     // Kept bytes from this size on wait in a temporary file while the item holds other pixels.
     static constexpr int64_t KeptInFileBytes = 1 << 20;
-    size_t PictureDigest() const;
+    // The picture's digest, its bands of changed rows hashed again; the rows changed join those the item
+    // lacks.
+    size_t PictureDigest();
+    TPictureBands FBands;
+    // The rows of the picture the item does not hold yet: all, or FUnwrittenTop up to FUnwrittenBottom.
+    bool FUnwrittenAll = true;
+    int FUnwrittenTop = 0;
+    int FUnwrittenBottom = 0;
+    void Written()
+    {
+        FUnwrittenAll = false;
+        FUnwrittenTop = FUnwrittenBottom = 0;
+    }
+    // Writes the rows the item lacks into a bitmap item that holds the rest of the picture; false when it
+    // cannot (the whole picture is written then).
+    bool WriteRows(class TCustomBitmapResourceItem& Item);
+    // The flattened picture (or rows of it) as the item's colour image holds it, for the alpha and no
+    // transparency methods.
+    TBitmap ColourInItemFormat(TBitmap&& Edited) const;
     // The picture the item held unmarked (as read, or as last saved) with its bytes: edits that come back
     // to it give those bytes back and unmark the item, its group and the module as they were then.
     struct TCleanPicture {

@@ -275,6 +275,19 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
     Edited();
 }
 
+bool TCustomBitmapResourceItem::SetBitmapRows(int Top, const TBitmap& Rows)
+{
+    EnsureBitmap();
+    if (FBitmap->Empty() || Top < 0 || Rows.Width() != FBitmap->Width() || Rows.Height() > FBitmap->Height() - Top ||
+        Rows.PixelFormat() != FBitmap->PixelFormat() || Rows.Palette() != FBitmap->Palette() ||
+        Rows.RowSize() != FBitmap->RowSize())
+        return false;
+    TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    for (int y = 0; y < Rows.Height(); ++y) std::memcpy(FBitmap->ScanLine(Top + y), Rows.ScanLine(y), size_t(Rows.RowSize()));
+    Edited();
+    return true;
+}
+
 void TCustomBitmapResourceItem::SetWidth(int Value)
 {
     if (Value <= 0) throw Exception(QString::fromLatin1(SInvalidBitmapSize));

@@ -31,6 +31,10 @@ public:
     // picture budget from their header; raises what keeps them from decoding (EPictureBudget, damage).
     const TBitmap& Bitmap() const;
     void SetBitmap(const TBitmap& Value);
+    // Rows of the picture from Top on, of the width, depth and palette the picture has, copied into it in
+    // place: an edit of some rows changes those rows only, and the header stays. False, with nothing
+    // changed, when they do not fit the picture; raises what keeps the bytes as read from decoding.
+    bool SetBitmapRows(int Top, const TBitmap& Rows);
     void SetWidth(int Value);
     void SetHeight(int Value);
     virtual void SetColorDepth(int Value);

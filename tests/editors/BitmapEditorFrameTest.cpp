@@ -1196,4 +1196,249 @@ TEST_F(BitmapEditorFrame, ABigBitmapUndoneToTheStartHasItsBytesBackFromTheirFile
     koBitmapEditorAction_Finalize();
 }
 
+
+// A bitmap's bytes as a BMP file: the file header in front.
+QByteArray BmpFile(const QByteArray& Dib)
+{
+    const TBinaryReader r(Dib);
+    const uint32_t headerSize = r.U32(0), bits = r.U16(14), compression = r.U32(16), used = r.U32(32);
+    uint32_t palette = used ? used * 4 : bits <= 8 ? (4u << bits) : 0;
+    if (headerSize == 40 && compression == 3) palette += 12;
+    QByteArray file("BM");
+    QByteArray field(4, '\0');
+    qToLittleEndian(uint32_t(14 + Dib.size()), field.data());
+    file += field + QByteArray(4, '\0');
+    qToLittleEndian(14 + headerSize + palette, field.data());
+    return file + field + Dib;
+}
+
+// ImageMagick's reading of a bitmap's bytes: 8-bit RGBA, rows top-down.
+QByteArray MagickPixels(const QByteArray& Dib)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(BmpFile(Dib)) < 0) return {};
+    file.close();
+    QProcess process;
+    process.start(convert, {QStringLiteral("bmp:") + path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return process.readAllStandardOutput();
+}
+
+// A reading with the colour under fully transparent pixels taken out: what a person sees of it.
+QByteArray Seen(QByteArray Pixels)
+{
+    for (int i = 0; i + 3 < Pixels.size(); i += 4)
+        if (Pixels[i + 3] == 0) Pixels[i] = Pixels[i + 1] = Pixels[i + 2] = 0;
+    return Pixels;
+}
+
+// The rows in which two readings differ, as the range [first, last]; (-1, -1) when none.
+std::pair<int, int> RowsChanged(const QByteArray& Before, const QByteArray& After, int Width)
+{
+    std::pair<int, int> rows{-1, -1};
+    const int rowBytes = Width * 4;
+    for (int y = 0; y * rowBytes < std::min(Before.size(), After.size()); ++y) {
+        if (std::memcmp(Before.constData() + y * rowBytes, After.constData() + y * rowBytes, size_t(rowBytes)) == 0) continue;
+        if (rows.first < 0) rows.first = y;
+        rows.second = y;
+    }
+    return rows;
+}
+
+// Bitmaps of each kind stroked twice with the pen, then undone and redone with the keys, the item's bytes
+// read by ImageMagick after each gesture: a stroke changes the rows it crosses and no other (colour under
+// transparent pixels elsewhere stays), the stored form stays (run-length encoded stays so), an undo gives
+// back the rows as they were and the last one the bytes as read, unmarked, and a redo the stroke again.
+TEST_F(BitmapEditorFrame, StrokesUndoAndRedoChangeTheRowsTheyCrossInterop)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    const int width = 40, height = 140;
+    const TColorArray palette{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(255, 0, 0), clBlack};
+    struct TCase {
+        const char* Case;
+        QByteArray Dib;
+    };
+    std::vector<TCase> cases;
+    {
+        // 32 bits with alpha: every seventh row transparent, with colour under it.
+        QByteArray dib = V5BitFieldsHeader(width, height);
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x)
+                dib.append(char(x * 6)).append(char(y)).append(char(0x40)).append(char(y % 7 ? 0xFF : 0x00));
+        cases.push_back({"32-bit with colour under transparent pixels", dib});
+    }
+    {
+        TBitmap picture(width, height, pf24bit);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) picture.SetPixel(x, y, RGBColor(x * 6, y, 0x40));
+        cases.push_back({"24-bit", picture.SaveToDIB()});
+    }
+    {
+        TBitmap picture(width, height, pf8bit);
+        picture.SetPalette(palette);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) picture.SetPixel(x, y, palette[size_t((x / 5 + y / 9) % 2)]);
+        cases.push_back({"8-bit", picture.SaveToDIB()});
+    }
+    {
+        QByteArray dib(40, '\0');
+        const auto put = [&](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+        put(0, 40);
+        put(4, width);
+        put(8, height);
+        put(12, 1 | (8 << 16));
+        put(16, 1); // BI_RLE8
+        put(32, uint32_t(palette.size()));
+        for (const TColor colour : palette) {
+            const TColor rgb = ColorToRGB(colour);
+            dib.append(char(GetBValue(rgb))).append(char(GetGValue(rgb))).append(char(GetRValue(rgb))).append('\0');
+        }
+        for (int y = 0; y < height; ++y) dib.append(char(width)).append(char(y / 9 % 2)).append(QByteArray(2, '\0'));
+        dib.append(QByteArray::fromHex("0001"));
+        cases.push_back({"RLE8", dib});
+    }
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        // The bitmaps of the cases before are left as they were read.
+        for (int i = 0; i < Module.Items()->Count(); ++i) Module.Items()->Items(i)->SetModified(false);
+        auto* bitmap = Add<TBitmapResourceItem>(c.Dib);
+        Module.SetModified(false);
+        bitmap->SetModified(false);
+        const QByteArray read = bitmap->DataBytes();
+        const QByteArray readPixels = MagickPixels(read);
+        ASSERT_EQ(readPixels.size(), width * height * 4);
+        TBitmapEditor* editor = Open(bitmap);
+        Frame->resize(700, 700);
+        Activate();
+        editor->SetMagnification(4);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        // Red: of a palette picture its entry, as a click on the palette's swatch chooses it.
+        const auto entry = std::find(Frame->Palette().begin(), Frame->Palette().end(), RGBColor(255, 0, 0));
+        if (Frame->UsesPalette())
+            Frame->SetColorPrimaryIndex(int(entry - Frame->Palette().begin()));
+        else
+            Frame->SetColorPrimary(0xFFFF0000);
+        QCoreApplication::processEvents();
+        // A line of the pen from one pixel to another, as a hand drags it.
+        auto stroke = [&](QPoint From, QPoint To) {
+            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, From.x(), From.y()));
+            QTest::mouseMove(Frame->windowHandle(), At(editor, To.x(), To.y()));
+            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, To.x(), To.y()));
+            QCoreApplication::processEvents();
+        };
+        auto red = [&](const QByteArray& Pixels, int X, int Y) {
+            return Pixels.mid((Y * width + X) * 4, 4) == QByteArray::fromHex("ff0000ff");
+        };
+        // Across a band of the history (16 rows) and one of the picture's digest (64 rows).
+        stroke({3, 14}, {30, 17});
+        const QByteArray first = bitmap->DataBytes();
+        const QByteArray firstPixels = MagickPixels(first);
+        EXPECT_TRUE(red(firstPixels, 3, 14) && red(firstPixels, 30, 17));
+        EXPECT_EQ(RowsChanged(readPixels, firstPixels, width), std::make_pair(14, 17));
+        EXPECT_EQ(TBinaryReader(first).U32(16), TBinaryReader(read).U32(16)) << "the stored form";
+        stroke({5, 62}, {36, 66});
+        const QByteArray secondPixels = MagickPixels(bitmap->DataBytes());
+        EXPECT_TRUE(red(secondPixels, 5, 62) && red(secondPixels, 36, 66));
+        EXPECT_EQ(RowsChanged(firstPixels, secondPixels, width), std::make_pair(62, 66));
+        EXPECT_TRUE(Module.Modified());
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        // Rows the editor writes again keep no colour under their transparent pixels.
+        EXPECT_EQ(Seen(MagickPixels(bitmap->DataBytes())), Seen(firstPixels)) << "the second stroke undone";
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bitmap->DataBytes(), read) << "both undone";
+        EXPECT_FALSE(bitmap->Modified());
+        EXPECT_FALSE(Module.Modified());
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Seen(MagickPixels(bitmap->DataBytes())), Seen(firstPixels)) << "the first stroke redone";
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Seen(MagickPixels(bitmap->DataBytes())), Seen(secondPixels)) << "the second stroke redone";
+        EXPECT_TRUE(Module.Modified());
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
+
+// On a bigger picture, a stroke's step and its undo and redo read and write the history's bands of the rows
+// the stroke crossed, not the picture: the bytes passed to the disk stay a fraction of the picture's.
+TEST_F(BitmapEditorFrame, AStrokeItsUndoAndRedoMoveTheBandsItCrossedOnly)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    {
+        const int width = 400, height = 400;
+        QByteArray dib = V5BitFieldsHeader(width, height);
+        for (int p = 0; p < width * height; ++p)
+            dib.append(char(p & 0xFF)).append(char((p >> 8) & 0xFF)).append(char(0x40)).append(char(0xFF));
+        auto* bitmap = Add<TBitmapResourceItem>(dib);
+        TBitmapEditor* editor = Open(bitmap);
+        Frame->resize(900, 900);
+        Activate();
+        editor->SetMagnification(1);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->SetColorPrimary(0xFFFF0000);
+        QCoreApplication::processEvents();
+        auto stroke = [&](int Y) {
+            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 10, Y));
+            QTest::mouseMove(Frame->windowHandle(), At(editor, 300, Y));
+            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 300, Y));
+            QCoreApplication::processEvents();
+        };
+        // The first edit puts the bytes as read in a file of their own.
+        stroke(40);
+        const int64_t picture = int64_t(width) * height * 4;
+        // Where the stroke draws, and what was there.
+        QPoint at(-1, -1);
+        TColor32 under = 0;
+        const struct {
+            const char* Gesture;
+            std::function<void()> Run;
+            bool Drawn;
+        } gestures[] = {
+            {"a stroke", [&] { stroke(200); }, true},
+            {"its undo", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }, false},
+            {"its redo", [&] { Key(Qt::Key_Y, Qt::ControlModifier); }, true},
+        };
+        std::vector<TColor32> shown;
+        for (int y = 0; y < height; ++y) shown.insert(shown.end(), editor->GetBuffer().ScanLine(y), editor->GetBuffer().ScanLine(y) + width);
+        for (const auto& g : gestures) {
+            const int64_t before = TransferredBytes();
+            g.Run();
+            QCoreApplication::processEvents();
+            EXPECT_LT(TransferredBytes() - before, picture / 8) << g.Gesture;
+            for (int y = 0; y < height && at.x() < 0; ++y)
+                for (int x = 0; x < width && at.x() < 0; ++x)
+                    if (editor->GetBuffer().Pixel(x, y) != shown[size_t(y) * width + size_t(x)]) {
+                        at = QPoint(x, y);
+                        under = shown[size_t(y) * width + size_t(x)];
+                    }
+            ASSERT_GE(at.x(), 0) << "the stroke drew nothing";
+            const TColor32 expected = g.Drawn ? 0xFFFF0000 : under;
+            EXPECT_EQ(editor->GetBuffer().Pixel(at.x(), at.y()), expected) << g.Gesture;
+            std::unique_ptr<TBitmap> colour, mask, inverse;
+            bitmap->GetBitmaps(colour, mask, inverse);
+            EXPECT_EQ(colour->Pixel(at.x(), at.y()), TFrameAtelierBitmap::Color32ToColor(expected)) << g.Gesture;
+        }
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
 } // namespace bitmap_editor_frame_test

@@ -100,7 +100,9 @@ void TCustomBitmapEditorToolPen::DrawSegment(TShiftState Shift, const QPoint& Po
     const QPoint from = FLastPos;
     FLastPos = Pos;
     if (!changed) return;
-    Buffer()->Changed(QRect(Pos, from).normalized());
+    // Both ends are pixels of the line: QRect's normalized() would leave them out of a line drawn up or left.
+    Buffer()->Changed(QRect(QPoint(std::min(Pos.x(), from.x()), std::min(Pos.y(), from.y())),
+                            QPoint(std::max(Pos.x(), from.x()), std::max(Pos.y(), from.y()))));
     BitmapEditor()->Changed(GetCaption());
 }
 
