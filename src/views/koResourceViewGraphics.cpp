@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/BitmapReducedRead.h"
 #include "platform/Icon.h"
+#include "platform/PictureWorkers.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
 
@@ -753,7 +754,7 @@ void TGraphicResourceItemView::StartReading(std::function<TBitmap(const std::ato
             ReadingDone(read.Picture, read.Error);
         });
     });
-    watcher->setFuture(QtConcurrent::run([Read = std::move(Read), cancel = FReadingCancel] {
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Read = std::move(Read), cancel = FReadingCancel] {
         TShownRead read;
         try {
             read.Picture = std::make_shared<TBitmap>(Read(cancel.get()));

@@ -21,6 +21,8 @@
 #include <QImageWriter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -1181,6 +1183,29 @@ QByteArray ProgressiveCmykJpeg(const QImage& Picture, J_COLOR_SPACE Stored)
     return result;
 }
 
+// Every thread of Qt's global pool held while it lives.
+class TGlobalPoolHeld {
+public:
+    TGlobalPoolHeld()
+    {
+        QThreadPool* global = QThreadPool::globalInstance();
+        for (int i = 0; i < global->maxThreadCount(); ++i)
+            global->start([this] {
+                FHeld.release();
+                FGo.acquire();
+            });
+        FHeld.acquire(global->maxThreadCount());
+    }
+    ~TGlobalPoolHeld()
+    {
+        FGo.release(QThreadPool::globalInstance()->maxThreadCount());
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    QSemaphore FHeld, FGo;
+};
+
 // The same data whose frame header claims other sides, cut after that header: any decoding fails.
 QByteArray JpegClaimingSides(const QByteArray& Jpeg, int Width, int Height)
 {
@@ -1238,18 +1263,24 @@ TEST_F(GraphicsView, ProgressiveJpegIsReadOnAWorker)
         auto* item = new TTestItem(TResourceIdent("JPEG"), TResourceIdent("1"));
         module.Items()->Add(item);
         item->Data = c.Jpeg;
+        // Qt's painting hands big fills to the global pool and waits for them: the reading keeps out of
+        // it, and comes while every thread of it is held (the view is not shown meanwhile, so that no
+        // painting waits for them).
         auto view = std::make_unique<TGraphicResourceItemView>();
-        view->SetResourceItem(item);
-        view->resize(300, 200);
-        view->GetControl();
-        EXPECT_TRUE(view->Reading());
-        EXPECT_EQ(view->Image(), nullptr);
         QSize size;
-        ASSERT_TRUE(view->GetImageSize(size));
-        EXPECT_EQ(size, picture.size());
+        {
+            const TGlobalPoolHeld held;
+            view->SetResourceItem(item);
+            view->resize(300, 200);
+            view->GetControl();
+            EXPECT_TRUE(view->Reading());
+            EXPECT_EQ(view->Image(), nullptr);
+            ASSERT_TRUE(view->GetImageSize(size));
+            EXPECT_EQ(size, picture.size());
+            QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 10000);
+        }
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
         EXPECT_FALSE(view->PanelError->isVisible()) << qPrintable(view->LabelError->text());
         EXPECT_EQ(view->GetCaption(), "JPEG");
         // Painted at its own size in the middle of the pane: each quadrant's colour, give or take the
