@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QGuiApplication>
 #include <QScreen>
@@ -1277,7 +1278,10 @@ TEST_F(GraphicsView, ProgressiveJpegIsReadOnAWorker)
             EXPECT_EQ(view->Image(), nullptr);
             ASSERT_TRUE(view->GetImageSize(size));
             EXPECT_EQ(size, picture.size());
-            QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 10000);
+            QElapsedTimer waited;
+            waited.start();
+            while (view->Reading() && waited.elapsed() < 10000) QTest::qWait(10);
+            ASSERT_FALSE(view->Reading()) << "the reading waits for Qt's global pool";
         }
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
