@@ -2,9 +2,13 @@
 
 #include "Streams.h"
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -17,6 +21,8 @@ namespace {
 constexpr int64_t MaxImageBytes = int64_t(1) << 28;
 // Progressive files can repeat scans over the whole picture for very few bytes each.
 constexpr int MaxScans = 256;
+// Progressive readings whose coefficients take more than this run one at a time.
+constexpr int64_t SharedCoefficientBytes = int64_t(1) << 26;
 
 // libjpeg's error_exit must not return, and no C++ exception may unwind through its C frames: the handler
 // longjmps back to the step that called setjmp (those steps hold no object with a destructor), and the C++
@@ -25,6 +31,13 @@ struct TJpegErrorManager {
     jpeg_error_mgr Manager; // first, so that libjpeg's pointer is ours
     jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    // The reading was stopped from outside: no message to show.
+    bool Cancelled;
+};
+
+struct TJpegProgress {
+    jpeg_progress_mgr Manager; // first, so that libjpeg's pointer is ours
+    const std::atomic<bool>* Cancel;
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr Info)
@@ -46,9 +59,16 @@ void JpegProgress(j_common_ptr Info)
 {
     if (!Info->is_decompressor) return;
     auto* decompress = reinterpret_cast<j_decompress_ptr>(Info);
+    auto* manager = reinterpret_cast<TJpegErrorManager*>(Info->err);
     if (decompress->input_scan_number > MaxScans) {
-        auto* manager = reinterpret_cast<TJpegErrorManager*>(Info->err);
         std::snprintf(manager->Message, sizeof manager->Message, "more than %d scans", MaxScans);
+        std::longjmp(manager->Jump, 1);
+    }
+    // Called for every row of blocks it takes in: a reading nobody waits for any more stops soon.
+    const auto* progress = reinterpret_cast<const TJpegProgress*>(Info->progress);
+    if (progress->Cancel && progress->Cancel->load()) {
+        manager->Cancelled = true;
+        std::snprintf(manager->Message, sizeof manager->Message, "cancelled");
         std::longjmp(manager->Jump, 1);
     }
 }
@@ -142,7 +162,7 @@ bool CalcJpegOutput(jpeg_decompress_struct* Info, TJpegErrorManager* Errors)
 // One decompression: its error manager, progress monitor and state, made ready and destroyed together.
 struct TJpegSession {
     TJpegErrorManager Errors;
-    jpeg_progress_mgr Progress;
+    TJpegProgress Progress;
     jpeg_decompress_struct Info;
     TJpegSession()
     {
@@ -152,7 +172,7 @@ struct TJpegSession {
         Errors.Manager.emit_message = JpegEmitMessage;
         Errors.Manager.output_message = JpegOutputMessage;
         std::memset(&Progress, 0, sizeof Progress);
-        Progress.progress_monitor = JpegProgress;
+        Progress.Manager.progress_monitor = JpegProgress;
         std::memset(&Info, 0, sizeof Info);
         Info.err = &Errors.Manager;
     }
@@ -160,6 +180,28 @@ struct TJpegSession {
     TJpegSession& operator=(const TJpegSession&) = delete;
     ~TJpegSession() { jpeg_destroy_decompress(&Info); }
 };
+
+// What libjpeg allocates for the whole picture's coefficients after reading the header: progressive data
+// is taken in whole before a row comes out, each component's blocks (rounded up to its sampling) of 64
+// coefficients of 2 bytes.
+int64_t CoefficientBytes(const jpeg_decompress_struct& Info)
+{
+    if (!Info.progressive_mode) return 0;
+    int64_t bytes = 0;
+    for (int c = 0; c < Info.num_components; ++c) {
+        const jpeg_component_info& component = Info.comp_info[c];
+        const auto roundUp = [](int64_t Value, int64_t Step) { return Step > 0 ? (Value + Step - 1) / Step * Step : Value; };
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) * int64_t(DCTSIZE2) * int64_t(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
+std::timed_mutex& ProgressiveReading()
+{
+    static std::timed_mutex gate;
+    return gate;
+}
 
 } // namespace
 
@@ -173,7 +215,7 @@ void TJPEGImage::LoadFromStream(TStream& Stream)
 
     TJpegSession session;
     TJpegErrorManager& errors = session.Errors;
-    jpeg_progress_mgr& progress = session.Progress;
+    jpeg_progress_mgr& progress = session.Progress.Manager;
     jpeg_decompress_struct& info = session.Info;
     const auto fail = [&]() {
         throw EInvalidGraphic(QStringLiteral("The JPEG image at offset %1 is not valid: %2.")
@@ -205,20 +247,29 @@ void TJPEGImage::SaveToStream(TStream& Stream) const
     Stream.WriteBuffer(FData.constData(), FData.size());
 }
 
-QImage ReadJpegScaled(const QByteArray& Data, QSize Bound)
+QImage ReadJpegScaled(const QByteArray& Data, QSize Bound, const std::atomic<bool>* Cancel)
 {
     TJpegSession session;
     TJpegErrorManager& errors = session.Errors;
-    jpeg_progress_mgr& progress = session.Progress;
+    jpeg_progress_mgr& progress = session.Progress.Manager;
+    session.Progress.Cancel = Cancel;
     jpeg_decompress_struct& info = session.Info;
     const auto fail = [&]() {
+        if (errors.Cancelled) return;
         throw EInvalidGraphic(QStringLiteral("The JPEG image is not valid: %1.").arg(QString::fromLatin1(errors.Message)));
     };
     if (!ReadJpegHeader(&info, &errors, &progress, reinterpret_cast<const unsigned char*>(Data.constData()),
-                        static_cast<unsigned long>(Data.size())))
+                        static_cast<unsigned long>(Data.size()))) {
         fail();
+        return {};
+    }
     if (int64_t(info.image_width) * info.image_height * 4 > MaxImageBytes)
         throw EInvalidGraphic(QStringLiteral("The JPEG image is too large (%1 x %2 pixels).").arg(info.image_width).arg(info.image_height));
+    std::unique_lock<std::timed_mutex> shared(ProgressiveReading(), std::defer_lock);
+    if (CoefficientBytes(info) > SharedCoefficientBytes) {
+        while (!shared.try_lock_for(std::chrono::milliseconds(20)))
+            if (Cancel && Cancel->load()) return {};
+    }
     const QSize full(int(info.image_width), int(info.image_height));
     QSize shown = full;
     if (full.width() > Bound.width() || full.height() > Bound.height())
@@ -232,7 +283,10 @@ QImage ReadJpegScaled(const QByteArray& Data, QSize Bound)
             break;
         }
     }
-    if (!CalcJpegOutput(&info, &errors)) fail();
+    if (!CalcJpegOutput(&info, &errors)) {
+        fail();
+        return {};
+    }
     const int outWidth = int(info.output_width), outHeight = int(info.output_height);
     if (outWidth <= 0 || outHeight <= 0) fail();
     shown = shown.boundedTo(QSize(outWidth, outHeight));
@@ -253,6 +307,22 @@ QImage ReadJpegScaled(const QByteArray& Data, QSize Bound)
         auto* out = reinterpret_cast<uint32_t*>(c->Image->scanLine(c->RowOf[size_t(Y)]));
         for (size_t x = 0; x < c->Columns.size(); ++x) out[x] = Pixels[c->Columns[x]];
     };
-    if (!ReadJpegRowsEach(&info, &errors, row.data(), argb.data(), sink, &context)) fail();
+    if (!ReadJpegRowsEach(&info, &errors, row.data(), argb.data(), sink, &context)) {
+        fail();
+        return {};
+    }
     return image;
+}
+
+bool ReadJpegHeaderInfo(const QByteArray& Data, TJpegHeaderInfo& Info)
+{
+    TJpegSession session;
+    if (!ReadJpegHeader(&session.Info, &session.Errors, &session.Progress.Manager,
+                        reinterpret_cast<const unsigned char*>(Data.constData()), static_cast<unsigned long>(Data.size())))
+        return false;
+    Info.Size = QSize(int(std::min<JDIMENSION>(session.Info.image_width, INT_MAX)),
+                      int(std::min<JDIMENSION>(session.Info.image_height, INT_MAX)));
+    Info.Progressive = session.Info.progressive_mode;
+    Info.CoefficientBytes = CoefficientBytes(session.Info);
+    return true;
 }

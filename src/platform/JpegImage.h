@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+#include <cstdint>
+
 class TJPEGImage : public TGraphic {
 public:
     static const char* StaticClassName() { return "TJPEGImage"; }
@@ -30,6 +33,19 @@ private:
 };
 
 // The JPEG in Data shown at no more than Bound (aspect kept, never enlarged, the nearest pixel), opaque
-// ARGB32: libjpeg reduces by up to 8 as it decodes, and only the rows shown are kept. libjpeg's errors
-// raise EInvalidGraphic with its message.
-QImage ReadJpegScaled(const QByteArray& Data, QSize Bound);
+// ARGB32: libjpeg reduces by up to 8 as it decodes, and only the rows shown are kept; CMYK and YCCK are
+// converted row by row. libjpeg's errors raise EInvalidGraphic with its message. Cancel, when set while
+// it reads, ends the reading with a null image. Progressive data makes libjpeg hold every coefficient of
+// the whole picture whatever the size shown: such readings past a few tens of megabytes run one at a time
+// in the process (the preview's and a thumbnail's of one item never hold two pictures' worth at once).
+QImage ReadJpegScaled(const QByteArray& Data, QSize Bound, const std::atomic<bool>* Cancel = nullptr);
+
+// What the header of JPEG data says, read without decoding a pixel.
+struct TJpegHeaderInfo {
+    QSize Size;
+    bool Progressive = false;
+    // What libjpeg holds of the whole picture's coefficients while it reads progressive data (0 otherwise).
+    int64_t CoefficientBytes = 0;
+};
+// False for data whose header libjpeg cannot read.
+bool ReadJpegHeaderInfo(const QByteArray& Data, TJpegHeaderInfo& Info);

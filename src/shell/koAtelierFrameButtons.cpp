@@ -5,6 +5,7 @@
 #include "model/koResources.h"
 #include "platform/Format.h"
 #include "platform/Languages.h"
+#include "platform/PictureWorkers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -169,7 +170,7 @@ void TResourceItemButton::StartThumbnail(const std::function<QImage(const std::a
         FThumbnailReady = true;
         ScheduleUpdate();
     });
-    watcher->setFuture(QtConcurrent::run([Job, cancel = FThumbnailCancel] { return Job(cancel.get()); }));
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Job, cancel = FThumbnailCancel] { return Job(cancel.get()); }));
 }
 
 void TResourceItemButton::DropThumbnail()

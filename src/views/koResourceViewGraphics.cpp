@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/BitmapReducedRead.h"
 #include "platform/Icon.h"
+#include "platform/PictureWorkers.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
 
@@ -53,11 +54,15 @@ bool ReadsInBackground(const QByteArray& Png)
 }
 
 // Raw JPEG and PNG data of 2^20 pixels or more (by its header's claim) is read on a worker: the decoder
-// reduces as it reads, but still reads everything (a progressive JPEG takes seconds).
+// reduces as it reads, but still reads everything. So is every progressive JPEG: libjpeg takes in all
+// its scans over the whole picture's coefficients before a row comes out, whatever the size shown.
 bool ReadsRawInBackground(const QByteArray& Data, QSize Claimed)
 {
-    const bool decodedReduced = Data.startsWith("\xFF\xD8") || Data.startsWith("\x89PNG\r\n\x1A\n");
-    return decodedReduced && PictureArea(Claimed.width(), Claimed.height()) >= BackgroundReadPixels;
+    const bool jpeg = Data.startsWith("\xFF\xD8");
+    if (!jpeg && !Data.startsWith("\x89PNG\r\n\x1A\n")) return false;
+    if (PictureArea(Claimed.width(), Claimed.height()) >= BackgroundReadPixels) return true;
+    TJpegHeaderInfo header;
+    return jpeg && ReadJpegHeaderInfo(Data, header) && header.Progressive;
 }
 
 struct TShownRead {
@@ -258,7 +263,7 @@ QImage ShownPng(TCustomResourceItem* Item, const QByteArray& Png, QSize Bound, Q
     return ReadPngScaled(Png, Bound);
 }
 
-QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
+QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full, const std::atomic<bool>* Cancel)
 {
     const auto* d = reinterpret_cast<const uint8_t*>(Data.constData());
     const int64_t n = Data.size();
@@ -280,7 +285,7 @@ QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full)
         return bitmap.ToQImage();
     }
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
-        QImage image = ReadJpegScaled(Data, Bound);
+        QImage image = ReadJpegScaled(Data, Bound, Cancel);
         if (Full) *Full = ClaimedPictureSize(Data);
         return image;
     }
@@ -700,7 +705,9 @@ void TGraphicResourceItemView::LoadView()
                     FImageType = GraphicCaption(*graphic);
                     FFullSize = claimed;
                     const QSize bound(side, side);
-                    StartReading([bytes, bound](const std::atomic<bool>*) { return TBitmap::FromQImage(ShownRawPicture(bytes, bound)); });
+                    StartReading([bytes, bound](const std::atomic<bool>* Cancel) {
+                        return TBitmap::FromQImage(ShownRawPicture(bytes, bound, nullptr, Cancel));
+                    });
                 } else if (const QImage shown = ShownRawPicture(bytes, QSize(side, side), &full); !shown.isNull()) {
                     // Decoded at no more than the panes show where the decoder can; the caption stays the format's.
                     FImageType = GraphicCaption(*graphic);
@@ -747,7 +754,7 @@ void TGraphicResourceItemView::StartReading(std::function<TBitmap(const std::ato
             ReadingDone(read.Picture, read.Error);
         });
     });
-    watcher->setFuture(QtConcurrent::run([Read = std::move(Read), cancel = FReadingCancel] {
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Read = std::move(Read), cancel = FReadingCancel] {
         TShownRead read;
         try {
             read.Picture = std::make_shared<TBitmap>(Read(cancel.get()));
@@ -934,7 +941,9 @@ std::function<TBitmap(const std::atomic<bool>*)> TGraphicResourceItemView::Unloa
     const std::shared_ptr<TPictureBudget> budget = item->Module() ? item->Module()->PictureBudget() : nullptr;
     if (budget && PictureArea(claimed.width(), claimed.height()) > budget->Limit()) return {};
     Full = claimed;
-    return [bytes, Bound](const std::atomic<bool>*) { return TBitmap::FromQImage(ShownRawPicture(bytes, Bound)); };
+    return [bytes, Bound](const std::atomic<bool>* Cancel) {
+        return TBitmap::FromQImage(ShownRawPicture(bytes, Bound, nullptr, Cancel));
+    };
 }
 
 bool TGraphicResourceItemView::GetImageSize(QSize& Size)

@@ -46,8 +46,9 @@ QImage ShownPng(TCustomResourceItem* Item, const QByteArray& Png, QSize Bound, Q
 
 // Raw picture data (a PNG, a JPEG, or an .ico or .cur file whose chosen image is a PNG) decoded at no more
 // than Bound, row by row or reduced by the decoder as it reads; a null image for data of another kind,
-// which is decoded whole. Full: the picture's own size.
-QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full = nullptr);
+// which is decoded whole. Full: the picture's own size. Cancel, when set, ends a JPEG's reading with a
+// null image.
+QImage ShownRawPicture(const QByteArray& Data, QSize Bound, QSize* Full = nullptr, const std::atomic<bool>* Cancel = nullptr);
 
 enum TSecondaryView { svNone, svRight, svBottom };
 

@@ -4,6 +4,8 @@
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemImage.h"
+#include "model/PictureBudget.h"
+#include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
@@ -16,8 +18,12 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageWriter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -25,6 +31,12 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 namespace {
 // A picture format of the tests: "TIMG", width and height (16 bits each), then ARGB pixels (32 bits).
@@ -1130,6 +1142,184 @@ TEST_F(GraphicsView, BigRawJpegIsReadOnAWorker)
         ASSERT_TRUE(job);
         EXPECT_EQ(job(nullptr).convertToFormat(QImage::Format_RGB32),
                   ReadJpegScaled(jpeg, QSize(84, 52)).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+namespace {
+// Picture's pixels written by libjpeg with progressive scans, as CMYK (or YCCK) stored inverted behind an
+// Adobe marker, as Adobe's programs write it: Qt's writer has no CMYK. Black is in K alone, so that C, M
+// and Y read back times K give red, green and blue.
+QByteArray ProgressiveCmykJpeg(const QImage& Picture, J_COLOR_SPACE Stored)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(Picture.width());
+    info.image_height = JDIMENSION(Picture.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, Stored);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(size_t(Picture.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < Picture.width(); ++x) {
+            const QRgb pixel = Picture.pixel(x, int(info.next_scanline));
+            const unsigned char cmyk[4] = {uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel)), 255};
+            std::copy(cmyk, cmyk + 4, row.begin() + 4 * x);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray result(reinterpret_cast<const char*>(out), int(size));
+    std::free(out);
+    return result;
+}
+
+// Every thread of Qt's global pool held while it lives.
+class TGlobalPoolHeld {
+public:
+    TGlobalPoolHeld()
+    {
+        QThreadPool* global = QThreadPool::globalInstance();
+        for (int i = 0; i < global->maxThreadCount(); ++i)
+            global->start([this] {
+                FHeld.release();
+                FGo.acquire();
+            });
+        FHeld.acquire(global->maxThreadCount());
+    }
+    ~TGlobalPoolHeld()
+    {
+        FGo.release(QThreadPool::globalInstance()->maxThreadCount());
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    QSemaphore FHeld, FGo;
+};
+
+// The same data whose frame header claims other sides, cut after that header: any decoding fails.
+QByteArray JpegClaimingSides(const QByteArray& Jpeg, int Width, int Height)
+{
+    const auto u8 = [&](int At) { return int(uint8_t(Jpeg[At])); };
+    for (int at = 2; at + 9 <= Jpeg.size();) {
+        const int marker = u8(at + 1), length = u8(at + 2) << 8 | u8(at + 3);
+        if (marker == 0xC0 || marker == 0xC2) {
+            QByteArray claiming = Jpeg.left(at + 2 + length);
+            claiming[at + 5] = char(Height >> 8);
+            claiming[at + 6] = char(Height);
+            claiming[at + 7] = char(Width >> 8);
+            claiming[at + 8] = char(Width);
+            return claiming;
+        }
+        at += 2 + length;
+    }
+    return {};
+}
+} // namespace
+
+// A progressive JPEG, however small, is decoded on a worker: libjpeg takes in every scan over the whole
+// picture before a row comes out. The window's thread meanwhile holds nothing decoded; then the panes
+// show its pixels, CMYK and YCCK turned into their colours. One whose header claims more than the module's
+// budget is refused from that header, with its figures, and never decoded.
+TEST_F(GraphicsView, ProgressiveJpegIsReadOnAWorker)
+{
+    const QRgb colours[4] = {qRgb(0xE0, 0x20, 0x20), qRgb(0x20, 0xC0, 0x30), qRgb(0x30, 0x40, 0xE0), qRgb(0xF0, 0xE0, 0x40)};
+    QImage picture(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, colours[(x >= 120) + 2 * (y >= 80)]);
+    QByteArray written;
+    {
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(95);
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(picture)) << qPrintable(writer.errorString());
+    }
+    const struct {
+        const char* Name;
+        QByteArray Jpeg;
+    } cases[] = {
+        {"YCbCr (Qt's writer)", written},
+        {"CMYK", ProgressiveCmykJpeg(picture, JCS_CMYK)},
+        {"YCCK", ProgressiveCmykJpeg(picture, JCS_YCCK)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJpegHeaderInfo header;
+        ASSERT_TRUE(ReadJpegHeaderInfo(c.Jpeg, header));
+        ASSERT_TRUE(header.Progressive);
+        EXPECT_EQ(header.Size, picture.size());
+        TCustomResourceModule module;
+        auto* item = new TTestItem(TResourceIdent("JPEG"), TResourceIdent("1"));
+        module.Items()->Add(item);
+        item->Data = c.Jpeg;
+        // Qt's painting hands big fills to the global pool and waits for them: the reading keeps out of
+        // it, and comes while every thread of it is held (the view is not shown meanwhile, so that no
+        // painting waits for them).
+        auto view = std::make_unique<TGraphicResourceItemView>();
+        QSize size;
+        {
+            const TGlobalPoolHeld held;
+            view->SetResourceItem(item);
+            view->resize(300, 200);
+            view->GetControl();
+            EXPECT_TRUE(view->Reading());
+            EXPECT_EQ(view->Image(), nullptr);
+            ASSERT_TRUE(view->GetImageSize(size));
+            EXPECT_EQ(size, picture.size());
+            QElapsedTimer waited;
+            waited.start();
+            while (view->Reading() && waited.elapsed() < 10000) QTest::qWait(10);
+            ASSERT_FALSE(view->Reading()) << "the reading waits for Qt's global pool";
+        }
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_FALSE(view->PanelError->isVisible()) << qPrintable(view->LabelError->text());
+        EXPECT_EQ(view->GetCaption(), "JPEG");
+        // Painted at its own size in the middle of the pane: each quadrant's colour, give or take the
+        // compression.
+        const QImage painted = view->PaintBoxPrimary->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect at = GraphicTargetRect(view->PaintBoxPrimary->size(), picture.size(), false, true);
+        ASSERT_EQ(at.size(), picture.size());
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const QPoint middle = at.topLeft() + QPoint(60 + 120 * (quadrant % 2), 40 + 80 * (quadrant / 2));
+            const QRgb seen = painted.pixel(middle), wanted = colours[quadrant];
+            EXPECT_LE(std::abs(qRed(seen) - qRed(wanted)) + std::abs(qGreen(seen) - qGreen(wanted)) +
+                          std::abs(qBlue(seen) - qBlue(wanted)),
+                      24)
+                << "quadrant " << quadrant << ": " << std::hex << seen << " for " << wanted;
+        }
+        view.reset();
+        EXPECT_EQ(module.PictureBudget()->Used(), 0);
+
+        // 60000 x 60000 claimed: past the budget, refused before anything is decoded (the data ends after
+        // its frame header, so a decoding would say something else).
+        item->Data = JpegClaimingSides(c.Jpeg, 60000, 60000);
+        ASSERT_FALSE(item->Data.isEmpty());
+        auto refused = std::make_unique<TGraphicResourceItemView>();
+        refused->SetResourceItem(item);
+        refused->resize(300, 200);
+        refused->GetControl();
+        EXPECT_FALSE(refused->Reading());
+        EXPECT_EQ(refused->Image(), nullptr);
+        EXPECT_EQ(refused->LabelError->text(), PictureBudgetMessage(QStringLiteral("picture"), 60000, 60000, *module.PictureBudget()));
+        EXPECT_EQ(module.PictureBudget()->Used(), 0);
+        // A thumbnail of it neither reads nor measures it.
+        TGraphicResourceItemView thumbnail;
+        thumbnail.SetResourceItem(item);
+        EXPECT_FALSE(thumbnail.DrawJob(QSize(84, 56)));
+        EXPECT_FALSE(thumbnail.GetImageSize(size));
     }
 }
 

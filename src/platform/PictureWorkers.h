@@ -1,0 +1,9 @@
+// The threads that read pictures in the background.
+#pragma once
+
+class QThreadPool;
+
+// A pool of its own for readings that take seconds (a big picture decoded at the size shown): Qt's
+// raster painting hands big fills to the global pool and waits for them, so a window thread painting
+// while the global pool's threads decode would wait for the decoding.
+QThreadPool* PictureWorkers();
