@@ -20,6 +20,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "platform/TempFiles.h"
 #include "platform/UpdateGuard.h"
@@ -1326,7 +1327,7 @@ void TFrameAtelierBitmap::WatchLoading(const std::shared_ptr<TLoading>& Load, st
         watcher->deleteLater();
         GuardedCall([&] { LoadingDone(Load); });
     });
-    watcher->setFuture(QtConcurrent::run(std::move(Work)));
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), std::move(Work)));
 }
 
 void TFrameAtelierBitmap::ShowNote(const QString& Text)

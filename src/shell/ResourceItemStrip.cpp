@@ -5,6 +5,7 @@
 #include "model/PictureBudget.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/PictureWorkers.h"
 
 #include <QFutureWatcher>
 #include <QHelpEvent>
@@ -253,7 +254,7 @@ QImage TResourceItemStrip::ThumbnailOf(TCustomResourceItem* Item)
             }
             GuardedCall([&] { ThumbnailDone(Item, cancel, image); });
         });
-        watcher->setFuture(QtConcurrent::run([job = request.Job, cancel = entry->Cancel] { return job(cancel.get()); }));
+        watcher->setFuture(QtConcurrent::run(PictureWorkers(), [job = request.Job, cancel = entry->Cancel] { return job(cancel.get()); }));
         return {};
     }
     ThumbnailDone(Item, nullptr, request.Image);

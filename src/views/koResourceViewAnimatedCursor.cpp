@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Icon.h"
+#include "platform/PictureWorkers.h"
 #include "platform/PngImage.h"
 #include "views/koResourceViewGraphics.h"
 
@@ -357,7 +358,7 @@ bool TAnimatedCursorResourceItemView::StartMaking(int Index, const QByteArray& P
         });
     });
     const QSize bound = ShownFrameBound();
-    watcher->setFuture(QtConcurrent::run([Png, bound, cancel = FMakingCancel] {
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Png, bound, cancel = FMakingCancel] {
         TMadeFrame made;
         try {
             made.Picture = ReadPngScaled(Png, bound, cancel.get()).convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureWorkers.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
 
@@ -265,7 +266,7 @@ QVariant THtmlBrowser::NewPagePicture(const TMhtPart& Part, const QUrl& Name)
         document()->addResource(QTextDocument::ImageResource, Name, image);
         viewport()->update();
     });
-    watcher->setFuture(QtConcurrent::run([body = Part.Body, shown] {
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [body = Part.Body, shown] {
         try {
             QImage image;
             if (body.startsWith("\x89PNG\r\n\x1A\n"))

@@ -637,7 +637,7 @@ TEST_F(BigPictureLoad, PreviewDecodesRawJpegAtTheSizeItShows)
     ASSERT_TRUE(preview->GetImageSize(size));
     EXPECT_EQ(size, QSize(6000, 3000));
     // Read on a worker (it is that big): measured from its header meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->Reading(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!preview->Reading()); }, 30000)) << "still waiting: !preview->Reading()";
     ASSERT_TRUE(preview->GetImageSize(size));
     EXPECT_EQ(size, QSize(6000, 3000));
     ASSERT_NE(preview->Image(), nullptr);

@@ -859,7 +859,7 @@ TEST_F(GraphicsView, BigPngImageIsReadOnAWorkerAtTheSizeShown)
         EXPECT_EQ(size, QSize(1280, 1024));
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
         EXPECT_FALSE(view->PanelError->isVisible());
         ASSERT_TRUE(view->GetImageSize(size));
         EXPECT_EQ(size, QSize(1280, 1024));
@@ -936,7 +936,7 @@ TEST_F(GraphicsView, BigPngThumbnailIsReadOnAWorker)
         button.UpdateButton();
         return button.Glyph().convertToFormat(QImage::Format_ARGB32) == expected;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(glyphShown(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(glyphShown()); }, 30000)) << "still waiting: glyphShown()";
     EXPECT_EQ(item.DecodeCount(), 0);
 }
 
@@ -1040,7 +1040,7 @@ TEST_F(GraphicsView, BigRleBitmapIsReadOnAWorkerAtTheSizeShown)
     QSize size;
     ASSERT_TRUE(view->GetImageSize(size));
     EXPECT_EQ(size, QSize(width, height));
-    QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
     EXPECT_FALSE(view->PanelError->isVisible());
     ASSERT_NE(view->Image(), nullptr);
     EXPECT_EQ(view->Image()->ToQImage().convertToFormat(QImage::Format_RGB32), expected);
@@ -1087,7 +1087,7 @@ TEST_F(GraphicsView, BigRleBitmapIsReadOnAWorkerAtTheSizeShown)
     brokenData.SetPosition(0);
     broken.LoadFromStream(brokenData, brokenData.Size());
     auto brokenView = Show(&broken);
-    QTRY_VERIFY_WITH_TIMEOUT(!brokenView->Reading(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!brokenView->Reading()); }, 30000)) << "still waiting: !brokenView->Reading()";
     EXPECT_TRUE(brokenView->PanelError->isVisible());
     EXPECT_EQ(brokenView->LabelError->text(), message);
 }
@@ -1123,7 +1123,7 @@ TEST_F(GraphicsView, BigRawJpegIsReadOnAWorker)
         QSize size;
         ASSERT_TRUE(view->GetImageSize(size));
         EXPECT_EQ(size, QSize(2100, 1300));
-        QTRY_VERIFY_WITH_TIMEOUT(!view->Reading(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
         EXPECT_FALSE(view->PanelError->isVisible());
         ASSERT_NE(view->Image(), nullptr);
         const QImage expected = ReadJpegScaled(jpeg, QSize(side, side)).convertToFormat(QImage::Format_RGB32);

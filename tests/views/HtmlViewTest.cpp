@@ -339,7 +339,7 @@ TEST_F(HtmlViews, BigPicturesOfAPageAreReadAtTheSizeShownWithinTheBudget)
     auto view = ShowHtml(*item);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(view->Browser->PicturesReading(), 0, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Browser->PicturesReading() == 0; }, 30000)) << "still waiting: view->Browser->PicturesReading() == 0";
 
     const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
     const int side = std::max({1024, screen.width(), screen.height()});
@@ -450,7 +450,7 @@ TEST_F(HtmlViews, BigPagesAreReadInPiecesIntoTheSameDocument)
         auto view = ShowHtml(item);
         // Not read at once: the window goes on between the pieces.
         EXPECT_TRUE(view->Browser->ReadingPieces());
-        QTRY_VERIFY_WITH_TIMEOUT(!view->Browser->ReadingPieces(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Browser->ReadingPieces()); }, 60000)) << "still waiting: !view->Browser->ReadingPieces()";
         // The same page read whole.
         QTextBrowser whole;
         if (c.archive) whole.document()->setDefaultStyleSheet(css + QLatin1Char('\n'));
@@ -476,7 +476,7 @@ TEST_F(HtmlViews, AnotherPageShownWhileOneIsReadInPiecesDropsItsRest)
     // The next big page is read whole again.
     item.Data = ("<html><body>" + Repeated("<p>next %1</p>", 300000) + "</body></html>").toUtf8();
     item.Changed();
-    QTRY_VERIFY_WITH_TIMEOUT(!view->Browser->ReadingPieces(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Browser->ReadingPieces()); }, 60000)) << "still waiting: !view->Browser->ReadingPieces()";
     EXPECT_TRUE(view->Browser->toPlainText().startsWith(QStringLiteral("next 0\nnext 1\n")));
     EXPECT_FALSE(view->Browser->toPlainText().contains(QStringLiteral("big")));
     EXPECT_TRUE(view->Browser->toPlainText().contains(QStringLiteral("next 10000\n")));

@@ -3,6 +3,7 @@
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureWorkers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -563,7 +564,7 @@ void TFormPromptValueTrackbar::StartPreview(std::function<void(TBitmap32& Source
     job->TileLocation = FPreview->TileLocation();
     job->Compute = std::move(Compute);
     TBitmap32* source = FSourceBuffer;
-    FWorker = QtConcurrent::run([this, job, source] {
+    FWorker = QtConcurrent::run(PictureWorkers(), [this, job, source] {
         CurrentJob = job;
         try {
             job->Compute(*source, job->Preview);
