@@ -363,8 +363,8 @@ TEST_F(RCProjectKinds, ChangedHeaderValueKeepsTheClassicMenuInterop)
     EXPECT_FALSE(Find<TMenuResourceItem>()->Extended());
 }
 
-// Debug Build checked and cleared again in the version editor: the mask still says the flag is valid, and
-// the resource compiles as the original did.
+// Debug Build checked and cleared again in the version editor: the version is back as read, unmarked, the
+// mask still says the flag is valid, and the resource compiles as the original did.
 TEST_F(RCProjectKinds, FlagCheckedAndClearedKeepsTheMaskInterop)
 {
     REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
@@ -386,8 +386,11 @@ TEST_F(RCProjectKinds, FlagCheckedAndClearedKeepsTheMaskInterop)
         EXPECT_EQ(version->FileInfo().dwFileFlags, 0x0u);
         EXPECT_EQ(version->FileInfo().dwFileFlagsMask, 0x17u);
     }
-    EXPECT_TRUE(Module->Modified());
+    // Checked and cleared again is the version as read: nothing to save.
+    EXPECT_FALSE(Module->Modified());
+    const QByteArray read = ReadAll(Path("app.rc"));
     Module->SaveToFile(Path("app.rc"));
+    EXPECT_EQ(ReadAll(Path("app.rc")), read);
     EXPECT_TRUE(QString::fromLatin1(ReadAll(Path("app.rc"))).contains(QStringLiteral("FILEFLAGSMASK 0x17L")));
     for (const TResourceCompiler compiler : ResourceCompilers) {
         SCOPED_TRACE(ResourceCompilerName(compiler));
