@@ -369,6 +369,9 @@ private:
     // The row and value a double-click stepped from, until another key or the next row.
     QString FCycledRow;
     QString FCycledFrom;
+    // The whole sets a set element's step changed, as they were: the object may have changed other bits
+    // with it (a flag that excludes another), which Esc gives back too.
+    std::vector<int64_t> FCycledSets;
 };
 
 // The drop-down or ellipsis button at the right end of the in-place edit.

@@ -265,7 +265,17 @@ bool TRunTimeObjectInspectorEdit::UndoCycle()
     const QString row = std::exchange(FCycledRow, QString());
     const std::shared_ptr<TRunTimePropertyEditor> keep = FPropertyEditor;
     if (!keep || !keep->Prop(0) || keep->Prop(0)->FullName() != row) return false;
-    keep->SetValue(FCycledFrom);
+    const std::vector<int64_t> sets = std::exchange(FCycledSets, {});
+    if (!sets.empty() && int(sets.size()) == keep->PropCount()) {
+        for (int i = 0; i < keep->PropCount(); ++i) {
+            auto* element = dynamic_cast<TRunTimeSetElementProperty*>(keep->Prop(i));
+            TRunTimeSetProperty* set = element ? element->SetProperty() : nullptr;
+            if (set && !set->Empty() && set->AsInteger() != sets[size_t(i)])
+                RTTIProvider()->SetOrdProp(set->Instance(), set->PropInfo(), sets[size_t(i)]);
+        }
+    } else {
+        keep->SetValue(FCycledFrom);
+    }
     if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
     setText(FOldText);
     FSearchString.clear();
@@ -636,9 +646,20 @@ void TRunTimeObjectInspectorEdit::mouseDoubleClickEvent(QMouseEvent* Event)
         else if (CyclesOnDoubleClick(editor)) {
             const QString row = editor->Prop(0) ? editor->Prop(0)->FullName() : QString();
             const QString before = editor->GetVisualValue();
+            std::vector<int64_t> sets;
+            for (int i = 0; i < editor->PropCount(); ++i) {
+                auto* element = dynamic_cast<TRunTimeSetElementProperty*>(editor->Prop(i));
+                TRunTimeSetProperty* set = element ? element->SetProperty() : nullptr;
+                if (!set || set->Empty()) {
+                    sets.clear();
+                    break;
+                }
+                sets.push_back(set->AsInteger());
+            }
             CycleValue();
             FCycledRow = row;
             FCycledFrom = before;
+            FCycledSets = std::move(sets);
         } else
             QLineEdit::mouseDoubleClickEvent(Event);
     } catch (...) {

@@ -263,6 +263,20 @@ TEST_F(ContentAsReadInterop, ContentBackAsReadIsUnmarkedAndSavedAsRead)
              Key(Qt::Key_Escape);
          },
          dialog},
+        {"Esc after a double-click on WS_Popup, which takes WS_Child out",
+         [this] {
+             Edit(Dialog(100));
+             TDialogResourceItemControl* edit = ControlOfClass(ccEdit);
+             Select(edit);
+             const uint32_t style = edit->Style();
+             ASSERT_TRUE(style & 0x40000000u);
+             Pane()->ExpandPath(QStringLiteral("WindowStyle.WS_Popup"));
+             DoubleClickValue(QStringLiteral("WindowStyle.WS_Popup"));
+             EXPECT_EQ(edit->Style() & 0xC0000000u, 0x80000000u);
+             Key(Qt::Key_Escape);
+             EXPECT_EQ(edit->Style(), style);
+         },
+         dialog},
         {"a style flag double-clicked on and off",
          [this] {
              Edit(Dialog(100));
