@@ -261,11 +261,14 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
         FBitmap->SetSize(0, 0);
     }
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
-    // Pixels of the same size, depth and palette go into the bitmap as read, which keeps its header
-    // (version, colour masks with the alpha one, colour space): an edit changes the pixels only.
+    // Pixels of the same size and depth go into the bitmap as read, which keeps its header (version,
+    // colour masks with the alpha one, colour space, run-length encoding): an edit changes the pixels
+    // only, and the palette where an entry was given another colour.
     if (!FBitmap->Empty() && Value.Width() == FBitmap->Width() && Value.Height() == FBitmap->Height() &&
-        Value.PixelFormat() == FBitmap->PixelFormat() && Value.Palette() == FBitmap->Palette() &&
-        Value.RowSize() == FBitmap->RowSize()) {
+        Value.PixelFormat() == FBitmap->PixelFormat() && Value.RowSize() == FBitmap->RowSize() &&
+        (Value.Palette() == FBitmap->Palette() ||
+         (Value.BitCount() <= 8 && Value.Palette().size() == FBitmap->Palette().size()))) {
+        if (Value.Palette() != FBitmap->Palette()) FBitmap->SetPalette(Value.Palette());
         for (int y = 0; y < Value.Height(); ++y)
             std::memcpy(FBitmap->ScanLine(y), Value.ScanLine(y), size_t(Value.RowSize()));
         Edited();

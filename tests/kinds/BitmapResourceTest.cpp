@@ -13,6 +13,7 @@
 #include "model/OrdinalIdent.h"
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace bitmap_resource_test {
@@ -199,6 +200,48 @@ TEST_F(BitmapResources, PixelsSurviveSaveAndLoadAtEveryDepth)
                     EXPECT_EQ(loaded.Bitmap().PixelAlpha(x, y), 30 * x);
                 }
             }
+    }
+}
+
+// A picture read run-length encoded keeps its form when an edit changes its pixels, and when it changes a
+// palette entry too (a colour chosen in the bitmap editor redefines its entry): only a change of size or
+// depth lets it go.
+TEST_F(BitmapResources, RleBitmapStaysRleThroughPixelAndPaletteEdits)
+{
+    const int width = 64, height = 16;
+    QByteArray data = ResourceData(40, width, height, 8, 16, 1 /* BI_RLE8 */);
+    data.truncate(40 + 16 * 4);
+    data += QByteArray::fromHex("0001"); // end of bitmap: every pixel index 0
+    const struct {
+        const char* Name;
+        bool ChangePalette;
+    } cases[] = {{"pixels", false}, {"pixels and a palette entry", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmapResourceItem item(Ord(1));
+        TMemoryStream read;
+        read.WriteBuffer(data.constData(), data.size());
+        read.SetPosition(0);
+        item.LoadFromStream(read, read.Size());
+        // As the editor hands its pixels back: a bitmap of its own, with none of the header read.
+        TBitmap edited(width, height, pf8bit);
+        TColorArray palette = item.Bitmap().Palette();
+        if (c.ChangePalette) palette[5] = RGBColor(200, 10, 20);
+        edited.SetPalette(palette);
+        for (int y = 0; y < height; ++y) std::memcpy(edited.ScanLine(y), item.Bitmap().ScanLine(y), size_t(edited.RowSize()));
+        edited.ScanLine(3)[10] = 5;
+        item.SetBitmap(edited);
+        TMemoryStream saved;
+        item.SaveToStream(saved);
+        const QByteArray bytes = saved.ToByteArray();
+        const TBinaryReader r(bytes);
+        EXPECT_EQ(r.U32(16), 1u) << "written uncompressed";
+        EXPECT_LT(bytes.size(), width * height / 2);
+        saved.SetPosition(0);
+        TBitmapResourceItem again(Ord(1));
+        again.LoadFromStream(saved, saved.Size());
+        EXPECT_EQ(again.Bitmap().Pixel(10, 3), edited.Pixel(10, 3));
+        EXPECT_EQ(again.Bitmap().Pixel(11, 3), edited.Pixel(11, 3));
     }
 }
 
