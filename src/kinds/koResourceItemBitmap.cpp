@@ -253,10 +253,13 @@ void TCustomBitmapResourceItem::DropData()
 
 void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
 {
-    // Bytes that cannot be decoded (past the budget, damaged) are simply replaced.
+    // Bytes that cannot be decoded (past the budget, damaged) are replaced; their header still says how
+    // the new pixels are written (run-length encoded stays so).
+    QByteArray undecoded;
     try {
         EnsureBitmap();
     } catch (const Exception&) {
+        if (!FData.isEmpty()) undecoded = DataAsFile();
         DropData();
         FBitmap->SetSize(0, 0);
     }
@@ -267,7 +270,7 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
     if (!FBitmap->Empty() && Value.Width() == FBitmap->Width() && Value.Height() == FBitmap->Height() &&
         Value.PixelFormat() == FBitmap->PixelFormat() && Value.RowSize() == FBitmap->RowSize() &&
         (Value.Palette() == FBitmap->Palette() ||
-         (Value.BitCount() <= 8 && Value.Palette().size() == FBitmap->Palette().size()))) {
+         Value.BitCount() <= 8)) {
         if (Value.Palette() != FBitmap->Palette()) FBitmap->SetPalette(Value.Palette());
         for (int y = 0; y < Value.Height(); ++y)
             std::memcpy(FBitmap->ScanLine(y), Value.ScanLine(y), size_t(Value.RowSize()));
@@ -275,6 +278,7 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
         return;
     }
     *FBitmap = Value;
+    if (!undecoded.isEmpty()) FBitmap->KeepHeaderOf(undecoded);
     Edited();
 }
 

@@ -334,6 +334,20 @@ void TBitmap::SetPalette(const TColorArray& Value)
     FPalette = Value;
 }
 
+void TBitmap::KeepHeaderOf(const QByteArray& File)
+{
+    TBitmap read;
+    try {
+        read.Read(File, true);
+    } catch (const Exception&) {
+        return;
+    }
+    const TBitmapInfo& head = read.FInfo;
+    if (head.Width != FWidth || head.Height != FHeight || head.BitCount != BitCount()) return;
+    Touch();
+    FInfo = head;
+}
+
 void TBitmap::CopyPixels(const TBitmap& Source)
 {
     ATELIER_ASSERT(Source.FWidth == FWidth && Source.FHeight == FHeight);
@@ -710,6 +724,7 @@ void TBitmap::Read(const QByteArray& file, bool HeaderOnly)
         };
         if (HeaderOnly) {
             checkSize();
+            FInfo = info;
             return;
         }
         if (rle) {

@@ -128,6 +128,9 @@ public:
     // The header the bitmap was read with (the default 40-byte one for a new bitmap). A save of a
     // changed bitmap takes its version and resolution from it, sizes, depth and tables from the pixels.
     const TBitmapInfo& Info() const { return FInfo; }
+    // Takes the header of a bitmap file of the same size and depth (its version, resolution and
+    // run-length encoding) for the next save, without reading its pixels; another file is ignored.
+    void KeepHeaderOf(const QByteArray& File);
 
     // Bitmap files ("BM" file header, then a DIB). Header sizes 12, 40, 52, 56, 64, 108 and 124;
     // BI_RGB at 1, 4, 8, 16, 24 and 32 bits, BI_BITFIELDS and BI_ALPHABITFIELDS at 16 and 32 bits,

@@ -10,6 +10,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
+#include "platform/BinaryReader.h"
 #include "platform/Streams.h"
 #include "model/OrdinalIdent.h"
 
@@ -343,4 +344,31 @@ TEST_F(PictureBudget, SidesOfThirtyTwoBitsAreRefusedWithoutOverflow)
     EXPECT_EQ(PictureArea(5792, 5792), int64_t(5792) * 5792);
 }
 
+// The editor's picture holds the budget, so a run-length encoded bitmap's bytes as read cannot be decoded
+// beside it when the edited pixels come back: they replace the bytes, written run-length encoded again
+// (a stroke must not turn a small file into its whole uncompressed size).
+TEST_F(PictureBudget, PixelsReplacingUndecodableRleBytesAreWrittenRleAgain)
+{
+    auto* item = dynamic_cast<TCustomBitmapResourceItem*>(Load(Ord(RT_BITMAP), 1, Rle8(4096, 4096)));
+    ASSERT_NE(item, nullptr);
+    const int64_t held = Module.PictureBudget()->Limit() - Module.PictureBudget()->Used() - 1000;
+    Module.PictureBudget()->Charge(held);
+    TBitmap edited(4096, 4096, pf8bit);
+    edited.ScanLine(5)[7] = 1;
+    item->SetBitmap(edited);
+    Module.PictureBudget()->Release(held);
+    TMemoryStream saved;
+    item->SaveToStream(saved);
+    const QByteArray bytes = saved.ToByteArray();
+    const TBinaryReader r(bytes);
+    EXPECT_EQ(r.U32(16), uint32_t(BI_RLE8));
+    EXPECT_LT(bytes.size(), 4096 * 4096 / 50);
+    TBitmapResourceItem again(Ord(1));
+    saved.SetPosition(0);
+    again.LoadFromStream(saved, saved.Size());
+    EXPECT_EQ(again.Bitmap().PixelIndex(7, 5), 1);
+    EXPECT_EQ(again.Bitmap().PixelIndex(8, 5), 0);
+}
+
 } // namespace picture_budget_test
+
