@@ -24,12 +24,23 @@ const std::vector<TFlagName> TypeNames = {{"MFT_STRING", 0},          {"MFT_BITM
                                           {"MFT_MENUBREAK", 0x0040},  {"MFT_OWNERDRAW", 0x0100},  {"MFT_RADIOCHECK", 0x0200},
                                           {"MFT_SEPARATOR", 0x0800},  {"MFT_RIGHTORDER", 0x2000}, {"MFT_RIGHTJUSTIFY", 0x4000}};
 const std::vector<TFlagName> StateNames = {{"MFS_ENABLED", 0}, {"MFS_GRAYED", 0x0003}, {"MFS_CHECKED", 0x0008}, {"MFS_DEFAULT", 0x1000}};
+// Names of no bits that say a state is off: taken out when its bits come on, written when they go and
+// nothing else is left.
+const std::vector<TFlagName> OffNames = {{"MFS_UNCHECKED", 0x0008}, {"MFS_ENABLED", 0x0003}, {"MFS_UNHILITE", 0x0080}};
+
+uint32_t OffBits(const QString& Name)
+{
+    for (const TFlagName& off : OffNames)
+        if (Name == QLatin1String(off.Name)) return off.Bits;
+    return 0;
+}
 
 // A name or number of a flags value as the script writes it: its characters and the bits it gives.
 struct TFlagLeaf {
     int Begin = 0, End = 0;
     uint32_t Bits = 0;
     bool Named = false;
+    QString Name; // the macro, where one gives it
 };
 // Entries added and removed at the most in one save, beyond those changed in place; more are written by
 // the line merge.
@@ -224,11 +235,16 @@ private:
             const std::optional<QString> written = Chars(file, leaf.Begin, leaf.End);
             if (!between || !written) return false;
             previousEnd = leaf.End;
-            // Bits the model does not keep stay with the name that gives them.
+            // Bits the model does not keep stay with the name that gives them; a name saying a state is off
+            // goes when it comes on.
             if (leaf.Bits & Mask & ~New) continue;
+            if (leaf.Named && leaf.Bits == 0 && (OffBits(leaf.Name) & New & ~Old)) continue;
             text += (text.isEmpty() ? QString() : *between) + *written;
             kept |= leaf.Bits & Mask;
         }
+        if (text.isEmpty() && (New & Mask) == 0)
+            for (const TFlagName& off : OffNames)
+                if (&Names == &StateNames && (off.Bits & Old & ~New)) return T.Replace(*value, QString::fromLatin1(off.Name));
         const QStringList added = FlagNames(New & Mask & ~kept, Names, !text.isEmpty());
         if (!added.isEmpty()) text += (text.isEmpty() ? QString() : separator) + added.join(separator);
         return T.Replace(*value, text);
@@ -258,6 +274,7 @@ private:
             } else {
                 // Every token of one use of the macro names it at the same place.
                 leaf.Named = true;
+                leaf.Name = token.Macro;
                 bool joined = true;
                 for (; at < tokens.size() && tokens[at].Macro == token.Macro && tokens[at].Offset == token.Offset; ++at, joined = !joined) {
                     if (!joined) {

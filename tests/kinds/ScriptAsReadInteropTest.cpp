@@ -911,17 +911,21 @@ std::vector<TCase> Cases()
          .ChangedTo = "ID_APP_EXIT, MFT_STRING, MFS_GRAYED", .ExtendedMenus = true},
         {.Name = "MenuExTypeNameRemoved", .Form = "menuex-names", .Script = "app.rc",
          .Edit = EditMenuEntry(128, {2}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() & ~0x4000u); }),
-         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 22, .LastLine = 22,
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 23, .LastLine = 23,
          .ChangedFrom = "MFT_STRING | MFT_RIGHTJUSTIFY,", .ChangedTo = "MFT_STRING,", .ExtendedMenus = true},
-        // The radio check moved to the other entry: the last name of one state goes (the name of none takes
-        // its place), the other entry gains a state.
+        // The radio check moved to the other entry: the last name of one state goes (the name saying it is off
+        // takes its place), the other entry gains a state. A name saying a state is off goes when it comes on.
         {.Name = "MenuExRadioCheckMoved", .Form = "menuex-names", .Script = "app.rc",
          .Edit = Both(EditMenuEntry(128, {1, 0}, [](TResourceMenuItem* E) { E->SetChecked(false); }),
                       EditMenuEntry(128, {1, 1}, [](TResourceMenuItem* E) { E->SetChecked(true); })),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 19, .LastLine = 20,
          .ChangedFrom = "MFT_RADIOCHECK, MFS_CHECKED\n        MENUITEM \"&Small\",                  ID_VIEW_SMALL, MFT_STRING|MFT_RADIOCHECK\n",
-         .ChangedTo = "MFT_RADIOCHECK, MFS_ENABLED\n        MENUITEM \"&Small\",                  ID_VIEW_SMALL, MFT_STRING|MFT_RADIOCHECK, MFS_CHECKED\n",
+         .ChangedTo = "MFT_RADIOCHECK, MFS_UNCHECKED\n        MENUITEM \"&Small\",                  ID_VIEW_SMALL, MFT_STRING|MFT_RADIOCHECK, MFS_CHECKED\n",
          .ExtendedMenus = true},
+        {.Name = "MenuExOffNameGoesWhenChecked", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {1, 2}, [](TResourceMenuItem* E) { E->SetChecked(true); }), .EditedKey = "#4/#128/0409",
+         .EditedFile = "app.rc", .FirstLine = 21, .LastLine = 21, .ChangedFrom = "MFT_STRING, MFS_UNCHECKED",
+         .ChangedTo = "MFT_STRING, MFS_CHECKED", .ExtendedMenus = true},
         // Pop-ups added and removed with their blocks, nested ones too; entries added or removed along with
         // another entry's change; a string whose #define another string names is written where it is used.
         {.Name = "MenuPopupsUnedited", .Form = "menu-popups", .Script = "app.rc", .Edit = {}},
