@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -233,7 +234,10 @@ void TRunTimeObjectInspectorEdit::CycleValue()
 {
     const std::shared_ptr<TRunTimePropertyEditor> keep = FPropertyEditor;
     TRunTimePropertyEditor* editor = keep.get();
-    const QStringList values = EditorValues();
+    // Names that only show a value read without meaning (Unknown0003) are no step of their own.
+    static const QRegularExpression unnamed(QStringLiteral("^Unknown[0-9a-fA-F]{4}$"));
+    QStringList values = EditorValues();
+    values.removeIf([&](const QString& Value) { return unnamed.match(Value).hasMatch() && !SameText(Value, text()); });
     if (values.isEmpty()) return;
     int index = -1;
     for (int i = 0; i < values.size(); ++i)

@@ -376,6 +376,24 @@ TEST_F(StyleRowsWindow, StyleRowsNeverChangeWhatAControlIs)
         EXPECT_EQ(control->Style(), style);
         EXPECT_FALSE(Form->Dirty());
     }
+    // The Kind row steps through the kinds that have names (an edit box's alignments), never through a
+    // value that only shows one read without meaning, and around to the kind read.
+    {
+        SCOPED_TRACE("an edit box's Kind row double-clicked around");
+        TDialogResourceItemControl* edit = ControlOfClass(ccEdit);
+        Select(edit);
+        const uint32_t style = edit->Style();
+        Pane()->ExpandPath(QStringLiteral("Control Style.Kind"));
+        const QString kind = Shown(QStringLiteral("Control Style.Kind"));
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            DoubleClickValue(QStringLiteral("Control Style.Kind"));
+            seen << Shown(QStringLiteral("Control Style.Kind"));
+        }
+        EXPECT_FALSE(seen.join(QLatin1Char(' ')).contains(QStringLiteral("Unknown"))) << seen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(seen.last(), kind) << seen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(edit->Style(), style);
+    }
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("project.rc"))).toStdString(), std::string(Script));
 }
