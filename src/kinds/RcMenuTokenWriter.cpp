@@ -28,9 +28,9 @@ const std::vector<TFlagName> StateNames = {{"MFS_ENABLED", 0}, {"MFS_GRAYED", 0x
 // nothing else is left.
 const std::vector<TFlagName> OffNames = {{"MFS_UNCHECKED", 0x0008}, {"MFS_ENABLED", 0x0003}, {"MFS_UNHILITE", 0x0080}};
 
-uint32_t OffBits(const QString& Name)
+uint32_t OffBits(const std::vector<TFlagName>& Off, const QString& Name)
 {
-    for (const TFlagName& off : OffNames)
+    for (const TFlagName& off : Off)
         if (Name == QLatin1String(off.Name)) return off.Bits;
     return 0;
 }
@@ -199,8 +199,8 @@ private:
             return rctokens::ReplaceKeywords(T, T.Find(QStringLiteral("item.options"), Index), id ? *id : *text,
                                              RCMenuOptionWords(newFlags));
         }
-        return Flags(Index, "item.type", New->MenuType(), Old->MenuType(), MenuTypeMask, TypeNames, nullptr) &&
-               Flags(Index, "item.state", New->State(), Old->State(), MenuStateMask, StateNames, "item.type") &&
+        return Flags(Index, "item.type", New->MenuType(), Old->MenuType(), MenuTypeMask, TypeNames, {}, nullptr) &&
+               Flags(Index, "item.state", New->State(), Old->State(), MenuStateMask, StateNames, OffNames, "item.type") &&
                Field(Index, "item.helpid", New->HelpID()->OrdinalValue(), Old->HelpID()->OrdinalValue());
     }
 
@@ -208,9 +208,9 @@ private:
     // MFS_GRAYED | MFS_CHECKED): the names whose bits went are taken out with the separator before them,
     // names for the new bits are added after the rest with the script's separator; every other name, number
     // and blank stays as written. A state the entry did not write goes after its type where that names its
-    // bits. Numbers alone are written by Field.
+    // bits. Numbers alone are written by Field. Off: the names of no bits that say a state is off.
     bool Flags(int Index, const char* Name, uint32_t New, uint32_t Old, uint32_t Mask, const std::vector<TFlagName>& Names,
-               const char* Before)
+               const std::vector<TFlagName>& Off, const char* Before)
     {
         if (New == Old) return true;
         const rc::TValuePlace* value = T.Find(QString::fromLatin1(Name), Index);
@@ -238,13 +238,13 @@ private:
             // Bits the model does not keep stay with the name that gives them; a name saying a state is off
             // goes when it comes on.
             if (leaf.Bits & Mask & ~New) continue;
-            if (leaf.Named && leaf.Bits == 0 && (OffBits(leaf.Name) & New & ~Old)) continue;
+            if (leaf.Named && leaf.Bits == 0 && (OffBits(Off, leaf.Name) & New & ~Old)) continue;
             text += (text.isEmpty() ? QString() : *between) + *written;
             kept |= leaf.Bits & Mask;
         }
         if (text.isEmpty() && (New & Mask) == 0)
-            for (const TFlagName& off : OffNames)
-                if (&Names == &StateNames && (off.Bits & Old & ~New)) return T.Replace(*value, QString::fromLatin1(off.Name));
+            for (const TFlagName& off : Off)
+                if (off.Bits & Old & ~New) return T.Replace(*value, QString::fromLatin1(off.Name));
         const QStringList added = FlagNames(New & Mask & ~kept, Names, !text.isEmpty());
         if (!added.isEmpty()) text += (text.isEmpty() ? QString() : separator) + added.join(separator);
         return T.Replace(*value, text);
