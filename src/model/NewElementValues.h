@@ -17,7 +17,9 @@ public:
     static constexpr int32_t Largest = 0xFFFE;
 
     // For a new element of Kind: the values the module's elements of that kind hold (each kind tells its
-    // own, TCustomResourceItem::AddIdentifierValuesInUse) and those of the project's symbols.
+    // own, TCustomResourceItem::AddIdentifierValuesInUse) and those of the project's symbols; a command
+    // also skips the dialogs' control IDs and a control the commands, which a program tells apart by
+    // value alone.
     TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind);
     // For the number of a new resource of ResourceType: the numbers the module's other resources of
     // that type are named by and, for a resource that is no member of a group, the project's symbols.

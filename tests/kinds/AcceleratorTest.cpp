@@ -320,7 +320,8 @@ TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
 
 // A new element's value is one no element of the module uses and no symbol of the project's headers
 // holds, whether the module keeps the counters or not: commands are shared by menus, accelerator tables and
-// toolbars, control IDs are looked for in every dialog. Symbols of read-only headers do not count.
+// toolbars, control IDs are looked for in every dialog, and neither kind takes a value of the other.
+// Symbols of read-only headers do not count.
 TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
 {
     koResourceItemMenu_Initialize();
@@ -336,6 +337,7 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         std::vector<int> Symbols = {}; // values of symbols of the project's header
         std::vector<int> Toolbar = {}; // commands of toolbar buttons
         std::vector<int> Locked = {}; // values of symbols of a read-only header
+        std::vector<int> Controls = {}; // IDs of dialog controls beside the commands
     } cases[] = {
         {"no counter, nothing in use: 40001", ricCommand, 0, {}, {}, 40001, 0},
         {"no counter: above the highest command of menus and tables", ricCommand, 0, {40001, 12}, {40500, 7}, 40501, 0},
@@ -353,6 +355,13 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         {"counter: past a toolbar's command", ricCommand, 40010, {}, {}, 40011, 40012, {}, {40010}},
         {"no counter: above a toolbar's command", ricCommand, 0, {}, {}, 40021, 0, {}, {40020, 0}},
         {"no counter: a read-only header's value stays free", ricCommand, 0, {}, {}, 40001, 0, {}, {}, {40001}},
+        // A program's WM_COMMAND carries a control's ID and a command alike.
+        {"no control counter: past commands of a table and a toolbar, which lift nothing", ricControl, 0, {}, {1000, 40001},
+         1002, 0, {}, {1001}},
+        {"control counter: past an accelerator's command", ricControl, 1000, {}, {1000}, 1001, 1002},
+        {"no counter: past a dialog's control ID, which lifts nothing", ricCommand, 0, {40001}, {}, 40003, 0, {}, {}, {},
+         {40002, 1000}},
+        {"counter: past a dialog's control ID", ricCommand, 40010, {}, {}, 40011, 40012, {}, {}, {}, {40010}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -383,6 +392,7 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         }
         for (int value : c.Table) table->Accelerators()->Add(ACCEL{FVIRTKEY, 'A', uint16_t(value)});
         for (int value : c.Toolbar) toolbar->Buttons()->Add()->Command()->SetOrdinalValue(uint16_t(value));
+        for (int value : c.Controls) dialog->Items()->Add()->ID()->SetOrdinal(value);
         module.AfterLoad();
         TCustomResourceOrdinalIdentifier* identifier = nullptr;
         if (c.Kind == ricCommand) {
