@@ -653,9 +653,10 @@ void TGIFResourceItemFrame::InitializeNewItem()
 {
     TUpdateGuard batch(this);
     inherited::InitializeNewItem();
-    SetWidth(16);
-    SetHeight(16);
     TGIFImage* image = FFrame->Image();
+    // The picture's own size, which a new image has yet to take from its first frame.
+    SetWidth(image->Width() > 0 ? image->Width() : 16);
+    SetHeight(image->Height() > 0 ? image->Height() : 16);
     if (!image->GlobalColorMap().Empty())
         FFrame->ColorMap().Clear();
     else

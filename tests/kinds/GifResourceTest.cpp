@@ -188,6 +188,31 @@ TEST(GifResources, NewItemsUseTheColourCube)
     EXPECT_EQ(item.Image().FrameCount(), 2);
 }
 
+// A frame added to a picture is the picture's size, whatever the size of its other frames; it saves and
+// reads back so.
+TEST(GifResources, AFrameAddedTakesThePicturesSize)
+{
+    const struct {
+        const char* Name;
+        TGifRecipe Recipe;
+    } cases[] = {{"8 x 8", ManyColors(4, 8, 8)}, {"40 x 3", ManyColors(4, 40, 3)}, {"2 x 2, a frame of 1 x 1 last", TwoFrames(-1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGIFResourceItem item(Ord(1));
+        LoadItem(item, MakeGif(c.Recipe));
+        auto* added = static_cast<TGIFResourceItemFrame*>(item.AddChild());
+        added->InitializeNewItem();
+        EXPECT_EQ(std::make_pair(added->Width(), added->Height()), std::make_pair(c.Recipe.Width, c.Recipe.Height));
+        EXPECT_EQ(added->Frame()->Pixels().size(), c.Recipe.Width * c.Recipe.Height);
+        EXPECT_EQ(std::make_pair(item.Width(), item.Height()), std::make_pair(c.Recipe.Width, c.Recipe.Height));
+        TGIFResourceItem back(Ord(2));
+        LoadItem(back, SaveItem(item));
+        ASSERT_EQ(back.FrameCount(), item.FrameCount());
+        const TGIFResourceItemFrame* last = back.Frame(back.FrameCount() - 1);
+        EXPECT_EQ(std::make_pair(last->Width(), last->Height()), std::make_pair(c.Recipe.Width, c.Recipe.Height));
+    }
+}
+
 TEST(GifResources, ControlAndCommentExtensionsAreMadeOnlyWhenNeeded)
 {
     TGIFResourceItem item(Ord(1));
