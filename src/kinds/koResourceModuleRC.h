@@ -128,8 +128,28 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
 // resources) whose symbols have no header of their own gets one beside the script: "resource.h", or the
 // script's name in front where another file bears that name. The script's own definitions move into it,
 // so a script written anew includes it, TEXTINCLUDE 1 names it, and C code that includes it sees every
-// symbol. A module read from a script is left alone.
-void GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName);
+// symbol. A module read from a script is left alone. The answer takes the header back when the save
+// fails, so a later save into another folder chooses the header's name there.
+class TRCMainHeaderGift {
+public:
+    TRCMainHeaderGift() = default;
+    // The symbols go back to the script with their marks, the header leaves the project, and the module's
+    // mark is what it was before.
+    void TakeBack();
+
+private:
+    friend TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName);
+    struct TMoved {
+        TResourceSymbol* Symbol;
+        bool Modified;
+    };
+    TCustomResourceModule* FModule = nullptr;
+    TResourceSymbolFile* FHeader = nullptr;
+    std::vector<TMoved> FMoved;
+    bool FScriptModified = false;
+    bool FModuleModified = false;
+};
+TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName);
 
 // Class-level questions of an item writer.
 class TRCItemWriterClassInfo : public TClassInfo {

@@ -375,21 +375,47 @@ bool IsProjectFile(const QString& File)
 
 bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
 
-void GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName)
+TRCMainHeaderGift GiveRCMainHeader(TCustomResourceModule* Module, const QString& ScriptFileName)
 {
+    TRCMainHeaderGift gift;
     TResourceScriptSymbolFile* script = Module->SymbolFile();
-    if (dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) || script->PrimaryFile() != script) return;
+    if (dynamic_cast<const TRCScriptSource*>(Module->ReadSource()) || script->PrimaryFile() != script) return gift;
     const QString folder = ExtractFilePath(ScriptFileName);
     const QString base = ChangeFileExt(ExtractFileName(ScriptFileName), QString());
     QString name = QString::fromLatin1(SMainHeaderName);
     for (int n = 1; script->Files()->Find(name, true) || FileExistsInAnyCase(PathAppend(folder, name)); ++n)
         name = base + (n == 1 ? QStringLiteral("_resource.h") : QStringLiteral("_resource%1.h").arg(n));
+    gift.FModule = Module;
+    gift.FScriptModified = script->Modified();
+    gift.FModuleModified = Module->Modified();
     TUpdateGuard batch(Module);
     TResourceSymbolFile* header = script->Files()->Add(name, false, false);
+    gift.FHeader = header;
     header->SetPrimary(true);
-    std::vector<TResourceSymbol*> own;
-    for (int i = 0; i < script->Symbols()->Count(); ++i) own.push_back(script->Symbols()->Items(i));
-    for (TResourceSymbol* symbol : own) symbol->SetSourceFile(header);
+    for (int i = 0; i < script->Symbols()->Count(); ++i)
+        gift.FMoved.push_back({script->Symbols()->Items(i), script->Symbols()->Items(i)->Modified()});
+    for (const TRCMainHeaderGift::TMoved& moved : gift.FMoved) moved.Symbol->SetSourceFile(header);
+    return gift;
+}
+
+void TRCMainHeaderGift::TakeBack()
+{
+    if (!FHeader) return;
+    TResourceScriptSymbolFile* script = FModule->SymbolFile();
+    {
+        TUpdateGuard batch(FModule);
+        for (const TMoved& moved : FMoved)
+            if (moved.Symbol->SourceFile() == FHeader) {
+                moved.Symbol->SetSourceFile(script);
+                moved.Symbol->SetModified(moved.Modified);
+            }
+        // Removing the header lets the script be the primary file again.
+        script->Files()->Remove(FHeader->Filename());
+        script->SetModified(FScriptModified);
+    }
+    FModule->SetModified(FModuleModified);
+    FHeader = nullptr;
+    FMoved.clear();
 }
 
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,

@@ -214,11 +214,14 @@ void RefreshResourceNodes(QTreeWidget* Tree)
 void TFrameAtelier::SaveToFile(const QString& Filename, const TResourceProgress& ProgressCallback)
 {
     ATELIER_ASSERT(FResourceModule != nullptr);
+    TRCMainHeaderGift header;
     try {
-        // Saved as a script, a project gets a header of its own for C code to include.
-        if (TResourceModuleRC::Handles(Filename)) GiveRCMainHeader(FResourceModule.get(), Filename);
+        // Saved as a script, a project gets a header of its own for C code to include; a save that fails
+        // takes it back, as it changes nothing else.
+        if (TResourceModuleRC::Handles(Filename)) header = GiveRCMainHeader(FResourceModule.get(), Filename);
         FResourceModule->SaveToFile(Filename, nullptr, ProgressCallback);
     } catch (...) {
+        header.TakeBack();
         // Writers change items on the way (string tables split into blocks) and the module puts their
         // flags back without a word: the marks follow the flags again, as they were before the save.
         RefreshResourceNodes(FTreeViewResources);
