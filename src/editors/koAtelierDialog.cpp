@@ -188,6 +188,7 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FPopupMenu1->addAction(ActionEditCut);
     FPopupMenu1->addAction(ActionEditCopy);
     FPopupMenu1->addAction(ActionEditPaste);
+    FPopupMenu1->addAction(ActionEditDuplicate);
     FPopupMenu1->addSeparator();
     FPopupMenu1->addAction(ActionEditDelete);
 
@@ -295,6 +296,8 @@ void TFrameAtelierDialog::CreateActions()
                               {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)}, &TFrameAtelierDialog::ActionEditCutExecute);
     ActionEditPaste = NewAction(QStringLiteral("Paste"), QStringLiteral("Paste from clipboard"), "EDIT_PASTE",
                                 {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)}, &TFrameAtelierDialog::ActionEditPasteExecute);
+    ActionEditDuplicate = NewAction(QStringLiteral("Duplicate"), QStringLiteral("Duplicate selected controls"), "EDIT_COPY",
+                                    {K(Qt::CTRL | Qt::Key_D)}, &TFrameAtelierDialog::DuplicateSelection);
     ActionEditDelete = NewAction(QStringLiteral("Delete"), QStringLiteral("Delete selected controls"), "EDIT_DELETE",
                                  {K(Qt::Key_Delete)}, &TFrameAtelierDialog::ActionEditDeleteExecute);
     ActionViewGrid = NewAction(QStringLiteral("Grid"), QStringLiteral("View grid"), "DLGEDIT_GRID", {},
@@ -582,6 +585,7 @@ void TFrameAtelierDialog::UpdateActions()
     ActionEditCopy->setEnabled(select && selection);
     ActionEditCut->setEnabled(select && selection && !locked);
     ActionEditPaste->setEnabled(select && CanPaste());
+    ActionEditDuplicate->setEnabled(select && selection);
     ActionEditDelete->setEnabled(select && selection && !locked);
     ActionViewGrid->setEnabled(select);
     ActionViewGrid->setChecked(FDialogDesigner->Options().Contains(doDisplayGrid));

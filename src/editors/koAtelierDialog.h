@@ -117,6 +117,8 @@ public:
     void CopyToClipboard();
     bool CanPaste() const;
     void PasteFromClipboard();
+    // A copy of the selected controls beside them, as a paste would place it, the clipboard untouched.
+    void DuplicateSelection();
     void DeleteSelection();
     void CutSelection();
     void MoveSelection(bool ToFront);
@@ -131,7 +133,7 @@ public:
     void EndItemUpdate(const QString& Action);
 
     QAction *ActionLock, *ActionMouseMode, *ActionMouseModeSelect, *ActionEditMoveFront, *ActionEditMoveBack,
-        *ActionAlign, *ActionSelectAll, *ActionEditCopy, *ActionEditCut, *ActionEditPaste, *ActionEditDelete,
+        *ActionAlign, *ActionSelectAll, *ActionEditCopy, *ActionEditCut, *ActionEditPaste, *ActionEditDuplicate, *ActionEditDelete,
         *ActionViewGrid, *ActionViewSnap, *ActionEditUndo, *ActionEditRedo, *ActionModeDesign;
 
 protected:
@@ -143,6 +145,10 @@ private:
     friend class TDialogEditorUndoProvider;
 
     void CreateActions();
+    // The selected controls in the dialog's order.
+    QList<TDialogResourceItemControl*> SelectedControls() const;
+    // Adds the controls of Block as one undo step named Action, told from the controls they copy.
+    void PasteBlock(const QString& Action, const QByteArray& Block);
     void CreateToolBar();
     void CreateControlPalette();
     void PaletteResized();

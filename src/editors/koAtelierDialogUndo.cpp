@@ -329,18 +329,24 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
 // ---------------------------------------------------------------------------------------------------
 // Clipboard
 
-void TFrameAtelierDialog::CopyToClipboard()
+QList<TDialogResourceItemControl*> TFrameAtelierDialog::SelectedControls() const
 {
-    if (!FResourceItem) return;
     QList<QObject*> selection;
     FDialogDesigner->GetSelections(selection);
     QList<TDialogResourceItemControl*> controls;
     for (QObject* c : selection)
         if (auto* control = qobject_cast<TDialogDesignerControl*>(c); control && control->Item()) controls << control->Item();
-    if (controls.isEmpty()) return;
-    // In the dialog's order, whatever the order of selecting: pasted, they keep their tab order.
+    // Whatever the order of selecting: copies keep the originals' tab order.
     std::sort(controls.begin(), controls.end(),
               [](TDialogResourceItemControl* a, TDialogResourceItemControl* b) { return a->Index() < b->Index(); });
+    return controls;
+}
+
+void TFrameAtelierDialog::CopyToClipboard()
+{
+    if (!FResourceItem) return;
+    const QList<TDialogResourceItemControl*> controls = SelectedControls();
+    if (controls.isEmpty()) return;
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(DialogItemClipboardFormat), WriteDialogControlsBlock(controls));
     QGuiApplication::clipboard()->setMimeData(data);
@@ -353,23 +359,34 @@ bool TFrameAtelierDialog::CanPaste() const
     return data && data->hasFormat(QString::fromLatin1(DialogItemClipboardFormat));
 }
 
-void TFrameAtelierDialog::PasteFromClipboard()
+void TFrameAtelierDialog::PasteBlock(const QString& Action, const QByteArray& Block)
 {
-    if (!FResourceItem) return;
     FSaveSelection.clear();
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QByteArray block = data ? data->data(QString::fromLatin1(DialogItemClipboardFormat)) : QByteArray();
-    if (block.isEmpty()) return;
+    if (Block.isEmpty()) return;
     // The block is read whole before the dialog changes: a damaged one changes nothing.
     QList<TDialogResourceItemControl*> pasted;
-    RunBatch(ActionEditPaste->text(), [&] {
-        pasted = ReadDialogControlsBlock(FResourceItem, block);
+    RunBatch(Action, [&] {
+        pasted = ReadDialogControlsBlock(FResourceItem, Block);
         SeparateFromOriginals(*FResourceItem, pasted);
         PlaceInsideDialog(*FResourceItem, pasted);
     });
     FSaveSelection = pasted;
     LoadDialog(true);
     UpdateActions();
+}
+
+void TFrameAtelierDialog::PasteFromClipboard()
+{
+    if (!FResourceItem) return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    PasteBlock(ActionEditPaste->text(), data ? data->data(QString::fromLatin1(DialogItemClipboardFormat)) : QByteArray());
+}
+
+void TFrameAtelierDialog::DuplicateSelection()
+{
+    if (FDesignerMode != dmSelect || !FResourceItem) return;
+    const QList<TDialogResourceItemControl*> controls = SelectedControls();
+    if (!controls.isEmpty()) PasteBlock(ActionEditDuplicate->text(), WriteDialogControlsBlock(controls));
 }
 
 void TFrameAtelierDialog::CutSelection()
