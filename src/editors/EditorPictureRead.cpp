@@ -171,9 +171,9 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
     }
     TPngLook look;
     if (png.isEmpty() || !ReadPngLook(png, look)) return plan;
-    // Palette images keep their palette in the editor; a transparent colour of 16-bit samples is matched
-    // by the item's own decoding at 8 bits.
-    if (look.ColorType == 3 || (look.BitDepth == 16 && look.TransparentColor)) return plan;
+    // An icon's palette images keep their palette in the editor (a PNG item shows every image at 24 or 32
+    // bits); a transparent colour of 16-bit samples is matched by the item's own decoding at 8 bits.
+    if ((iconRule && look.ColorType == 3) || (look.BitDepth == 16 && look.TransparentColor)) return plan;
     int64_t width = 0, height = 0;
     if (!PngHeaderSides(png, width, height) || width <= 0 || height <= 0 || width > 65535 || height > 65535) return plan;
     plan.Png = png;

@@ -45,8 +45,8 @@ struct TEditorPicturePlan {
 };
 
 // The window's thread: a plan for items whose pixels are exactly what their PNG's rows give (icon and
-// cursor images and PNG items holding the bytes they read, not palette images, whose depth comes from
-// their pixels), for bitmap items not decoded yet (their bytes as read) and for GIF images and frames;
+// cursor images and PNG items holding the bytes they read, not an icon's palette images, whose depth comes
+// from their pixels), for bitmap items not decoded yet (their bytes as read) and for GIF images and frames;
 // an empty plan for anything else.
 TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item);
 

@@ -16,6 +16,7 @@
 #include "bitmaptools/actions/koGraphics32Clipboard.h"
 #include "dragdrop/DragDropGraphics.h"
 #include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemPNG.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
@@ -1550,6 +1551,11 @@ void TFrameAtelierBitmap::SaveToItem()
         Written();
         return;
     }
+    if (auto* pngItem = dynamic_cast<TPNGResourceItem*>(item); pngItem && WritePngRows(*pngItem)) {
+        FPictureInItem = picture;
+        Written();
+        return;
+    }
     // The flattened picture is this write's alone: a big picture is held by the item only, and its
     // transparent pixels are cleared without a copy.
     TBitmap edited;
@@ -1648,6 +1654,23 @@ bool TFrameAtelierBitmap::WriteRows(TCustomBitmapResourceItem& Item)
         // Bytes the item cannot decode are replaced whole.
         return false;
     }
+}
+
+bool TFrameAtelierBitmap::WritePngRows(TPNGResourceItem& Item)
+{
+    if (FUnwrittenAll || FUnwrittenTop >= FUnwrittenBottom || (FTransparency != rtmNone && FTransparency != rtmAlpha))
+        return false;
+    TBitmap32 rows;
+    FEditor->SaveRowsToBitmap32(FUnwrittenTop, FUnwrittenBottom - FUnwrittenTop, rows);
+    // As the whole picture is given: fully transparent pixels cleared, below 32 bits opaque.
+    const TColor32 opaque = FPixelFormat == pf32bit ? 0 : 0xFF000000u;
+    QImage edited(rows.Width(), rows.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < rows.Height(); ++y) {
+        const TColor32* in = rows.ScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(edited.scanLine(y));
+        for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | opaque;
+    }
+    return Item.SetImageRows(FUnwrittenTop, edited);
 }
 
 // --- Factory ---

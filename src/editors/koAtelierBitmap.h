@@ -438,6 +438,8 @@ private:
     // Writes the rows the item lacks into a bitmap item that holds the rest of the picture; false when it
     // cannot (the whole picture is written then).
     bool WriteRows(class TCustomBitmapResourceItem& Item);
+    // The same for a PNG item: the rows it lacks in its own colour type (a palette image keeps its palette).
+    bool WritePngRows(class TPNGResourceItem& Item);
     // The flattened picture (or rows of it) as the item's colour image holds it, for the alpha and no
     // transparency methods.
     TBitmap ColourInItemFormat(TBitmap&& Edited) const;

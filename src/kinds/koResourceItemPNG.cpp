@@ -33,6 +33,7 @@ struct TPNGHead {
     int Width = 0;
     int Height = 0;
     bool Transparent = false;
+    bool Palette = false;
 };
 
 TPNGHead ReadPNGHead(const QByteArray& Data)
@@ -46,6 +47,7 @@ TPNGHead ReadPNGHead(const QByteArray& Data)
         throw EInvalidGraphic(QStringLiteral("The PNG image size %1 x %2 is not valid.").arg(width).arg(height));
     TPNGHead head{int(width), int(height), false};
     const uint8_t colorType = r.U8(25, "The PNG header");
+    head.Palette = colorType == COLOR_PALETTE;
     head.Transparent = colorType == 4 || colorType == 6;
     for (int64_t at = 33; !head.Transparent && at + 8 <= Data.size();) {
         const uint32_t length = U32BE(r, at, "The PNG chunk");
@@ -168,8 +170,46 @@ void TPNGResourceItem::AssignBitmap(const TBitmap& Bitmap)
         }
     }
     FSize = -1;
-    FImage->AssignImage(image, alpha);
+    // A palette image stays one when the picture is in its colours.
+    const bool palette = FNeedDecode ? FHeaderPalette : FImage->ColorType() == COLOR_PALETTE;
+    bool kept = false;
+    if (palette && Bitmap.Width() == GetWidth() && Bitmap.Height() == GetHeight()) {
+        try {
+            EnsureImage();
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            kept = FImage->SetArgbRows(0, argb.height(), [&](int y) { return reinterpret_cast<const QRgb*>(argb.constScanLine(y)); });
+        } catch (const Exception&) {
+            // Bytes as read that cannot be decoded (damage, the budget) are replaced by the picture given.
+        }
+    }
+    if (!kept) FImage->AssignImage(image, alpha);
     Edited();
+}
+
+bool TPNGResourceItem::SetImageRows(int Top, const QImage& Rows)
+{
+    if (Rows.format() != QImage::Format_ARGB32 || Rows.width() != GetWidth() || Top < 0 ||
+        Top + int64_t(Rows.height()) > GetHeight())
+        return false;
+    try {
+        EnsureImage();
+    } catch (const Exception&) {
+        return false;
+    }
+    const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(Rows.constScanLine(y - Top)); };
+    if (!FImage->SetArgbRows(Top, Rows.height(), row)) {
+        // Colours a palette or grey image cannot hold make it RGB (RGBA where it has transparency), as the
+        // whole picture given would; a grey or RGB image's transparent colour is left to the whole picture.
+        if (FImage->HasTransparentColor()) return false;
+        TPngImage converted = *FImage;
+        converted.ConvertToTrueColor(converted.TransparencyMode() != ptmNone);
+        if (!converted.SetArgbRows(Top, Rows.height(), row)) return false;
+        *FImage = std::move(converted);
+    }
+    TUpdateGuard<TPNGResourceItem> batch(this);
+    FSize = -1;
+    Edited();
+    return true;
 }
 
 TBitmap TPNGResourceItem::ToBitmap() const
@@ -200,6 +240,7 @@ void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FHeaderWidth = head.Width;
     FHeaderHeight = head.Height;
     FHeaderTransparent = head.Transparent;
+    FHeaderPalette = head.Palette;
 }
 
 void TPNGResourceItem::SaveToStream(TStream& Stream)

@@ -33,6 +33,11 @@ public:
     void SetHeight(int Value);
     // Any picture: a 32-bit bitmap brings its alpha along.
     void AssignBitmap(const TBitmap& Bitmap);
+    // Rows of the picture from Top (ARGB32, straight alpha, the picture's width) taken in the image's own
+    // colour type, its palette kept (TPngImage::SetArgbRows), the rest of the picture as it was: a change of
+    // the item whose PNG is encoded when it is asked for. False, with nothing changed, when they do not fit
+    // the picture or its colour type, or its bytes as read cannot be decoded: the whole picture is given then.
+    bool SetImageRows(int Top, const QImage& Rows);
     // The PNG drawn into a new bitmap: 32 bits with alpha when it has any transparency, else 24 bits.
     TBitmap ToBitmap() const;
     // The bytes as read while the item is unchanged (empty once edited).
@@ -69,6 +74,7 @@ private:
     int FHeaderWidth = 0;
     int FHeaderHeight = 0;
     bool FHeaderTransparent = false;
+    bool FHeaderPalette = false;
     mutable TPictureCharge FCharge;
     // The length of the PNG as written, -1 until asked after a change: writing encodes it anew.
     mutable int FSize = -1;

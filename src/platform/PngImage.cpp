@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -618,12 +620,115 @@ void TPngImage::ScanLineToArgb(int y, QRgb* Out) const
     }
 }
 
+bool TPngImage::SetArgbRows(int Top, int Count, const std::function<const QRgb*(int y)>& Row)
+{
+    if (Top < 0 || Count < 0 || Top + int64_t(Count) > FHeight) return false;
+    if (FHasTransparency && FColorType != COLOR_PALETTE) return false;
+    const int samples = SamplesPerPixel();
+    const qsizetype rowBytes = qsizetype(FWidth) * samples;
+    // Made apart first: a pixel that does not fit leaves the image as it was.
+    QByteArray made(rowBytes * Count, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint8_t*>(made.data());
+    if (FColorType == COLOR_PALETTE) {
+        // Every entry as it shows; a fully transparent pixel is any entry of alpha 0 (the editor clears them).
+        const int entries = std::min<int>(int(FPalette.size()), 1 << FBitDepth);
+        QRgb table[256];
+        std::unordered_map<QRgb, uint8_t> index;
+        for (int i = entries - 1; i >= 0; --i) {
+            const TColor c = FPalette[size_t(i)];
+            const int alpha = FHasTransparency && i < FTransparency.size() ? uint8_t(FTransparency[i]) : 255;
+            table[i] = qRgba(GetRValue(c), GetGValue(c), GetBValue(c), alpha);
+            index[alpha == 0 ? 0u : table[i]] = uint8_t(i);
+        }
+        for (int y = 0; y < Count; ++y) {
+            const QRgb* in = Row(Top + y);
+            // Read only: an image left as it was keeps the bytes it was read from.
+            const uint8_t* old = std::as_const(*this).ScanLine(Top + y);
+            // Runs of one colour are common: the last lookup is tried first.
+            QRgb lastKey = 0;
+            int lastIndex = -1;
+            for (int x = 0; x < FWidth; ++x, ++out) {
+                const QRgb key = qAlpha(in[x]) == 0 ? 0u : in[x];
+                if (old[x] < entries && (table[old[x]] == key || (key == 0 && qAlpha(table[old[x]]) == 0))) {
+                    *out = old[x];
+                    continue;
+                }
+                if (lastIndex < 0 || key != lastKey) {
+                    const auto found = index.find(key);
+                    if (found == index.end()) return false;
+                    lastKey = key;
+                    lastIndex = found->second;
+                }
+                *out = uint8_t(lastIndex);
+            }
+        }
+    } else {
+        for (int y = 0; y < Count; ++y) {
+            const QRgb* in = Row(Top + y);
+            for (int x = 0; x < FWidth; ++x) {
+                const QRgb p = in[x];
+                const bool grey = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+                switch (FColorType) {
+                case COLOR_GRAYSCALE:
+                    if (!grey || qAlpha(p) != 255) return false;
+                    *out++ = uint8_t(qRed(p));
+                    break;
+                case COLOR_GRAYSCALEALPHA:
+                    if (!grey) return false;
+                    *out++ = uint8_t(qRed(p));
+                    *out++ = uint8_t(qAlpha(p));
+                    break;
+                case COLOR_RGB:
+                    if (qAlpha(p) != 255) return false;
+                    *out++ = uint8_t(qRed(p));
+                    *out++ = uint8_t(qGreen(p));
+                    *out++ = uint8_t(qBlue(p));
+                    break;
+                default:
+                    *out++ = uint8_t(qRed(p));
+                    *out++ = uint8_t(qGreen(p));
+                    *out++ = uint8_t(qBlue(p));
+                    *out++ = uint8_t(qAlpha(p));
+                    break;
+                }
+            }
+        }
+    }
+    if (Count > 0) std::memcpy(ScanLine(Top), made.constData(), size_t(made.size()));
+    return true;
+}
+
 QImage TPngImage::ToQImage() const
 {
     if (Empty()) return {};
     QImage image(FWidth, FHeight, QImage::Format_ARGB32);
     for (int y = 0; y < FHeight; ++y) ScanLineToArgb(y, reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
+}
+
+void TPngImage::ConvertToTrueColor(bool WithAlpha)
+{
+    const int samples = WithAlpha ? 4 : 3;
+    QByteArray converted(qsizetype(FWidth) * FHeight * samples, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint8_t*>(converted.data());
+    std::vector<QRgb> row(static_cast<size_t>(FWidth));
+    for (int y = 0; y < FHeight; ++y) {
+        ScanLineToArgb(y, row.data());
+        for (const QRgb p : row) {
+            *out++ = uint8_t(qRed(p));
+            *out++ = uint8_t(qGreen(p));
+            *out++ = uint8_t(qBlue(p));
+            if (WithAlpha) *out++ = uint8_t(qAlpha(p));
+        }
+    }
+    FSamples = converted;
+    FColorType = WithAlpha ? COLOR_RGBALPHA : COLOR_RGB;
+    FBitDepth = 8;
+    FPalette.clear();
+    FTransparency.clear();
+    FHasTransparency = false;
+    std::fill(std::begin(FTransparentSample), std::end(FTransparentSample), uint16_t(0));
+    Touch();
 }
 
 void TPngImage::ConvertToRGBA()

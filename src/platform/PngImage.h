@@ -83,9 +83,17 @@ public:
     // Row y as ARGB32 pixels (straight alpha, palette and tRNS resolved) into Out, Width() of them: the
     // memory layout of a 32-bit bitmap row too.
     void ScanLineToArgb(int y, QRgb* Out) const;
+    // Rows from Top, each Width() ARGB32 pixels (straight alpha) from Row(y), taken in the image's own colour
+    // type: a palette image keeps its palette (a pixel keeps its index where that entry still gives it), grey
+    // pixels stay grey, an RGB image's stay opaque. False, with nothing changed, when a pixel does not fit
+    // (another colour, alpha an RGB image or a grey or RGB transparent colour cannot hold).
+    bool SetArgbRows(int Top, int Count, const std::function<const QRgb*(int y)>& Row);
 
     // Converts to an RGB image of the same pixels with an alpha channel (COLOR_RGBALPHA, 8 bits).
     void ConvertToRGBA();
+    // The same pixels as RGB at 8 bits, with an alpha channel when WithAlpha (else alpha is dropped), a row at
+    // a time through one row of 32-bit pixels.
+    void ConvertToTrueColor(bool WithAlpha);
 
 private:
     void Touch() { FSource.clear(); }

@@ -47,6 +47,23 @@ const int MinSecondarySize = 50;
 // PNGs from this many pixels on are read on a worker thread (inflating them takes a noticeable time).
 const int64_t BackgroundReadPixels = int64_t(1) << 20;
 
+// A PNG image's pixels at Size (the nearest pixel), as a 32-bit bitmap, 24 bits when Opaque; empty when Cancel
+// was seen.
+TBitmap ReducedPngImage(const TPngImage& Image, QSize Size, bool Opaque, const std::atomic<bool>* Cancel)
+{
+    QImage reduced(Size, QImage::Format_ARGB32);
+    std::vector<QRgb> row(size_t(Image.Width()));
+    for (int y = 0; y < Size.height(); ++y) {
+        if ((y & 63) == 0 && Cancel && Cancel->load(std::memory_order_relaxed)) return {};
+        Image.ScanLineToArgb(int(int64_t(y) * Image.Height() / Size.height()), row.data());
+        auto* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+        for (int x = 0; x < Size.width(); ++x) out[x] = row[size_t(int64_t(x) * Image.Width() / Size.width())];
+    }
+    TBitmap bitmap = TBitmap::FromQImage(reduced);
+    if (Opaque) bitmap.SetPixelFormat(pf24bit);
+    return bitmap;
+}
+
 bool ReadsInBackground(const QByteArray& Png)
 {
     int64_t width = 0, height = 0;
@@ -641,6 +658,16 @@ void TGraphicResourceItemView::LoadView()
                 const QSize bound(MaxShownSide(), MaxShownSide());
                 StartReading([png, bound](const std::atomic<bool>* Cancel) {
                     return TBitmap::FromQImage(ReadPngScaled(png, bound, Cancel));
+                });
+            } else if (auto* pngItem = dynamic_cast<TPNGResourceItem*>(graphicItem);
+                       pngItem && png.isEmpty() && PictureArea(pngItem->Width(), pngItem->Height()) >= BackgroundReadPixels) {
+                // An edited PNG item: its samples (shared, not copied) reduced on a worker, never encoded here.
+                auto image = std::make_shared<const TPngImage>(pngItem->Image());
+                const bool opaque = image->TransparencyMode() == ptmNone;
+                FFullSize = QSize(image->Width(), image->Height());
+                const QSize shown = FFullSize.scaled(MaxShownSide(), MaxShownSide(), Qt::KeepAspectRatio).boundedTo(FFullSize).expandedTo(QSize(1, 1));
+                StartReading([image, shown, opaque](const std::atomic<bool>* Cancel) {
+                    return ReducedPngImage(*image, shown, opaque, Cancel);
                 });
             } else if (!png.isEmpty()) {
                 const int side = MaxShownSide();

@@ -23,6 +23,10 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemPNG.h"
+#include "model/koResourceModuleRes.h"
+#include "platform/PngImage.h"
+#include "../rccompiler/CompilerSupport.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
@@ -1439,6 +1443,166 @@ TEST_F(BitmapEditorFrame, AStrokeItsUndoAndRedoMoveTheBandsItCrossedOnly)
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();
+}
+
+// ImageMagick's reading of a PNG: 8-bit RGBA rows top-down, and the colour type and bit depth of the file ("3 8").
+struct TMagickPng {
+    QByteArray Pixels;
+    QString Type;
+};
+
+TMagickPng MagickPng(const QByteArray& Png)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Png) < 0) return {};
+    file.close();
+    TMagickPng read;
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("convert")),
+                  {QStringLiteral("png:") + path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    read.Pixels = process.readAllStandardOutput();
+    process.start(QStandardPaths::findExecutable(QStringLiteral("identify")),
+                  {QStringLiteral("-format"), QStringLiteral("%[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    read.Type = QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+    return read;
+}
+
+// The body of a PNG's first chunk of the given type; empty when there is none.
+QByteArray PngChunk(const QByteArray& Png, const char* Type)
+{
+    for (qsizetype at = 8; at + 12 <= Png.size();) {
+        const qsizetype length = qFromBigEndian<uint32_t>(Png.constData() + at);
+        if (Png.mid(at + 4, 4) == Type) return Png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return {};
+}
+
+// PNG items of each colour type stroked with the pen, then undone and redone with the keys, the module saved
+// as a RES file after the stroke and the item's PNG read back by ImageMagick: the stroke changes the rows it
+// crosses, a palette image whose palette holds the pen's colour stays a palette image with its palette and
+// transparency (one that does not hold it becomes RGB), the undo gives back the bytes as read, unmarked, and
+// the redo the stroke again. The big palette picture is read by a worker.
+TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesBackInterop)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("identify")).isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    koResourceModuleRes_Initialize();
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    const TColorArray withRed{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(255, 0, 0), clBlack};
+    const TColorArray withoutRed{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(0, 0, 255), clBlack};
+    // Stripes of the palette's first two entries (a third transparent with a transparency chunk), or
+    // gradients with alpha bands.
+    const auto palettePng = [](int Width, int Height, int Depth, const TColorArray& Palette, bool Transparency) {
+        TPngImage png;
+        png.CreateBlank(COLOR_PALETTE, Depth, Width, Height);
+        png.SetPalette(Palette);
+        if (Transparency) png.SetTransparency(QByteArray("\xFF\xFF\xFF\x00", 4));
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) png.SetPixelIndex(x, y, Transparency && x % 3 == 0 ? 3 : (x / 5 + y / 9) % 2);
+        TMemoryStream data;
+        png.SaveToStream(data);
+        return data.ToByteArray();
+    };
+    const auto colourPng = [](int Width, int Height, TPngColorType Type) {
+        TPngImage png;
+        png.CreateBlank(Type, 8, Width, Height);
+        for (int y = 0; y < Height; ++y) {
+            uint8_t* row = png.ScanLine(y);
+            for (int x = 0; x < Width; ++x, row += png.SamplesPerPixel()) {
+                row[0] = uint8_t(x * 6);
+                row[1] = uint8_t(y);
+                row[2] = 0x40;
+                if (Type == COLOR_RGBALPHA) row[3] = uint8_t(y % 7 ? 0xFF : 0);
+            }
+        }
+        TMemoryStream data;
+        png.SaveToStream(data);
+        return data.ToByteArray();
+    };
+    const struct {
+        const char* Case;
+        QByteArray Png;
+        const char* TypeAfter;
+    } cases[] = {
+        {"palette of 8 bits, read by a worker", palettePng(1024, 1024, 8, withRed, false), "3 8"},
+        {"palette of 2 bits with a transparent entry", palettePng(40, 140, 2, withRed, true), "3 2"},
+        {"palette without the pen's colour", palettePng(40, 140, 8, withoutRed, false), "2 8"},
+        {"RGB", colourPng(40, 140, COLOR_RGB), "2 8"},
+        {"RGBA with colour under transparent pixels", colourPng(40, 140, COLOR_RGBALPHA), "6 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        for (int i = 0; i < Module.Items()->Count(); ++i) Module.Items()->Items(i)->SetModified(false);
+        auto* item = Add<TPNGResourceItem>(c.Png);
+        Module.SetModified(false);
+        item->SetModified(false);
+        const QByteArray read = item->DataBytes();
+        const TMagickPng readPng = MagickPng(read);
+        const int width = item->Width();
+        ASSERT_EQ(readPng.Pixels.size(), width * item->Height() * 4);
+        TBitmapEditor* editor = Open(item);
+        Frame->resize(700, 700);
+        Activate();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Frame->Loading(); }, 120000));
+        // The picture's top left corner in view, as the person scrolled there.
+        editor->SetAnimateZoom(false);
+        editor->SetMagnification(2);
+        QCoreApplication::processEvents();
+        editor->Image()->horizontalScrollBar()->setValue(0);
+        editor->Image()->verticalScrollBar()->setValue(0);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->SetColorPrimary(0xFFFF0000);
+        QCoreApplication::processEvents();
+        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 3, 14));
+        QTest::mouseMove(Frame->windowHandle(), At(editor, 30, 17));
+        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 30, 17));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(item->Modified());
+        EXPECT_TRUE(Module.Modified());
+
+        // The module as a RES file, its record of the item read apart.
+        TMemoryStream res;
+        TResourceModuleWriterRes().SaveToStream(&Module, res, {}, {});
+        QByteArray saved;
+        for (const TResRecord& record : ReadResRecords(res.ToByteArray()))
+            if (record.Name == QStringLiteral("#%1").arg(item->NameInteger())) saved = record.Data;
+        const TMagickPng savedPng = MagickPng(saved);
+        EXPECT_EQ(savedPng.Type.toStdString(), c.TypeAfter);
+        if (savedPng.Type == readPng.Type) {
+            EXPECT_EQ(PngChunk(saved, "PLTE"), PngChunk(read, "PLTE"));
+            EXPECT_EQ(PngChunk(saved, "tRNS"), PngChunk(read, "tRNS"));
+        }
+        auto red = [&](const QByteArray& Pixels, int X, int Y) {
+            return Pixels.mid((Y * width + X) * 4, 4) == QByteArray::fromHex("ff0000ff");
+        };
+        EXPECT_TRUE(red(savedPng.Pixels, 3, 14) && red(savedPng.Pixels, 30, 17));
+        EXPECT_EQ(RowsChanged(Seen(readPng.Pixels), Seen(savedPng.Pixels), width), std::make_pair(14, 17));
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->DataBytes(), read) << "undone";
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module.Modified());
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(item->Modified());
+        const TMagickPng redone = MagickPng(item->DataBytes());
+        EXPECT_EQ(redone.Type, savedPng.Type);
+        EXPECT_EQ(Seen(redone.Pixels), Seen(savedPng.Pixels)) << "redone";
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+    koResourceModuleRes_Finalize();
 }
 
 } // namespace bitmap_editor_frame_test
