@@ -2,7 +2,7 @@
 // straight back into the item.
 #pragma once
 
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
 

@@ -145,12 +145,15 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     FReadOnlyNote->setWordWrap(true);
     FReadOnlyNote->hide();
     outerLayout->addWidget(FReadOnlyNote);
-    // Said when a drag meets locked controls, which would otherwise not move without a word.
+    // Said when a drag meets locked controls, which would otherwise not move without a word. It lies over
+    // the panel, out of its layout: the design surface stays where the drag or the key found it.
     FLockedNote = new QLabel(QString::fromLatin1(SLockedControls), FPanelOuter);
     FLockedNote->setObjectName(QStringLiteral("LockedNote"));
     FLockedNote->setWordWrap(true);
+    FLockedNote->setFrameShape(QFrame::StyledPanel);
+    FLockedNote->setMargin(4);
+    FLockedNote->setAutoFillBackground(true);
     FLockedNote->hide();
-    outerLayout->addWidget(FLockedNote);
     FPanelInner = new QFrame(FPanelOuter);
     FPanelInner->setObjectName(QStringLiteral("PanelInner"));
     FPanelInner->setAutoFillBackground(true);
@@ -206,6 +209,14 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
     d->OnSnap = [this](QObject*, QObject*, const TRect& r, TRect& snapped, TDesignerSnapPoints snaps) {
         DesignerSnap(r, snapped, snaps);
     };
+    // Across the bottom of the panel, where a dialog laid out from the top left leaves room.
+    const auto showLockedNote = [this] {
+        const int width = std::max(FPanelOuter->width() - 8, 1);
+        const int height = FLockedNote->heightForWidth(width);
+        FLockedNote->setGeometry(4, std::max(FPanelOuter->height() - 4 - height, 0), width, height);
+        FLockedNote->raise();
+        FLockedNote->show();
+    };
     // A drag that starts on a locked control moves nothing: the note says why and what unlocks the layout.
     auto pressedLocked = std::make_shared<bool>(false);
     d->OnInitAction = [this, pressedLocked](QObject*, QObject* c, QPoint, TShiftState, TDesignerMouseAction& a) {
@@ -214,13 +225,13 @@ TFrameAtelierDialog::TFrameAtelierDialog(QWidget* Parent) : TCustomResourceItemE
                          FDialogDesigner->IsLockedComponent(c);
     };
     d->OnAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerAction(a, r); };
-    d->OnMouseMove = [this, pressedLocked](QObject*, QObject*, TDesignerMouseAction, TShiftState shift, QPoint) {
+    d->OnMouseMove = [pressedLocked, showLockedNote](QObject*, QObject*, TDesignerMouseAction, TShiftState shift, QPoint) {
         if (!shift.Contains(ssLeft)) *pressedLocked = false;
-        else if (*pressedLocked) FLockedNote->show();
+        else if (*pressedLocked) showLockedNote();
     };
     // So does an arrow key's step that a locked control does not take.
-    d->OnLockedKeyStep = [this](QObject*, QObject* c) {
-        if (qobject_cast<TDialogDesignerControl*>(c)) FLockedNote->show();
+    d->OnLockedKeyStep = [showLockedNote](QObject*, QObject* c) {
+        if (qobject_cast<TDialogDesignerControl*>(c)) showLockedNote();
     };
     d->OnEndAction = [this](QObject*, QObject*, TDesignerMouseAction a, const TRect& r, QPoint) { DesignerEndAction(a, r); };
     d->OnGetCursor = [this](QObject*, TDesignerMouseAction a, TCursor& c) { DesignerGetCursor(a, c); };

@@ -5,7 +5,7 @@
 
 #include "designer/koDesignFormDesigner.h"
 #include "editors/EditorMadeSymbols.h"
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "editors/koDialogUnits.h"
 #include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"

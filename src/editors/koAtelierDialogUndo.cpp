@@ -1,6 +1,6 @@
 #include "koAtelierDialogUndo.h"
 
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "editors/koAtelierDialog.h"
 #include "editors/koAtelierDialogClipboard.h"
 #include "editors/koDialogForm.h"

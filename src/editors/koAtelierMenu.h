@@ -3,7 +3,7 @@
 #pragma once
 
 #include "editors/EditorMadeSymbols.h"
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/koUndoService.h"
 

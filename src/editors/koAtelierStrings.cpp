@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -576,6 +577,7 @@ void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, T
 void TFrameAtelierStrings::Clear()
 {
     // Rows of strings that are going: an edit of one must not reach it.
+    FInserted = nullptr;
     ListViewStrings->EndEdit(false);
     FItems.clear();
     ListViewStrings->SetRowCount(0);
@@ -586,6 +588,7 @@ void TFrameAtelierStrings::CheckCount() const { ATELIER_ASSERT(size_t(ListViewSt
 void TFrameAtelierStrings::LoadStrings()
 {
     // A change from outside may have moved or freed the string being edited: its edit cannot go on.
+    FInserted = nullptr;
     ListViewStrings->EndEdit(false);
     TResourceStringsString* selected = nullptr;
     if (const int row = ListViewStrings->Selected(); row >= 0 && size_t(row) < FItems.size()) selected = FItems[row];
@@ -757,6 +760,7 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
     const int column = FEditColumn;
     FEditRow = -1;
     FEditColumn = -1;
+    if (Accept) FInserted = nullptr;
     if (!Accept || size_t(row) >= FItems.size()) return;
     // Gives the string the value typed into its column.
     const auto apply = [&](TResourceStringsString* string) {
@@ -829,9 +833,17 @@ void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifier
         Key = 0;
         ListViewStrings->EndEdit(true);
         return;
-    case Qt::Key_Escape:
-        if (editing) ListViewStrings->EndEdit(false);
+    case Qt::Key_Escape: {
+        if (!editing) return;
+        // Esc on the first edit of a string just added takes the string away: the table is as before.
+        TResourceStringsString* inserted = std::exchange(FInserted, nullptr);
+        ListViewStrings->EndEdit(false);
+        if (!inserted) return;
+        Key = 0;
+        if (const auto found = std::find(FItems.begin(), FItems.end(), inserted); found != FItems.end())
+            DeleteRow(int(found - FItems.begin()));
         return;
+    }
     case Qt::Key_Insert:
         Key = 0;
         InsertString();
@@ -879,25 +891,28 @@ void TFrameAtelierStrings::InsertString()
             if (strings->IndexOfID(value) < 0) id = value;
     }
     if (!id) throw Exception(QString::fromLatin1(SNoFreeStringID));
+    TResourceStringsString* string = nullptr;
     {
         ++FUpdateLockCount;
         TFinally unlock([this] { --FUpdateLockCount; });
         ListViewStrings->setUpdatesEnabled(false);
         TFinally updates([this] { ListViewStrings->setUpdatesEnabled(true); });
         TUpdateGuard<TCustomResourceItem> batch(item);
-        TResourceStringsString* string = strings->AddID(*id);
+        string = strings->AddID(*id);
         FItems.insert(FItems.begin() + position, string);
         ListViewStrings->InsertRow(position);
     }
     CheckCount();
     ListViewStrings->SetSelected(position);
-    ListViewStrings->EditColumn(position, 2);
+    if (ListViewStrings->EditColumn(position, 2)) FInserted = string;
 }
 
-void TFrameAtelierStrings::DeleteString()
+void TFrameAtelierStrings::DeleteString() { DeleteRow(ListViewStrings->Selected()); }
+
+void TFrameAtelierStrings::DeleteRow(int Row)
 {
     TCustomStringResourceItem* item = GetResourceItem();
-    const int row = ListViewStrings->Selected();
+    const int row = Row;
     if (!item || row < 0 || size_t(row) >= FItems.size()) return;
     ListViewStrings->EndEdit(false);
     TResourceStringsString* string = FItems[row];

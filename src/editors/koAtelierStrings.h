@@ -3,7 +3,7 @@
 // strings. Long texts open in the "Edit text" dialog.
 #pragma once
 
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/PendingEdits.h"
 #include "shell/koListView.h"
@@ -167,12 +167,15 @@ private:
     void EditTextButtonClick(TListViewEdit* Edit);
     QStringList FreeSymbolNames(const TResourceStringsString* Own) const;
     void Clear();
+    void DeleteRow(int Row);
 
     int FUpdateLockCount = 0;
     int FEditRow = -1;
     int FEditColumn = -1;
     int FSortColumn = 0;
     std::vector<TResourceStringsString*> FItems;
+    // The string Ins added, until its first edit ends: Esc then takes it away again.
+    TResourceStringsString* FInserted = nullptr;
     ITextEditorDialogs* FTextEditorDialogs = nullptr;
     TItemCleanWatch FClean;
 };

@@ -2,7 +2,7 @@
 // after every change in the encoding, byte-order mark and line ends it was read with.
 #pragma once
 
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "views/koResourceViewText.h"
 

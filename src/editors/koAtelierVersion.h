@@ -2,7 +2,7 @@
 // translation at a time, each edit written into the item at once.
 #pragma once
 
-#include "editors/ItemCleanPoint.h"
+#include "shell/ItemCleanPoint.h"
 #include "shell/PendingEdits.h"
 #include "shell/koAtelier.h"
 

@@ -205,6 +205,7 @@ public:
 class TDialogControlScrollbarProperties : public TDialogControlStyleProperties {
     Q_OBJECT
     Q_PROPERTY(TScrollBarControlKind Kind READ Kind WRITE SetKind)
+    Q_CLASSINFO("nocycle:Kind", "what the scroll bar is")
     Q_PROPERTY(TScrollBarControlStyle Style READ Style WRITE SetStyle)
     Q_CLASSINFO("kindbits:Style", "0x01")
 

@@ -269,6 +269,7 @@ class TCustomIconResourceItem : public TCustomIconCursorResourceItem {
     Q_OBJECT
     RESOURCE_ITEM_CLASS(TCustomIconResourceItem, TCustomIconCursorResourceItem)
     Q_PROPERTY(TIconCompression Compression READ Compression WRITE SetCompression)
+    Q_CLASSINFO("nocycle:Compression", "the form the image is stored in")
 
 public:
     explicit TCustomIconResourceItem(const TResourceIdent& AResName = TResourceIdent());

@@ -16,6 +16,7 @@ class TResourceToolbarItem : public TResourceItemItem<TToolbarResourceItem> {
     Q_OBJECT
     Q_PROPERTY(TCustomResourceOrdinalWordIdentifier* Command READ Command WRITE SetCommand)
     Q_PROPERTY(bool Separator READ Separator WRITE SetSeparator)
+    Q_CLASSINFO("nocycle:Separator", "a separator loses the button's command")
 
 public:
     class TResourceToolbarIdentifier : public TResourceOrdinalChildIdentifier<TResourceToolbarItem> {

@@ -39,6 +39,18 @@ void TAcceleratorResourceItemView::LoadView()
     FitReportColumns(ListViewAccelerators);
 }
 
+void TAcceleratorResourceItemView::SetResourceItem(TCustomResourceItem* Item)
+{
+    TCustomResourceItemView::SetResourceItem(Item);
+    FClean.Open(Item);
+}
+
+void TAcceleratorResourceItemView::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
+{
+    TCustomResourceItemView::ResourceItemNotification(Item, Notification);
+    FClean.Notification(Item, Notification);
+}
+
 // TAcceleratorResourceItemViewFactory
 
 bool TAcceleratorResourceItemViewFactory::Handles(TCustomResourceItem* ResourceItem)

@@ -1,6 +1,7 @@
 // An accelerator table as a read-only (command, shortcut, type) list.
 #pragma once
 
+#include "shell/ItemCleanPoint.h"
 #include "shell/koResourceView.h"
 
 class QTreeWidget;
@@ -11,6 +12,8 @@ class TAcceleratorResourceItemView : public TCustomResourceItemView {
 public:
     explicit TAcceleratorResourceItemView(QWidget* Parent = nullptr);
     QString GetCaption() override { return QStringLiteral("Accelerator"); }
+    void SetResourceItem(TCustomResourceItem* Item) override;
+    void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
 
     QWidget* Panel2;
     QWidget* Panel1;
@@ -21,6 +24,8 @@ protected:
 
 private:
     bool FLoading = false;
+    // The entries are edited in the Properties pane: a value typed back to what was read unmarks the table.
+    TItemCleanWatch FClean{&ItemDataContent};
 };
 
 class TAcceleratorResourceItemViewFactory {

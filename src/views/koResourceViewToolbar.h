@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/koImageList.h"
+#include "shell/ItemCleanPoint.h"
 #include "shell/koResourceView.h"
 
 #include <QLayout>
@@ -46,6 +47,8 @@ public:
     explicit TToolbarResourceItemView(QWidget* Parent = nullptr);
     ~TToolbarResourceItemView() override;
     QString GetCaption() override;
+    void SetResourceItem(TCustomResourceItem* Item) override;
+    void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
 
     QWidget* Panel2;
     QWidget* PanelError;
@@ -61,6 +64,8 @@ protected:
 private:
     void ShowError(const QString& Message);
     TToolbarFlowLayout* FToolBarLayout;
+    // The buttons are edited in the Properties pane: a value typed back to what was read unmarks the toolbar.
+    TItemCleanWatch FClean{&ItemDataContent};
 };
 
 class TToolbarResourceItemViewFactory {

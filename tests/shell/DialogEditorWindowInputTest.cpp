@@ -326,11 +326,16 @@ TEST_F(DialogEditorWindowInput, ADragOnALockedControlSaysTheLayoutIsLocked)
     const int left = ok->Left();
     const TDialogBaseUnits u = Editor->DLU();
     QLabel* note = Editor->LockedNote();
+    // Where the dialog shows in the editor: the note moves nothing of it.
+    const auto surfaceAt = [this] { return Editor->DialogForm()->mapTo(Editor, QPoint(0, 0)); };
+    const QPoint placed = surfaceAt();
     Click(Designed(ok), QPoint(4, 4));
     EXPECT_FALSE(note->isVisible()) << "a click is no drag";
     Drag(Designed(ok), QPoint(6, 4), QPoint(-DialogUnitsToPixelsX(20, u), 0));
     EXPECT_EQ(ok->Left(), left);
     ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(surfaceAt(), placed);
+    EXPECT_TRUE(Editor->rect().contains(QRect(note->mapTo(Editor, QPoint(0, 0)), note->size()))) << "the note is in view";
     EXPECT_TRUE(note->text().contains(QStringLiteral("locked"))) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains(Editor->ActionLock->text())) << note->text().toStdString();
 
@@ -352,6 +357,8 @@ TEST_F(DialogEditorWindowInput, AKeyStepOnALockedControlSaysTheLayoutIsLocked)
     QLabel* note = Editor->LockedNote();
     const auto bounds = [ok] { return QRect(ok->Left(), ok->Top(), ok->Width(), ok->Height()); };
     const QRect read = bounds();
+    const auto surfaceAt = [this] { return Editor->DialogForm()->mapTo(Editor, QPoint(0, 0)); };
+    const QPoint placed = surfaceAt();
     struct TStep {
         const char* Name;
         Qt::KeyboardModifiers Keys;
@@ -377,6 +384,7 @@ TEST_F(DialogEditorWindowInput, AKeyStepOnALockedControlSaysTheLayoutIsLocked)
         EXPECT_EQ(Selected(), QList<TDialogResourceItemControl*>{ok}) << "the locked control stays selected";
         ASSERT_TRUE(note->isVisible());
         EXPECT_TRUE(note->text().contains(Editor->ActionLock->text())) << note->text().toStdString();
+        EXPECT_EQ(surfaceAt(), placed) << "the note moves the dialog shown";
         EXPECT_FALSE(Form->Dirty());
     }
 

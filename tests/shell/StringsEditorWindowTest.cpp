@@ -252,6 +252,21 @@ TEST_F(StringsEditorWindow, CancelledOrUnchangedEditsMarkNothing)
         Click(list, 0, 0);
         EXPECT_EQ(list->Editor(), nullptr);
     }
+    // A string added with Ins and left with Esc, nothing typed or something: the row goes again.
+    for (const char* typed : {"", "new"}) {
+        SCOPED_TRACE(typed);
+        Click(list, 1, 2);
+        Key(Qt::Key_Insert);
+        ASSERT_EQ(list->RowCount(), 4);
+        ASSERT_NE(list->Editor(), nullptr);
+        TypeOver(QString::fromLatin1(typed));
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(list->Editor(), nullptr);
+        EXPECT_EQ(list->RowCount(), 3);
+        EXPECT_EQ(Table()->Strings()->Count(), 3);
+        EXPECT_FALSE(Table()->Modified());
+        EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+    }
     EXPECT_FALSE(Table()->Modified());
     EXPECT_FALSE(Frame()->ResourceModule()->Modified());
     Prompts->SaveName = ModuleFile;

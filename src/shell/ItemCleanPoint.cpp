@@ -8,7 +8,7 @@
 
 namespace {
 
-void WriteText(TStream& Stream, const QString& Text)
+void WriteFingerprintText(TStream& Stream, const QString& Text)
 {
     Stream.WriteDWord(uint32_t(Text.size()));
     Stream.WriteBuffer(Text.utf16(), Text.size() * 2);
@@ -20,8 +20,8 @@ QByteArray ItemHeaderFingerprint(const TCustomResourceItem& Item)
 {
     const TCustomResourceItem& item = Item;
     TMemoryStream header;
-    WriteText(header, item.Name());
-    WriteText(header, item.ID()->Symbol() ? item.ID()->Identifier() : QString());
+    WriteFingerprintText(header, item.Name());
+    WriteFingerprintText(header, item.ID()->Symbol() ? item.ID()->Identifier() : QString());
     header.WriteWord(item.Language().Value);
     header.WriteDWord(item.Version());
     header.WriteDWord(item.Characteristics());
