@@ -403,7 +403,7 @@ TEST_F(ItemCommands, VariantMenuOnAButtonActsOnThatButtonsItem)
     });
     Choose(variants[0]);
     Frame->SelectChild(variants[0]);
-    Commands->VariantMenuOpened(Frame->ChildButtons()[2]);
+    Commands->VariantMenuOpened(Frame->VariantStrip()->Item(2));
     EXPECT_EQ(Commands->VariantTarget(), variants[2]);
     EXPECT_TRUE(Commands->Action("ActionResourceChildMoveUpMenu")->isEnabled());
     EXPECT_FALSE(Commands->Action("ActionResourceChildMoveDownMenu")->isEnabled());
