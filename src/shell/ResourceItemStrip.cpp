@@ -209,7 +209,8 @@ int TResourceItemStrip::LastVisibleRow() const
 
 void TResourceItemStrip::ScrollToRow(int Row)
 {
-    if (Row < 0 || Row >= Count()) return;
+    // Hidden, the rows are not measured (that draws a thumbnail): showing brings the current one into sight.
+    if (Row < 0 || Row >= Count() || !isVisible()) return;
     const QRect rect = RowRect(Row);
     QScrollBar* bar = verticalScrollBar();
     if (rect.top() < 0)
@@ -220,6 +221,7 @@ void TResourceItemStrip::ScrollToRow(int Row)
 
 void TResourceItemStrip::UpdateScrollBars()
 {
+    if (!isVisible()) return;
     QScrollBar* bar = verticalScrollBar();
     const int content = 2 * Margin + Count() * RowPitch();
     bar->setRange(0, std::max(0, content - viewport()->height()));
@@ -475,6 +477,13 @@ void TResourceItemStrip::resizeEvent(QResizeEvent* Event)
     QAbstractScrollArea::resizeEvent(Event);
     UpdateScrollBars();
     // A row chosen while the pane was hidden or small was brought into a sight it did not have yet.
+    ScrollToRow(FCurrentRow);
+}
+
+void TResourceItemStrip::showEvent(QShowEvent* Event)
+{
+    QAbstractScrollArea::showEvent(Event);
+    UpdateScrollBars();
     ScrollToRow(FCurrentRow);
 }
 

@@ -76,6 +76,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
     bool viewportEvent(QEvent* Event) override;
 

@@ -186,7 +186,7 @@ TEST_F(VariantStripWindow, ARowsMenuActsOnItsVariantAndItsHintNamesTheLanguage)
     QHelpEvent hover(QEvent::ToolTip, hint, Rows->viewport()->mapToGlobal(hint));
     QApplication::sendEvent(Rows->viewport(), &hover);
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Language 0x0067"))) << QToolTip::text().toStdString();
-    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("(4x4)"))) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("4x4, 24 bit"))) << QToolTip::text().toStdString();
     QToolTip::hideText();
 
     // The menu opened on another row deletes that row's variant, not the chosen one.

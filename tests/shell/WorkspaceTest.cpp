@@ -560,7 +560,9 @@ TEST_F(Workspace, SequencedVariantShowsItsFramesAndEditsTheFirst)
     EXPECT_EQ(Frame->ViewResourceItem(), frames[1]);
     EXPECT_EQ(Frame->EditResourceItem(), frames[1]);
     EXPECT_EQ(Frame->ChildResourceItem(), anim);
-    EXPECT_FALSE(Frame->ChildButtons()[0]->Active()); // the variant's button waits in the inactive colours
+    // The variant's row waits in the inactive colours.
+    EXPECT_EQ(Frame->VariantStrip()->CurrentRow(), 0);
+    EXPECT_FALSE(Frame->VariantStrip()->Active());
     EXPECT_TRUE(Frame->PanelFrames()->isVisible());
 
     // A frame asked for from elsewhere: its resource, its variant, then the frame.
@@ -582,7 +584,7 @@ TEST_F(Workspace, SelectResourceItemIsPostedAndClimbsToTheNode)
     QApplication::processEvents();
     EXPECT_EQ(Frame->SelectResourceItemValue(), german);
     EXPECT_EQ(Frame->TreeViewResources()->currentItem(), NodeOf(german));
-    EXPECT_EQ(Frame->ChildButtons().Count(), 2);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 2);
     EXPECT_EQ(Frame->EditResourceItem(), german);
 
     // A stale request for an item freed meanwhile does nothing.
@@ -818,7 +820,7 @@ TEST_F(Workspace, WindresModuleInterop)
     EXPECT_EQ(seven->Items()->Count(), 2);
     EXPECT_EQ(seven->text(0), QStringLiteral("7"));
     Choose(seven);
-    EXPECT_EQ(Frame->ChildButtons().Count(), 2);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 2);
 }
 
 } // namespace
