@@ -12,6 +12,7 @@
 #   jpg-pcmyk-5792.res           a progressive CMYK JPEG of 5792 x 5792
 #   text-oneword-1m.res          a text resource of one line of 1 MB
 #   html-oneline-1m.res          an HTML page of 1 MB on one line
+#   str-langs-5000.res           one string table in 5,000 languages (its variants list)
 # Needs ImageMagick's convert, x86_64-w64-mingw32-windres and python3.
 set -e
 convert -size 4000x4000 xc:white -fill black -draw 'rectangle 0,0 63,63' -type palette gif4000.gif
@@ -81,6 +82,15 @@ res('mht-png5792-x7.res', entry(23, 1, mht))
 
 res('text-oneword-1m.res', entry('TEXT', 1, b'\xef\xbb\xbf' + b'x' * 1000000))
 res('html-oneline-1m.res', entry(23, 1, b'<html><body>' + b'<p>x</p>' * 125000 + b'</body></html>'))
+
+# Block 1 (strings 0 to 15) in languages 1 to 5000, each string naming its language.
+def string_block(lang):
+    out = b''
+    for i in range(16):
+        text = ('lang %d string %d' % (lang, i)).encode('utf-16le')
+        out += struct.pack('<H', len(text) // 2) + text
+    return out
+res('str-langs-5000.res', *[entry(6, 1, string_block(lang), lang=lang) for lang in range(1, 5001)])
 
 open('monthcal.rc', 'w').write('1 DIALOGEX 0, 0, 400, 300\nSTYLE 0x80C80040\nCAPTION "Many"\nFONT 8, "MS Shell Dlg"\nBEGIN\n'
     + ''.join('  CONTROL "", %d, "SysMonthCal32", 0x50010000, %d, %d, 9, 5\n' % (1000 + i, (i % 40) * 10, (i // 40) * 6)

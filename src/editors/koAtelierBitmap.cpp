@@ -447,7 +447,17 @@ bool TFrameAtelierBitmap::DropComboTarget1Load()
         return true;
     }
     TUnicodeStrings& files = DropComboTarget1->Files();
-    if (files.GetCount() == 0) return false;
+    if (files.GetCount() == 0) {
+        // A picture the drag could not be measured by while it moved (another program's, over X, serves its
+        // data at the drop) and the target did not take: one past the budget says why, in the pane.
+        int64_t width = 0, height = 0;
+        if (DataObjectPictureSides(DropComboTarget1->DataObject(), width, height)) try {
+                CheckEditorPictureSize(ResourceItem(), width, height, tr("dropped picture"));
+            } catch (const EPictureBudget& refusal) {
+                ShowNote(refusal.Message());
+            }
+        return false;
+    }
     std::shared_ptr<IBitmapEditorAction> action = BitmapEditorActionService()->CreateAction(FEditor, QStringLiteral("file.open"));
     auto* open = dynamic_cast<IBitmapEditorFileOpenAction*>(action.get());
     if (!open) return false;

@@ -25,6 +25,9 @@ constexpr int Margin = 2;
 constexpr int CaptionHeight = 36;
 // Thumbnails kept besides those in sight; the oldest seen go first.
 constexpr int KeptThumbnails = 256;
+// The line between rows carries its own margins above and below.
+constexpr int DividerMargin = 4;
+constexpr int DividerHeight = 2 * DividerMargin + 1;
 
 // A button of the look the rows share; it only lends its colours.
 class TStripLook : public TCustomFancyGlyphButton {
@@ -37,7 +40,8 @@ protected:
 } // namespace
 
 struct TResourceItemStrip::TThumbnail {
-    QSize Size;        // empty for an item that shows no picture
+    QSize ImageSize;   // the picture's own size; empty for an item that shows no picture
+    QSize Size;        // the thumbnail's size; empty for an item that shows no picture
     QImage Image;      // null until drawn
     std::shared_ptr<std::atomic<bool>> Cancel; // set while a worker draws it
     TPictureCharge Charge;
@@ -133,8 +137,9 @@ int TResourceItemStrip::GlyphHeight() const
 {
     if (FGlyphHeight < 0) {
         FGlyphHeight = 0;
-        if (!FItems.empty()) try {
-                FGlyphHeight = std::max(0, RequestResourceThumbnail(FItems.front()).Size.height());
+        const int measured = std::min(Count(), FMeasuredRows);
+        for (int row = 0; row < measured; ++row) try {
+                FGlyphHeight = std::max(FGlyphHeight, RequestResourceThumbnail(FItems[size_t(row)]).Size.height());
             } catch (...) {
                 // An item whose view fails shows its caption only.
             }
@@ -148,9 +153,35 @@ int TResourceItemStrip::RowHeight() const
     return glyph > 0 ? glyph + CaptionHeight : CaptionHeight;
 }
 
+int TResourceItemStrip::RowPitch() const { return RowHeight() + (FDividers ? DividerHeight : 0); }
+
+void TResourceItemStrip::SetActive(bool Value)
+{
+    if (Value == FActive) return;
+    FActive = Value;
+    viewport()->update();
+}
+
+void TResourceItemStrip::SetMeasuredRows(int Rows)
+{
+    FMeasuredRows = std::max(1, Rows);
+    FGlyphHeight = -1;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TResourceItemStrip::SetDividers(bool Value)
+{
+    FDividers = Value;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TResourceItemStrip::SetOutlineColor(const QColor& Value) { FLook->SetOutlineColor(Value); }
+
 QRect TResourceItemStrip::RowRect(int Row) const
 {
-    const int top = Margin + Row * RowHeight() - verticalScrollBar()->value();
+    const int top = Margin + Row * RowPitch() - verticalScrollBar()->value();
     return QRect(Margin, top, std::max(0, viewport()->width() - 2 * Margin), RowHeight());
 }
 
@@ -159,24 +190,27 @@ int TResourceItemStrip::RowAt(QPoint Point) const
     if (Point.x() < Margin || Point.x() >= viewport()->width() - Margin) return -1;
     const int y = Point.y() + verticalScrollBar()->value() - Margin;
     if (y < 0) return -1;
-    const int row = y / RowHeight();
+    const int row = y / RowPitch();
+    // The line between two rows belongs to neither.
+    if (y % RowPitch() >= RowHeight()) return -1;
     return row < Count() ? row : -1;
 }
 
 int TResourceItemStrip::FirstVisibleRow() const
 {
-    return std::clamp((verticalScrollBar()->value() - Margin) / RowHeight(), 0, std::max(0, Count() - 1));
+    return std::clamp((verticalScrollBar()->value() - Margin) / RowPitch(), 0, std::max(0, Count() - 1));
 }
 
 int TResourceItemStrip::LastVisibleRow() const
 {
     const int bottom = verticalScrollBar()->value() + viewport()->height() - Margin;
-    return std::clamp(bottom / RowHeight(), 0, Count() - 1);
+    return std::clamp(bottom / RowPitch(), 0, Count() - 1);
 }
 
 void TResourceItemStrip::ScrollToRow(int Row)
 {
-    if (Row < 0 || Row >= Count()) return;
+    // Hidden, the rows are not measured (that draws a thumbnail): showing brings the current one into sight.
+    if (Row < 0 || Row >= Count() || !isVisible()) return;
     const QRect rect = RowRect(Row);
     QScrollBar* bar = verticalScrollBar();
     if (rect.top() < 0)
@@ -187,11 +221,12 @@ void TResourceItemStrip::ScrollToRow(int Row)
 
 void TResourceItemStrip::UpdateScrollBars()
 {
+    if (!isVisible()) return;
     QScrollBar* bar = verticalScrollBar();
-    const int content = 2 * Margin + Count() * RowHeight();
+    const int content = 2 * Margin + Count() * RowPitch();
     bar->setRange(0, std::max(0, content - viewport()->height()));
     bar->setPageStep(viewport()->height());
-    bar->setSingleStep(RowHeight());
+    bar->setSingleStep(RowPitch());
 }
 
 QString TResourceItemStrip::RowCaption(int Row) const
@@ -200,6 +235,18 @@ QString TResourceItemStrip::RowCaption(int Row) const
     const QString title = Format("Frame #%d", {Row});
     const QString description = item ? item->Description() : QString();
     return description.isEmpty() ? title : title + QLatin1Char('\n') + description;
+}
+
+QSize TResourceItemStrip::PictureSize(int Row) const
+{
+    if (GlyphHeight() <= 0) return {};
+    TCustomResourceItem* item = Item(Row);
+    if (const auto entry = FThumbnails.value(item); entry && !entry->Stale) return entry->ImageSize;
+    try {
+        return RequestResourceThumbnail(item).ImageSize;
+    } catch (...) {
+        return {};
+    }
 }
 
 void TResourceItemStrip::Choose(int Row)
@@ -238,6 +285,7 @@ QImage TResourceItemStrip::ThumbnailOf(TCustomResourceItem* Item)
     } catch (...) {
         return {};
     }
+    entry->ImageSize = request.ImageSize;
     entry->Size = request.Size;
     if (request.Job) {
         entry->Cancel = std::make_shared<std::atomic<bool>>(false);
@@ -362,8 +410,9 @@ void TResourceItemStrip::paintEvent(QPaintEvent*)
         }
         const bool hot = row == FHotRow;
         const bool down = row == FCurrentRow || row == FPressedRow;
-        FLook->SetActive(true);
+        FLook->SetActive(FActive || row != FCurrentRow);
         PaintFancyGlyph(painter, rect, FLook->ChooseColors(hot, down), glyph, RowCaption(row), font(), hot, down);
+        if (FDividers) painter.fillRect(QRect(rect.left(), rect.bottom() + 1 + DividerMargin, rect.width(), 1), clGradientInactiveCaption());
     }
     TrimThumbnails();
 }
@@ -401,7 +450,7 @@ void TResourceItemStrip::SetHotRow(int Row)
 void TResourceItemStrip::keyPressEvent(QKeyEvent* Event)
 {
     if (FItems.empty()) return QAbstractScrollArea::keyPressEvent(Event);
-    const int rows = std::max(1, viewport()->height() / RowHeight());
+    const int rows = std::max(1, viewport()->height() / RowPitch());
     const int from = FCurrentRow;
     int to = -2;
     switch (Event->key()) {
@@ -428,6 +477,13 @@ void TResourceItemStrip::resizeEvent(QResizeEvent* Event)
     QAbstractScrollArea::resizeEvent(Event);
     UpdateScrollBars();
     // A row chosen while the pane was hidden or small was brought into a sight it did not have yet.
+    ScrollToRow(FCurrentRow);
+}
+
+void TResourceItemStrip::showEvent(QShowEvent* Event)
+{
+    QAbstractScrollArea::showEvent(Event);
+    UpdateScrollBars();
     ScrollToRow(FCurrentRow);
 }
 

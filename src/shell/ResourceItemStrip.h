@@ -1,5 +1,5 @@
-// The Frames pane's list: one painted widget that shows a row per item (its thumbnail, its number and
-// description) in the look of the workspace's picture buttons. Only the rows in sight are painted, and
+// The Frames and Variants panes' list: one painted widget that shows a row per item (its thumbnail and
+// caption) in the look of the workspace's picture buttons. Only the rows in sight are painted, and
 // only their thumbnails are made, those that take long on a worker, held charged to the module's picture
 // budget; a row's number is its place in the list, so adding, removing or moving a row costs what it
 // changes, however long the list.
@@ -46,8 +46,18 @@ public:
     // The row's place in the viewport, and the row at a point of it (-1 for none).
     QRect RowRect(int Row) const;
     int RowAt(QPoint Point) const;
-    // The caption a row shows: "Frame #n" and the item's description.
-    QString RowCaption(int Row) const;
+    // The caption a row shows, its two lines apart by a line break: "Frame #n" and the item's description.
+    virtual QString RowCaption(int Row) const;
+    // The current row in its active colours (the default), or in its inactive ones while another pane's
+    // choice is the one being edited.
+    void SetActive(bool Value);
+    bool Active() const { return FActive; }
+    // Every row has the height of the tallest thumbnail among the first Rows items (1 by default); a
+    // taller one further down is shrunk into it.
+    void SetMeasuredRows(int Rows);
+    // A line under each row, as between the buttons of a column.
+    void SetDividers(bool Value);
+    void SetOutlineColor(const QColor& Value);
     // A person chose a row (click, keys); the row becomes current only when this returns without raising.
     std::function<void(int Row)> OnChoose;
     // Chooses a row as a person would.
@@ -56,6 +66,8 @@ public:
     bool ThumbnailsPending() const { return FPending > 0; }
 
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
+    // A row shows its own thumbnail and caption, nothing the item decoded.
+    bool HoldsDecodedData() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -64,13 +76,19 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
     bool viewportEvent(QEvent* Event) override;
+
+    // The size of the picture a row's item shows, empty for none (nor when the rows show no glyph).
+    QSize PictureSize(int Row) const;
 
 public:
     struct TThumbnail;
 
 private:
+    // The distance from one row's top to the next one's.
+    int RowPitch() const;
     void UpdateScrollBars();
     int RowHeight() const;
     int GlyphHeight() const;
@@ -91,8 +109,10 @@ private:
     int FPressedRow = -1;
     // Counts paints; the thumbnails of rows in sight carry the last.
     unsigned FSeen = 0;
-    // Every row has the height of the first item's thumbnail; a taller one is shrunk to fit.
     mutable int FGlyphHeight = -1;
+    int FMeasuredRows = 1;
+    bool FDividers = false;
+    bool FActive = true;
     QHash<TCustomResourceItem*, std::shared_ptr<TThumbnail>> FThumbnails;
     std::list<TCustomResourceItem*> FThumbnailOrder; // the least recently in sight first
     int FPending = 0;

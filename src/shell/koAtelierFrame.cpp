@@ -72,7 +72,7 @@ TFrameAtelier::~TFrameAtelier()
     // Whatever the clearing left behind must not outlive the panes it sits in.
     FResourceItemEditor.reset();
     FResourceItemView.reset();
-    FChildButtons.Clear();
+    FVariantStrip->Clear();
     FFrameStrip->Clear();
     UnregisterAtelier(this);
 }
@@ -84,7 +84,7 @@ void TFrameAtelier::ClearWorkspace() { TakeResourceModule().reset(); }
 std::unique_ptr<TCustomResourceModule> TFrameAtelier::TakeResourceModule()
 {
     SelectChild(nullptr);
-    FChildButtons.Clear();
+    FVariantStrip->Clear();
     FFrameStrip->Clear();
     FTimerSelect->stop();
     FPendingSelectNode = nullptr;
@@ -469,9 +469,9 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
         // The buttons may have been made anew (the same node chosen again): the selected one shows so.
         if (IsFrame) {
             if (const int row = FFrameStrip->RowOfItem(Item); row >= 0) FFrameStrip->SetCurrentRow(row);
-        } else if (TResourceItemButton* button = ButtonOfItem(FChildButtons, Item)) {
-            button->setChecked(true);
-            button->SetActive(true);
+        } else if (const int row = FVariantStrip->RowOfItem(Item); row >= 0) {
+            FVariantStrip->SetCurrentRow(row);
+            FVariantStrip->SetActive(true);
         }
         return;
     }
@@ -497,21 +497,19 @@ void TFrameAtelier::SelectItem(TCustomResourceItem* Item, bool IsFrame)
     }
     SetInspectItem(FSelectResourceItem);
 
-    TResourceItemButton* pressedVariant = nullptr;
-    if (TResourceItemButton* button = ButtonOfItem(FChildButtons, FSelectResourceItem)) {
-        button->setChecked(true);
-        button->SetActive(true);
-        ShowButton(FScrollBoxChildren, FChildButtons, button);
-    } else {
-        for (int i = 0; i < FChildButtons.Count(); ++i)
-            if (FChildButtons[i]->isChecked()) pressedVariant = FChildButtons[i];
+    const int variantRow = FVariantStrip->RowOfItem(FSelectResourceItem);
+    if (variantRow >= 0) {
+        FVariantStrip->SetCurrentRow(variantRow);
+        FVariantStrip->SetActive(true);
+        FVariantStrip->ScrollToRow(variantRow);
     }
     if (sequenced || IsFrame) {
         const int row = FFrameStrip->RowOfItem(FSelectResourceItem);
         FFrameStrip->SetCurrentRow(row);
         if (row >= 0) {
             FFrameStrip->ScrollToRow(row);
-            if (pressedVariant) pressedVariant->SetActive(false);
+            // The variant of the frame chosen stays marked, in the colours of a choice made elsewhere.
+            if (variantRow < 0) FVariantStrip->SetActive(false);
         }
         SetFramesPaneVisible(true);
     } else {

@@ -102,7 +102,9 @@ public:
     void SelectChild(TCustomResourceItem* Item);
     void SelectFrame(TCustomResourceItem* Item);
     void SelectItem(TCustomResourceItem* Item, bool IsFrame);
+    // The Variants pane's rows: the node's items, or those of them it does not show yet.
     void FillVariantButtons(TCustomTreeNodeResourceItem* Node, bool Clear);
+    // A new variant's row at its place in the Variants pane.
     void AddVariantButton(TCustomResourceItem* Item);
     // A new frame's row at the end of the Frames pane.
     void AddFrameButton(TCustomResourceItem* Item);
@@ -132,7 +134,8 @@ public:
     TCustomResourceItem* EditResourceItem() const { return FEditResourceItem; }
     TCustomResourceItem* InspectResourceItem() const { return FInspectResourceItem; }
     TCustomResourceItem* SymbolsResourceItem() const { return FSymbolsResourceItem; }
-    const TResourceButtonList& ChildButtons() const { return FChildButtons; }
+    // The Variants pane's list of the chosen resource's variants.
+    TResourceVariantStrip* VariantStrip() const { return FVariantStrip; }
     // The Frames pane's list of the shown animation's frames.
     TResourceItemStrip* FrameStrip() const { return FFrameStrip; }
 
@@ -233,11 +236,8 @@ private:
     // The Frames pane shows while an animation or one of its frames is selected.
     void SetFramesPaneVisible(bool Visible);
     void ArrangeLayout(bool Compact);
-    void VariantButtonClick(TResourceItemButton* Button);
+    void VariantRowChosen(int Row);
     void FrameRowChosen(int Row);
-    TResourceItemButton* ButtonOfItem(const TResourceButtonList& List, TCustomResourceItem* Item) const;
-    // Scrolls Box so that Button shows, once the buttons above it know their heights.
-    void ShowButton(QScrollArea* Box, const TResourceButtonList& List, TResourceItemButton* Button);
 
     void MsgSelectItem(TCustomResourceItem* Item);
     void MsgSelectChild(TCustomResourceItem* Item);
@@ -263,7 +263,6 @@ private:
     IResourceItemEditorPtr FResourceItemEditor;
     IAtelierPropertyInspector* FPropertyInspector = nullptr;
     QString FFilename;
-    TResourceButtonList FChildButtons;
     int FDefaultGlyphType = -1;
     int FDefaultGlyphItem = -1;
     int FInfoGlyph = -1;
@@ -282,8 +281,7 @@ private:
     TWorkspacePane* FPanelPreview = nullptr;
     TWorkspacePane* FPanelEditor = nullptr;
     TTreeView* FTreeViewResources = nullptr;
-    QScrollArea* FScrollBoxChildren = nullptr;
-    QWidget* FFlowPanelChildren = nullptr;
+    TResourceVariantStrip* FVariantStrip = nullptr;
     TResourceItemStrip* FFrameStrip = nullptr;
     TFrameViewEditHandlerError* FFrameViewError = nullptr;
     TFrameViewEditHandlerError* FFrameEditError = nullptr;

@@ -1,31 +1,21 @@
 #include "koAtelierFrame.h"
 
 #include "koResourceViewDrawJob.h"
-#include "koScrollBox.h"
 #include "model/koResources.h"
 #include "platform/Format.h"
 #include "platform/Languages.h"
-#include "platform/PictureWorkers.h"
 
-#include <QEvent>
-#include <QFrame>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QLocale>
 #include <QPainter>
-#include <QPointer>
-#include <QScrollArea>
-#include <QVBoxLayout>
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 const QRgb TransparentKey = qRgb(255, 254, 255);
-
-// Qt must not see exceptions: event handlers run guarded.
-void Guarded(const std::function<void()>& Handler) { GuardedCall(Handler); }
 } // namespace
 
-// TResourceItemButton
+// Thumbnails
 
 QSize ResourceButtonThumbnailSize(int W, int H)
 {
@@ -37,42 +27,6 @@ QSize ResourceButtonThumbnailSize(int W, int H)
     }
     if (double(H) / 16 >= double(W) / 8) return {8, std::min(64, mulDiv(8, H, W))};
     return {std::min(64, mulDiv(16, W, H)), 16};
-}
-
-TResourceItemButton::TResourceItemButton(QWidget* Owner) : TCustomFancyGlyphButton(Owner) { setCheckable(true); }
-
-TResourceItemButton::~TResourceItemButton()
-{
-    DropThumbnail();
-    SetResourceItem(nullptr);
-    delete FDivider.data();
-}
-
-void TResourceItemButton::SetResourceItem(TCustomResourceItem* Value)
-{
-    if (Value == FResourceItem) return;
-    DropThumbnail();
-    if (FResourceItem) {
-        TCustomResourceItem* old = FResourceItem;
-        FResourceItem = nullptr;
-        old->Unsubscribe(this);
-    }
-    FResourceItem = Value;
-    if (Value) {
-        Value->Subscribe(this);
-        ScheduleUpdate();
-    }
-}
-
-void TResourceItemButton::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
-{
-    if (Notification == rnUnsubscribe && Item == FResourceItem) {
-        FResourceItem = nullptr;
-        update();
-    } else if (Notification == rnChanged) {
-        DropThumbnail();
-        ScheduleUpdate();
-    }
 }
 
 TResourceThumbnailRequest RequestResourceThumbnail(TCustomResourceItem* Item)
@@ -113,80 +67,6 @@ void CutThumbnailKey(QImage& Image)
         for (int x = 0; x < Image.width(); ++x)
             if (line[x] == (TransparentKey | 0xFF000000u)) line[x] = 0;
     }
-}
-
-void TResourceItemButton::UpdateGlyph(QImage& Glyph, QString& Title, QString& Description)
-{
-    if (!FResourceItem) return;
-    if (Title.isEmpty()) Title = FResourceItem->Description();
-    try {
-        const TResourceThumbnailRequest request = RequestResourceThumbnail(FResourceItem);
-        if (!request.ImageSize.isEmpty()) {
-            if (Title.isEmpty() || Title == FResourceItem->FriendlyName())
-                Title = QStringLiteral("(%1x%2)").arg(request.ImageSize.width()).arg(request.ImageSize.height());
-            const QSize thumb = request.Size;
-            QImage image = request.Image;
-            if (request.Job) {
-                image = QImage(thumb, QImage::Format_ARGB32);
-                image.fill(Qt::transparent);
-                if (FThumbnailReady && FThumbnailSize == thumb) {
-                    QPainter canvas(&image);
-                    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-                    canvas.drawImage(image.rect(), FThumbnail);
-                    canvas.end();
-                    CutThumbnailKey(image);
-                } else {
-                    StartThumbnail(request.Job, thumb);
-                }
-            }
-            Glyph = image;
-        }
-    } catch (...) {
-        Glyph = QImage();
-    }
-    if (Description.isEmpty()) Description = VariantLanguageName(FResourceItem->Language());
-}
-
-void TResourceItemButton::StartThumbnail(const std::function<QImage(const std::atomic<bool>*)>& Job, QSize Size)
-{
-    if (FThumbnailReading && FThumbnailReadingSize == Size) return;
-    DropThumbnail();
-    FThumbnailCancel = std::make_shared<std::atomic<bool>>(false);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    FThumbnailReading = watcher;
-    FThumbnailReadingSize = Size;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, Size] {
-        watcher->deleteLater();
-        if (watcher != FThumbnailReading) return;
-        FThumbnailReading = nullptr;
-        FThumbnailCancel.reset();
-        try {
-            FThumbnail = watcher->result();
-        } catch (...) {
-            // A job that failed in a way of its own leaves the glyph empty.
-            FThumbnail = QImage();
-        }
-        FThumbnailSize = Size;
-        FThumbnailReady = true;
-        ScheduleUpdate();
-    });
-    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [Job, cancel = FThumbnailCancel] { return Job(cancel.get()); }));
-}
-
-void TResourceItemButton::DropThumbnail()
-{
-    // A reading under way is stopped; its watcher finds itself no longer the button's and goes.
-    if (FThumbnailCancel) *FThumbnailCancel = true;
-    FThumbnailCancel.reset();
-    FThumbnailReading = nullptr;
-    FThumbnail = QImage();
-    FThumbnailReady = false;
-}
-
-bool TResourceItemButton::event(QEvent* Event)
-{
-    if (Event->type() == QEvent::ToolTip) UpdateButton();
-    return TCustomFancyGlyphButton::event(Event);
 }
 
 QString VariantLanguageName(uint16_t LanguageID)
@@ -234,136 +114,81 @@ TCustomResourceItem* PreferredVariant(TResourceItemList* Items, int UserLanguage
     return first;
 }
 
-// TResourceButtonList
+// TResourceVariantStrip
 
-void TResourceButtonList::Remove(TResourceItemButton* Button)
+TResourceVariantStrip::TResourceVariantStrip(QWidget* Parent) : TResourceItemStrip(Parent)
 {
-    const int index = IndexOf(Button);
-    if (index >= 0) Delete(index);
+    // The members of a group may differ in size: the rows take the tallest of the first ones.
+    SetMeasuredRows(64);
+    SetDividers(true);
 }
 
-void TResourceButtonList::Delete(int Index)
+QString TResourceVariantStrip::RowCaption(int Row) const
 {
-    TResourceItemButton* button = FList.at(Index);
-    FList.erase(FList.begin() + Index);
-    delete button;
+    TCustomResourceItem* item = Item(Row);
+    QString title = item->Description();
+    const QSize picture = PictureSize(Row);
+    if (!picture.isEmpty() && (title.isEmpty() || title == item->FriendlyName()))
+        title = QStringLiteral("(%1x%2)").arg(picture.width()).arg(picture.height());
+    const QString language = VariantLanguageName(item->Language());
+    return title.isEmpty() ? language : title + QLatin1Char('\n') + language;
 }
 
-int TResourceButtonList::IndexOf(const TResourceItemButton* Button) const
+int TResourceVariantStrip::PlaceOf(const TCustomResourceItem* Item) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (FList[i] == Button) return i;
-    return -1;
+    int at = Count();
+    if (!Item->Parent())
+        while (at > 0) {
+            TCustomResourceItem* before = this->Item(at - 1);
+            if (before->Parent() || uint16_t(before->Language()) <= uint16_t(Item->Language())) break;
+            --at;
+        }
+    return at;
 }
 
-int TResourceButtonList::IndexOfItem(const TCustomResourceItem* Item) const
-{
-    for (int i = Count() - 1; i >= 0; --i)
-        if (FList[i]->ResourceItem() == Item) return i;
-    return -1;
-}
-
-void TResourceButtonList::Move(int OldIndex, int NewIndex)
-{
-    TResourceItemButton* button = FList.at(OldIndex);
-    FList.erase(FList.begin() + OldIndex);
-    FList.insert(FList.begin() + NewIndex, button);
-}
-
-void TResourceButtonList::Clear()
-{
-    std::vector<TResourceItemButton*> list;
-    list.swap(FList);
-    for (TResourceItemButton* button : list) delete button;
-}
-
-// Variant and frame buttons of the frame
-
-TResourceItemButton* TFrameAtelier::ButtonOfItem(const TResourceButtonList& List, TCustomResourceItem* Item) const
-{
-    const int index = Item ? List.IndexOfItem(Item) : -1;
-    return index >= 0 ? List[index] : nullptr;
-}
-
-void TFrameAtelier::ShowButton(QScrollArea* Box, const TResourceButtonList& List, TResourceItemButton* Button)
-{
-    // A button learns its height when first painted; those below the fold never were, so the
-    // layout would place the chosen one too low and the scroll would stop short of it. Measuring
-    // draws thumbnails, which a hidden box need not pay for.
-    if (!Box->isVisible()) {
-        Box->ensureWidgetVisible(Button);
-        return;
-    }
-    for (int i = 0; i < List.Count(); ++i) {
-        List[i]->UpdateButton();
-        if (List[i] == Button) break;
-    }
-    if (QWidget* content = Box->widget())
-        if (content->layout()) content->layout()->activate();
-    Box->ensureWidgetVisible(Button);
-    // The box refits its content to the new heights on a posted layout request, which can drop the
-    // scroll position; look again once it has run.
-    QMetaObject::invokeMethod(
-        Box, [box = QPointer<QScrollArea>(Box), button = QPointer<TResourceItemButton>(Button)] {
-            if (box && button) box->ensureWidgetVisible(button);
-        }, Qt::QueuedConnection);
-}
+// The variants and frames of the frame
 
 void TFrameAtelier::FillVariantButtons(TCustomTreeNodeResourceItem* Node, bool Clear)
 {
     ATELIER_ASSERT(Node != nullptr);
-    if (Clear) FChildButtons.Clear();
-    for (TCustomResourceItem* item : *Node->Items()) AddVariantButton(item);
+    if (!Clear) {
+        // The rows shown stay where they are; those missing join each at its place.
+        QSet<const TCustomResourceItem*> shown;
+        for (int row = 0; row < FVariantStrip->Count(); ++row) shown.insert(FVariantStrip->Item(row));
+        for (TCustomResourceItem* item : *Node->Items())
+            if (!shown.contains(item)) FVariantStrip->Insert(FVariantStrip->PlaceOf(item), item);
+        return;
+    }
+    std::vector<TCustomResourceItem*> rows;
+    rows.reserve(size_t(Node->Items()->Count()));
+    for (TCustomResourceItem* item : *Node->Items()) rows.push_back(item);
+    if (std::none_of(rows.begin(), rows.end(), [](const TCustomResourceItem* item) { return item->Parent(); })) {
+        // Language variants: in the order of their identifiers, those of one identifier as they come.
+        std::stable_sort(rows.begin(), rows.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
+            return uint16_t(a->Language()) < uint16_t(b->Language());
+        });
+        FVariantStrip->SetItems(std::move(rows));
+    } else {
+        FVariantStrip->Clear();
+        for (TCustomResourceItem* item : rows) FVariantStrip->Insert(FVariantStrip->PlaceOf(item), item);
+    }
 }
 
 void TFrameAtelier::AddVariantButton(TCustomResourceItem* Item)
 {
-    if (FChildButtons.IndexOfItem(Item) >= 0) return;
-    auto* layout = static_cast<QVBoxLayout*>(FFlowPanelChildren->layout());
-    auto* button = new TResourceItemButton(FFlowPanelChildren);
-    button->setAutoExclusive(true);
-    button->SetOutlineColor(palette().color(QPalette::Window));
-    button->SetResourceItem(Item);
-    connect(button, &QAbstractButton::clicked, this, [this, button] { Guarded([&] { VariantButtonClick(button); }); });
-    // The divider carries its own margins, so that it leaves no space behind when its button goes.
-    auto* divider = new QWidget(FFlowPanelChildren);
-    auto* dividerLayout = new QVBoxLayout(divider);
-    dividerLayout->setContentsMargins(0, 4, 0, 4);
-    auto* line = new QFrame(divider);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette dividerPalette = line->palette();
-    dividerPalette.setColor(QPalette::Window, clGradientInactiveCaption());
-    line->setPalette(dividerPalette);
-    dividerLayout->addWidget(line);
-    button->SetDivider(divider);
-    // Language variants follow their language identifiers; the members of a group keep their order.
-    int at = FChildButtons.Count();
-    if (!Item->Parent())
-        while (at > 0) {
-            TCustomResourceItem* before = FChildButtons[at - 1]->ResourceItem();
-            if (!before || before->Parent() || uint16_t(before->Language()) <= uint16_t(Item->Language())) break;
-            --at;
-        }
-    // Each button and its divider come before the closing stretch.
-    layout->insertWidget(2 * at, button);
-    layout->insertWidget(2 * at + 1, divider);
-    FChildButtons.Insert(at, button);
+    if (FVariantStrip->RowOfItem(Item) >= 0) return;
+    FVariantStrip->Insert(FVariantStrip->PlaceOf(Item), Item);
 }
 
 void TFrameAtelier::AddFrameButton(TCustomResourceItem* Item) { FFrameStrip->Insert(FFrameStrip->Count(), Item); }
 
-void TFrameAtelier::VariantButtonClick(TResourceItemButton* Button)
+void TFrameAtelier::VariantRowChosen(int Row)
 {
     // A value typed for the shown variant is committed first; a refused one keeps it shown.
-    try {
-        CommitPendingEdits();
-    } catch (...) {
-        if (TResourceItemButton* shown = ButtonOfItem(FChildButtons, FChildResourceItem)) shown->setChecked(true);
-        throw;
-    }
-    SelectChild(Button->ResourceItem());
-    Button->setChecked(true);
+    CommitPendingEdits();
+    SelectChild(FVariantStrip->Item(Row));
+    FVariantStrip->SetCurrentRow(Row);
+    FVariantStrip->SetActive(true);
 }
 
 void TFrameAtelier::FrameRowChosen(int Row)

@@ -118,12 +118,6 @@ uint16_t FreeVariantLanguage(TResourceItemList* Variants, TCustomResourceItem* E
     return language;
 }
 
-// Moves a widget of a box layout to another index.
-void MoveLayoutWidget(QBoxLayout* Layout, QWidget* Widget, int Index)
-{
-    Layout->removeWidget(Widget);
-    Layout->insertWidget(Index, Widget);
-}
 } // namespace
 
 void SaveResourceItemToFile(TCustomResourceItem* Item, const QString& Filename)
@@ -499,8 +493,7 @@ void TAtelierItemCommands::CreateMenus()
     FFrame->FPanelResources->SetPopupMenu(FPopupMenuResourcesPane);
     FFrame->FPanelVariants->SetPopupMenu(FPopupMenuVariantsPane);
     FFrame->FTreeViewResources->installEventFilter(this);
-    FFrame->FFlowPanelChildren->installEventFilter(this);
-    FFrame->FScrollBoxChildren->viewport()->installEventFilter(this);
+    FFrame->FVariantStrip->viewport()->installEventFilter(this);
     FFrame->FFrameStrip->viewport()->installEventFilter(this);
 }
 
@@ -606,7 +599,7 @@ TCustomResourceItem* TAtelierItemCommands::CheckedTopItem() const
 
 TCustomResourceItem* TAtelierItemCommands::VariantTarget() const
 {
-    if (FVariantMenuOpen && FVariantMenuButton) return FVariantMenuButton->ResourceItem();
+    if (FVariantMenuOpen && FVariantMenuItem) return FVariantMenuItem;
     return FFrame->FChildResourceItem;
 }
 
@@ -637,13 +630,13 @@ void TAtelierItemCommands::UpdateActions()
     enable("ActionResourceChildSave", Can(variant, rcSave));
     enable("ActionResourceChildAddLoad", Can(variant, rcLoad));
     enable("ActionResourceChildClone", CanCopy(variant));
-    const TResourceButtonList& buttons = FFrame->FChildButtons;
-    const int selected = FFrame->FChildResourceItem ? buttons.IndexOfItem(FFrame->FChildResourceItem) : -1;
+    const TResourceVariantStrip* rows = FFrame->FVariantStrip;
+    const int selected = rows->RowOfItem(FFrame->FChildResourceItem);
     enable("ActionResourceChildMoveUp", selected > 0);
-    enable("ActionResourceChildMoveDown", selected >= 0 && selected < buttons.Count() - 1);
-    const int menuButton = FVariantMenuOpen && FVariantMenuButton ? buttons.IndexOf(FVariantMenuButton) : -1;
-    enable("ActionResourceChildMoveUpMenu", menuButton > 0);
-    enable("ActionResourceChildMoveDownMenu", menuButton >= 0 && menuButton < buttons.Count() - 1);
+    enable("ActionResourceChildMoveDown", selected >= 0 && selected < rows->Count() - 1);
+    const int menuRow = FVariantMenuOpen ? rows->RowOfItem(FVariantMenuItem) : -1;
+    enable("ActionResourceChildMoveUpMenu", menuRow > 0);
+    enable("ActionResourceChildMoveDownMenu", menuRow >= 0 && menuRow < rows->Count() - 1);
 
     TCustomResourceItem* frame = FrameTarget();
     const int frameIndex = FFrame->FFrameStrip->RowOfItem(frame);
@@ -654,12 +647,12 @@ void TAtelierItemCommands::UpdateActions()
     enable("ActionResourceFrameMoveDown", frameIndex >= 0 && frameIndex < FFrame->FFrameStrip->Count() - 1);
 }
 
-// Menus on buttons
+// Menus on rows
 
-void TAtelierItemCommands::VariantMenuOpened(TResourceItemButton* Button)
+void TAtelierItemCommands::VariantMenuOpened(TCustomResourceItem* Variant)
 {
-    FVariantMenuButton = Button;
-    FVariantMenuOpen = Button != nullptr;
+    FVariantMenuItem = Variant;
+    FVariantMenuOpen = Variant != nullptr;
     UpdateActions();
 }
 
@@ -673,7 +666,7 @@ void TAtelierItemCommands::FrameMenuOpened(TCustomResourceItem* Frame)
 void TAtelierItemCommands::MenuClosed()
 {
     FVariantMenuOpen = FFrameMenuOpen = false;
-    FVariantMenuButton = nullptr;
+    FVariantMenuItem = nullptr;
     FFrameMenuItem = nullptr;
     ScheduleUpdate();
 }
@@ -693,6 +686,7 @@ bool TAtelierItemCommands::eventFilter(QObject* Watched, QEvent* Event)
             this, [this, global] { Guarded([&] { FPopupMenuResource->popup(global); }); }, Qt::QueuedConnection);
         return false;
     }
+    // The row under the mouse is the menu's item; between rows, the menu has none.
     if (Watched == FFrame->FFrameStrip->viewport()) {
         const int row = FFrame->FFrameStrip->RowAt(widget->mapFromGlobal(global));
         Guarded([&] {
@@ -701,14 +695,15 @@ bool TAtelierItemCommands::eventFilter(QObject* Watched, QEvent* Event)
         });
         return true;
     }
-    TResourceItemButton* button = nullptr;
-    for (QWidget* at = widget->childAt(widget->mapFromGlobal(global)); at && at != widget; at = at->parentWidget())
-        if ((button = qobject_cast<TResourceItemButton*>(at))) break;
-    Guarded([&] {
-        VariantMenuOpened(button);
-        FPopupMenuVariant->popup(global);
-    });
-    return true;
+    if (Watched == FFrame->FVariantStrip->viewport()) {
+        const int row = FFrame->FVariantStrip->RowAt(widget->mapFromGlobal(global));
+        Guarded([&] {
+            VariantMenuOpened(row >= 0 ? FFrame->FVariantStrip->Item(row) : nullptr);
+            FPopupMenuVariant->popup(global);
+        });
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 // Dialogs
@@ -760,7 +755,7 @@ void TAtelierItemCommands::ResourceRemove()
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
     if (!node) return;
     FFrame->SelectChild(nullptr);
-    FFrame->FChildButtons.Clear();
+    FFrame->FVariantStrip->Clear();
     FFrame->SelectItem(nullptr, false);
     {
         const QSignalBlocker block(FFrame->FTreeViewResources);
@@ -814,7 +809,7 @@ void TAtelierItemCommands::ResourceLoad()
     const TLanguageID language = top->Language();
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
     FFrame->SelectItem(nullptr, false);
-    FFrame->FChildButtons.Clear();
+    FFrame->FVariantStrip->Clear();
     {
         const QSignalBlocker block(FFrame->FTreeViewResources);
         if (node)
@@ -842,7 +837,7 @@ void TAtelierItemCommands::ResourceLoad()
         FFrame->FCurrentNode = newNode;
     }
     FFrame->FillVariantButtons(newNode, true);
-    if (FFrame->FChildButtons.Count() > 0) FFrame->FChildButtons[0]->click();
+    if (FFrame->FVariantStrip->Count() > 0) FFrame->FVariantStrip->Choose(0);
     if (renameError) std::rethrow_exception(renameError);
 }
 
@@ -894,19 +889,19 @@ TCustomResourceItem* TAtelierItemCommands::NewVariantOf(TCustomResourceItem* Tar
     return Target->Parent() ? FFrame->NewChild(Target->Parent()) : FFrame->NewVariant(Target);
 }
 
-void TAtelierItemCommands::Discard(TResourceButtonList& Buttons, TCustomResourceItem* Item)
+void TAtelierItemCommands::Discard(TResourceItemStrip* Rows, TCustomResourceItem* Item)
 {
-    const int index = Buttons.IndexOfItem(Item);
-    if (index >= 0) Buttons.Delete(index);
+    const int row = Rows->RowOfItem(Item);
+    if (row >= 0) Rows->Remove(row);
     FreeNewItem(Item);
 }
 
-void TAtelierItemCommands::AssignNew(TResourceButtonList& Buttons, TCustomResourceItem* Item, TCustomResourceItem* Source)
+void TAtelierItemCommands::AssignNew(TResourceItemStrip* Rows, TCustomResourceItem* Item, TCustomResourceItem* Source)
 {
     try {
         Item->Assign(Source);
     } catch (...) {
-        Discard(Buttons, Item);
+        Discard(Rows, Item);
         throw;
     }
 }
@@ -923,7 +918,7 @@ void TAtelierItemCommands::ChildClone()
     TCustomResourceItem* target = VariantTarget();
     if (!CanCopy(target)) return;
     TCustomResourceItem* item = NewVariantOf(target);
-    AssignNew(FFrame->FChildButtons, item, target);
+    AssignNew(FFrame->FVariantStrip, item, target);
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(target, item);
     // The copy of a language variant takes a language of its own; a member of a group, the group's.
@@ -943,8 +938,8 @@ void TAtelierItemCommands::ChildDelete()
     const int index = items->IndexOf(target);
     if (index < 0) return;
     FFrame->SelectChild(nullptr);
-    const int button = FFrame->FChildButtons.IndexOfItem(target);
-    if (button >= 0) FFrame->FChildButtons.Delete(button);
+    const int row = FFrame->FVariantStrip->RowOfItem(target);
+    if (row >= 0) FFrame->FVariantStrip->Remove(row);
     if (items->Count() > 1) FFrame->SelectChild(items->Items(index + 1 < items->Count() ? index + 1 : index - 1));
     node->DeleteItem(target);
 }
@@ -1042,7 +1037,7 @@ void TAtelierItemCommands::ChildAddLoad()
             if (item) {
                 // Its removal is held with the rest: the frame lets go of it here.
                 FFrame->ForgetItem(item);
-                Discard(FFrame->FChildButtons, item);
+                Discard(FFrame->FVariantStrip, item);
             }
             module->ReleaseNotifications(false);
             if (parent) parent->SetModified(parentWasModified);
@@ -1062,25 +1057,19 @@ void TAtelierItemCommands::ChildSave()
 
 void TAtelierItemCommands::ChildMove(bool Up, bool FromMenu)
 {
-    TCustomResourceItem* target = FromMenu && FVariantMenuButton ? FVariantMenuButton->ResourceItem() : FFrame->FChildResourceItem;
+    TCustomResourceItem* target = FromMenu && FVariantMenuItem ? FVariantMenuItem.data() : FFrame->FChildResourceItem;
     if (!target) return;
-    TResourceButtonList& buttons = FFrame->FChildButtons;
-    const int i = buttons.IndexOfItem(target);
+    TResourceVariantStrip* rows = FFrame->FVariantStrip;
+    const int i = rows->RowOfItem(target);
     ATELIER_ASSERT(i >= 0);
     const int to = Up ? i - 1 : i + 1;
-    if (to < 0 || to >= buttons.Count()) return;
-    TResourceItemButton* button = buttons[i];
-    auto* layout = static_cast<QVBoxLayout*>(FFrame->FFlowPanelChildren->layout());
-    ATELIER_ASSERT(layout->indexOf(button) == 2 * i);
+    if (to < 0 || to >= rows->Count()) return;
     if (TCustomResourceItem* parent = target->Parent()) {
         ATELIER_ASSERT(parent->Items()->IndexOf(target) == i);
         parent->Items()->Move(i, to);
     }
-    buttons.Move(i, to);
-    QWidget* divider = button->Divider();
-    MoveLayoutWidget(layout, button, 2 * to);
-    if (divider) MoveLayoutWidget(layout, divider, 2 * to + 1);
-    FFrame->ShowButton(FFrame->FScrollBoxChildren, buttons, button);
+    rows->Move(i, to);
+    rows->ScrollToRow(to);
 }
 
 // Frame commands

@@ -16,8 +16,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFrameAtelier;
-class TResourceItemButton;
-class TResourceButtonList;
+class TResourceItemStrip;
 class IMainFormPrompts;
 struct TOpenDialogState;
 
@@ -74,7 +73,7 @@ public:
 
     // The variant or frame menu opened on a button: its commands act on that button's item until the
     // menu has closed. Null opens it on the pane.
-    void VariantMenuOpened(TResourceItemButton* Button);
+    void VariantMenuOpened(TCustomResourceItem* Variant);
     void FrameMenuOpened(TCustomResourceItem* Frame);
     void MenuClosed();
 
@@ -118,9 +117,9 @@ private:
     // A new sibling or language variant of the target, as "Add variant" makes it.
     TCustomResourceItem* NewVariantOf(TCustomResourceItem* Target);
     // Takes back a variant or frame made by a command that failed: its button and the item.
-    void Discard(TResourceButtonList& Buttons, TCustomResourceItem* Item);
+    void Discard(TResourceItemStrip* Rows, TCustomResourceItem* Item);
     // Copies Source into the new item, or takes the new item back when the copy fails.
-    void AssignNew(TResourceButtonList& Buttons, TCustomResourceItem* Item, TCustomResourceItem* Source);
+    void AssignNew(TResourceItemStrip* Rows, TCustomResourceItem* Item, TCustomResourceItem* Source);
     void SaveItemAs(TCustomResourceItem* Item, const QString& Title);
     // Gives the buttons of the resources toolbar the captions that fit its width.
     void FitResourcesToolBar();
@@ -143,7 +142,7 @@ private:
     QToolButton* FAddButton = nullptr;
     QTimer* FUpdateTimer = nullptr;
     // The button a variant or frame menu was opened on.
-    QPointer<TResourceItemButton> FVariantMenuButton;
+    QPointer<TCustomResourceItem> FVariantMenuItem;
     QPointer<TCustomResourceItem> FFrameMenuItem;
     bool FVariantMenuOpen = false;
     bool FFrameMenuOpen = false;

@@ -2,7 +2,7 @@
 
 #include "PendingEdits.h"
 #include "koDockForm.h"
-#include "koScrollBox.h"
+#include "koFancyGlyphButton.h"
 #include "koSplitter.h"
 #include "koTreeView.h"
 #include "platform/Format.h"
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,24 +107,13 @@ void TFrameAtelier::CreatePanes()
         if (auto* resourceNode = dynamic_cast<TTreeNodeResource*>(node)) resourceNode->Expanding();
     });
 
-    const auto makeFlow = [this](TWorkspacePane* pane, const QString& boxName, const QString& flowName,
-                                 QScrollArea*& box, QWidget*& flow) {
-        box = new TScrollBox(pane);
-        box->setObjectName(boxName);
-        box->setWidgetResizable(true);
-        box->setFrameShape(QFrame::NoFrame);
-        flow = new QWidget(box);
-        flow->setObjectName(flowName);
-        auto* flowLayout = new QVBoxLayout(flow);
-        flowLayout->setContentsMargins(2, 2, 2, 2);
-        flowLayout->setSpacing(0);
-        flowLayout->addStretch(1);
-        box->setWidget(flow);
-        pane->Content()->addWidget(box);
-    };
     FPanelVariants = new TWorkspacePane(QStringLiteral("PanelVariants"), QStringLiteral("Variants"), this);
-    makeFlow(FPanelVariants, QStringLiteral("ScrollBoxChildren"), QStringLiteral("FlowPanelChildren"), FScrollBoxChildren,
-             FFlowPanelChildren);
+    // A resource may have thousands of languages: one painted list, as the Frames pane's.
+    FVariantStrip = new TResourceVariantStrip(FPanelVariants);
+    FVariantStrip->setObjectName(QStringLiteral("ScrollBoxChildren"));
+    FVariantStrip->SetOutlineColor(palette().color(QPalette::Window));
+    FVariantStrip->OnChoose = [this](int Row) { VariantRowChosen(Row); };
+    FPanelVariants->Content()->addWidget(FVariantStrip);
     FPanelFrames = new TWorkspacePane(QStringLiteral("PanelFrames"), QStringLiteral("Frames"), this);
     // An animation may hold tens of thousands of frames: one painted list, not a button each.
     FFrameStrip = new TResourceItemStrip(FPanelFrames);
@@ -184,17 +172,12 @@ void TFrameAtelier::ApplyPaneColor()
     QPalette tree = FTreeViewResources->palette();
     tree.setColor(QPalette::Base, color);
     FTreeViewResources->setPalette(tree);
-    for (QScrollArea* box : {FScrollBoxChildren}) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, color);
-        box->setPalette(palette);
-        box->viewport()->setAutoFillBackground(true);
-        box->widget()->setAutoFillBackground(true);
+    for (TResourceItemStrip* list : {static_cast<TResourceItemStrip*>(FVariantStrip), FFrameStrip}) {
+        QPalette strip = list->palette();
+        strip.setColor(QPalette::Window, color);
+        strip.setColor(QPalette::Base, color);
+        list->setPalette(strip);
     }
-    QPalette strip = FFrameStrip->palette();
-    strip.setColor(QPalette::Window, color);
-    strip.setColor(QPalette::Base, color);
-    FFrameStrip->setPalette(strip);
 }
 
 void TFrameAtelier::changeEvent(QEvent* Event)

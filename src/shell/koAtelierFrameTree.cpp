@@ -612,7 +612,7 @@ bool TFrameAtelier::TreeChanging()
         SetEditPaneRedraw(true);
         return false;
     }
-    FChildButtons.Clear();
+    FVariantStrip->Clear();
     return true;
 }
 

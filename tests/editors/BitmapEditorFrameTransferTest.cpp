@@ -35,6 +35,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
@@ -46,6 +47,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -676,6 +678,95 @@ TEST_F(BitmapEditorFrameTransfer, APictureWithColoursThePaletteLacksAsksBeforeIt
     }
 }
 
+// Load image as a person runs it (the action bar's button, its file dialog answered with the picture) into
+// bitmaps of 2, 16 and 256 colours: a picture with a colour the palette lacks is taken only after the question
+// that gives the figures; declined, nothing changes; taken, the bitmap keeps its depth and palette.
+TEST_F(BitmapEditorFrameTransfer, LoadImageIntoAFewColoursBitmapAsksWithTheFiguresFirst)
+{
+    // Black and white are in every palette here; (250, 10, 10) in none.
+    QImage picture(3, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgb(0, 0, 0));
+    picture.setPixel(1, 0, qRgb(255, 255, 255));
+    picture.setPixel(2, 0, qRgb(250, 10, 10));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("three-colours.png"));
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    TColorArray sixteen{clBlack, clWhite};
+    for (int i = 2; i < 16; ++i) sixteen.push_back(RGBColor(0, 16 * i, 255 - 16 * i));
+    TColorArray greys;
+    for (int i = 0; i < 256; ++i) greys.push_back(RGBColor(i, i, i));
+    const struct {
+        const char* Case;
+        TPixelFormat Depth;
+        TColorArray Palette;
+        bool Answer;
+    } cases[] = {
+        {"2 colours, declined", pf1bit, {clBlack, clWhite}, false},
+        {"2 colours, taken", pf1bit, {clBlack, clWhite}, true},
+        {"16 colours, declined", pf4bit, sixteen, false},
+        {"16 colours, taken", pf4bit, sixteen, true},
+        {"256 colours, taken", pf8bit, greys, true},
+    };
+    int name = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        auto* item = new TBitmapResourceItem(TResourceIdent::FromOrdinal(uint16_t(++name)));
+        Module.Items()->Add(item);
+        TBitmap bitmap(4, 4, c.Depth);
+        bitmap.SetPalette(c.Palette);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) bitmap.SetPixel(x, y, clWhite);
+        item->SetBitmaps(bitmap, nullptr, nullptr);
+        Module.SetModified(false);
+        Frame->SetResourceItem(item);
+        QCoreApplication::processEvents();
+        TBytesStream read;
+        item->SaveToStream(read);
+
+        QAction* load = Action("file.open");
+        ASSERT_TRUE(load && load->isEnabled());
+        auto* file = dynamic_cast<TCustomBitmapEditorActionFile*>(static_cast<TActionAction*>(load)->Action().get());
+        ASSERT_NE(file, nullptr);
+        int dialogs = 0;
+        file->ExecuteDialog = [&](QDialog& Dialog) {
+            ++dialogs;
+            static_cast<QFileDialog&>(Dialog).selectFile(path);
+            return int(QDialog::Accepted);
+        };
+        QStringList asked;
+        Frame->ColorLossQuestion = [&](const QString& Text) {
+            asked << Text;
+            return c.Answer;
+        };
+        Messages.clear();
+        QWidget* button = Frame->ActionToolBarActions->widgetForAction(load);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(asked.size(), 1) << "the colours went without a word";
+        const QString figures[] = {QStringLiteral("3 colours"), QStringLiteral("1 of which"),
+                                   QStringLiteral("palette of %1 colours").arg(c.Palette.size())};
+        for (const QString& figure : figures) EXPECT_TRUE(asked[0].contains(figure)) << asked[0].toStdString();
+        EXPECT_EQ(Module.Modified(), c.Answer);
+        const TBitmap& held = item->Bitmap();
+        if (!c.Answer) {
+            TBytesStream now;
+            item->SaveToStream(now);
+            EXPECT_EQ(now.Bytes(), read.Bytes());
+            EXPECT_EQ(Frame->Editor()->GetImageSize(), QPoint(4, 4));
+            continue;
+        }
+        ASSERT_EQ(held.Width(), 3);
+        EXPECT_EQ(held.PixelFormat(), c.Depth);
+        EXPECT_EQ(held.Palette(), c.Palette);
+        EXPECT_EQ(held.Pixel(0, 0), clBlack);
+        EXPECT_EQ(held.Pixel(1, 0), clWhite);
+        EXPECT_NE(std::find(c.Palette.begin(), c.Palette.end(), held.Pixel(2, 0)), c.Palette.end());
+    }
+}
+
 // --- On a real X display, with other programs ---
 
 using namespace x_session_testing;
@@ -911,6 +1002,32 @@ TEST_F(BitmapEditorFrameXChild, PictureDraggedFromAQtProgramDropsWithItsAlpha)
     }
     EXPECT_TRUE(SamePixels(Frame->Editor()->GetBuffer(), picture)) << "the dropped pixels or their alpha differ";
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// A picture another program drags in that the module's picture budget cannot hold: the drag shows that it
+// cannot be dropped, nothing changes, and the pane says why with the figures a dropped file's refusal gives
+// (the picture's size, the budget, the largest size of its shape that fits).
+TEST_F(BitmapEditorFrameXChild, PictureDraggedFromAQtProgramPastTheBudgetIsRefusedWithItsFigures)
+{
+    const QByteArray before = ItemBytes();
+    const QImage pixels = Frame->Editor()->GetBuffer().ToQImage().copy();
+    const QString png = Write("big-picture.png", BlackPng(6000));
+    {
+        TXDragSource source;
+        ASSERT_TRUE(source.StartImage(png)) << source.Errors().toStdString();
+        ASSERT_TRUE(source.DragOver(Screen(Frame->PanelEditor, Frame->PanelEditor->rect().center()))) << source.Errors().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Frame->PanelLoading->isVisible(); }, 10000)) << "the pane said nothing";
+        EXPECT_EQ(source.Drop(), int(Qt::IgnoreAction)) << "the drag showed it could be dropped";
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Frame->PanelLoading->isVisible()) << Messages.join(QLatin1Char('\n')).toStdString();
+    const QString note = Frame->LabelLoading->text();
+    for (const char* figure : {"6000 x 6000", "33554432", "5792 x 5792"})
+        EXPECT_TRUE(note.contains(QLatin1String(figure))) << note.toStdString();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Module.Modified());
+    EXPECT_EQ(ItemBytes(), before);
+    EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels);
 }
 
 // Auto-scroll needs a target with scroll bars; the editor panel has none, so a list of files to drop on.

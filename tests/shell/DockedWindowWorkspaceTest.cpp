@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <deque>
 #include <gtest/gtest.h>
@@ -132,8 +133,8 @@ protected:
     QList<uint16_t> ButtonLanguages() const
     {
         QList<uint16_t> languages;
-        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i)
-            languages << uint16_t(Frame()->ChildButtons()[i]->ResourceItem()->Language());
+        for (int i = 0; i < Frame()->VariantStrip()->Count(); ++i)
+            languages << uint16_t(Frame()->VariantStrip()->Item(i)->Language());
         return languages;
     }
 
@@ -165,9 +166,9 @@ TEST_F(DockedWorkspace, VariantsFollowTheirLanguagesAndTheUsersLanguageIsChosen)
     EXPECT_EQ(ButtonLanguages(), sorted);
     EXPECT_EQ(Frame()->ChildResourceItem(), dialog);
     EXPECT_EQ(Frame()->EditResourceItem(), dialog);
-    const int german = Frame()->ChildButtons().IndexOfItem(dialog);
+    const int german = Frame()->VariantStrip()->RowOfItem(dialog);
     ASSERT_GE(german, 0);
-    EXPECT_TRUE(Frame()->ChildButtons()[german]->isChecked());
+    EXPECT_EQ(Frame()->VariantStrip()->CurrentRow(), german);
 }
 
 TEST_F(DockedWorkspace, TheNeutralVariantComesFirstThenTheUsersLanguageThenItsRelatives)
@@ -190,7 +191,7 @@ TEST_F(DockedWorkspace, TheNeutralVariantComesFirstThenTheUsersLanguageThenItsRe
         });
         Choose(items.begin()->second);
         EXPECT_EQ(Frame()->ChildResourceItem(), items[c.Chosen]) << std::hex << c.Chosen;
-        EXPECT_EQ(Frame()->ChildButtons()[0]->ResourceItem(), items.begin()->second);
+        EXPECT_EQ(Frame()->VariantStrip()->Item(0), items.begin()->second);
     }
 }
 
@@ -209,17 +210,21 @@ TEST_F(DockedWorkspace, VariantButtonsNameEveryLanguageAndHintTheWholeName)
         {0x0407, QStringLiteral("German (Germany)")},
         {0x0C04, QStringLiteral("Chinese (Traditional, Hong Kong S.A.R.)")},
     };
+    TResourceVariantStrip* rows = Frame()->VariantStrip();
     for (const auto& name : names) {
-        TResourceItemButton* button = nullptr;
-        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i)
-            if (Frame()->ChildButtons()[i]->ResourceItem()->Language() == name.Language) button = Frame()->ChildButtons()[i];
-        ASSERT_NE(button, nullptr) << name.Name.toStdString();
-        // What a hovering pointer asks for, before the button was ever painted.
-        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(button, &hover);
-        EXPECT_EQ(button->CurrentDescription(), name.Name);
-        EXPECT_TRUE(button->toolTip().contains(name.Name)) << button->toolTip().toStdString();
+        int row = -1;
+        for (int i = 0; i < rows->Count(); ++i)
+            if (rows->Item(i)->Language() == name.Language) row = i;
+        ASSERT_GE(row, 0) << name.Name.toStdString();
+        EXPECT_EQ(rows->RowCaption(row).section(QLatin1Char('\n'), -1), name.Name);
+        // What a hovering pointer asks for, before the row was ever painted.
+        rows->ScrollToRow(row);
+        const QPoint at = rows->RowRect(row).topLeft() + QPoint(5, 5);
+        QHelpEvent hover(QEvent::ToolTip, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &hover);
+        EXPECT_TRUE(QToolTip::text().contains(name.Name)) << QToolTip::text().toStdString();
     }
+    QToolTip::hideText();
 }
 
 TEST_F(DockedWorkspace, TheChosenVariantIsDrawnDownAndTheOthersUp)
@@ -237,17 +242,18 @@ TEST_F(DockedWorkspace, TheChosenVariantIsDrawnDownAndTheOthersUp)
         Settle();
         const QImage screen = Form->screen()->grabWindow(Form->winId()).toImage();
         QList<uint16_t> languages;
-        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i) {
-            TResourceItemButton* button = Frame()->ChildButtons()[i];
-            const QPoint at = button->mapTo(Form.get(), QPoint(3, button->height() / 2));
-            if (button->isVisible() && screen.pixelColor(at) == clHighlight())
-                languages << uint16_t(button->ResourceItem()->Language());
+        TResourceVariantStrip* rows = Frame()->VariantStrip();
+        for (int i = 0; i < rows->Count(); ++i) {
+            const QRect row = rows->RowRect(i);
+            const QPoint at = rows->viewport()->mapTo(Form.get(), row.topLeft() + QPoint(3, row.height() / 2));
+            if (rows->viewport()->rect().contains(row) && screen.pixelColor(at) == clHighlight())
+                languages << uint16_t(rows->Item(i)->Language());
         }
         return languages;
     };
     Choose(items[0x0407]);
     EXPECT_EQ(drawnDown(), QList<uint16_t>{0x0409}) << "the user's language is chosen";
-    QTest::mouseClick(Frame()->ChildButtons()[2], Qt::LeftButton);
+    ClickFrameRow(Frame()->VariantStrip(), 2);
     Settle();
     EXPECT_EQ(Frame()->ChildResourceItem(), items[0x040C]);
     EXPECT_EQ(drawnDown(), QList<uint16_t>{0x040C});
@@ -270,17 +276,19 @@ TEST_F(DockedWorkspace, VariantButtonsStayInPlaceAcrossSelections)
         other = AddGeneric(module, RT_DIALOG, 200, 0x0409);
     });
     Choose(dialog);
-    ASSERT_EQ(Frame()->ChildButtons().Count(), 3);
-    const QRect first = Frame()->ChildButtons()[0]->geometry();
-    const QRect last = Frame()->ChildButtons()[2]->geometry();
+    TResourceVariantStrip* rows = Frame()->VariantStrip();
+    ASSERT_EQ(rows->Count(), 3);
+    const QRect first = rows->RowRect(0);
+    const QRect last = rows->RowRect(2);
     for (int round = 0; round < 6; ++round) {
         Choose(other);
         Choose(dialog);
     }
-    ASSERT_EQ(Frame()->ChildButtons().Count(), 3);
-    EXPECT_EQ(Frame()->ChildButtons()[0]->geometry(), first);
-    EXPECT_EQ(Frame()->ChildButtons()[2]->geometry(), last);
-    EXPECT_TRUE(Frame()->ChildButtons()[0]->isVisible());
+    ASSERT_EQ(rows->Count(), 3);
+    EXPECT_EQ(rows->RowRect(0), first);
+    EXPECT_EQ(rows->RowRect(2), last);
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_TRUE(rows->viewport()->rect().contains(first));
 }
 
 TEST_F(DockedWorkspace, FramesPaneShowsUnderTheVariantsWhileAnAnimationIsSelected)
@@ -616,8 +624,8 @@ TEST_F(DockedWorkspace, ChoosingTheSameResourceAgainKeepsItsVariantButtonDown)
     Choose(items.begin()->second);
     auto checkedLanguages = [this] {
         QList<uint16_t> languages;
-        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i)
-            if (Frame()->ChildButtons()[i]->isChecked()) languages << Frame()->ChildButtons()[i]->ResourceItem()->Language();
+        if (const int row = Frame()->VariantStrip()->CurrentRow(); row >= 0)
+            languages << Frame()->VariantStrip()->Item(row)->Language();
         return languages;
     };
     EXPECT_EQ(checkedLanguages(), QList<uint16_t>{0x0409});

@@ -247,7 +247,7 @@ TEST_F(ItemCommands, ChildKindBringsItsParentAndNewMembersGetUniqueNumbers)
     EXPECT_FALSE(Commands->Action("ActionResourceChildMoveDown")->isEnabled());
     Run([&] { Commands->ChildMove(true, false); });
     EXPECT_EQ(group->Items()->Items(0), member);
-    EXPECT_EQ(Frame->ChildButtons()[0]->ResourceItem(), member);
+    EXPECT_EQ(Frame->VariantStrip()->Item(0), member);
     Commands->UpdateActions();
     EXPECT_FALSE(Commands->Action("ActionResourceChildMoveUp")->isEnabled());
 }
@@ -277,7 +277,7 @@ TEST_F(ItemCommands, DeletingAVariantSelectsTheNextOneOrThePreviousOne)
         Run([&] { Commands->ChildDelete(); });
         EXPECT_EQ(ItemCount(), c.Count - 1);
         EXPECT_EQ(Frame->ChildResourceItem(), expected) << c.Deleted << "/" << c.Count;
-        EXPECT_EQ(Frame->ChildButtons().Count(), c.Count - 1);
+        EXPECT_EQ(Frame->VariantStrip()->Count(), c.Count - 1);
         // The last variant takes its node and the emptied type node with it.
         if (c.Count == 1) {
             EXPECT_EQ(Frame->TreeViewResources()->topLevelItemCount(), 0);
@@ -336,7 +336,7 @@ TEST_F(ItemCommands, NewVariantJoinsItsNodeAndACloneCopiesOnlyTheTopItem)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Name(), TResourceIdent("DATA"));
     EXPECT_EQ(copy->Data, english->Data);
-    EXPECT_EQ(Frame->ChildButtons().Count(), 3);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 3);
     // No two variants share a language, else a saved file would keep only one of them: the copy and a
     // new variant are neutral while that is free, then take the next free number.
     EXPECT_EQ(uint16_t(copy->Language()), 0);
@@ -403,7 +403,7 @@ TEST_F(ItemCommands, VariantMenuOnAButtonActsOnThatButtonsItem)
     });
     Choose(variants[0]);
     Frame->SelectChild(variants[0]);
-    Commands->VariantMenuOpened(Frame->ChildButtons()[2]);
+    Commands->VariantMenuOpened(Frame->VariantStrip()->Item(2));
     EXPECT_EQ(Commands->VariantTarget(), variants[2]);
     EXPECT_TRUE(Commands->Action("ActionResourceChildMoveUpMenu")->isEnabled());
     EXPECT_FALSE(Commands->Action("ActionResourceChildMoveDownMenu")->isEnabled());
@@ -588,7 +588,7 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
         Prompts->Errors.clear();
         const QStringList before = signature();
         const int topNodes = Frame->TreeViewResources()->topLevelItemCount();
-        const int buttons = Frame->ChildButtons().Count();
+        const int buttons = Frame->VariantStrip()->Count();
         const QByteArray fileBytes = c.File.isEmpty() ? QByteArray() : ReadAll(c.File);
 
         Run(c.Command);
@@ -597,7 +597,7 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
         EXPECT_TRUE(Prompts->Errors.first().contains(c.Reason)) << Prompts->Errors.first().toStdString();
         EXPECT_EQ(signature(), before);
         EXPECT_EQ(Frame->TreeViewResources()->topLevelItemCount(), topNodes);
-        EXPECT_EQ(Frame->ChildButtons().Count(), buttons);
+        EXPECT_EQ(Frame->VariantStrip()->Count(), buttons);
         if (!c.File.isEmpty()) {
             EXPECT_EQ(ReadAll(c.File), fileBytes);
         }
@@ -668,7 +668,7 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         const QByteArray groupBefore = group->DataBytes();
         const QByteArray imageBefore = image->DataBytes();
         const int count = ItemCount();
-        const int buttons = Frame->ChildButtons().Count();
+        const int buttons = Frame->VariantStrip()->Count();
 
         Prompts->Errors.clear();
         Prompts->OpenNames = {c.File};
@@ -686,7 +686,7 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         EXPECT_FALSE(Module()->Modified());
         EXPECT_EQ(ItemCount(), count);
         EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON)), group);
-        EXPECT_EQ(Frame->ChildButtons().Count(), buttons);
+        EXPECT_EQ(Frame->VariantStrip()->Count(), buttons);
         EXPECT_EQ(group->DataBytes(), groupBefore);
         EXPECT_EQ(image->DataBytes(), imageBefore);
         EXPECT_FALSE(group->Modified());
@@ -707,7 +707,7 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         reopen();
         if (HasFatalFailure()) return;
         const int count = ItemCount();
-        const int buttons = Frame->ChildButtons().Count();
+        const int buttons = Frame->VariantStrip()->Count();
         Prompts->Errors.clear();
         Prompts->OpenNames = {good};
         trigger(c.Action);
@@ -716,7 +716,7 @@ TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
         Settle();
         EXPECT_TRUE(Form->Dirty());
         if (c.MoreItems > 0) EXPECT_GT(ItemCount(), count);
-        if (c.MoreButtons > 0) EXPECT_EQ(Frame->ChildButtons().Count(), buttons + c.MoreButtons);
+        if (c.MoreButtons > 0) EXPECT_EQ(Frame->VariantStrip()->Count(), buttons + c.MoreButtons);
     }
 }
 
@@ -921,10 +921,9 @@ TEST_F(ItemCommands, NewVariantsKeepTheSymbolTheResourceIsNamedBy)
         EXPECT_EQ(variant->Name(), Ord(42));
         EXPECT_EQ(variant->ID()->Symbol(), symbol);
         EXPECT_EQ(variant->FriendlyName(), QStringLiteral("IDR_DATA"));
-        const int button = Frame->ChildButtons().IndexOfItem(variant);
-        ASSERT_GE(button, 0);
-        Frame->ChildButtons()[button]->UpdateButton();
-        EXPECT_EQ(Frame->ChildButtons()[button]->CurrentTitle(), QStringLiteral("IDR_DATA"));
+        const int row = Frame->VariantStrip()->RowOfItem(variant);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Frame->VariantStrip()->RowCaption(row).section(QLatin1Char('\n'), 0, 0), QStringLiteral("IDR_DATA"));
     }
     EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
 }

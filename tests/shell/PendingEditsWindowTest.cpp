@@ -359,10 +359,11 @@ TEST_F(PendingEditsWindow, TypedStringIsCommittedBeforeAnotherVariantShows)
     for (TCustomResourceItem* item : *Form->FrameAtelier()->ResourceModule()->Items())
         if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == TLanguageID(0x0407)) german = item;
     ASSERT_NE(german, nullptr);
-    const TResourceButtonList& buttons = Form->FrameAtelier()->ChildButtons();
-    const int index = buttons.IndexOfItem(german);
-    ASSERT_GE(index, 0);
-    Click(buttons[index], buttons[index]->rect().center());
+    TResourceVariantStrip* rows = Form->FrameAtelier()->VariantStrip();
+    const int row = rows->RowOfItem(german);
+    ASSERT_GE(row, 0);
+    rows->ScrollToRow(row);
+    Click(rows->viewport(), rows->RowRect(row).center());
     EXPECT_EQ(Form->FrameAtelier()->SelectResourceItemValue(), german);
     EXPECT_TRUE(Form->Dirty());
     Key(Qt::Key_S, Qt::ControlModifier);

@@ -471,14 +471,11 @@ TEST_F(SaveKeepsData, RenamingOneVariantMovesItToTheNodeOfItsName)
     TCustomResourceItem* english = RcData("GOTO", English);
     TCustomResourceItem* german = RcData("GOTO", German);
     ASSERT_TRUE(english && german);
-    // The variant buttons shown: each button's item and title.
+    // The variants' rows shown: each row's item and title.
     auto buttons = [this] {
         QList<QPair<TCustomResourceItem*, QString>> shown;
-        for (int i = 0; i < Frame()->ChildButtons().Count(); ++i) {
-            TResourceItemButton* button = Frame()->ChildButtons()[i];
-            button->UpdateButton();
-            shown << qMakePair(button->ResourceItem(), button->CurrentTitle());
-        }
+        TResourceVariantStrip* rows = Frame()->VariantStrip();
+        for (int i = 0; i < rows->Count(); ++i) shown << qMakePair(rows->Item(i), rows->RowCaption(i).section(QLatin1Char('\n'), 0, 0));
         return shown;
     };
 

@@ -393,7 +393,7 @@ TEST_F(Workspace, TypeNodeCancelsAPendingSelection)
     EXPECT_FALSE(Frame->SelectPending());
     EXPECT_FALSE(Frame->TimerSelect()->isActive());
     EXPECT_TRUE(Frame->PanelEditor()->updatesEnabled());
-    EXPECT_EQ(Frame->ChildButtons().Count(), 0);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 0);
 }
 
 TEST_F(Workspace, VariantButtonsShowTheLanguagesAndSelectTheVariant)
@@ -409,21 +409,20 @@ TEST_F(Workspace, VariantButtonsShowTheLanguagesAndSelectTheVariant)
     TCustomResourceItem* english = Find(Ord(RT_RCDATA), Ord(7), 0x409);
     TCustomResourceItem* german = Find(Ord(RT_RCDATA), Ord(7), 0x407);
     Choose(NodeOf(english));
-    ASSERT_EQ(Frame->ChildButtons().Count(), 2);
-    for (int i = 0; i < 2; ++i) Frame->ChildButtons()[i]->UpdateButton();
-    TResourceItemButton* first = Frame->ChildButtons()[0];
-    TResourceItemButton* second = Frame->ChildButtons()[1];
-    EXPECT_EQ(first->CurrentDescription(), LanguageIDToString(first->ResourceItem()->Language()));
-    EXPECT_EQ(Frame->ChildResourceItem(), first->ResourceItem());
-    EXPECT_TRUE(first->isChecked());
+    TResourceVariantStrip* rows = Frame->VariantStrip();
+    ASSERT_EQ(rows->Count(), 2);
+    TCustomResourceItem* first = rows->Item(0);
+    TCustomResourceItem* second = rows->Item(1);
+    EXPECT_EQ(rows->RowCaption(0).section(QLatin1Char('\n'), -1), LanguageIDToString(first->Language()));
+    EXPECT_EQ(Frame->ChildResourceItem(), first);
+    EXPECT_EQ(rows->CurrentRow(), 0);
 
     Frame->show();
-    QTest::mouseClick(second, Qt::LeftButton);
-    EXPECT_EQ(Frame->ChildResourceItem(), second->ResourceItem());
-    EXPECT_EQ(Frame->EditResourceItem(), second->ResourceItem());
-    EXPECT_TRUE(second->isChecked());
-    EXPECT_FALSE(first->isChecked());
-    EXPECT_TRUE(english == first->ResourceItem() || german == first->ResourceItem());
+    ClickFrameRow(rows, 1);
+    EXPECT_EQ(Frame->ChildResourceItem(), second);
+    EXPECT_EQ(Frame->EditResourceItem(), second);
+    EXPECT_EQ(rows->CurrentRow(), 1);
+    EXPECT_TRUE(english == first || german == first);
 }
 
 TEST_F(Workspace, ChosenVariantBelowTheFoldIsScrolledIntoView)
@@ -440,14 +439,15 @@ TEST_F(Workspace, ChosenVariantBelowTheFoldIsScrolledIntoView)
     Frame->show();
     QCoreApplication::processEvents();
     Choose(NodeOf(Find(Ord(RT_RCDATA), Ord(7), 0x41F)));
-    TResourceItemButton* chosen = Frame->ChildButtons()[Frame->ChildButtons().Count() - 1];
-    ASSERT_EQ(chosen->ResourceItem()->Language(), 0x41F);
-    ASSERT_TRUE(chosen->isChecked());
+    TResourceVariantStrip* rows = Frame->VariantStrip();
+    const int chosen = rows->Count() - 1;
+    ASSERT_EQ(rows->Item(chosen)->Language(), 0x41F);
+    ASSERT_EQ(rows->CurrentRow(), chosen);
     // Where the user looks: before and after the pending paints and layouts have run.
-    QWidget* viewport = chosen->parentWidget()->parentWidget();
+    QWidget* viewport = rows->viewport();
     for (int pass = 0; pass < 2; ++pass) {
-        const QRect shown(chosen->mapTo(viewport, QPoint(0, 0)), chosen->size());
-        EXPECT_TRUE(viewport->rect().contains(shown)) << "pass " << pass << ": button at " << shown.y()
+        const QRect shown = rows->RowRect(chosen);
+        EXPECT_TRUE(viewport->rect().contains(shown)) << "pass " << pass << ": row at " << shown.y()
                                                       << ", viewport " << viewport->height() << " high";
         QCoreApplication::processEvents();
     }
@@ -468,25 +468,30 @@ TEST_F(Workspace, ThumbnailsTakeTheSizeTheirPictureAllows)
 
 TEST_F(Workspace, VariantButtonTitleIsThePictureSizeAndItsGlyphTheThumbnail)
 {
-    Install([this] { Add(Ord(RT_RCDATA), Ord(1), 0x409)->Data = QByteArray("\x04\x04", 2); });
+    // A half-transparent red picture, so its glyph shows in the row however the row is coloured.
+    Install([this] { Add(Ord(RT_RCDATA), Ord(1), 0x409)->Data = QByteArray("\x04\x04\x80", 3); });
     Choose(NodeOf(Module->Items()->Items(0)));
-    ASSERT_EQ(Frame->ChildButtons().Count(), 1);
-    TResourceItemButton* button = Frame->ChildButtons()[0];
-    button->UpdateButton();
-    EXPECT_EQ(button->CurrentTitle(), QStringLiteral("(4x4)"));
-    EXPECT_EQ(button->CurrentDescription(), LanguageIDToString(0x409));
-    EXPECT_EQ(button->Glyph().size(), QSize(16, 16));
+    TResourceVariantStrip* rows = Frame->VariantStrip();
+    ASSERT_EQ(rows->Count(), 1);
+    EXPECT_EQ(rows->RowCaption(0), QStringLiteral("(4x4)\n") + LanguageIDToString(0x409));
+    EXPECT_EQ(RequestResourceThumbnail(rows->Item(0)).Size, QSize(16, 16));
+    // The glyph, 16 pixels high from 2 below the row's top, is red at its middle and nowhere below it.
+    Frame->show();
+    const QImage row = PaintedFrameRow(rows, 0);
+    ASSERT_EQ(row.height(), 16 + 36);
+    const QColor glyph = row.pixelColor(row.width() / 2, 2 + 8);
+    EXPECT_GT(glyph.red(), glyph.green() + 60) << glyph.name().toStdString();
+    const QColor caption = row.pixelColor(row.width() / 2, 2 + 16 + 4);
+    EXPECT_LT(caption.red(), caption.green() + 20) << caption.name().toStdString();
 }
 
 TEST_F(Workspace, ThumbnailsKeepThePicturesOwnTransparency)
 {
     // Half-transparent red stays half-transparent red: nothing of a background colour is mixed in.
     Install([this] { Add(Ord(RT_RCDATA), Ord(1), 0x409)->Data = QByteArray("\x04\x04\x80", 3); });
-    Choose(NodeOf(Module->Items()->Items(0)));
-    ASSERT_EQ(Frame->ChildButtons().Count(), 1);
-    TResourceItemButton* button = Frame->ChildButtons()[0];
-    button->UpdateButton();
-    const QColor pixel = button->Glyph().pixelColor(8, 8);
+    const QImage thumbnail = RequestResourceThumbnail(Module->Items()->Items(0)).Image;
+    ASSERT_EQ(thumbnail.size(), QSize(16, 16));
+    const QColor pixel = thumbnail.pixelColor(8, 8);
     EXPECT_EQ(pixel.alpha(), 0x80);
     EXPECT_EQ(pixel.red(), 255);
     EXPECT_EQ(pixel.green(), 0);
@@ -555,7 +560,9 @@ TEST_F(Workspace, SequencedVariantShowsItsFramesAndEditsTheFirst)
     EXPECT_EQ(Frame->ViewResourceItem(), frames[1]);
     EXPECT_EQ(Frame->EditResourceItem(), frames[1]);
     EXPECT_EQ(Frame->ChildResourceItem(), anim);
-    EXPECT_FALSE(Frame->ChildButtons()[0]->Active()); // the variant's button waits in the inactive colours
+    // The variant's row waits in the inactive colours.
+    EXPECT_EQ(Frame->VariantStrip()->CurrentRow(), 0);
+    EXPECT_FALSE(Frame->VariantStrip()->Active());
     EXPECT_TRUE(Frame->PanelFrames()->isVisible());
 
     // A frame asked for from elsewhere: its resource, its variant, then the frame.
@@ -577,7 +584,7 @@ TEST_F(Workspace, SelectResourceItemIsPostedAndClimbsToTheNode)
     QApplication::processEvents();
     EXPECT_EQ(Frame->SelectResourceItemValue(), german);
     EXPECT_EQ(Frame->TreeViewResources()->currentItem(), NodeOf(german));
-    EXPECT_EQ(Frame->ChildButtons().Count(), 2);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 2);
     EXPECT_EQ(Frame->EditResourceItem(), german);
 
     // A stale request for an item freed meanwhile does nothing.
@@ -813,7 +820,7 @@ TEST_F(Workspace, WindresModuleInterop)
     EXPECT_EQ(seven->Items()->Count(), 2);
     EXPECT_EQ(seven->text(0), QStringLiteral("7"));
     Choose(seven);
-    EXPECT_EQ(Frame->ChildButtons().Count(), 2);
+    EXPECT_EQ(Frame->VariantStrip()->Count(), 2);
 }
 
 } // namespace

@@ -892,8 +892,8 @@ TEST_F(GraphicsView, BigPngImageIsReadOnAWorkerAtTheSizeShown)
 }
 
 // The thumbnail of such a picture: the view hands a job that reads it at the thumbnail's size (the
-// whole picture reduced); the button shows an empty glyph of the thumbnail's size until the job is
-// done, then the picture; a change of the item reads it again.
+// whole picture reduced); a list's row shows an empty glyph of the thumbnail's size until the job is
+// done, then the picture.
 TEST_F(GraphicsView, BigPngThumbnailIsReadOnAWorker)
 {
     const QImage whole = BigPatternPicture();
@@ -925,18 +925,22 @@ TEST_F(GraphicsView, BigPngThumbnailIsReadOnAWorker)
     smallThumbnail.SetResourceItem(&smallItem);
     EXPECT_FALSE(smallThumbnail.DrawJob(QSize(80, 40)));
 
-    TResourceItemButton button;
-    button.SetResourceItem(&item);
-    button.UpdateButton();
-    ASSERT_EQ(button.Glyph().size(), QSize(80, 64));
-    EXPECT_EQ(qAlpha(button.Glyph().pixel(0, 0)), 0) << "empty while the worker reads";
-    EXPECT_TRUE(button.CurrentTitle().contains(QStringLiteral("1280x1024"))) << button.CurrentTitle().toStdString();
-    const QImage expected = ReducedFromWhole(whole, QSize(80, 64));
-    const auto glyphShown = [&] {
-        button.UpdateButton();
-        return button.Glyph().convertToFormat(QImage::Format_ARGB32) == expected;
+    // In a list of variants: the glyph (80 x 64, centred, 2 below the row's top) as painted.
+    TResourceVariantStrip list;
+    list.resize(200, 300);
+    list.SetItems({&item});
+    list.show();
+    const auto glyphPainted = [&] {
+        const QRect row = list.RowRect(0);
+        const QImage painted = list.viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        return painted.copy((row.width() - 80) / 2, 2, 80, 64);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(glyphShown()); }, 30000)) << "still waiting: glyphShown()";
+    const QImage empty = glyphPainted();
+    ASSERT_EQ(empty.size(), QSize(80, 64));
+    EXPECT_EQ(empty.pixel(0, 0), empty.pixel(40, 32)) << "empty while the worker reads";
+    EXPECT_TRUE(list.RowCaption(0).contains(QStringLiteral("1280x1024"))) << list.RowCaption(0).toStdString();
+    const QImage expected = ReducedFromWhole(whole, QSize(80, 64)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glyphPainted() == expected; }, 30000)) << "the thumbnail never showed";
     EXPECT_EQ(item.DecodeCount(), 0);
 }
 

@@ -287,15 +287,20 @@ public:
     // the drag there (its answer reached the source).
     bool DragTo(const QPoint& Target)
     {
+        if (!DragOver(Target)) return false;
+        for (QStringList line; !(line = WaitForLine(QStringLiteral("action"))).isEmpty();)
+            if (line.value(1).toInt() != Qt::IgnoreAction) return true;
+        return false;
+    }
+    // Presses on the source and moves the pointer to Target in steps, whatever the target answers.
+    bool DragOver(const QPoint& Target)
+    {
         if (!Move(FPress) || !Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) return false;
         constexpr int steps = 6;
         for (int i = 1; i <= steps; ++i)
             if (!Move(FPress + (Target - FPress) * i / steps)) return false;
         // A drag that is being answered: the last step, once more, so that the target has a move at Target.
-        if (!Move(Target + QPoint(1, 0)) || !Move(Target)) return false;
-        for (QStringList line; !(line = WaitForLine(QStringLiteral("action"))).isEmpty();)
-            if (line.value(1).toInt() != Qt::IgnoreAction) return true;
-        return false;
+        return Move(Target + QPoint(1, 0)) && Move(Target);
     }
     // Moves the pointer on while the drag goes on.
     bool Move(const QPoint& Point)
