@@ -139,6 +139,7 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
         QByteArray file = bitmapItem->UndecodedFile(&sides);
         if (file.isEmpty() || sides.width() <= 0 || sides.height() <= 0) return plan;
         plan.BitmapFile = std::move(file);
+        plan.ItemBytes = bitmapItem->UndecodedBytes();
         plan.Size = sides;
         plan.Module = BudgetModuleOf(Item);
         // What the item's own decoding calls it when the budget refuses it.
@@ -202,7 +203,7 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
         }
         if (Cancelled(Cancel)) return false;
         SetPermille(Permille, 300);
-        if (Look) *Look = {bitmap.BitCount(), bitmap.Palette()};
+        if (Look) *Look = {bitmap.BitCount(), bitmap.Palette(), bitmap.BitCount() <= 8 ? bitmap : TBitmap()};
         TBitmap32 pixels;
         if (!BitmapPixels(std::move(bitmap), pixels, Cancel, Permille, 300)) return false;
         Pixels = std::move(pixels);

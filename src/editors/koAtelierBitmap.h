@@ -438,6 +438,9 @@ private:
     // Writes the rows the item lacks into a bitmap item that holds the rest of the picture; false when it
     // cannot (the whole picture is written then).
     bool WriteRows(class TCustomBitmapResourceItem& Item);
+    // Back at bytes the item held unmarked: a bitmap holding its pixels takes the rows changed and those
+    // bytes, so that it stays decoded and the next change costs its rows; other items read them again.
+    void GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes);
     // The flattened picture (or rows of it) as the item's colour image holds it, for the alpha and no
     // transparency methods.
     TBitmap ColourInItemFormat(TBitmap&& Edited) const;
