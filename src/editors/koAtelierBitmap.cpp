@@ -1669,7 +1669,7 @@ void TFrameAtelierBitmap::GiveBackBytes(TCustomResourceItem* Item, const QByteAr
 {
     // Bytes edited in place are given back whole; decoded pixels take the rows changed and stay.
     if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item)) {
-        const bool decoded = bitmapItem->UndecodedBytes().isEmpty();
+        const bool decoded = bitmapItem->PixelsDecoded();
         if ((!decoded || WriteRows(*bitmapItem)) && bitmapItem->TakeBackBytes(Bytes)) return;
     }
     TBytesStream data(Bytes);

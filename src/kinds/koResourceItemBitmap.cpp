@@ -209,6 +209,13 @@ QByteArray TCustomBitmapResourceItem::UndecodedFile(QSize* Sides) const
     return DataAsFile();
 }
 
+QByteArray TCustomBitmapResourceItem::FileAsRead(QSize* Sides) const
+{
+    if (FData.isEmpty()) return {};
+    if (Sides) *Sides = QSize(FHeaderWidth, FHeaderHeight);
+    return DataAsFile();
+}
+
 void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
 {
     TBytesStream file(DataAsFile());

@@ -55,10 +55,13 @@ public:
     // While the picture is not decoded: the bytes as read as a bitmap file, and the sides its header
     // gives; else empty. A view reads such a file at the size it shows.
     QByteArray UndecodedFile(QSize* Sides = nullptr) const;
-    // While the picture is not decoded: the bytes as read (shared, not copied), else empty.
-    QByteArray UndecodedBytes() const { return FNeedDecode ? FData : QByteArray(); }
-    // The picture decoded elsewhere (a worker reading it for an editor) from the file UndecodedFile gave
-    // while the item held Bytes (UndecodedBytes): taken as the item's decoding of them, so they are not
+    // While the item holds bytes as read (decoded or not, or edited in place): those bytes as a bitmap file
+    // and the sides its header gives, and the bytes themselves (shared, not copied); else empty.
+    QByteArray FileAsRead(QSize* Sides = nullptr) const;
+    const QByteArray& BytesAsRead() const { return FData; }
+    bool PixelsDecoded() const { return !FNeedDecode && !FBitmap->Empty(); }
+    // The picture decoded elsewhere (a worker reading it for an editor) from the file FileAsRead gave
+    // while the item held Bytes (BytesAsRead): taken as the item's decoding of them, so they are not
     // decoded again. False, with nothing taken, when the item holds other bytes or its pixels already.
     bool TakeDecoded(TBitmap&& Picture, const QByteArray& Bytes);
     // Bytes the item held, given back by edits that came back to the pixels it holds: those pixels stay as

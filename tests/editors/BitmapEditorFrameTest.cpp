@@ -1518,7 +1518,7 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
         ASSERT_EQ(readPixels.size(), width * height * 4);
         TBitmapEditor* editor = Open(bitmap);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->Loading(); }, 120000));
-        EXPECT_EQ(bitmap->UndecodedBytes().isEmpty(), c.ItemDecodedByTheWorker);
+        EXPECT_EQ(bitmap->UndecodedFile().isEmpty(), c.ItemDecodedByTheWorker);
         EXPECT_FALSE(bitmap->Modified());
         Frame->resize(700, 700);
         Activate();
