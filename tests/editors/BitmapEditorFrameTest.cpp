@@ -1522,6 +1522,7 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
         EXPECT_FALSE(bitmap->Modified());
         Frame->resize(700, 700);
         Activate();
+        // At full size the view shows the middle of the picture: the stroke is drawn there.
         editor->SetMagnification(1);
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         if (Frame->UsesPalette())
@@ -1538,15 +1539,15 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
         };
 
         const int64_t before = TransferredBytes();
-        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 3, 30));
-        QTest::mouseMove(Frame->windowHandle(), At(editor, 400, 37));
-        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 400, 37));
+        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 480, 510));
+        QTest::mouseMove(Frame->windowHandle(), At(editor, 560, 517));
+        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 560, 517));
         QCoreApplication::processEvents();
         EXPECT_LT(TransferredBytes() - before, read.size() + int64_t(width) * height * 4 / 8);
         const QByteArray stroked = bitmap->DataBytes();
         const QByteArray strokedPixels = MagickPixels(stroked);
-        EXPECT_EQ(strokedPixels.mid((30 * width + 3) * 4, 4), QByteArray::fromHex("ff0000ff"));
-        EXPECT_EQ(RowsChanged(readPixels, strokedPixels, width), std::make_pair(30, 37));
+        EXPECT_EQ(strokedPixels.mid((510 * width + 480) * 4, 4), QByteArray::fromHex("ff0000ff"));
+        EXPECT_EQ(RowsChanged(readPixels, strokedPixels, width), std::make_pair(510, 517));
         EXPECT_EQ(TBinaryReader(stroked).U32(16), TBinaryReader(read).U32(16)) << "the stored form";
         EXPECT_TRUE(Module.Modified());
 
