@@ -22,6 +22,7 @@
 
 class IRecall;
 class TBitmapEditorLayersUndoProvider;
+class TLayerStripFile;
 
 class TBitmapEditor : public QWidget,
                       public IBitmapEditorLayerNotification,
@@ -238,6 +239,12 @@ public:
     std::shared_ptr<IUndoProviders> UndoProviders() override { return FUndoProviders; }
     // The bytes of layer pixels the undo history keeps apart from its states (each band of rows once).
     int64_t UndoPixelBytes() const;
+    // The file the history keeps layer bands in: a worker reading a picture puts its bands there
+    // (TLayerStripFile::PutBands), and TakeLayerStrips gives their offsets to the one layer holding that
+    // picture, so that the state before the first change costs no pass over it. False, with nothing
+    // changed, for another file or a picture of another size or of more layers.
+    std::shared_ptr<TLayerStripFile> UndoStrips() const;
+    bool TakeLayerStrips(const std::shared_ptr<TLayerStripFile>& Strips, std::vector<int64_t> Offsets);
     void SaveToStream(TStream& Stream) override;
     void LoadFromStream(TStream& Stream) override;
 

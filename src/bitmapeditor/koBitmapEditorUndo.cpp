@@ -125,18 +125,67 @@ uint32_t NextStoreNumber()
 
 } // namespace
 
-TLayerStripStore::TLayerStripStore() = default;
+TLayerStripFile::TLayerStripFile() = default;
 
-TLayerStripStore::~TLayerStripStore() = default;
+TLayerStripFile::~TLayerStripFile() = default;
 
-void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStripMemo* Memo)
+int64_t TLayerStripFile::Put(const uint8_t* Data, int64_t Bytes)
 {
+    TKey key;
+    key.Bytes = Bytes;
+    HashBytes(Data, Bytes, key.A, key.B);
+    const std::lock_guard lock(FLock);
     if (!FFile) {
         const QString folder = TempFolder();
         for (int tries = 0; tries < 256 && !FFile; ++tries)
             FFile = TTempFile::CreateNew(Format("%slayers%.8X.tmp", {folder, NextStoreNumber()}));
         if (!FFile) throw EFCreateError(Format("Cannot create undo file: %slayers.tmp", {folder}));
     }
+    auto [found, added] = FOffsets.try_emplace(key, FEnd);
+    if (added) {
+        try {
+            FFile->WriteAt(FEnd, Data, Bytes);
+        } catch (...) {
+            FOffsets.erase(found);
+            throw;
+        }
+        FEnd += Bytes;
+    }
+    return found->second;
+}
+
+std::vector<int64_t> TLayerStripFile::PutBands(const TBitmap32& Bitmap, const std::atomic<bool>* Cancel)
+{
+    const int width = Bitmap.Width();
+    const int height = Bitmap.Height();
+    std::vector<int64_t> offsets;
+    offsets.reserve(size_t(std::max(0, (height + StripRows - 1) / StripRows)));
+    for (int y = 0; y < height; y += StripRows) {
+        if (Cancel && Cancel->load(std::memory_order_relaxed)) return {};
+        offsets.push_back(Put(reinterpret_cast<const uint8_t*>(Bitmap.ScanLine(y)),
+                              int64_t(width) * std::min(StripRows, height - y) * 4));
+    }
+    return offsets;
+}
+
+bool TLayerStripFile::ReadAt(int64_t Offset, void* Into, int64_t Bytes)
+{
+    const std::lock_guard lock(FLock);
+    return FFile && Offset >= 0 && Offset <= FEnd - Bytes && FFile->ReadAt(Offset, Into, Bytes) == Bytes;
+}
+
+int64_t TLayerStripFile::Size() const
+{
+    const std::lock_guard lock(FLock);
+    return FEnd;
+}
+
+TLayerStripStore::TLayerStripStore() : FStrips(std::make_shared<TLayerStripFile>()) {}
+
+TLayerStripStore::~TLayerStripStore() = default;
+
+void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStripMemo* Memo)
+{
     const int width = Bitmap.Width();
     const int height = Bitmap.Height();
     const int strips = (height + StripRows - 1) / StripRows;
@@ -146,27 +195,13 @@ void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStr
                        Memo->Offsets.size() == size_t(strips);
     std::vector<int64_t> offsets(static_cast<size_t>(strips));
     for (int y = 0; y < height; y += StripRows) {
-        if (known && (y + StripRows <= Memo->Top || y >= Memo->Bottom)) {
-            offsets[size_t(y / StripRows)] = Memo->Offsets[size_t(y / StripRows)];
-            Stream.WriteQWord(uint64_t(offsets[size_t(y / StripRows)]));
-            continue;
-        }
-        const auto* data = reinterpret_cast<const uint8_t*>(Bitmap.ScanLine(y));
-        TKey key;
-        key.Bytes = int64_t(width) * std::min(StripRows, height - y) * 4;
-        HashBytes(data, key.Bytes, key.A, key.B);
-        auto [found, added] = FOffsets.try_emplace(key, FEnd);
-        if (added) {
-            try {
-                FFile->WriteAt(FEnd, data, key.Bytes);
-            } catch (...) {
-                FOffsets.erase(found);
-                throw;
-            }
-            FEnd += key.Bytes;
-        }
-        offsets[size_t(y / StripRows)] = found->second;
-        Stream.WriteQWord(uint64_t(found->second));
+        int64_t& offset = offsets[size_t(y / StripRows)];
+        if (known && (y + StripRows <= Memo->Top || y >= Memo->Bottom))
+            offset = Memo->Offsets[size_t(y / StripRows)];
+        else
+            offset = FStrips->Put(reinterpret_cast<const uint8_t*>(Bitmap.ScanLine(y)),
+                                  int64_t(width) * std::min(StripRows, height - y) * 4);
+        Stream.WriteQWord(uint64_t(offset));
     }
     if (Memo) {
         Memo->Store = this;
@@ -180,9 +215,7 @@ void TLayerStripStore::Write(TStream& Stream, const TBitmap32& Bitmap, TLayerStr
 
 void TLayerStripStore::ReadStrip(int64_t Offset, int Width, int Rows, TColor32* Into)
 {
-    const int64_t bytes = int64_t(Width) * Rows * 4;
-    if (Offset < 0 || Offset > FEnd - bytes || FFile->ReadAt(Offset, Into, bytes) != bytes)
-        throw EReadError(QStringLiteral("Stream read error"));
+    if (!FStrips->ReadAt(Offset, Into, int64_t(Width) * Rows * 4)) throw EReadError(QStringLiteral("Stream read error"));
 }
 
 TBitmap32 TLayerStripStore::Read(TBinaryReader& Reader, int Width, int Height, const QString& What, bool Decode)
@@ -200,15 +233,15 @@ TBitmap32 TLayerStripStore::Read(TBinaryReader& Reader, int Width, int Height, c
     }
     TBitmap32 bitmap;
     if (Decode) bitmap.SetSize(Width, Height);
+    const int64_t end = FStrips->Size();
     for (uint32_t i = 0; i < strips; ++i) {
         const auto offset = int64_t(offsets.ReadU64(what.constData()));
         const int y = int(i) * StripRows;
         const int64_t bytes = int64_t(Width) * std::min(StripRows, Height - y) * 4;
-        if (offset < 0 || offset > FEnd - bytes)
+        if (offset < 0 || offset > end - bytes)
             throw EBinaryReadError(QStringLiteral("%1 at offset %2 names strip bytes the history does not hold.").arg(What).arg(at));
         if (FNoting) FNoted.back().Offsets.push_back(offset);
-        if (Decode && FFile->ReadAt(offset, bitmap.ScanLine(y), bytes) != bytes)
-            throw EReadError(QStringLiteral("Stream read error"));
+        if (Decode && !FStrips->ReadAt(offset, bitmap.ScanLine(y), bytes)) throw EReadError(QStringLiteral("Stream read error"));
     }
     return bitmap;
 }
@@ -293,6 +326,28 @@ bool TBitmapEditorLayersUndoProvider::RestoreInPlace(TStream& Stream)
 // --- The editor's provider set ---
 
 int64_t TBitmapEditor::UndoPixelBytes() const { return FLayersUndoProvider ? FLayersUndoProvider->Store().Size() : 0; }
+
+std::shared_ptr<TLayerStripFile> TBitmapEditor::UndoStrips() const
+{
+    return FLayersUndoProvider ? FLayersUndoProvider->Store().Strips() : nullptr;
+}
+
+bool TBitmapEditor::TakeLayerStrips(const std::shared_ptr<TLayerStripFile>& Strips, std::vector<int64_t> Offsets)
+{
+    if (!Strips || Strips != UndoStrips() || FLayers->GetCount() != 1) return false;
+    TBitmapEditorLayer* layer = FLayers->LayerAt(0);
+    const TBitmap32& pixels = layer->GetBitmap();
+    const int strips = (pixels.Height() + TLayerStripStore::StripRows - 1) / TLayerStripStore::StripRows;
+    if (pixels.Empty() || Offsets.size() != size_t(strips)) return false;
+    TLayerStripMemo& memo = layer->StripMemo();
+    memo.Store = &FLayersUndoProvider->Store();
+    memo.Width = pixels.Width();
+    memo.Height = pixels.Height();
+    memo.Offsets = std::move(Offsets);
+    memo.All = false;
+    memo.Top = memo.Bottom = 0;
+    return true;
+}
 
 void TBitmapEditor::CreateUndoProviders()
 {

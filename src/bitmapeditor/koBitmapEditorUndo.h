@@ -8,8 +8,11 @@
 #include "platform/TempFiles.h"
 #include "shell/koUndoService.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class TBitmapEditor;
 
@@ -50,13 +53,48 @@ public:
     void RestoreState(TStream& Stream) override;
 };
 
-// The pixels of the layers in the undo history: each layer as bands of StripRows rows, each distinct
-// band kept once in a temporary file of the editor's own, so that a state costs the bands that changed
-// since any state before it, not the whole picture again. A record holds Int32 the number of bands and
-// an Int64 offset per band. The file goes with the editor.
-class TLayerStripStore : public TLayerPixelStore {
+// The file of distinct bands of StripRows rows behind the layers' undo states: each band kept once. It is
+// shared, and its calls are locked, so that a worker that reads a picture can put the picture's bands in
+// before the editor takes it: the history's first state then costs no pass over the picture.
+class TLayerStripFile {
 public:
     static constexpr int StripRows = 16;
+
+    TLayerStripFile();
+    ~TLayerStripFile();
+    // The offset of Bytes bytes of a band, written unless the same bytes are kept already.
+    int64_t Put(const uint8_t* Data, int64_t Bytes);
+    // The offsets of every band of Bitmap; empty when Cancel was seen.
+    std::vector<int64_t> PutBands(const TBitmap32& Bitmap, const std::atomic<bool>* Cancel = nullptr);
+    // Reads Bytes bytes at Offset into Into; false when the file does not hold them.
+    bool ReadAt(int64_t Offset, void* Into, int64_t Bytes);
+    // The bytes the file holds.
+    int64_t Size() const;
+
+private:
+    struct TKey {
+        uint64_t A = 0;
+        uint64_t B = 0;
+        int64_t Bytes = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        size_t operator()(const TKey& Key) const { return size_t(Key.A ^ (Key.B * 31) ^ uint64_t(Key.Bytes)); }
+    };
+
+    mutable std::mutex FLock;
+    std::unique_ptr<TTempFile> FFile;
+    int64_t FEnd = 0;
+    std::unordered_map<TKey, int64_t, TKeyHash> FOffsets;
+};
+
+// The pixels of the layers in the undo history: each layer as bands of StripRows rows in the strip file, so
+// that a state costs the bands that changed since any state before it, not the whole picture again. A
+// record holds Int32 the number of bands and an Int64 offset per band. The file goes with the last of the
+// editor and the workers that hold it.
+class TLayerStripStore : public TLayerPixelStore {
+public:
+    static constexpr int StripRows = TLayerStripFile::StripRows;
 
     TLayerStripStore();
     ~TLayerStripStore() override;
@@ -77,22 +115,11 @@ public:
     // Reads the band at Offset, Rows rows of Width pixels, into Into.
     void ReadStrip(int64_t Offset, int Width, int Rows, TColor32* Into);
     // The bytes the file holds.
-    int64_t Size() const { return FEnd; }
+    int64_t Size() const { return FStrips->Size(); }
+    const std::shared_ptr<TLayerStripFile>& Strips() const { return FStrips; }
 
 private:
-    struct TKey {
-        uint64_t A = 0;
-        uint64_t B = 0;
-        int64_t Bytes = 0;
-        bool operator==(const TKey&) const = default;
-    };
-    struct TKeyHash {
-        size_t operator()(const TKey& Key) const { return size_t(Key.A ^ (Key.B * 31) ^ uint64_t(Key.Bytes)); }
-    };
-
-    std::unique_ptr<TTempFile> FFile;
-    int64_t FEnd = 0;
-    std::unordered_map<TKey, int64_t, TKeyHash> FOffsets;
+    std::shared_ptr<TLayerStripFile> FStrips;
     bool FNoting = false;
     std::vector<TNoted> FNoted;
 };

@@ -134,11 +134,13 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
 {
     TEditorPicturePlan plan;
     if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item)) {
-        // Only while not decoded: decoded pixels (or an edit) are the item's own, read on the window's thread.
+        // Only while it holds bytes as read (decoded or not): the pixels of an edit are the item's own, read
+        // on the window's thread.
         QSize sides;
-        QByteArray file = bitmapItem->UndecodedFile(&sides);
+        QByteArray file = bitmapItem->FileAsRead(&sides);
         if (file.isEmpty() || sides.width() <= 0 || sides.height() <= 0) return plan;
         plan.BitmapFile = std::move(file);
+        plan.ItemBytes = bitmapItem->BytesAsRead();
         plan.Size = sides;
         plan.Module = BudgetModuleOf(Item);
         // What the item's own decoding calls it when the budget refuses it.
@@ -202,7 +204,7 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
         }
         if (Cancelled(Cancel)) return false;
         SetPermille(Permille, 300);
-        if (Look) *Look = {bitmap.BitCount(), bitmap.Palette()};
+        if (Look) *Look = {bitmap.BitCount(), bitmap.Palette(), bitmap.BitCount() <= 8 ? bitmap : TBitmap()};
         TBitmap32 pixels;
         if (!BitmapPixels(std::move(bitmap), pixels, Cancel, Permille, 300)) return false;
         Pixels = std::move(pixels);

@@ -26,6 +26,8 @@ struct TEditorPicturePlan {
     QByteArray Png;
     // Or a bitmap item's bytes as read, as a bitmap file (its depth and palette come from its decoding).
     QByteArray BitmapFile;
+    // The item's bytes as read that BitmapFile was made of (shared), for the item to know its decoding.
+    QByteArray ItemBytes;
     // Or a GIF frame's colour indices with its palette (8 bits), copied on the window's thread; the pixels
     // of KeyIndex (when not -1) are transparent.
     std::shared_ptr<const TBitmap> Indexed;
@@ -54,6 +56,10 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item);
 struct TEditorPictureLook {
     int BitCount = 32;
     TColorArray Palette;
+    // A bitmap item's picture as its own decoding gives it, kept when of 8 bits or less (a quarter of the
+    // editor's pixels at most) for the item to take rather than decode its bytes again on the window's
+    // thread (TCustomBitmapResourceItem::TakeDecoded).
+    TBitmap ItemPicture;
 };
 
 // The worker: the planned picture's pixels as the editor holds them, ARGB with straight alpha (opaque for

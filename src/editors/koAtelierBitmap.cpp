@@ -7,6 +7,7 @@
 #include "bitmapeditor/koBitmapEditorGlyphs.h"
 #include "bitmapeditor/koBitmapEditorLayerList.h"
 #include "bitmapeditor/koBitmapEditorTool.h"
+#include "bitmapeditor/koBitmapEditorUndo.h"
 #include "bitmapeditor/koBitmapEditorValueEdits.h"
 #include "dragdrop/DropComboTarget.h"
 #include "dragdrop/QtDropBridge.h"
@@ -183,6 +184,11 @@ struct TFrameAtelierBitmap::TLoading {
     std::exception_ptr Failure;
     size_t Digest = 0;
     TPictureBands Bands;
+    // The history's bands of the picture read, put in its file by the worker.
+    std::shared_ptr<TLayerStripFile> Strips;
+    std::vector<int64_t> StripOffsets;
+    // A bitmap item's bytes as read, which the worker's decoding of them belongs to.
+    QByteArray ItemBytes;
     bool Read = false;
     QString Error;
     QElapsedTimer Clock;
@@ -1278,11 +1284,17 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
     PanelLoading->hide();
     FNoteShown = false;
     load->LookDecoded = plan.Png.isEmpty();
+    load->Strips = FEditor->UndoStrips();
+    // Held by the frame only: the worker does not keep the item's bytes shared.
+    load->ItemBytes = std::move(plan.ItemBytes);
     WatchLoading(load, [plan, load] {
         try {
             load->Read = ReadEditorPicture(plan, load->Pixels, &load->Cancel, &load->Permille,
                                            load->LookDecoded ? &load->Decoded : nullptr);
             if (load->Read && !load->Cancel) load->Digest = FlatPictureDigest(plan, load->Pixels, load->Bands);
+            // The state before the first change, made here rather than on the window's thread.
+            if (load->Read && !load->Cancel && load->Strips)
+                load->StripOffsets = load->Strips->PutBands(load->Pixels, &load->Cancel);
         } catch (const Exception& error) {
             load->Error = error.Message();
         } catch (const std::bad_alloc&) {
@@ -1397,6 +1409,11 @@ void TFrameAtelierBitmap::LoadingDone(const std::shared_ptr<TLoading>& Load)
     }
     ShowLoaded(Load->Reset, Load->Look, [&] { FEditor->TakePixels(std::move(Load->Pixels), Load->Look.PixelFormat); },
                Load->Digest, &Load->Bands);
+    FEditor->TakeLayerStrips(Load->Strips, std::move(Load->StripOffsets));
+    // The item takes the worker's decoding of its bytes: its first change does not decode them again.
+    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(ResourceItem()); bitmapItem && !Load->ItemBytes.isEmpty())
+        bitmapItem->TakeDecoded(std::move(Load->Decoded.ItemPicture), Load->ItemBytes);
+    Load->ItemBytes.clear();
 }
 
 void TFrameAtelierBitmap::UpdateLoadingProgress()
@@ -1498,8 +1515,7 @@ void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 
 void TFrameAtelierBitmap::RestoreCleanPicture(TCustomResourceItem* Item)
 {
-    TBytesStream data(FClean.Data.Bytes());
-    Item->LoadFromStream(data, data.Size());
+    GiveBackBytes(Item, FClean.Data.Bytes());
     // New bytes make an image's group entry from its pixels: the entry it had unmarked comes back.
     if (auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item); image && FClean.HasEntry) {
         TResourceDirectory entry;
@@ -1541,8 +1557,7 @@ void TFrameAtelierBitmap::SaveToItem()
     }
     if (picture == FPictureRead && AtFormatRead()) {
         // Back at the picture read: the bytes read, not a new encoding of the same pixels.
-        TBytesStream data(FDataRead.Bytes());
-        item->LoadFromStream(data, data.Size());
+        GiveBackBytes(item, FDataRead.Bytes());
         FPictureInItem = picture;
         Written();
         return;
@@ -1681,6 +1696,17 @@ bool TFrameAtelierBitmap::WritePngRows(TPNGResourceItem& Item)
         for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | opaque;
     }
     return Item.SetImageRows(FUnwrittenTop, edited);
+}
+
+void TFrameAtelierBitmap::GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes)
+{
+    // Bytes edited in place are given back whole; decoded pixels take the rows changed and stay.
+    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item)) {
+        const bool decoded = bitmapItem->PixelsDecoded();
+        if ((!decoded || WriteRows(*bitmapItem)) && bitmapItem->TakeBackBytes(Bytes)) return;
+    }
+    TBytesStream data(Bytes);
+    Item->LoadFromStream(data, data.Size());
 }
 
 // --- Factory ---

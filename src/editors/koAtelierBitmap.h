@@ -440,6 +440,9 @@ private:
     bool WriteRows(class TCustomBitmapResourceItem& Item);
     // The same for a PNG item: the rows it lacks in its own colour type (a palette image keeps its palette).
     bool WritePngRows(class TPNGResourceItem& Item);
+    // Back at bytes the item held unmarked: a bitmap holding its pixels takes the rows changed and those
+    // bytes, so that it stays decoded and the next change costs its rows; other items read them again.
+    void GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes);
     // The flattened picture (or rows of it) as the item's colour image holds it, for the alpha and no
     // transparency methods.
     TBitmap ColourInItemFormat(TBitmap&& Edited) const;

@@ -9,6 +9,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -208,6 +209,13 @@ QByteArray TCustomBitmapResourceItem::UndecodedFile(QSize* Sides) const
     return DataAsFile();
 }
 
+QByteArray TCustomBitmapResourceItem::FileAsRead(QSize* Sides) const
+{
+    if (FData.isEmpty()) return {};
+    if (Sides) *Sides = QSize(FHeaderWidth, FHeaderHeight);
+    return DataAsFile();
+}
+
 void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
 {
     TBytesStream file(DataAsFile());
@@ -225,7 +233,50 @@ void TCustomBitmapResourceItem::EnsureBitmap() const
         FCharge.Release();
         throw;
     }
-    *FBitmap = std::move(bitmap);
+    Decoded(std::move(bitmap));
+}
+
+bool TCustomBitmapResourceItem::TakeDecoded(TBitmap&& Picture, const QByteArray& Bytes)
+{
+    if (!FNeedDecode || Bytes.isEmpty() || Bytes.constData() != FData.constData() || Bytes.size() != FData.size() ||
+        Picture.Empty())
+        return false;
+    // Made already: charged as an edit's pixels are, past the budget too; they make room when dropped.
+    Decoded(std::move(Picture));
+    return true;
+}
+
+bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
+{
+    if (Bytes.isEmpty()) return false;
+    if (FNeedDecode) {
+        // Bytes edited in place (SetDataRows) give way to those of the same size and header.
+        const std::optional<uint32_t> header = TBinaryReader(Bytes).TryU32(0);
+        if (!header || *header > 124 || Bytes.size() != FData.size() || Bytes.size() < qsizetype(*header) ||
+            std::memcmp(Bytes.constData(), FData.constData(), *header) != 0)
+            return false;
+        TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+        FData = std::move(Bytes);
+        return true;
+    }
+    if (FBitmap->Empty()) return false;
+    TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    FData = std::move(Bytes);
+    FHeaderWidth = FBitmap->Width();
+    FHeaderHeight = FBitmap->Height();
+    FHeaderDepth = PixelFormatToColorDepth(FBitmap->PixelFormat());
+    HoldDecoded();
+    return true;
+}
+
+void TCustomBitmapResourceItem::Decoded(TBitmap&& Picture) const
+{
+    *FBitmap = std::move(Picture);
+    HoldDecoded();
+}
+
+void TCustomBitmapResourceItem::HoldDecoded() const
+{
     FNeedDecode = false;
     // What the pixels hold, should the header have said otherwise.
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
@@ -282,8 +333,45 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
     Edited();
 }
 
+bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
+{
+    // A whole bitmap file (DIB items) keeps its pixels where its file header says; only RT_BITMAP data here.
+    if (!FNeedDecode || dynamic_cast<const TDIBResourceItem*>(this)) return false;
+    const TBinaryReader r(FData);
+    if (!r.Has(0, 40)) return false;
+    const uint32_t headerSize = r.U32(0), compression = r.U32(16), used = r.U32(32);
+    const int32_t width = int32_t(r.U32(4)), height = int32_t(r.U32(8));
+    const int bits = r.U16(14);
+    if ((headerSize != 40 && headerSize != 108 && headerSize != 124) || width <= 0 || height == 0 || height == INT32_MIN)
+        return false;
+    const int64_t rows = std::abs(int64_t(height));
+    int64_t pixels = int64_t(headerSize) + int64_t(used) * 4;
+    if (compression == 3) {
+        // Bit fields of the usual masks store pixels as they are; the masks follow a 40-byte header, or
+        // are in a longer one at the same place.
+        if (headerSize == 40) pixels += 12;
+        if (!r.Has(40, 12) || r.U32(40) != 0x00FF0000u || r.U32(44) != 0x0000FF00u || r.U32(48) != 0x000000FFu) return false;
+    } else if (compression != 0) {
+        return false;
+    }
+    const TPixelFormat format = bits == 32 ? pf32bit : bits == 24 ? pf24bit : pfCustom;
+    const int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
+    if (format == pfCustom || Rows.PixelFormat() != format || Rows.Width() != width || Top < 0 ||
+        Rows.Height() > rows - Top || !r.Has(pixels, stride * rows))
+        return false;
+    TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    char* data = FData.data();
+    const size_t rowBytes = size_t(width) * size_t(bits / 8);
+    for (int y = 0; y < Rows.Height(); ++y) {
+        const int64_t stored = height > 0 ? rows - 1 - (Top + y) : Top + y;
+        std::memcpy(data + pixels + stored * stride, Rows.ScanLine(y), rowBytes);
+    }
+    return true;
+}
+
 bool TCustomBitmapResourceItem::SetBitmapRows(int Top, const TBitmap& Rows)
 {
+    if (SetDataRows(Top, Rows)) return true;
     EnsureBitmap();
     if (FBitmap->Empty() || Top < 0 || Rows.Width() != FBitmap->Width() || Rows.Height() > FBitmap->Height() - Top ||
         Rows.PixelFormat() != FBitmap->PixelFormat() || Rows.Palette() != FBitmap->Palette() ||

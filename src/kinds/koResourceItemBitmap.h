@@ -32,8 +32,10 @@ public:
     const TBitmap& Bitmap() const;
     void SetBitmap(const TBitmap& Value);
     // Rows of the picture from Top on, of the width, depth and palette the picture has, copied into it in
-    // place: an edit of some rows changes those rows only, and the header stays. False, with nothing
-    // changed, when they do not fit the picture; raises what keeps the bytes as read from decoding.
+    // place: an edit of some rows changes those rows only, and the header stays. Bytes as read that hold
+    // their pixels as they are (24 or 32 bits, uncompressed) take the rows in place, still not decoded.
+    // False, with nothing changed, when they do not fit the picture; raises what keeps the bytes as read
+    // from decoding.
     bool SetBitmapRows(int Top, const TBitmap& Rows);
     void SetWidth(int Value);
     void SetHeight(int Value);
@@ -53,6 +55,19 @@ public:
     // While the picture is not decoded: the bytes as read as a bitmap file, and the sides its header
     // gives; else empty. A view reads such a file at the size it shows.
     QByteArray UndecodedFile(QSize* Sides = nullptr) const;
+    // While the item holds bytes as read (decoded or not, or edited in place): those bytes as a bitmap file
+    // and the sides its header gives, and the bytes themselves (shared, not copied); else empty.
+    QByteArray FileAsRead(QSize* Sides = nullptr) const;
+    const QByteArray& BytesAsRead() const { return FData; }
+    bool PixelsDecoded() const { return !FNeedDecode && !FBitmap->Empty(); }
+    // The picture decoded elsewhere (a worker reading it for an editor) from the file FileAsRead gave
+    // while the item held Bytes (BytesAsRead): taken as the item's decoding of them, so they are not
+    // decoded again. False, with nothing taken, when the item holds other bytes or its pixels already.
+    bool TakeDecoded(TBitmap&& Picture, const QByteArray& Bytes);
+    // Bytes the item held, given back by edits that came back to the pixels it holds: those pixels stay as
+    // their decoding and the bytes are saved as they are; bytes edited in place are replaced by them when
+    // of the same size and header. False, with nothing changed, otherwise.
+    bool TakeBackBytes(QByteArray Bytes);
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;
@@ -75,6 +90,13 @@ protected:
     // The bytes as read kept, the picture left to decode: its size and depth come from the header.
     void KeepData(QByteArray Data, const QByteArray& File);
     void EnsureBitmap() const;
+    // The decoding of the bytes as read, charged in full once it holds pixels.
+    void Decoded(TBitmap&& Picture) const;
+    // The pixels held are the decoding of the bytes held: charged, and let go when room is needed.
+    void HoldDecoded() const;
+    // The rows written into the bytes held (RT_BITMAP data not decoded, 24 or 32 bits uncompressed, of
+    // the usual colour masks), which stay undecoded; false, with nothing changed, for other bytes or rows.
+    bool SetDataRows(int Top, const TBitmap& Rows);
     // After an edit has changed FBitmap: the bytes as read go, the new pixels are charged.
     void Edited();
     void DropData();

@@ -1605,4 +1605,130 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
     koResourceModuleRes_Finalize();
 }
 
+// Bitmaps of a million pixels are read on a worker, which also puts the picture's bands in the history and
+// hands a palette picture's decoding to the item. Each kind is stroked with the pen once (the first change
+// passes no more than the bytes read, kept in their file, and an eighth of the picture to the disk: neither
+// the history's first state nor the item's decoding is made again on the window's thread), then undone and
+// redone: the item's bytes read by ImageMagick change in the rows crossed only, keep their stored form, and
+// the undo restores the picture read from the worker's bands, with the bytes as read, unmarked.
+TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    const int width = 1024, height = 1024;
+    const TColorArray palette{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(90, 200, 30), RGBColor(255, 0, 0)};
+    // A palette DIB header of 40 bytes with the four colours.
+    const auto paletteHeader = [&](uint32_t Compression) {
+        QByteArray dib(40, '\0');
+        const auto put = [&](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+        put(0, 40);
+        put(4, width);
+        put(8, height);
+        put(12, 1 | (8 << 16));
+        put(16, Compression);
+        put(32, uint32_t(palette.size()));
+        for (const TColor colour : palette) {
+            const TColor rgb = ColorToRGB(colour);
+            dib.append(char(GetBValue(rgb))).append(char(GetGValue(rgb))).append(char(GetRValue(rgb))).append('\0');
+        }
+        return dib;
+    };
+    // Every row differs from the others (where its first run ends), so a band put back in the wrong place shows.
+    const auto index = [&](int X, int Y) { return X < Y % 300 + 1 ? Y / 9 % 3 : (Y / 9 + 1) % 3; };
+    struct TCase {
+        const char* Case;
+        QByteArray Dib;
+        bool ItemDecodedByTheWorker;
+    };
+    std::vector<TCase> cases;
+    {
+        QByteArray dib = paletteHeader(1); // BI_RLE8
+        for (int y = height - 1; y >= 0; --y) {
+            for (int x = 0; x < width;) {
+                int run = 1;
+                while (x + run < width && run < 255 && index(x + run, y) == index(x, y)) ++run;
+                dib.append(char(run)).append(char(index(x, y)));
+                x += run;
+            }
+            dib.append(QByteArray(2, '\0'));
+        }
+        dib.append(QByteArray::fromHex("0001"));
+        cases.push_back({"RLE8", dib, true});
+    }
+    {
+        QByteArray dib = paletteHeader(0);
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x) dib.append(char(index(x, y)));
+        cases.push_back({"8-bit", dib, true});
+    }
+    {
+        QByteArray dib = V5BitFieldsHeader(width, height);
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x) dib.append(char(x)).append(char(y)).append(char(index(x, y) * 60)).append(char(0xFF));
+        cases.push_back({"32-bit", dib, false});
+    }
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        for (int i = 0; i < Module.Items()->Count(); ++i) Module.Items()->Items(i)->SetModified(false);
+        auto* bitmap = Add<TBitmapResourceItem>(c.Dib);
+        Module.SetModified(false);
+        bitmap->SetModified(false);
+        const QByteArray read = bitmap->DataBytes();
+        const QByteArray readPixels = MagickPixels(read);
+        ASSERT_EQ(readPixels.size(), width * height * 4);
+        TBitmapEditor* editor = Open(bitmap);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->Loading(); }, 120000));
+        EXPECT_EQ(bitmap->UndecodedFile().isEmpty(), c.ItemDecodedByTheWorker);
+        EXPECT_FALSE(bitmap->Modified());
+        Frame->resize(700, 700);
+        Activate();
+        // At full size the view shows the middle of the picture: the stroke is drawn there.
+        editor->SetMagnification(1);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        if (Frame->UsesPalette())
+            Frame->SetColorPrimaryIndex(3);
+        else
+            Frame->SetColorPrimary(0xFFFF0000);
+        QCoreApplication::processEvents();
+        std::vector<TColor32> shown;
+        for (int y = 0; y < height; ++y) shown.insert(shown.end(), editor->GetBuffer().ScanLine(y), editor->GetBuffer().ScanLine(y) + width);
+        const auto shownAgain = [&] {
+            for (int y = 0; y < height; ++y)
+                if (std::memcmp(editor->GetBuffer().ScanLine(y), &shown[size_t(y) * width], size_t(width) * 4) != 0) return y;
+            return -1;
+        };
+
+        const int64_t before = TransferredBytes();
+        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 480, 510));
+        QTest::mouseMove(Frame->windowHandle(), At(editor, 560, 517));
+        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 560, 517));
+        QCoreApplication::processEvents();
+        EXPECT_LT(TransferredBytes() - before, read.size() + int64_t(width) * height * 4 / 8);
+        const QByteArray stroked = bitmap->DataBytes();
+        const QByteArray strokedPixels = MagickPixels(stroked);
+        EXPECT_EQ(strokedPixels.mid((510 * width + 480) * 4, 4), QByteArray::fromHex("ff0000ff"));
+        EXPECT_EQ(RowsChanged(readPixels, strokedPixels, width), std::make_pair(510, 517));
+        EXPECT_EQ(TBinaryReader(stroked).U32(16), TBinaryReader(read).U32(16)) << "the stored form";
+        EXPECT_TRUE(Module.Modified());
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownAgain(), -1) << "the first row the undo did not give back";
+        EXPECT_EQ(bitmap->DataBytes(), read);
+        EXPECT_FALSE(bitmap->Modified());
+        EXPECT_FALSE(Module.Modified());
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MagickPixels(bitmap->DataBytes()), strokedPixels) << "the stroke redone";
+        EXPECT_TRUE(Module.Modified());
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
 } // namespace bitmap_editor_frame_test
