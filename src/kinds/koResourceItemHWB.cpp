@@ -42,11 +42,18 @@ public:
     std::optional<uint16_t> U16() { return Advance(FReader.TryU16(FPos), 2); }
     std::optional<uint32_t> U32() { return Advance(FReader.TryU32(FPos), 4); }
     std::optional<uint16_t> PeekU16() const { return FReader.TryU16(FPos); }
-    std::optional<QByteArray> Ansi()
+    // A zero-terminated text, viewed where it lies.
+    std::optional<QByteArrayView> Ansi()
     {
-        std::optional<QByteArray> s = FReader.TryAnsiZ(FPos);
-        if (s) FPos += s->size() + 1;
-        return s;
+        const char* data = FReader.Data();
+        if (!FReader.Has(FPos, 0)) return std::nullopt;
+        for (int64_t at = FPos; at < FReader.Size(); ++at)
+            if (data[at] == '\0') {
+                const QByteArrayView s(data + FPos, qsizetype(at - FPos));
+                FPos = at + 1;
+                return s;
+            }
+        return std::nullopt;
     }
     // 0xFFFF and an ordinal, or UTF-16 characters up to a zero.
     std::optional<TResourceIdent> SzOrOrd()
@@ -126,14 +133,35 @@ void TCustomHWBEntriesResourceItem::LoadFromStream(TStream& Stream, int64_t Size
 {
     TUpdateGuard batch(this);
     inherited::LoadFromStream(Stream, Size);
-    TUpdateGuard entries(FEntries.get());
-    Decode(RawData(this));
+    FEntriesPending = true;
+}
+
+TBinaryReader TCustomHWBEntriesResourceItem::RawRecords() const { return RawData(this); }
+
+TCustomResourceItemItems* TCustomHWBEntriesResourceItem::EntriesBase() const
+{
+    if (FEntriesPending) {
+        auto* self = const_cast<TCustomHWBEntriesResourceItem*>(this);
+        self->FEntriesPending = false;
+        // Decoding is no change: nobody hears of it and the item keeps the bytes it was read with.
+        const bool hadLoadedData = HasLoadedData();
+        const QByteArray loadedData = LoadedData();
+        {
+            self->LockUpdate();
+            TFinally unlock([self] { self->UnlockUpdate(); });
+            TUpdateGuard entries(FEntries.get());
+            self->Decode(RawData(this));
+        }
+        if (hadLoadedData) self->KeepLoadedData(loadedData);
+    }
+    return FEntries.get();
 }
 
 void TCustomHWBEntriesResourceItem::Clear()
 {
     TUpdateGuard batch(this);
     inherited::Clear();
+    FEntriesPending = false;
     if (FEntries) FEntries->Clear();
 }
 
@@ -306,61 +334,86 @@ TResourceItemCapabilities THWBSymbolDefResourceItem::Capabilities()
     return result;
 }
 
-void THWBSymbolDefResourceItem::Decode(const TBinaryReader& Data)
+std::vector<THWBSymbolFileRecord> ReadHWBSymbolFiles(const TBinaryReader& Data, TCustomResourceItem* Item)
 {
+    std::vector<THWBSymbolFileRecord> files;
     THWBCursor at(Data);
-    TSymbolDefFileItem* current = nullptr;
-    std::vector<TSymbolDefFileItem*> stack;
+    int current = -1;
+    std::vector<int> stack;
     // The first entry of each name: a file entered again is found without a search.
-    QHash<QByteArray, TSymbolDefFileItem*> byName;
+    QHash<QByteArrayView, int> byName;
     while (at.Inside()) {
         const int64_t start = at.Position();
-        const std::optional<QByteArray> a = at.Ansi();
+        const std::optional<QByteArrayView> a = at.Ansi();
         if (a && a->isEmpty()) break;
-        const std::optional<QByteArray> b = a ? at.Ansi() : std::nullopt;
+        const std::optional<QByteArrayView> b = a ? at.Ansi() : std::nullopt;
         const std::optional<uint16_t> w = b ? at.U16() : std::nullopt;
         const std::optional<uint8_t> f = w ? at.U8() : std::nullopt;
         if (!f) {
-            LogCutShort(this, start);
+            LogCutShort(Item, start);
             break;
         }
         if (*a == "!") {
             if (b->isEmpty() && *w == EndOfFileList) break;
-            if (current) {
+            if (current >= 0) {
                 if (!b->isEmpty()) {
                     stack.push_back(current);
-                    current = byName.value(*b, nullptr);
+                    current = byName.value(*b, -1);
                 } else {
                     // A return with nothing to return to: what follows belongs to no known file.
                     if (stack.empty()) {
-                        LogMalformed(this, start, "return without an include");
+                        LogMalformed(Item, start, "return without an include");
                         break;
                     }
                     current = stack.back();
                     stack.pop_back();
                 }
             }
-            if (!current) {
-                TSymbolDefFileItem* file = Files()->Add();
-                file->FFilename = *b;
-                file->FReadOnly = *f;
-                file->FLevel = *w;
+            if (current < 0) {
+                THWBSymbolFileRecord file;
+                file.Filename = *b;
+                file.ReadOnly = *f;
+                file.Level = *w;
+                current = int(files.size());
                 // A nested file with nothing on the stack stays at the top of the tree.
-                if (*w != 0 && !stack.empty()) file->SetParentFile(stack.back());
-                if (!byName.contains(*b)) byName.insert(*b, file);
-                current = file;
+                if (*w != 0 && !stack.empty()) {
+                    file.Parent = stack.back();
+                    files[size_t(stack.back())].Children.push_back(current);
+                }
+                files.push_back(std::move(file));
+                if (!byName.contains(*b)) byName.insert(*b, current);
             }
             continue;
         }
-        if (!current) {
-            LogMalformed(this, start, "symbol before any file");
+        if (current < 0) {
+            LogMalformed(Item, start, "symbol before any file");
             break;
         }
-        TSymbolDefItem* symbol = current->Symbols()->Add();
-        symbol->FSymbol = *a;
-        symbol->FValue = *b;
-        symbol->FLineNumber = *w;
-        symbol->FReadOnly = *f;
+        files[size_t(current)].Symbols.push_back({*a, *b, *w, *f});
+    }
+    return files;
+}
+
+void THWBSymbolDefResourceItem::Decode(const TBinaryReader& Data)
+{
+    const std::vector<THWBSymbolFileRecord> records = ReadHWBSymbolFiles(Data, this);
+    std::vector<TSymbolDefFileItem*> files;
+    files.reserve(records.size());
+    for (const THWBSymbolFileRecord& record : records) {
+        TSymbolDefFileItem* file = Files()->Add();
+        file->FFilename = record.Filename.toByteArray();
+        file->FReadOnly = record.ReadOnly;
+        file->FLevel = record.Level;
+        // Parents come before the files they include.
+        if (record.Parent >= 0) file->SetParentFile(files[size_t(record.Parent)]);
+        files.push_back(file);
+        for (const THWBSymbolDefinitionRecord& definition : record.Symbols) {
+            TSymbolDefItem* symbol = file->Symbols()->Add();
+            symbol->FSymbol = definition.Symbol.toByteArray();
+            symbol->FValue = definition.Value.toByteArray();
+            symbol->FLineNumber = definition.LineNumber;
+            symbol->FReadOnly = definition.ReadOnly;
+        }
     }
 }
 
@@ -476,45 +529,62 @@ bool THWBSymbolMapResourceItem::Handles(const TResourceIdent& ResourceType, cons
     return HandlesHWB(ResourceType, Name, HWB_SYMBOLMAP);
 }
 
-void THWBSymbolMapResourceItem::Decode(const TBinaryReader& Data)
+std::vector<THWBSymbolMapRecord> ReadHWBSymbolMap(const TBinaryReader& Data, TCustomResourceItem* Item)
 {
+    std::vector<THWBSymbolMapRecord> entries;
     THWBCursor at(Data);
     while (at.Inside()) {
         const int64_t start = at.Position();
-        const std::optional<QByteArray> type = at.Ansi();
+        const std::optional<QByteArrayView> type = at.Ansi();
         if (type && *type == "$" && at.PeekU16() == EndOfSymbolMap) break;
-        const std::optional<QByteArray> id = type ? at.Ansi() : std::nullopt;
-        const std::optional<QByteArray> symbol = id ? at.Ansi() : std::nullopt;
-        const std::optional<QByteArray> filename = symbol ? at.Ansi() : std::nullopt;
+        const std::optional<QByteArrayView> id = type ? at.Ansi() : std::nullopt;
+        const std::optional<QByteArrayView> symbol = id ? at.Ansi() : std::nullopt;
+        const std::optional<QByteArrayView> filename = symbol ? at.Ansi() : std::nullopt;
         const std::optional<uint16_t> line = filename ? at.U16() : std::nullopt;
         if (!line) {
-            LogCutShort(this, start);
+            LogCutShort(Item, start);
             break;
         }
-        TSymbolMapItem* entry = Entries()->Add();
-        entry->FResType = *type;
-        entry->FResID = *id;
-        entry->FSymbol = *symbol;
-        entry->FFilename = *filename;
-        entry->FLineNumber = *line;
-        TUpdateGuard children(entry->FSymbols.get());
+        THWBSymbolMapRecord& entry = entries.emplace_back();
+        entry.ResType = *type;
+        entry.ResID = *id;
+        entry.Symbol = *symbol;
+        entry.Filename = *filename;
+        entry.LineNumber = *line;
         bool cutShort = false;
         while (at.Inside()) {
             const int64_t pairStart = at.Position();
-            const std::optional<QByteArray> name = at.Ansi();
+            const std::optional<QByteArrayView> name = at.Ansi();
             const std::optional<uint16_t> childID = name ? at.U16() : std::nullopt;
             if (!childID) {
-                LogCutShort(this, pairStart);
+                LogCutShort(Item, pairStart);
                 cutShort = true;
                 break;
             }
             if (*name == "$" && *childID == EndOfSymbolMap) break;
             if (name->isEmpty() && *childID == 0) continue;
-            TSymbolMapSymbolItem* child = entry->FSymbols->Add();
-            child->FName = *name;
-            child->FID = *childID;
+            entry.Symbols.push_back({*name, *childID});
         }
         if (cutShort) break;
+    }
+    return entries;
+}
+
+void THWBSymbolMapResourceItem::Decode(const TBinaryReader& Data)
+{
+    for (const THWBSymbolMapRecord& record : ReadHWBSymbolMap(Data, this)) {
+        TSymbolMapItem* entry = Entries()->Add();
+        entry->FResType = record.ResType.toByteArray();
+        entry->FResID = record.ResID.toByteArray();
+        entry->FSymbol = record.Symbol.toByteArray();
+        entry->FFilename = record.Filename.toByteArray();
+        entry->FLineNumber = record.LineNumber;
+        TUpdateGuard children(entry->FSymbols.get());
+        for (const THWBSymbolMapChildRecord& pair : record.Symbols) {
+            TSymbolMapSymbolItem* child = entry->FSymbols->Add();
+            child->FName = pair.Name.toByteArray();
+            child->FID = pair.ID;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 class TBinaryReader;
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -62,8 +63,11 @@ class TCustomHWBEntriesResourceItem : public TCustomHWBResourceItem {
 public:
     ~TCustomHWBEntriesResourceItem() override;
     void Clear() override;
-    // The raw load, then the records decoded from the start of the data.
+    // The raw load; the records are decoded from the start of the data when the entries are first asked
+    // for (the RC reader reads the bytes itself, and nothing else asks at open).
     void LoadFromStream(TStream& Stream, int64_t Size) override;
+    // The raw data, viewed where it lies (valid while the item keeps it).
+    TBinaryReader RawRecords() const;
 
 protected:
     // Reads records while they lie whole inside the data; one cut short or out of place ends the list
@@ -72,11 +76,47 @@ protected:
     using TCustomHWBResourceItem::TCustomHWBResourceItem;
     // Called once by the constructor of each kind.
     void SetEntries(std::unique_ptr<TCustomResourceItemItems> Value) { FEntries = std::move(Value); }
-    TCustomResourceItemItems* EntriesBase() const { return FEntries.get(); }
+    TCustomResourceItemItems* EntriesBase() const;
 
 private:
     std::unique_ptr<TCustomResourceItemItems> FEntries;
+    // Loaded data not decoded into entries yet.
+    bool FEntriesPending = false;
 };
+
+// The symbol data read straight from its bytes, without elements: what the RC reader binds from. Texts
+// are views of the item's data (valid while the item keeps it). Records are read as the kinds decode
+// them: one cut short or out of place ends the list with a warning logged for Item.
+struct THWBSymbolDefinitionRecord {
+    QByteArrayView Symbol;
+    QByteArrayView Value;
+    uint16_t LineNumber = 0;
+    uint8_t ReadOnly = 0;
+};
+struct THWBSymbolFileRecord {
+    QByteArrayView Filename;
+    uint8_t ReadOnly = 0;
+    uint16_t Level = 0;
+    // Indexes into the list of files: the including file (-1: none) and the files included, in order.
+    int Parent = -1;
+    std::vector<int> Children;
+    std::vector<THWBSymbolDefinitionRecord> Symbols;
+};
+std::vector<THWBSymbolFileRecord> ReadHWBSymbolFiles(const TBinaryReader& Data, TCustomResourceItem* Item);
+
+struct THWBSymbolMapChildRecord {
+    QByteArrayView Name;
+    uint16_t ID = 0;
+};
+struct THWBSymbolMapRecord {
+    QByteArrayView ResType;
+    QByteArrayView ResID;
+    QByteArrayView Symbol;
+    QByteArrayView Filename;
+    uint16_t LineNumber = 0;
+    std::vector<THWBSymbolMapChildRecord> Symbols;
+};
+std::vector<THWBSymbolMapRecord> ReadHWBSymbolMap(const TBinaryReader& Data, TCustomResourceItem* Item);
 
 // --- Source file info (1)
 

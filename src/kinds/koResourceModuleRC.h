@@ -32,6 +32,7 @@ class TResourceSymbolFile;
 class TCustomRCItemWriter;
 class TRCScriptSource;
 struct TRCSpliceResult;
+struct THWBSymbolFileRecord;
 
 // Script text into a stream it does not own.
 class TRCEncoder {
@@ -559,9 +560,10 @@ public:
 
     // The rebuild, in the order LoadFromFile runs it. ScriptFolder makes relative header names absolute.
     static void LoadSymbols(TCustomResourceModule* Module);
-    static void LoadFileSymbols(TCustomResourceModule* Module, TSymbolDefFileItem* Entry, TResourceSymbolFile* File);
-    static void LoadIncludeFiles(TCustomResourceModule* Module, THWBSymbolDefResourceItem* Definitions,
-                                 TResourceSymbolFile* File, TSymbolDefFileItem* ParentEntry);
+    // From the records of the symbol definitions (HWB 200), read from their bytes.
+    static void LoadFileSymbols(TCustomResourceModule* Module, const THWBSymbolFileRecord& Entry, TResourceSymbolFile* File);
+    static void LoadIncludeFiles(TCustomResourceModule* Module, const std::vector<THWBSymbolFileRecord>& Entries,
+                                 TResourceSymbolFile* File, const THWBSymbolFileRecord& ParentEntry);
     static void LoadHiddenIncludes(TCustomResourceModule* Module);
     static void BindSymbols(TCustomResourceModule* Module);
     static void BindItemSymbol(TCustomResourceItem* Item, TResourceSymbol* Symbol);
@@ -573,11 +575,13 @@ public:
     // All of the above, then the script file unmodified and NeedFix (with its warning) without HWB 200.
     // Compiled: where the compile found the statements (kept with the module for its script writer).
     static void Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName, rc::TCompiledScript* Compiled = nullptr);
-    // What the compile handed over (the host's).
+    // What the compile handed over (the host's): the statements' places and the RES file's bytes.
     void SetCompiled(std::unique_ptr<rc::TCompiledScript> Compiled);
+    void SetCompiledResData(QByteArray Data);
 
 private:
     std::unique_ptr<rc::TCompiledScript> FCompiled;
+    QByteArray FResData;
     std::unique_ptr<QStringList> FStatus;
     QString FErrorMessage;
 };

@@ -12,6 +12,7 @@
 #include "model/koResourcesMessages.h"
 #include "kinds/RcScriptSource.h"
 #include "rccompiler/RcCompiler.h"
+#include "model/koResourceModuleRes.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
@@ -40,6 +41,7 @@
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <utility>
 
 using namespace rcmodule;
 
@@ -93,6 +95,9 @@ public:
     {
         FReader->SetCompiled(std::make_unique<rc::TCompiledScript>(std::move(Script)));
     }
+    // The module is read from the compile's bytes: no RES file is written and read again.
+    bool KeepsResData() const override { return true; }
+    void TakeResData(QByteArray Data) override { FReader->SetCompiledResData(std::move(Data)); }
 
 private:
     TResourceModuleReaderRC* FReader;
@@ -100,6 +105,9 @@ private:
 };
 
 TResourceIdent HWBIdent() { return TResourceIdent(QString::fromLatin1(HWBResourceTypeName)); }
+
+// A view of the symbol data as a byte array that does not copy it (used before the data goes).
+QByteArray RawBytes(QByteArrayView View) { return QByteArray::fromRawData(View.data(), View.size()); }
 
 template <class T>
 T* FindHWB(TCustomResourceModule* Module, uint16_t Name)
@@ -283,6 +291,7 @@ namespace {
 // on the thread that owns it.
 class TQueuedCompilerHost final : public rc::ICompilerHost {
 public:
+    explicit TQueuedCompilerHost(bool AKeepsResData) : FKeepsResData(AKeepsResData) {}
     void Line(const QString& Text, bool IsError) override
     {
         const std::lock_guard<std::mutex> lock(FMutex);
@@ -299,17 +308,26 @@ public:
         const std::lock_guard<std::mutex> lock(FMutex);
         FScript = std::make_unique<rc::TCompiledScript>(std::move(Script));
     }
+    bool KeepsResData() const override { return FKeepsResData; }
+    void TakeResData(QByteArray Data) override
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FResData = std::move(Data);
+    }
     // The host gave up waiting (its progress aborted): the worker stops at its next look.
     void Cancel() { FCancelled = true; }
     bool Cancelled() const override { return FCancelled; }
     void HandScriptTo(rc::ICompilerHost& Host)
     {
         std::unique_ptr<rc::TCompiledScript> script;
+        QByteArray res;
         {
             const std::lock_guard<std::mutex> lock(FMutex);
             script.swap(FScript);
+            res.swap(FResData);
         }
         if (script) Host.Compiled(*script);
+        if (!res.isNull()) Host.TakeResData(std::move(res));
     }
     void HandTo(rc::ICompilerHost& Host)
     {
@@ -336,6 +354,8 @@ private:
     std::mutex FMutex;
     std::vector<TEvent> FEvents;
     std::unique_ptr<rc::TCompiledScript> FScript;
+    const bool FKeepsResData;
+    QByteArray FResData;
     std::atomic<bool> FCancelled{false};
 };
 
@@ -351,7 +371,7 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
     if (Overlay && (!application || QThread::currentThread() != application->thread())) return rc::RCW(Host, Args, *Overlay);
     if (!application || QThread::currentThread() != application->thread() || (CompilerFunction() && !Overlay))
         return CompileResourceScript(Host, Args);
-    TQueuedCompilerHost queued;
+    TQueuedCompilerHost queued(Host.KeepsResData());
     std::atomic<bool> finished{false};
     int result = 1;
     std::exception_ptr failure;
@@ -534,6 +554,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
         {
             FStatus = std::make_unique<QStringList>();
             FErrorMessage.clear();
+            FResData = QByteArray();
             TFinally freeStatus([&] { FStatus.reset(); });
             TRCCompilerHost host(this, [this](int Percent, const QString& Text) {
                 DoProgress(psProgress, Percent, 100, Text);
@@ -545,16 +566,25 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
             throw Exception(Format(QString::fromLatin1(SCompilationFailedWith), {FErrorMessage}));
         }
         LogMessage(QString::fromLatin1(SCompiled), rmInfo);
-        // A missing or empty file is one the compiler did not write.
-        if (QFileInfo(resName).size() <= 0)
-            throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
-        TResourceModuleFilerClass readerClass = ResourceModuleFilerDatabase()->FindReader(resName);
-        if (!readerClass || !readerClass->IsReader())
-            throw Exception(Format(QString::fromLatin1(SNoReaderFor), {resName}));
-        std::unique_ptr<TCustomResourceModuleFiler> filer = readerClass->Create();
-        auto* reader = static_cast<TCustomResourceModuleReader*>(filer.get());
-        reader->OnProgress = OnProgress;
-        module = reader->LoadFromFile(resName);
+        if (!FResData.isNull()) {
+            // The compile's bytes as they are: the items share them.
+            TResourceModuleReaderRes reader;
+            reader.OnProgress = OnProgress;
+            const QByteArray data = std::exchange(FResData, QByteArray());
+            module = reader.LoadFromBytes(data);
+        } else {
+            // A compiler that wrote its file (a compiler function standing for the linked-in one).
+            // A missing or empty file is one the compiler did not write.
+            if (QFileInfo(resName).size() <= 0)
+                throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
+            TResourceModuleFilerClass readerClass = ResourceModuleFilerDatabase()->FindReader(resName);
+            if (!readerClass || !readerClass->IsReader())
+                throw Exception(Format(QString::fromLatin1(SNoReaderFor), {resName}));
+            std::unique_ptr<TCustomResourceModuleFiler> filer = readerClass->Create();
+            auto* reader = static_cast<TCustomResourceModuleReader*>(filer.get());
+            reader->OnProgress = OnProgress;
+            module = reader->LoadFromFile(resName);
+        }
     }
     if (module) {
         // Binding the symbols and keeping the statements takes a while on a big script: the window says so.
@@ -570,6 +600,8 @@ TResourceModuleReaderRC::TResourceModuleReaderRC() = default;
 TResourceModuleReaderRC::~TResourceModuleReaderRC() = default;
 
 void TResourceModuleReaderRC::SetCompiled(std::unique_ptr<rc::TCompiledScript> Compiled) { FCompiled = std::move(Compiled); }
+
+void TResourceModuleReaderRC::SetCompiledResData(QByteArray Data) { FResData = std::move(Data); }
 
 void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QString& ScriptFileName, rc::TCompiledScript* Compiled)
 {
@@ -610,12 +642,12 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
 void TResourceModuleReaderRC::LoadSymbols(TCustomResourceModule* Module)
 {
     if (auto* definitions = FindHWB<THWBSymbolDefResourceItem>(Module, HWB_SYMBOLDEFS)) {
-        TSymbolDefFileItemCollection* entries = definitions->Files();
-        for (int i = 0; i < entries->Count(); ++i) {
-            TSymbolDefFileItem* entry = entries->Items(i);
-            if (entry->Level() != 0) continue;
+        // Read from the bytes: the item's entries (an object per symbol) are made only if asked for.
+        const std::vector<THWBSymbolFileRecord> entries = ReadHWBSymbolFiles(definitions->RawRecords(), definitions);
+        for (const THWBSymbolFileRecord& entry : entries) {
+            if (entry.Level != 0) continue;
             LoadFileSymbols(Module, entry, Module->SymbolFile());
-            LoadIncludeFiles(Module, definitions, Module->SymbolFile(), entry);
+            LoadIncludeFiles(Module, entries, Module->SymbolFile(), entry);
             break;
         }
         // Once every definition is known, as the compiler knew them all when it used one.
@@ -624,42 +656,39 @@ void TResourceModuleReaderRC::LoadSymbols(TCustomResourceModule* Module)
     Module->Items()->Add(new TSymbolsResourceItem());
 }
 
-void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, TSymbolDefFileItem* Entry,
+void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, const THWBSymbolFileRecord& Entry,
                                               TResourceSymbolFile* File)
 {
-    TSymbolDefCollection* definitions = Entry->Symbols();
     TResourceSymbols* symbols = Module->Symbols();
-    for (int i = 0; i < definitions->Count(); ++i) {
+    for (const THWBSymbolDefinitionRecord& definition : Entry.Symbols) {
         AnswerWhileBusy();
-        TSymbolDefItem* definition = definitions->Items(i);
-        if (definition->Symbol().isEmpty()) continue;
-        const QString name = AnsiText(definition->Symbol());
+        if (definition.Symbol.isEmpty()) continue;
+        const QString name = AnsiText(RawBytes(definition.Symbol));
         // A name another file defines too stays there: each file keeps its own definition.
         TResourceSymbol* symbol = symbols->Find(name);
         symbol = symbol && symbol->SourceFile() && symbol->SourceFile() != File ? symbols->AddNew(name) : symbols->Add(name);
-        symbol->LoadLiteralValue(AnsiText(definition->Value()));
+        symbol->LoadLiteralValue(AnsiText(RawBytes(definition.Value)));
         symbol->SetSourceFile(File);
         symbol->SetModified(false);
         symbol->SetHidden(name.startsWith(QLatin1Char('_')));
     }
 }
 
-void TResourceModuleReaderRC::LoadIncludeFiles(TCustomResourceModule* Module, THWBSymbolDefResourceItem* Definitions,
-                                               TResourceSymbolFile* File, TSymbolDefFileItem* ParentEntry)
+void TResourceModuleReaderRC::LoadIncludeFiles(TCustomResourceModule* Module, const std::vector<THWBSymbolFileRecord>& Entries,
+                                               TResourceSymbolFile* File, const THWBSymbolFileRecord& ParentEntry)
 {
     // The entries whose parent is ParentEntry, in the order they were read.
-    const TSymbolDefFileItems& children = ParentEntry->ChildFiles();
-    for (int i = 0; i < children.Count(); ++i) {
-        TSymbolDefFileItem* entry = children.Items(i);
-        if (entry->Filename().isEmpty() && entry->Symbols()->Count() == 0) continue;
-        QString name = AnsiText(entry->Filename());
+    for (const int child : ParentEntry.Children) {
+        const THWBSymbolFileRecord& entry = Entries[size_t(child)];
+        if (entry.Filename.isEmpty() && entry.Symbols.empty()) continue;
+        QString name = AnsiText(RawBytes(entry.Filename));
         if (name.isEmpty())
             name = ChangeFileExt(Module->Filename(), QString()) +
                    QStringLiteral("%1.h").arg(File->Files()->Count(), 4, 10, QLatin1Char('0'));
-        const bool readOnly = entry->ReadOnly() != 0 || File->ReadOnly() || File->ParentFile() != nullptr;
+        const bool readOnly = entry.ReadOnly != 0 || File->ReadOnly() || File->ParentFile() != nullptr;
         TResourceSymbolFile* file = File->Files()->Add(name, readOnly, false);
         LoadFileSymbols(Module, entry, file);
-        LoadIncludeFiles(Module, Definitions, file, entry);
+        LoadIncludeFiles(Module, Entries, file, entry);
         file->SetModified(false);
     }
 }
@@ -743,35 +772,36 @@ void TResourceModuleReaderRC::BindSymbols(TCustomResourceModule* Module)
     auto* map = FindHWB<THWBSymbolMapResourceItem>(Module, HWB_SYMBOLMAP);
     if (!map) return;
     const QMultiHash<TTypeAndName, TCustomResourceItem*> index = ItemsByTypeAndName(Module);
-    TSymbolMapItems* entries = map->Entries();
+    // Read from the bytes: the item's entries (an object per symbol) are made only if asked for.
+    const std::vector<THWBSymbolMapRecord> entries = ReadHWBSymbolMap(map->RawRecords(), map);
+    std::vector<TTypeAndName> keys;
+    keys.reserve(entries.size());
     // The compiler writes one entry per statement, in the order it makes their resources, and names no
     // language: where a type and name has as many entries as resources (its languages), the k-th entry
     // is the k-th resource in the file's order, and its element symbols bind to that one alone (a
     // string named in the English table only gives the German one no empty entry).
     QHash<TTypeAndName, int> entryCount, entrySeen;
-    for (int i = 0; i < entries->Count(); ++i)
-        ++entryCount[{TextToResourceIdent(AnsiText(entries->Items(i)->ResType())), TextToResourceIdent(AnsiText(entries->Items(i)->ResID()))}];
-    for (int i = 0; i < entries->Count(); ++i) {
+    for (const THWBSymbolMapRecord& entry : entries) {
+        keys.push_back({TextToResourceIdent(AnsiText(RawBytes(entry.ResType))), TextToResourceIdent(AnsiText(RawBytes(entry.ResID)))});
+        ++entryCount[keys.back()];
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
         AnswerWhileBusy();
-        TSymbolMapItem* entry = entries->Items(i);
-        const QString symbolName = AnsiText(entry->Symbol());
+        const THWBSymbolMapRecord& entry = entries[i];
+        const QString symbolName = AnsiText(RawBytes(entry.Symbol));
         TResourceSymbol* symbol = symbolName.isEmpty() ? nullptr : Module->Symbols()->Find(symbolName);
-        const TResourceIdent type = TextToResourceIdent(AnsiText(entry->ResType()));
-        const TResourceIdent name = TextToResourceIdent(AnsiText(entry->ResID()));
-        QList<TCustomResourceItem*> items = index.values({type, name});
-        if (items.size() > 1 && entryCount.value({type, name}) == items.size()) {
+        const TTypeAndName& key = keys[i];
+        QList<TCustomResourceItem*> items = index.values(key);
+        if (items.size() > 1 && entryCount.value(key) == items.size()) {
             std::stable_sort(items.begin(), items.end(), [](const TCustomResourceItem* a, const TCustomResourceItem* b) {
                 return a->ReadIndex() < b->ReadIndex();
             });
-            items = {items.at(entrySeen[{type, name}]++)};
+            items = {items.at(entrySeen[key]++)};
         }
         for (TCustomResourceItem* item : items) {
             if (symbol) BindItemSymbol(item, symbol);
-            TSymbolMapSymbolItems* children = entry->Symbols();
-            for (int j = 0; j < children->Count(); ++j) {
-                TSymbolMapSymbolItem* child = children->Items(j);
-                if (!child->Name().isEmpty()) BindChildSymbol(Module, item, child->ID(), child->Name());
-            }
+            for (const THWBSymbolMapChildRecord& child : entry.Symbols)
+                if (!child.Name.isEmpty()) BindChildSymbol(Module, item, child.ID, child.Name.toByteArray());
         }
         if (items.isEmpty()) LogMessage(Format(QString::fromLatin1(SReaderSymbolNotResolved), {symbolName}), rmWarning);
     }

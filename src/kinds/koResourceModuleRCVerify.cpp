@@ -43,8 +43,11 @@ public:
     }
     void Progress(int) override {}
     void Compiled(rc::TCompiledScript& Script) override { FScript = std::make_unique<rc::TCompiledScript>(std::move(Script)); }
+    bool KeepsResData() const override { return true; }
+    void TakeResData(QByteArray Data) override { FResData = std::move(Data); }
     QString FFirstError;
     std::unique_ptr<rc::TCompiledScript> FScript;
+    QByteArray FResData;
 };
 
 struct TResRecord {
@@ -208,8 +211,9 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
         throw Exception(Format(QString::fromLatin1(SNotReadBack),
                                {host.FFirstError.isEmpty() ? QStringLiteral("it does not compile") : host.FFirstError}));
     QFile res(resName);
-    if (!res.open(QIODevice::ReadOnly)) throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
-    const std::vector<TResRecord> records = ReadResRecords(res.readAll());
+    if (host.FResData.isNull() && !res.open(QIODevice::ReadOnly))
+        throw Exception(Format(QString::fromLatin1(SNoCompiledFile), {resName}));
+    const std::vector<TResRecord> records = ReadResRecords(host.FResData.isNull() ? res.readAll() : host.FResData);
 
     // What the module holds, as a RES file would.
     QSet<QString> skippedTypes{QStringLiteral("HWB"), QString::fromLatin1(STextIncludeType), QStringLiteral("#7")};
@@ -574,9 +578,9 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         TVerifyHost host;
         if (CompileAnswering(host, args, &overlay) != 0 || !host.FScript) return std::nullopt;
         QFile res(resName);
-        if (!res.open(QIODevice::ReadOnly)) return std::nullopt;
+        if (host.FResData.isNull() && !res.open(QIODevice::ReadOnly)) return std::nullopt;
         TStatementCompile result;
-        result.Records = ReadResRecords(res.readAll());
+        result.Records = ReadResRecords(host.FResData.isNull() ? res.readAll() : host.FResData);
         result.Script = std::move(host.FScript);
         return result;
     };

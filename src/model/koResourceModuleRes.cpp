@@ -105,8 +105,12 @@ bool TResourceModuleReaderRes::Handles(TStream* Stream)
 std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromStream(TStream& Stream)
 {
     const int64_t start = Stream.Position();
-    const QByteArray bytes = Stream.ReadBytes(Stream.Size() - start);
-    const TBinaryReader file(bytes.constData(), bytes.size(), start);
+    return LoadFromBytes(Stream.ReadBytes(Stream.Size() - start), start);
+}
+
+std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromBytes(const QByteArray& Bytes, int64_t Base)
+{
+    const TBinaryReader file(Bytes.constData(), Bytes.size(), Base);
     // Only the sizes, type and name of the blank record count: some writers leave junk in the rest.
     if (file.Size() < BlankRecord.size())
         throw EReadError(Format(QString::fromLatin1(SNotAResourceFile),
@@ -160,7 +164,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromStream(
         const int64_t dataOffset = offset + headerSize;
         if (!file.Has(dataOffset, dataSize)) RaiseMalformed(Format(QString::fromLatin1(SDataPastEnd), {record, dataSize}));
         // The items' data shares the file's bytes: an item that keeps what it was read with costs no copy.
-        TResourceDataStream data(SharedSlice(bytes, static_cast<qsizetype>(dataOffset), dataSize));
+        TResourceDataStream data(SharedSlice(Bytes, static_cast<qsizetype>(dataOffset), dataSize));
         {
             // Messages of a kind that cannot read the data name the record.
             TMessageContextScope context(record);

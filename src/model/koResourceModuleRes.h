@@ -21,6 +21,9 @@ public:
     static bool Handles(const QString& FileName);
     static bool Handles(TStream* Stream);
     std::unique_ptr<TCustomResourceModule> LoadFromStream(TStream& Stream) override;
+    // The module of a RES file's bytes held in memory (Base: where they start in the file, for messages);
+    // the items share the bytes rather than copy them.
+    std::unique_ptr<TCustomResourceModule> LoadFromBytes(const QByteArray& Bytes, int64_t Base = 0);
     static void RegisterFileTypes();
 };
 

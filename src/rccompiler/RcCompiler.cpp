@@ -191,7 +191,14 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
         script.Statements = std::move(result.Statements);
         Diagnostics.Host().Compiled(script);
     }
-    const QByteArray res = ResFileData(result.Resources);
+    QByteArray res = ResFileData(result.Resources);
+    if (Diagnostics.Host().KeepsResData()) {
+        const qsizetype count = qsizetype(result.Resources.size());
+        Diagnostics.Host().TakeResData(std::move(res));
+        Diagnostics.Info(QStringLiteral("Compiled %1 resources").arg(count));
+        progress.Report(100, true);
+        return;
+    }
     QSaveFile out(Line.Output);
     if (!out.open(QIODevice::WriteOnly) || out.write(res) != res.size() || !out.commit())
         Diagnostics.Error(-1, 0, rcErrOutput, QStringLiteral("cannot write %1: %2").arg(Line.Output, out.errorString()));

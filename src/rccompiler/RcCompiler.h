@@ -23,6 +23,10 @@ public:
     virtual void Compiled(TCompiledScript& Script) { (void)Script; }
     // Asked now and then from the compiling thread: true ends the compile early (with EAbort).
     virtual bool Cancelled() const { return false; }
+    // A host that reads the compiled resources in memory (true; asked from the compiling thread): a
+    // compile that succeeded hands it the RES file's bytes (TakeResData) and writes no file.
+    virtual bool KeepsResData() const { return false; }
+    virtual void TakeResData(QByteArray Data) { (void)Data; }
 };
 
 // Compiles one resource script. Args[0] is the caller's name; then options and the script's file name:
@@ -36,7 +40,8 @@ public:
 //   /x            no default include folders
 //   /fo<file>     the RES file to write (default: the script's name with .res)
 // An option's value may also follow as the next argument. Returns 0 on success, non-zero on any
-// error; the RES file is written (atomically) only on success.
+// error; the RES file is written (atomically) only on success, and not at all for a host that keeps the
+// RES data.
 int RCW(ICompilerHost& Host, const QStringList& Args);
 
 // Files read in place of the disk's, by absolute clean path: a save's new files are compiled before any

@@ -124,6 +124,10 @@ protected:
             Host.Progress(100);
             if (Result != 0 || !WriteRes) return Result;
             const QString out = Args[Args.size() - 2].mid(3);
+            if (InMemory && Host.KeepsResData()) {
+                Host.TakeResData(Res.Bytes());
+                return 0;
+            }
             QFile file(out);
             if (!file.open(QIODevice::WriteOnly)) return 2;
             file.write(Res.Bytes());
@@ -168,6 +172,8 @@ protected:
     std::vector<QPair<QString, bool>> Lines;
     int Result = 0;
     bool WriteRes = true;
+    // The compiler hands its bytes to a host that keeps them instead of writing the file, as ours does.
+    bool InMemory = false;
     std::vector<QStringList> Calls;
 };
 
@@ -424,60 +430,82 @@ TEST_F(RCReader, SymbolsFilesBindingsAndExternalFilesAreRebuilt)
         .Record(Named("HWB"), Ord(201), 0, files)
         .Record(Named("HWB"), Ord(202), 0, map);
 
-    const QString script = Script(QStringLiteral("app.rc"));
-    // resource.h beside the script tells the writer not to track dependencies; nested.h does not exist.
-    {
-        QFile header(QDir(FScripts.path()).filePath(QStringLiteral("resource.h")));
-        ASSERT_TRUE(header.open(QIODevice::WriteOnly));
-        header.write("//{{NO_DEPENDENCIES}}\r\n#define IDR_MAIN 128\r\n");
+    // The compiler writes its RES file, or hands its bytes to a host that keeps them (as the linked-in
+    // one does): the module is the same.
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "file");
+        InMemory = inMemory;
+        const QString script = Script(QStringLiteral("app.rc"));
+        // resource.h beside the script tells the writer not to track dependencies; nested.h does not exist.
+        {
+            QFile header(QDir(FScripts.path()).filePath(QStringLiteral("resource.h")));
+            ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+            header.write("//{{NO_DEPENDENCIES}}\r\n#define IDR_MAIN 128\r\n");
+        }
+        TLevelCapture log;
+        auto module = Open(script);
+        ASSERT_TRUE(module);
+        EXPECT_FALSE(module->NeedFix());
+        EXPECT_TRUE(log.Contains(QStringLiteral("Symbol not resolved: IDR_GONE")));
+
+        // Symbols with their files.
+        TResourceSymbols* symbols = module->Symbols();
+        TResourceSymbol* main = symbols->Find(QStringLiteral("IDR_MAIN"));
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->Value().toInt(), 128);
+        EXPECT_FALSE(main->Modified());
+        EXPECT_FALSE(main->Hidden());
+        ASSERT_NE(symbols->Find(QStringLiteral("_APS_NEXT_RESOURCE_VALUE")), nullptr);
+        EXPECT_TRUE(symbols->Find(QStringLiteral("_APS_NEXT_RESOURCE_VALUE"))->Hidden());
+        ASSERT_NE(symbols->Find(QStringLiteral("NESTED")), nullptr);
+        EXPECT_EQ(symbols->Find(QStringLiteral("NESTED"))->Value().toInt(), 129);
+
+        TResourceScriptSymbolFile* root = module->SymbolFile();
+        EXPECT_EQ(symbols->Find(QStringLiteral("APP_LOCAL"))->SourceFile(), root);
+        ASSERT_EQ(root->Files()->Count(), 2);
+        TResourceSymbolFile* resourceH = root->Files()->Find(QStringLiteral("resource.h"), false);
+        TResourceSymbolFile* windowsH = root->Files()->Find(QStringLiteral("windows.h"), false);
+        TResourceSymbolFile* afterH = root->Files()->Find(QStringLiteral("after.h"), false);
+        ASSERT_TRUE(resourceH && windowsH);
+        EXPECT_EQ(afterH, nullptr); // after the hidden block
+        EXPECT_EQ(main->SourceFile(), resourceH);
+        EXPECT_TRUE(resourceH->Primary());
+        EXPECT_FALSE(resourceH->ReadOnly());
+        EXPECT_FALSE(resourceH->Hidden());
+        EXPECT_FALSE(resourceH->CheckDependencies());
+        TResourceSymbolFile* nested = resourceH->Files()->Find(QStringLiteral("nested.h"), false);
+        ASSERT_NE(nested, nullptr);
+        EXPECT_TRUE(nested->ReadOnly()); // below an included file
+        EXPECT_TRUE(nested->CheckDependencies());
+        EXPECT_TRUE(windowsH->ReadOnly());
+        EXPECT_TRUE(windowsH->Hidden());
+        EXPECT_EQ(symbols->Find(QStringLiteral("IDOK"))->SourceFile(), windowsH);
+        EXPECT_FALSE(root->Modified());
+
+        // Bindings and external files.
+        auto* toolbar = qobject_cast<TToolbarResourceItem*>(module->Find(Ord(RT_TOOLBAR), Ord(128)));
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->LocalID()->Symbol(), main);
+        EXPECT_EQ(toolbar->Buttons()->Items(0)->Command()->Symbol(), symbols->Find(QStringLiteral("ID_FILE_NEW")));
+        EXPECT_EQ(toolbar->Buttons()->Items(1)->Command()->Symbol(), nullptr);
+        EXPECT_EQ(module->Find(Ord(RT_RCDATA), Named("LOGO"))->Filename(), QStringLiteral("res\\logo.bin"));
+
+        // The symbol data stays in the module as read, its entries decoded when asked for, unchanged.
+        auto* symbolMap = qobject_cast<THWBSymbolMapResourceItem*>(module->Find(Named("HWB"), Ord(202)));
+        ASSERT_NE(symbolMap, nullptr);
+        ASSERT_EQ(symbolMap->Entries()->Count(), 3);
+        EXPECT_EQ(symbolMap->Entries()->Items(0)->Symbol(), QByteArray("IDR_MAIN"));
+        EXPECT_EQ(symbolMap->Entries()->Items(0)->Symbols()->Items(0)->Name(), QByteArray("ID_FILE_NEW"));
+        auto* definitions = qobject_cast<THWBSymbolDefResourceItem*>(module->Find(Named("HWB"), Ord(200)));
+        ASSERT_NE(definitions, nullptr);
+        ASSERT_GT(definitions->Files()->Count(), 0);
+        EXPECT_EQ(definitions->Files()->Items(0)->Filename(), QByteArray("app.rc"));
+        for (TCustomResourceItem* item : {static_cast<TCustomResourceItem*>(symbolMap), static_cast<TCustomResourceItem*>(definitions)}) {
+            EXPECT_FALSE(item->Modified()) << item->NameAsString().toStdString();
+            EXPECT_TRUE(item->HasLoadedData()) << item->NameAsString().toStdString();
+        }
+        EXPECT_FALSE(module->Modified());
     }
-    TLevelCapture log;
-    auto module = Open(script);
-    ASSERT_TRUE(module);
-    EXPECT_FALSE(module->NeedFix());
-    EXPECT_TRUE(log.Contains(QStringLiteral("Symbol not resolved: IDR_GONE")));
-
-    // Symbols with their files.
-    TResourceSymbols* symbols = module->Symbols();
-    TResourceSymbol* main = symbols->Find(QStringLiteral("IDR_MAIN"));
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->Value().toInt(), 128);
-    EXPECT_FALSE(main->Modified());
-    EXPECT_FALSE(main->Hidden());
-    ASSERT_NE(symbols->Find(QStringLiteral("_APS_NEXT_RESOURCE_VALUE")), nullptr);
-    EXPECT_TRUE(symbols->Find(QStringLiteral("_APS_NEXT_RESOURCE_VALUE"))->Hidden());
-    ASSERT_NE(symbols->Find(QStringLiteral("NESTED")), nullptr);
-    EXPECT_EQ(symbols->Find(QStringLiteral("NESTED"))->Value().toInt(), 129);
-
-    TResourceScriptSymbolFile* root = module->SymbolFile();
-    EXPECT_EQ(symbols->Find(QStringLiteral("APP_LOCAL"))->SourceFile(), root);
-    ASSERT_EQ(root->Files()->Count(), 2);
-    TResourceSymbolFile* resourceH = root->Files()->Find(QStringLiteral("resource.h"), false);
-    TResourceSymbolFile* windowsH = root->Files()->Find(QStringLiteral("windows.h"), false);
-    TResourceSymbolFile* afterH = root->Files()->Find(QStringLiteral("after.h"), false);
-    ASSERT_TRUE(resourceH && windowsH);
-    EXPECT_EQ(afterH, nullptr); // after the hidden block
-    EXPECT_EQ(main->SourceFile(), resourceH);
-    EXPECT_TRUE(resourceH->Primary());
-    EXPECT_FALSE(resourceH->ReadOnly());
-    EXPECT_FALSE(resourceH->Hidden());
-    EXPECT_FALSE(resourceH->CheckDependencies());
-    TResourceSymbolFile* nested = resourceH->Files()->Find(QStringLiteral("nested.h"), false);
-    ASSERT_NE(nested, nullptr);
-    EXPECT_TRUE(nested->ReadOnly()); // below an included file
-    EXPECT_TRUE(nested->CheckDependencies());
-    EXPECT_TRUE(windowsH->ReadOnly());
-    EXPECT_TRUE(windowsH->Hidden());
-    EXPECT_EQ(symbols->Find(QStringLiteral("IDOK"))->SourceFile(), windowsH);
-    EXPECT_FALSE(root->Modified());
-
-    // Bindings and external files.
-    auto* toolbar = qobject_cast<TToolbarResourceItem*>(module->Find(Ord(RT_TOOLBAR), Ord(128)));
-    ASSERT_NE(toolbar, nullptr);
-    EXPECT_EQ(toolbar->LocalID()->Symbol(), main);
-    EXPECT_EQ(toolbar->Buttons()->Items(0)->Command()->Symbol(), symbols->Find(QStringLiteral("ID_FILE_NEW")));
-    EXPECT_EQ(toolbar->Buttons()->Items(1)->Command()->Symbol(), nullptr);
-    EXPECT_EQ(module->Find(Ord(RT_RCDATA), Named("LOGO"))->Filename(), QStringLiteral("res\\logo.bin"));
 }
 
 TEST_F(RCReader, WithoutThePrimaryFileNamedTheFirstWritableIncludeIsPrimary)

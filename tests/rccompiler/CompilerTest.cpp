@@ -481,6 +481,55 @@ TEST(RcCompilerTest, ACancelledCompileStopsEarlyAndWritesNothing)
     }
 }
 
+// A host that reads the compiled resources in memory is handed the bytes the RES file would hold, in
+// symbol mode too, and nothing is written; a compile that fails hands nothing over.
+TEST(RcCompilerTest, AHostKeepingTheResDataGetsTheFileBytesAndNoFile)
+{
+    class TKeepingHost : public TTestCompilerHost {
+    public:
+        bool KeepsResData() const override { return true; }
+        void TakeResData(QByteArray Data) override
+        {
+            ++Taken;
+            Res = std::move(Data);
+        }
+        int Taken = 0;
+        QByteArray Res;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteAll(dir.filePath("resource.h"), "#define IDD_MAIN 100\n#define IDC_NAME 1001\n#define IDS_TITLE 7\n"));
+    const struct {
+        const char* name;
+        QByteArray script;
+        QStringList options;
+        bool compiles;
+    } cases[] = {
+        {"plain", "1 RCDATA { 1, 2 }\nSTRINGTABLE { 3 \"three\" }\n", {}, true},
+        {"symbol mode", "#include \"resource.h\"\nIDD_MAIN DIALOGEX 0, 0, 100, 50\nBEGIN\n  EDITTEXT IDC_NAME, 5, 5, 90, 12\nEND\n"
+                        "STRINGTABLE { IDS_TITLE \"Title\" }\n",
+         {QStringLiteral("/s")}, true},
+        {"an error", "1 RCDATA { 1 \n", {QStringLiteral("/s")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = dir.filePath(QString::fromLatin1(c.name).split(u' ').first() + QStringLiteral(".rc"));
+        ASSERT_TRUE(WriteAll(script, c.script));
+        const QString written = dir.filePath(QStringLiteral("written.res")), kept = dir.filePath(QStringLiteral("kept.res"));
+        QFile::remove(written);
+        TTestCompilerHost writing;
+        TKeepingHost keeping;
+        EXPECT_EQ(CompileWithOurs(writing, script, written, c.options), c.compiles ? 0 : 1);
+        EXPECT_EQ(CompileWithOurs(keeping, script, kept, c.options), c.compiles ? 0 : 1);
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_EQ(keeping.Taken, c.compiles ? 1 : 0);
+        if (!c.compiles) continue;
+        ASSERT_TRUE(QFile::exists(written)) << writing.Errors.join('\n').toStdString();
+        EXPECT_EQ(keeping.Res, ReadAll(written));
+        EXPECT_FALSE(ReadResRecords(keeping.Res).empty());
+    }
+}
+
 TEST(RcCompilerTest, TopLevelVersionAndCharacteristicsApplyToLaterStatements)
 {
     TTestCompilerHost host;
