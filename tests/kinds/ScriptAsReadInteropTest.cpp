@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -151,6 +152,27 @@ std::function<void(const QString& Folder)> FileText(const char* File, const char
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
+    };
+}
+
+// Each From of File replaced by To in turn (the first one each time), as the saved project should have it.
+std::function<void(const QString& Folder)> FileTexts(std::vector<std::array<const char*, 3>> Changes)
+{
+    return [=](const QString& Folder) {
+        for (const auto& [file, from, to] : Changes) FileText(file, from, to)(Folder);
+    };
+}
+
+// Symbols renamed on the identifiers page (in one batch): old name, new name.
+std::function<void(TCustomResourceModule*)> RenameSymbols(std::vector<std::pair<const char*, const char*>> Names)
+{
+    return [=](TCustomResourceModule* Module) {
+        TUpdateGuard batch(Module);
+        for (const auto& [from, to] : Names) {
+            TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(from));
+            ASSERT_TRUE(symbol) << "no symbol " << from;
+            Module->Symbols()->Rename(symbol, QString::fromLatin1(to));
+        }
     };
 }
 
@@ -299,6 +321,15 @@ std::function<void(TCustomResourceModule*)> RemoveAccelerator(uint16_t Table, in
         ASSERT_TRUE(table);
         ASSERT_LT(Index, table->Accelerators()->Count());
         table->Accelerators()->Delete(Index);
+    };
+}
+
+// An edit written by the line merge, as where the kind's token writer declines: the writer taken away first.
+std::function<void(TCustomResourceModule*)> ByLines(uint16_t Type, std::function<void(TCustomResourceModule*)> Edit)
+{
+    return [=](TCustomResourceModule* Module) {
+        UnregisterRCTokenWriter(Type);
+        Edit(Module);
     };
 }
 
@@ -738,6 +769,24 @@ std::vector<TCase> Cases()
          .Edit = Both<TCustomResourceModule*>(SymbolValues({{"IDS_HELLO", 20}}), EditString(en, 20, "Hi")),
          .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = Both<const QString&>(HeaderValues("resource.h", {{"IDS_HELLO", 20}}), FileText("app.rc", "\"Hello\"", "\"Hi\""))},
+        // Symbols renamed: every use in the script and the #define in the header take the new name in place,
+        // the columns after it kept where the line aligns them; nothing else changes, no resource either.
+        {.Name = "WizardMenusSymbolRenamed", .Form = "wizard-menus", .Script = "app.rc", .Edit = RenameSymbols({{"IDM_FILE_OPEN", "IDM_OPEN"}}),
+         .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
+                                {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
+                                {"resource.h", "#define IDM_FILE_OPEN                   40002", "#define IDM_OPEN                        40002"}})},
+        {.Name = "WizardStringSymbolRenamed", .Form = "wizard", .Script = "app.rc", .Edit = RenameSymbols({{"IDS_HELLO", "IDS_GREETING"}}),
+         .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDS_HELLO               \"Hello\"", "IDS_GREETING            \"Hello\""},
+                                {"app.rc", "IDS_HELLO               \"Hallo\"", "IDS_GREETING            \"Hallo\""},
+                                {"resource.h", "#define IDS_HELLO                       1", "#define IDS_GREETING                    1"}})},
+        {.Name = "WizardDialogSymbolsRenamed", .Form = "wizard", .Script = "app.rc",
+         .Edit = RenameSymbols({{"IDD_MAIN", "IDD_MAIN_WINDOW"}, {"IDC_SCROLL", "IDC_HSCROLL"}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDD_MAIN DIALOGEX", "IDD_MAIN_WINDOW DIALOGEX"},
+                                {"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
+                                {"resource.h", "#define IDD_MAIN                        101", "#define IDD_MAIN_WINDOW                 101"},
+                                {"resource.h", "#define IDC_SCROLL                      1003", "#define IDC_HSCROLL                     1003"}})},
         // A control's symbol: the dialog's line names it and stays.
         {.Name = "WizardControlSymbolValue", .Form = "wizard", .Script = "app.rc", .Edit = SymbolValues({{"IDC_SCROLL", 1010}}),
          .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDC_SCROLL", 1010}})},
@@ -876,6 +925,22 @@ std::vector<TCase> Cases()
         {.Name = "WizardAcceleratorShiftAdded", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
          .Removed = "", .Added = ", SHIFT"},
+        // Written by the line merge: the writers' own comments ("// Ctrl+O") are no part of a line, so the
+        // lines that changed are found and only they change; a comment of the script stays beside its line,
+        // an added row gets none of the program's.
+        {.Name = "WizardAcceleratorKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P')), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 93, .LastLine = 93,
+         .ChangedFrom = "\"O\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n",
+         .ChangedTo = "\"P\",                IDM_FILE_OPEN,           CONTROL, VIRTKEY, NOINVERT\n"},
+        {.Name = "WizardAcceleratorAddedByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, AddAccelerator(102, FVIRTKEY | FCONTROL, 'S', 40004)), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 95, .LastLine = 95, .ChangedFrom = "VIRTKEY, ALT\n",
+         .ChangedTo = "VIRTKEY, ALT\n    \"S\",                40004,                   CONTROL, VIRTKEY\n"},
+        {.Name = "WizardAcceleratorCommentedKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 1, atVirtualKey | 0x7A)), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 94, .LastLine = 94, .ChangedFrom = "VK_F12,         IDM_FILE_SAVEAS,        VIRTKEY     // save as",
+         .ChangedTo = "VK_F11,             IDM_FILE_SAVEAS,         VIRTKEY     // save as"},
         {.Name = "NoLanguageMenusUnedited", .Form = "no-language-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &GermanBuild}},
         {.Name = "NoLanguageMenusSpaceRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = EditMenuEntryText(100, {1}, "Save As"),
          .EditedKey = "#4/#100/0409", .NewText = "Save As", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
@@ -909,6 +974,19 @@ std::vector<TCase> Cases()
          .Edit = EditMenuEntry(128, {0, 3}, [](TResourceMenuItem* E) { E->SetEnabled(false); }), .EditedKey = "#4/#128/0409",
          .EditedFile = "app.rc", .FirstLine = 15, .LastLine = 15, .ChangedFrom = "ID_APP_EXIT, MFT_STRING",
          .ChangedTo = "ID_APP_EXIT, MFT_STRING, MFS_GRAYED", .ExtendedMenus = true},
+        // A type (and a state) given to an entry that wrote neither: after its ID, by name as the others.
+        {.Name = "MenuExTypeInserted", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {2, 1}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() | 0x0200u); }),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 26, .LastLine = 26, .ChangedFrom = "ID_HELP_INDEX\n",
+         .ChangedTo = "ID_HELP_INDEX, MFT_RADIOCHECK\n", .ExtendedMenus = true},
+        {.Name = "MenuExTypeAndStateInserted", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {2, 1},
+                               [](TResourceMenuItem* E) {
+                                   E->SetMenuType(E->MenuType() | 0x4000u);
+                                   E->SetEnabled(false);
+                               }),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 26, .LastLine = 26, .ChangedFrom = "ID_HELP_INDEX\n",
+         .ChangedTo = "ID_HELP_INDEX, MFT_RIGHTJUSTIFY, MFS_GRAYED\n", .ExtendedMenus = true},
         {.Name = "MenuExTypeNameRemoved", .Form = "menuex-names", .Script = "app.rc",
          .Edit = EditMenuEntry(128, {2}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() & ~0x4000u); }),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 23, .LastLine = 23,
