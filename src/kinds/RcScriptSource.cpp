@@ -840,71 +840,78 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             if (const TResourceSymbol* symbol = symbols->Items(i); gone.contains(symbol->FormerName()))
                 renamed.insert(symbol->FormerName(), symbol->Symbol());
     }
-    // The names gone of Statement's code (its comments and literals left out), each time it names them.
-    const auto goneWords = [&](const TRCSourceStatement& Statement) {
-        QStringList words;
-        if (gone.isEmpty()) return words;
-        for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) {
-            const QString code = SplitComment(line(Statement.File, n)).first;
-            bool literal = false;
-            for (qsizetype i = 0; i < code.size();) {
-                const QChar c = code[i];
-                if (literal || c == QLatin1Char('"')) {
-                    if (literal && c == QLatin1Char('\\')) ++i;
-                    else if (c == QLatin1Char('"')) literal = !literal;
-                    ++i;
-                    continue;
-                }
-                if (c.isLetter() || c == QLatin1Char('_')) {
-                    qsizetype end = i + 1;
-                    while (end < code.size() && (code[end].isLetterOrNumber() || code[end] == QLatin1Char('_'))) ++end;
-                    if (const QString name = code.mid(i, end - i); gone.contains(name)) words << name;
-                    i = end;
-                    continue;
-                }
-                if (c.isDigit()) {
-                    while (i < code.size() && (code[i].isLetterOrNumber() || code[i] == QLatin1Char('_'))) ++i;
-                    continue;
-                }
+    // The names of Code (a line without its comment) outside its literals, with their places.
+    const auto namesIn = [](const QString& Code) {
+        std::vector<std::pair<qsizetype, QString>> names;
+        bool literal = false;
+        for (qsizetype i = 0; i < Code.size();) {
+            const QChar c = Code[i];
+            if (literal || c == QLatin1Char('"')) {
+                if (literal && c == QLatin1Char('\\')) ++i;
+                else if (c == QLatin1Char('"')) literal = !literal;
+                ++i;
+            } else if (c.isLetter() || c == QLatin1Char('_')) {
+                qsizetype end = i + 1;
+                while (end < Code.size() && (Code[end].isLetterOrNumber() || Code[end] == QLatin1Char('_'))) ++end;
+                names.emplace_back(i, Code.mid(i, end - i));
+                i = end;
+            } else if (c.isDigit()) {
+                while (i < Code.size() && (Code[i].isLetterOrNumber() || Code[i] == QLatin1Char('_'))) ++i;
+            } else {
                 ++i;
             }
         }
-        return words;
+        return names;
     };
-    // Each use of a renamed symbol in Statement's values written with the name it has now, where the
-    // statement names it; false where a name gone is not renamed or a use is not a token of its values
-    // (an #if branch the compile left out, a macro's expansion).
+    // Every use of a renamed symbol on Statement's lines (in each #if branch: a build that takes the other
+    // one needs the new name too) written with the name it has now, the columns after it kept; false where
+    // a name gone is not renamed, or the lines cannot be found in the text the compile read.
     const auto renameTokens = [&](TRCStatementText& Text, const TRCSourceStatement& Statement) {
-        const QStringList words = goneWords(Statement);
-        QHash<QString, int> uses;
-        for (const QString& word : words) {
-            if (!renamed.contains(word)) return false;
-            ++uses[word];
-        }
-        QSet<std::pair<int, int>> done;
-        for (const rc::TValuePlace& value : Statement.Values)
-            for (const rc::TTokenPlace& token : value.Tokens) {
-                const auto to = renamed.constFind(token.Macro);
-                if (to == renamed.cend() || token.Composed || token.Offset < 0 || done.contains({token.File, token.Offset})) continue;
-                rc::TTokenPlace place;
-                place.File = token.File;
-                place.Offset = token.Offset;
-                place.Length = int(token.Macro.size());
-                if (Text.Text(place) != token.Macro) return false;
-                done.insert({token.File, token.Offset});
-                if (rctokens::ReplaceKeepingColumns(Text, place, to.value())) {
-                    if (Text.FilePath(token.File) == Statement.File) --uses[token.Macro];
-                    continue;
+        bool any = false;
+        for (int n = Statement.FirstLine; n <= Statement.LastLine && !gone.isEmpty(); ++n)
+            for (const auto& [at, name] : namesIn(SplitComment(line(Statement.File, n)).first))
+                if (gone.contains(name)) {
+                    if (!renamed.contains(name)) return false;
+                    any = true;
                 }
+        if (!any) return true;
+        // The statement's first line in the text the compile read: the line of its first token there.
+        const rc::TTokenPlace* first = nullptr;
+        for (const rc::TValuePlace& value : Statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens)
+                if (!token.Composed && token.Offset >= 0 && Text.FilePath(token.File) == Statement.File && (!first || token.Offset < first->Offset))
+                    first = &token;
+        if (!first) return false;
+        int start = 0;
+        std::optional<QString> text = Text.LineOf(first->File, first->Offset, &start);
+        if (!text || *text != line(Statement.File, Statement.FirstLine)) return false;
+        for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) {
+            if (n > Statement.FirstLine) {
+                rc::TTokenPlace end;
+                end.File = first->File;
+                end.Offset = start + int(text->size());
+                end.Length = 2;
+                const std::optional<QString> lineEnd = Text.Text(end);
+                if (!lineEnd || lineEnd->isEmpty()) return false;
+                const int next = end.Offset + (lineEnd->startsWith(QLatin1String("\r\n")) ? 2 : 1);
+                text = Text.LineOf(first->File, next, &start);
+                if (!text || start != next) return false;
+            }
+            for (const auto& [at, name] : namesIn(SplitComment(*text).first)) {
+                const auto to = renamed.constFind(name);
+                if (to == renamed.cend()) continue;
+                rc::TTokenPlace place;
+                place.File = first->File;
+                place.Offset = start + int(at);
+                place.Length = int(name.size());
+                if (rctokens::ReplaceKeepingColumns(Text, place, to.value())) continue;
                 // A writer's edit of a whole value holding it writes the name the value has now.
                 bool covered = false;
                 for (const TRCTextEdit& e : Text.Edits())
-                    covered = covered || (e.File == Text.FilePath(token.File) && e.Offset <= place.Offset && place.Offset + place.Length <= e.Offset + e.Length);
+                    covered = covered || (e.File == Text.FilePath(place.File) && e.Offset <= place.Offset && place.Offset + place.Length <= e.Offset + e.Length);
                 if (!covered) return false;
-                if (Text.FilePath(token.File) == Statement.File) --uses[token.Macro];
             }
-        for (auto it = uses.cbegin(); it != uses.cend(); ++it)
-            if (it.value() != 0) return false;
+        }
         return true;
     };
 

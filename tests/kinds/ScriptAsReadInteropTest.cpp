@@ -84,6 +84,8 @@ struct TBuild {
 
 const TBuild DefaultBuild{"default", {}, {}};
 const TBuild DebugBuild{"_DEBUG", {QStringLiteral("-D_DEBUG")}, {QStringLiteral("-D_DEBUG")}};
+// llvm-rc 14 takes no code page from a script's pragma but 65001: it is told the script's.
+const TBuild CodePage1252Build{"code page 1252", {}, {QStringLiteral("/C"), QStringLiteral("1252")}};
 const TBuild GermanBuild{"German", {QStringLiteral("-l"), QStringLiteral("0x407")}, {QStringLiteral("/L"), QStringLiteral("0x407")}};
 
 TRecords CompileBuild(TResourceCompiler Compiler, const QString& Folder, const QString& Script, const TBuild& Build)
@@ -941,6 +943,45 @@ std::vector<TCase> Cases()
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 1, atVirtualKey | 0x7A)), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 94, .LastLine = 94, .ChangedFrom = "VK_F12,         IDM_FILE_SAVEAS,        VIRTKEY     // save as",
          .ChangedTo = "VK_F11,             IDM_FILE_SAVEAS,         VIRTKEY     // save as"},
+        // A script whose includes stand under #ifdef, with copies of statements in #if 0: each edit changes
+        // the statement compiled, never its copy; a rename reaches the control of an #ifdef _DEBUG branch.
+        {.Name = "IfdefCopiesUnedited", .Form = "ifdef-copies", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "IfdefCopiesString", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditString(en, 1, "Howdy"), .EditedKey = "#6/#1/0409",
+         .NewText = "Howdy", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "Hello", .Added = "Howdy"},
+        {.Name = "IfdefCopiesCaption", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditCaption(101, "Main Window"),
+         .EditedKey = "#5/#101/0409", .NewText = "Main Window", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"\r\nFONT", .Added = " Window\"\r\nFONT"},
+        {.Name = "IfdefCopiesControlMoved", .Form = "ifdef-copies", .Script = "app.rc", .Edit = MoveControl(101, 0, 100, 38),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "100,40", .Added = "100,38"},
+        {.Name = "IfdefCopiesControlAdded", .Form = "ifdef-copies", .Script = "app.rc", .Edit = AddControl(101, nullptr, 1005, "Apply"),
+         .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "", .Added = "    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\r\n"},
+        {.Name = "IfdefCopiesMenuText", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditMenuText(102, "&Quit"),
+         .EditedKey = "#4/#102/0409", .NewText = "&Quit", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"E&xit\",                   IDM", .Added = "\"&Quit\",                   IDM"},
+        {.Name = "IfdefCopiesSymbolValue", .Form = "ifdef-copies", .Script = "app.rc", .Edit = SymbolValues({{"IDM_EXIT", 40010}}),
+         .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDM_EXIT", 40010}})},
+        {.Name = "IfdefCopiesDebugSymbolRenamed", .Form = "ifdef-copies", .Script = "app.rc",
+         .Edit = RenameSymbols({{"IDC_DEBUG_TEXT", "IDC_DEBUG_NOTE"}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDC_DEBUG_TEXT,", "IDC_DEBUG_NOTE,"},
+                                {"resource.h", "#define IDC_DEBUG_TEXT ", "#define IDC_DEBUG_NOTE "}})},
+        // Code page 1252: new characters of the code page are written as its bytes, never as escapes.
+        {.Name = "CodePage1252Unedited", .Form = "codepage-1252", .Script = "app.rc", .Edit = {}, .Builds = {&CodePage1252Build}},
+        {.Name = "CodePage1252String", .Form = "codepage-1252", .Script = "app.rc",
+         .Edit = EditString(0x040C, 1, "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac"), .EditedKey = "#6/#1/040c",
+         .NewText = "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
+         .Added = " \x80"},
+        {.Name = "CodePage1252Caption", .Form = "codepage-1252", .Script = "app.rc", .Edit = EditCaption(1, "Caf\xe9 \xe0 emporter ou sur place"),
+         .EditedKey = "#5/#1/040c", .NewText = "ou sur place", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
+         .Added = " ou sur place"},
+        {.Name = "CodePage1252ControlText", .Form = "codepage-1252", .Script = "app.rc", .Edit = ControlText(1, 0, "Prix en \xe2\x82\xac TTC"),
+         .EditedKey = "#5/#1/040c", .NewText = "Prix en \xe2\x82\xac TTC", .EditedFile = "app.rc", .Builds = {&CodePage1252Build},
+         .Removed = "", .Added = " TTC"},
+        {.Name = "CodePage1252ControlMoved", .Form = "codepage-1252", .Script = "app.rc", .Edit = MoveControl(1, 1, 63, 28),
+         .EditedKey = "#5/#1/040c", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "30", .Added = "28"},
+        {.Name = "CodePage1252MenuText", .Form = "codepage-1252", .Script = "app.rc",
+         .Edit = EditMenuEntryText(2, {0, 1}, "&Quitter l'application"), .EditedKey = "#4/#2/040c", .NewText = "&Quitter l'application",
+         .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "", .Added = " l'application"},
         {.Name = "NoLanguageMenusUnedited", .Form = "no-language-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &GermanBuild}},
         {.Name = "NoLanguageMenusSpaceRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = EditMenuEntryText(100, {1}, "Save As"),
          .EditedKey = "#4/#100/0409", .NewText = "Save As", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
