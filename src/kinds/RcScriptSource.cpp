@@ -22,7 +22,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <map>
 #include <optional>
@@ -725,17 +724,29 @@ bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
     for (const QByteArray* data : {&now, &read})
         for (const char c : *data)
             if (uint8_t(c) >= 0x80) return false;
-    // Memory flags, then the block: one literal between BEGIN and END.
-    std::optional<rc::TTokenPlace> token = rctokens::NextToken(Text, after.File, after.Offset + after.Length, INT_MAX);
+    // Memory flags, then the block: one literal between BEGIN and END, read in the characters that follow
+    // (as many as the file holds, up to a few thousand).
+    int before = after.Offset + after.Length;
+    for (int window = 4096; window > 0; window /= 4) {
+        rc::TTokenPlace ahead;
+        ahead.File = after.File;
+        ahead.Offset = before;
+        ahead.Length = window;
+        if (Text.Text(ahead) && !Text.Text(ahead)->isEmpty()) {
+            before += window;
+            break;
+        }
+    }
+    std::optional<rc::TTokenPlace> token = rctokens::NextToken(Text, after.File, after.Offset + after.Length, before);
     static const QStringList memoryFlags{QStringLiteral("PRELOAD"),  QStringLiteral("LOADONCALL"), QStringLiteral("FIXED"),
                                          QStringLiteral("MOVEABLE"), QStringLiteral("DISCARDABLE"), QStringLiteral("PURE"),
                                          QStringLiteral("IMPURE"),   QStringLiteral("SHARED"),      QStringLiteral("NONSHARED")};
     while (token && memoryFlags.contains(token->Text, Qt::CaseInsensitive))
-        token = rctokens::NextToken(Text, token->File, token->Offset + token->Length, INT_MAX);
+        token = rctokens::NextToken(Text, token->File, token->Offset + token->Length, before);
     if (!token || (token->Text != QLatin1String("{") && token->Text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) != 0)) return false;
-    const std::optional<rc::TTokenPlace> literal = rctokens::NextToken(Text, token->File, token->Offset + token->Length, INT_MAX);
+    const std::optional<rc::TTokenPlace> literal = rctokens::NextToken(Text, token->File, token->Offset + token->Length, before);
     if (!literal || !literal->Text.startsWith(QLatin1Char('"'))) return false;
-    const std::optional<rc::TTokenPlace> end = rctokens::NextToken(Text, literal->File, literal->Offset + literal->Length, INT_MAX);
+    const std::optional<rc::TTokenPlace> end = rctokens::NextToken(Text, literal->File, literal->Offset + literal->Length, before);
     if (!end || (end->Text != QLatin1String("}") && end->Text.compare(QLatin1String("END"), Qt::CaseInsensitive) != 0)) return false;
     // The literal says the data read, spelled as the program spells it: the same speller writes the new one.
     if (Text.Text(*literal) != Text.Literal(QString::fromLatin1(read), literal->File, literal->Offset, false)) return false;

@@ -335,6 +335,20 @@ std::function<void(TCustomResourceModule*)> ByLines(uint16_t Type, std::function
     };
 }
 
+// TEXTINCLUDE 1 naming another main header, as the save names one it adopts.
+std::function<void(TCustomResourceModule*)> MainHeaderNamed(const char* Name)
+{
+    return [=](TCustomResourceModule* Module) {
+        TCustomResourceItem* item = Module->Find(TResourceIdent(QStringLiteral("TEXTINCLUDE")), TResourceIdent::FromOrdinal(1));
+        ASSERT_TRUE(item);
+        const QByteArray data = QByteArray(Name) + QByteArray(1, '\0');
+        TUpdateGuard batch(item);
+        TCustomMemoryStream stream(data.constData(), data.size());
+        item->Clear();
+        item->LoadFromStream(stream, data.size());
+    };
+}
+
 // Two edits made one after the other before the save.
 std::function<void(TCustomResourceModule*)> Both(std::function<void(TCustomResourceModule*)> First,
                                                  std::function<void(TCustomResourceModule*)> Second)
@@ -789,6 +803,10 @@ std::vector<TCase> Cases()
                                 {"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
                                 {"resource.h", "#define IDD_MAIN                        101", "#define IDD_MAIN_WINDOW                 101"},
                                 {"resource.h", "#define IDC_SCROLL                      1003", "#define IDC_HSCROLL                     1003"}})},
+        // The block's literal alone changes, indented and spelled as it was.
+        {.Name = "WizardMainHeaderNamed", .Form = "wizard", .Script = "app.rc", .Edit = MainHeaderNamed("other.h"),
+         .EditedKey = "TEXTINCLUDE/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "    \"resource.h\\0\"", .Added = "    \"other.h\\0\""},
         // A control's symbol: the dialog's line names it and stays.
         {.Name = "WizardControlSymbolValue", .Form = "wizard", .Script = "app.rc", .Edit = SymbolValues({{"IDC_SCROLL", 1010}}),
          .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDC_SCROLL", 1010}})},
