@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -194,21 +193,14 @@ QByteArray ReplaceValue(const QByteArray& Body, const QString& Name, const QByte
     return prefix + Value + trailer;
 }
 
-// The line of a definition under another name: what stands around the name stays as it was, and a value
-// aligned in a column (two spaces or more before it) keeps its column where the spaces allow.
+// The line of a definition under another name: what stands around the name stays as it was.
 QByteArray ReplaceName(const QByteArray& Body, const QString& Name, const QString& NewName)
 {
     const QString text = QString::fromLatin1(Body);
     static const QRegularExpression start(QStringLiteral("^\\s*#\\s*define\\s+"));
     const QRegularExpressionMatch m = start.match(text);
     const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
-    qsizetype end = at + Name.size(), blanks = 0;
-    while (end + blanks < Body.size() && Body[end + blanks] == ' ') ++blanks;
-    if (blanks >= 2 && end + blanks < Body.size()) {
-        const qsizetype kept = std::max<qsizetype>(1, blanks - (NewName.size() - Name.size()));
-        return Body.left(at) + NewName.toLatin1() + QByteArray(kept, ' ') + Body.mid(end + blanks);
-    }
-    return Body.left(at) + NewName.toLatin1() + Body.mid(end);
+    return Body.left(at) + NewName.toLatin1() + Body.mid(at + Name.size());
 }
 
 } // namespace

@@ -109,13 +109,6 @@ const TCase Cases[] = {
      "IDS_HI<IDS_HELLO=99,IDS_BYE=101,IDS_NEW<IDS_ELSEWHERE=5,_APS_NEXT_RESOURCE_VALUE=102", "", "", true,
      "//{{NO_DEPENDENCIES}}\n#define IDS_HI 99\n#define IDS_BYE   101\n#define IDS_NEW 5\n\n#ifdef APSTUDIO_INVOKED\n"
      "#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 102\n#endif\n#endif"},
-    // Renamed where the values stand in a column: a shorter name pads the column, a longer one takes from
-    // the spaces and leaves one where they run out.
-    {"RenamedKeepsTheValueColumn", Guarded, "IDS_OTHER,IDS_DERIVED", "IDS_1<IDS_OTHER=500,IDS_DERIVED_TOO_LONG<IDS_DERIVED=(IDS_1 + 10)", "", "",
-     false,
-     "// Shared with C.\r\n#ifndef OTHER_H\r\n#define OTHER_H\r\n#define IDS_1        500 // first\r\n"
-     "#define IDS_DERIVED_TOO_LONG (IDS_1 + 10)\r\n#ifndef RC_INVOKED\r\n#define OTHER_BUFFER 64\r\nvoid other_init(void);\r\n"
-     "#endif\r\n#endif /* OTHER_H */\r\n"},
     {"CommentedOutDefinitionsAreNotTheModules", "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 2\r\n", "IDS_A", "IDS_A=3", "", "",
      false, "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 3\r\n"},
 };

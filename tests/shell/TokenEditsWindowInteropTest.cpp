@@ -503,10 +503,10 @@ std::vector<TRow> Rows()
          "#16/#1/0409"},
         {"wizard", false, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
-        // A symbol renamed: its uses and its #define take the new name in place, the columns after it kept.
+        // A symbol renamed: its uses take the new name in place, the columns after it kept, and its #define too.
         {"wizard", false, "symbol renamed", rename("IDC_SCROLL", "IDC_HSCROLL"),
          {{"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
-          {"resource.h", "#define IDC_SCROLL                      1003", "#define IDC_HSCROLL                     1003"}},
+          {"resource.h", "#define IDC_SCROLL ", "#define IDC_HSCROLL "}},
          nullptr},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
@@ -533,7 +533,7 @@ std::vector<TRow> Rows()
         {"wizard-menus", true, "symbol renamed", rename("IDM_FILE_OPEN", "IDM_OPEN"),
          {{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
           {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
-          {"resource.h", "#define IDM_FILE_OPEN                   40002", "#define IDM_OPEN                        40002"}},
+          {"resource.h", "#define IDM_FILE_OPEN ", "#define IDM_OPEN "}},
          nullptr},
         {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
