@@ -199,9 +199,37 @@ private:
             return rctokens::ReplaceKeywords(T, T.Find(QStringLiteral("item.options"), Index), id ? *id : *text,
                                              RCMenuOptionWords(newFlags));
         }
+        if (!T.Find(QStringLiteral("item.type"), Index) && !T.Find(QStringLiteral("item.state"), Index) &&
+            (New->MenuType() != Old->MenuType() || New->State() != Old->State()))
+            return InsertTypeAndState(id, New, New->State() != Old->State()) &&
+                   Field(Index, "item.helpid", New->HelpID()->OrdinalValue(), Old->HelpID()->OrdinalValue());
         return Flags(Index, "item.type", New->MenuType(), Old->MenuType(), MenuTypeMask, TypeNames, {}, nullptr) &&
                Flags(Index, "item.state", New->State(), Old->State(), MenuStateMask, StateNames, OffNames, "item.type") &&
                Field(Index, "item.helpid", New->HelpID()->OrdinalValue(), Old->HelpID()->OrdinalValue());
+    }
+
+    // A MENUEX entry that wrote neither type nor state: its type after its ID (the state too where it
+    // changed), by name where the statement names the types of other entries, else as a number spelled as
+    // theirs.
+    bool InsertTypeAndState(const rc::TValuePlace* Id, TResourceMenuItem* New, bool State)
+    {
+        if (!Id || Id->Tokens.empty()) return false;
+        const rc::TTokenPlace& last = Id->Tokens.back();
+        if (last.Offset < 0 || last.Composed) return false;
+        bool names = false;
+        std::optional<QString> number;
+        for (const rc::TValuePlace* type : T.FindAll(QStringLiteral("item.type"))) {
+            const std::optional<std::vector<TFlagLeaf>> leaves = FlagLeaves(*type);
+            if (leaves && NamesLeaf(*leaves)) names = true;
+            else if (!number && type->Tokens.size() == 1) number = T.Text(*type);
+        }
+        const auto spell = [&](uint32_t Bits, const std::vector<TFlagName>& Names) {
+            if (names) return FlagNames(Bits, Names).join(QStringLiteral(" | "));
+            return (number ? rctokens::SpellNumber(*number, Bits) : std::nullopt).value_or(QString::number(Bits));
+        };
+        QString text = QStringLiteral(", ") + spell(New->MenuType() & MenuTypeMask, TypeNames);
+        if (State) text += QStringLiteral(", ") + spell(New->State() & MenuStateMask, StateNames);
+        return T.Insert(last.File, last.Offset + last.Length, text);
     }
 
     // A MENUEX entry's type or state where the script spells it by names (MFT_STRING | MFT_RIGHTJUSTIFY,

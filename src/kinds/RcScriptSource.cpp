@@ -12,6 +12,7 @@
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -539,18 +540,38 @@ std::pair<QString, QString> SplitComment(const QString& Line)
 
 // The edits that make of the kept lines Kept (the statement, from line First) what the writers' text
 // Now makes of their text Read: the lines that changed from Read to Now are found in Kept, in order and
-// each run together, and only those are replaced. Nothing when a changed line is not found there.
+// each run together, and only those are replaced. Nothing when a changed line is not found there. The
+// writers' own comments (an accelerator's "// Ctrl+O", a style's number) are no part of a line: a script
+// written by others holds other comments or none, so lines are compared and written without them.
 std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const QStringList& Read, const QStringList& Now, int First)
 {
     const qsizetype n = Read.size(), m = Now.size();
     if (n == 0 || n * m > 4000000) return std::nullopt;
+    // A line of the writers' that is a comment alone stays one.
+    const auto code = [](const QString& Line) {
+        const QString left = SplitComment(Line).first;
+        return left.trimmed().isEmpty() ? Line : left;
+    };
+    QStringList readCode, nowCode;
+    for (const QString& line : Read) readCode << code(line);
+    for (const QString& line : Now) nowCode << code(line);
+    // Option words after a line's first two values say the same in any order (an accelerator's
+    // "VIRTKEY, CONTROL", a menu entry's "GRAYED, CHECKED"): compared as a set.
+    const auto compared = [](const QString& Line) {
+        QStringList pieces = Normalized(Line).split(QLatin1Char(','));
+        static const QRegularExpression word(QStringLiteral("^[A-Z]+$"));
+        qsizetype from = pieces.size();
+        while (from > 2 && word.match(pieces[from - 1]).hasMatch()) --from;
+        std::sort(pieces.begin() + from, pieces.end());
+        return pieces.join(QLatin1Char(','));
+    };
     QStringList read, now, kept;
-    for (const QString& line : Read) read << Normalized(line);
-    for (const QString& line : Now) now << Normalized(line);
+    for (const QString& line : readCode) read << compared(line);
+    for (const QString& line : nowCode) now << compared(line);
     QStringList comments;
     for (const QString& line : Kept) {
         const auto [code, comment] = SplitComment(line);
-        kept << Normalized(code);
+        kept << compared(code);
         comments << comment;
     }
     // Longest common subsequence of Read and Now, from the ends.
@@ -595,8 +616,8 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
     // already has stands where the lines at that depth stand.
     QHash<QString, QString> indents;
     for (qsizetype r = 0; r < n; ++r)
-        if (place[size_t(r)] >= 0 && !indents.contains(LeadingSpace(Read[r])))
-            indents.insert(LeadingSpace(Read[r]), LeadingSpace(Kept[place[size_t(r)]]));
+        if (place[size_t(r)] >= 0 && !indents.contains(LeadingSpace(readCode[r])))
+            indents.insert(LeadingSpace(readCode[r]), LeadingSpace(Kept[place[size_t(r)]]));
     std::vector<TEdit> edits;
     for (const THunk& hunk : hunks) {
         QString text;
@@ -609,13 +630,13 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
         else if (count == 0 && hunk.ReadFrom < n && place[size_t(hunk.ReadFrom)] >= 0)
             beside = hunk.ReadFrom;
         for (qsizetype k = hunk.NowFrom; k < hunk.NowTo; ++k) {
-            QString line = Now[k];
+            QString line = nowCode[k];
             // A line changed in place keeps the indentation it had.
             if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0) {
                 const qsizetype at = place[size_t(hunk.ReadFrom + k - hunk.NowFrom)];
                 line = LeadingSpace(Kept[at]) + line.trimmed() + comments[at];
             }
-            else if (beside >= 0 && LeadingSpace(line) == LeadingSpace(Read[beside]))
+            else if (beside >= 0 && LeadingSpace(line) == LeadingSpace(readCode[beside]))
                 line = LeadingSpace(Kept[place[size_t(beside)]]) + line.trimmed();
             else if (const auto it = indents.constFind(LeadingSpace(line)); it != indents.cend())
                 line = it.value() + line.trimmed();
@@ -677,9 +698,60 @@ bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, con
     }
     if (String->DisplayName() != Place.ReadName) {
         const rc::TValuePlace* id = Text.Find(QStringLiteral("string.id"), Place.Id);
-        if (!id || !Text.Replace(*id, String->DisplayName())) return false;
+        if (!id) return false;
+        // A name alone (a symbol renamed, or a number named) keeps the column of the text after it.
+        const bool one = id->Tokens.size() == 1 && !id->Tokens.front().Composed && id->Tokens.front().Offset >= 0;
+        if (!(one ? rctokens::ReplaceKeepingColumns(Text, id->Tokens.front(), String->DisplayName()) : Text.Replace(*id, String->DisplayName())))
+            return false;
     }
     return true;
+}
+
+// A resource of a type named by text (TEXTINCLUDE, a type of the project's) whose block holds one narrow
+// string literal, its data: the literal written anew, spelled as the file spells literals. Declined for
+// any other block, or data beyond ASCII (whose code page a narrow literal would have to be told).
+bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
+{
+    const TRCSourceStatement& statement = Text.Statement();
+    if (statement.Made.size() != 1 || statement.ReadData.size() != 1 || statement.Made.front() != Item) return false;
+    const rc::TValuePlace* type = Text.Find(QStringLiteral("type"));
+    if (!type || type->Tokens.empty()) return false;
+    const rc::TTokenPlace& after = type->Tokens.back();
+    if (after.Offset < 0 || after.Composed) return false;
+    TMemoryStream stream;
+    Item->SaveToStream(stream);
+    const QByteArray now = stream.ToByteArray(), read = statement.ReadData.front();
+    for (const QByteArray* data : {&now, &read})
+        for (const char c : *data)
+            if (uint8_t(c) >= 0x80) return false;
+    // Memory flags, then the block: one literal between BEGIN and END, read in the characters that follow
+    // (as many as the file holds, up to a few thousand).
+    int before = after.Offset + after.Length;
+    for (int window = 4096; window > 0; window /= 4) {
+        rc::TTokenPlace ahead;
+        ahead.File = after.File;
+        ahead.Offset = before;
+        ahead.Length = window;
+        if (Text.Text(ahead) && !Text.Text(ahead)->isEmpty()) {
+            before += window;
+            break;
+        }
+    }
+    std::optional<rc::TTokenPlace> token = rctokens::NextToken(Text, after.File, after.Offset + after.Length, before);
+    static const QStringList memoryFlags{QStringLiteral("PRELOAD"),  QStringLiteral("LOADONCALL"), QStringLiteral("FIXED"),
+                                         QStringLiteral("MOVEABLE"), QStringLiteral("DISCARDABLE"), QStringLiteral("PURE"),
+                                         QStringLiteral("IMPURE"),   QStringLiteral("SHARED"),      QStringLiteral("NONSHARED")};
+    while (token && memoryFlags.contains(token->Text, Qt::CaseInsensitive))
+        token = rctokens::NextToken(Text, token->File, token->Offset + token->Length, before);
+    if (!token || (token->Text != QLatin1String("{") && token->Text.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) != 0)) return false;
+    const std::optional<rc::TTokenPlace> literal = rctokens::NextToken(Text, token->File, token->Offset + token->Length, before);
+    if (!literal || !literal->Text.startsWith(QLatin1Char('"'))) return false;
+    const std::optional<rc::TTokenPlace> end = rctokens::NextToken(Text, literal->File, literal->Offset + literal->Length, before);
+    if (!end || (end->Text != QLatin1String("}") && end->Text.compare(QLatin1String("END"), Qt::CaseInsensitive) != 0)) return false;
+    // The literal says the data read, spelled as the program spells it: the same speller writes the new one.
+    if (Text.Text(*literal) != Text.Literal(QString::fromLatin1(read), literal->File, literal->Offset, false)) return false;
+    if (now == read) return true;
+    return Text.ReplaceToken(*literal, Text.Literal(QString::fromLatin1(now), literal->File, literal->Offset, false));
 }
 
 TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSource& Source, const TRCSpliceHooks& Hooks)
@@ -770,6 +842,89 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 if (gone.contains(match.captured())) return true;
         return false;
     };
+    // Of those, the names a symbol had before it was renamed, and the name it has now: a statement
+    // naming one has that name's tokens written anew, nothing else.
+    QHash<QString, QString> renamed;
+    if (!gone.isEmpty()) {
+        TResourceSymbols* symbols = Module->Symbols();
+        for (int i = 0; i < symbols->Count(); ++i)
+            if (const TResourceSymbol* symbol = symbols->Items(i); gone.contains(symbol->FormerName()))
+                renamed.insert(symbol->FormerName(), symbol->Symbol());
+    }
+    // The names of Code (a line without its comment) outside its literals, with their places.
+    const auto namesIn = [](const QString& Code) {
+        std::vector<std::pair<qsizetype, QString>> names;
+        bool literal = false;
+        for (qsizetype i = 0; i < Code.size();) {
+            const QChar c = Code[i];
+            if (literal || c == QLatin1Char('"')) {
+                if (literal && c == QLatin1Char('\\')) ++i;
+                else if (c == QLatin1Char('"')) literal = !literal;
+                ++i;
+            } else if (c.isLetter() || c == QLatin1Char('_')) {
+                qsizetype end = i + 1;
+                while (end < Code.size() && (Code[end].isLetterOrNumber() || Code[end] == QLatin1Char('_'))) ++end;
+                names.emplace_back(i, Code.mid(i, end - i));
+                i = end;
+            } else if (c.isDigit()) {
+                while (i < Code.size() && (Code[i].isLetterOrNumber() || Code[i] == QLatin1Char('_'))) ++i;
+            } else {
+                ++i;
+            }
+        }
+        return names;
+    };
+    // Every use of a renamed symbol on Statement's lines (in each #if branch: a build that takes the other
+    // one needs the new name too) written with the name it has now, the columns after it kept; false where
+    // a name gone is not renamed, or the lines cannot be found in the text the compile read.
+    const auto renameTokens = [&](TRCStatementText& Text, const TRCSourceStatement& Statement) {
+        bool any = false;
+        for (int n = Statement.FirstLine; n <= Statement.LastLine && !gone.isEmpty(); ++n)
+            for (const auto& [at, name] : namesIn(SplitComment(line(Statement.File, n)).first))
+                if (gone.contains(name)) {
+                    if (!renamed.contains(name)) return false;
+                    any = true;
+                }
+        if (!any) return true;
+        // The statement's first line in the text the compile read: the line of its first token there.
+        const rc::TTokenPlace* first = nullptr;
+        for (const rc::TValuePlace& value : Statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens)
+                if (!token.Composed && token.Offset >= 0 && Text.FilePath(token.File) == Statement.File && (!first || token.Offset < first->Offset))
+                    first = &token;
+        if (!first) return false;
+        int start = 0;
+        std::optional<QString> text = Text.LineOf(first->File, first->Offset, &start);
+        if (!text || *text != line(Statement.File, Statement.FirstLine)) return false;
+        for (int n = Statement.FirstLine; n <= Statement.LastLine; ++n) {
+            if (n > Statement.FirstLine) {
+                rc::TTokenPlace end;
+                end.File = first->File;
+                end.Offset = start + int(text->size());
+                end.Length = 2;
+                const std::optional<QString> lineEnd = Text.Text(end);
+                if (!lineEnd || lineEnd->isEmpty()) return false;
+                const int next = end.Offset + (lineEnd->startsWith(QLatin1String("\r\n")) ? 2 : 1);
+                text = Text.LineOf(first->File, next, &start);
+                if (!text || start != next) return false;
+            }
+            for (const auto& [at, name] : namesIn(SplitComment(*text).first)) {
+                const auto to = renamed.constFind(name);
+                if (to == renamed.cend()) continue;
+                rc::TTokenPlace place;
+                place.File = first->File;
+                place.Offset = start + int(at);
+                place.Length = int(name.size());
+                if (rctokens::ReplaceKeepingColumns(Text, place, to.value())) continue;
+                // A writer's edit of a whole value holding it writes the name the value has now.
+                bool covered = false;
+                for (const TRCTextEdit& e : Text.Edits())
+                    covered = covered || (e.File == Text.FilePath(place.File) && e.Offset <= place.Offset && place.Offset + place.Length <= e.Offset + e.Length);
+                if (!covered) return false;
+            }
+        }
+        return true;
+    };
 
     const TRCStringPairs stringPairs(Module, Source);
     std::unordered_set<const TCustomResourceItem*> placed;
@@ -853,17 +1008,24 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         if (names.isEmpty())
             for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
+        const bool edited = changed;
         if (!changed && !live.empty()) changed = usesGone(statement);
         if (!changed) continue;
+        // A statement that only names a renamed symbol: the name's tokens alone.
+        if (!edited && !Hooks.LinesOnly && !statement.Values.empty()) {
+            TRCStatementText text(Source, statement, Module, Hooks.Writable);
+            if (renameTokens(text, statement) && takeTokenEdits(text)) continue;
+        }
         // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
         // files hold them (a statement of a header the program does not write may take its values from
         // the script's own macros).
-        // A statement naming a symbol since removed or renamed is written from the item (a writer compares
-        // values, which such a change leaves alone).
+        // A statement naming a symbol since removed is written from the item (a writer compares values,
+        // which such a change leaves alone); one since renamed has that name's tokens written too.
+        static const TRCTokenWriter rawLiteralWriter = WriteRawLiteralTokens;
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
-            live.front()->ResourceTypeIsInteger() && live.front()->Language() == statement.ReadAs.front().Language &&
-            !statement.Values.empty() && !usesGone(statement))
-            if (const TRCTokenWriter* writer = FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
+            live.front()->Language() == statement.ReadAs.front().Language && !statement.Values.empty())
+            if (const TRCTokenWriter* writer = live.front()->ResourceTypeIsInteger() ? FindRCTokenWriter(live.front()->ResourceTypeInteger())
+                                                                                      : &rawLiteralWriter) {
                 TRCStatementText text(Source, statement, Module, Hooks.Writable);
                 bool written = false;
                 try {
@@ -873,7 +1035,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     if (!named && (live.front()->NameIsInteger() || (live.front()->LocalID() && !live.front()->LocalID()->Identifier().isEmpty())))
                         if (const rc::TValuePlace* place = text.Find(QStringLiteral("name")))
                             named = text.Replace(*place, name);
-                    written = named && (*writer)(live.front(), text);
+                    written = named && (*writer)(live.front(), text) && renameTokens(text, statement);
                 } catch (const Exception&) {
                     written = false;
                 }

@@ -172,6 +172,31 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
     return Text.Replace(*Run, out);
 }
 
+bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New)
+{
+    rc::TTokenPlace place;
+    place.File = Token.File;
+    place.Offset = Token.Offset;
+    place.Length = Token.Length;
+    int lineStart = 0;
+    const std::optional<QString> line = Text.LineOf(Token.File, Token.Offset, &lineStart);
+    const int growth = int(New.size()) - Token.Length;
+    if (line && growth != 0) {
+        qsizetype at = Token.Offset + Token.Length - lineStart;
+        if (at < line->size() && line->at(at) == QLatin1Char(',')) ++at;
+        qsizetype blanks = 0;
+        while (at + blanks < line->size() && line->at(at + blanks) == QLatin1Char(' ')) ++blanks;
+        const bool followed = at + blanks < line->size();
+        if (blanks >= 2 && followed) {
+            const QString between = line->mid(Token.Offset + Token.Length - lineStart, at - (Token.Offset + Token.Length - lineStart));
+            place.Length = int(at + blanks - (Token.Offset - lineStart));
+            if (Text.ReplaceToken(place, New + between + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' ')))) return true;
+            place.Length = Token.Length;
+        }
+    }
+    return Text.ReplaceToken(place, New);
+}
+
 std::optional<TLines> OwnLines(const TRCStatementText& Text, const rc::TValuePlace& Value)
 {
     if (Value.Tokens.empty()) return std::nullopt;

@@ -37,6 +37,11 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
 // is empty, the run and the separator before it go.
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words);
 
+// A token (its characters [Offset, Offset + Length) of File) written as New where a column follows it: the
+// blanks after it and after a comma right after it take up the difference, at least one staying, so the
+// next token keeps its column where the line aligns its columns (two blanks or more).
+bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New);
+
 // The lines an element's tokens fill, from the start of its first line to the end of its last (before
 // that line's end); nullopt when other tokens than blanks or a comment after it share those lines.
 struct TLines {

@@ -616,7 +616,8 @@ TEST_F(SymbolsProject, HeaderAddedToAScriptWithoutOneBecomesItsMainHeaderInterop
              defines + "\r\n" + resources + "\r\n" + textIncludes,
          {"IDS_HELLO", "IDR_MENU", "ID_FILE_OPEN"},
          "",
-         moved + QStringList{"+#include \"resource.h\"", "+  \"resource.h\\0\""}},
+         // TEXTINCLUDE 1's literal names it, where the block wrote it and indented as it was.
+         moved + QStringList{"+#include \"resource.h\"", "+    \"resource.h\\0\""}},
         {"plain script", "#include <windows.h>\r\n" + defines + resources, {"IDS_HELLO", "IDR_MENU", "ID_FILE_OPEN"},
          "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US", moved + QStringList{"+#include \"resource.h\""}},
         {"no symbols", "#include <windows.h>\r\n" + numbered, {}, "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US",

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -83,6 +84,8 @@ struct TBuild {
 
 const TBuild DefaultBuild{"default", {}, {}};
 const TBuild DebugBuild{"_DEBUG", {QStringLiteral("-D_DEBUG")}, {QStringLiteral("-D_DEBUG")}};
+// llvm-rc 14 takes no code page from a script's pragma but 65001: it is told the script's.
+const TBuild CodePage1252Build{"code page 1252", {}, {QStringLiteral("/C"), QStringLiteral("1252")}};
 const TBuild GermanBuild{"German", {QStringLiteral("-l"), QStringLiteral("0x407")}, {QStringLiteral("/L"), QStringLiteral("0x407")}};
 
 TRecords CompileBuild(TResourceCompiler Compiler, const QString& Folder, const QString& Script, const TBuild& Build)
@@ -151,6 +154,27 @@ std::function<void(const QString& Folder)> FileText(const char* File, const char
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
+    };
+}
+
+// Each From of File replaced by To in turn (the first one each time), as the saved project should have it.
+std::function<void(const QString& Folder)> FileTexts(std::vector<std::array<const char*, 3>> Changes)
+{
+    return [=](const QString& Folder) {
+        for (const auto& [file, from, to] : Changes) FileText(file, from, to)(Folder);
+    };
+}
+
+// Symbols renamed on the identifiers page (in one batch): old name, new name.
+std::function<void(TCustomResourceModule*)> RenameSymbols(std::vector<std::pair<const char*, const char*>> Names)
+{
+    return [=](TCustomResourceModule* Module) {
+        TUpdateGuard batch(Module);
+        for (const auto& [from, to] : Names) {
+            TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(from));
+            ASSERT_TRUE(symbol) << "no symbol " << from;
+            Module->Symbols()->Rename(symbol, QString::fromLatin1(to));
+        }
     };
 }
 
@@ -299,6 +323,29 @@ std::function<void(TCustomResourceModule*)> RemoveAccelerator(uint16_t Table, in
         ASSERT_TRUE(table);
         ASSERT_LT(Index, table->Accelerators()->Count());
         table->Accelerators()->Delete(Index);
+    };
+}
+
+// An edit written by the line merge, as where the kind's token writer declines: the writer taken away first.
+std::function<void(TCustomResourceModule*)> ByLines(uint16_t Type, std::function<void(TCustomResourceModule*)> Edit)
+{
+    return [=](TCustomResourceModule* Module) {
+        UnregisterRCTokenWriter(Type);
+        Edit(Module);
+    };
+}
+
+// TEXTINCLUDE 1 naming another main header, as the save names one it adopts.
+std::function<void(TCustomResourceModule*)> MainHeaderNamed(const char* Name)
+{
+    return [=](TCustomResourceModule* Module) {
+        TCustomResourceItem* item = Module->Find(TResourceIdent(QStringLiteral("TEXTINCLUDE")), TResourceIdent::FromOrdinal(1));
+        ASSERT_TRUE(item);
+        const QByteArray data = QByteArray(Name) + QByteArray(1, '\0');
+        TUpdateGuard batch(item);
+        TCustomMemoryStream stream(data.constData(), data.size());
+        item->Clear();
+        item->LoadFromStream(stream, data.size());
     };
 }
 
@@ -738,6 +785,28 @@ std::vector<TCase> Cases()
          .Edit = Both<TCustomResourceModule*>(SymbolValues({{"IDS_HELLO", 20}}), EditString(en, 20, "Hi")),
          .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = Both<const QString&>(HeaderValues("resource.h", {{"IDS_HELLO", 20}}), FileText("app.rc", "\"Hello\"", "\"Hi\""))},
+        // Symbols renamed: every use in the script takes the new name in place, the columns after it kept where
+        // the line aligns them, and the header's #define names it; nothing else changes, no resource either.
+        {.Name = "WizardMenusSymbolRenamed", .Form = "wizard-menus", .Script = "app.rc", .Edit = RenameSymbols({{"IDM_FILE_OPEN", "IDM_OPEN"}}),
+         .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
+                                {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
+                                {"resource.h", "#define IDM_FILE_OPEN ", "#define IDM_OPEN "}})},
+        {.Name = "WizardStringSymbolRenamed", .Form = "wizard", .Script = "app.rc", .Edit = RenameSymbols({{"IDS_HELLO", "IDS_GREETING"}}),
+         .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDS_HELLO               \"Hello\"", "IDS_GREETING            \"Hello\""},
+                                {"app.rc", "IDS_HELLO               \"Hallo\"", "IDS_GREETING            \"Hallo\""},
+                                {"resource.h", "#define IDS_HELLO ", "#define IDS_GREETING "}})},
+        {.Name = "WizardDialogSymbolsRenamed", .Form = "wizard", .Script = "app.rc",
+         .Edit = RenameSymbols({{"IDD_MAIN", "IDD_MAIN_WINDOW"}, {"IDC_SCROLL", "IDC_HSCROLL"}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDD_MAIN DIALOGEX", "IDD_MAIN_WINDOW DIALOGEX"},
+                                {"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
+                                {"resource.h", "#define IDD_MAIN ", "#define IDD_MAIN_WINDOW "},
+                                {"resource.h", "#define IDC_SCROLL ", "#define IDC_HSCROLL "}})},
+        // The block's literal alone changes, indented and spelled as it was.
+        {.Name = "WizardMainHeaderNamed", .Form = "wizard", .Script = "app.rc", .Edit = MainHeaderNamed("other.h"),
+         .EditedKey = "TEXTINCLUDE/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "    \"resource.h\\0\"", .Added = "    \"other.h\\0\""},
         // A control's symbol: the dialog's line names it and stays.
         {.Name = "WizardControlSymbolValue", .Form = "wizard", .Script = "app.rc", .Edit = SymbolValues({{"IDC_SCROLL", 1010}}),
          .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDC_SCROLL", 1010}})},
@@ -876,6 +945,61 @@ std::vector<TCase> Cases()
         {.Name = "WizardAcceleratorShiftAdded", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
          .Removed = "", .Added = ", SHIFT"},
+        // Written by the line merge: the writers' own comments ("// Ctrl+O") are no part of a line, so the
+        // lines that changed are found and only they change; a comment of the script stays beside its line,
+        // an added row gets none of the program's.
+        {.Name = "WizardAcceleratorKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P')), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 93, .LastLine = 93,
+         .ChangedFrom = "\"O\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n",
+         .ChangedTo = "\"P\",                IDM_FILE_OPEN,           CONTROL, VIRTKEY, NOINVERT\n"},
+        {.Name = "WizardAcceleratorAddedByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, AddAccelerator(102, FVIRTKEY | FCONTROL, 'S', 40004)), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 95, .LastLine = 95, .ChangedFrom = "VIRTKEY, ALT\n",
+         .ChangedTo = "VIRTKEY, ALT\n    \"S\",                40004,                   CONTROL, VIRTKEY\n"},
+        {.Name = "WizardAcceleratorCommentedKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 1, atVirtualKey | 0x7A)), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 94, .LastLine = 94, .ChangedFrom = "VK_F12,         IDM_FILE_SAVEAS,        VIRTKEY     // save as",
+         .ChangedTo = "VK_F11,             IDM_FILE_SAVEAS,         VIRTKEY     // save as"},
+        // A script whose includes stand under #ifdef, with copies of statements in #if 0: each edit changes
+        // the statement compiled, never its copy; a rename reaches the control of an #ifdef _DEBUG branch.
+        {.Name = "IfdefCopiesUnedited", .Form = "ifdef-copies", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "IfdefCopiesString", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditString(en, 1, "Howdy"), .EditedKey = "#6/#1/0409",
+         .NewText = "Howdy", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "Hello", .Added = "Howdy"},
+        {.Name = "IfdefCopiesCaption", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditCaption(101, "Main Window"),
+         .EditedKey = "#5/#101/0409", .NewText = "Main Window", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"\r\nFONT", .Added = " Window\"\r\nFONT"},
+        {.Name = "IfdefCopiesControlMoved", .Form = "ifdef-copies", .Script = "app.rc", .Edit = MoveControl(101, 0, 100, 38),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "100,40", .Added = "100,38"},
+        {.Name = "IfdefCopiesControlAdded", .Form = "ifdef-copies", .Script = "app.rc", .Edit = AddControl(101, nullptr, 1005, "Apply"),
+         .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "", .Added = "    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\r\n"},
+        {.Name = "IfdefCopiesMenuText", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditMenuText(102, "&Quit"),
+         .EditedKey = "#4/#102/0409", .NewText = "&Quit", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"E&xit\",                   IDM", .Added = "\"&Quit\",                   IDM"},
+        {.Name = "IfdefCopiesSymbolValue", .Form = "ifdef-copies", .Script = "app.rc", .Edit = SymbolValues({{"IDM_EXIT", 40010}}),
+         .Builds = {&DefaultBuild, &DebugBuild}, .Intended = HeaderValues("resource.h", {{"IDM_EXIT", 40010}})},
+        {.Name = "IfdefCopiesDebugSymbolRenamed", .Form = "ifdef-copies", .Script = "app.rc",
+         .Edit = RenameSymbols({{"IDC_DEBUG_TEXT", "IDC_DEBUG_NOTE"}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDC_DEBUG_TEXT,", "IDC_DEBUG_NOTE,"},
+                                {"resource.h", "#define IDC_DEBUG_TEXT ", "#define IDC_DEBUG_NOTE "}})},
+        // Code page 1252: new characters of the code page are written as its bytes, never as escapes.
+        {.Name = "CodePage1252Unedited", .Form = "codepage-1252", .Script = "app.rc", .Edit = {}, .Builds = {&CodePage1252Build}},
+        {.Name = "CodePage1252String", .Form = "codepage-1252", .Script = "app.rc",
+         .Edit = EditString(0x040C, 1, "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac"), .EditedKey = "#6/#1/040c",
+         .NewText = "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
+         .Added = " \x80"},
+        {.Name = "CodePage1252Caption", .Form = "codepage-1252", .Script = "app.rc", .Edit = EditCaption(1, "Caf\xe9 \xe0 emporter ou sur place"),
+         .EditedKey = "#5/#1/040c", .NewText = "ou sur place", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
+         .Added = " ou sur place"},
+        {.Name = "CodePage1252ControlText", .Form = "codepage-1252", .Script = "app.rc", .Edit = ControlText(1, 0, "Prix en \xe2\x82\xac TTC"),
+         .EditedKey = "#5/#1/040c", .NewText = "Prix en \xe2\x82\xac TTC", .EditedFile = "app.rc", .Builds = {&CodePage1252Build},
+         .Removed = "", .Added = " TTC"},
+        {.Name = "CodePage1252ControlMoved", .Form = "codepage-1252", .Script = "app.rc", .Edit = MoveControl(1, 1, 63, 28),
+         .EditedKey = "#5/#1/040c", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "30", .Added = "28"},
+        {.Name = "CodePage1252MenuText", .Form = "codepage-1252", .Script = "app.rc",
+         .Edit = EditMenuEntryText(2, {0, 1}, "&Quitter l'application"), .EditedKey = "#4/#2/040c", .NewText = "&Quitter l'application",
+         .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "", .Added = " l'application"},
         {.Name = "NoLanguageMenusUnedited", .Form = "no-language-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &GermanBuild}},
         {.Name = "NoLanguageMenusSpaceRemoved", .Form = "no-language-menus", .Script = "app.rc", .Edit = EditMenuEntryText(100, {1}, "Save As"),
          .EditedKey = "#4/#100/0409", .NewText = "Save As", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
@@ -909,6 +1033,19 @@ std::vector<TCase> Cases()
          .Edit = EditMenuEntry(128, {0, 3}, [](TResourceMenuItem* E) { E->SetEnabled(false); }), .EditedKey = "#4/#128/0409",
          .EditedFile = "app.rc", .FirstLine = 15, .LastLine = 15, .ChangedFrom = "ID_APP_EXIT, MFT_STRING",
          .ChangedTo = "ID_APP_EXIT, MFT_STRING, MFS_GRAYED", .ExtendedMenus = true},
+        // A type (and a state) given to an entry that wrote neither: after its ID, by name as the others.
+        {.Name = "MenuExTypeInserted", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {2, 1}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() | 0x0200u); }),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 26, .LastLine = 26, .ChangedFrom = "ID_HELP_INDEX\n",
+         .ChangedTo = "ID_HELP_INDEX, MFT_RADIOCHECK\n", .ExtendedMenus = true},
+        {.Name = "MenuExTypeAndStateInserted", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(128, {2, 1},
+                               [](TResourceMenuItem* E) {
+                                   E->SetMenuType(E->MenuType() | 0x4000u);
+                                   E->SetEnabled(false);
+                               }),
+         .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 26, .LastLine = 26, .ChangedFrom = "ID_HELP_INDEX\n",
+         .ChangedTo = "ID_HELP_INDEX, MFT_RIGHTJUSTIFY, MFS_GRAYED\n", .ExtendedMenus = true},
         {.Name = "MenuExTypeNameRemoved", .Form = "menuex-names", .Script = "app.rc",
          .Edit = EditMenuEntry(128, {2}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() & ~0x4000u); }),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 23, .LastLine = 23,

@@ -28,6 +28,7 @@
 #include "views/HexDump.h"
 #include "views/koResourceViewMenu.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -305,6 +306,48 @@ public:
         EXPECT_EQ(symbol->LiteralValue(), Value);
     }
 
+    // The symbol's row clicked on the Identifiers page, then Rename; the new name typed in the dialog that
+    // comes up, then Enter.
+    void RenameSymbol(const QString& Name, const QString& NewName)
+    {
+        auto* frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+        ASSERT_NE(frame, nullptr);
+        frame->PageControl->setCurrentIndex(0);
+        Settle();
+        TResourceSymbol* symbol = Module()->Symbols()->Find(Name);
+        ASSERT_NE(symbol, nullptr);
+        QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
+        ASSERT_NE(row, nullptr);
+        QTreeWidget* list = frame->ListViewSymbols;
+        list->scrollToItem(row);
+        Click(list->viewport(), list->visualItemRect(row).center());
+        auto* button = frame->findChild<QAbstractButton*>(QStringLiteral("ButtonRename"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        bool answered = false;
+        QTimer::singleShot(0, qApp, [&] {
+            TFormAtelierSymbolsEditSymbol* dialog = nullptr;
+            for (int i = 0; i < 400 && !dialog; ++i) {
+                dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget());
+                if (!dialog) QTest::qWait(5);
+            }
+            if (!dialog) return;
+            for (int i = 0; i < 400 && QApplication::activeWindow() != dialog; ++i) QTest::qWait(5);
+            answered = QApplication::focusWidget() == dialog->EditName;
+            QTest::keyClick(dialog->EditName, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->EditName, NewName);
+            QTest::keyClick(dialog->EditName, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                answered = false;
+                dialog->reject();
+            }
+        });
+        Click(button, button->rect().center());
+        Settle();
+        EXPECT_TRUE(answered) << "no dialog with the focus in the name came up, or Enter left it open";
+        EXPECT_EQ(symbol->Symbol(), NewName);
+    }
+
     // Every file of the project against the one read: only Changes differ; a backup holds the file read.
     void CheckFiles(const std::vector<TChange>& Changes)
     {
@@ -338,9 +381,11 @@ public:
             }
         }
     }
-    // windres makes of the saved script what it made of the one read, but the record of EditedKey.
+    // windres makes of the saved script what it made of the one read, but the record of EditedKey (none:
+    // every record as read).
     void CheckCompiled(const char* EditedKey)
     {
+        if (!EditedKey) EditedKey = "";
         QString errors;
         const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors);
         if (before.empty() && errors.isEmpty()) return; // windres is not installed
@@ -360,7 +405,7 @@ public:
                 EXPECT_EQ(found->second.toHex().toStdString(), data.toHex().toStdString()) << key.toStdString();
             }
         }
-        EXPECT_NE(before.find(QString::fromLatin1(EditedKey)), before.end()) << EditedKey;
+        if (*EditedKey) EXPECT_NE(before.find(QString::fromLatin1(EditedKey)), before.end()) << EditedKey;
     }
     // Read again, nothing is marked.
     void CheckReopened()
@@ -399,7 +444,7 @@ struct TRow {
     const char* Edit;
     std::function<void(TokenEditsWindow&)> Gesture;
     std::vector<TChange> Changes;
-    const char* Key; // the compiled record the edit changes
+    const char* Key; // the compiled record the edit changes; null for none (a symbol renamed)
     const char* Fault = nullptr; // a known fault of the save (form, edit, what the files show): skipped
     // The question the edit asks first (a #define that gives other values too), answered Yes: empty, none.
     const char* Asks = "";
@@ -439,6 +484,9 @@ std::vector<TRow> Rows()
     const auto symbolValue = [](const char* Name, const char* Value) {
         return [=](TokenEditsWindow& t) { t.TypeSymbolValue(QString::fromLatin1(Name), QString::fromLatin1(Value)); };
     };
+    const auto rename = [](const char* Name, const char* NewName) {
+        return [=](TokenEditsWindow& t) { t.RenameSymbol(QString::fromLatin1(Name), QString::fromLatin1(NewName)); };
+    };
 
     return {
         // An IDE wizard's script: comments beside the values, #if blocks, a header of symbols.
@@ -455,6 +503,11 @@ std::vector<TRow> Rows()
          "#16/#1/0409"},
         {"wizard", false, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
+        // A symbol renamed: its uses take the new name in place, the columns after it kept, and its #define too.
+        {"wizard", false, "symbol renamed", rename("IDC_SCROLL", "IDC_HSCROLL"),
+         {{"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
+          {"resource.h", "#define IDC_SCROLL ", "#define IDC_HSCROLL "}},
+         nullptr},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
@@ -477,6 +530,11 @@ std::vector<TRow> Rows()
          {{"app.rc", "\"Demo App\"", "\"Demo Application\""}}, "#16/#1/0409"},
         {"wizard-menus", true, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
+        {"wizard-menus", true, "symbol renamed", rename("IDM_FILE_OPEN", "IDM_OPEN"),
+         {{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
+          {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
+          {"resource.h", "#define IDM_FILE_OPEN ", "#define IDM_OPEN "}},
+         nullptr},
         {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
         // DIALOG DISCARDABLE, a comment among the controls, a style continued on the next line.
@@ -495,6 +553,23 @@ std::vector<TRow> Rows()
          {{"app.rc", "16, 14\r\n", "16, 14\r\n    AUTOCHECKBOX \"Check\", 1000, 40, 20, 39, 10\r\n"}}, "#5/#1/0409"},
         {"utf8-pragma", false, "menu text", menuText(2, "1", "&Redact \u2588 all"), {{"app.rc", "\u2588\", 101", "\u2588 all\", 101"}},
          "#4/#2/0409"},
+        // Includes under #ifdef, copies of statements in #if 0: the statement compiled changes, never its copy;
+        // in UTF-16 too.
+        {"ifdef-copies", false, "string", string(English, "Hello", "Howdy"),
+         {{"app.rc", "#else\r\n    IDS_HELLO               \"Hello\"", "#else\r\n    IDS_HELLO               \"Howdy\""}}, "#6/#1/0409"},
+        {"ifdef-copies", false, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"\r\nFONT", "\"Main Window\"\r\nFONT"}},
+         "#5/#101/0409"},
+        {"ifdef-copies", false, "control moved", drag(101, 0, 4, 0, 104, 40), {{"app.rc", "IDOK,100,40,", "IDOK,104,40,"}}, "#5/#101/0409"},
+        {"ifdef-copies", false, "menu text", menuText(102, "0/0", "&Quit"),
+         {{"app.rc", "\"E&xit\",                   IDM", "\"&Quit\",                   IDM"}}, "#4/#102/0409"},
+        {"ifdef-copies", false, "symbol value", symbolValue("IDM_EXIT", "40010"),
+         {{"resource.h", "IDM_EXIT                        40001", "IDM_EXIT                        40010"}}, "#4/#102/0409"},
+        {"ifdef-copies", true, "string", string(English, "Hello", "Howdy"),
+         {{"app.rc", "#else\r\n    IDS_HELLO               \"Hello\"", "#else\r\n    IDS_HELLO               \"Howdy\""}}, "#6/#1/0409"},
+        {"ifdef-copies", true, "menu text", menuText(102, "0/0", "&Quit"),
+         {{"app.rc", "\"E&xit\",                   IDM", "\"&Quit\",                   IDM"}}, "#4/#102/0409"},
+        // An icon whose file holds a PNG image beside the edited string.
+        {"png-icon", false, "string", string(English, "Hello", "Hi"), {{"app.rc", "\"Hello\"", "\"Hi\""}}, "#6/#1/0409"},
         // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG.
         {"version-nul", false, "version string", versionString("CompanyName", "Acme"), {{"app.rc", "\"Demo\\0\"", "\"Acme\\0\""}},
          "#16/#1/0409"},
