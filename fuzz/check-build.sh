@@ -4,8 +4,9 @@
 # (clang 14 once refused a structured binding captured by a lambda in an editor) would go unseen until
 # the next fuzzing run. So this compiles the widget library's sources with clang, unoptimized and without
 # the sanitizers or debug information, which change nothing that clang accepts (into build/clang-check;
-# the compiler cache keeps later runs quick). The libraries below it are compiled with clang by every
-# fuzz target and by fuzz/run.sh.
+# the compiler cache keeps later runs quick). The sources compile in the build's unity batches, as in
+# the Debug build: clang still reads every line, in far fewer compiles. The libraries below it are
+# compiled with clang by every fuzz target and by fuzz/run.sh.
 #   fuzz/check-build.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,4 +20,4 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 mapfile -t objects < <(ninja -C "$build" -t targets all | grep -o '^src/CMakeFiles/atelier_gui\.dir/[^:]*\.o')
 ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)" "${objects[@]}" | tail -n 1
-echo "clang compiled the ${#objects[@]} sources of the widget library"
+echo "clang compiled the widget library in ${#objects[@]} units"
