@@ -17,7 +17,7 @@ namespace {
 
 const char* const SApplyingBlur = "Applying blur...";
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> BlurFactories;
 
 TTrackBarItem* AddRow(TFormPromptValueTrackbar* Dialog, QVariant Min, QVariant Max, QVariant Step, QVariant Default,
                       QVariant Value, const char* Caption, const QString& LabelMin = {}, const QString& LabelMax = {})
@@ -387,9 +387,9 @@ void TBitmapEditorActionDropShadow::DoApplyTo(TBitmap32& Source, TBitmap32& Dest
 
 void koBitmapEditorActionBlur_Initialize()
 {
-    if (!Factories.empty()) return;
+    if (!BlurFactories.empty()) return;
     auto add = [](TBitmapEditorActionClass Class, const char* ID) {
-        Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        BlurFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
             QStringLiteral("filter"), Class, QStringLiteral("filter"), QLatin1String(ID), 0, 0));
     };
     add(TBitmapEditorActionGaussianBlur::ClassInfo(), "blur.gaussian");
@@ -400,5 +400,5 @@ void koBitmapEditorActionBlur_Initialize()
 
 void koBitmapEditorActionBlur_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!BlurFactories.empty()) BlurFactories.pop_back();
 }

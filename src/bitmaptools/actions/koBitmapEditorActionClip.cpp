@@ -15,7 +15,7 @@ namespace {
 
 const char* const SClipPasteTooLarge = "The picture on the clipboard (%d x %d) is larger than the image (%d x %d).";
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> ClipFactories;
 
 } // namespace
 
@@ -105,16 +105,16 @@ void TBitmapEditorActionClipPaste::Execute(TBitmap32&)
 
 void koBitmapEditorActionClip_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!ClipFactories.empty()) return;
+    ClipFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionClipCopy::ClassInfo(), QStringLiteral("clipboard"), QStringLiteral("copy"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    ClipFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionClipCut::ClassInfo(), QStringLiteral("clipboard"), QStringLiteral("cut"), 1, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    ClipFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionClipPaste::ClassInfo(), QStringLiteral("clipboard"), QStringLiteral("paste"), 2, 0));
 }
 
 void koBitmapEditorActionClip_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!ClipFactories.empty()) ClipFactories.pop_back();
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> ColorFactories;
 
 // Busy only for the real run: a preview computes off the user-interface thread and must not touch the
 // editor.
@@ -385,9 +385,9 @@ void TBitmapEditorActionAdjustAlpha::DoApply(TBitmap32& Buffer, bool Preview)
 
 void koBitmapEditorActionColor_Initialize()
 {
-    if (!Factories.empty()) return;
+    if (!ColorFactories.empty()) return;
     auto add = [](const char* Parent, TBitmapEditorActionClass Class, const char* ID) {
-        Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+        ColorFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
             QString::fromLatin1(Parent), Class, QString(), QString::fromLatin1(ID), 0, 0));
     };
     // Children are listed in the order they are attached, so each parent's are registered by ID, the
@@ -406,5 +406,5 @@ void koBitmapEditorActionColor_Initialize()
 
 void koBitmapEditorActionColor_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!ColorFactories.empty()) ColorFactories.pop_back();
 }

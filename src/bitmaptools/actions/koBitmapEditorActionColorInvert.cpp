@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> ColorInvertFactories;
 
 } // namespace
 
@@ -82,13 +82,13 @@ void TBitmapEditorActionColorInvert::DoApplyTo(TBitmap32& Source, TBitmap32& Des
 
 void koBitmapEditorActionColorInvert_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!ColorInvertFactories.empty()) return;
+    ColorInvertFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter.color"), TBitmapEditorActionColorInvert::ClassInfo(), QString(), QStringLiteral("invert"), 0,
         0));
 }
 
 void koBitmapEditorActionColorInvert_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!ColorInvertFactories.empty()) ColorInvertFactories.pop_back();
 }

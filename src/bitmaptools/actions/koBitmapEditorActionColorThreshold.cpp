@@ -23,7 +23,7 @@ const char* const SChannels[] = {"RGB a&verage", "&Red channel", "&Green channel
 constexpr int ChannelCount = 9;
 constexpr int AlphaChannel = 4;
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> ColorThresholdFactories;
 
 int RedValue(TColor32 c) { return RedComponent(c); }
 int GreenValue(TColor32 c) { return GreenComponent(c); }
@@ -284,13 +284,13 @@ void TBitmapEditorActionColorThreshold::Redraw()
 
 void koBitmapEditorActionColorThreshold_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!ColorThresholdFactories.empty()) return;
+    ColorThresholdFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("adjust"), TBitmapEditorActionColorThreshold::ClassInfo(), QString(),
         QStringLiteral("color.threshold"), 0, 0));
 }
 
 void koBitmapEditorActionColorThreshold_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!ColorThresholdFactories.empty()) ColorThresholdFactories.pop_back();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> DistanceTransformFactories;
 
 } // namespace
 
@@ -55,13 +55,13 @@ void TBitmapEditorActionDistanceTransform5x5Chamfer::DoApply(TBitmap32& Buffer, 
 
 void koBitmapEditorActionDistanceTransform_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!DistanceTransformFactories.empty()) return;
+    DistanceTransformFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter.morphology"), TBitmapEditorActionDistanceTransform5x5Chamfer::ClassInfo(), QString(),
         QStringLiteral("filter.morphology.distancetransform"), 0, 0));
 }
 
 void koBitmapEditorActionDistanceTransform_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!DistanceTransformFactories.empty()) DistanceTransformFactories.pop_back();
 }

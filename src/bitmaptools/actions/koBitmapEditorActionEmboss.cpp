@@ -22,7 +22,7 @@ const char* const SEmbossing = "Embossing...";
 const char* const SExperimental = "Experimental feature - Under development";
 const char* const SWarning = "Warning";
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> EmbossFactories;
 
 constexpr float DegreeToRadian = float(M_PI / 180.0);
 
@@ -159,12 +159,12 @@ void TBitmapEditorActionEmboss::DoApplyTo(TBitmap32& Source, TBitmap32& Dest, bo
 
 void koBitmapEditorActionEmboss_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!EmbossFactories.empty()) return;
+    EmbossFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter"), TBitmapEditorActionEmboss::ClassInfo(), QString(), QStringLiteral("filter.emboss"), 0, 0));
 }
 
 void koBitmapEditorActionEmboss_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!EmbossFactories.empty()) EmbossFactories.pop_back();
 }

@@ -32,7 +32,7 @@ namespace {
 
 const char* const SAllFiles = "All files (*.*)|*.*";
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> FileFactories;
 
 struct TPictureFormat {
     const char* Description;
@@ -372,14 +372,14 @@ void TBitmapEditorActionFileSave::SaveToFile(const QString& FileName)
 
 void koBitmapEditorActionFile_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!FileFactories.empty()) return;
+    FileFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionFileOpen::ClassInfo(), QStringLiteral("file"), QStringLiteral("file.open"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    FileFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionFileSave::ClassInfo(), QStringLiteral("file"), QStringLiteral("file.save"), 1, 0));
 }
 
 void koBitmapEditorActionFile_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!FileFactories.empty()) FileFactories.pop_back();
 }

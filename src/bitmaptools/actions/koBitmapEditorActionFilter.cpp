@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> FilterFactories;
 
 } // namespace
 
@@ -18,14 +18,14 @@ const TBitmapEditorDescriptor TBitmapEditorActionGroupAdjust::Descriptor{
 
 void koBitmapEditorActionFilter_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!FilterFactories.empty()) return;
+    FilterFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionGroupFilter::ClassInfo(), QStringLiteral("filter"), QStringLiteral("filter"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    FilterFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionGroupAdjust::ClassInfo(), QStringLiteral("filter"), QStringLiteral("adjust"), 0, 0));
 }
 
 void koBitmapEditorActionFilter_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!FilterFactories.empty()) FilterFactories.pop_back();
 }

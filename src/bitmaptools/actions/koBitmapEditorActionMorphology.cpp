@@ -12,7 +12,7 @@ constexpr const char* SMorphologyGlyph = "ACTION_FILTER_MORPHOLOGY16";
 constexpr const char* SMorphologyGlyphIdent = "filter.morphology";
 const char* const SApplyingFilter = "Applying filter...";
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> MorphologyFactories;
 
 } // namespace
 
@@ -92,19 +92,19 @@ const TBitmapEditorDescriptor TBitmapEditorActionGroupMorphology::Descriptor{
 
 void koBitmapEditorActionMorphology_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!MorphologyFactories.empty()) return;
+    MorphologyFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter"), TBitmapEditorActionGroupMorphology::ClassInfo(), QString(),
         QStringLiteral("filter.morphology"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    MorphologyFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter.morphology"), TBitmapEditorActionMorphologyDilate::ClassInfo(), QString(),
         QStringLiteral("filter.morphology.dilate"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    MorphologyFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter.morphology"), TBitmapEditorActionMorphologyErode::ClassInfo(), QString(),
         QStringLiteral("filter.morphology.erode"), 0, 0));
 }
 
 void koBitmapEditorActionMorphology_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!MorphologyFactories.empty()) MorphologyFactories.pop_back();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> PremultiplyFactories;
 
 void PremultiplyLine(TColor32* Line, int Count)
 {
@@ -71,16 +71,16 @@ void TBitmapEditorActionUnpremultiply::Execute(TBitmap32& Buffer)
 
 void koBitmapEditorActionPremultiply_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!PremultiplyFactories.empty()) return;
+    PremultiplyFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("adjust"), TBitmapEditorActionPremultiply::ClassInfo(), QString(), QStringLiteral("premultiply"),
         0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    PremultiplyFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("adjust"), TBitmapEditorActionUnpremultiply::ClassInfo(), QString(),
         QStringLiteral("unpremultiply"), 0, 0));
 }
 
 void koBitmapEditorActionPremultiply_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!PremultiplyFactories.empty()) PremultiplyFactories.pop_back();
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> SelectFactories;
 
 // The rectangle as the closed five-vertex polygon the selection tools make.
 TArrayOfFixedPoint RectPolygon(int Left, int Top, int Right, int Bottom)
@@ -251,12 +251,12 @@ void TBitmapEditorActionSelectErode::Morph(IBitmapEditorMask* Mask, int ARadius)
 
 void koBitmapEditorActionSelect_Initialize()
 {
-    if (!Factories.empty()) return;
+    if (!SelectFactories.empty()) return;
     const QString select = QStringLiteral("select");
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(TBitmapEditorActionSelectGroup::ClassInfo(),
+    SelectFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(TBitmapEditorActionSelectGroup::ClassInfo(),
                                                                      select, select, 0, 0));
     auto add = [&](TBitmapEditorActionClass Class, const char* ID, int Order) {
-        Factories.push_back(
+        SelectFactories.push_back(
             std::make_unique<TBitmapEditorActionFactory>(select, Class, select, QLatin1String(ID), Order, 0));
     };
     // A group lists its items in the order they were attached: by order, then by ID.
@@ -273,5 +273,5 @@ void koBitmapEditorActionSelect_Initialize()
 
 void koBitmapEditorActionSelect_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!SelectFactories.empty()) SelectFactories.pop_back();
 }

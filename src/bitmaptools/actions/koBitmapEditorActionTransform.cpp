@@ -19,7 +19,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> TransformFactories;
 
 // Dest becomes the Rect part of Source, the rest of Dest 0.
 TBitmap32 CopyPart(const TBitmap32& Source, const QRect& Rect, int Width, int Height)
@@ -346,13 +346,13 @@ void TBitmapEditorActionRotateBenchmark::DoApplyTo(TBitmap32& Source, TBitmap32&
 
 void koBitmapEditorActionTransform_Initialize()
 {
-    if (!Factories.empty()) return;
+    if (!TransformFactories.empty()) return;
     const QString parent = QStringLiteral("transform");
     auto child = [&](TBitmapEditorActionClass Class, const char* ID, int Order) {
-        Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(parent, Class, QString(),
+        TransformFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(parent, Class, QString(),
                                                                          QString::fromLatin1(ID), Order, 0));
     };
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    TransformFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionGroupTransform::ClassInfo(), QStringLiteral("filter"), parent, 0, 0));
     child(TBitmapEditorActionResize::ClassInfo(), "transform.resize", 0);
     child(TBitmapEditorActionResizeCanvas::ClassInfo(), "transform.size", 0);
@@ -366,5 +366,5 @@ void koBitmapEditorActionTransform_Initialize()
 
 void koBitmapEditorActionTransform_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!TransformFactories.empty()) TransformFactories.pop_back();
 }

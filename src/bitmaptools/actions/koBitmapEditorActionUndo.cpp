@@ -24,7 +24,7 @@ public:
     using TUndoStack::TUndoStack;
 };
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> UndoFactories;
 
 QString UndoText(IUndoStack* Stack)
 {
@@ -216,14 +216,14 @@ void TBitmapEditorActionRedo::Step()
 
 void koBitmapEditorActionUndo_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!UndoFactories.empty()) return;
+    UndoFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionUndo::ClassInfo(), QStringLiteral("edit"), QStringLiteral("undo"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    UndoFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionRedo::ClassInfo(), QStringLiteral("edit"), QStringLiteral("redo"), 1, 0));
 }
 
 void koBitmapEditorActionUndo_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!UndoFactories.empty()) UndoFactories.pop_back();
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> ViewFactories;
 
 IBitmapEditorInternal* Internal(IBitmapEditor* BitmapEditor)
 {
@@ -57,10 +57,10 @@ void TBitmapEditorActionViewCheckerPattern::Execute(TBitmap32&)
 
 void koBitmapEditorActionView_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!ViewFactories.empty()) return;
+    ViewFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionViewGrid::ClassInfo(), QStringLiteral("view"), QStringLiteral("view.grid"), 0, 0));
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    ViewFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         TBitmapEditorActionViewCheckerPattern::ClassInfo(), QStringLiteral("view"), QStringLiteral("view.checker"),
         16, 0));
 }
@@ -68,5 +68,5 @@ void koBitmapEditorActionView_Initialize()
 void koBitmapEditorActionView_Finalize()
 {
     // Newest first, as the units' finalizations run.
-    while (!Factories.empty()) Factories.pop_back();
+    while (!ViewFactories.empty()) ViewFactories.pop_back();
 }

@@ -15,7 +15,7 @@ const char* const SZonePlateBusy = "Applying zone plate filter...";
 constexpr float MinScale = 0.1f;
 constexpr float MaxScale = 10.0f;
 
-std::vector<std::unique_ptr<TBitmapEditorActionFactory>> Factories;
+std::vector<std::unique_ptr<TBitmapEditorActionFactory>> ZonePlateFactories;
 
 void ZonePlateLine(TColor32* Line, const double* PhaseX, int Count, double PhaseY)
 {
@@ -94,13 +94,13 @@ void TBitmapEditorActionZonePlate::DoApplyTo(TBitmap32& Source, TBitmap32& Dest,
 
 void koBitmapEditorActionZonePlate_Initialize()
 {
-    if (!Factories.empty()) return;
-    Factories.push_back(std::make_unique<TBitmapEditorActionFactory>(
+    if (!ZonePlateFactories.empty()) return;
+    ZonePlateFactories.push_back(std::make_unique<TBitmapEditorActionFactory>(
         QStringLiteral("filter"), TBitmapEditorActionZonePlate::ClassInfo(), QString(),
         QStringLiteral("filter.zoneplate"), 0, 0));
 }
 
 void koBitmapEditorActionZonePlate_Finalize()
 {
-    while (!Factories.empty()) Factories.pop_back();
+    while (!ZonePlateFactories.empty()) ZonePlateFactories.pop_back();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::unique_ptr<TBitmapEditorColorPickerHSLFactory> Factory;
+std::unique_ptr<TBitmapEditorColorPickerHSLFactory> HSLFactory;
 
 } // namespace
 
@@ -55,12 +55,12 @@ std::unique_ptr<IBitmapEditorColorPicker> TBitmapEditorColorPickerHSLFactory::Cr
 
 void koBitmapEditorColorPickerHSL_Initialize()
 {
-    if (Factory) return;
-    Factory = std::make_unique<TBitmapEditorColorPickerHSLFactory>(
+    if (HSLFactory) return;
+    HSLFactory = std::make_unique<TBitmapEditorColorPickerHSLFactory>(
         TFrameBitmapEditorColorPickerHSL::ClassInfo(), QStringLiteral("hsl"), TBitmapEditorColorPickerKinds{cpRGB}, 0);
 }
 
 void koBitmapEditorColorPickerHSL_Finalize()
 {
-    Factory.reset();
+    HSLFactory.reset();
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::unique_ptr<TBitmapEditorColorPickerHSVFactory> Factory;
+std::unique_ptr<TBitmapEditorColorPickerHSVFactory> HSVFactory;
 
 } // namespace
 
@@ -105,12 +105,12 @@ std::unique_ptr<IBitmapEditorColorPicker> TBitmapEditorColorPickerHSVFactory::Cr
 
 void koBitmapEditorColorPickerHSV_Initialize()
 {
-    if (Factory) return;
-    Factory = std::make_unique<TBitmapEditorColorPickerHSVFactory>(
+    if (HSVFactory) return;
+    HSVFactory = std::make_unique<TBitmapEditorColorPickerHSVFactory>(
         TFrameBitmapEditorColorPickerHSV::ClassInfo(), QStringLiteral("HSV"), TBitmapEditorColorPickerKinds{cpRGB}, 0);
 }
 
 void koBitmapEditorColorPickerHSV_Finalize()
 {
-    Factory.reset();
+    HSVFactory.reset();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::unique_ptr<TBitmapEditorColorPickerHexagonFactory> Factory;
+std::unique_ptr<TBitmapEditorColorPickerHexagonFactory> HexagonFactory;
 
 } // namespace
 
@@ -49,12 +49,12 @@ TBitmapEditorColorPickerHexagonFactory::CreateColorPicker(IBitmapEditor* BitmapE
 
 void koBitmapEditorColorPickerHexagon_Initialize()
 {
-    if (Factory) return;
-    Factory = std::make_unique<TBitmapEditorColorPickerHexagonFactory>(
+    if (HexagonFactory) return;
+    HexagonFactory = std::make_unique<TBitmapEditorColorPickerHexagonFactory>(
         TFrameBitmapEditorColorPickerHexagon::ClassInfo(), QStringLiteral("rgb"), TBitmapEditorColorPickerKinds{cpRGB}, 0);
 }
 
 void koBitmapEditorColorPickerHexagon_Finalize()
 {
-    Factory.reset();
+    HexagonFactory.reset();
 }
