@@ -1685,8 +1685,9 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
         EXPECT_FALSE(bitmap->Modified());
         Frame->resize(700, 700);
         Activate();
-        // At full size the view shows the middle of the picture: the stroke is drawn there.
-        editor->SetMagnification(1);
+        // Twice the size, so that a pixel's centre is a whole point of the window; the view shows the middle
+        // of the picture, where the stroke is drawn.
+        editor->SetMagnification(2);
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         if (Frame->UsesPalette())
             Frame->SetColorPrimaryIndex(3);

@@ -578,8 +578,12 @@ TEST_F(StringsEditor, EmptyTableShowsTheHint)
     };
     EXPECT_GT(inkInMiddle(), 20);
     Key(Qt::Key_Insert);
-    Key(Qt::Key_Escape);
+    EXPECT_EQ(List()->RowCount(), 1);
     EXPECT_EQ(inkInMiddle(), 0);
+    // Esc on the string just added takes it away again: the table is empty and says so.
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_GT(inkInMiddle(), 20);
 }
 
 TEST_F(StringsEditor, FactoryTakesStringAndMessageTables)

@@ -419,7 +419,7 @@ TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPale
 
 // An RLE8 bitmap at the budget (5792 x 5792, 280 KB of runs) is read on a worker: the window goes on while
 // it is read (the tree's click is over and the editor says it is reading), Esc stops it, and choosing it
-// again reads the whole picture without decoding the item on the window's thread (its preview, larger
+// again reads the whole picture on a worker, which hands its decoding to the item (its preview, larger
 // than the screen, reads it reduced).
 TEST_F(BigPictureLoad, RleBitmapAtTheBudgetIsReadOnAWorkerAndEscStopsIt)
 {
@@ -445,7 +445,9 @@ TEST_F(BigPictureLoad, RleBitmapAtTheBudgetIsReadOnAWorkerAndEscStopsIt)
     const TBitmap32& layer = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
     for (const QPoint at : {QPoint(0, 0), QPoint(Side - 1, Side - 1), QPoint(2896, 17), QPoint(100, 4000)})
         EXPECT_EQ(layer.ScanLine(at.y())[at.x()], PatternPictures::PatternPixel(at.x(), at.y(), 8)) << at.x() << ", " << at.y();
-    EXPECT_FALSE(bitmap->UndecodedFile().isEmpty());
+    EXPECT_TRUE(bitmap->UndecodedFile().isEmpty());
+    EXPECT_TRUE(bitmap->PixelsDecoded());
+    EXPECT_FALSE(bitmap->Modified());
     EXPECT_TRUE(editor->Editor()->isEnabled());
     EXPECT_FALSE(Form->Dirty());
 }
