@@ -29,8 +29,11 @@
 
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -104,6 +107,78 @@ const char* const MainC = "#include <windows.h>\n"
                           "    if (!fails) printf(\"OK\\n\");\n"
                           "    return fails;\n"
                           "}\n";
+
+// A program built with the saved resources prints what C code sees of them through the Win32 API, every
+// language of each: "command <id>" for every menu entry (LoadMenuIndirectW), accelerator and toolbar
+// button, "control <dialog>/<language> <id>" for every control of a dialog template.
+const char* const IdsC = R"C(#include <windows.h>
+#include <stdio.h>
+
+static const BYTE* Skip(const BYTE* p, const BYTE* end)
+{
+    if (p + 2 <= end && *(const WORD*)p == 0xFFFF) return p + 4;
+    while (p + 2 <= end && *(const WORD*)p) p += 2;
+    return p + 2;
+}
+static void Menu(HMENU menu)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        MENUITEMINFOW info = {sizeof info, MIIM_FTYPE | MIIM_ID};
+        if (sub) Menu(sub);
+        else if (GetMenuItemInfoW(menu, i, TRUE, &info) && !(info.fType & MFT_SEPARATOR)) printf("command %u\n", info.wID & 0xFFFF);
+    }
+}
+static BOOL CALLBACK Language(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR unused)
+{
+    HRSRC found = FindResourceExW(module, type, name, language);
+    const BYTE* base = found ? (const BYTE*)LockResource(LoadResource(module, found)) : NULL;
+    const DWORD size = found ? SizeofResource(module, found) : 0;
+    const BYTE* end = base + size;
+    if (!base) { printf("FAIL load\n"); return TRUE; }
+    if (type == RT_MENU) {
+        HMENU menu = LoadMenuIndirectW(base);
+        if (!menu) { printf("FAIL menu\n"); return TRUE; }
+        Menu(menu);
+        DestroyMenu(menu);
+    } else if (type == RT_ACCELERATOR) {
+        for (const BYTE* at = base; at + 8 <= end; at += 8) printf("command %u\n", *(const WORD*)(at + 4));
+    } else if (type == MAKEINTRESOURCEW(241)) {
+        const WORD* words = (const WORD*)base;
+        for (int i = 0; size >= 8 && i < words[3] && 10 + 2 * i <= (int)size; ++i)
+            if (words[4 + i]) printf("command %u\n", words[4 + i]);
+    } else if (size >= 18) {
+        char label[64];
+        if (IS_INTRESOURCE(name)) sprintf(label, "#%u", (unsigned)(ULONG_PTR)name);
+        else WideCharToMultiByte(CP_ACP, 0, name, -1, label, sizeof label, NULL, NULL);
+        const BOOL extended = ((const WORD*)base)[1] == 0xFFFF;
+        const DWORD style = *(const DWORD*)(base + (extended ? 12 : 0));
+        const int count = *(const WORD*)(base + (extended ? 16 : 8));
+        const BYTE* at = Skip(Skip(Skip(base + (extended ? 26 : 18), end), end), end);
+        if (style & DS_SETFONT) at = Skip(at + (extended ? 6 : 2), end);
+        for (int i = 0; i < count && at < end; ++i) {
+            at = base + (((at - base) + 3) & ~3);
+            const DWORD id = extended ? *(const DWORD*)(at + 20) : *(const WORD*)(at + 16);
+            at = Skip(Skip(at + (extended ? 24 : 18), end), end);
+            at += 2 + *(const WORD*)at;
+            printf("control %s/%u %u\n", label, language, id & 0xFFFF);
+        }
+    }
+    return TRUE;
+}
+static BOOL CALLBACK Name(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR unused)
+{
+    return EnumResourceLanguagesW(module, type, name, Language, 0);
+}
+int main(void)
+{
+    HMODULE module = GetModuleHandleW(NULL);
+    LPCWSTR types[] = {RT_MENU, RT_ACCELERATOR, MAKEINTRESOURCEW(241), RT_DIALOG};
+    for (int i = 0; i < 4; ++i) EnumResourceNamesW(module, types[i], Name, 0);
+    printf("end\n");
+    return 0;
+}
+)C";
 
 enum class TModuleKind { Script, Program, New };
 
@@ -306,6 +381,39 @@ protected:
         TDialogResourceItemControl* added = Dialog->Items()->Items(count);
         if (!Name.isEmpty()) TypeInPane(QStringLiteral("ID"), Name);
         return added->ID();
+    }
+    // The editor's Insert menu (the drop-down of the mode button on its tool bar): a check box chosen there
+    // with a click, then a click on the dialog's lower left quarter.
+    TCustomResourceOrdinalIdentifier* InsertControlFromMenu(TDialogResourceItem* Dialog)
+    {
+        Edit(Dialog);
+        const int count = Dialog->Items()->Count();
+        QWidget* button = Editor->ToolBar()->widgetForAction(Editor->ActionMouseMode);
+        QAction* check = Editor->PaletteAction(4);
+        EXPECT_TRUE(button && check);
+        if (!button || !check) return nullptr;
+        // The menu runs a loop of its own while it is open: the click on its entry comes from a timer.
+        bool chosen = false;
+        QTimer::singleShot(0, qApp, [&] {
+            QMenu* menu = nullptr;
+            for (int i = 0; i < 200 && !menu; ++i) {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) QTest::qWait(5);
+            }
+            if (!menu) return;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(check).center());
+            chosen = true;
+        });
+        Click(button, button->rect().center());
+        EXPECT_TRUE(chosen) << "the Insert menu did not open";
+        // The closed menu hands the activation back to the main window, as the platform would.
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(Dialog->Width() / 4, Editor->DLU()),
+                                           DialogUnitsToPixelsY(Dialog->Height() * 3 / 4, Editor->DLU()) + Editor->MenuOffset()));
+        EXPECT_EQ(Dialog->Items()->Count(), count + 1);
+        if (Dialog->Items()->Count() != count + 1) return nullptr;
+        return Dialog->Items()->Items(count)->ID();
     }
     // The saved resources as windres writes them back into a script (a RES copy of the module).
     QString Decompiled(const QString& Windres)
@@ -593,6 +701,14 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
     } modules[] = {{"script with the designer's counters", TModuleKind::Script},
                    {"program without counters", TModuleKind::Program},
                    {"new module", TModuleKind::New}};
+    // A program per row, built from the saved script and run under wine after the last row.
+    struct TRunRow {
+        QString Name;
+        QString Program;
+        QString Dialog; // as the program names it: "#<number>" or its name, "/", its language
+        QList<int> Commands, Controls; // the new ones
+    };
+    std::vector<TRunRow> runs;
     for (const auto& m : modules) {
         SCOPED_TRACE(m.Name);
         if (m.Kind == TModuleKind::Program && !HasWineModules()) continue;
@@ -623,13 +739,30 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* control = AddControl(dialog, QString());
         ASSERT_NE(control, nullptr);
         const int controlValue = control->GetOrdinal();
-        // The dialog's first control with an ID of its own (labels share -1) that a click selects (no other
-        // lies over it) copied and pasted where it is.
+        TCustomResourceOrdinalIdentifier* inserted = InsertControlFromMenu(dialog);
+        ASSERT_NE(inserted, nullptr);
+        const int insertedValue = inserted->GetOrdinal();
+        // The dialog's first control with an ID of its own (labels share -1) that a person sees and can click,
+        // copied and pasted where it is. It is scrolled into view, as they scroll to it, and clicked in the
+        // middle of its part inside the dialog (a combo box's list reaches past a short dialog's bottom)
+        // where no other control lies over it.
+        auto* designArea = qobject_cast<QScrollArea*>(Editor->PanelDesigner());
+        ASSERT_NE(designArea, nullptr);
+        const auto shownMiddle = [&](QWidget* Designed) {
+            designArea->ensureWidgetVisible(Designed);
+            Settle();
+            const QRect shown = Designed->geometry() & Designed->parentWidget()->rect();
+            return shown.isEmpty() ? QPoint(-1, -1) : Designed->mapFromParent(shown.center());
+        };
         TDialogResourceItemControl* original = nullptr;
         for (int i = 0; i < dialog->Items()->Count() && !original; ++i) {
             TDialogResourceItemControl* c = dialog->Items()->Items(i);
-            if (c->IDValue() == 0 || c->IDValue() == 0xFFFF || !Designed(c)) continue;
-            Click(Designed(c), Designed(c)->rect().center());
+            QWidget* designed = Designed(c);
+            if (c->IDValue() == 0 || c->IDValue() == 0xFFFF || !designed) continue;
+            const QPoint middle = shownMiddle(designed);
+            QWidget* seen = Form->childAt(At(designed, middle));
+            if (!designed->rect().contains(middle) || (seen != designed && !designed->isAncestorOf(seen))) continue;
+            Click(designed, middle);
             if (Selected() == QList<TDialogResourceItemControl*>{c}) original = c;
         }
         ASSERT_NE(original, nullptr);
@@ -641,6 +774,16 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         EXPECT_NE(pastedValue, int(original->IDValue()));
         EXPECT_NE(std::make_pair(pasted->Left(), pasted->Top()), std::make_pair(original->Left(), original->Top()))
             << "the copy lies beside its original, not hidden under it";
+        // The original chosen again and duplicated (Ctrl+D): the clipboard plays no part.
+        Click(Designed(original), shownMiddle(Designed(original)));
+        ASSERT_TRUE(Selected() == QList<TDialogResourceItemControl*>{original});
+        Key(Qt::Key_D, Qt::ControlModifier);
+        TDialogResourceItemControl* duplicated = dialog->Items()->Items(dialog->Items()->Count() - 1);
+        ASSERT_NE(duplicated, pasted) << "Ctrl+D made no copy";
+        const int duplicatedValue = duplicated->IDValue();
+        EXPECT_TRUE(Selected() == QList<TDialogResourceItemControl*>{duplicated}) << "the copy is chosen, as a pasted one is";
+        EXPECT_NE(std::make_pair(duplicated->Left(), duplicated->Top()), std::make_pair(pasted->Left(), pasted->Top()))
+            << "the second copy lies beside the first";
 
         auto* toolbar = AddKind<TToolbarResourceItem>();
         ASSERT_NE(toolbar, nullptr);
@@ -730,7 +873,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             int Value;
             const QList<int>& Among;
         } made[] = {{"control from the palette", controlValue, controls},
+                    {"control from the Insert menu", insertedValue, controls},
                     {"pasted control", pastedValue, controls},
+                    {"duplicated control", duplicatedValue, controls},
                     {"toolbar button", buttonValue, commands},
                     {"menu entry", entryValue, commands},
                     {"accelerator entry", keyedValue, commands}};
@@ -749,7 +894,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             QStringList Made;
         } switches[] = {
             {"commands_and_controls", commandsAndControls,
-             {label(control, controlValue), label(pasted->ID(), pastedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
+             {label(control, controlValue), label(inserted, insertedValue), label(pasted->ID(), pastedValue),
+              label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
               label(entry, entryValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
             {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
@@ -789,6 +935,21 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             ASSERT_TRUE(WriteAll(source, c.toLatin1()));
             const TPeerToolResult compiled = RunPeerTool(gcc, {QStringLiteral("-fsyntax-only"), source}, 60000, folder);
             EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString() << "\n" << ReadAll(QDir(folder).filePath(QStringLiteral("resource.h"))).toStdString();
+            // A program linking the saved script's resources, run under wine with the other rows' below.
+            const QString object = QDir(folder).filePath(QStringLiteral("resources.o"));
+            const TPeerToolResult resources =
+                RunPeerTool(windres, {QStringLiteral("--include-dir=") + QString::fromLatin1(MingwIncludeDir), QStringLiteral("-i"), script,
+                                      QStringLiteral("-O"), QStringLiteral("coff"), QStringLiteral("-o"), object},
+                            60000, folder);
+            ASSERT_TRUE(resources.Ok()) << resources.Describe().toStdString();
+            const QString program = QDir(folder).filePath(QStringLiteral("printids.c"));
+            ASSERT_TRUE(WriteAll(program, IdsC));
+            TRunRow row{QString::fromLatin1(m.Name), QDir(folder).filePath(QStringLiteral("ids.exe")),
+                        QStringLiteral("%1/%2").arg(dialogName.toUpper()).arg(uint16_t(dialog->Language())),
+                        {buttonValue, entryValue, keyedValue}, {controlValue, insertedValue, pastedValue, duplicatedValue}};
+            const TPeerToolResult built = RunPeerTool(gcc, {program, object, QStringLiteral("-o"), row.Program}, 120000, folder);
+            ASSERT_TRUE(built.Ok()) << built.Describe().toStdString();
+            runs.push_back(row);
         }
 
         if (m.Kind != TModuleKind::Script) continue;
@@ -804,6 +965,99 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         for (const auto& e : made) EXPECT_FALSE(named.contains(e.Value)) << e.What << ": " << named.value(e.Value).toStdString();
         EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
     }
+
+    // Every row's program in one run of wine (its start is the cost): what each prints of its menus,
+    // accelerator tables, toolbars and dialog templates holds each new command once among the commands and
+    // the dialog's controls together (one WM_COMMAND id), each new control once among them too.
+    if (runs.empty()) return;
+    const QString wine = FindPeerTool(QStringLiteral("wine64"), {QStringLiteral("/usr/lib/wine")});
+    if (wine.isEmpty()) GTEST_SKIP() << "wine64 is not installed: the built programs did not run";
+    QByteArray batch;
+    for (const TRunRow& row : runs)
+        batch += "@echo row " + row.Name.toLatin1() + "\r\n@" + QDir::toNativeSeparators(row.Program).toLatin1() + "\r\n";
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("rows.bat")), batch));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WINEPREFIX"), Dir.filePath(QStringLiteral("wineprefix")));
+    environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    environment.remove(QStringLiteral("DISPLAY"));
+    const TPeerToolResult run = RunPeerTool(wine, {QStringLiteral("cmd"), QStringLiteral("/c"), Dir.filePath(QStringLiteral("rows.bat"))},
+                                            300000, Dir.path(), environment);
+    if (const QString wineserver = FindPeerTool(QStringLiteral("wineserver"), {QStringLiteral("/usr/lib/wine")}); !wineserver.isEmpty())
+        RunPeerTool(wineserver, {QStringLiteral("-k")}, 30000, Dir.path(), environment);
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    const QString out = QString::fromLatin1(run.Out).remove(QLatin1Char('\r'));
+    QMap<QString, QStringList> printed; // by row
+    QString current;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("row "))) current = line.mid(4);
+        else printed[current] << line;
+    }
+    for (const TRunRow& row : runs) {
+        SCOPED_TRACE(row.Name.toStdString());
+        const QStringList lines = printed.value(row.Name);
+        ASSERT_TRUE(lines.contains(QStringLiteral("end"))) << "the program did not run to its end\n" << out.toStdString();
+        EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("FAIL"))) << lines.join('\n').toStdString();
+        QList<int> shared; // the commands and the dialog's controls, as one WM_COMMAND id
+        for (const QString& line : lines) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() == 2 && words[0] == QLatin1String("command")) shared << words[1].toInt();
+            if (words.size() == 3 && words[0] == QLatin1String("control") && words[1].toUpper() == row.Dialog) shared << words[2].toInt();
+        }
+        for (const QList<int>* values : {&row.Commands, &row.Controls})
+            for (const int value : *values) {
+                EXPECT_NE(value, 0);
+                EXPECT_EQ(shared.count(value), 1) << value << "\n" << lines.join('\n').toStdString();
+            }
+    }
+}
+
+// A new project saved as a script where no folder can hold it (the folder named is a file) is not saved and
+// keeps its symbols where they were: no header of that save stays behind. Saved then into a folder whose
+// resource.h belongs to another project, it leaves that file as it is and writes its symbols into a header
+// named after the script, which the script includes.
+TEST_F(NewElementsWindow, AFailedScriptSaveLeavesNoMainHeaderBehind)
+{
+    Open(TModuleKind::New);
+    ASSERT_NE(AddMenuEntry(First<TMenuResourceItem>(), QStringLiteral("IDM_ADDED")), nullptr);
+    TResourceScriptSymbolFile* script = Module()->SymbolFile();
+    TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDM_ADDED"));
+    ASSERT_NE(symbol, nullptr);
+    const auto state = [&] {
+        QStringList files;
+        for (int i = 0; i < script->Files()->Count(); ++i) files << script->Files()->Items(i)->Filename();
+        return QStringLiteral("files: %1; primary: %2; IDM_ADDED in: %3; module marked: %4")
+            .arg(files.join(','), script->PrimaryFile()->Filename(), symbol->SourceFile()->Filename())
+            .arg(Module()->Modified());
+    };
+    const QString before = state();
+
+    // The folder chosen is a file (a name mistyped, a path copied wrong): nothing can be written there,
+    // whoever runs the program.
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("blocker")), "not a folder\n"));
+    Prompts->SaveName = Dir.filePath(QStringLiteral("blocker/app.rc"));
+    Prompts->WarningAnswer = true;
+    // The failure reaches the person as the message of the error the save throws.
+    try {
+        Form->SaveFile(true);
+        ADD_FAILURE() << "a script was saved into a file";
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("blocker"))) << error.Message().toStdString();
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("blocker"))), QByteArray("not a folder\n"));
+
+    const QByteArray foreign = "// Another project's names\n#define IDD_OTHER 5\n";
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("other")));
+    ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("other/resource.h")), foreign));
+    Prompts->Errors.clear();
+    Prompts->SaveName = Dir.filePath(QStringLiteral("other/app.rc"));
+    ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('|').toStdString();
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("other/resource.h"))), foreign);
+    const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("other/app_resource.h"))));
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+IDM_ADDED\\s+%1\\b").arg(symbol->Value().toInt()))))
+        << header.toStdString();
+    EXPECT_TRUE(ReadAll(Dir.filePath(QStringLiteral("other/app.rc"))).contains("#include \"app_resource.h\""));
 }
 
 // A name in the form of the project's symbols typed for a new resource in the tree (F2, the name, Enter)
