@@ -2,11 +2,19 @@
 
 #include "model/koResources.h"
 #include "platform/BinaryReader.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/Bitmap.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <exception>
 
 namespace {
 const QByteArray& PNGSignature()
@@ -87,7 +95,7 @@ TResourceItemGlyphHandle TPNGResourceItem::GetGlyph(TResourceItemGlyph Kind)
 
 void TPNGResourceItem::ResetImage()
 {
-    FSize = -1;
+    Reencode();
     FImage->CreateBlank(COLOR_RGBALPHA, 8, 64, 64);
     Edited();
 }
@@ -130,7 +138,7 @@ void TPNGResourceItem::Edited()
 void TPNGResourceItem::SetImage(const TPngImage& Value)
 {
     TUpdateGuard<TPNGResourceItem> batch(this);
-    FSize = -1;
+    Reencode();
     *FImage = Value;
     Edited();
 }
@@ -141,7 +149,7 @@ void TPNGResourceItem::SetWidth(int Value)
     EnsureImage();
     TUpdateGuard<TPNGResourceItem> batch(this);
     // New columns are zero samples: transparent where the image has alpha, untouched alpha otherwise.
-    FSize = -1;
+    Reencode();
     FImage->SetSize(Value, FImage->Height());
     Edited();
 }
@@ -151,7 +159,7 @@ void TPNGResourceItem::SetHeight(int Value)
     if (Value == Height()) return;
     EnsureImage();
     TUpdateGuard<TPNGResourceItem> batch(this);
-    FSize = -1;
+    Reencode();
     FImage->SetSize(FImage->Width(), Value);
     Edited();
 }
@@ -169,7 +177,7 @@ void TPNGResourceItem::AssignBitmap(const TBitmap& Bitmap)
                 line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(Bitmap.PixelAlpha(x, y)) << 24);
         }
     }
-    FSize = -1;
+    Reencode();
     // A palette image stays one when the picture is in its colours.
     const bool palette = FNeedDecode ? FHeaderPalette : FImage->ColorType() == COLOR_PALETTE;
     bool kept = false;
@@ -207,7 +215,7 @@ bool TPNGResourceItem::SetImageRows(int Top, const QImage& Rows)
         *FImage = std::move(converted);
     }
     TUpdateGuard<TPNGResourceItem> batch(this);
-    FSize = -1;
+    Reencode();
     Edited();
     return true;
 }
@@ -234,7 +242,7 @@ void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     TUpdateGuard<TPNGResourceItem> batch(this);
     FCharge.Release();
     FImage->CreateBlank(COLOR_RGBALPHA, 8, 1, 1);
-    FSize = -1;
+    Reencode();
     FData = std::move(data);
     FNeedDecode = true;
     FHeaderWidth = head.Width;
@@ -249,7 +257,8 @@ void TPNGResourceItem::SaveToStream(TStream& Stream)
         Stream.WriteBuffer(FData.constData(), FData.size());
         return;
     }
-    FImage->SaveToStream(Stream);
+    const QByteArray& bytes = Encoded(true);
+    Stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
 void TPNGResourceItem::InitializeNewItem()
@@ -268,12 +277,78 @@ TColorDepth TPNGResourceItem::GetColorDepth() const
 int TPNGResourceItem::GetSize() const
 {
     if (!FData.isEmpty()) return static_cast<int>(FData.size());
-    if (FSize < 0) {
-        TMemoryStream data;
-        FImage->SaveToStream(data);
-        FSize = static_cast<int>(data.Size());
+    // Asked while painting (the published Size): no events are handed over from within.
+    return static_cast<int>(Encoded(false).size());
+}
+
+// A copy of the picture encoded on a worker: the item may change while the window answers.
+struct TPngEncodeJob {
+    TPngImage Image;
+    QByteArray Bytes;
+    std::exception_ptr Error;
+    QSemaphore Done;
+};
+
+namespace {
+
+// Below this many pixels a PNG encodes in well under the time a person notices: no worker.
+constexpr int64_t EncodeOnWorkerPixels = int64_t(1) << 20;
+
+QByteArray EncodePng(const TPngImage& Image)
+{
+    TMemoryStream data;
+    Image.SaveToStream(data);
+    return data.ToByteArray();
+}
+
+} // namespace
+
+void TPNGResourceItem::Reencode()
+{
+    ++FGeneration;
+    FEncoded.clear();
+    FEncoding.reset();
+}
+
+const QByteArray& TPNGResourceItem::Encoded(bool Answer) const
+{
+    if (!FEncoded.isEmpty()) return FEncoded;
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool onWindowThread = application && QThread::currentThread() == application->thread();
+    if (!FEncoding && (!onWindowThread || int64_t(FImage->Width()) * FImage->Height() < EncodeOnWorkerPixels)) {
+        FEncoded = EncodePng(*FImage);
+        return FEncoded;
     }
-    return FSize;
+    const uint64_t generation = FGeneration;
+    std::shared_ptr<TPngEncodeJob> job = FEncoding;
+    if (!job) {
+        job = std::make_shared<TPngEncodeJob>();
+        job->Image = *FImage;
+        FEncoding = job;
+        PictureWorkers()->start([job] {
+            try {
+                job->Bytes = EncodePng(job->Image);
+            } catch (...) {
+                job->Error = std::current_exception();
+            }
+            job->Image = TPngImage();
+            job->Done.release();
+        });
+    }
+    do {
+        if (Answer) AnswerWhileBusy();
+    } while (!job->Done.tryAcquire(1, 10));
+    // Whoever else waits for the same encoding (asked again while the window answered) may take it too.
+    job->Done.release();
+    if (FEncoding == job) FEncoding.reset();
+    if (job->Error) std::rethrow_exception(job->Error);
+    if (generation != FGeneration) {
+        // The item changed while the window answered: these bytes are of the pixels before.
+        FEncoded = Encoded(Answer);
+        return FEncoded;
+    }
+    FEncoded = job->Bytes;
+    return FEncoded;
 }
 
 TResourceItemTransparencyMethod TPNGResourceItem::GetTransparencyMethod()

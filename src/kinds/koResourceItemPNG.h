@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct TPngEncodeJob;
+
 class TPNGResourceItem : public TCustomGraphicResourceItem, public IGraphicTransparentResourceItem {
     Q_OBJECT
     RESOURCE_ITEM_CLASS(TPNGResourceItem, TCustomGraphicResourceItem)
@@ -76,8 +78,16 @@ private:
     bool FHeaderTransparent = false;
     bool FHeaderPalette = false;
     mutable TPictureCharge FCharge;
-    // The length of the PNG as written, -1 until asked after a change: writing encodes it anew.
-    mutable int FSize = -1;
+    // The PNG as written since the last change, encoded when first asked (its size, its bytes, a save):
+    // one encoding serves all of them. Empty until then.
+    mutable QByteArray FEncoded;
+    // An encoding under way on a worker, which a second asker waits for instead of encoding again.
+    mutable std::shared_ptr<TPngEncodeJob> FEncoding;
+    // Counts the changes, so that an encoding of pixels changed since is not kept.
+    uint64_t FGeneration = 0;
+    // The PNG as written; Answer lets the window paint while a big picture encodes on a worker.
+    const QByteArray& Encoded(bool Answer) const;
+    void Reencode();
 };
 
 void koResourceItemPNG_Initialize();

@@ -29,8 +29,10 @@
 #include "../rccompiler/CompilerSupport.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 #include "platform/WineModules.h"
 
 #include <QAbstractScrollArea>
@@ -1531,13 +1533,18 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         const char* Case;
         QByteArray Png;
         const char* TypeAfter;
+        // A big picture is encoded for the save on a worker while the window's timers run.
+        bool Big;
     } cases[] = {
-        {"palette of 8 bits, read by a worker", palettePng(1024, 1024, 8, withRed, false), "3 8"},
-        {"palette of 2 bits with a transparent entry", palettePng(40, 140, 2, withRed, true), "3 2"},
-        {"palette without the pen's colour", palettePng(40, 140, 8, withoutRed, false), "2 8"},
-        {"RGB", colourPng(40, 140, COLOR_RGB), "2 8"},
-        {"RGBA with colour under transparent pixels", colourPng(40, 140, COLOR_RGBALPHA), "6 8"},
+        {"palette of 8 bits, read by a worker", palettePng(1024, 1024, 8, withRed, false), "3 8", true},
+        {"palette of 2 bits with a transparent entry", palettePng(40, 140, 2, withRed, true), "3 2", false},
+        {"palette without the pen's colour", palettePng(40, 140, 8, withoutRed, false), "2 8", false},
+        {"RGB", colourPng(40, 140, COLOR_RGB), "2 8", false},
+        {"RGBA with colour under transparent pixels", colourPng(40, 140, COLOR_RGBALPHA), "6 8", false},
+        {"palette without the pen's colour, big", palettePng(1024, 1024, 8, withoutRed, false), "2 8", true},
     };
+    const int interval = SetAnswerWhileBusyInterval(0);
+    TFinally answerAsBefore([interval] { SetAnswerWhileBusyInterval(interval); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         for (int i = 0; i < Module.Items()->Count(); ++i) Module.Items()->Items(i)->SetModified(false);
@@ -1569,11 +1576,17 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         EXPECT_TRUE(Module.Modified());
 
         // The module as a RES file, its record of the item read apart.
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
         TMemoryStream res;
         TResourceModuleWriterRes().SaveToStream(&Module, res, {}, {});
+        if (c.Big) {
+            EXPECT_TRUE(ticked) << "the window's timers wait for the save";
+        }
         QByteArray saved;
         for (const TResRecord& record : ReadResRecords(res.ToByteArray()))
             if (record.Name == QStringLiteral("#%1").arg(item->NameInteger())) saved = record.Data;
+        EXPECT_EQ(item->Size(), saved.size());
         const TMagickPng savedPng = MagickPng(saved);
         EXPECT_EQ(savedPng.Type.toStdString(), c.TypeAfter);
         if (savedPng.Type == readPng.Type) {
@@ -1594,9 +1607,17 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         Key(Qt::Key_Y, Qt::ControlModifier);
         QCoreApplication::processEvents();
         EXPECT_TRUE(item->Modified());
+        EXPECT_EQ(item->Size(), item->DataBytes().size());
         const TMagickPng redone = MagickPng(item->DataBytes());
         EXPECT_EQ(redone.Type, savedPng.Type);
         EXPECT_EQ(Seen(redone.Pixels), Seen(savedPng.Pixels)) << "redone";
+        // A stroke after the bytes were written out is in the next ones.
+        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 5, 40));
+        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 5, 40));
+        QCoreApplication::processEvents();
+        const QByteArray again = item->DataBytes();
+        EXPECT_EQ(item->Size(), again.size());
+        EXPECT_TRUE(red(MagickPng(again).Pixels, 5, 40)) << "the second stroke";
         Frame.reset();
     }
     koBitmapEditorToolPen_Finalize();
