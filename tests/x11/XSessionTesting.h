@@ -84,6 +84,9 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), Name);
+        // Without ctest's sharding of this program: a child would run only its share of the tests named.
+        for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            environment.remove(QString::fromLatin1(shard));
         return environment;
     }
     // Runs the tests of this program that Filter names in a second copy on this display; its output.
