@@ -6,6 +6,7 @@
 
 #include "MainWindowTesting.h"
 
+#include "designer/koDesignCollectionEditor.h"
 #include "designer/koDesignFormDesigner.h"
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -168,6 +170,46 @@ protected:
     }
     QWidget* Designed(TDialogResourceItemControl* Control) const { return Editor->DesignerControlOf(Control); }
     TRunTimeObjectInspector* Pane() const { return Form->FramePropertyInspector()->Inspector(); }
+    // A double-click on the value of the row, at its place on the pane.
+    void DoubleClickRow(const QString& Row)
+    {
+        TRunTimeObjectInspector* pane = Pane();
+        if (Row.contains(QLatin1Char('.'))) pane->ExpandPath(Row);
+        const int row = pane->RowOf(Row);
+        ASSERT_GE(row, 0) << Row.toStdString();
+        pane->MakeVisible(row);
+        QTest::mouseDClick(Window(), Qt::LeftButton, {}, At(pane->viewport(), pane->ValueRect(row).center()));
+        Settle();
+    }
+    // The Index-th entry of the item's collection Row (an accelerator table's entries, a toolbar's
+    // buttons) shown in the pane: the item's node clicked, the row's list window opened by its button at
+    // the right end of the value and the entry clicked in it.
+    void ShowCollectionEntry(TCustomResourceItem* Owner, const QString& Row, int Index)
+    {
+        ClickNode(Owner);
+        if (HasFatalFailure()) return;
+        TRunTimeCollectionEditor* editor = TRunTimeCollectionEditor::Find(Owner, Row);
+        if (!editor || !editor->isVisible()) {
+            const int row = Pane()->RowOf(Row);
+            ASSERT_GE(row, 0) << Row.toStdString();
+            Pane()->MakeVisible(row);
+            const QRect value = Pane()->ValueRect(row);
+            Click(Pane()->viewport(), value.center());
+            Click(Pane()->viewport(), QPoint(value.right() - 3, value.center().y()));
+            editor = TRunTimeCollectionEditor::Find(Owner, Row);
+            ASSERT_NE(editor, nullptr) << Row.toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+        }
+        QListWidget* list = editor->ListBoxItems;
+        ASSERT_LT(Index, list->count());
+        const QPoint at = list->viewport()->mapToGlobal(list->visualItemRect(list->item(Index)).center());
+        QTest::mouseClick(editor->windowHandle(), Qt::LeftButton, {}, editor->mapFromGlobal(at));
+        Settle();
+        // The person goes back to the main window, which the window manager activates with the click.
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Settle();
+    }
     QString Shown(const QString& Row) const
     {
         const int row = Pane()->RowOf(Row);

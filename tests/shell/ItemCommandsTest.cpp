@@ -72,13 +72,13 @@ public:
     }
 };
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
+void WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -375,7 +375,7 @@ TEST_F(ItemCommands, LoadResourceReplacesTheResourceAndItsOtherVariants)
     Choose(german);
     Frame->SelectChild(german);
     const QString path = Dir.filePath("replacement.bin");
-    WriteAll(path, "replacement");
+    WriteFileBytes(path, "replacement");
     Prompts->OpenNames = {path};
     Run([&] { Commands->ResourceLoad(); });
     ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
@@ -462,7 +462,7 @@ TEST_F(ItemCommands, ExportAndImportBackGiveTheSameBytes)
         Run([&] { Commands->ResourceSave(); });
         // The proposed name is the resource's name with the kind's extension.
         EXPECT_EQ(Prompts->LastSaveFile.FileName, item->NameAsString() + "." + c.Extension);
-        const QByteArray exported = ReadAll(Prompts->SaveFileName);
+        const QByteArray exported = ReadFileBytes(Prompts->SaveFileName);
         ASSERT_FALSE(exported.isEmpty());
         QImageReader reader(Prompts->SaveFileName, c.ImageFormat);
         if (QImageReader::supportedImageFormats().contains(c.ImageFormat)) {
@@ -477,7 +477,7 @@ TEST_F(ItemCommands, ExportAndImportBackGiveTheSameBytes)
         ASSERT_NE(imported, nullptr);
         const QString again = Dir.filePath("again." + c.Extension);
         SaveResourceItemToFile(imported, again);
-        EXPECT_EQ(ReadAll(again), exported);
+        EXPECT_EQ(ReadFileBytes(again), exported);
     }
 }
 
@@ -496,7 +496,7 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
 {
     const QString icon = IconFile(QStringLiteral("good.ico"));
     const QString truncated = Dir.filePath("truncated.ico");
-    WriteAll(truncated, ReadAll(icon).left(30));
+    WriteFileBytes(truncated, ReadFileBytes(icon).left(30));
     // The dialogs ask the registry for the kinds' file types.
     const std::vector<TResourceItemClass> kinds = {TTestItem::ClassInfo(), TFailingSaveItem::ClassInfo(),
                                                    TUncopyableItem::ClassInfo(), TPartialLoadItem::ClassInfo()};
@@ -505,7 +505,7 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
         for (TResourceItemClass kind : kinds) kind->Unregister();
     });
     const QString existing = Dir.filePath("existing.bin");
-    WriteAll(existing, "old bytes");
+    WriteFileBytes(existing, "old bytes");
 
     struct TCase {
         const char* Name;
@@ -589,7 +589,7 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
         const QStringList before = signature();
         const int topNodes = Frame->TreeViewResources()->topLevelItemCount();
         const int buttons = Frame->VariantStrip()->Count();
-        const QByteArray fileBytes = c.File.isEmpty() ? QByteArray() : ReadAll(c.File);
+        const QByteArray fileBytes = c.File.isEmpty() ? QByteArray() : ReadFileBytes(c.File);
 
         Run(c.Command);
 
@@ -599,7 +599,7 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
         EXPECT_EQ(Frame->TreeViewResources()->topLevelItemCount(), topNodes);
         EXPECT_EQ(Frame->VariantStrip()->Count(), buttons);
         if (!c.File.isEmpty()) {
-            EXPECT_EQ(ReadAll(c.File), fileBytes);
+            EXPECT_EQ(ReadFileBytes(c.File), fileBytes);
         }
         EXPECT_FALSE(QFileInfo::exists(Dir.filePath("missing/out.bin")));
     }
@@ -612,17 +612,17 @@ TEST_F(ItemCommands, FailingCommandsLeaveModuleAndFilesAsTheyWere)
 TEST_F(ItemCommands, LoadingABadFileLeavesTheDocumentUnchanged)
 {
     const QString good = IconFile(QStringLiteral("good.ico"));
-    const QByteArray icon = ReadAll(good);
+    const QByteArray icon = ReadFileBytes(good);
     ASSERT_GT(icon.size(), 100);
     ASSERT_NE(AddKind(TIconImageClass()), nullptr);
     const QString saved = Dir.filePath("icons.res");
     Prompts->SaveName = saved;
     ASSERT_TRUE(Form->SaveFile(true));
     const QString picture = Dir.filePath(QStringLiteral("picture.ico"));
-    WriteAll(picture, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"));
+    WriteFileBytes(picture, QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000100000001008060000001FF3FF61"));
     // The directory promises an image the file no longer holds.
     const QString cut = Dir.filePath(QStringLiteral("cut.ico"));
-    WriteAll(cut, icon.left(icon.size() / 2));
+    WriteFileBytes(cut, icon.left(icon.size() / 2));
 
     // The saved module again, its group chosen and, in the variants pane (which shows a group's
     // images), its first image.
@@ -980,7 +980,7 @@ TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)
 
     Prompts->SaveName = Dir.filePath("app.rc");
     ASSERT_TRUE(Form->SaveFile(true));
-    const QString script = QString::fromLatin1(ReadAll(Dir.filePath("app.rc")));
+    const QString script = QString::fromLatin1(ReadFileBytes(Dir.filePath("app.rc")));
     EXPECT_TRUE(script.contains(QStringLiteral("ICON \"res/logo.ico\""))) << script.toStdString();
     EXPECT_FALSE(script.contains(QDir(Dir.path()).absolutePath())) << script.toStdString();
     const TPeerToolResult run = RunPeerTool(windres, ResourceCompilerArguments(TResourceCompiler::Windres, Dir.filePath("app.rc"),

@@ -16,8 +16,11 @@
 #include "editors/koAtelierVersion.h"
 #include "kinds/koResourceItemDialogControls.h"
 #include "kinds/koResourceItemMenu.h"
+#include "kinds/koResourceItemToolbar.h"
+#include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewMenu.h"
 #include "views/koResourceViewMenuBar.h"
+#include "views/koResourceViewToolbar.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -114,9 +117,18 @@ protected:
 // The same window without a peer tool.
 class StyleRowsWindow : public ContentAsReadInterop {};
 
-// A RES of strings and a version, compiled by windres; the strings lie in two blocks.
+// A RES of strings, a version, accelerators and a toolbar, compiled by windres; the strings lie in two
+// blocks.
 const char* const TableScript = R"(#include <windows.h>
 LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+10 ACCELERATORS
+BEGIN
+    "A", 101, VIRTKEY, CONTROL, SHIFT
+END
+1 241
+BEGIN
+    1, 16, 15, 2, 101, 102
+END
 STRINGTABLE
 BEGIN
     1 "first"
@@ -141,7 +153,8 @@ BEGIN
 END
 )";
 
-// The editors of the strings and the version, which keep no undo of their own.
+// The editors of the strings and the version, and the views of accelerators and toolbars whose entries
+// the Properties pane edits: none keeps an undo of its own.
 class TablesAsReadInterop : public ContentAsReadInterop {
 protected:
     void SetUp() override
@@ -150,10 +163,14 @@ protected:
         if (HasFatalFailure()) return;
         koAtelierStrings_Initialize();
         koAtelierVersion_Initialize();
+        koResourceViewAccelerator_Initialize();
+        koResourceViewToolbar_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koResourceViewToolbar_Finalize();
+        koResourceViewAccelerator_Finalize();
         koAtelierVersion_Finalize();
         koAtelierStrings_Finalize();
         ContentAsReadInterop::TearDown();
@@ -197,6 +214,15 @@ protected:
     {
         TypeOver(Text);
         Key(Qt::Key_Return);
+    }
+    // Text typed into a row of the pane, then the value it showed before typed back.
+    void TypeInPaneAndBack(const QString& Row, const QString& Text)
+    {
+        const QString read = Shown(Row);
+        TypeInPane(Row, Text);
+        EXPECT_EQ(Shown(Row), Text);
+        EXPECT_TRUE(TitleMarked());
+        TypeInPane(Row, read);
     }
 };
 
@@ -475,6 +501,33 @@ TEST_F(TablesAsReadInterop, TablesTypedBackAreUnmarkedAndSavedAsRead)
              Enter(QStringLiteral("Old Company"));
          },
          16},
+        {"an accelerator's key typed, then typed back",
+         [this] {
+             ShowCollectionEntry(ItemOfType(9), QStringLiteral("Accelerators"), 0);
+             if (HasFatalFailure()) return;
+             TypeInPaneAndBack(QStringLiteral("Shortcut"), QStringLiteral("Ctrl+B"));
+         },
+         9},
+        {"an accelerator's command typed, then typed back",
+         [this] {
+             ShowCollectionEntry(ItemOfType(9), QStringLiteral("Accelerators"), 0);
+             if (HasFatalFailure()) return;
+             TypeInPaneAndBack(QStringLiteral("Command"), QStringLiteral("150"));
+         },
+         9},
+        {"a toolbar button's command typed, then typed back",
+         [this] {
+             ShowCollectionEntry(ItemOfType(RT_TOOLBAR), QStringLiteral("Items"), 1);
+             if (HasFatalFailure()) return;
+             TypeInPaneAndBack(QStringLiteral("Command"), QStringLiteral("150"));
+         },
+         RT_TOOLBAR},
+        {"a toolbar's button width typed, then typed back",
+         [this] {
+             ClickNode(ItemOfType(RT_TOOLBAR));
+             TypeInPaneAndBack(QStringLiteral("Width"), QStringLiteral("20"));
+         },
+         RT_TOOLBAR},
         {"a version value typed, then Esc",
          [this] {
              EditVersionValue(QStringLiteral("FileDescription"));
