@@ -5,6 +5,7 @@
 #include "kinds/koResourceItemAccelerator.h"
 #include "kinds/koResourceModuleRCAcceleratorWriter.h"
 #include "model/koResources.h"
+#include "model/koResourcesSymbols.h"
 
 #include <algorithm>
 #include <map>
@@ -23,6 +24,10 @@ public:
     TAcceleratorTokens(TRCStatementText& Text, TAcceleratorResourceItem* Now, TAcceleratorResourceItem* Read)
         : T(Text), FNow(Now->Accelerators()), FRead(Read->Accelerators()), FVirtualKeys(RCVirtualKeyNames(Now->Module()))
     {
+        // Key names the script's compile does not know (a list the program carries) are written as numbers.
+        TResourceSymbols* symbols = Now->Module() ? Now->Module()->Symbols() : nullptr;
+        for (auto it = FVirtualKeys.begin(); it != FVirtualKeys.end();)
+            it = symbols && !rctokens::DefinedForScript(symbols->Find(it.value())) ? FVirtualKeys.erase(it) : std::next(it);
         // The symbol each read entry's command names, looked up once.
         FIdMacro.resize(size_t(FRead->Count()));
         for (const rc::TValuePlace& value : Text.Statement().Values)

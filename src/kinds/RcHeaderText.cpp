@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -193,14 +194,21 @@ QByteArray ReplaceValue(const QByteArray& Body, const QString& Name, const QByte
     return prefix + Value + trailer;
 }
 
-// The line of a definition under another name: what stands around the name stays as it was.
+// The line of a definition under another name: what stands around the name stays as it was, and where
+// spaces align the value in a column, they take up the difference so that the value stays in it.
 QByteArray ReplaceName(const QByteArray& Body, const QString& Name, const QString& NewName)
 {
     const QString text = QString::fromLatin1(Body);
     static const QRegularExpression start(QStringLiteral("^\\s*#\\s*define\\s+"));
     const QRegularExpressionMatch m = start.match(text);
     const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
-    return Body.left(at) + NewName.toLatin1() + Body.mid(at + Name.size());
+    const qsizetype nameEnd = at + Name.size();
+    qsizetype blanks = 0;
+    while (nameEnd + blanks < Body.size() && Body.at(nameEnd + blanks) == ' ') ++blanks;
+    const qsizetype growth = NewName.size() - Name.size();
+    if (blanks >= 2 && nameEnd + blanks < Body.size() && growth != 0)
+        return Body.left(at) + NewName.toLatin1() + QByteArray(std::max<qsizetype>(1, blanks - growth), ' ') + Body.mid(nameEnd + blanks);
+    return Body.left(at) + NewName.toLatin1() + Body.mid(nameEnd);
 }
 
 } // namespace

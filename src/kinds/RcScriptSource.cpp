@@ -538,6 +538,46 @@ std::pair<QString, QString> SplitComment(const QString& Line)
     return {Line.left(start), Line.mid(start, i - start) + rest};
 }
 
+// The writers' lines with each virtual key name (VK_) that no file of the script defines written as its
+// number, in the base of the statement's first number as Kept writes it: the merged lines must compile.
+void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResourceSymbols* Symbols)
+{
+    static const QRegularExpression keyName(QStringLiteral("\\bVK_[A-Za-z0-9_]+\\b"));
+    static const QRegularExpression number(QStringLiteral("^(0[xX][0-9A-Fa-f]+|[0-9]+)[lL]?\\b"));
+    std::optional<QString> sample;
+    for (QString& line : Lines) {
+        QString code = SplitComment(line).first;
+        if (!code.contains(QLatin1String("VK_"))) continue;
+        for (qsizetype at = code.lastIndexOf(QLatin1String("VK_")); at >= 0; at = at > 0 ? code.lastIndexOf(QLatin1String("VK_"), at - 1) : -1) {
+            const QRegularExpressionMatch match = keyName.match(code, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!match.hasMatch() || code.left(at).count(QLatin1Char('"')) % 2) continue;
+            const TResourceSymbol* symbol = Symbols->Find(match.captured());
+            if (!symbol || rctokens::DefinedForScript(symbol) || !symbol->IsNumeric()) continue;
+            if (!sample) {
+                // The first key the statement's body writes as a number (not a number of its head).
+                sample = QString();
+                bool body = false;
+                for (const QString& k : Kept) {
+                    const QString kc = SplitComment(k).first.trimmed();
+                    if (!body) {
+                        body = IsBlockStart(kc);
+                        continue;
+                    }
+                    const QRegularExpressionMatch n = number.match(kc);
+                    if (n.hasMatch() && n.capturedStart() == 0) {
+                        sample = n.captured();
+                        break;
+                    }
+                }
+            }
+            const uint32_t value = uint32_t(symbol->Value().toInt());
+            const QString spelled = sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
+            line.replace(at, match.capturedLength(), spelled);
+            code.replace(at, match.capturedLength(), spelled);
+        }
+    }
+}
+
 // The edits that make of the kept lines Kept (the statement, from line First) what the writers' text
 // Now makes of their text Read: the lines that changed from Read to Now are found in Kept, in order and
 // each run together, and only those are replaced. Nothing when a changed line is not found there. The
@@ -809,9 +849,11 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
 
     // An item's statement where the language Language is in force: its own LANGUAGE line only where the
     // statement had one or needs one.
-    const auto statementText = [&](TCustomResourceItem* Item, bool Utf16, uint16_t InForce, bool HadLanguage) {
+    // Kept: the lines of the statement as read, where there was one.
+    const auto statementText = [&](TCustomResourceItem* Item, bool Utf16, uint16_t InForce, bool HadLanguage, const QStringList& Kept) {
         QStringList lines = Hooks.Statement(Item, Utf16).split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        SpellUnknownKeyNames(lines, Kept, Module->Symbols());
         qsizetype body = 0;
         while (body < lines.size() && !IsBlockStart(lines[body])) ++body;
         bool inlineLanguage = false;
@@ -924,6 +966,79 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             }
         }
         return true;
+    };
+
+    // The renamed names of File's lines that lie in a conditional block and in no statement: each use outside
+    // comments and literals takes the new name, the blanks after it keeping a column where they align one.
+    const auto renameSkipped = [&](const QString& File) {
+        const int count = linesAt(File).Count();
+        std::vector<bool> inStatement(size_t(count) + 2, false);
+        for (const TRCSourceStatement& statement : Source.Statements)
+            if (statement.File == File)
+                for (int n = std::max(1, statement.FirstLine); n <= std::min(count, statement.LastLine); ++n) inStatement[size_t(n)] = true;
+        static const QRegularExpression open(QStringLiteral("^\\s*#\\s*if"));
+        static const QRegularExpression close(QStringLiteral("^\\s*#\\s*endif\\b"));
+        int depth = 0;
+        bool inComment = false;
+        for (int n = 1; n <= count; ++n) {
+            const QString text = line(File, n);
+            // The line's code: comments blanked (a block comment may go on over lines), literals kept.
+            QString code = text;
+            bool literal = false;
+            for (qsizetype i = 0; i < code.size(); ++i) {
+                if (inComment) {
+                    if (code[i] == QLatin1Char('*') && i + 1 < code.size() && code[i + 1] == QLatin1Char('/')) {
+                        code[i] = code[i + 1] = QLatin1Char(' ');
+                        ++i;
+                        inComment = false;
+                    } else {
+                        code[i] = QLatin1Char(' ');
+                    }
+                } else if (literal) {
+                    if (code[i] == QLatin1Char('\\')) ++i;
+                    else if (code[i] == QLatin1Char('"')) literal = false;
+                } else if (code[i] == QLatin1Char('"')) {
+                    literal = true;
+                } else if (code[i] == QLatin1Char('/') && i + 1 < code.size() && code[i + 1] == QLatin1Char('/')) {
+                    code.truncate(i);
+                } else if (code[i] == QLatin1Char('/') && i + 1 < code.size() && code[i + 1] == QLatin1Char('*')) {
+                    code[i] = code[i + 1] = QLatin1Char(' ');
+                    ++i;
+                    inComment = true;
+                }
+            }
+            const QString trimmed = code.trimmed();
+            if (trimmed.startsWith(QLatin1Char('#'))) {
+                if (open.match(trimmed).hasMatch()) ++depth;
+                else if (close.match(trimmed).hasMatch() && depth > 0) --depth;
+                continue;
+            }
+            if (depth == 0 || inStatement[size_t(n)]) continue;
+            QString written = text;
+            qsizetype shift = 0;
+            bool any = false;
+            for (const auto& [at, name] : namesIn(code)) {
+                const auto to = renamed.constFind(name);
+                if (to == renamed.cend()) continue;
+                const qsizetype start = at + shift, end = start + name.size();
+                qsizetype after = end;
+                if (after < written.size() && written[after] == QLatin1Char(',')) ++after;
+                qsizetype blanks = 0;
+                while (after + blanks < written.size() && written[after + blanks] == QLatin1Char(' ')) ++blanks;
+                const qsizetype growth = to.value().size() - name.size();
+                if (blanks >= 2 && after + blanks < written.size() && growth != 0) {
+                    const QString between = written.mid(end, after - end);
+                    const QString replacement = to.value() + between + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' '));
+                    written.replace(start, after + blanks - start, replacement);
+                    shift += replacement.size() - (after + blanks - start);
+                } else {
+                    written.replace(start, name.size(), to.value());
+                    shift += growth;
+                }
+                any = true;
+            }
+            if (any) edit(File, n, n, written + QStringLiteral("\r\n"));
+        }
     };
 
     const TRCStringPairs stringPairs(Module, Source);
@@ -1061,13 +1176,17 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             QStringList read = Source.ReadText(statement).split(QStringLiteral("\r\n")), now = Hooks.Statement(live.front(), utf16(statement.File)).split(QStringLiteral("\r\n"));
             while (!read.isEmpty() && read.last().isEmpty()) read.removeLast();
             while (!now.isEmpty() && now.last().isEmpty()) now.removeLast();
+            SpellUnknownKeyNames(read, kept, Module->Symbols());
+            SpellUnknownKeyNames(now, kept, Module->Symbols());
             if (const std::optional<std::vector<TEdit>> merged = MergeStatement(kept, read, now, statement.FirstLine)) {
                 for (const TEdit& e : *merged) edit(statement.File, e.First, e.Last, e.Text);
                 continue;
             }
         }
         QString text;
-        for (TCustomResourceItem* item : live) text += statementText(item, utf16(statement.File), statement.Language, hadLanguage);
+        QStringList keptLines;
+        for (int n = statement.FirstLine; n <= statement.LastLine; ++n) keptLines << line(statement.File, n);
+        for (TCustomResourceItem* item : live) text += statementText(item, utf16(statement.File), statement.Language, hadLanguage, keptLines);
         // Written whole in the program's form: what the statement held beyond its values (directives,
         // comments, macros, the script's spelling) goes, so the save asks first, unless the text is the same
         // (a resource whose data is its external file).
@@ -1076,6 +1195,12 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (!live.empty() && text != kept) result.LostDirectives << what;
         edit(statement.File, statement.FirstLine, statement.LastLine, text);
     }
+
+    // Uses of a renamed symbol outside every statement, in the branches the compile skipped (copies of
+    // statements kept in #if 0): a build that takes such a branch needs the new name as much as the live one.
+    if (!renamed.isEmpty())
+        for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it)
+            if (writable(it.key())) renameSkipped(it.key());
 
     // The statements of the script file, where new resources go.
     std::vector<const TRCSourceStatement*> own;
@@ -1152,7 +1277,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     const TResourceIdent fontDirectory = TResourceIdent::FromOrdinal(RT_FONTDIR);
     for (TCustomResourceItem* item : *Module->Items()) {
         if (item->Parent() || IsRCScriptInternal(item) || placed.count(item) || item->ResourceType() == fontDirectory) continue;
-        QString text = statementText(item, utf16(script), item->Language(), false);
+        QString text = statementText(item, utf16(script), item->Language(), false, {});
         QString title;
         if (item->Hidden() || item->Design())
             text = QStringLiteral("#ifdef APSTUDIO_INVOKED\r\n") + text + QStringLiteral("#endif    // APSTUDIO_INVOKED\r\n");

@@ -1,6 +1,7 @@
 #include "RcTokenWriterSupport.h"
 
 #include "kinds/RcScriptSource.h"
+#include "model/koResourcesSymbols.h"
 
 #include <algorithm>
 
@@ -170,6 +171,14 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
     const std::optional<QString> old = Text.Text(*Run);
     if (old && *old == out) return true;
     return Text.Replace(*Run, out);
+}
+
+bool DefinedForScript(const TResourceSymbol* Symbol)
+{
+    if (!Symbol || !Symbol->SourceFile()) return false;
+    for (const TResourceSymbolFile* file = Symbol->SourceFile(); file; file = file->ParentFile())
+        if (file->IncludeOnDemand()) return false;
+    return true;
 }
 
 bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New)

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class TResourceSymbol;
+
 namespace rctokens {
 
 // Value spelled as the number Written is spelled: its base (0x.. with its letter case and leading zeros,
@@ -36,6 +38,10 @@ bool ReplaceId(TRCStatementText& Text, const rc::TValuePlace* Value, const QStri
 // was empty, After is the value the keywords follow (", " and the words are put after it); where Words
 // is empty, the run and the separator before it go.
 bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const rc::TValuePlace& After, const QStringList& Words);
+
+// Whether the script's compile knows Symbol: it comes from a file the script includes (a list of names the
+// program carries is included only once the script names it, which a kept script never does by itself).
+bool DefinedForScript(const TResourceSymbol* Symbol);
 
 // A token (its characters [Offset, Offset + Length) of File) written as New where a column follows it: the
 // blanks after it and after a comma right after it take up the difference, at least one staying, so the

@@ -109,6 +109,15 @@ const TCase Cases[] = {
      "IDS_HI<IDS_HELLO=99,IDS_BYE=101,IDS_NEW<IDS_ELSEWHERE=5,_APS_NEXT_RESOURCE_VALUE=102", "", "", true,
      "//{{NO_DEPENDENCIES}}\n#define IDS_HI 99\n#define IDS_BYE   101\n#define IDS_NEW 5\n\n#ifdef APSTUDIO_INVOKED\n"
      "#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 102\n#endif\n#endif"},
+    // Where spaces put the values in a column, a longer or shorter name keeps the value in it (at least one
+    // blank stays before it); one blank after a name, or a tab, stays as it is.
+    {"RenamedKeepsTheValueColumn",
+     "#define IDC_SCROLL                      1003\n#define IDC_FRAME                       1002 // frame\n"
+     "#define IDC_A 7\n#define IDC_B\t8\n#define IDC_C  9\n",
+     "IDC_SCROLL,IDC_FRAME,IDC_A,IDC_B,IDC_C",
+     "IDC_HSCROLL<IDC_SCROLL=1003,FR<IDC_FRAME=1002,IDC_LONGER<IDC_A=7,IDC_BB<IDC_B=8,IDC_MUCH_LONGER<IDC_C=9", "", "", false,
+     "#define IDC_HSCROLL                     1003\n#define FR                              1002 // frame\n"
+     "#define IDC_LONGER 7\n#define IDC_BB\t8\n#define IDC_MUCH_LONGER 9\n"},
     {"CommentedOutDefinitionsAreNotTheModules", "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 2\r\n", "IDS_A", "IDS_A=3", "", "",
      false, "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 3\r\n"},
 };

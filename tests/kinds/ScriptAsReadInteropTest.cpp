@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -191,7 +192,7 @@ std::function<void(TCustomResourceModule*)> EditCaption(uint16_t Dialog, const c
     return [=](TCustomResourceModule* Module) {
         auto* dialog = qobject_cast<TDialogResourceItem*>(Find(Module, RT_DIALOG, Dialog));
         ASSERT_TRUE(dialog);
-        dialog->SetCaption(QString::fromLatin1(Text));
+        dialog->SetCaption(QString::fromUtf8(Text));
     };
 }
 
@@ -226,7 +227,7 @@ std::function<void(TCustomResourceModule*)> EditMenuEntryText(uint16_t Menu, std
     return [=](TCustomResourceModule* Module) {
         TResourceMenuItem* entry = MenuEntry(Module, Menu, Path);
         ASSERT_TRUE(entry);
-        entry->SetText(QString::fromLatin1(Text));
+        entry->SetText(QString::fromUtf8(Text));
     };
 }
 
@@ -374,6 +375,37 @@ std::function<void(TCustomResourceModule*)> TypeAcceleratorKey(uint16_t Table, i
         TCustomMemoryStream typed(bytes.constData(), bytes.size());
         table->LoadFromStream(typed, bytes.size());
         table->KeepLoadedData(bytes);
+    };
+}
+
+// The byte at Offset of a resource's data typed over in its binary view, which hands the bytes to the item.
+std::function<void(TCustomResourceModule*)> TypeByte(uint16_t Type, uint16_t Name, int Offset, uint8_t Value)
+{
+    return [=](TCustomResourceModule* Module) {
+        TCustomResourceItem* item = Find(Module, Type, Name);
+        ASSERT_TRUE(item);
+        // The bytes the view shows: those read while nothing changed.
+        TMemoryStream stream;
+        item->SaveDataToStream(stream);
+        QByteArray bytes = stream.ToByteArray();
+        ASSERT_LT(Offset, bytes.size());
+        ASSERT_NE(uint8_t(bytes[Offset]), Value) << "the byte is already " << int(Value);
+        bytes[Offset] = char(Value);
+        TCustomMemoryStream typed(bytes.constData(), bytes.size());
+        item->LoadFromStream(typed, bytes.size());
+        item->KeepLoadedData(bytes);
+    };
+}
+
+// A string typed into a string table of a language the script has none of, as the strings editor makes it.
+std::function<void(TCustomResourceModule*)> AddStringTable(uint16_t Language, uint16_t Id, const char* Text)
+{
+    return [=](TCustomResourceModule* Module) {
+        auto* table = new TStringListResourceItem();
+        Module->Items()->Add(table);
+        table->SetLanguage(Language);
+        TResourceStringsString* string = table->Strings()->AddID(Id);
+        string->SetValue(QString::fromUtf8(Text));
     };
 }
 
@@ -791,18 +823,18 @@ std::vector<TCase> Cases()
          .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = FileTexts({{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
                                 {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
-                                {"resource.h", "#define IDM_FILE_OPEN ", "#define IDM_OPEN "}})},
+                                {"resource.h", "#define IDM_FILE_OPEN                   ", "#define IDM_OPEN                        "}})},
         {.Name = "WizardStringSymbolRenamed", .Form = "wizard", .Script = "app.rc", .Edit = RenameSymbols({{"IDS_HELLO", "IDS_GREETING"}}),
          .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = FileTexts({{"app.rc", "IDS_HELLO               \"Hello\"", "IDS_GREETING            \"Hello\""},
                                 {"app.rc", "IDS_HELLO               \"Hallo\"", "IDS_GREETING            \"Hallo\""},
-                                {"resource.h", "#define IDS_HELLO ", "#define IDS_GREETING "}})},
+                                {"resource.h", "#define IDS_HELLO                       ", "#define IDS_GREETING                    "}})},
         {.Name = "WizardDialogSymbolsRenamed", .Form = "wizard", .Script = "app.rc",
          .Edit = RenameSymbols({{"IDD_MAIN", "IDD_MAIN_WINDOW"}, {"IDC_SCROLL", "IDC_HSCROLL"}}), .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = FileTexts({{"app.rc", "IDD_MAIN DIALOGEX", "IDD_MAIN_WINDOW DIALOGEX"},
                                 {"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
-                                {"resource.h", "#define IDD_MAIN ", "#define IDD_MAIN_WINDOW "},
-                                {"resource.h", "#define IDC_SCROLL ", "#define IDC_HSCROLL "}})},
+                                {"resource.h", "#define IDD_MAIN                        ", "#define IDD_MAIN_WINDOW                 "},
+                                {"resource.h", "#define IDC_SCROLL                      ", "#define IDC_HSCROLL                     "}})},
         // The block's literal alone changes, indented and spelled as it was.
         {.Name = "WizardMainHeaderNamed", .Form = "wizard", .Script = "app.rc", .Edit = MainHeaderNamed("other.h"),
          .EditedKey = "TEXTINCLUDE/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
@@ -982,14 +1014,14 @@ std::vector<TCase> Cases()
         {.Name = "IfdefCopiesDebugSymbolRenamed", .Form = "ifdef-copies", .Script = "app.rc",
          .Edit = RenameSymbols({{"IDC_DEBUG_TEXT", "IDC_DEBUG_NOTE"}}), .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = FileTexts({{"app.rc", "IDC_DEBUG_TEXT,", "IDC_DEBUG_NOTE,"},
-                                {"resource.h", "#define IDC_DEBUG_TEXT ", "#define IDC_DEBUG_NOTE "}})},
+                                {"resource.h", "#define IDC_DEBUG_TEXT                  ", "#define IDC_DEBUG_NOTE                  "}})},
         // Code page 1252: new characters of the code page are written as its bytes, never as escapes.
         {.Name = "CodePage1252Unedited", .Form = "codepage-1252", .Script = "app.rc", .Edit = {}, .Builds = {&CodePage1252Build}},
         {.Name = "CodePage1252String", .Form = "codepage-1252", .Script = "app.rc",
          .Edit = EditString(0x040C, 1, "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac"), .EditedKey = "#6/#1/040c",
          .NewText = "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
          .Added = " \x80"},
-        {.Name = "CodePage1252Caption", .Form = "codepage-1252", .Script = "app.rc", .Edit = EditCaption(1, "Caf\xe9 \xe0 emporter ou sur place"),
+        {.Name = "CodePage1252Caption", .Form = "codepage-1252", .Script = "app.rc", .Edit = EditCaption(1, "Caf\xc3\xa9 \xc3\xa0 emporter ou sur place"),
          .EditedKey = "#5/#1/040c", .NewText = "ou sur place", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
          .Added = " ou sur place"},
         {.Name = "CodePage1252ControlText", .Form = "codepage-1252", .Script = "app.rc", .Edit = ControlText(1, 0, "Prix en \xe2\x82\xac TTC"),
@@ -1195,6 +1227,69 @@ std::vector<TCase> Cases()
         {.Name = "VersionMacrosValueRemoved", .Form = "version-macros", .Script = "app.rc",
          .Edit = EditVersionStrings([](std::vector<std::pair<QString, QString>>& Entries) { Entries.erase(Entries.begin()); }),
          .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n", .Added = ""},
+        // Each form with the edits its resources take: the version numbers typed in the editor or as bytes of
+        // the binary view, a dialog's place typed as bytes, captions, controls and menu texts outside ASCII.
+        {.Name = "WizardVersionNumber", .Form = "wizard", .Script = "app.rc",
+         .Edit = EditVersionNumbers(0x0001000000000002, 0x0001000000000001), .EditedKey = "#16/#1/0409", .EditedFile = "app.rc",
+         .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1\n PRODUCT", .Added = "2\n PRODUCT"},
+        {.Name = "WizardDialogBytes", .Form = "wizard", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 101, 18, 5),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "DIALOGEX 0",
+         .Added = "DIALOGEX 5"},
+        {.Name = "VersionNulNumber", .Form = "version-nul", .Script = "app.rc",
+         .Edit = EditVersionNumbers(0x0001000000000002, 0x0001000000000001), .EditedKey = "#16/#1/0409", .EditedFile = "app.rc",
+         .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1\r\n PRODUCT", .Added = "2\r\n PRODUCT"},
+        // The fixed information's file version (its last number's low byte) typed in the binary view.
+        {.Name = "VersionNulBytes", .Form = "version-nul", .Script = "app.rc", .Edit = TypeByte(RT_VERSION, 1, 52, 2),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1\r\n PRODUCT",
+         .Added = "2\r\n PRODUCT"},
+        // The file version alone typed where one #define gives both: written where FILEVERSION uses it.
+        {.Name = "VersionMacrosBytes", .Form = "version-macros", .Script = "app.rc", .Edit = TypeByte(RT_VERSION, 1, 52, 1),
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "FILEVERSION\tVERSION_WORDS", .Added = "FILEVERSION\t5,5,3,1"},
+        {.Name = "DiscardableDialogBytes", .Form = "dialog-discardable", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 101, 10, 5),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Removed = "  0, 0, 186", .Added = "  5, 0, 186"},
+        {.Name = "Utf8PragmaCaption", .Form = "utf8-pragma", .Script = "app.rc", .Edit = EditCaption(1, "Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x95 neu"),
+         .EditedKey = "#5/#1/0409", .NewText = " neu", .EditedFile = "app.rc", .Removed = "", .Added = " neu"},
+        {.Name = "Utf8PragmaControlMoved", .Form = "utf8-pragma", .Script = "app.rc", .Edit = MoveControl(1, 0, 6, 3),
+         .EditedKey = "#5/#1/0409", .EditedFile = "app.rc", .Removed = "2, 3", .Added = "6, 3"},
+        {.Name = "Utf8PragmaControlAdded", .Form = "utf8-pragma", .Script = "app.rc", .Edit = AddControl(1, nullptr, 1000, "Apply"),
+         .EditedKey = "#5/#1/0409", .NewText = "Apply", .EditedFile = "app.rc", .Removed = "",
+         .Added = "    PUSHBUTTON \"Apply\", 1000, 7, 80, 50, 14\r\n"},
+        {.Name = "Utf8PragmaMenuText", .Form = "utf8-pragma", .Script = "app.rc", .Edit = EditMenuEntryText(2, {1}, "&Redact \xe2\x96\x88 all"),
+         .EditedKey = "#4/#2/0409", .NewText = " all", .EditedFile = "app.rc", .Removed = "", .Added = " all"},
+        {.Name = "Utf8PragmaDialogBytes", .Form = "utf8-pragma", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 1, 18, 5),
+         .EditedKey = "#5/#1/0409", .EditedFile = "app.rc", .Removed = "DIALOGEX 0", .Added = "DIALOGEX 5"},
+        {.Name = "CodePage1252ControlAdded", .Form = "codepage-1252", .Script = "app.rc", .Edit = AddControl(1, nullptr, 1000, "Apply"),
+         .EditedKey = "#5/#1/040c", .NewText = "Apply", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
+         .Added = "    PUSHBUTTON \"Apply\", 1000, 7, 80, 50, 14\r\n"},
+        {.Name = "CodePage1252DialogBytes", .Form = "codepage-1252", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 1, 18, 5),
+         .EditedKey = "#5/#1/040c", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "DIALOGEX 0", .Added = "DIALOGEX 5"},
+        {.Name = "IfdefCopiesDialogBytes", .Form = "ifdef-copies", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 101, 18, 5),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "DIALOGEX 0, 0, 160, 60\r\nSTYLE", .Added = "DIALOGEX 5, 0, 160, 60\r\nSTYLE"},
+        // A symbol renamed: its uses in the copies kept in #if 0 take the new name too, as a build that turns
+        // them on needs it; the #define keeps its value's column.
+        {.Name = "IfdefCopiesSymbolsRenamed", .Form = "ifdef-copies", .Script = "app.rc",
+         .Edit = RenameSymbols({{"IDD_MAIN", "IDD_MAIN_WINDOW"}, {"IDM_EXIT", "IDM_QUIT"}}), .Builds = {&DefaultBuild, &DebugBuild},
+         .Intended = FileTexts({{"app.rc", "IDD_MAIN DIALOGEX", "IDD_MAIN_WINDOW DIALOGEX"},
+                                {"app.rc", "IDD_MAIN DIALOGEX", "IDD_MAIN_WINDOW DIALOGEX"},
+                                {"app.rc", "E&xit\",                       IDM_EXIT", "E&xit\",                       IDM_QUIT"},
+                                {"app.rc", "E&xit\",                   IDM_EXIT", "E&xit\",                   IDM_QUIT"},
+                                {"resource.h", "#define IDD_MAIN                        ", "#define IDD_MAIN_WINDOW                 "},
+                                {"resource.h", "#define IDM_EXIT                        ", "#define IDM_QUIT                        "}})},
+        // The line merge spells a virtual key as the script could compile it: this script includes no header
+        // that names the keys, so the key is a number.
+        {.Name = "NoLanguageAcceleratorKeyByLines", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#100/0409",
+         .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 18, .SavedText = "0x72,"},
+        // A first string where the script has no string table: a table of its own, nothing else changes.
+        {.Name = "VersionNulStringAdded", .Form = "version-nul", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
+         .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .FirstLine = 28, .LastLine = 28,
+         .Builds = {&DefaultBuild, &DebugBuild}},
+        {.Name = "DiscardableStringAdded", .Form = "dialog-discardable", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
+         .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .FirstLine = 12, .LastLine = 12},
+        {.Name = "NoStatementsStringAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
+         .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .Removed = "",
+         .Added = "\r\nSTRINGTABLE\r\nBEGIN\r\n    1 \"Hello\"\r\nEND\r\n"},
     };
 }
 
@@ -1304,6 +1399,8 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             // Changed and added lines are indented as the file indents its lines.
             QSet<QByteArray> indents;
             for (const QByteArray& line : before.split('\n')) indents.insert(Indent(line));
+            // A file that indents nothing: a new statement's entries take the program's one step.
+            if (indents == QSet<QByteArray>{QByteArray()}) indents.insert("    ");
             const QList<QByteArray> lines = after.split('\n');
             const auto [afterFirst, afterLast] = ChangedLines(after, before);
             for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
@@ -1338,6 +1435,14 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             std::vector<QString> keys, actualKeys;
             for (const auto& [key, data] : expected) keys.push_back(key);
             for (const auto& [key, data] : actual) actualKeys.push_back(key);
+            // A resource the edit made is in the saved project alone, holding the new text.
+            const QString edited = QString::fromLatin1(c.EditedKey);
+            if (!edited.isEmpty() && !expected.count(edited) && *c.NewText) {
+                const auto made = actual.find(edited);
+                ASSERT_NE(made, actual.end()) << where << ": no " << c.EditedKey;
+                if (*c.NewText) EXPECT_TRUE(made->second.contains(Utf16(c.NewText))) << where << " " << c.EditedKey;
+                actualKeys.erase(std::find(actualKeys.begin(), actualKeys.end(), edited));
+            }
             EXPECT_EQ(keys, actualKeys) << where;
             for (const auto& [key, data] : expected) {
                 const auto found = actual.find(key);

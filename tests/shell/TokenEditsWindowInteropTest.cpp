@@ -25,6 +25,7 @@
 #include "shell/koAtelierFrameButtons.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/CodePages.h"
 #include "views/HexDump.h"
 #include "views/koResourceViewMenu.h"
 
@@ -74,11 +75,22 @@ QString FromUtf16(const QByteArray& Bytes)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
 }
 
-// Text in the encoding of a file that holds Sample: UTF-16 after its mark, else UTF-8 (the fixtures are
-// ASCII or UTF-8).
+// A script in code page 1252 says so in its pragma (the other fixtures are ASCII or UTF-8).
+bool IsCodePage1252(const QByteArray& Bytes) { return Bytes.contains("#pragma code_page(1252)"); }
+
+// Text in the encoding of a file that holds Sample: UTF-16 after its mark, code page 1252 after its
+// pragma, else UTF-8.
 QByteArray Encoded(const QString& Text, const QByteArray& Sample)
 {
-    return IsUtf16(Sample) ? ToUtf16(Text).mid(2) : Text.toUtf8();
+    if (IsUtf16(Sample)) return ToUtf16(Text).mid(2);
+    return IsCodePage1252(Sample) ? UnicodeToCodePage(Text, 1252) : Text.toUtf8();
+}
+
+// A file's text as a person reads it.
+QString Decoded(const QByteArray& Bytes)
+{
+    if (IsUtf16(Bytes)) return FromUtf16(Bytes);
+    return IsCodePage1252(Bytes) ? CodePageToUnicode(Bytes, 1252) : QString::fromUtf8(Bytes);
 }
 
 // Record data by type, name and language (TResRecord::Key).
@@ -241,6 +253,14 @@ public:
         ASSERT_EQ(QApplication::focusWidget(), dump);
         TypeText(Digits);
     }
+    // The same over a byte of any resource's data.
+    void TypeByte(uint16_t Type, uint16_t Name, int Offset, const QString& Digits)
+    {
+        THexDump* dump = ClickByte(Item(Type, Name), Offset);
+        ASSERT_NE(dump, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), dump);
+        TypeText(Digits);
+    }
     TFrameAtelierVersion* OpenVersion()
     {
         return OpenEditor<TFrameAtelierVersion>(Item(RT_VERSION, 1));
@@ -372,7 +392,7 @@ public:
                 ASSERT_EQ(expected.count(from), 1) << name.toStdString() << ": the table's text is not once in the file: " << change.From;
                 expected.replace(from, to);
             }
-            const QString shown = IsUtf16(after) ? FromUtf16(after) : QString::fromUtf8(after);
+            const QString shown = Decoded(after);
             EXPECT_EQ(IsUtf16(after), IsUtf16(before)) << name.toStdString() << ": the encoding changed";
             if (expected == before) {
                 EXPECT_TRUE(after == before) << name.toStdString() << " changed:\n" << shown.toStdString();
@@ -474,6 +494,9 @@ std::vector<TRow> Rows()
     const auto byte = [](uint16_t Table, int Offset, const char* Digits) {
         return [=](TokenEditsWindow& t) { t.TypeAcceleratorByte(Table, Offset, QString::fromLatin1(Digits)); };
     };
+    const auto bytes = [](uint16_t Type, uint16_t Name, int Offset, const char* Digits) {
+        return [=](TokenEditsWindow& t) { t.TypeByte(Type, Name, Offset, QString::fromLatin1(Digits)); };
+    };
     const auto versionString = [](const char* Key, const char* Typed) {
         return [=](TokenEditsWindow& t) { t.TypeVersionString(QString::fromLatin1(Key), QString::fromUtf8(Typed)); };
     };
@@ -506,7 +529,7 @@ std::vector<TRow> Rows()
         // A symbol renamed: its uses take the new name in place, the columns after it kept, and its #define too.
         {"wizard", false, "symbol renamed", rename("IDC_SCROLL", "IDC_HSCROLL"),
          {{"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
-          {"resource.h", "#define IDC_SCROLL ", "#define IDC_HSCROLL "}},
+          {"resource.h", "#define IDC_SCROLL                      ", "#define IDC_HSCROLL                     "}},
          nullptr},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
@@ -533,7 +556,7 @@ std::vector<TRow> Rows()
         {"wizard-menus", true, "symbol renamed", rename("IDM_FILE_OPEN", "IDM_OPEN"),
          {{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
           {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
-          {"resource.h", "#define IDM_FILE_OPEN ", "#define IDM_OPEN "}},
+          {"resource.h", "#define IDM_FILE_OPEN                   ", "#define IDM_OPEN                        "}},
          nullptr},
         {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
@@ -568,12 +591,40 @@ std::vector<TRow> Rows()
          {{"app.rc", "#else\r\n    IDS_HELLO               \"Hello\"", "#else\r\n    IDS_HELLO               \"Howdy\""}}, "#6/#1/0409"},
         {"ifdef-copies", true, "menu text", menuText(102, "0/0", "&Quit"),
          {{"app.rc", "\"E&xit\",                   IDM", "\"&Quit\",                   IDM"}}, "#4/#102/0409"},
+        {"ifdef-copies", false, "control added", draw(101, 8, 45),
+         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 45, 39, 10\r\n"}}, "#5/#101/0409"},
+        {"ifdef-copies", false, "dialog bytes", bytes(RT_DIALOG, 101, 18, "05"),
+         {{"app.rc", "DIALOGEX 0, 0, 160, 60\r\nSTYLE", "DIALOGEX 5, 0, 160, 60\r\nSTYLE"}}, "#5/#101/0409"},
+        {"ifdef-copies", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"\r\nFONT", "\"Main Window\"\r\nFONT"}},
+         "#5/#101/0409"},
+        {"ifdef-copies", true, "control moved", drag(101, 0, 4, 0, 104, 40), {{"app.rc", "IDOK,100,40,", "IDOK,104,40,"}}, "#5/#101/0409"},
+        {"ifdef-copies", true, "symbol value", symbolValue("IDM_EXIT", "40010"),
+         {{"resource.h", "IDM_EXIT                        40001", "IDM_EXIT                        40010"}}, "#4/#102/0409"},
+        // Code page 1252: characters of the code page typed are written as its bytes.
+        {"codepage-1252", false, "string", string(0x040C, "R\u00e9sum\u00e9", "R\u00e9sum\u00e9 \u20ac"),
+         {{"app.rc", "\"R\u00e9sum\u00e9\"", "\"R\u00e9sum\u00e9 \u20ac\""}}, "#6/#1/040c"},
+        {"codepage-1252", false, "caption", caption(1, "Caf\u00e9 \u00e0 emporter ou sur place"),
+         {{"app.rc", "emporter\"", "emporter ou sur place\""}}, "#5/#1/040c"},
+        {"codepage-1252", false, "control moved", drag(1, 1, 4, 0, 67, 30), {{"app.rc", "IDCANCEL,63,30,", "IDCANCEL,67,30,"}},
+         "#5/#1/040c"},
+        {"codepage-1252", false, "control added", draw(1, 40, 20),
+         {{"app.rc", "IDCANCEL,63,30,50,14\r\n", "IDCANCEL,63,30,50,14\r\n    AUTOCHECKBOX \"Check\", 1000, 40, 20, 39, 10\r\n"}},
+         "#5/#1/040c"},
+        {"codepage-1252", false, "menu text", menuText(2, "0/1", "&Quitter l'application"),
+         {{"app.rc", "\"&Quitter\"", "\"&Quitter l'application\""}}, "#4/#2/040c"},
+        {"codepage-1252", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/040c"},
+        {"utf8-pragma", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/0409"},
+        {"dialog-discardable", false, "dialog bytes", bytes(RT_DIALOG, 101, 10, "05"), {{"app.rc", "  0, 0, 186", "  5, 0, 186"}},
+         "#5/#101/0409"},
         // An icon whose file holds a PNG image beside the edited string.
         {"png-icon", false, "string", string(English, "Hello", "Hi"), {{"app.rc", "\"Hello\"", "\"Hi\""}}, "#6/#1/0409"},
         // The older wizard's VERSIONINFO: "text\0" values, FILEFLAGS under #ifdef _DEBUG.
         {"version-nul", false, "version string", versionString("CompanyName", "Acme"), {{"app.rc", "\"Demo\\0\"", "\"Acme\\0\""}},
          "#16/#1/0409"},
         {"version-nul", false, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
+         "#16/#1/0409"},
+        // The file version's last number typed as a byte of the fixed information in the binary view.
+        {"version-nul", false, "version bytes", bytes(RT_VERSION, 1, 52, "02"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
         // A flag ticked goes into both branches: a -D_DEBUG build keeps its debug flag and gets it too.
         {"version-nul", false, "flag ticked", flag("Patched"),
