@@ -74,6 +74,7 @@ public:
             if (toNew[size_t(i)] < 0 && !Remove(i)) return false;
         // New entries go before the line of the next entry that was read, else after the previous one.
         std::map<std::pair<int, bool>, QStringList> added;
+        QStringList first; // rows of a table read without any
         for (int i = 0; i < newCount; ++i) {
             // An entry added and given no key yet is not written.
             if (toOld[size_t(i)] >= 0 || FNow->Items(i)->ItemToAccelerator().key == 0) continue;
@@ -81,7 +82,10 @@ public:
             while (next < newCount && toOld[size_t(next)] < 0) ++next;
             int previous = i - 1;
             while (previous >= 0 && toOld[size_t(previous)] < 0) --previous;
-            if (next >= newCount && previous < 0) return false; // a table that had no entry: no line to indent like
+            if (next >= newCount && previous < 0) {
+                first << NewRow(FNow->Items(i), -1);
+                continue;
+            }
             const auto beside = next < newCount ? std::make_pair(toOld[size_t(next)], false) : std::make_pair(toOld[size_t(previous)], true);
             added[beside] << NewRow(FNow->Items(i), beside.first);
         }
@@ -89,6 +93,14 @@ public:
             const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), beside.first);
             const std::optional<rctokens::TLines> at = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
             if (!at || !rctokens::InsertLines(T, *at, lines, beside.second)) return false;
+        }
+        // A table that had no entry: its rows before its END, one step further in.
+        if (!first.isEmpty()) {
+            const rc::TTokenPlace& close = T.Statement().Last;
+            std::optional<rctokens::TLines> end = close.Offset >= 0 && !close.Composed ? rctokens::OwnLines(T, close, close) : std::nullopt;
+            if (!end) return false;
+            end->Indent += QStringLiteral("    ");
+            if (!rctokens::InsertLines(T, *end, first, false)) return false;
         }
         return true;
     }
@@ -216,6 +228,20 @@ bool WriteAcceleratorTokens(TCustomResourceItem* Item, TRCStatementText& Text)
 {
     auto* now = qobject_cast<TAcceleratorResourceItem*>(Item);
     auto* read = qobject_cast<TAcceleratorResourceItem*>(Text.ReadItem(Item));
+    // A table read without entries made no bytes, so no item is read from them: it is an empty table, as long
+    // as the statement holds no entry.
+    decltype(Item->ClassType()->Create(TResourceIdent())) empty;
+    if (now && !read) {
+        const TRCSourceStatement& statement = Text.Statement();
+        bool readEmpty = false;
+        for (size_t i = 0; i < statement.Made.size() && i < statement.ReadData.size(); ++i)
+            readEmpty = readEmpty || (statement.Made[i] == Item && statement.ReadData[i].isEmpty());
+        for (const rc::TValuePlace& value : statement.Values) readEmpty = readEmpty && !value.Field.startsWith(QLatin1String("accel"));
+        if (readEmpty) {
+            empty = Item->ClassType()->Create(TResourceIdent(Item->Name()));
+            read = qobject_cast<TAcceleratorResourceItem*>(empty.get());
+        }
+    }
     if (!now || !read) return false;
     // Bytes that do not end at the last entry (or hold more after it) are not what a statement writes.
     if (now->HasLoadedData() && now->LoadedData().size() != qsizetype(now->Accelerators()->Count()) * 8) return false;

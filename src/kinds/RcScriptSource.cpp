@@ -572,8 +572,20 @@ void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResource
             }
             const uint32_t value = uint32_t(symbol->Value().toInt());
             const QString spelled = sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
-            line.replace(at, match.capturedLength(), spelled);
-            code.replace(at, match.capturedLength(), spelled);
+            // The blanks after it take up the difference where they align the next column.
+            qsizetype after = at + match.capturedLength();
+            if (after < code.size() && code[after] == QLatin1Char(',')) ++after;
+            qsizetype blanks = 0;
+            while (after + blanks < code.size() && code[after + blanks] == QLatin1Char(' ')) ++blanks;
+            const qsizetype growth = spelled.size() - match.capturedLength();
+            QString replacement = spelled;
+            qsizetype length = match.capturedLength();
+            if (blanks >= 2 && after + blanks < code.size()) {
+                replacement += code.mid(at + length, after - at - length) + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' '));
+                length = after + blanks - at;
+            }
+            line.replace(at, length, replacement);
+            code.replace(at, length, replacement);
         }
     }
 }

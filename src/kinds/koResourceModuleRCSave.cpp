@@ -661,9 +661,12 @@ void TResourceModuleWriterRC::NameMainHeader(TCustomResourceModule* Module)
     TResourceScriptSymbolFile* script = Module->SymbolFile();
     TResourceSymbolFile* primary = script->PrimaryFile();
     TCustomResourceItem* item = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(1));
-    if (!item || primary == script || primary->Filename().isEmpty() || !primary->DiskState().FileName.isEmpty()) return;
+    if (!item || primary == script || primary->Filename().isEmpty()) return;
     const QByteArray read = ItemData(item);
-    if (AnsiText(UpToFirstZero(read)).trimmed().compare(primary->Filename(), Qt::CaseInsensitive) == 0) return;
+    const QString named = AnsiText(UpToFirstZero(read)).trimmed();
+    if (named.compare(primary->Filename(), Qt::CaseInsensitive) == 0) return;
+    // A header read from disk is named already, unless a save under another name beside it renames it.
+    if (!primary->DiskState().FileName.isEmpty() && FIncludeRenames.value(named).compare(primary->Filename(), Qt::CaseInsensitive) != 0) return;
     TBytesStream text;
     TRCAnsiEncoder encoder(text, FAnsiCodePage);
     encoder.WriteString(primary->Filename());

@@ -1281,6 +1281,13 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorKeyByLines", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#100/0409",
          .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 18, .SavedText = "0x72,"},
+        // A table read without entries: its first rows go before its END, one step in, in the program's columns;
+        // the script includes the Windows headers, so a virtual key is written by its name.
+        {.Name = "EmptyTableUnedited", .Form = "empty-table", .Script = "app.rc", .Edit = {}},
+        {.Name = "EmptyTableAcceleratorsAdded", .Form = "empty-table", .Script = "app.rc",
+         .Edit = Both(AddAccelerator(100, FVIRTKEY | FCONTROL, 'S', 40001), AddAccelerator(100, FVIRTKEY, 0x72, 40002)),
+         .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "",
+         .Added = "    \"S\",                40001,                   CONTROL, VIRTKEY\r\n    VK_F3,              40002,                   VIRTKEY\r\n"},
         // A first string where the script has no string table: a table of its own, nothing else changes.
         {.Name = "VersionNulStringAdded", .Form = "version-nul", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
          .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .FirstLine = 28, .LastLine = 28,
@@ -1463,6 +1470,49 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
     ASSERT_TRUE(reopened);
     EXPECT_FALSE(reopened->Modified());
     for (TCustomResourceItem* item : *reopened->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+}
+
+// Saved under another name beside the script read: the header it writes takes the new script's name in
+// front, and the script names it so, in its include and in TEXTINCLUDE 1, which names the main header the
+// next open adopts; nothing else of the script differs, the files read stay, and the build is the same.
+TEST(ScriptSavedBeside, TheRenamedHeaderIsNamedWhereverTheScriptNamesItInterop)
+{
+    InitializeScriptUnits();
+    struct TFinalize {
+        ~TFinalize() { FinalizeScriptUnits(); }
+    } finalize;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = dir.filePath(QStringLiteral("project"));
+    CopyFolder(FixtureFolder("wizard"), project);
+    const QMap<QString, QByteArray> read = FolderContents(project);
+    {
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        ASSERT_TRUE(module);
+        module->SaveToFile(QDir(project).filePath(QStringLiteral("twin.rc")));
+    }
+    const QMap<QString, QByteArray> saved = FolderContents(project);
+    EXPECT_EQ(saved.keys(), (QStringList{"app.rc", "resource.h", "twin.rc", "twin_resource.h"}));
+    for (const QString& name : read.keys()) EXPECT_EQ(saved.value(name), read.value(name)) << name.toStdString();
+    EXPECT_EQ(saved.value(QStringLiteral("twin_resource.h")), read.value(QStringLiteral("resource.h")));
+    QByteArray expected = read.value(QStringLiteral("app.rc"));
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"#include \"resource.h\"\n", "#include \"twin_resource.h\"\n"},
+                                   {"    \"resource.h\\0\"\n", "    \"twin_resource.h\\0\"\n"}}) {
+        ASSERT_EQ(expected.count(from), 1) << from;
+        expected.replace(from, to);
+    }
+    EXPECT_EQ(saved.value(QStringLiteral("twin.rc")).toStdString(), expected.toStdString());
+
+    for (const TResourceCompiler compiler : ResourceCompilers)
+        for (const TBuild* build : {&DefaultBuild, &DebugBuild}) {
+            const TRecords original = CompileBuild(compiler, project, QStringLiteral("app.rc"), *build);
+            if (original.empty()) continue; // the compiler is not installed
+            EXPECT_EQ(CompileBuild(compiler, project, QStringLiteral("twin.rc"), *build), original) << ResourceCompilerName(compiler) << " " << build->Name;
+        }
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("twin.rc")));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->SymbolFile()->PrimaryFile()->Filename(), QStringLiteral("twin_resource.h"));
+    EXPECT_FALSE(reopened->Modified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ScriptAsRead, ::testing::ValuesIn(Cases()),

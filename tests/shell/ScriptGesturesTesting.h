@@ -160,7 +160,20 @@ public:
     // The item in its binary view and a click on its byte at Offset: typed digits replace it.
     THexDump* ClickByte(TCustomResourceItem* Item, int Offset)
     {
-        auto* frame = OpenEditor<TFrameAtelierBinary>(Item);
+        EXPECT_NE(Item, nullptr);
+        if (!Item) return nullptr;
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Item);
+        auto* frame = editor ? dynamic_cast<TFrameAtelierBinary*>(editor->GetControl()) : nullptr;
+        // A kind with an editor of its own: "Edit as Binary data" from the Edit menu.
+        if (!frame) {
+            Form->FrameAtelier()->PopupEdit();
+            for (QAction* action : Form->FrameAtelier()->PopupActionBarEdit()->actions())
+                if (action->text() == QLatin1String("Edit as Binary data")) action->trigger();
+            Settle();
+            editor = Form->FrameAtelier()->GetResourceItemEditor();
+            frame = editor ? dynamic_cast<TFrameAtelierBinary*>(editor->GetControl()) : nullptr;
+        }
+        EXPECT_NE(frame, nullptr);
         if (!frame) return nullptr;
         THexDump* dump = frame->HexDump();
         EXPECT_TRUE(dump->isVisible());

@@ -592,7 +592,7 @@ std::vector<TRow> Rows()
         {"ifdef-copies", true, "menu text", menuText(102, "0/0", "&Quit"),
          {{"app.rc", "\"E&xit\",                   IDM", "\"&Quit\",                   IDM"}}, "#4/#102/0409"},
         {"ifdef-copies", false, "control added", draw(101, 8, 45),
-         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 45, 39, 10\r\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX \"Check\", 1000, 8, 45, 39, 10\r\n"}}, "#5/#101/0409"},
         {"ifdef-copies", false, "dialog bytes", bytes(RT_DIALOG, 101, 18, "05"),
          {{"app.rc", "DIALOGEX 0, 0, 160, 60\r\nSTYLE", "DIALOGEX 5, 0, 160, 60\r\nSTYLE"}}, "#5/#101/0409"},
         {"ifdef-copies", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"\r\nFONT", "\"Main Window\"\r\nFONT"}},
