@@ -600,6 +600,17 @@ std::vector<TRow> Rows()
         {"ifdef-copies", true, "control moved", drag(101, 0, 4, 0, 104, 40), {{"app.rc", "IDOK,100,40,", "IDOK,104,40,"}}, "#5/#101/0409"},
         {"ifdef-copies", true, "symbol value", symbolValue("IDM_EXIT", "40010"),
          {{"resource.h", "IDM_EXIT                        40001", "IDM_EXIT                        40010"}}, "#4/#102/0409"},
+        // A symbol renamed: its uses in the copies kept in #if 0 take the new name too; in UTF-16 as well.
+        {"ifdef-copies", false, "symbol renamed", rename("IDM_EXIT", "IDM_QUIT"),
+         {{"app.rc", "E&xit\",                       IDM_EXIT", "E&xit\",                       IDM_QUIT"},
+          {"app.rc", "E&xit\",                   IDM_EXIT", "E&xit\",                   IDM_QUIT"},
+          {"resource.h", "#define IDM_EXIT                        ", "#define IDM_QUIT                        "}},
+         nullptr},
+        {"ifdef-copies", true, "symbol renamed", rename("IDD_MAIN", "IDD_MAIN_WINDOW"),
+         {{"app.rc", "reference.\r\nIDD_MAIN DIALOGEX", "reference.\r\nIDD_MAIN_WINDOW DIALOGEX"},
+          {"app.rc", "#endif\r\n\r\nIDD_MAIN DIALOGEX", "#endif\r\n\r\nIDD_MAIN_WINDOW DIALOGEX"},
+          {"resource.h", "#define IDD_MAIN                        ", "#define IDD_MAIN_WINDOW                 "}},
+         nullptr},
         // Code page 1252: characters of the code page typed are written as its bytes.
         {"codepage-1252", false, "string", string(0x040C, "R\u00e9sum\u00e9", "R\u00e9sum\u00e9 \u20ac"),
          {{"app.rc", "\"R\u00e9sum\u00e9\"", "\"R\u00e9sum\u00e9 \u20ac\""}}, "#6/#1/040c"},
