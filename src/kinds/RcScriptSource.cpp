@@ -549,7 +549,8 @@ void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResource
         QString code = SplitComment(line).first;
         if (!code.contains(QLatin1String("VK_"))) continue;
         for (qsizetype at = code.lastIndexOf(QLatin1String("VK_")); at >= 0; at = at > 0 ? code.lastIndexOf(QLatin1String("VK_"), at - 1) : -1) {
-            const QRegularExpressionMatch match = keyName.match(code, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch match =
+                keyName.match(code, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!match.hasMatch() || code.left(at).count(QLatin1Char('"')) % 2) continue;
             const TResourceSymbol* symbol = Symbols->Find(match.captured());
             if (!symbol || rctokens::DefinedForScript(symbol) || !symbol->IsNumeric()) continue;
@@ -571,7 +572,8 @@ void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResource
                 }
             }
             const uint32_t value = uint32_t(symbol->Value().toInt());
-            const QString spelled = sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
+            const QString spelled =
+                sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
             // The blanks after it take up the difference where they align the next column.
             qsizetype after = at + match.capturedLength();
             if (after < code.size() && code[after] == QLatin1Char(',')) ++after;
