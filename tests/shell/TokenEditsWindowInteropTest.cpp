@@ -566,6 +566,11 @@ std::vector<TRow> Rows()
          "#5/#101/0409"},
         {"dialog-discardable", false, "control added", draw(101, 8, 40),
          {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 40, 39, 10\r\n"}}, "#5/#101/0409"},
+        {"dialog-discardable", true, "caption", caption(101, "Info"), {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
+        {"dialog-discardable", true, "control moved", drag(101, 0, 4, 4, 79, 59), {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}},
+         "#5/#101/0409"},
+        {"dialog-discardable", true, "control added", draw(101, 8, 40),
+         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 40, 39, 10\r\n"}}, "#5/#101/0409"},
         // UTF-8 with its pragma: characters outside ASCII stay themselves.
         {"utf8-pragma", false, "string", string(English, "plain", "pl\u00e4in \u2713"), {{"app.rc", "\"plain\"", "\"pl\u00e4in \u2713\""}},
          "#6/#1/0409"},
@@ -640,6 +645,13 @@ std::vector<TRow> Rows()
         // A flag ticked goes into both branches: a -D_DEBUG build keeps its debug flag and gets it too.
         {"version-nul", false, "flag ticked", flag("Patched"),
          {{"app.rc", "FILEFLAGS 0x1L\r\n#else\r\n FILEFLAGS 0x0L", "FILEFLAGS 0x5L\r\n#else\r\n FILEFLAGS 0x4L"}}, "#16/#1/0409"},
+        // The same in UTF-16.
+        {"version-nul", true, "version string", versionString("CompanyName", "Acme"), {{"app.rc", "\"Demo\\0\"", "\"Acme\\0\""}},
+         "#16/#1/0409"},
+        {"version-nul", true, "version number", fileVersion("1.0.0.2"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
+         "#16/#1/0409"},
+        {"version-nul", true, "version bytes", bytes(RT_VERSION, 1, 52, "02"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
+         "#16/#1/0409"},
         // Values from the script's own #defines: the string changes at its #define; the file version, whose
         // #define also gives the product version that stays, where FILEVERSION uses it.
         {"version-macros", false, "version string", versionString("FileVersion", "5.5.4"),
@@ -647,6 +659,8 @@ std::vector<TRow> Rows()
         {"version-macros", false, "version number", fileVersion("5.5.4.0"),
          {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5,5,4,0"}},
          "#16/#1/0409", nullptr, "VERSION_WORDS"},
+        {"version-macros", true, "version string", versionString("FileVersion", "5.5.4"),
+         {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.5.4\""}}, "#16/#1/0409"},
     };
 }
 
