@@ -201,7 +201,7 @@ private:
         }
         if (!T.Find(QStringLiteral("item.type"), Index) && !T.Find(QStringLiteral("item.state"), Index) &&
             (New->MenuType() != Old->MenuType() || New->State() != Old->State()))
-            return InsertTypeAndState(id, New, New->State() != Old->State()) &&
+            return InsertTypeAndState(id, text, New, New->State() != Old->State()) &&
                    Field(Index, "item.helpid", New->HelpID()->OrdinalValue(), Old->HelpID()->OrdinalValue());
         return Flags(Index, "item.type", New->MenuType(), Old->MenuType(), MenuTypeMask, TypeNames, {}, nullptr) &&
                Flags(Index, "item.state", New->State(), Old->State(), MenuStateMask, StateNames, OffNames, "item.type") &&
@@ -210,11 +210,14 @@ private:
 
     // A MENUEX entry that wrote neither type nor state: its type after its ID (the state too where it
     // changed), by name where the statement names the types of other entries, else as a number spelled as
-    // theirs.
-    bool InsertTypeAndState(const rc::TValuePlace* Id, TResourceMenuItem* New, bool State)
+    // theirs. An entry that wrote no ID either (a pop-up's is 0) gets its 0 after its text first.
+    bool InsertTypeAndState(const rc::TValuePlace* Id, const rc::TValuePlace* Text, TResourceMenuItem* New, bool State)
     {
-        if (!Id || Id->Tokens.empty()) return false;
-        const rc::TTokenPlace& last = Id->Tokens.back();
+        const bool noId = !Id || Id->Tokens.empty();
+        if (noId && New->ID()->MenuValue() != 0) return false;
+        const rc::TValuePlace* after = noId ? Text : Id;
+        if (!after || after->Tokens.empty()) return false;
+        const rc::TTokenPlace& last = after->Tokens.back();
         if (last.Offset < 0 || last.Composed) return false;
         bool names = false;
         std::optional<QString> number;
@@ -227,7 +230,7 @@ private:
             if (names) return FlagNames(Bits, Names).join(QStringLiteral(" | "));
             return (number ? rctokens::SpellNumber(*number, Bits) : std::nullopt).value_or(QString::number(Bits));
         };
-        QString text = QStringLiteral(", ") + spell(New->MenuType() & MenuTypeMask, TypeNames);
+        QString text = (noId ? QStringLiteral(", 0, ") : QStringLiteral(", ")) + spell(New->MenuType() & MenuTypeMask, TypeNames);
         if (State) text += QStringLiteral(", ") + spell(New->State() & MenuStateMask, StateNames);
         return T.Insert(last.File, last.Offset + last.Length, text);
     }

@@ -1078,6 +1078,10 @@ std::vector<TCase> Cases()
                                }),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 26, .LastLine = 26, .ChangedFrom = "ID_HELP_INDEX\n",
          .ChangedTo = "ID_HELP_INDEX, MFT_RIGHTJUSTIFY, MFS_GRAYED\n", .ExtendedMenus = true},
+        // An entry that wrote no ID (a pop-up): its ID 0 first, then its type.
+        {.Name = "MenuExPopupWithoutIdTyped", .Form = "menuex-names", .Script = "app.rc",
+         .Edit = EditMenuEntry(129, {0}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() | 0x4000u); }),
+         .EditedKey = "#4/#129/0409", .EditedFile = "app.rc", .Removed = "", .Added = ", 0, MFT_RIGHTJUSTIFY", .ExtendedMenus = true},
         {.Name = "MenuExTypeNameRemoved", .Form = "menuex-names", .Script = "app.rc",
          .Edit = EditMenuEntry(128, {2}, [](TResourceMenuItem* E) { E->SetMenuType(E->MenuType() & ~0x4000u); }),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc", .FirstLine = 23, .LastLine = 23,
