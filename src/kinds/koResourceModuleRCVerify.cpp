@@ -191,9 +191,10 @@ std::vector<rc::TValuePlace> CopiedValuePlaces(const std::vector<rc::TValuePlace
     return values;
 }
 
-// The places of Statements of Source moved through Move. A store that Source alone holds (the read source
-// it took the place of is gone) is changed where it lies, each statement's run once; any other store is
-// left as it is, and such a statement's values take a copy of their run, moved.
+// The places of Statements of Source moved by Move (which changes the place it is given). A store that
+// Source alone holds (the read source it took the place of is gone) is changed where it lies, each
+// statement's run once; any other store is left as it is, and such a statement's values take a copy of
+// their run, moved.
 template <class TMove>
 void MoveStatementPlaces(TRCScriptSource& Source, const std::vector<size_t>& Statements, TMove&& Move)
 {
@@ -214,9 +215,13 @@ void MoveStatementPlaces(TRCScriptSource& Source, const std::vector<size_t>& Sta
         if (it != held.end() && run.Store->use_count() == it->second) {
             // Made by a compile or a copy as a store that may change: only its holders' places are const.
             auto& places = const_cast<rc::TTokenPlaces::TStore&>(**run.Store);
-            for (size_t i = run.First; i < run.Last; ++i) places[i] = Move(places[i]);
+            for (size_t i = run.First; i < run.Last; ++i) Move(places[i]);
         } else {
-            statement.Values = CopiedValuePlaces(statement.Values, run, Move);
+            statement.Values = CopiedValuePlaces(statement.Values, run, [&Move](const rc::TTokenPlace& Token) {
+                rc::TTokenPlace place = Token;
+                Move(place);
+                return place;
+            });
         }
     }
 }
@@ -938,11 +943,9 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
                         if (to <= Offset) by += delta;
                 return by;
             };
-            const auto move = [&shift](const rc::TTokenPlace& Token) {
-                rc::TTokenPlace place = Token;
-                if (place.Offset >= 0) place.Offset += int(shift(place.File, place.Offset));
-                if (place.DefOffset >= 0) place.DefOffset += int(shift(place.DefFile, place.DefOffset));
-                return place;
+            const auto move = [&shift](rc::TTokenPlace& Place) {
+                if (Place.Offset >= 0) Place.Offset += int(shift(Place.File, Place.Offset));
+                if (Place.DefOffset >= 0) Place.DefOffset += int(shift(Place.DefFile, Place.DefOffset));
             };
             MoveStatementPlaces(*target, movedStatements, move);
         };
