@@ -1429,6 +1429,11 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             return lines.Encode(bytes);
         };
         QByteArray out = lines.Preamble();
+        // Room for the file as read and the edits' text at once: a big script grown line by line moves
+        // into fresh memory at each growth.
+        qsizetype room = it.value().size();
+        for (const TEdit& e : fileEdits) room += e.Raw ? e.Raw->size() : e.Text.size() * (lines.Utf16() ? 2 : 3);
+        out.reserve(room);
         int next = 1;
         const auto copyUpTo = [&](int Before) {
             for (; next < Before && next <= lines.Count(); ++next) out += lines.Lines()[size_t(next - 1)];

@@ -479,6 +479,9 @@ private:
     TRCSaveContext* FSaveContext = nullptr;
     // What the kept script's splice changed, for the read-back check of this save.
     std::shared_ptr<const TRCSpliceResult> FKeptSplice;
+    // Moves the places of the statements after the edits of a checked save (VerifyTokenEdits): run once
+    // its source took the read one's place, so that the read places stay as they are until then.
+    std::function<void()> FMovePlaces;
     bool FStateTaken = false;
     int FCodePage = 0;
     bool FSymbolicValues = true;

@@ -644,6 +644,9 @@ void TResourceModuleReaderRC::LoadSymbols(TCustomResourceModule* Module)
     if (auto* definitions = FindHWB<THWBSymbolDefResourceItem>(Module, HWB_SYMBOLDEFS)) {
         // Read from the bytes: the item's entries (an object per symbol) are made only if asked for.
         const std::vector<THWBSymbolFileRecord> entries = ReadHWBSymbolFiles(definitions->RawRecords(), definitions);
+        size_t total = size_t(Module->Symbols()->Count());
+        for (const THWBSymbolFileRecord& entry : entries) total += entry.Symbols.size();
+        Module->Symbols()->Reserve(int(std::min<size_t>(total, INT32_MAX)));
         for (const THWBSymbolFileRecord& entry : entries) {
             if (entry.Level != 0) continue;
             LoadFileSymbols(Module, entry, Module->SymbolFile());

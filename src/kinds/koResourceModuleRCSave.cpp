@@ -1053,7 +1053,11 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     context.OwnScript =
         !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
     FKeptSplice.reset();
-    TFinally forgetSplice([this] { FKeptSplice.reset(); });
+    FMovePlaces = nullptr;
+    TFinally forgetSplice([this] {
+        FKeptSplice.reset();
+        FMovePlaces = nullptr;
+    });
     try {
         {
             FSaveContext = &context;
@@ -1088,7 +1092,10 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
         for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
-        if (saved) Module->SetReadSource(std::move(saved));
+        if (saved) {
+            Module->SetReadSource(std::move(saved));
+            if (FMovePlaces) FMovePlaces();
+        }
     } catch (...) {
         if (state) state->RestoreQuietly();
         throw;

@@ -190,6 +190,41 @@ std::vector<rc::TValuePlace> CopiedValuePlaces(const std::vector<rc::TValuePlace
                                                : rc::TTokenPlaces()});
     return values;
 }
+
+// The places of Statements of Source moved by Move (which changes the place it is given). A store that
+// Source alone holds (the read source it took the place of is gone) is changed where it lies, each
+// statement's run once; any other store is left as it is, and such a statement's values take a copy of
+// their run, moved.
+template <class TMove>
+void MoveStatementPlaces(TRCScriptSource& Source, const std::vector<size_t>& Statements, TMove&& Move)
+{
+    std::vector<std::pair<const rc::TTokenPlaces::TStore*, long>> held;
+    for (const TRCSourceStatement& statement : Source.Statements)
+        for (const rc::TValuePlace& value : statement.Values) {
+            const rc::TTokenPlaces::TStore* store = value.Tokens.Store().get();
+            if (!store) continue;
+            auto it = std::find_if(held.begin(), held.end(), [store](const auto& Held) { return Held.first == store; });
+            if (it == held.end()) held.emplace_back(store, 1);
+            else ++it->second;
+        }
+    for (const size_t index : Statements) {
+        TRCSourceStatement& statement = Source.Statements[index];
+        const TPlacesRun run = StatementPlacesRun(statement.Values);
+        if (!run.Store) continue;
+        const auto it = std::find_if(held.begin(), held.end(), [&run](const auto& Held) { return Held.first == run.Store->get(); });
+        if (it != held.end() && run.Store->use_count() == it->second) {
+            // Made by a compile or a copy as a store that may change: only its holders' places are const.
+            auto& places = const_cast<rc::TTokenPlaces::TStore&>(**run.Store);
+            for (size_t i = run.First; i < run.Last; ++i) Move(places[i]);
+        } else {
+            statement.Values = CopiedValuePlaces(statement.Values, run, [&Move](const rc::TTokenPlace& Token) {
+                rc::TTokenPlace place = Token;
+                Move(place);
+                return place;
+            });
+        }
+    }
+}
 } // namespace
 
 std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCustomResourceModule* Module,
@@ -796,6 +831,8 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
     QHash<const TRCSourceStatement*, const TRegion*> regionOf;
     for (const std::unique_ptr<TRegion>& region : regions) regionOf.insert(region->Statement, region.get());
     saved->Statements.reserve(source->Statements.size());
+    // The saved statements whose places move: they share the read ones' until the save is done.
+    std::vector<size_t> movedStatements;
     for (const TRCSourceStatement& statement : source->Statements) {
         AnswerWhileBusy();
         TRCSourceStatement copy;
@@ -866,13 +903,14 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             copy.ReadData = statement.ReadData;
             copy.First = moved(statement.First);
             copy.Last = moved(statement.Last);
-            // The values' places move with the text before them: the statement's run once, into a store
-            // of its own.
+            // The values' places move with the text before them: the statement's run, once the saved places
+            // take the place of those read (MovePlaces), where they lie.
             const TPlacesRun run = StatementPlacesRun(statement.Values);
             bool moves = false;
             for (size_t i = run.First; run.Store && i < run.Last && !moves; ++i) moves = movesAny((**run.Store)[i]);
             if (moves) {
-                copy.Values = CopiedValuePlaces(statement.Values, run, moved);
+                copy.Values = statement.Values;
+                movedStatements.push_back(saved->Statements.size());
             } else if (run.Store || std::all_of(statement.Values.cbegin(), statement.Values.cend(),
                                                 [](const rc::TValuePlace& Value) { return !Value.Tokens.Store(); })) {
                 copy.Values = statement.Values;
@@ -892,5 +930,25 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
         saved->Statements.push_back(std::move(copy));
     }
     TakeReadTexts(Module, *saved);
+    if (!movedStatements.empty()) {
+        // What each file's edited regions grew by, from where they end: the regions go with this call.
+        QHash<int, std::vector<std::pair<qsizetype, qsizetype>>> growth;
+        for (auto it = byFile.cbegin(); it != byFile.cend(); ++it)
+            for (const TRegion* region : it.value()) growth[it.key()].emplace_back(region->ToChar, region->CharDelta);
+        FMovePlaces = [target = saved.get(), movedStatements = std::move(movedStatements), growth = std::move(growth)] {
+            const auto shift = [&growth](int File, qsizetype Offset) {
+                qsizetype by = 0;
+                if (const auto found = growth.constFind(File); found != growth.cend())
+                    for (const auto& [to, delta] : *found)
+                        if (to <= Offset) by += delta;
+                return by;
+            };
+            const auto move = [&shift](rc::TTokenPlace& Place) {
+                if (Place.Offset >= 0) Place.Offset += int(shift(Place.File, Place.Offset));
+                if (Place.DefOffset >= 0) Place.DefOffset += int(shift(Place.DefFile, Place.DefOffset));
+            };
+            MoveStatementPlaces(*target, movedStatements, move);
+        };
+    }
     return saved;
 }

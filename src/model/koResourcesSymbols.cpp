@@ -381,6 +381,14 @@ TResourceSymbol* TResourceSymbols::AddNew(const QString& Symbol)
     return symbol;
 }
 
+void TResourceSymbols::Reserve(int Total)
+{
+    if (Total <= Count()) return;
+    FItems.reserve(size_t(Total));
+    FIndex.reserve(Total);
+    FFoldedIndex.reserve(Total);
+}
+
 TResourceSymbol* TResourceSymbols::Find(const QString& Symbol) const { return FIndex.value(Symbol, nullptr); }
 
 TResourceSymbol* TResourceSymbols::FindIgnoringCase(const QString& Symbol) const

@@ -152,6 +152,9 @@ public:
     // A new symbol also when one of that name exists: another file may define the name too. Find
     // keeps answering the first.
     TResourceSymbol* AddNew(const QString& Symbol);
+    // Room for Total symbols in all: a reader that knows how many it adds spares the table growing (and
+    // its indexes rehashing) as they go in.
+    void Reserve(int Total);
     // Exact, case-sensitive; nullptr when none.
     TResourceSymbol* Find(const QString& Symbol) const;
     // The first symbol in table order whose name is Symbol in other ASCII case (SameText); nullptr when none.

@@ -183,6 +183,37 @@ TEST_F(ScriptSaveCheck, SuccessiveSavesWriteWhereTheTextNowStands)
     }
 }
 
+// A save whose files cannot be written after its check passed (the backup's name is taken by a folder)
+// leaves the places as read: the text on disk did not move. The same edit saved again, then an edit after
+// it, land where the text stands; places moved by the failed save would put them past it.
+TEST_F(ScriptSaveCheck, SaveFailingAfterItsCheckLeavesThePlacesAsRead)
+{
+    for (const TForm form : {TForm::AnsiCRLF, TForm::Utf16}) {
+        SCOPED_TRACE(int(form));
+        const QString script = WriteProject(form);
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_TRUE(module);
+        const QString backup = script + QStringLiteral(".backup");
+        QFile::remove(backup);
+        ASSERT_TRUE(QDir().mkpath(backup));
+        EditStringTo(101, "Hello, all of the world")(module.get());
+        EXPECT_THROW(module->SaveToFile(script), Exception);
+        ASSERT_EQ(BytesOf(script), EncodedScript(QString::fromLatin1(Script), form));
+        ASSERT_TRUE(QDir(backup).removeRecursively());
+
+        QString expected = QString::fromLatin1(Script);
+        module->SaveToFile(script);
+        expected.replace(QStringLiteral("\"Hello\""), QStringLiteral("\"Hello, all of the world\""));
+        ASSERT_EQ(BytesOf(script), EncodedScript(expected, form));
+        EditCaptionTo(1002, "Second window")(module.get());
+        EditStringTo(200, "Final")(module.get());
+        module->SaveToFile(script);
+        expected.replace(QStringLiteral("\"Second\""), QStringLiteral("\"Second window\""));
+        expected.replace(QStringLiteral("\"Last\""), QStringLiteral("\"Final\""));
+        EXPECT_EQ(BytesOf(script), EncodedScript(expected, form));
+    }
+}
+
 // A module freed lets go of its symbols, which its items name: that is no edit. A module that took the
 // writers' text of a statement for each item the symbols' going touched would render every dialog and walk
 // every symbol each time, and tell editors of changes nobody made. As read, and after a save of an edit
