@@ -1,5 +1,6 @@
 #include "koBitmapEditor.h"
 #include "koBitmapEditorLayerFile.h"
+#include "koBitmapEditorUndo.h"
 
 #include "platform/Draw32.h"
 #include "platform/Exceptions.h"
@@ -881,16 +882,19 @@ void TBitmapEditor::SetActiveTool(std::shared_ptr<IBitmapEditorTool> Tool)
 
 void TBitmapEditor::BeginBackup(TBitmap32& Buffer)
 {
-    ATELIER_ASSERT(!FBackupPending);
-    FBackup.Assign(Buffer);
-    FBackupSource = &Buffer;
-    FBackupPending = true;
+    ATELIER_ASSERT(!FBackup.Pending());
+    // A layer's bands the history wrote at the update's start stand for its pixels before the operation.
+    TLayerStripMemo* memo = nullptr;
+    for (int i = 0; i < FLayers->GetCount() && !memo; ++i)
+        if (&FLayers->LayerAt(i)->GetBitmap() == &Buffer) memo = &FLayers->LayerAt(i)->StripMemo();
+    FBackup.Begin(Buffer, FLayersUndoProvider && memo ? &FLayersUndoProvider->Store() : nullptr, memo);
 }
 
 void TBitmapEditor::RestoreBackup()
 {
-    ATELIER_ASSERT(FBackupPending && FBackupSource);
-    FBackupSource->Assign(FBackup);
+    ATELIER_ASSERT(FBackup.Pending());
+    // Pixels changed with none reported in this update may lie in any row.
+    FBackup.Restore(FChanged && !FPictureNoted);
 }
 
 void TBitmapEditor::CancelBackup()
@@ -901,17 +905,15 @@ void TBitmapEditor::CancelBackup()
 
 void TBitmapEditor::CommitBackup()
 {
-    ATELIER_ASSERT(FBackupPending);
-    FBackupPending = false;
-    FBackupSource = nullptr;
-    FBackup.SetSize(0, 0);
+    ATELIER_ASSERT(FBackup.Pending());
+    FBackup.End();
 }
 
 // --- Operations ---
 
 void TBitmapEditor::FinishOperation(TToolActionResult State)
 {
-    if (FBackupPending) {
+    if (FBackup.Pending()) {
         if (State == tarCancel)
             CancelBackup();
         else

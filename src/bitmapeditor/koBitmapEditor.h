@@ -5,6 +5,7 @@
 // flattened picture per user action, and exchanges its image with its host through a platform bitmap.
 
 #include "koBitmapEditorAPI.h"
+#include "koBitmapEditorBackup.h"
 #include "koBitmapEditorLayers.h"
 #include "koBitmapEditorMask.h"
 #include "koBitmapEditorOverlays.h"
@@ -245,6 +246,8 @@ public:
     // changed, for another file or a picture of another size or of more layers.
     std::shared_ptr<TLayerStripFile> UndoStrips() const;
     bool TakeLayerStrips(const std::shared_ptr<TLayerStripFile>& Strips, std::vector<int64_t> Offsets);
+    // What the running operation would give back on cancel.
+    const TOperationBackup& OperationBackup() const { return FBackup; }
     void SaveToStream(TStream& Stream) override;
     void LoadFromStream(TStream& Stream) override;
 
@@ -429,9 +432,7 @@ private:
     // The button whose press runs the operation; other buttons pressed or released meanwhile do nothing.
     TMouseButton FOperationButton = mbLeft;
     bool FToolFloatLocked = false;
-    TBitmap32 FBackup;
-    TBitmap32* FBackupSource = nullptr;
-    bool FBackupPending = false;
+    TOperationBackup FBackup;
     TArrayOfFixedPoint FSelection;
     // Registered in a fixed order: the order is each provider's record index in the snapshots.
     void CreateUndoProviders();

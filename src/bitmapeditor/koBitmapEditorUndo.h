@@ -131,6 +131,7 @@ public:
     void SaveState(TStream& Stream) override;
     void RestoreState(TStream& Stream) override;
     const TLayerStripStore& Store() const { return FStore; }
+    TLayerStripStore& Store() { return FStore; }
 
 private:
     // A state of the same layers with the same settings: only the bands that differ from what the

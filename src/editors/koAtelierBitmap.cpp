@@ -1668,17 +1668,45 @@ bool TFrameAtelierBitmap::WriteRows(TCustomBitmapResourceItem& Item)
 {
     if (FUnwrittenAll || FUnwrittenTop >= FUnwrittenBottom || (FTransparency != rtmNone && FTransparency != rtmAlpha))
         return false;
+    // A band at a time, in one batch of the item: a stroke down a big picture holds a band of its rows in
+    // each form on the way, not all of them in each.
+    TUpdateGuard<TCustomBitmapResourceItem> batch(&Item);
+    constexpr int Band = 64;
     TBitmap32 rows;
-    FEditor->SaveRowsToBitmap32(FUnwrittenTop, FUnwrittenBottom - FUnwrittenTop, rows);
-    TBitmap edited(rows.Width(), rows.Height(), pf32bit);
-    for (int y = 0; y < rows.Height(); ++y) std::memcpy(edited.ScanLine(y), rows.ScanLine(y), size_t(rows.Width()) * 4);
-    edited.SetAlphaFormat(afDefined);
     try {
-        return Item.SetBitmapRows(FUnwrittenTop, ColourInItemFormat(std::move(edited)));
+        for (int top = FUnwrittenTop; top < FUnwrittenBottom; top += Band) {
+            FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows);
+            TBitmap edited(rows.Width(), rows.Height(), pf32bit);
+            for (int y = 0; y < rows.Height(); ++y)
+                std::memcpy(edited.ScanLine(y), rows.ScanLine(y), size_t(rows.Width()) * 4);
+            edited.SetAlphaFormat(afDefined);
+            const TBitmap colour = ColourInItemFormat(std::move(edited));
+            bool written = false;
+            try {
+                written = Item.SetBitmapRows(top, colour);
+            } catch (const EPictureBudget&) {
+                if (!DecodeItemAgain(Item)) throw;
+                written = Item.SetBitmapRows(top, colour);
+            }
+            if (!written) return false;
+        }
     } catch (const Exception&) {
         // Bytes the item cannot decode are replaced whole.
         return false;
     }
+    return true;
+}
+
+bool TFrameAtelierBitmap::DecodeItemAgain(TCustomBitmapResourceItem& Item)
+{
+    QSize sides;
+    const QByteArray file = Item.UndecodedFile(&sides);
+    const TBitmap32& shown = FEditor->GetImageBitmap();
+    if (file.isEmpty() || sides != QSize(shown.Width(), shown.Height())) return false;
+    TBitmap decoded;
+    TBytesStream stream(file);
+    decoded.LoadFromStream(stream);
+    return Item.TakeDecoded(std::move(decoded), Item.BytesAsRead());
 }
 
 bool TFrameAtelierBitmap::WritePngRows(TPNGResourceItem& Item)

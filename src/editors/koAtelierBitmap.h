@@ -438,6 +438,10 @@ private:
     // Writes the rows the item lacks into a bitmap item that holds the rest of the picture; false when it
     // cannot (the whole picture is written then).
     bool WriteRows(class TCustomBitmapResourceItem& Item);
+    // The pixels of the item's bytes as read, let go to make room for other pictures, decoded again for
+    // rows to go into: the budget refuses them while the editor holds the same picture charged, as the
+    // decoding taken from the reading was not. False when the bytes are not those of the picture shown.
+    bool DecodeItemAgain(class TCustomBitmapResourceItem& Item);
     // The same for a PNG item: the rows it lacks in its own colour type (a palette image keeps its palette).
     bool WritePngRows(class TPNGResourceItem& Item);
     // Back at bytes the item held unmarked: a bitmap holding its pixels takes the rows changed and those

@@ -2,6 +2,9 @@
 #include "bitmapeditor/koBitmapEditorBlend.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include "EditorTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,10 @@ public:
     bool AutoFloat = false;
     bool ThrowInBegin = false;
     bool ActivateAnswer = true;
+    // Each step reports the pixel it drew, as the drawing tools do; or first gives back the buffer as it
+    // was before the operation, as the shape tools do before they draw afresh.
+    bool Report = false;
+    bool RestoreFirst = false;
     TBitmap32* Buffer = nullptr;
     TColor32 Ink = 0xFF0000FF;
     // Tools name their change; the engine itself changes nothing.
@@ -48,6 +55,7 @@ public:
         Calls.push_back(QStringLiteral("BeginAction %1,%2").arg(Pos.x()).arg(Pos.y()));
         Buffer = ABuffer;
         Buffer->SetPixel(Pos.x(), Pos.y(), Ink);
+        if (Report) Buffer->Changed(QRect(Pos, QSize(1, 1)));
         if (Editor) Editor->Changed(QStringLiteral("Script"));
         if (ThrowInBegin) throw std::runtime_error("tool failed");
         State = BeginAnswer;
@@ -55,7 +63,9 @@ public:
     void ContinueAction(TShiftState, const QPoint& Pos, TToolActionResult& State) override
     {
         Calls.push_back(QStringLiteral("ContinueAction %1,%2").arg(Pos.x()).arg(Pos.y()));
+        if (RestoreFirst) Editor->RestoreBackup();
         Buffer->SetPixel(Pos.x(), Pos.y(), Ink);
+        if (Report) Buffer->Changed(QRect(Pos, QSize(1, 1)));
         State = ContinueAnswer;
     }
     void EndAction(TShiftState, const QPoint&, TToolActionResult& State) override
@@ -77,6 +87,17 @@ public:
 struct TEditorEvents : IBitmapEditorNotification {
     std::vector<int> Kinds;
     void BitmapEditorNotification(IBitmapEditor*, uint8_t Kind) override { Kinds.push_back(Kind); }
+};
+
+// Writes the editor's state as each update begins, as the history does.
+struct THistoryWriter : IBitmapEditorNotification {
+    bool Write = true;
+    void BitmapEditorNotification(IBitmapEditor* Editor, uint8_t Kind) override
+    {
+        if (Kind != enBeginUpdate || !Write) return;
+        TBytesStream state;
+        Editor->UndoProviders()->SaveState(state);
+    }
 };
 
 TBitmap SolidBitmap(int Width, int Height, TColor32 Color)
@@ -311,6 +332,72 @@ TEST_F(BitmapEditorOperations, SelectionPolygonsReplaceTheMaskOnlyOutsideATool)
 
     Editor.ClearSelection();
     EXPECT_FALSE(Editor.GetMask()->GetHasMask());
+}
+
+// A layer of many of the history's bands, stroked down its height and cancelled: every pixel comes back,
+// whether the tool reported its rows or not and after it drew afresh from the backup. The bands the history
+// wrote as the update began stand for the layer instead of a copy; a layer changed after its bands were
+// written is copied, so that the change stays.
+TEST_F(BitmapEditorOperations, ACancelledStrokeAcrossALayerGivesBackEveryPixel)
+{
+    const int width = 48, height = 200;
+    Editor.SetBitmap(SolidBitmap(width, height, 0xFFFFFFFF));
+    IBitmapEditorLayer* layer = Editor.GetLayers()->Add();
+    layer->SetEnabled(true);
+    layer->SetSelected(true);
+    TBitmap32& pixels = layer->GetBitmap();
+    ASSERT_EQ(&Editor.GetBuffer(), &pixels);
+    THistoryWriter history;
+    Editor.Subscribe(&history);
+    struct TCase {
+        const char* Case;
+        bool Report;
+        bool RestoreFirst;
+        bool ChangedAfterBands;
+        bool FromBands;
+    };
+    const TCase cases[] = {
+        {"rows reported", true, false, false, true},
+        {"rows not reported", false, false, false, true},
+        {"drawn afresh from the backup at each step", true, true, false, true},
+        {"the layer changed after its bands were written", true, false, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.SetPixel(x, y, 0xFF000000u | uint32_t(y) << 8 | uint32_t(x));
+        pixels.Changed();
+        history.Write = !c.ChangedAfterBands;
+        if (c.ChangedAfterBands) {
+            TBytesStream state;
+            Editor.UndoProviders()->SaveState(state);
+            pixels.SetPixel(40, 100, 0xFF00FF00);
+            pixels.Changed(QRect(40, 100, 1, 1));
+        }
+        const std::vector<TColor32> before = Pixels(pixels);
+        Tool->Report = c.Report;
+        Tool->RestoreFirst = c.RestoreFirst;
+        Tool->ContinueAnswer = tarContinue;
+        Editor.BeginOperation(Editor.GetBuffer(), {}, {1, 1});
+        EXPECT_EQ(Editor.OperationBackup().FromBands(), c.FromBands);
+        QPoint last;
+        for (int y = 3; y < height; y += 9) {
+            last = QPoint(y * 5 % width, y);
+            Editor.ContinueOperation({}, last);
+        }
+        if (c.RestoreFirst) {
+            std::vector<TColor32> expected = before;
+            expected[size_t(last.y() * width + last.x())] = Tool->Ink;
+            EXPECT_EQ(Pixels(pixels), expected) << "only the last step's pixel is drawn";
+        } else {
+            EXPECT_NE(Pixels(pixels), before);
+        }
+        Tool->ContinueAnswer = tarCancel;
+        Editor.ContinueOperation({}, {width - 1, height - 1});
+        ASSERT_EQ(Editor.ActiveTool(), nullptr);
+        EXPECT_EQ(Pixels(pixels), before);
+    }
+    Editor.Unsubscribe(&history);
 }
 
 } // namespace ko_bitmap_editor_operations_test

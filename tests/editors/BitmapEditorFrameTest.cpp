@@ -26,9 +26,11 @@
 #include "kinds/koResourceItemPNG.h"
 #include "model/koResourceModuleRes.h"
 #include "platform/PngImage.h"
+#include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
+#include "model/PictureBudget.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Streams.h"
@@ -1371,6 +1373,113 @@ TEST_F(BitmapEditorFrame, StrokesUndoAndRedoChangeTheRowsTheyCrossInterop)
         QCoreApplication::processEvents();
         EXPECT_EQ(Seen(MagickPixels(bitmap->DataBytes())), Seen(secondPixels)) << "the second stroke redone";
         EXPECT_TRUE(Module.Modified());
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
+
+// An RLE8 bitmap stroked down many rows and undone to its bytes as read, whose pixels the item then lets go
+// to make room for another picture while the module's budget stays full: the redo decodes the bytes again
+// for the stroke's rows, so the bitmap stays RLE8 and holds the stroke over the rows as read, their
+// palette indices too (two entries of one colour: a new encoding of the whole picture would take the
+// first). The module saved as a RES file is read back by windres (the same bytes) and the bitmap by
+// ImageMagick.
+TEST_F(BitmapEditorFrame, ARedoAfterTheBytesAsReadCameBackWritesTheRowsIntoThemInterop)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    {
+        const int width = 40, height = 200;
+        const TColorArray palette{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(255, 0, 0), RGBColor(20, 40, 60)};
+        QByteArray dib(40, '\0');
+        const auto put = [&](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+        put(0, 40);
+        put(4, width);
+        put(8, height);
+        put(12, 1 | (8 << 16));
+        put(16, 1); // BI_RLE8
+        put(32, uint32_t(palette.size()));
+        for (const TColor colour : palette) {
+            const TColor rgb = ColorToRGB(colour);
+            dib.append(char(GetBValue(rgb))).append(char(GetGValue(rgb))).append(char(GetRValue(rgb))).append('\0');
+        }
+        for (int y = 0; y < height; ++y) dib.append(char(width)).append(char(y / 9 % 2 ? 1 : 3)).append(QByteArray(2, '\0'));
+        dib.append(QByteArray::fromHex("0001"));
+        TBitmap readIndices;
+        {
+            TBytesStream data(dib);
+            TCustomBitmapResourceItem::LoadBitmapResource(readIndices, data, data.Size());
+        }
+        auto* bitmap = Add<TBitmapResourceItem>(dib);
+        Module.SetModified(false);
+        bitmap->SetModified(false);
+        const QByteArray readPixels = MagickPixels(dib);
+        ASSERT_EQ(readPixels.size(), width * height * 4);
+        TBitmapEditor* editor = Open(bitmap);
+        Frame->resize(700, 700);
+        Activate();
+        editor->SetMagnification(2);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        const auto red = std::find(Frame->Palette().begin(), Frame->Palette().end(), RGBColor(255, 0, 0));
+        ASSERT_NE(red, Frame->Palette().end());
+        Frame->SetColorPrimaryIndex(int(red - Frame->Palette().begin()));
+        QCoreApplication::processEvents();
+        // Across several bands of rows the item takes at a time.
+        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 3, 10));
+        QTest::mouseMove(Frame->windowHandle(), At(editor, 30, 180));
+        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 30, 180));
+        QCoreApplication::processEvents();
+        const QByteArray stroked = MagickPixels(bitmap->DataBytes());
+        ASSERT_EQ(RowsChanged(readPixels, stroked, width), std::make_pair(10, 180));
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(bitmap->DataBytes(), dib);
+        EXPECT_FALSE(Module.Modified());
+        // Another picture takes the rest of the budget: the item lets its pixels go, and its bytes cannot
+        // decode again within the budget while that picture stays.
+        TPictureCharge other;
+        other.Take(&Module, Module.PictureBudget()->Limit() - Module.PictureBudget()->Used() + 1, 1, true,
+                   QStringLiteral("other picture"));
+        ASSERT_FALSE(bitmap->PixelsDecoded());
+
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Module.Modified());
+        const QByteArray redone = bitmap->DataBytes();
+        EXPECT_EQ(TBinaryReader(redone).U32(16), 1u) << "still RLE8";
+        EXPECT_EQ(MagickPixels(redone), stroked);
+        // Rows away from the stroke (and the row of margin beside it) as read.
+        const TBitmap& indices = bitmap->Bitmap();
+        for (int y = 0; y < height; ++y)
+            if (y < 9 || y > 181)
+                EXPECT_EQ(std::memcmp(indices.ScanLine(y), readIndices.ScanLine(y), size_t(width)), 0) << "row " << y;
+
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        TMemoryStream res;
+        TResourceModuleWriterRes().SaveToStream(&Module, res, {}, {});
+        QFile file(folder.filePath(QStringLiteral("in.res")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(res.ToByteArray());
+        file.close();
+        const TPeerToolResult run = RunPeerTool(
+            windres, {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("res"),
+                      QStringLiteral("in.res"), QStringLiteral("out.res")}, 60000, folder.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QFile out(folder.filePath(QStringLiteral("out.res")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        QByteArray compiled;
+        for (const TResRecord& record : ReadResRecords(out.readAll()))
+            if (record.Type == QLatin1String("#2") && record.Name == QStringLiteral("#%1").arg(bitmap->NameInteger()))
+                compiled = record.Data;
+        EXPECT_EQ(compiled, redone);
         Frame.reset();
     }
     koBitmapEditorToolPen_Finalize();
