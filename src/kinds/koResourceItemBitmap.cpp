@@ -300,6 +300,9 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
         return true;
     }
     if (FBitmap->Empty()) return false;
+    // Rows given back in a colour that two entries show hold the entry the edit chose, not always the one
+    // read: such pixels are decoded from the bytes again rather than kept.
+    if (FBitmap->BitCount() <= 8 && !SameColourEntries(FBitmap->Palette()).empty()) return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     FData = std::move(Bytes);
     FHeaderWidth = FBitmap->Width();

@@ -763,6 +763,13 @@ bool TPngImage::TakeLookOf(const QByteArray& Png)
     if ((depth != 1 && depth != 2 && depth != 4 && depth != 8) || palette.empty() || palette.size() > FPalette.size() ||
         palette.size() > (size_t(1) << depth) || !std::equal(palette.begin(), palette.end(), FPalette.begin()))
         return false;
+    // Pixels given back in a colour two entries show hold the entry the rows chose, not always the one read.
+    for (size_t i = 0; i < palette.size(); ++i)
+        for (size_t j = i + 1; j < palette.size(); ++j)
+            if (palette[i] == palette[j] &&
+                (hasTransparency && qsizetype(i) < transparency.size() ? uint8_t(transparency[i]) : 255) ==
+                    (hasTransparency && qsizetype(j) < transparency.size() ? uint8_t(transparency[j]) : 255))
+                return false;
     // Indices past the palette read (entries appended since) are not allowed: one pass over the samples.
     const int count = int(palette.size());
     if (count < int(FPalette.size())) {

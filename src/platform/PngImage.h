@@ -93,7 +93,8 @@ public:
     // Png holds these very pixels (an edit came back to them): the image takes its header's look (a palette
     // image the palette, transparency and depth it was read with, entries appended since dropped) and writes
     // Png while untouched. False, with nothing changed, when Png's header or palette cannot hold the pixels
-    // (another size or colour type, an index past its palette); its pixels are not inflated.
+    // (another size or colour type, an index past its palette, a palette showing a colour twice, whose rows
+    // given back may hold the other entry); its pixels are not inflated.
     bool TakeLookOf(const QByteArray& Png);
 
     // Converts to an RGB image of the same pixels with an alpha channel (COLOR_RGBALPHA, 8 bits).

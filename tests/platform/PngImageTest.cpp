@@ -433,20 +433,26 @@ TEST(PngImage, PixelsBackAtAPngTakeItsLook)
     grey.Height = raw.Height;
     grey.ColorType = PNG_COLOR_TYPE_GRAY;
     grey.Rows.assign(size_t(raw.Height), std::vector<uint8_t>(size_t(raw.Width), 0x40));
+    // Entry 3 shows entry 0's colour: rows given back choose one of the two.
+    TRawPng twice = raw;
+    twice.Palette[3] = twice.Palette[0];
+    const QByteArray readTwice = WriteRaw(twice);
     const struct {
         const char* Case;
+        QByteArray Read;
         bool Back; // the red pixel given its colour as read again
         QByteArray Png;
         bool Taken;
     } cases[] = {
-        {"back at the pixels read", true, read, true},
-        {"a pixel still red", false, read, false},
-        {"a grey PNG of the same size", true, WriteRaw(grey), false},
-        {"a PNG of another size", true, WriteRaw(taller), false},
+        {"back at the pixels read", read, true, read, true},
+        {"a pixel still red", read, false, read, false},
+        {"a grey PNG of the same size", read, true, WriteRaw(grey), false},
+        {"a PNG of another size", read, true, WriteRaw(taller), false},
+        {"a palette showing a colour twice", readTwice, true, readTwice, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        TPngImage image = Load(read);
+        TPngImage image = Load(c.Read);
         const QImage before = image.ToQImage();
         QImage row = before.copy(0, 3, image.Width(), 1);
         row.setPixel(5, 0, qRgba(255, 0, 0, 255));

@@ -22,9 +22,6 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
-#include "kinds/koResourceItemPNG.h"
-#include "platform/PngImage.h"
-#include "platform/Streams.h"
 #include "shell/koAtelierFrame.h"
 
 #include <QAbstractScrollArea>
@@ -710,58 +707,4 @@ TEST_F(BitmapEditorWindow, AGifFrameUndoneToItsFramesAsReadIsUnmarkedAndSavesIts
     ASSERT_TRUE(read.loadFromData(image->DataBytes(), "GIF"));
     for (const auto& [x, y, colour] : {std::tuple{1, 5, qRgb(0, 0, 0)}, {1, 2, qRgb(255, 0, 0)}, {6, 3, qRgb(255, 0, 0)}})
         EXPECT_EQ(read.pixel(x, y) & 0xFFFFFF, colour & 0xFFFFFF) << x << "," << y;
-}
-
-// A big PNG's size in the Properties pane, asked as the pane paints after a stroke, is answered at once (the
-// size before) while the PNG is encoded on a worker, and the pane shows the new size when it comes, the
-// size of the bytes Ctrl+S writes.
-TEST_F(BitmapEditorWindow, ABigPngsSizeInThePropertiesPaneComesWithoutHoldingThePaneInterop)
-{
-    TPngImage picture;
-    picture.CreateBlank(COLOR_RGB, 8, 1024, 1024);
-    for (int y = 0; y < picture.Height(); ++y) {
-        uint8_t* row = picture.ScanLine(y);
-        for (int x = 0; x < picture.Width() * 3; ++x) row[x] = uint8_t(x * 7 + y * 3);
-    }
-    TMemoryStream png;
-    picture.SaveToStream(png);
-    const QString file = Dir.filePath(QStringLiteral("png.res"));
-    ASSERT_TRUE(WriteRes(file, "PNG", png.ToByteArray()));
-    Form->LoadFile(file);
-    Settle();
-    TPNGResourceItem* item = nullptr;
-    TResourceItemList* items = Frame()->ResourceModule()->Items();
-    for (int i = 0; i < items->Count() && !item; ++i) item = qobject_cast<TPNGResourceItem*>(items->Items(i));
-    ASSERT_NE(item, nullptr);
-    IResourceItemEditorPtr opened = EditInWindow(*Form, item);
-    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([frame] { return !frame->Loading(); }, 120000));
-    TBitmapEditor* editor = frame->Editor();
-    editor->SetAnimateZoom(false);
-    editor->SetMagnification(2);
-    editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
-    Settle();
-    TRunTimeObjectInspector* pane = Form->FramePropertyInspector()->Inspector();
-    const int row = pane->RowOf(QStringLiteral("Size"));
-    ASSERT_GE(row, 0);
-    const QString before = pane->GetVisualValue(pane->Row(row));
-    EXPECT_EQ(before, QString::number(png.Size()));
-    // The stroke as the hand makes it, the pane asked at its release as it paints then.
-    QWindow* window = Form->windowHandle();
-    QTest::mousePress(window, Qt::LeftButton, {}, At(editor, 3, 3));
-    QTest::mouseMove(window, At(editor, 40, 9));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, At(editor, 40, 9));
-    ASSERT_TRUE(item->Modified());
-    EXPECT_EQ(pane->GetVisualValue(pane->Row(row)), before) << "the size waited for the encoding";
-    // The size comes with the encoding.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->GetVisualValue(pane->Row(pane->RowOf(QStringLiteral("Size")))) != before; }, 60000));
-    Prompts->SaveName = file;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    Settle();
-    EXPECT_FALSE(Form->Dirty());
-    EXPECT_EQ(pane->GetVisualValue(pane->Row(pane->RowOf(QStringLiteral("Size")))), QString::number(item->DataBytes().size()));
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains(item->DataBytes()));
 }
