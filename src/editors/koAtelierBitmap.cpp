@@ -17,6 +17,7 @@
 #include "bitmaptools/actions/koGraphics32Clipboard.h"
 #include "dragdrop/DragDropGraphics.h"
 #include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemPNG.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "model/koResourcesModule.h"
@@ -1496,8 +1497,23 @@ size_t TFrameAtelierBitmap::WithPalette(size_t Digest) const
 
 void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 {
+    FClean.FrameOfImage = false;
+    FClean.FrameIndices.clear();
+    FClean.FrameColors.clear();
     if (!HoldsOwnBytes(Item)) {
-        FClean.Known = false;
+        // A GIF frame comes back with its image's bytes as read (never encoded here: that would cost the
+        // whole image on the window's thread) and its own indices, shared with it until it changes.
+        auto* frame = dynamic_cast<TGIFResourceItemFrame*>(Item);
+        TCustomResourceItem* image = frame ? frame->Parent() : nullptr;
+        FClean.Known = image && HoldsOwnBytes(image) && image->HasLoadedData() && !image->Modified();
+        if (!FClean.Known) return;
+        FClean.FrameOfImage = true;
+        FClean.Picture = FPictureInItem;
+        FClean.Data = TKeptBytes(image->LoadedData());
+        FClean.FrameIndices = frame->Frame()->Pixels();
+        frame->GetPalette(FClean.FrameColors);
+        FClean.ParentModified = false;
+        FClean.HasEntry = false;
         return;
     }
     FClean.Known = true;
@@ -1515,6 +1531,24 @@ void TFrameAtelierBitmap::RememberCleanPicture(TCustomResourceItem* Item)
 
 void TFrameAtelierBitmap::RestoreCleanPicture(TCustomResourceItem* Item)
 {
+    if (FClean.FrameOfImage) {
+        auto* frame = dynamic_cast<TGIFResourceItemFrame*>(Item);
+        TCustomResourceItem* image = frame ? frame->Parent() : nullptr;
+        ATELIER_ASSERT(image != nullptr);
+        {
+            TUpdateGuard<TGIFResourceItemFrame> batch(frame);
+            frame->Frame()->SetPixels(FClean.FrameIndices);
+            frame->SetPalette(FClean.FrameColors);
+        }
+        // The frame as read again: its image's bytes as read stand for it, and are what a save writes.
+        image->KeepLoadedData(FClean.Data.Bytes());
+        frame->SetModified(false);
+        if (TCustomResourceModule* module = image->Module())
+            module->ItemRestored(image);
+        else
+            image->SetModified(false);
+        return;
+    }
     GiveBackBytes(Item, FClean.Data.Bytes());
     // New bytes make an image's group entry from its pixels: the entry it had unmarked comes back.
     if (auto* image = dynamic_cast<TCustomIconCursorResourceItem*>(Item); image && FClean.HasEntry) {
@@ -1733,6 +1767,9 @@ void TFrameAtelierBitmap::GiveBackBytes(TCustomResourceItem* Item, const QByteAr
         const bool decoded = bitmapItem->PixelsDecoded();
         if ((!decoded || WriteRows(*bitmapItem)) && bitmapItem->TakeBackBytes(Bytes)) return;
     }
+    if (auto* pngItem = dynamic_cast<TPNGResourceItem*>(Item);
+        pngItem && pngItem->PixelsDecoded() && WritePngRows(*pngItem) && pngItem->TakeBackBytes(Bytes))
+        return;
     TBytesStream data(Bytes);
     Item->LoadFromStream(data, data.Size());
 }

@@ -459,6 +459,11 @@ private:
         bool ParentModified = false;
         bool HasEntry = false;
         TResourceDirectory Entry;
+        // A GIF frame, which has no bytes of its own: Data are its image's bytes as read, and the frame's
+        // colour indices and colours as they were (shared with the frame until it changes).
+        bool FrameOfImage = false;
+        QByteArray FrameIndices;
+        TColorArray FrameColors;
     } FClean;
     void RememberCleanPicture(TCustomResourceItem* Item);
     void RestoreCleanPicture(TCustomResourceItem* Item);

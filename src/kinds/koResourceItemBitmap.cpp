@@ -9,11 +9,51 @@
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+// Entries that show one colour, numbered alike (the first such entry's index); empty when every entry
+// shows a colour of its own.
+std::vector<uint8_t> SameColourEntries(const TColorArray& Palette)
+{
+    const size_t count = std::min<size_t>(Palette.size(), 256);
+    std::vector<uint8_t> same(count);
+    QHash<uint32_t, uint8_t> first;
+    bool shared = false;
+    for (size_t i = 0; i < count; ++i) {
+        const auto found = first.constFind(Palette[i].Value);
+        shared = shared || found != first.constEnd();
+        same[i] = found != first.constEnd() ? *found : uint8_t(i);
+        if (found == first.constEnd()) first.insert(Palette[i].Value, uint8_t(i));
+    }
+    if (!shared) same.clear();
+    return same;
+}
+
+// Row is a row of a palette picture of Bits bits, Given the same row as the edit gives it: a pixel the edit
+// gives in the colour it had keeps its index, although another entry shows that colour too (the edit maps
+// a colour to one entry), so that what was not changed is written as it was read.
+void CopyPaletteRow(uint8_t* Row, const uint8_t* Given, int Width, int Bits, int RowSize, const std::vector<uint8_t>& Same)
+{
+    if (Same.empty()) {
+        std::memcpy(Row, Given, size_t(RowSize));
+        return;
+    }
+    const int mask = (1 << Bits) - 1;
+    const int perByte = 8 / Bits;
+    for (int x = 0; x < Width; ++x) {
+        const int at = x / perByte;
+        const int shift = 8 - Bits - (x % perByte) * Bits;
+        const int old = (Row[at] >> shift) & mask;
+        const int given = (Given[at] >> shift) & mask;
+        const bool keep = old != given && size_t(old) < Same.size() && size_t(given) < Same.size() && Same[size_t(old)] == Same[size_t(given)];
+        Row[at] = uint8_t((Row[at] & ~(mask << shift)) | ((keep ? old : given) << shift));
+    }
+}
 const char* const SInvalidBitmapSize = "Invalid bitmap size";
 const char* const SUnsupportedBitmapFormat = "Unsupported bitmap format";
 const char* const SInvalidBitmapHeader = "Invalid bitmap header";
@@ -260,6 +300,9 @@ bool TCustomBitmapResourceItem::TakeBackBytes(QByteArray Bytes)
         return true;
     }
     if (FBitmap->Empty()) return false;
+    // Rows given back in a colour that two entries show hold the entry the edit chose, not always the one
+    // read: such pixels are decoded from the bytes again rather than kept.
+    if (FBitmap->BitCount() <= 8 && !SameColourEntries(FBitmap->Palette()).empty()) return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     FData = std::move(Bytes);
     FHeaderWidth = FBitmap->Width();
@@ -323,8 +366,9 @@ void TCustomBitmapResourceItem::SetBitmap(const TBitmap& Value)
         (Value.Palette() == FBitmap->Palette() ||
          Value.BitCount() <= 8)) {
         if (Value.Palette() != FBitmap->Palette()) FBitmap->SetPalette(Value.Palette());
+        const std::vector<uint8_t> same = Value.BitCount() <= 8 ? SameColourEntries(Value.Palette()) : std::vector<uint8_t>();
         for (int y = 0; y < Value.Height(); ++y)
-            std::memcpy(FBitmap->ScanLine(y), Value.ScanLine(y), size_t(Value.RowSize()));
+            CopyPaletteRow(FBitmap->ScanLine(y), Value.ScanLine(y), Value.Width(), Value.BitCount(), Value.RowSize(), same);
         Edited();
         return;
     }
@@ -378,7 +422,9 @@ bool TCustomBitmapResourceItem::SetBitmapRows(int Top, const TBitmap& Rows)
         Rows.RowSize() != FBitmap->RowSize())
         return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
-    for (int y = 0; y < Rows.Height(); ++y) std::memcpy(FBitmap->ScanLine(Top + y), Rows.ScanLine(y), size_t(Rows.RowSize()));
+    const std::vector<uint8_t> same = Rows.BitCount() <= 8 ? SameColourEntries(Rows.Palette()) : std::vector<uint8_t>();
+    for (int y = 0; y < Rows.Height(); ++y)
+        CopyPaletteRow(FBitmap->ScanLine(Top + y), Rows.ScanLine(y), Rows.Width(), Rows.BitCount(), Rows.RowSize(), same);
     Edited();
     return true;
 }

@@ -66,7 +66,8 @@ public:
     bool TakeDecoded(TBitmap&& Picture, const QByteArray& Bytes);
     // Bytes the item held, given back by edits that came back to the pixels it holds: those pixels stay as
     // their decoding and the bytes are saved as they are; bytes edited in place are replaced by them when
-    // of the same size and header. False, with nothing changed, otherwise.
+    // of the same size and header. False, with nothing changed, otherwise, and for a palette that shows a
+    // colour twice (the rows given back may hold the other entry).
     bool TakeBackBytes(QByteArray Bytes);
 
     // IGraphicTransparentResourceItem

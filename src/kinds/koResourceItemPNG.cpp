@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <exception>
 
@@ -119,6 +120,11 @@ void TPNGResourceItem::EnsureImage() const
         throw;
     }
     *FImage = std::move(image);
+    HoldDecoded();
+}
+
+void TPNGResourceItem::HoldDecoded() const
+{
     FNeedDecode = false;
     // Unchanged, the pixels can be decoded again: they make room for other pictures when needed.
     FCharge.SetDroppable([this] {
@@ -126,6 +132,28 @@ void TPNGResourceItem::EnsureImage() const
         FNeedDecode = true;
         FCharge.Release();
     });
+}
+
+bool TPNGResourceItem::TakeBackBytes(QByteArray Bytes)
+{
+    if (Bytes.isEmpty() || !PixelsDecoded()) return false;
+    TPNGHead head;
+    try {
+        head = ReadPNGHead(Bytes);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (!FImage->TakeLookOf(Bytes)) return false;
+    TUpdateGuard<TPNGResourceItem> batch(this);
+    Reencode();
+    FData = std::move(Bytes);
+    FKnownSize = static_cast<int>(FData.size());
+    FHeaderWidth = head.Width;
+    FHeaderHeight = head.Height;
+    FHeaderTransparent = head.Transparent;
+    FHeaderPalette = head.Palette;
+    HoldDecoded();
+    return true;
 }
 
 void TPNGResourceItem::Edited()
@@ -178,7 +206,7 @@ void TPNGResourceItem::AssignBitmap(const TBitmap& Bitmap)
         }
     }
     Reencode();
-    // A palette image stays one when the picture is in its colours.
+    // A palette image stays one when the picture's colours fit its palette (new ones appended).
     const bool palette = FNeedDecode ? FHeaderPalette : FImage->ColorType() == COLOR_PALETTE;
     bool kept = false;
     if (palette && Bitmap.Width() == GetWidth() && Bitmap.Height() == GetHeight()) {
@@ -206,8 +234,8 @@ bool TPNGResourceItem::SetImageRows(int Top, const QImage& Rows)
     }
     const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(Rows.constScanLine(y - Top)); };
     if (!FImage->SetArgbRows(Top, Rows.height(), row)) {
-        // Colours a palette or grey image cannot hold make it RGB (RGBA where it has transparency), as the
-        // whole picture given would; a grey or RGB image's transparent colour is left to the whole picture.
+        // Colours a full palette or a grey image cannot hold make it RGB (RGBA where it has transparency), as
+        // the whole picture given would; a grey or RGB image's transparent colour is left to the whole picture.
         if (FImage->HasTransparentColor()) return false;
         TPngImage converted = *FImage;
         converted.ConvertToTrueColor(converted.TransparencyMode() != ptmNone);
@@ -244,6 +272,7 @@ void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FImage->CreateBlank(COLOR_RGBALPHA, 8, 1, 1);
     Reencode();
     FData = std::move(data);
+    FKnownSize = static_cast<int>(FData.size());
     FNeedDecode = true;
     FHeaderWidth = head.Width;
     FHeaderHeight = head.Height;
@@ -274,19 +303,14 @@ TColorDepth TPNGResourceItem::GetColorDepth() const
     return transparent ? 32 : 24;
 }
 
-int TPNGResourceItem::GetSize() const
-{
-    if (!FData.isEmpty()) return static_cast<int>(FData.size());
-    // Asked while painting (the published Size): no events are handed over from within.
-    return static_cast<int>(Encoded(false).size());
-}
-
 // A copy of the picture encoded on a worker: the item may change while the window answers.
 struct TPngEncodeJob {
     TPngImage Image;
     QByteArray Bytes;
     std::exception_ptr Error;
     QSemaphore Done;
+    // The item's changes when it started.
+    uint64_t Generation = 0;
 };
 
 namespace {
@@ -310,31 +334,87 @@ void TPNGResourceItem::Reencode()
     FEncoding.reset();
 }
 
+namespace {
+bool OnWindowThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+} // namespace
+
+int TPNGResourceItem::GetSize() const
+{
+    if (!FData.isEmpty()) return FKnownSize = static_cast<int>(FData.size());
+    if (!FEncoded.isEmpty()) return FKnownSize = static_cast<int>(FEncoded.size());
+    // Asked while painting (the published Size): no events may be handed over from within, and a big
+    // picture is not waited for either. The size before answers until the worker's bytes come (SizeKnown).
+    if (OnWindowThread() && int64_t(FImage->Width()) * FImage->Height() >= EncodeOnWorkerPixels) {
+        StartEncoding();
+        return FKnownSize;
+    }
+    return FKnownSize = static_cast<int>(Encoded(false).size());
+}
+
+void TPNGResourceItem::StartEncoding() const
+{
+    if (FEncoding) return;
+    auto job = std::make_shared<TPngEncodeJob>();
+    job->Image = *FImage;
+    job->Generation = FGeneration;
+    FEncoding = job;
+    PictureWorkers()->start([job] {
+        try {
+            job->Bytes = EncodePng(job->Image);
+        } catch (...) {
+            job->Error = std::current_exception();
+        }
+        job->Image = TPngImage();
+        job->Done.release();
+    });
+    if (!OnWindowThread()) return;
+    if (!FEncodingWatch) {
+        auto* self = const_cast<TPNGResourceItem*>(this);
+        FEncodingWatch = new QTimer(self);
+        FEncodingWatch->setInterval(20);
+        QObject::connect(FEncodingWatch, &QTimer::timeout, self, [self] { self->TakeFinishedEncoding(); });
+    }
+    FEncodingWatch->start();
+}
+
+void TPNGResourceItem::TakeFinishedEncoding()
+{
+    const std::shared_ptr<TPngEncodeJob> job = FEncoding;
+    if (!job) {
+        // Taken by a save that waited for it, or dropped by a change.
+        FEncodingWatch->stop();
+        if (!FEncoded.isEmpty() && FKnownSize != FEncoded.size()) {
+            FKnownSize = static_cast<int>(FEncoded.size());
+            Q_EMIT SizeKnown();
+        }
+        return;
+    }
+    if (!job->Done.tryAcquire(1, 0)) return;
+    // Whoever else waits for the same encoding may take it too.
+    job->Done.release();
+    FEncodingWatch->stop();
+    FEncoding.reset();
+    // A failure is raised by the next encoding asked for (a save), not here.
+    if (job->Error || job->Generation != FGeneration) return;
+    FEncoded = job->Bytes;
+    FKnownSize = static_cast<int>(FEncoded.size());
+    Q_EMIT SizeKnown();
+}
+
 const QByteArray& TPNGResourceItem::Encoded(bool Answer) const
 {
     if (!FEncoded.isEmpty()) return FEncoded;
-    const QCoreApplication* application = QCoreApplication::instance();
-    const bool onWindowThread = application && QThread::currentThread() == application->thread();
-    if (!FEncoding && (!onWindowThread || int64_t(FImage->Width()) * FImage->Height() < EncodeOnWorkerPixels)) {
+    if (!FEncoding && (!OnWindowThread() || int64_t(FImage->Width()) * FImage->Height() < EncodeOnWorkerPixels)) {
         FEncoded = EncodePng(*FImage);
         return FEncoded;
     }
     const uint64_t generation = FGeneration;
+    StartEncoding();
     std::shared_ptr<TPngEncodeJob> job = FEncoding;
-    if (!job) {
-        job = std::make_shared<TPngEncodeJob>();
-        job->Image = *FImage;
-        FEncoding = job;
-        PictureWorkers()->start([job] {
-            try {
-                job->Bytes = EncodePng(job->Image);
-            } catch (...) {
-                job->Error = std::current_exception();
-            }
-            job->Image = TPngImage();
-            job->Done.release();
-        });
-    }
     do {
         if (Answer) AnswerWhileBusy();
     } while (!job->Done.tryAcquire(1, 10));

@@ -44,6 +44,11 @@ public:
     TBitmap ToBitmap() const;
     // The bytes as read while the item is unchanged (empty once edited).
     const QByteArray& BytesAsRead() const { return FData; }
+    bool PixelsDecoded() const { return !FNeedDecode && !FImage->Empty(); }
+    // Bytes the item held, given back by edits that came back to the pixels it holds: those pixels stay as
+    // their decoding (with the palette the bytes give) and the bytes are saved as they are. False, with
+    // nothing changed, when the pixels are not decoded or the bytes' header cannot hold them.
+    bool TakeBackBytes(QByteArray Bytes);
 
     void Clear() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
@@ -52,6 +57,13 @@ public:
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;
+
+Q_SIGNALS:
+    // The size of a big picture asked while it was not encoded (answered then with the size before) is
+    // known: the PNG encoded on a worker meanwhile.
+    void SizeKnown();
+
+public:
     TColor GetTransparentColor() override { return clNone; }
     bool GetSupportsInverseMask() override { return false; }
     void GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_ptr<TBitmap>& Mask,
@@ -67,6 +79,8 @@ protected:
 private:
     void ResetImage();
     void EnsureImage() const;
+    // The pixels decoded from FData: they make room for other pictures when needed, decoded again later.
+    void HoldDecoded() const;
     // After an edit has changed FImage: the bytes as read go, the new pixels are charged.
     void Edited();
     std::unique_ptr<TPngImage> FImage;
@@ -88,6 +102,13 @@ private:
     // The PNG as written; Answer lets the window paint while a big picture encodes on a worker.
     const QByteArray& Encoded(bool Answer) const;
     void Reencode();
+    // Starts the encoding of a big picture on a worker unless one runs; a timer of the item takes its bytes
+    // when done and tells SizeKnown.
+    void StartEncoding() const;
+    void TakeFinishedEncoding();
+    mutable class QTimer* FEncodingWatch = nullptr;
+    // The size last known (as read or encoded), answered while an encoding is under way.
+    mutable int FKnownSize = 0;
 };
 
 void koResourceItemPNG_Initialize();

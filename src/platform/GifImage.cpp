@@ -1,6 +1,7 @@
 #include "GifImage.h"
 
 #include "Bitmap.h"
+#include "Exceptions.h"
 #include "Streams.h"
 
 #include <QHash>
@@ -287,6 +288,13 @@ void TGIFFrame::SetSize(int AWidth, int AHeight)
     FWidth = AWidth;
     FHeight = AHeight;
     FCache = QImage();
+}
+
+void TGIFFrame::SetPixels(const QByteArray& Value)
+{
+    ATELIER_ASSERT(Value.size() == qsizetype(FWidth) * FHeight);
+    FCache = QImage();
+    FPixels = Value;
 }
 
 const uint8_t* TGIFFrame::ScanLine(int y) const

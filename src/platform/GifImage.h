@@ -111,6 +111,8 @@ public:
     uint8_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, uint8_t Index) { ScanLine(y)[x] = Index; }
     const QByteArray& Pixels() const { return FPixels; }
+    // Indices of the frame's size (Pixels() of it as it was), taken without a copy.
+    void SetPixels(const QByteArray& Value);
 
     TGIFColorMap& ColorMap() { return FColorMap; }
     const TGIFColorMap& ColorMap() const { return FColorMap; }

@@ -629,9 +629,15 @@ bool TPngImage::SetArgbRows(int Top, int Count, const std::function<const QRgb*(
     // Made apart first: a pixel that does not fit leaves the image as it was.
     QByteArray made(rowBytes * Count, Qt::Uninitialized);
     auto* out = reinterpret_cast<uint8_t*>(made.data());
+    // A palette image takes colours it lacks as new entries while it has room for them; the bit depth grows
+    // with the palette only when the palette no longer fits it.
+    TColorArray palette;
+    QByteArray transparency;
+    int entries = 0;
     if (FColorType == COLOR_PALETTE) {
         // Every entry as it shows; a fully transparent pixel is any entry of alpha 0 (the editor clears them).
-        const int entries = std::min<int>(int(FPalette.size()), 1 << FBitDepth);
+        entries = std::min<int>(int(FPalette.size()), 1 << FBitDepth);
+        const int room = int(FPalette.size()) <= entries ? 256 : entries;
         QRgb table[256];
         std::unordered_map<QRgb, uint8_t> index;
         for (int i = entries - 1; i >= 0; --i) {
@@ -640,6 +646,7 @@ bool TPngImage::SetArgbRows(int Top, int Count, const std::function<const QRgb*(
             table[i] = qRgba(GetRValue(c), GetGValue(c), GetBValue(c), alpha);
             index[alpha == 0 ? 0u : table[i]] = uint8_t(i);
         }
+        const int read = entries;
         for (int y = 0; y < Count; ++y) {
             const QRgb* in = Row(Top + y);
             // Read only: an image left as it was keeps the bytes it was read from.
@@ -649,17 +656,36 @@ bool TPngImage::SetArgbRows(int Top, int Count, const std::function<const QRgb*(
             int lastIndex = -1;
             for (int x = 0; x < FWidth; ++x, ++out) {
                 const QRgb key = qAlpha(in[x]) == 0 ? 0u : in[x];
-                if (old[x] < entries && (table[old[x]] == key || (key == 0 && qAlpha(table[old[x]]) == 0))) {
+                if (old[x] < read && (table[old[x]] == key || (key == 0 && qAlpha(table[old[x]]) == 0))) {
                     *out = old[x];
                     continue;
                 }
                 if (lastIndex < 0 || key != lastKey) {
                     const auto found = index.find(key);
-                    if (found == index.end()) return false;
+                    if (found != index.end()) {
+                        lastIndex = found->second;
+                    } else {
+                        if (entries == room) return false;
+                        table[entries] = key;
+                        lastIndex = entries;
+                        index.emplace(key, uint8_t(entries++));
+                    }
                     lastKey = key;
-                    lastIndex = found->second;
                 }
                 *out = uint8_t(lastIndex);
+            }
+        }
+        if (entries > read) {
+            palette = FPalette;
+            transparency = FTransparency;
+            for (int i = read; i < entries; ++i) {
+                palette.push_back(RGBColor(qRed(table[i]), qGreen(table[i]), qBlue(table[i])));
+                const auto alpha = char(qAlpha(table[i]));
+                // Entries past the transparency table are opaque: it grows only for one that is not.
+                if (i < transparency.size())
+                    transparency[i] = alpha;
+                else if (uint8_t(alpha) != 255)
+                    transparency.append(QByteArray(i - transparency.size(), char(255))).append(alpha);
             }
         }
     } else {
@@ -694,7 +720,68 @@ bool TPngImage::SetArgbRows(int Top, int Count, const std::function<const QRgb*(
             }
         }
     }
+    if (FColorType == COLOR_PALETTE && entries > int(FPalette.size())) {
+        while (entries > 1 << FBitDepth) FBitDepth *= 2;
+        FPalette = std::move(palette);
+        if (!transparency.isEmpty() || FHasTransparency) {
+            FTransparency = transparency;
+            FHasTransparency = true;
+        }
+        Touch();
+    }
     if (Count > 0) std::memcpy(ScanLine(Top), made.constData(), size_t(made.size()));
+    return true;
+}
+
+bool TPngImage::TakeLookOf(const QByteArray& Png)
+{
+    const auto u32 = [&Png](qsizetype At) { return qFromBigEndian<uint32_t>(Png.constData() + At); };
+    if (Png.size() < 33 || std::memcmp(Png.constData(), PngSignature, 8) != 0 || Png.mid(12, 4) != "IHDR" ||
+        u32(16) != uint32_t(FWidth) || u32(20) != uint32_t(FHeight) || uint8_t(Png[25]) != FColorType)
+        return false;
+    if (FColorType != COLOR_PALETTE) {
+        FSource = Png;
+        return true;
+    }
+    const int depth = uint8_t(Png[24]);
+    TColorArray palette;
+    QByteArray transparency;
+    bool hasTransparency = false;
+    for (qsizetype at = 8; at + 12 <= Png.size();) {
+        const qsizetype length = u32(at);
+        const QByteArray type = Png.mid(at + 4, 4);
+        if (type == "IDAT" || type == "IEND" || length > Png.size() - at - 12) break;
+        if (type == "PLTE")
+            for (qsizetype i = 0; i + 3 <= length; i += 3)
+                palette.push_back(RGBColor(uint8_t(Png[at + 8 + i]), uint8_t(Png[at + 9 + i]), uint8_t(Png[at + 10 + i])));
+        if (type == "tRNS") {
+            transparency = Png.mid(at + 8, length);
+            hasTransparency = true;
+        }
+        at += 12 + length;
+    }
+    if ((depth != 1 && depth != 2 && depth != 4 && depth != 8) || palette.empty() || palette.size() > FPalette.size() ||
+        palette.size() > (size_t(1) << depth) || !std::equal(palette.begin(), palette.end(), FPalette.begin()))
+        return false;
+    // Pixels given back in a colour two entries show hold the entry the rows chose, not always the one read.
+    for (size_t i = 0; i < palette.size(); ++i)
+        for (size_t j = i + 1; j < palette.size(); ++j)
+            if (palette[i] == palette[j] &&
+                (hasTransparency && qsizetype(i) < transparency.size() ? uint8_t(transparency[i]) : 255) ==
+                    (hasTransparency && qsizetype(j) < transparency.size() ? uint8_t(transparency[j]) : 255))
+                return false;
+    // Indices past the palette read (entries appended since) are not allowed: one pass over the samples.
+    const int count = int(palette.size());
+    if (count < int(FPalette.size())) {
+        const auto* samples = reinterpret_cast<const uint8_t*>(FSamples.constData());
+        for (qsizetype i = 0; i < FSamples.size(); ++i)
+            if (samples[i] >= count) return false;
+    }
+    FPalette = std::move(palette);
+    FTransparency = std::move(transparency);
+    FHasTransparency = hasTransparency;
+    FBitDepth = depth;
+    FSource = Png;
     return true;
 }
 

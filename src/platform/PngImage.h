@@ -84,10 +84,18 @@ public:
     // memory layout of a 32-bit bitmap row too.
     void ScanLineToArgb(int y, QRgb* Out) const;
     // Rows from Top, each Width() ARGB32 pixels (straight alpha) from Row(y), taken in the image's own colour
-    // type: a palette image keeps its palette (a pixel keeps its index where that entry still gives it), grey
-    // pixels stay grey, an RGB image's stay opaque. False, with nothing changed, when a pixel does not fit
-    // (another colour, alpha an RGB image or a grey or RGB transparent colour cannot hold).
+    // type: a palette image keeps its palette (a pixel keeps its index where that entry still gives it) and
+    // appends the colours it lacks while it holds fewer than 256 (the bit depth raised only when the palette
+    // outgrows it), grey pixels stay grey, an RGB image's stay opaque. False, with nothing changed, when a
+    // pixel does not fit (a 257th colour, alpha an RGB image or a grey or RGB transparent colour cannot hold).
     bool SetArgbRows(int Top, int Count, const std::function<const QRgb*(int y)>& Row);
+
+    // Png holds these very pixels (an edit came back to them): the image takes its header's look (a palette
+    // image the palette, transparency and depth it was read with, entries appended since dropped) and writes
+    // Png while untouched. False, with nothing changed, when Png's header or palette cannot hold the pixels
+    // (another size or colour type, an index past its palette, a palette showing a colour twice, whose rows
+    // given back may hold the other entry); its pixels are not inflated.
+    bool TakeLookOf(const QByteArray& Png);
 
     // Converts to an RGB image of the same pixels with an alpha channel (COLOR_RGBALPHA, 8 bits).
     void ConvertToRGBA();

@@ -1,6 +1,7 @@
 #include "AtelierFrameObjectInspector.h"
 
 #include "designer/koDesignObjectInspector.h"
+#include "kinds/koResourceItemPNG.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphUtil.h"
@@ -153,6 +154,9 @@ void TFramePropertyInspector::SetResourceItem(TCustomResourceItem* Item)
     TCustomResourceModule* oldModule = FModule;
     TCustomResourceModule* newModule = RequiredModule(Item);
     FResourceItem = Item;
+    QObject::disconnect(FSizeKnown);
+    if (auto* png = qobject_cast<TPNGResourceItem*>(Item))
+        FSizeKnown = connect(png, &TPNGResourceItem::SizeKnown, this, [this] { FInspector->Modified(); });
     if (oldModule == newModule) return;
     // Moving from one module straight to another: the old module's rnUnsubscribe must not unbind the
     // item just bound.

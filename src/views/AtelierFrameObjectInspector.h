@@ -80,6 +80,8 @@ private:
     QWidget* FPanelPropertyInspector = nullptr;
     TRunTimeObjectInspector* FInspector = nullptr;
     QPointer<TCustomResourceItem> FResourceItem;
+    // A PNG item's size encoded on a worker after it was shown: the pane paints it when it comes.
+    QMetaObject::Connection FSizeKnown;
     QPointer<TCustomResourceModule> FModule;
     QPointer<QWidget> FOldFocus;
     int FRefCount = 0;

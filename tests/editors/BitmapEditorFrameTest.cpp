@@ -1380,6 +1380,69 @@ TEST_F(BitmapEditorFrame, StrokesUndoAndRedoChangeTheRowsTheyCrossInterop)
     koBitmapEditorAction_Finalize();
 }
 
+// A palette bitmap whose palette shows one colour twice (its pixels use both entries): a stroke, its undo (the
+// bytes as read given back while the item keeps its pixels decoded) and a stroke elsewhere are written with the
+// indices read wherever a pixel keeps its colour, so that the rows of the first stroke, and every other row
+// but the second stroke's, are saved as they were read.
+TEST_F(BitmapEditorFrame, PixelsOfAColourThePaletteHoldsTwiceKeepTheirIndicesAfterAnUndo)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    const int width = 40, height = 80;
+    const TColor twice = RGBColor(20, 40, 60);
+    const TColorArray palette{twice, RGBColor(200, 180, 160), RGBColor(255, 0, 0), twice};
+    for (const TPixelFormat format : {pf8bit, pf4bit}) {
+        SCOPED_TRACE(format == pf8bit ? "8 bits" : "4 bits");
+        for (int i = 0; i < Module.Items()->Count(); ++i) Module.Items()->Items(i)->SetModified(false);
+        TBitmap picture(width, height, format);
+        picture.SetPalette(palette);
+        // Stripes of the colour held twice, through both of its entries, and of the second colour.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) picture.SetPixelIndex(x, y, x / 4 % 2 ? 1 : (x + y) % 2 ? 3 : 0);
+        auto* bitmap = Add<TBitmapResourceItem>(picture.SaveToDIB());
+        Module.SetModified(false);
+        bitmap->SetModified(false);
+        const QByteArray read = bitmap->DataBytes();
+        TBitmapEditor* editor = Open(bitmap);
+        Frame->resize(700, 700);
+        Activate();
+        editor->SetMagnification(4);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->SetColorPrimaryIndex(2);
+        QCoreApplication::processEvents();
+        auto stroke = [&](int Y) {
+            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 2, Y));
+            QTest::mouseMove(Frame->windowHandle(), At(editor, 30, Y));
+            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 30, Y));
+            QCoreApplication::processEvents();
+        };
+        stroke(10);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bitmap->DataBytes(), read) << "undone";
+        stroke(60);
+        ASSERT_TRUE(bitmap->Modified());
+        const QByteArray saved = bitmap->DataBytes();
+        ASSERT_EQ(saved.size(), read.size());
+        // Bottom-up rows after the header and the palette.
+        const int rowSize = picture.RowSize();
+        const qsizetype pixels = read.size() - qsizetype(rowSize) * height;
+        EXPECT_EQ(saved.left(pixels), read.left(pixels)) << "header and palette";
+        for (int y = 0; y < height; ++y) {
+            const qsizetype at = pixels + qsizetype(height - 1 - y) * rowSize;
+            if (y == 60)
+                EXPECT_NE(saved.mid(at, rowSize), read.mid(at, rowSize)) << "the second stroke's row";
+            else
+                EXPECT_EQ(saved.mid(at, rowSize).toHex().toStdString(), read.mid(at, rowSize).toHex().toStdString()) << "row " << y;
+        }
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
 
 // An RLE8 bitmap stroked down many rows and undone to its bytes as read, whose pixels the item then lets go
 // to make room for another picture while the module's budget stays full: the redo decodes the bytes again
@@ -1595,9 +1658,10 @@ QByteArray PngChunk(const QByteArray& Png, const char* Type)
 
 // PNG items of each colour type stroked with the pen, then undone and redone with the keys, the module saved
 // as a RES file after the stroke and the item's PNG read back by ImageMagick: the stroke changes the rows it
-// crosses, a palette image whose palette holds the pen's colour stays a palette image with its palette and
-// transparency (one that does not hold it becomes RGB), the undo gives back the bytes as read, unmarked, and
-// the redo the stroke again. The big palette picture is read by a worker.
+// crosses, a palette image stays a palette image of its depth with its palette and transparency (the pen's
+// colour appended when the palette lacks it; a full palette of 256 becomes RGB), the undo gives back the bytes
+// as read, unmarked, and the redo the stroke again, in the same colour type. The big pictures are read by a
+// worker.
 TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesBackInterop)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty() ||
@@ -1609,6 +1673,8 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
     koBitmapEditorToolPen_Initialize();
     const TColorArray withRed{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(255, 0, 0), clBlack};
     const TColorArray withoutRed{RGBColor(20, 40, 60), RGBColor(200, 180, 160), RGBColor(0, 0, 255), clBlack};
+    TColorArray fullWithoutRed = withoutRed;
+    for (int i = int(fullWithoutRed.size()); i < 256; ++i) fullWithoutRed.push_back(RGBColor(i, 255 - i, 7));
     // Stripes of the palette's first two entries (a third transparent with a transparency chunk), or
     // gradients with alpha bands.
     const auto palettePng = [](int Width, int Height, int Depth, const TColorArray& Palette, bool Transparency) {
@@ -1644,13 +1710,22 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         const char* TypeAfter;
         // A big picture is encoded for the save on a worker while the window's timers run.
         bool Big;
+        // The palette entries the stroke appends (PLTE bytes).
+        QByteArray Appended;
     } cases[] = {
-        {"palette of 8 bits, read by a worker", palettePng(1024, 1024, 8, withRed, false), "3 8", true},
-        {"palette of 2 bits with a transparent entry", palettePng(40, 140, 2, withRed, true), "3 2", false},
-        {"palette without the pen's colour", palettePng(40, 140, 8, withoutRed, false), "2 8", false},
-        {"RGB", colourPng(40, 140, COLOR_RGB), "2 8", false},
-        {"RGBA with colour under transparent pixels", colourPng(40, 140, COLOR_RGBALPHA), "6 8", false},
-        {"palette without the pen's colour, big", palettePng(1024, 1024, 8, withoutRed, false), "2 8", true},
+        {"palette of 8 bits, read by a worker", palettePng(1024, 1024, 8, withRed, false), "3 8", true, {}},
+        {"palette of 2 bits with a transparent entry", palettePng(40, 140, 2, withRed, true), "3 2", false, {}},
+        {"palette without the pen's colour", palettePng(40, 140, 8, withoutRed, false), "3 8", false,
+         QByteArray("\xFF\0\0", 3)},
+        {"palette of 4 bits without the pen's colour", palettePng(40, 140, 4, withoutRed, false), "3 4", false,
+         QByteArray("\xFF\0\0", 3)},
+        {"palette of 2 bits, full, without the pen's colour: 4 bits", palettePng(40, 140, 2, withoutRed, false), "3 4",
+         false, QByteArray("\xFF\0\0", 3)},
+        {"full palette without the pen's colour", palettePng(40, 140, 8, fullWithoutRed, false), "2 8", false, {}},
+        {"RGB", colourPng(40, 140, COLOR_RGB), "2 8", false, {}},
+        {"RGBA with colour under transparent pixels", colourPng(40, 140, COLOR_RGBALPHA), "6 8", false, {}},
+        {"palette without the pen's colour, big", palettePng(1024, 1024, 8, withoutRed, false), "3 8", true,
+         QByteArray("\xFF\0\0", 3)},
     };
     const int interval = SetAnswerWhileBusyInterval(0);
     TFinally answerAsBefore([interval] { SetAnswerWhileBusyInterval(interval); });
@@ -1698,8 +1773,8 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         EXPECT_EQ(item->Size(), saved.size());
         const TMagickPng savedPng = MagickPng(saved);
         EXPECT_EQ(savedPng.Type.toStdString(), c.TypeAfter);
-        if (savedPng.Type == readPng.Type) {
-            EXPECT_EQ(PngChunk(saved, "PLTE"), PngChunk(read, "PLTE"));
+        if (savedPng.Type.startsWith(QLatin1Char('3'))) {
+            EXPECT_EQ(PngChunk(saved, "PLTE"), PngChunk(read, "PLTE") + c.Appended);
             EXPECT_EQ(PngChunk(saved, "tRNS"), PngChunk(read, "tRNS"));
         }
         auto red = [&](const QByteArray& Pixels, int X, int Y) {
@@ -1719,6 +1794,8 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         EXPECT_EQ(item->Size(), item->DataBytes().size());
         const TMagickPng redone = MagickPng(item->DataBytes());
         EXPECT_EQ(redone.Type, savedPng.Type);
+        // The colour type the header of the redone bytes gives, as the save's.
+        EXPECT_EQ(PngChunk(item->DataBytes(), "IHDR").mid(9, 1), PngChunk(saved, "IHDR").mid(9, 1));
         EXPECT_EQ(Seen(redone.Pixels), Seen(savedPng.Pixels)) << "redone";
         // A stroke after the bytes were written out is in the next ones.
         QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 5, 40));

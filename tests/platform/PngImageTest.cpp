@@ -358,6 +358,125 @@ TEST(PngImage, ConvertToRgbaKeepsEveryPixel)
     ExpectSamePixels(QtDecode(Save(image)), before);
 }
 
+// Rows given to a palette image in colours its palette lacks: they are appended (with a transparency value
+// where the colour is not opaque) while the palette holds fewer than 256, the depth grows only when the palette
+// outgrows it, and the pixels read back as given; a colour past 256 changes nothing and says so.
+TEST(PngImage, PaletteRowsAppendColoursWhileThePaletteHasRoom)
+{
+    const QRgb red = qRgba(255, 0, 0, 255), clear = qRgba(0, 0, 0, 0), glass = qRgba(10, 20, 30, 128);
+    const struct {
+        const char* Case;
+        int Depth;
+        int PaletteSize;
+        std::vector<uint8_t> Alpha;
+        std::vector<QRgb> Colours; // drawn at x = 1, 2, ... of row 2
+        bool Taken;
+        int DepthAfter;
+        int PaletteAfter;
+        QByteArray TransparencyAfter;
+    } cases[] = {
+        {"a colour, room left", 4, 11, {}, {red}, true, 4, 12, {}},
+        {"an entry's colour again", 4, 11, {}, {qRgba(0x10 + 3, 0x80 ^ 3, 0xF0 - 3, 255)}, true, 4, 11, {}},
+        {"the depth outgrown", 1, 2, {}, {red}, true, 2, 3, {}},
+        {"four bits outgrown", 4, 16, {}, {red, glass}, true, 8, 18, QByteArray(16, char(255)) + '\xFF' + '\x80'},
+        {"transparent, no chunk", 2, 3, {}, {clear}, true, 2, 4, QByteArray("\xFF\xFF\xFF\0", 4)},
+        {"transparent, a shorter chunk", 8, 200, {255, 0}, {glass, red}, true, 8, 202,
+         QByteArray("\xFF\0", 2) + QByteArray(198, char(255)) + '\x80'},
+        {"transparent, already an entry", 8, 200, {255, 0}, {clear}, true, 8, 200, QByteArray("\xFF\0", 2)},
+        {"a full palette", 8, 256, {}, {red}, false, 8, 256, {}},
+        {"the 257th colour", 8, 255, {}, {red, glass}, false, 8, 255, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const TRawPng raw = PalettePng(c.Depth, c.PaletteSize, c.Alpha, false);
+        TPngImage image = Load(WriteRaw(raw));
+        const QImage before = image.ToQImage();
+        QImage rows = before.copy(0, 2, image.Width(), 2);
+        for (size_t i = 0; i < c.Colours.size(); ++i) rows.setPixel(int(i) + 1, 0, c.Colours[i]);
+        const bool taken = image.SetArgbRows(2, 2, [&](int y) { return reinterpret_cast<const QRgb*>(rows.constScanLine(y - 2)); });
+        EXPECT_EQ(taken, c.Taken);
+        if (!taken) {
+            ExpectPalettePng(image, raw);
+            EXPECT_TRUE(image.Untouched());
+            continue;
+        }
+        QImage expected = before;
+        for (size_t i = 0; i < c.Colours.size(); ++i) expected.setPixel(int(i) + 1, 2, c.Colours[i]);
+        const TPngImage reread = Load(Save(image));
+        EXPECT_EQ(reread.ColorType(), COLOR_PALETTE);
+        EXPECT_EQ(reread.BitDepth(), c.DepthAfter);
+        ASSERT_EQ(int(reread.Palette().size()), c.PaletteAfter);
+        for (int i = 0; i < c.PaletteSize; ++i)
+            EXPECT_EQ(reread.Palette()[size_t(i)], RGBColor(raw.Palette[size_t(i)].red, raw.Palette[size_t(i)].green, raw.Palette[size_t(i)].blue));
+        EXPECT_EQ(reread.Transparency(), c.TransparencyAfter);
+        ExpectSamePixels(reread.ToQImage(), expected);
+        // Pixels left as they were keep their indices.
+        for (int y = 0; y < raw.Height; ++y)
+            for (int x = 0; x < raw.Width; ++x)
+                if (y != 2 || x < 1 || x > int(c.Colours.size()))
+                    ASSERT_EQ(reread.PixelIndex(x, y), IndexAt(x, y, c.Depth) % c.PaletteSize) << x << "," << y;
+    }
+}
+
+// An image whose rows came back to the pixels of a PNG takes that PNG's look (the palette appended to is cut
+// back, the depth it grew to falls back) and writes its bytes; one that still shows another colour, or a PNG
+// of another size or colour type, is refused and left as it was.
+TEST(PngImage, PixelsBackAtAPngTakeItsLook)
+{
+    const TRawPng raw = PalettePng(2, 4, {255, 0}, false);
+    const QByteArray read = WriteRaw(raw);
+    TRawPng taller = raw;
+    taller.Height += 1;
+    taller.Rows.push_back(raw.Rows[0]);
+    TRawPng grey;
+    grey.Width = raw.Width;
+    grey.Height = raw.Height;
+    grey.ColorType = PNG_COLOR_TYPE_GRAY;
+    grey.Rows.assign(size_t(raw.Height), std::vector<uint8_t>(size_t(raw.Width), 0x40));
+    // Entry 3 shows entry 0's colour: rows given back choose one of the two.
+    TRawPng twice = raw;
+    twice.Palette[3] = twice.Palette[0];
+    const QByteArray readTwice = WriteRaw(twice);
+    const struct {
+        const char* Case;
+        QByteArray Read;
+        bool Back; // the red pixel given its colour as read again
+        QByteArray Png;
+        bool Taken;
+    } cases[] = {
+        {"back at the pixels read", read, true, read, true},
+        {"a pixel still red", read, false, read, false},
+        {"a grey PNG of the same size", read, true, WriteRaw(grey), false},
+        {"a PNG of another size", read, true, WriteRaw(taller), false},
+        {"a palette showing a colour twice", readTwice, true, readTwice, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TPngImage image = Load(c.Read);
+        const QImage before = image.ToQImage();
+        QImage row = before.copy(0, 3, image.Width(), 1);
+        row.setPixel(5, 0, qRgba(255, 0, 0, 255));
+        const auto given = [&](int) { return reinterpret_cast<const QRgb*>(row.constScanLine(0)); };
+        ASSERT_TRUE(image.SetArgbRows(3, 1, given));
+        ASSERT_EQ(image.BitDepth(), 4) << "the fifth colour";
+        if (c.Back) {
+            row = before.copy(0, 3, image.Width(), 1);
+            ASSERT_TRUE(image.SetArgbRows(3, 1, given));
+        }
+        const TPngImage edited = image;
+        EXPECT_EQ(image.TakeLookOf(c.Png), c.Taken);
+        if (!c.Taken) {
+            EXPECT_EQ(image.Palette(), edited.Palette());
+            EXPECT_EQ(image.BitDepth(), edited.BitDepth());
+            EXPECT_FALSE(image.Untouched());
+            continue;
+        }
+        ExpectPalettePng(image, raw);
+        EXPECT_TRUE(image.Untouched());
+        EXPECT_EQ(Save(image), read);
+    }
+}
+
 TEST(PngImage, BlankPaletteImageWithPaletteAndTransparencyIsWritten)
 {
     // What the icon encoder builds: entry 0 transparent, the others from the colour image.

@@ -582,28 +582,42 @@ TEST_F(BitmapEditorWindow, SizeTypedInThePropertiesPaneIsAppliedAndSavedInterop)
     EXPECT_EQ(QSize(reread->Width(), reread->Height()), QSize(24, 20));
 }
 
+namespace {
+
+// An 8 x 8 red GIF (a palette of red and black), to be put under the type named GIF in a RES file as a
+// resource compiler writes it.
+const QByteArray& RedGif()
+{
+    static const QByteArray gif = QByteArray::fromHex(
+        "47494638396108000800f00000ff000000000021f90400000000002c0000000008000800000207848fa9cbed5d00003b");
+    return gif;
+}
+
+// A RES file of one resource of a type named by three letters ("GIF", "PNG").
+bool WriteRes(const QString& File, const char* Type, const QByteArray& Data)
+{
+    QByteArray res;
+    QDataStream out(&res, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
+        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+    // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
+    out << quint32(Data.size()) << quint32(36) << quint16(Type[0]) << quint16(Type[1]) << quint16(Type[2]) << quint16(0)
+        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
+    out.writeRawData(Data.constData(), int(Data.size()));
+    out.writeRawData("\0\0\0", int((4 - Data.size() % 4) % 4));
+    QFile written(File);
+    return written.open(QIODevice::WriteOnly) && written.write(res) == res.size();
+}
+
+} // namespace
+
 // A GIF's frame has no bytes of its own (its image writes it): the editor still opens on it, takes a
 // stroke, and the saved module holds the stroke, read back by an independent reader.
 TEST_F(BitmapEditorWindow, AGifFrameOpensTakesAStrokeAndIsSavedInterop)
 {
-    // An 8 x 8 red GIF under the type named GIF, in a RES file as a resource compiler writes it.
-    const QByteArray gif = QByteArray::fromHex(
-        "47494638396108000800f00000ff000000000021f90400000000002c0000000008000800000207848fa9cbed5d00003b");
     const QString file = Dir.filePath(QStringLiteral("gif.res"));
-    {
-        QByteArray res;
-        QDataStream out(&res, QIODevice::WriteOnly);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
-            << quint16(0) << quint16(0) << quint32(0) << quint32(0);
-        // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
-        out << quint32(gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
-            << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
-        out.writeRawData(gif.constData(), int(gif.size()));
-        QFile written(file);
-        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
-        written.write(res);
-    }
+    ASSERT_TRUE(WriteRes(file, "GIF", RedGif()));
     Form->LoadFile(file);
     Settle();
     TGIFResourceItem* image = nullptr;
@@ -634,5 +648,63 @@ TEST_F(BitmapEditorWindow, AGifFrameOpensTakesAStrokeAndIsSavedInterop)
     ASSERT_TRUE(read.loadFromData(bytes.mid(start), "GIF"));
     ASSERT_EQ(read.size(), QSize(8, 8));
     for (const auto& [x, y, colour] : {std::tuple{1, 2, qRgb(0, 0, 0)}, {6, 2, qRgb(0, 0, 0)}, {3, 4, qRgb(255, 0, 0)}})
+        EXPECT_EQ(read.pixel(x, y) & 0xFFFFFF, colour & 0xFFFFFF) << x << "," << y;
+}
+
+// A GIF's frame stroked then undone with the keys is its image as read again: nothing is marked (the image,
+// the tree, the window), the image gives its bytes as read, and Ctrl+S writes them.
+TEST_F(BitmapEditorWindow, AGifFrameUndoneToItsFramesAsReadIsUnmarkedAndSavesItsBytesInterop)
+{
+    const QString file = Dir.filePath(QStringLiteral("gif.res"));
+    ASSERT_TRUE(WriteRes(file, "GIF", RedGif()));
+    Form->LoadFile(file);
+    Settle();
+    TGIFResourceItem* image = nullptr;
+    TResourceItemList* items = Frame()->ResourceModule()->Items();
+    for (int i = 0; i < items->Count() && !image; ++i) image = qobject_cast<TGIFResourceItem*>(items->Items(i));
+    ASSERT_NE(image, nullptr);
+    ASSERT_GE(image->Items()->Count(), 1);
+    IResourceItemEditorPtr opened = EditInWindow(*Form, image->Items()->Items(0));
+    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    TBitmapEditor* editor = frame->Editor();
+    editor->SetMagnification(8);
+    Settle();
+    for (int strokes : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << strokes << " strokes undone");
+        for (int i = 0; i < strokes; ++i) Stroke(editor, {1, 2 + i}, {6, 2 + i}, Qt::RightButton);
+        EXPECT_TRUE(image->Modified());
+        EXPECT_TRUE(Form->Dirty());
+        EXPECT_NE(image->DataBytes(), RedGif());
+        for (int i = 0; i < strokes; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+        }
+        EXPECT_FALSE(image->Modified());
+        EXPECT_FALSE(image->Items()->Items(0)->Modified());
+        EXPECT_FALSE(Frame()->ResourceModule()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_EQ(Frame()->FindItemNode(image)->StateIndex(), 0) << "the tree marks it changed";
+        EXPECT_EQ(image->DataBytes(), RedGif());
+        EXPECT_EQ(image->Size(), RedGif().size());
+        Prompts->SaveName = file;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        // The second record (after the empty one) holds the GIF as read, its size as read.
+        ASSERT_GE(bytes.size(), 64);
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 32), quint32(RedGif().size()));
+        EXPECT_EQ(bytes.mid(bytes.indexOf("GIF89a"), RedGif().size()), RedGif());
+    }
+    // The frame as read still takes strokes: its pixels are the ones read.
+    Stroke(editor, {1, 5}, {6, 5}, Qt::RightButton);
+    EXPECT_TRUE(Form->Dirty());
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(image->DataBytes(), "GIF"));
+    for (const auto& [x, y, colour] : {std::tuple{1, 5, qRgb(0, 0, 0)}, {1, 2, qRgb(255, 0, 0)}, {6, 3, qRgb(255, 0, 0)}})
         EXPECT_EQ(read.pixel(x, y) & 0xFFFFFF, colour & 0xFFFFFF) << x << "," << y;
 }
