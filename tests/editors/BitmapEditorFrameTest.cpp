@@ -1505,10 +1505,12 @@ TEST_F(BitmapEditorFrame, ARedoAfterTheBytesAsReadCameBackWritesTheRowsIntoThemI
         QCoreApplication::processEvents();
         ASSERT_EQ(bitmap->DataBytes(), dib);
         EXPECT_FALSE(Module.Modified());
-        // Another picture takes the rest of the budget: the item lets its pixels go, and its bytes cannot
-        // decode again within the budget while that picture stays.
+        // Another picture takes the rest of the budget: the item lets its pixels go (a palette showing a
+        // colour twice has let them go already), and its bytes cannot decode again within the budget while
+        // that picture stays.
+        const qint64 itemPixels = bitmap->PixelsDecoded() ? 0 : qint64(width) * height;
         TPictureCharge other;
-        other.Take(&Module, Module.PictureBudget()->Limit() - Module.PictureBudget()->Used() + 1, 1, true,
+        other.Take(&Module, Module.PictureBudget()->Limit() - Module.PictureBudget()->Used() - itemPixels + 1, 1, true,
                    QStringLiteral("other picture"));
         ASSERT_FALSE(bitmap->PixelsDecoded());
 

@@ -435,7 +435,7 @@ TEST_F(WizardProject, EditSequenceKeepsScriptHeadersAndResourcesInStepInterop)
              EXPECT_EQ(Find<TAcceleratorResourceItem>()->Accelerators()->Items(0)->Command()->ID(), "IDM_FILE_OPEN");
          },
          {},
-         {"-" + Define("IDM_OPEN", "(IDM_BASE + 1)"), "+" + Define("IDM_OPEN", "(IDM_BASE + 1)").replace("IDM_OPEN", "IDM_FILE_OPEN")}},
+         {"-" + Define("IDM_OPEN", "(IDM_BASE + 1)"), "+" + Define("IDM_FILE_OPEN", "(IDM_BASE + 1)")}},
         {"Rename in the strings editor's ID column: the definition changes, no second one",
          [&] {
              TFrameAtelierStrings strings;
@@ -454,7 +454,7 @@ TEST_F(WizardProject, EditSequenceKeepsScriptHeadersAndResourcesInStepInterop)
              QTest::keyClick(edit, Qt::Key_Return);
              EXPECT_FALSE(Module->Symbols()->Find("IDS_GOODBYE"));
          },
-         {"-" + Define("IDS_GOODBYE", "107"), "+" + Define("IDS_GOODBYE", "107").replace("IDS_GOODBYE", "IDS_FAREWELL")},
+         {"-" + Define("IDS_GOODBYE", "107"), "+" + Define("IDS_FAREWELL", "107")},
          {}},
         {"New value of the extended menu's 32-bit ID",
          [&] {
