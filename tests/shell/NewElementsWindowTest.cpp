@@ -1012,6 +1012,62 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
     }
 }
 
+// A control placed from the palette next to a command of a MENUEX menu, whose IDs are 32-bit: the control,
+// written in 32 bits too (a dialog edited is written as DIALOGEX, a classic one too), takes 1 beside the
+// command 0x10001, as they differ whole; it does not take 1 beside a classic menu's command 1. Saved,
+// windres compiles the script and the control holds that ID.
+TEST_F(NewElementsWindow, ControlsMeetMenuexCommandsByTheirWidthInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Name;
+        const char* DialogKeyword;
+        const char* Menu;
+        int Expected;
+    } cases[] = {
+        {"DIALOGEX beside MENUEX 0x10001", "DIALOGEX", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 1},
+        {"DIALOG beside MENUEX 0x10001", "DIALOG", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 1},
+        {"DIALOGEX beside MENU command 1", "DIALOGEX", "IDR_MAIN MENU\nBEGIN\n    MENUITEM \"&Narrow\", 1\nEND\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QDir folder(Dir.filePath(QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(WriteAll(folder.filePath(QStringLiteral("resource.h")),
+                             "#define IDD_MAIN 100\n#define IDR_MAIN 200\n#define IDC_FIRST 1000\n"
+                             "#ifdef APSTUDIO_INVOKED\n#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 101\n"
+                             "#define _APS_NEXT_COMMAND_VALUE 40001\n#define _APS_NEXT_CONTROL_VALUE 1\n#define _APS_NEXT_SYMED_VALUE 101\n"
+                             "#endif\n#endif\n"));
+        const QString file = folder.filePath(QStringLiteral("app.rc"));
+        ASSERT_TRUE(WriteAll(file, QStringLiteral("#include <windows.h>\n#include \"resource.h\"\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
+                                                 "IDD_MAIN %1 0, 0, 200, 100\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\nCAPTION \"Main\"\n"
+                                                 "FONT 8, \"MS Shell Dlg\"\nBEGIN\n    EDITTEXT IDC_FIRST, 7, 7, 60, 14\nEND\n%2")
+                                      .arg(QString::fromLatin1(c.DialogKeyword), QString::fromLatin1(c.Menu))
+                                      .toLatin1()));
+        Form->LoadFile(file);
+        Settle();
+        auto* dialog = First<TDialogResourceItem>();
+        ASSERT_NE(dialog, nullptr);
+        TCustomResourceOrdinalIdentifier* control = AddControl(dialog, QString());
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetOrdinal(), c.Expected);
+        Prompts->SaveName = file;
+        Prompts->WarningAnswer = true;
+        ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
+        Settle();
+        const QString res = folder.filePath(QStringLiteral("back.res"));
+        const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("res"),
+                                                          QStringLiteral("-o"), res},
+                                                60000, folder.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QList<int> controls;
+        for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+            if (r.Type == QLatin1String("#5")) controls = DialogControlIDs(r.Data);
+        EXPECT_EQ(controls, (QList<int>{1000, c.Expected}));
+    }
+}
+
 // A new project saved as a script where no folder can hold it (the folder named is a file) is not saved and
 // keeps its symbols where they were: no header of that save stays behind. Saved then into a folder whose
 // resource.h belongs to another project, it leaves that file as it is and writes its symbols into a header
