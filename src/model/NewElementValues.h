@@ -61,3 +61,10 @@ private:
     QSet<int32_t> FTaken; // held by elements or symbols
     QSet<int32_t> FHeld;  // held by elements
 };
+
+// A new element that is not saved until it is complete (an accelerator entry without a key) holds a value
+// the designer's counter of Kind gave it; the counter goes back to it while it is not saved, where nothing
+// was taken from the counter since, and moves past it again once the element is complete. Neither does
+// anything in a module without that counter.
+void HoldBackNewValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);
+void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);

@@ -461,6 +461,18 @@ void TCustomResourceModule::OrdinalIdentifierChanged(TCustomResourceOrdinalIdent
     }
 }
 
+void HoldBackNewValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value)
+{
+    TResourceSymbol* symbol = Module.Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    if (symbol && symbol->IsNumeric() && symbol->Value().toInt() == Value + 1) symbol->SetValue(Value);
+}
+
+void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value)
+{
+    TResourceSymbol* symbol = Module.Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    if (symbol && symbol->IsNumeric() && symbol->Value().toInt() <= Value) symbol->SetValue(Value + 1);
+}
+
 bool TCustomResourceModule::UsesIdentifierCounters()
 {
     for (const TCounterInfo& counter : Counters)

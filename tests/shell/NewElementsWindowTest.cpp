@@ -25,6 +25,7 @@
 #include "shell/koMessageList.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
+#include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewMenu.h"
 
 #include <QLineEdit>
@@ -1009,6 +1010,72 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
                 EXPECT_NE(value, 0);
                 EXPECT_EQ(shared.count(value), 1) << value << "\n" << lines.join('\n').toStdString();
             }
+    }
+}
+
+// A new accelerator entry left without a key is not saved: the table's view does not list it and the
+// designer's command counter in the header written again (a string is named too) does not move for it.
+// Given its key afterwards, it is saved and counted. The script saved is compiled by windres; its table
+// holds what the view lists.
+TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    koResourceViewAccelerator_Initialize();
+    TFinally finalize([] { koResourceViewAccelerator_Finalize(); });
+    const struct {
+        const char* Name;
+        const char* Key;
+        int Counter; // _APS_NEXT_COMMAND_VALUE saved
+        QList<int> Commands; // of the table saved
+    } cases[] = {
+        {"left without a key", "", 40002, {40001}},
+        {"given its key after it was added", "K", 40003, {40001, 40002}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Open(TModuleKind::Script);
+        auto* table = First<TAcceleratorResourceItem>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(AddAccelerator(table, QString(), QString::fromLatin1(c.Key)), nullptr);
+        // A string named too, so the header is written again.
+        ASSERT_NE(AddString(First<TStringListResourceItem>(), QStringLiteral("IDS_ADDED")), nullptr);
+        ASSERT_FALSE(HasFatalFailure());
+        Form->FrameAtelier()->SelectResourceItem(table);
+        Settle();
+        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
+        Settle();
+        auto* view = Form->findChild<TAcceleratorResourceItemView*>();
+        ASSERT_NE(view, nullptr);
+        QList<int> listed;
+        for (int i = 0; i < view->ListViewAccelerators->topLevelItemCount(); ++i) {
+            const QString command = view->ListViewAccelerators->topLevelItem(i)->text(0);
+            TResourceSymbol* symbol = Module()->Symbols()->Find(command);
+            listed << (symbol ? symbol->Value().toInt() : command.toInt());
+        }
+        EXPECT_EQ(listed, c.Commands) << "the view lists what is saved";
+
+        Prompts->SaveName = file;
+        Prompts->WarningAnswer = true;
+        ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
+        Settle();
+        const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
+        const QRegularExpressionMatch counter = QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_COMMAND_VALUE\\s+(\\d+)")).match(header);
+        ASSERT_TRUE(counter.hasMatch()) << header.toStdString();
+        EXPECT_EQ(counter.captured(1).toInt(), c.Counter) << header.toStdString();
+        const QString res = Dir.filePath(QStringLiteral("back.res"));
+        const TPeerToolResult run =
+            RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res},
+                        60000, Dir.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QList<int> saved;
+        for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+            if (r.Type == QLatin1String("#9"))
+                for (qsizetype at = 0; at + 8 <= r.Data.size(); at += 8) {
+                    TTemplateBytes b{r.Data, at + 4};
+                    saved << b.U16();
+                }
+        EXPECT_EQ(saved, c.Commands);
     }
 }
 
