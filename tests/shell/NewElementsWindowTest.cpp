@@ -383,6 +383,25 @@ protected:
         if (!Name.isEmpty()) TypeInPane(QStringLiteral("ID"), Name);
         return added->ID();
     }
+    // The palette's check box clicked with Shift held, then Count clicks on the dialog's upper right
+    // quarter, each placing one more control, and Esc to stop: the new controls' IDs.
+    QList<int> AddControlsWithShift(TDialogResourceItem* Dialog, int Count)
+    {
+        Edit(Dialog);
+        const int count = Dialog->Items()->Count();
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
+        EXPECT_NE(button, nullptr);
+        if (!button) return {};
+        Click(button, button->rect().center(), Qt::ShiftModifier);
+        for (int i = 0; i < Count; ++i)
+            Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(Dialog->Width() * (2 + i) / (3 + Count), Editor->DLU()),
+                                               DialogUnitsToPixelsY(Dialog->Height() / 4, Editor->DLU()) + Editor->MenuOffset()));
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(Dialog->Items()->Count(), count + Count) << "Shift held did not keep the control to place";
+        QList<int> values;
+        for (int i = count; i < Dialog->Items()->Count(); ++i) values << Dialog->Items()->Items(i)->IDValue();
+        return values;
+    }
     // The editor's Insert menu (the drop-down of the mode button on its tool bar): a check box chosen there
     // with a click, then a click on the dialog's lower left quarter.
     TCustomResourceOrdinalIdentifier* InsertControlFromMenu(TDialogResourceItem* Dialog)
@@ -681,7 +700,8 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
 
 // Every road by which an element comes into being gives it a value that no other element and no symbol of
 // the project's header holds, in a script with the designer's counters (whose header names values no
-// element uses yet), in a program without them and in a new module: a control from the palette, a copy of
+// element uses yet), in a program without them and in a new module: a control from the palette, two placed
+// one after another with Shift held on the palette's button, a copy of
 // a control pasted into its own dialog (Ctrl+C, Ctrl+V on the dialog), a new toolbar's button and the
 // toolbar's own number, a menu entry (Insert), an accelerator entry (Add), a string (Ins in the string
 // editor, named there), a new dialog's number and that of its clone (Clone Resource). Saved and read back with the tests' RES reader, each
@@ -743,6 +763,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* inserted = InsertControlFromMenu(dialog);
         ASSERT_NE(inserted, nullptr);
         const int insertedValue = inserted->GetOrdinal();
+        const QList<int> several = AddControlsWithShift(dialog, 2);
+        ASSERT_EQ(several.size(), 2);
         // The dialog's first control with an ID of its own (labels share -1) that a person sees and can click,
         // copied and pasted where it is. It is scrolled into view, as they scroll to it, and clicked in the
         // middle of its part inside the dialog (a combo box's list reaches past a short dialog's bottom)
@@ -875,6 +897,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             const QList<int>& Among;
         } made[] = {{"control from the palette", controlValue, controls},
                     {"control from the Insert menu", insertedValue, controls},
+                    {"first control placed with Shift held", several[0], controls},
+                    {"second control placed with Shift held", several[1], controls},
                     {"pasted control", pastedValue, controls},
                     {"duplicated control", duplicatedValue, controls},
                     {"toolbar button", buttonValue, commands},
@@ -895,7 +919,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             QStringList Made;
         } switches[] = {
             {"commands_and_controls", commandsAndControls,
-             {label(control, controlValue), label(inserted, insertedValue), label(pasted->ID(), pastedValue),
+             {label(control, controlValue), label(inserted, insertedValue), QString::number(several[0]), QString::number(several[1]),
+              label(pasted->ID(), pastedValue),
               label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
               label(entry, entryValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
@@ -947,7 +972,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             ASSERT_TRUE(WriteAll(program, IdsC));
             TRunRow row{QString::fromLatin1(m.Name), QDir(folder).filePath(QStringLiteral("ids.exe")),
                         QStringLiteral("%1/%2").arg(dialogName.toUpper()).arg(uint16_t(dialog->Language())),
-                        {buttonValue, entryValue, keyedValue}, {controlValue, insertedValue, pastedValue, duplicatedValue}};
+                        {buttonValue, entryValue, keyedValue}, {controlValue, insertedValue, several[0], several[1], pastedValue, duplicatedValue}};
             const TPeerToolResult built = RunPeerTool(gcc, {program, object, QStringLiteral("-o"), row.Program}, 120000, folder);
             ASSERT_TRUE(built.Ok()) << built.Describe().toStdString();
             runs.push_back(row);
@@ -963,6 +988,11 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             if (!d.captured(1).startsWith(QStringLiteral("_APS_"))) named.insert(d.captured(2).toInt(), d.captured(1));
         }
         ASSERT_TRUE(named.contains(1002) && named.contains(40004)) << header.toStdString();
+        // The counters moved past every new value they gave.
+        const QRegularExpressionMatch controlCounter = QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_CONTROL_VALUE\\s+(\\d+)")).match(header);
+        ASSERT_TRUE(controlCounter.hasMatch()) << header.toStdString();
+        for (const int value : {controlValue, insertedValue, several[0], several[1], pastedValue, duplicatedValue})
+            EXPECT_GT(controlCounter.captured(1).toInt(), value) << header.toStdString();
         for (const auto& e : made) EXPECT_FALSE(named.contains(e.Value)) << e.What << ": " << named.value(e.Value).toStdString();
         EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
     }
