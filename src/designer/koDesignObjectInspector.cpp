@@ -646,6 +646,35 @@ void TRunTimeCustomObjectInspector::ReleasePropertyEditor()
     FEditor->SetPropertyEditor(nullptr);
 }
 
+void TRunTimeCustomObjectInspector::CloseEditor()
+{
+    if (!FEditor || !FEditor->PropertyEditor()) return;
+    const bool focused = FEditor->hasFocus();
+    FEditor->SetPropertyEditor(nullptr);
+    if (focused) setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+QRect TRunTimeCustomObjectInspector::CheckBoxRect(int Index) const
+{
+    TRunTimeProperty* p = Row(Index);
+    if (!p || !dynamic_cast<TRunTimeBooleanProperty*>(p) || !FOptions.Contains(ioShowCheckBox)) return {};
+    QRect r = ValueRect(Index);
+    r.setWidth(r.height());
+    return r;
+}
+
+bool TRunTimeCustomObjectInspector::ToggleCheckBox(int Index, const QPoint& Pos)
+{
+    if (Index != FItemIndex || !CheckBoxRect(Index).contains(Pos)) return false;
+    const std::shared_ptr<TRunTimePropertyEditor> keep = FEditor->SharedEditor();
+    TRunTimePropertyEditor* editor = keep.get();
+    if (!editor || Row(Index)->ReadOnly() || editor->GetAttributes().Contains(paReadOnly) || !FEditor->CyclesOnDoubleClick(editor))
+        return false;
+    editor->SetValue(SameText(editor->GetVisualValue(), QStringLiteral("True")) ? QStringLiteral("False") : QStringLiteral("True"));
+    return true;
+}
+
 QString TRunTimeCustomObjectInspector::GetVisualValue(TRunTimeProperty* AProperty)
 {
     QString text;
@@ -978,7 +1007,8 @@ void TRunTimeCustomObjectInspector::DrawItem(QPainter& Canvas, int Index, const 
     Canvas.drawText(nameText, Qt::AlignVCenter | Qt::TextSingleLine, p->Name());
     const QString value = GetVisualValue(p);
     QRect valueRect = ValueRect(Index);
-    if (!selected && !value.isEmpty()) {
+    // A check box stays in sight on the chosen row, beside its edit.
+    if ((!selected || !CheckBoxRect(Index).isEmpty()) && !value.isEmpty()) {
         QRect sample = valueRect.adjusted(0, -1, 1, 0);
         const int h = sample.height();
         DrawValueSample(Canvas, p, sample);
@@ -1070,6 +1100,8 @@ void TRunTimeCustomObjectInspector::mousePressEvent(QMouseEvent* Event)
                 FDragKind = dkItem;
             }
         }
+        // A click on a True/False value's check box turns it over, as a check box does.
+        if (ToggleCheckBox(row, pos)) FDragKind = dkNone;
         FEditor->UpdateEdit();
     } catch (...) {
         FDragKind = dkNone;
@@ -1132,7 +1164,7 @@ void TRunTimeCustomObjectInspector::mouseReleaseEvent(QMouseEvent* Event)
             QRect value = ValueRect(FItemIndex);
             value.setRight(value.right() - FItemHeight);
             const QPoint pos = Event->position().toPoint();
-            if (drag == dkItem && value.contains(pos) && FEditor->isVisible()) {
+            if (drag == dkItem && value.contains(pos) && !CheckBoxRect(FItemIndex).contains(pos) && FEditor->isVisible()) {
                 FEditor->setFocus(Qt::MouseFocusReason);
                 FEditor->setCursorPosition(FEditor->cursorPositionAt(FEditor->mapFrom(viewport(), pos)));
             }
@@ -1147,6 +1179,15 @@ void TRunTimeCustomObjectInspector::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     FDragKind = dkNone;
     const QPoint pos = Event->position().toPoint();
+    // The second click of a double-click on a check box turns it back: two clicks.
+    if (FItemIndex >= 0 && Event->button() == Qt::LeftButton && CheckBoxRect(FItemIndex).contains(pos)) {
+        try {
+            if (ToggleCheckBox(FItemIndex, pos)) FEditor->UpdateEdit();
+        } catch (...) {
+            HandleEventException();
+        }
+        return;
+    }
     if (FItemIndex < 0 || !NameRect(FItemIndex).contains(pos)) return;
     try {
         if (ExpandableProperty(FItemIndex)) Expand(FItemIndex);

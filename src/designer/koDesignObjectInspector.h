@@ -187,6 +187,14 @@ public:
     void ForwardKeyUp(int& Key, Qt::KeyboardModifiers Shift);
     void ReleasePropertyEditor();
     void CreatePropertyEditor();
+    // Closes the row's edit without committing (Esc): the row stays chosen, the focus comes back to the
+    // rows, and a click on the value opens the edit again.
+    void CloseEditor();
+    // The check box drawn at the start of a True/False value; empty for other rows.
+    QRect CheckBoxRect(int Row) const;
+    // A click at Pos on the check box of the chosen row turns its value over where the value may change
+    // by a gesture alone; false when it did nothing.
+    bool ToggleCheckBox(int Row, const QPoint& Pos);
     // The editor class chosen for a property, the host's event having the last word.
     TRunTimePropertyEditorClass GetPropertyEditorClass(TRunTimeProperty* AProperty);
     // A new editor over the same-named property of every inspected instance; nullptr without a class.
@@ -316,6 +324,9 @@ public:
     QStringList EditorValues();
     TRunTimeCustomObjectInspector* Inspector() const { return FInspector; }
     void CycleValue();
+    // Whether the row's value may change by a gesture alone (a double-click, a click on its check box):
+    // a value of a list of its own that says nothing of what the object is.
+    bool CyclesOnDoubleClick(TRunTimePropertyEditor* Editor) const;
     // Typed text that differs from the text shown before typing and is not committed yet.
     bool Pending() const;
     // Commits pending text as leaving the edit does; a refusal puts the text shown before typing back,
@@ -351,7 +362,8 @@ private:
     // A double-click steps the value to the next of its list only where that is plainly seen and
     // harmless: not for a value that says what the object is (declared beside the property as
     // Q_CLASSINFO("nocycle:<Name>", why)).
-    bool CyclesOnDoubleClick(TRunTimePropertyEditor* Editor) const;
+    // Esc: back to the value shown before typing (or before the stepping double-click), edit closed.
+    void RevertAndClose();
     // Escape right after a double-click stepped a value puts the value before it back.
     bool UndoCycle();
 

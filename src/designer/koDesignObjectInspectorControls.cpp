@@ -155,7 +155,10 @@ void TRunTimeObjectInspectorEdit::UpdateEdit()
 {
     TRunTimePropertyEditor* editor = FPropertyEditor.get();
     if (!editor || FInspector->ItemIndex() < 0) return;
-    const QRect cell = FInspector->ValueRect(FInspector->ItemIndex());
+    QRect cell = FInspector->ValueRect(FInspector->ItemIndex());
+    // A True/False value keeps its check box in sight before the edit, where a click turns it over.
+    if (FInspector->CheckBoxRect(FInspector->ItemIndex()).isValid())
+        cell.setLeft(cell.left() + FInspector->GetValueGlyphWidth(editor->Prop(0), cell.height() + 1));
     SetBounds(cell.left(), cell.top() + 1, cell.width(), cell.height() - 1);
     // While typing commits every change, the text being typed stays as it is.
     if (!FAutoUpdating) {
@@ -261,6 +264,18 @@ bool TRunTimeObjectInspectorEdit::CyclesOnDoubleClick(TRunTimePropertyEditor* Ed
         if (meta && meta->indexOfClassInfo(key.constData()) >= 0) return false;
     }
     return true;
+}
+
+void TRunTimeObjectInspectorEdit::RevertAndClose()
+{
+    if (!UndoCycle()) {
+        setText(FOldText);
+        FSearchString.clear();
+        FOffer.clear();
+    }
+    // Nothing typed is left to commit: the edit closes as it is.
+    FOldText = text();
+    FInspector->CloseEditor();
 }
 
 bool TRunTimeObjectInspectorEdit::UndoCycle()
@@ -397,15 +412,10 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
             // The key press may not follow (a designer that holds the keyboard takes it): Esc acts here.
             if (key->key() == Qt::Key_Escape && !(FDropDownList && FDropDownList->isVisible())) {
                 try {
-                    if (UndoCycle()) return true;
+                    RevertAndClose();
                 } catch (...) {
                     HandleEventException();
-                    return true;
                 }
-                setText(FOldText);
-                FSearchString.clear();
-                FOffer.clear();
-                SelectWhole();
             }
             return true;
         }
@@ -548,16 +558,13 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         }
         FInspector->ForwardKeyDown(key, shift);
         return;
-    case Qt::Key_Escape:
+    case Qt::Key_Escape: {
+        TRunTimeCustomObjectInspector* inspector = FInspector;
         if (listShown) HideDropDownList(false);
-        else if (!UndoCycle()) {
-            setText(FOldText);
-            FSearchString.clear();
-            FOffer.clear();
-            SelectWhole();
-        }
-        FInspector->ForwardKeyDown(key, shift);
+        else RevertAndClose();
+        inspector->ForwardKeyDown(key, shift);
         return;
+    }
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         if (!listShown) break;

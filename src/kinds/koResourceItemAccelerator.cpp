@@ -3,6 +3,7 @@
 #include "model/koResources.h"
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
+#include "model/NewElementValues.h"
 #include "platform/BinaryReader.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -161,6 +162,21 @@ void TAcceleratorItem::SetShortcut(TAccelerator Value)
     // text see the table as it was.
     TUpdateGuard batch(this);
     FShortcut = Value;
+    // The entry is written from now on: its command is counted, unless it took another one meanwhile.
+    if (FHeldBackCommand && ItemToAccelerator().key != 0) {
+        const int32_t held = std::exchange(FHeldBackCommand, 0);
+        TCustomResourceModule* module = ResourceItem() ? ResourceItem()->Module() : nullptr;
+        if (module && Command()->GetOrdinal() == held) CountHeldBackValue(*module, ricCommand, held);
+    }
+}
+
+void TAcceleratorItem::HoldBackCommand()
+{
+    TCustomResourceModule* module = ResourceItem() ? ResourceItem()->Module() : nullptr;
+    const int32_t command = Command()->GetOrdinal();
+    if (!module || ItemToAccelerator().key != 0 || command == 0) return;
+    FHeldBackCommand = command;
+    HoldBackNewValue(*module, ricCommand, command);
 }
 
 void TAcceleratorItem::SetNoInvert(bool Value)
@@ -230,7 +246,9 @@ void TAcceleratorItems::Notify(TCustomResourceItemItem* Item, TCollectionNotific
     if (Action != cnAdded || FAddingRecord) return;
     TCustomResourceModule* module = ResourceItem()->Module();
     if (!module || module->ModuleState().Contains(msLoading)) return;
-    module->GiveNewResourceID(ricCommand, static_cast<TAcceleratorItem*>(Item)->Command());
+    auto* entry = static_cast<TAcceleratorItem*>(Item);
+    module->GiveNewResourceID(ricCommand, entry->Command());
+    entry->HoldBackCommand();
 }
 
 // TAcceleratorResourceItem

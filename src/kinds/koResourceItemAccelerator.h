@@ -102,6 +102,9 @@ public:
     bool NoInvert() const { return FNoInvert; }
     void SetNoInvert(bool Value);
 
+    // A new entry is not written until it has a key: the designer's counter does not count the command
+    // it was given until then (HoldBackNewValue).
+    void HoldBackCommand();
     void AcceleratorToItem(const ACCEL& Accel);
     // The flags never hold the last-entry mark: the table adds it.
     ACCEL ItemToAccelerator() const;
@@ -111,6 +114,7 @@ public:
 private:
     TAccelerator FShortcut;
     bool FNoInvert = false;
+    int32_t FHeldBackCommand = 0; // the command a new entry without a key was given, not yet counted
     mutable std::unique_ptr<TResourceAcceleratorIdentifier> FCommand;
 };
 

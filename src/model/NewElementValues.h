@@ -20,7 +20,10 @@ public:
     // own, TCustomResourceItem::AddIdentifierValuesInUse) and those of the project's symbols; a command
     // also skips the dialogs' control IDs and a control the commands, which a program tells apart by
     // value alone.
-    TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind);
+    // Wide: the new element is written in 32 bits (a MENUEX entry, a DIALOGEX control). A value of the
+    // other kind beyond 16 bits, which only such an element holds, is then compared whole; a 16-bit
+    // element meets it by its low word, as a program's WM_COMMAND does.
+    TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, bool Wide = false);
     // For the number of a new resource of ResourceType: the numbers the module's other resources of
     // that type are named by and, for a resource that is no member of a group, the project's symbols.
     TNewElementValues(TCustomResourceModule& Module, const TResourceIdent& ResourceType,
@@ -58,3 +61,10 @@ private:
     QSet<int32_t> FTaken; // held by elements or symbols
     QSet<int32_t> FHeld;  // held by elements
 };
+
+// A new element that is not saved until it is complete (an accelerator entry without a key) holds a value
+// the designer's counter of Kind gave it; the counter goes back to it while it is not saved, where nothing
+// was taken from the counter since, and moves past it again once the element is complete. Neither does
+// anything in a module without that counter.
+void HoldBackNewValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);
+void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);

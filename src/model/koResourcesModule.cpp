@@ -397,7 +397,9 @@ QSet<int32_t> TCustomResourceModule::IdentifierValuesInUse(TResourceIdentifierCo
 void TCustomResourceModule::GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
 {
     // The identifier's own value counts as taken: a pasted or duplicated element holds its original's.
-    const TNewElementValues taken(*this, Kind);
+    // An item written in 32 bits (MENUEX, DIALOGEX) publishes Extended; the model names no kind.
+    const TCustomResourceItem* owner = Identifier ? Identifier->ResourceItem() : nullptr;
+    const TNewElementValues taken(*this, Kind, owner && owner->property("Extended").toBool());
     if (UsesIdentifierCounters()) {
         for (;;) {
             const int next = GetNextResourceID(Kind, true);
@@ -457,6 +459,18 @@ void TCustomResourceModule::OrdinalIdentifierChanged(TCustomResourceOrdinalIdent
             Lend(kind, NewValue, Identifier);
         }
     }
+}
+
+void HoldBackNewValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value)
+{
+    TResourceSymbol* symbol = Module.Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    if (symbol && symbol->IsNumeric() && symbol->Value().toInt() == Value + 1) symbol->SetValue(Value);
+}
+
+void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value)
+{
+    TResourceSymbol* symbol = Module.Symbols()->Find(QString::fromLatin1(Counters[Kind].Symbol));
+    if (symbol && symbol->IsNumeric() && symbol->Value().toInt() <= Value) symbol->SetValue(Value + 1);
 }
 
 bool TCustomResourceModule::UsesIdentifierCounters()

@@ -103,6 +103,14 @@ void TFrameAtelier::CreatePanes()
             [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
                 Guarded([&] { TreeCurrentChanged(current, previous); });
             });
+    // A click on the node already chosen shows its item in the Properties pane again, in place of an
+    // element of it an editor put there (a dialog's control): no selection change says so.
+    connect(FTreeViewResources, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        Guarded([&] {
+            if (node != FTreeViewResources->currentItem() || FPendingSelectNode || FTimerSelect->isActive()) return;
+            if (dynamic_cast<TCustomTreeNodeResourceItem*>(node) && FInspectResourceItem) SetInspectItem(FInspectResourceItem);
+        });
+    });
     connect(FTreeViewResources, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* node) {
         if (auto* resourceNode = dynamic_cast<TTreeNodeResource*>(node)) resourceNode->Expanding();
     });

@@ -29,6 +29,8 @@ void TAcceleratorResourceItemView::LoadView()
         rows.reserve(accelerators->Count());
         for (int i = 0; i < accelerators->Count(); ++i) {
             const TAcceleratorItem* accelerator = accelerators->Items(i);
+            // An entry without a key is not saved, so it is not shown.
+            if (accelerator->ItemToAccelerator().key == 0) continue;
             rows.append(new QTreeWidgetItem(QStringList{
                 accelerator->Command()->ID(), AcceleratorToText(accelerator->Shortcut()),
                 accelerator->AcceleratorType() == atVirtual ? QStringLiteral("Virtual key") : QStringLiteral("ASCII key")}));

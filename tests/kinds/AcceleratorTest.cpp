@@ -298,8 +298,14 @@ TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
     // Without counters a new entry takes a command of its own, from 40001 as the counter would.
     EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40001);
     Module.Symbols()->Add(QStringLiteral("_APS_NEXT_COMMAND_VALUE"))->SetLiteralValue(QStringLiteral("40010"));
-    EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40010);
-    EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40011);
+    // A new entry given its key, as one that is saved.
+    const auto keyed = [&] {
+        TAcceleratorItem* entry = Table->Accelerators()->Add();
+        entry->SetShortcut(0x5000 | 'K');
+        return entry;
+    };
+    EXPECT_EQ(keyed()->Command()->OrdinalValue(), 40010);
+    EXPECT_EQ(keyed()->Command()->OrdinalValue(), 40011);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
     // An entry from a record takes the record's command and nothing from the counter: the value it was
     // given first is not used.
@@ -312,10 +318,29 @@ TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
     EXPECT_EQ(Table->Accelerators()->Items(0)->Command()->OrdinalValue(), 9);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
     // A new entry given an existing command takes nothing either; one that keeps its value does.
-    Table->Accelerators()->Add()->Command()->SetOrdinal(9);
+    keyed()->Command()->SetOrdinal(9);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40012);
-    EXPECT_EQ(Table->Accelerators()->Add()->Command()->OrdinalValue(), 40012);
+    EXPECT_EQ(keyed()->Command()->OrdinalValue(), 40012);
     EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40013);
+    // An entry without a key is not saved: the counter does not count its command until it has a key, and
+    // a new element skips that command meanwhile, as it is in use.
+    TAcceleratorItem* keyless = Table->Accelerators()->Add();
+    EXPECT_EQ(keyless->Command()->OrdinalValue(), 40013);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40013);
+    EXPECT_EQ(keyed()->Command()->OrdinalValue(), 40014);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40015);
+    keyless->SetShortcut(0x5000 | 'L');
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40015);
+    TAcceleratorItem* last = Table->Accelerators()->Add();
+    EXPECT_EQ(last->Command()->OrdinalValue(), 40015);
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40015);
+    last->SetShortcut(0x5000 | 'M');
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40016);
+    // A key typed for an entry that took another command meanwhile counts nothing.
+    TAcceleratorItem* retyped = Table->Accelerators()->Add();
+    retyped->Command()->SetOrdinal(9);
+    retyped->SetShortcut(0x5000 | 'N');
+    EXPECT_EQ(Module.GetNextResourceID(ricCommand, true), 40016);
 }
 
 // A new element's value is one no element of the module uses and no symbol of the project's headers
@@ -396,7 +421,10 @@ TEST_F(Accelerators, NewElementsTakeValuesNoElementOfTheModuleUses)
         module.AfterLoad();
         TCustomResourceOrdinalIdentifier* identifier = nullptr;
         if (c.Kind == ricCommand) {
-            identifier = table->Accelerators()->Add()->Command();
+            // An entry given its key, as one that is saved.
+            TAcceleratorItem* entry = table->Accelerators()->Add();
+            entry->SetShortcut(0x5000 | 'K');
+            identifier = entry->Command();
         } else {
             // A control of a new dialog: in use are the IDs of every dialog of the module.
             auto* fresh = new TDialogResourceItem(TResourceIdent::FromOrdinal(4));

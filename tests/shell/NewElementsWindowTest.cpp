@@ -25,6 +25,7 @@
 #include "shell/koMessageList.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
+#include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewMenu.h"
 
 #include <QLineEdit>
@@ -382,6 +383,25 @@ protected:
         if (!Name.isEmpty()) TypeInPane(QStringLiteral("ID"), Name);
         return added->ID();
     }
+    // The palette's check box clicked with Shift held, then Count clicks on the dialog's upper right
+    // quarter, each placing one more control, and Esc to stop: the new controls' IDs.
+    QList<int> AddControlsWithShift(TDialogResourceItem* Dialog, int Count)
+    {
+        Edit(Dialog);
+        const int count = Dialog->Items()->Count();
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
+        EXPECT_NE(button, nullptr);
+        if (!button) return {};
+        Click(button, button->rect().center(), Qt::ShiftModifier);
+        for (int i = 0; i < Count; ++i)
+            Click(Editor->DialogForm(), QPoint(DialogUnitsToPixelsX(Dialog->Width() * (2 + i) / (3 + Count), Editor->DLU()),
+                                               DialogUnitsToPixelsY(Dialog->Height() / 4, Editor->DLU()) + Editor->MenuOffset()));
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(Dialog->Items()->Count(), count + Count) << "Shift held did not keep the control to place";
+        QList<int> values;
+        for (int i = count; i < Dialog->Items()->Count(); ++i) values << Dialog->Items()->Items(i)->IDValue();
+        return values;
+    }
     // The editor's Insert menu (the drop-down of the mode button on its tool bar): a check box chosen there
     // with a click, then a click on the dialog's lower left quarter.
     TCustomResourceOrdinalIdentifier* InsertControlFromMenu(TDialogResourceItem* Dialog)
@@ -680,7 +700,8 @@ TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
 
 // Every road by which an element comes into being gives it a value that no other element and no symbol of
 // the project's header holds, in a script with the designer's counters (whose header names values no
-// element uses yet), in a program without them and in a new module: a control from the palette, a copy of
+// element uses yet), in a program without them and in a new module: a control from the palette, two placed
+// one after another with Shift held on the palette's button, a copy of
 // a control pasted into its own dialog (Ctrl+C, Ctrl+V on the dialog), a new toolbar's button and the
 // toolbar's own number, a menu entry (Insert), an accelerator entry (Add), a string (Ins in the string
 // editor, named there), a new dialog's number and that of its clone (Clone Resource). Saved and read back with the tests' RES reader, each
@@ -742,6 +763,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* inserted = InsertControlFromMenu(dialog);
         ASSERT_NE(inserted, nullptr);
         const int insertedValue = inserted->GetOrdinal();
+        const QList<int> several = AddControlsWithShift(dialog, 2);
+        ASSERT_EQ(several.size(), 2);
         // The dialog's first control with an ID of its own (labels share -1) that a person sees and can click,
         // copied and pasted where it is. It is scrolled into view, as they scroll to it, and clicked in the
         // middle of its part inside the dialog (a combo box's list reaches past a short dialog's bottom)
@@ -874,6 +897,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             const QList<int>& Among;
         } made[] = {{"control from the palette", controlValue, controls},
                     {"control from the Insert menu", insertedValue, controls},
+                    {"first control placed with Shift held", several[0], controls},
+                    {"second control placed with Shift held", several[1], controls},
                     {"pasted control", pastedValue, controls},
                     {"duplicated control", duplicatedValue, controls},
                     {"toolbar button", buttonValue, commands},
@@ -894,7 +919,8 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             QStringList Made;
         } switches[] = {
             {"commands_and_controls", commandsAndControls,
-             {label(control, controlValue), label(inserted, insertedValue), label(pasted->ID(), pastedValue),
+             {label(control, controlValue), label(inserted, insertedValue), QString::number(several[0]), QString::number(several[1]),
+              label(pasted->ID(), pastedValue),
               label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
               label(entry, entryValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
@@ -946,7 +972,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             ASSERT_TRUE(WriteAll(program, IdsC));
             TRunRow row{QString::fromLatin1(m.Name), QDir(folder).filePath(QStringLiteral("ids.exe")),
                         QStringLiteral("%1/%2").arg(dialogName.toUpper()).arg(uint16_t(dialog->Language())),
-                        {buttonValue, entryValue, keyedValue}, {controlValue, insertedValue, pastedValue, duplicatedValue}};
+                        {buttonValue, entryValue, keyedValue}, {controlValue, insertedValue, several[0], several[1], pastedValue, duplicatedValue}};
             const TPeerToolResult built = RunPeerTool(gcc, {program, object, QStringLiteral("-o"), row.Program}, 120000, folder);
             ASSERT_TRUE(built.Ok()) << built.Describe().toStdString();
             runs.push_back(row);
@@ -962,6 +988,11 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             if (!d.captured(1).startsWith(QStringLiteral("_APS_"))) named.insert(d.captured(2).toInt(), d.captured(1));
         }
         ASSERT_TRUE(named.contains(1002) && named.contains(40004)) << header.toStdString();
+        // The counters moved past every new value they gave.
+        const QRegularExpressionMatch controlCounter = QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_CONTROL_VALUE\\s+(\\d+)")).match(header);
+        ASSERT_TRUE(controlCounter.hasMatch()) << header.toStdString();
+        for (const int value : {controlValue, insertedValue, several[0], several[1], pastedValue, duplicatedValue})
+            EXPECT_GT(controlCounter.captured(1).toInt(), value) << header.toStdString();
         for (const auto& e : made) EXPECT_FALSE(named.contains(e.Value)) << e.What << ": " << named.value(e.Value).toStdString();
         EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
     }
@@ -1009,6 +1040,128 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
                 EXPECT_NE(value, 0);
                 EXPECT_EQ(shared.count(value), 1) << value << "\n" << lines.join('\n').toStdString();
             }
+    }
+}
+
+// A new accelerator entry left without a key is not saved: the table's view does not list it and the
+// designer's command counter in the header written again (a string is named too) does not move for it.
+// Given its key afterwards, it is saved and counted. The script saved is compiled by windres; its table
+// holds what the view lists.
+TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    koResourceViewAccelerator_Initialize();
+    TFinally finalize([] { koResourceViewAccelerator_Finalize(); });
+    const struct {
+        const char* Name;
+        const char* Key;
+        int Counter; // _APS_NEXT_COMMAND_VALUE saved
+        QList<int> Commands; // of the table saved
+    } cases[] = {
+        {"left without a key", "", 40002, {40001}},
+        {"given its key after it was added", "K", 40003, {40001, 40002}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Open(TModuleKind::Script);
+        auto* table = First<TAcceleratorResourceItem>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(AddAccelerator(table, QString(), QString::fromLatin1(c.Key)), nullptr);
+        // A string named too, so the header is written again.
+        ASSERT_NE(AddString(First<TStringListResourceItem>(), QStringLiteral("IDS_ADDED")), nullptr);
+        ASSERT_FALSE(HasFatalFailure());
+        Form->FrameAtelier()->SelectResourceItem(table);
+        Settle();
+        if (Form->FrameAtelier()->SelectPending()) Form->FrameAtelier()->TimerSelectTimer();
+        Settle();
+        auto* view = Form->findChild<TAcceleratorResourceItemView*>();
+        ASSERT_NE(view, nullptr);
+        QList<int> listed;
+        for (int i = 0; i < view->ListViewAccelerators->topLevelItemCount(); ++i) {
+            const QString command = view->ListViewAccelerators->topLevelItem(i)->text(0);
+            TResourceSymbol* symbol = Module()->Symbols()->Find(command);
+            listed << (symbol ? symbol->Value().toInt() : command.toInt());
+        }
+        EXPECT_EQ(listed, c.Commands) << "the view lists what is saved";
+
+        Prompts->SaveName = file;
+        Prompts->WarningAnswer = true;
+        ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
+        Settle();
+        const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
+        const QRegularExpressionMatch counter = QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_COMMAND_VALUE\\s+(\\d+)")).match(header);
+        ASSERT_TRUE(counter.hasMatch()) << header.toStdString();
+        EXPECT_EQ(counter.captured(1).toInt(), c.Counter) << header.toStdString();
+        const QString res = Dir.filePath(QStringLiteral("back.res"));
+        const TPeerToolResult run =
+            RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res},
+                        60000, Dir.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QList<int> saved;
+        for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+            if (r.Type == QLatin1String("#9"))
+                for (qsizetype at = 0; at + 8 <= r.Data.size(); at += 8) {
+                    TTemplateBytes b{r.Data, at + 4};
+                    saved << b.U16();
+                }
+        EXPECT_EQ(saved, c.Commands);
+    }
+}
+
+// A control placed from the palette next to a command of a MENUEX menu, whose IDs are 32-bit: the control,
+// written in 32 bits too (a dialog edited is written as DIALOGEX, a classic one too), takes 1 beside the
+// command 0x10001, as they differ whole; it does not take 1 beside a classic menu's command 1. Saved,
+// windres compiles the script and the control holds that ID.
+TEST_F(NewElementsWindow, ControlsMeetMenuexCommandsByTheirWidthInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const struct {
+        const char* Name;
+        const char* DialogKeyword;
+        const char* Menu;
+        int Expected;
+    } cases[] = {
+        {"DIALOGEX beside MENUEX 0x10001", "DIALOGEX", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 1},
+        {"DIALOG beside MENUEX 0x10001", "DIALOG", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 1},
+        {"DIALOGEX beside MENU command 1", "DIALOGEX", "IDR_MAIN MENU\nBEGIN\n    MENUITEM \"&Narrow\", 1\nEND\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QDir folder(Dir.filePath(QString::fromLatin1(c.Name).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(WriteAll(folder.filePath(QStringLiteral("resource.h")),
+                             "#define IDD_MAIN 100\n#define IDR_MAIN 200\n#define IDC_FIRST 1000\n"
+                             "#ifdef APSTUDIO_INVOKED\n#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 101\n"
+                             "#define _APS_NEXT_COMMAND_VALUE 40001\n#define _APS_NEXT_CONTROL_VALUE 1\n#define _APS_NEXT_SYMED_VALUE 101\n"
+                             "#endif\n#endif\n"));
+        const QString file = folder.filePath(QStringLiteral("app.rc"));
+        ASSERT_TRUE(WriteAll(file, QStringLiteral("#include <windows.h>\n#include \"resource.h\"\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
+                                                 "IDD_MAIN %1 0, 0, 200, 100\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\nCAPTION \"Main\"\n"
+                                                 "FONT 8, \"MS Shell Dlg\"\nBEGIN\n    EDITTEXT IDC_FIRST, 7, 7, 60, 14\nEND\n%2")
+                                      .arg(QString::fromLatin1(c.DialogKeyword), QString::fromLatin1(c.Menu))
+                                      .toLatin1()));
+        Form->LoadFile(file);
+        Settle();
+        auto* dialog = First<TDialogResourceItem>();
+        ASSERT_NE(dialog, nullptr);
+        TCustomResourceOrdinalIdentifier* control = AddControl(dialog, QString());
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetOrdinal(), c.Expected);
+        Prompts->SaveName = file;
+        Prompts->WarningAnswer = true;
+        ASSERT_TRUE(Form->SaveFile(false)) << Prompts->Errors.join('|').toStdString();
+        Settle();
+        const QString res = folder.filePath(QStringLiteral("back.res"));
+        const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("res"),
+                                                          QStringLiteral("-o"), res},
+                                                60000, folder.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QList<int> controls;
+        for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+            if (r.Type == QLatin1String("#5")) controls = DialogControlIDs(r.Data);
+        EXPECT_EQ(controls, (QList<int>{1000, c.Expected}));
     }
 }
 

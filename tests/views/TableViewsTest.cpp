@@ -253,7 +253,8 @@ TEST_F(TableViews, AcceleratorTableListsCommandShortcutAndType)
         {101, nullptr, uint16_t(atVirtualKey | atShift | atAlt | 0x70), "101 | Shift+Alt+F1 | Virtual key"},
         {102, nullptr, 1, "102 | Ctrl+A | ASCII key"},
         {103, nullptr, 'a', "103 | a | ASCII key"},
-        {104, nullptr, atVirtualKey, "104 | (None) | Virtual key"},
+        // An entry without a key is not saved, so the view does not list it.
+        {104, nullptr, atVirtualKey, nullptr},
     };
     QStringList expected;
     for (const Entry& e : entries) {
@@ -261,7 +262,7 @@ TEST_F(TableViews, AcceleratorTableListsCommandShortcutAndType)
         entry->Command()->SetOrdinalValue(e.command);
         if (e.symbol) entry->Command()->SetIdentifier(e.symbol);
         entry->SetShortcut(e.shortcut);
-        expected << e.row;
+        if (e.row) expected << e.row;
     }
     auto view = Show<TAcceleratorResourceItemView>(table);
     QTreeWidget* list = view->ListViewAccelerators;
@@ -272,7 +273,7 @@ TEST_F(TableViews, AcceleratorTableListsCommandShortcutAndType)
     EXPECT_GE(list->header()->sectionSize(1), 100) << "the shortcut column's minimum";
 
     table->Accelerators()->Items(2)->SetAcceleratorType(atVirtual);
-    table->Accelerators()->Delete(4);
+    table->Accelerators()->Delete(3);
     expected[2] = "102 | " + AcceleratorToText(table->Accelerators()->Items(2)->Shortcut()) + " | Virtual key";
     expected.removeLast();
     EXPECT_EQ(Rows(list), expected);
