@@ -15,6 +15,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -109,6 +111,41 @@ bool BitmapPixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* 
     });
 }
 
+// A 32-bit bitmap file of BI_RGB pixels: its rows are the editor's pixels byte for byte (as BitmapPixels
+// takes them from its decoding), copied from where they lie with no decoding nor file copy between, so that
+// reading a big one costs the editor's picture alone. Null, with nothing read, for any other file (and one
+// the decoder refuses: it says why); else whether it was read (false: Cancel was seen).
+std::optional<bool> Uncompressed32Pixels(const TBitmapFileParts& File, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
+                                         std::atomic<int>* Permille)
+{
+    const QByteArray first = File.Prefix(14 + 40);
+    const TBinaryReader r(first);
+    if (!r.Has(0, 14 + 40) || r.U16(0) != 0x4D42) return std::nullopt;
+    const uint32_t headerSize = r.U32(14);
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) return std::nullopt;
+    if (r.U16(26) != 1 || r.U16(28) != 32 || r.U32(30) != 0) return std::nullopt;
+    const int32_t width = int32_t(r.U32(18)), signedHeight = int32_t(r.U32(22));
+    if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN || int64_t(r.U32(46)) * 4 > File.Size()) return std::nullopt;
+    try {
+        // The decoder's checks of the headers and the size (the colour table a 32-bit file may carry is skipped).
+        TBitmap::CheckFile(File.Prefix(14 + int64_t(headerSize) + int64_t(r.U32(46)) * 4));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    const int height = std::abs(signedHeight);
+    // Where the decoder takes the pixels from: past the headers and colour table, or the file's offset past them.
+    int64_t at = 14 + int64_t(headerSize) + int64_t(r.U32(46)) * 4;
+    if (const int64_t offBits = r.U32(10); offBits >= at && offBits <= File.Size()) at = offBits;
+    const int64_t stride = int64_t(width) * 4;
+    const uint8_t* pixels = File.At(at, stride * height);
+    if (!pixels) return std::nullopt;
+    Pixels = TBitmap32(width, height);
+    return CopyRows(Pixels, width, height, Cancel, Permille, 0, [&](int Y, TColor32* Out, int Width) {
+        const int64_t stored = signedHeight > 0 ? height - 1 - Y : Y;
+        std::memcpy(Out, pixels + stored * stride, size_t(Width) * 4);
+    });
+}
+
 // A GIF frame's indices as the editor holds them: with a transparent index, the colour image widened to
 // 32 bits and its key pixels made transparent, as its mask would be merged; else opaque.
 bool IndexedPixels(const TBitmap& Indexed, int KeyIndex, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
@@ -137,8 +174,8 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
         // Only while it holds bytes as read (decoded or not): the pixels of an edit are the item's own, read
         // on the window's thread.
         QSize sides;
-        QByteArray file = bitmapItem->FileAsRead(&sides);
-        if (file.isEmpty() || sides.width() <= 0 || sides.height() <= 0) return plan;
+        TBitmapFileParts file = bitmapItem->FilePartsAsRead(&sides);
+        if (file.IsEmpty() || sides.width() <= 0 || sides.height() <= 0) return plan;
         plan.BitmapFile = std::move(file);
         plan.ItemBytes = bitmapItem->BytesAsRead();
         plan.Size = sides;
@@ -195,13 +232,14 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
         if (Look) *Look = {8, Plan.Indexed->Palette()};
         return IndexedPixels(*Plan.Indexed, Plan.KeyIndex, Pixels, Cancel, Permille);
     }
-    if (!Plan.BitmapFile.isEmpty()) {
+    if (!Plan.BitmapFile.IsEmpty()) {
+        if (std::optional<bool> read = Uncompressed32Pixels(Plan.BitmapFile, Pixels, Cancel, Permille)) {
+            if (Look) *Look = {32, {}, TBitmap()};
+            return *read;
+        }
         // The item's own decoding (RLE runs walked whole), then the conversion its editor would make.
         TBitmap bitmap;
-        {
-            TBytesStream file(Plan.BitmapFile);
-            bitmap.LoadFromStream(file);
-        }
+        bitmap.LoadFromBytes(Plan.BitmapFile.Joined());
         if (Cancelled(Cancel)) return false;
         SetPermille(Permille, 300);
         if (Look) *Look = {bitmap.BitCount(), bitmap.Palette(), bitmap.BitCount() <= 8 ? bitmap : TBitmap()};

@@ -8,6 +8,7 @@
 #include "editors/PictureBands.h"
 #include "platform/Bitmap.h"
 #include "platform/Bitmap32.h"
+#include "platform/BitmapReducedRead.h"
 #include "platform/Graphics.h"
 
 #include <QByteArray>
@@ -24,8 +25,9 @@ class TCustomResourceModule;
 struct TEditorPicturePlan {
     // The PNG as the item read it; empty: the item is read the usual way, on the window's thread.
     QByteArray Png;
-    // Or a bitmap item's bytes as read, as a bitmap file (its depth and palette come from its decoding).
-    QByteArray BitmapFile;
+    // Or a bitmap item's bytes as read, as a bitmap file in parts (the bytes shared, not copied); its depth
+    // and palette come from its decoding.
+    TBitmapFileParts BitmapFile;
     // The item's bytes as read that BitmapFile was made of (shared), for the item to know its decoding.
     QByteArray ItemBytes;
     // Or a GIF frame's colour indices with its palette (8 bits), copied on the window's thread; the pixels
@@ -38,7 +40,7 @@ struct TEditorPicturePlan {
     // The module whose budget the picture is charged to, and what the refusal calls the picture.
     TCustomResourceModule* Module = nullptr;
     QString What;
-    bool Valid() const { return !Png.isEmpty() || !BitmapFile.isEmpty() || Indexed; }
+    bool Valid() const { return !Png.isEmpty() || !BitmapFile.IsEmpty() || Indexed; }
     // How the editor flattens the picture (set by the editor's frame): the digest of what a commit would
     // write is made by the worker too.
     bool Opaque = false;

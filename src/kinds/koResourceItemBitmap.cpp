@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -128,16 +129,16 @@ TBitmapHead ReadBitmapHead(const QByteArray& File)
     return head;
 }
 
-// RT_BITMAP data as a bitmap file: a file header in front, and a 40-byte header rebuilt in front of the
-// truncated one of old tools (warned about when Warn).
-QByteArray BitmapResourceToFile(const QByteArray& Data, bool Warn)
+// RT_BITMAP data as a bitmap file held in parts: a file header (and a 40-byte header rebuilt in front of
+// the truncated one of old tools, warned about when Warn) in front of the data, which is shared, not copied.
+TBitmapFileParts BitmapResourceToFileParts(const QByteArray& Data, bool Warn)
 {
     const int64_t Size = Data.size();
     TBinaryReader reader(Data);
-    QByteArray file(FileHeaderSize, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    PutDWord(file, 2, static_cast<uint32_t>(Size + FileHeaderSize));
+    QByteArray head(FileHeaderSize, '\0');
+    head[0] = 'B';
+    head[1] = 'M';
+    PutDWord(head, 2, static_cast<uint32_t>(Size + FileHeaderSize));
     if (reader.U16(0, "bitmap header") == 4) {
         // A truncated header of old tools: rebuild a 40-byte one in front of it, squarest size.
         if (Warn) LogMessage(QString::fromLatin1(SInvalidBitmapHeader), rmWarning);
@@ -150,13 +151,14 @@ QByteArray BitmapResourceToFile(const QByteArray& Data, bool Warn)
         PutDWord(header, 4, static_cast<uint32_t>(width));
         PutDWord(header, 8, static_cast<uint32_t>(height));
         PutWord(header, 12, 1);
-        file += header;
+        head += header;
     }
-    file += Data;
+    TBitmapFileParts file{head, Data};
 
     // The pixels' offset from the header at file offset 14; headers beyond the 40-byte one are
     // common (V4 and V5 in most bitmaps), and bit-field masks follow a 40-byte header.
-    TBinaryReader dib(file.constData() + FileHeaderSize, file.size() - FileHeaderSize, 0);
+    const QByteArray first = file.Prefix(FileHeaderSize + 40);
+    TBinaryReader dib(first.constData() + FileHeaderSize, first.size() - FileHeaderSize, 0);
     const uint32_t headerSize = dib.U32(0, "bitmap header");
     uint32_t offBits = 0;
     if (headerSize == bhCore) {
@@ -173,8 +175,21 @@ QByteArray BitmapResourceToFile(const QByteArray& Data, bool Warn)
     } else {
         throw EInvalidGraphic(QString::fromLatin1(SUnsupportedBitmapFormat));
     }
-    PutDWord(file, 10, offBits);
+    PutDWord(file.Head, 10, offBits);
     return file;
+}
+
+QByteArray BitmapResourceToFile(const QByteArray& Data, bool Warn) { return BitmapResourceToFileParts(Data, Warn).Joined(); }
+
+// The first bytes of a bitmap file: enough for ReadBitmapHead.
+constexpr int64_t HeadBytes = FileHeaderSize + 40;
+
+// A bitmap file's headers, masks and colour table, without its pixels: what TBitmap::CheckFile looks at.
+QByteArray HeadersOf(const TBitmapFileParts& File)
+{
+    const QByteArray first = File.Prefix(HeadBytes);
+    const std::optional<uint32_t> used = TBinaryReader(first).TryU32(FileHeaderSize + 32);
+    return File.Prefix(FileHeaderSize + bhV5 + 16 + std::max<int64_t>(used.value_or(0), 256) * 4);
 }
 
 const QString& BitmapWhat()
@@ -226,7 +241,7 @@ const TBitmap& TCustomBitmapResourceItem::Bitmap() const
 
 void TCustomBitmapResourceItem::KeepData(QByteArray Data, const QByteArray& File)
 {
-    const TBitmapHead head = ReadBitmapHead(File);
+    const TBitmapHead head = ReadBitmapHead(File.left(HeadBytes));
     DropData();
     FBitmap->SetSize(0, 0);
     FData = std::move(Data);
@@ -236,31 +251,31 @@ void TCustomBitmapResourceItem::KeepData(QByteArray Data, const QByteArray& File
     FHeaderDepth = PixelFormatToColorDepth(BitCountToPixelFormat(head.BitCount));
 }
 
-QByteArray TCustomBitmapResourceItem::DataAsFile() const
+TBitmapFileParts TCustomBitmapResourceItem::DataAsFileParts() const
 {
     // The repaired header was warned about when the bytes were read.
-    return BitmapResourceToFile(FData, false);
+    return BitmapResourceToFileParts(FData, false);
 }
 
-QByteArray TCustomBitmapResourceItem::UndecodedFile(QSize* Sides) const
+QByteArray TCustomBitmapResourceItem::DataAsFile() const { return DataAsFileParts().Joined(); }
+
+QByteArray TCustomBitmapResourceItem::UndecodedFile(QSize* Sides) const { return UndecodedFileParts(Sides).Joined(); }
+
+TBitmapFileParts TCustomBitmapResourceItem::UndecodedFileParts(QSize* Sides) const
 {
     if (!FNeedDecode || FData.isEmpty()) return {};
     if (Sides) *Sides = QSize(FHeaderWidth, FHeaderHeight);
-    return DataAsFile();
+    return DataAsFileParts();
 }
 
-QByteArray TCustomBitmapResourceItem::FileAsRead(QSize* Sides) const
+TBitmapFileParts TCustomBitmapResourceItem::FilePartsAsRead(QSize* Sides) const
 {
     if (FData.isEmpty()) return {};
     if (Sides) *Sides = QSize(FHeaderWidth, FHeaderHeight);
-    return DataAsFile();
+    return DataAsFileParts();
 }
 
-void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const
-{
-    TBytesStream file(DataAsFile());
-    Bitmap.LoadFromStream(file);
-}
+void TCustomBitmapResourceItem::DecodeData(TBitmap& Bitmap) const { Bitmap.LoadFromBytes(DataAsFile()); }
 
 void TCustomBitmapResourceItem::EnsureBitmap() const
 {
@@ -471,9 +486,9 @@ void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     if (Size < 26) throw EInvalidGraphic(Format(QString::fromLatin1(SBitmapDataTooShort), {Size}));
     QByteArray data = Stream.ReadBytes(Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
-    const QByteArray file = BitmapResourceToFile(data, true);
+    const QByteArray head = BitmapResourceToFileParts(data, true).Prefix(HeadBytes);
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
-    KeepData(std::move(data), file);
+    KeepData(std::move(data), head);
 }
 
 void TCustomBitmapResourceItem::SaveToStream(TStream& Stream)
@@ -504,15 +519,16 @@ void TCustomBitmapResourceItem::SaveToFileStream(TStream& Stream)
     }
     // Bytes nobody changed are written as read, without a decode: a big picture costs nothing, and one
     // this program cannot decode still goes where it belongs, with a word that it was not checked.
-    const QByteArray file = DataAsFile();
+    const TBitmapFileParts file = DataAsFileParts();
     if (FNeedDecode) {
         try {
-            TBitmap::CheckFile(file);
+            TBitmap::CheckFile(HeadersOf(file));
         } catch (const Exception& error) {
             LogMessage(Format(QString::fromLatin1(SBitmapNotDecoded), {FriendlyName(), error.Message()}), rmWarning, this);
         }
     }
-    Stream.WriteBuffer(file.constData(), file.size());
+    Stream.WriteBuffer(file.Head.constData(), file.Head.size());
+    Stream.WriteBuffer(file.Rest.constData(), file.Rest.size());
 }
 
 void TCustomBitmapResourceItem::InitializeNewItem()
@@ -618,7 +634,7 @@ void TDIBResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     KeepData(std::move(data), file);
 }
 
-QByteArray TDIBResourceItem::DataAsFile() const { return FData; }
+TBitmapFileParts TDIBResourceItem::DataAsFileParts() const { return {{}, FData}; }
 
 void TDIBResourceItem::SaveToStream(TStream& Stream)
 {

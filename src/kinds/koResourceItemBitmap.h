@@ -6,6 +6,7 @@
 
 #include "kinds/koResourceItemImage.h"
 #include "model/PictureBudget.h"
+#include "platform/BitmapReducedRead.h"
 
 #include <memory>
 
@@ -44,6 +45,7 @@ public:
     void Clear() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    QByteArray BytesHeld() const override { return FData.isEmpty() ? QByteArray() : FData; }
     void LoadFromFileStream(TStream& Stream) override;
     void SaveToFileStream(TStream& Stream) override;
     void InitializeNewItem() override;
@@ -55,12 +57,14 @@ public:
     // While the picture is not decoded: the bytes as read as a bitmap file, and the sides its header
     // gives; else empty. A view reads such a file at the size it shows.
     QByteArray UndecodedFile(QSize* Sides = nullptr) const;
+    // The same in parts: the bytes as read shared behind a file header, not copied.
+    TBitmapFileParts UndecodedFileParts(QSize* Sides = nullptr) const;
     // While the item holds bytes as read (decoded or not, or edited in place): those bytes as a bitmap file
-    // and the sides its header gives, and the bytes themselves (shared, not copied); else empty.
-    QByteArray FileAsRead(QSize* Sides = nullptr) const;
+    // in parts (the bytes shared, not copied) and the sides its header gives; else empty.
+    TBitmapFileParts FilePartsAsRead(QSize* Sides = nullptr) const;
     const QByteArray& BytesAsRead() const { return FData; }
     bool PixelsDecoded() const { return !FNeedDecode && !FBitmap->Empty(); }
-    // The picture decoded elsewhere (a worker reading it for an editor) from the file FileAsRead gave
+    // The picture decoded elsewhere (a worker reading it for an editor) from the file FilePartsAsRead gave
     // while the item held Bytes (BytesAsRead): taken as the item's decoding of them, so they are not
     // decoded again. False, with nothing taken, when the item holds other bytes or its pixels already.
     bool TakeDecoded(TBitmap&& Picture, const QByteArray& Bytes);
@@ -84,8 +88,10 @@ protected:
     TColorDepth GetColorDepth() const override;
     int GetSize() const override;
 
-    // The bytes as read (FData) as a bitmap file; the kinds differ in what the bytes hold.
-    virtual QByteArray DataAsFile() const;
+    // The bytes as read (FData) as a bitmap file in parts; the kinds differ in what the bytes hold.
+    virtual TBitmapFileParts DataAsFileParts() const;
+    // The same joined (a copy).
+    QByteArray DataAsFile() const;
     // The bytes as read decoded into Bitmap.
     void DecodeData(TBitmap& Bitmap) const;
     // The bytes as read kept, the picture left to decode: its size and depth come from the header.
@@ -138,7 +144,7 @@ public:
 
 protected:
     int GetSize() const override;
-    QByteArray DataAsFile() const override;
+    TBitmapFileParts DataAsFileParts() const override;
 };
 
 void koResourceItemBitmap_Initialize();

@@ -655,6 +655,7 @@ void TCustomResourceItem::SaveDataToStream(TStream& Stream)
 QByteArray TCustomResourceItem::DataBytes()
 {
     if (FHasLoadedData) return FLoadedData;
+    if (QByteArray held = BytesHeld(); !held.isNull()) return held;
     TMemoryStream stream;
     SaveToStream(stream);
     return stream.ToByteArray();
@@ -894,9 +895,34 @@ void TResourceItemOnDemandStream::Fetch()
     if (FHasData) return;
     FHasData = true;
     // A kind that produces no data offers an empty stream rather than an error to the tests that look.
-    if (FResourceItem && FResourceItem->ClassType()->Capabilities().Contains(rcWrite))
-        FResourceItem->SaveDataToStream(*this);
+    if (FResourceItem && FResourceItem->ClassType()->Capabilities().Contains(rcWrite)) {
+        FData = FResourceItem->DataBytes();
+        FMemory = reinterpret_cast<uint8_t*>(const_cast<char*>(FData.constData()));
+        FSize = FData.size();
+        FShared = true;
+    }
     TMemoryStream::Seek(0, soBeginning);
+}
+
+void TResourceItemOnDemandStream::Own()
+{
+    Fetch();
+    if (!FShared) return;
+    FShared = false;
+    FData.detach();
+    FMemory = reinterpret_cast<uint8_t*>(FData.data());
+}
+
+int64_t TResourceItemOnDemandStream::Write(const void* buffer, int64_t count)
+{
+    Own();
+    return TMemoryStream::Write(buffer, count);
+}
+
+void TResourceItemOnDemandStream::SetSize(int64_t value)
+{
+    Own();
+    TMemoryStream::SetSize(value);
 }
 
 int64_t TResourceItemOnDemandStream::Read(void* buffer, int64_t count)

@@ -328,6 +328,7 @@ public:
     void KeepLoadedData(const QByteArray& Bytes);
     // The resource data as writers save it: the kept bytes, else what the kind writes.
     void SaveDataToStream(TStream& Stream);
+    // The same bytes; shared rather than copied where the item holds them as they are (BytesHeld).
     QByteArray DataBytes();
 
     // Decoding put off: a reader that already decoded the same bytes as an item of this kind (data shared
@@ -383,6 +384,9 @@ public:
     virtual void LoadFromStream(TStream& Stream, int64_t Size) = 0;
     virtual void LoadFromFileStream(TStream& Stream);
     virtual void SaveToStream(TStream& Stream);
+    // The bytes SaveToStream would write, where the item holds them as they are (shared, not copied: a big
+    // picture's bytes as read are not copied to be looked at); else null.
+    virtual QByteArray BytesHeld() const { return {}; }
     virtual void SaveToFileStream(TStream& Stream) { SaveToStream(Stream); }
     virtual void AfterLoad();
     virtual void BeforeSave();
@@ -501,9 +505,14 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    void SetSize(int64_t value) override;
 
 private:
     void Fetch();
+    // The item's bytes shared, not copied, until something writes to the stream.
+    void Own();
+    bool FShared = false;
     bool FHasData = false;
     TCustomResourceItem* FResourceItem;
 };

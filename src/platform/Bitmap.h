@@ -141,6 +141,8 @@ public:
     // it). Other masks are applied: pf32bit with an alpha mask, else pf24bit. RLE is decoded to pf8bit
     // or pf4bit. A failed load leaves the bitmap empty.
     void LoadFromStream(TStream& Stream) override;
+    // A whole bitmap file decoded, shared rather than copied as the bytes the picture was read from.
+    void LoadFromBytes(const QByteArray& File) { Read(File, false); }
     // Raises what LoadFromStream would raise of File's headers, masks, colour table and size, without
     // making its pixels.
     static void CheckFile(const QByteArray& File);

@@ -98,19 +98,46 @@ bool ReduceRunLength(const uint8_t* Data, int64_t Size, int64_t Width, int64_t H
 }
 } // namespace
 
-bool RunLengthBitmapFile(const QByteArray& File)
+QByteArray TBitmapFileParts::Prefix(int64_t Count) const
 {
-    if (File.size() < 14 + 40 || !File.startsWith("BM")) return false;
-    const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
+    if (Count <= Head.size()) return Head.left(qsizetype(std::max<int64_t>(Count, 0)));
+    return Head + Rest.left(qsizetype(std::min<int64_t>(Count - Head.size(), Rest.size())));
+}
+
+QByteArray TBitmapFileParts::Joined() const { return Rest.isEmpty() ? Head : Head.isEmpty() ? Rest : Head + Rest; }
+
+const uint8_t* TBitmapFileParts::At(int64_t Offset, int64_t Count) const
+{
+    if (Offset < 0 || Count < 0) return nullptr;
+    if (Offset + Count <= Head.size()) return reinterpret_cast<const uint8_t*>(Head.constData()) + Offset;
+    if (Offset < Head.size() || Offset - Head.size() + Count > Rest.size()) return nullptr;
+    return reinterpret_cast<const uint8_t*>(Rest.constData()) + (Offset - Head.size());
+}
+
+bool RunLengthBitmapFile(const QByteArray& File) { return RunLengthBitmapFile(TBitmapFileParts{File, {}}); }
+
+bool RunLengthBitmapFile(const TBitmapFileParts& File)
+{
+    const QByteArray head = File.Prefix(14 + 40);
+    if (head.size() < 14 + 40 || !head.startsWith("BM")) return false;
+    const auto* d = reinterpret_cast<const uint8_t*>(head.constData());
     // A core header has no compression field.
     return Le32(d + 14) >= 40 && (Le32(d + 30) == 1 || Le32(d + 30) == 2);
 }
 
 QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::atomic<bool>* Cancel)
 {
-    const auto* d = reinterpret_cast<const uint8_t*>(File.constData());
-    const int64_t n = File.size();
-    if (n < 14 + 40 || d[0] != 'B' || d[1] != 'M' || Shown.width() < 1 || Shown.height() < 1) return {};
+    return ReducedBitmapFile(TBitmapFileParts{File, {}}, Shown, Cancel);
+}
+
+QByteArray ReducedBitmapFile(const TBitmapFileParts& File, QSize Shown, const std::atomic<bool>* Cancel)
+{
+    // The headers, masks and palette are read from a copy of the file's first bytes (a palette holds at
+    // most 2^16 entries here), the pixels where they lie.
+    const int64_t n = File.Size();
+    const QByteArray first = File.Prefix(14 + 124 + 16 + (int64_t(1) << 16) * 4);
+    const auto* d = reinterpret_cast<const uint8_t*>(first.constData());
+    if (first.size() < 14 + 40 || d[0] != 'B' || d[1] != 'M' || Shown.width() < 1 || Shown.height() < 1) return {};
     const uint32_t headerSize = Le32(d + 14);
     if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) return {};
     if (14 + int64_t(headerSize) > n) return {};
@@ -136,9 +163,13 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::ato
     // Where the decoder would look for the pixels of an offset short of the masks and palette is its own.
     const int64_t masks = fields && headerSize == 40 ? (compression == 6 ? 16 : 12) : 0;
     const int64_t colours = Le32(d + 46) != 0 ? int64_t(Le32(d + 46)) : (bits <= 8 ? int64_t(1) << bits : 0);
-    if (colours > n || offBits < 14 + int64_t(headerSize) + masks + colours * 4 || offBits > n) return {};
+    if (colours > n || offBits < 14 + int64_t(headerSize) + masks + colours * 4 || offBits > n || offBits > first.size())
+        return {};
     const int64_t stride = Stride(width, bits);
     if (!rle && stride > (n - offBits) / height) return {};
+    // The pixels in one piece (a resource's DIB behind its file header).
+    const uint8_t* pixels = File.At(offBits, n - offBits);
+    if (!pixels) return {};
     const int w = Shown.width(), h = Shown.height();
     const int64_t newStride = Stride(w, bits);
 
@@ -155,7 +186,7 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::ato
         const int64_t available = n - offBits;
         const int64_t claimed = Le32(d + 34);
         const int64_t size = claimed && claimed <= available ? claimed : available;
-        if (!ReduceRunLength(d + offBits, size, width, height, bits, o + offBits, w, h, newStride, Cancel)) return {};
+        if (!ReduceRunLength(pixels, size, width, height, bits, o + offBits, w, h, newStride, Cancel)) return {};
         return out;
     }
 
@@ -167,7 +198,7 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::ato
     for (int y = 0; y < h; ++y) {
         if (Cancel && Cancel->load(std::memory_order_relaxed)) return {};
         const int64_t sourceY = int64_t(y) * height / h;
-        const uint8_t* in = d + offBits + (bottomUp ? height - 1 - sourceY : sourceY) * stride;
+        const uint8_t* in = pixels + (bottomUp ? height - 1 - sourceY : sourceY) * stride;
         uint8_t* row = o + offBits + (bottomUp ? h - 1 - y : y) * newStride;
         if (bits < 8) {
             const int perByte = 8 / bits, mask = (1 << bits) - 1;
@@ -185,7 +216,7 @@ QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::ato
     // The whole picture has alpha when any fourth byte is set: so must the reduced one.
     if (bits == 32 && compression == 0 && !alphaShown)
         for (int64_t y = 0; y < height; ++y) {
-            const uint8_t* in = d + offBits + y * stride;
+            const uint8_t* in = pixels + y * stride;
             for (int64_t x = 0; x < width; ++x)
                 if (in[x * 4 + 3] != 0) return {};
         }

@@ -5,6 +5,24 @@
 #include <QSize>
 
 #include <atomic>
+#include <cstdint>
+
+// A bitmap file held in two parts that together make it, Head then Rest: a resource's DIB (Rest, shared
+// with the bytes read, never copied) behind the file header made for it (Head). A big picture's file is
+// so never copied whole to be read.
+struct TBitmapFileParts {
+    QByteArray Head;
+    QByteArray Rest;
+    bool IsEmpty() const { return Head.isEmpty() && Rest.isEmpty(); }
+    int64_t Size() const { return int64_t(Head.size()) + Rest.size(); }
+    // The first Count bytes (fewer at the end), copied: a header's bytes.
+    QByteArray Prefix(int64_t Count) const;
+    // The whole file, copied (on a worker, or for a small file).
+    QByteArray Joined() const;
+    // Where the bytes from Offset on lie in one piece, with Count of them there; null when they straddle
+    // the two parts or lie past the end.
+    const uint8_t* At(int64_t Offset, int64_t Count) const;
+};
 
 // A bitmap file ("BM" and a DIB) holding the picture of File reduced to Shown by the nearest pixel (the
 // pixel at x * Width / Shown.width(), y * Height / Shown.height()), with File's header, masks and palette:
@@ -15,6 +33,9 @@
 // bytes set alpha only in pixels not shown, a Shown not smaller than the picture, or Cancel set; such a
 // file is decoded whole (and its decoder says what is wrong with it).
 QByteArray ReducedBitmapFile(const QByteArray& File, QSize Shown, const std::atomic<bool>* Cancel = nullptr);
+// The same of a file held in parts; the pixels are read where they lie.
+QByteArray ReducedBitmapFile(const TBitmapFileParts& File, QSize Shown, const std::atomic<bool>* Cancel = nullptr);
 
 // File's pixels are RLE compressed: reading them, even reduced, walks all their bytes.
 bool RunLengthBitmapFile(const QByteArray& File);
+bool RunLengthBitmapFile(const TBitmapFileParts& File);

@@ -323,7 +323,7 @@ namespace {
 // The bitmap file of a bitmap item not decoded yet whose picture is larger than Bound and within its
 // module's budget, which can be read at the size shown; empty where it is not (the item decodes it, and
 // raises its refusal). Full: the picture's sides.
-QByteArray ReducibleUndecodedFile(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+TBitmapFileParts ReducibleUndecodedFile(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
 {
     auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item);
     if (!bitmapItem) return {};
@@ -331,8 +331,8 @@ QByteArray ReducibleUndecodedFile(TBasicGraphicResourceItem* Item, QSize Bound, 
     if (auto* keyed = dynamic_cast<IGraphicTransparentResourceItem*>(Item))
         if (keyed->GetTransparencyMethod() == rtmChromaKey && keyed->GetTransparentColor() == clNone) return {};
     QSize sides;
-    QByteArray file = bitmapItem->UndecodedFile(&sides);
-    if (file.isEmpty() || sides.isEmpty() || (sides.width() <= Bound.width() && sides.height() <= Bound.height()))
+    TBitmapFileParts file = bitmapItem->UndecodedFileParts(&sides);
+    if (file.IsEmpty() || sides.isEmpty() || (sides.width() <= Bound.width() && sides.height() <= Bound.height()))
         return {};
     const std::shared_ptr<TPictureBudget> budget = Item->Module() ? Item->Module()->PictureBudget() : nullptr;
     if (budget && PictureArea(sides.width(), sides.height()) > budget->Limit()) return {};
@@ -341,7 +341,7 @@ QByteArray ReducibleUndecodedFile(TBasicGraphicResourceItem* Item, QSize Bound, 
 }
 
 // Such a file read at no more than Bound (only the rows and columns shown); null where it cannot be.
-std::unique_ptr<TBitmap> ReadReducedBitmap(const QByteArray& File, QSize Sides, QSize Bound, const std::atomic<bool>* Cancel = nullptr)
+std::unique_ptr<TBitmap> ReadReducedBitmap(const TBitmapFileParts& File, QSize Sides, QSize Bound, const std::atomic<bool>* Cancel = nullptr)
 {
     const QByteArray reduced = ReducedBitmapFile(File, Sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), Cancel);
     if (reduced.isEmpty()) return nullptr;
@@ -356,15 +356,21 @@ std::unique_ptr<TBitmap> ReadReducedBitmap(const QByteArray& File, QSize Sides, 
     return bitmap;
 }
 
-// RLE pixels, read reduced on a worker: what cannot be read so (damaged data) is decoded whole there, so
-// that the decoder's message is what the view shows.
-TBitmap ReducedRunLengthBitmap(const QByteArray& File, QSize Sides, QSize Bound, const std::atomic<bool>* Cancel)
+// Whether an undecoded bitmap file is read reduced on a worker: RLE pixels (every run is walked) and big
+// pictures (their rows lie far apart in memory the window's thread would otherwise touch).
+bool ReadsFileInBackground(const TBitmapFileParts& File, QSize Full)
+{
+    return RunLengthBitmapFile(File) || PictureArea(Full.width(), Full.height()) >= BackgroundReadPixels;
+}
+
+// A bitmap file read reduced on a worker: what cannot be read so (damaged data, alpha only in pixels not
+// shown) is decoded whole there, so that the decoder's message is what the view shows.
+TBitmap ReducedBitmapOfFile(const TBitmapFileParts& File, QSize Sides, QSize Bound, const std::atomic<bool>* Cancel)
 {
     if (std::unique_ptr<TBitmap> reduced = ReadReducedBitmap(File, Sides, Bound, Cancel)) return std::move(*reduced);
     if (Cancel && Cancel->load()) return TBitmap();
     TBitmap whole;
-    TBytesStream stream(File);
-    whole.LoadFromStream(stream);
+    whole.LoadFromBytes(File.Joined());
     const QSize size = QSize(whole.Width(), whole.Height()).scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return whole.Width() > Bound.width() || whole.Height() > Bound.height() ? ReducedBitmap(whole, size) : whole;
 }
@@ -647,7 +653,7 @@ void TGraphicResourceItemView::LoadView()
         try {
             // A bitmap item not decoded yet, larger than the screen, is read at the size shown.
             QSize full;
-            const QByteArray file = ReducibleUndecodedFile(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full);
+            const TBitmapFileParts file = ReducibleUndecodedFile(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full);
             // A PNG image as read is decoded at no more than the view shows, its rows one at a time.
             if (const QByteArray png = PngAsRead(graphicItem); !png.isEmpty() && ReadsInBackground(png)) {
                 // Charged (or refused) here from its header; the worker holds only the rows shown.
@@ -674,14 +680,14 @@ void TGraphicResourceItemView::LoadView()
                 const QImage shown = ShownPng(graphicItem, png, QSize(side, side), &full);
                 FImage = std::make_unique<TBitmap>(TBitmap::FromQImage(shown));
                 if (shown.size() != full) FFullSize = full;
-            } else if (!file.isEmpty() && RunLengthBitmapFile(file)) {
-                // Every run is walked, even for the rows not shown: on a worker.
+            } else if (!file.IsEmpty() && ReadsFileInBackground(file, full)) {
+                // Every run is walked, even for the rows not shown, or the rows lie far apart: on a worker.
                 FFullSize = full;
                 const QSize bound(MaxShownSide(), MaxShownSide());
                 StartReading([file, full, bound](const std::atomic<bool>* Cancel) {
-                    return ReducedRunLengthBitmap(file, full, bound, Cancel);
+                    return ReducedBitmapOfFile(file, full, bound, Cancel);
                 });
-            } else if (auto reduced = file.isEmpty() ? nullptr : ReadReducedBitmap(file, full, QSize(MaxShownSide(), MaxShownSide()))) {
+            } else if (auto reduced = file.IsEmpty() ? nullptr : ReadReducedBitmap(file, full, QSize(MaxShownSide(), MaxShownSide()))) {
                 FImage = std::move(reduced);
                 FFullSize = full;
             } else if (auto frame = ReducedGifFrame(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
@@ -949,10 +955,10 @@ std::function<TBitmap(const std::atomic<bool>*)> TGraphicResourceItemView::Unloa
     if (HasLoaded() || !item) return {};
     if (auto* graphicItem = dynamic_cast<TBasicGraphicResourceItem*>(item)) {
         QSize full;
-        const QByteArray file = ReducibleUndecodedFile(graphicItem, Bound, full);
-        if (file.isEmpty() || !RunLengthBitmapFile(file)) return {};
+        const TBitmapFileParts file = ReducibleUndecodedFile(graphicItem, Bound, full);
+        if (file.IsEmpty() || !ReadsFileInBackground(file, full)) return {};
         Full = full;
-        return [file, full, Bound](const std::atomic<bool>* Cancel) { return ReducedRunLengthBitmap(file, full, Bound, Cancel); };
+        return [file, full, Bound](const std::atomic<bool>* Cancel) { return ReducedBitmapOfFile(file, full, Bound, Cancel); };
     }
     if (IsOrdinalResourceIdent(item->ResourceType())) {
         const uint16_t type = ResourceIdentOrdinal(item->ResourceType());

@@ -521,6 +521,30 @@ TEST(ResourceItem, KeptBytesServeEveryReaderOfTheData)
     EXPECT_TRUE(item.HasLoadedData()) << "looking at the data is no change";
 }
 
+// The stream that kinds and editors are asked about looks at the item's kept bytes where they lie (a big
+// picture is not copied to be looked at); whatever is written to the stream goes into its own copy, never
+// into the item's bytes.
+TEST(ResourceItem, OnDemandStreamSharesKeptBytesAndWritesToACopy)
+{
+    TCanonicalItem item(TResourceIdent("X"));
+    TBytesStream read(QByteArray("as read"));
+    item.LoadFromStream(read, read.Size());
+    item.KeepLoadedData("as read");
+    const QByteArray kept = item.DataBytes();
+    for (const bool grow : {false, true}) {
+        SCOPED_TRACE(grow ? "written past its end" : "written over its bytes");
+        TResourceItemOnDemandStream onDemand(&item);
+        ASSERT_EQ(onDemand.Size(), 7);
+        EXPECT_EQ(onDemand.Memory(), reinterpret_cast<const uint8_t*>(kept.constData())) << "the bytes were copied";
+        onDemand.SetPosition(grow ? 7 : 0);
+        onDemand.WriteBytes("XY");
+        onDemand.SetPosition(0);
+        EXPECT_EQ(onDemand.ReadBytes(100), grow ? QByteArray("as readXY") : QByteArray("XY read"));
+        EXPECT_EQ(item.DataBytes(), "as read");
+        EXPECT_EQ(kept, "as read");
+    }
+}
+
 // Once an item changes in any way but its name, the bytes it was read with are gone: a save encodes it
 // anew and never writes stale bytes. A new name alone is no change of the data. A child's change is a
 // change of its parent's data.

@@ -206,6 +206,40 @@ TEST(BitmapReducedRead, UnpacksOnlyTheRleRowsShown)
     }
 }
 
+// A file held in two parts (a resource's DIB shared behind the file header made for it) reads as the same
+// file whole, wherever the parts meet before the pixels; pixels that straddle the parts are left to the
+// whole decoding rather than read from the wrong place.
+TEST(BitmapReducedRead, AFileInPartsReadsAsTheWholeFile)
+{
+    const struct {
+        const char* Name;
+        QByteArray File;
+    } files[] = {
+        {"32 bits", BmpFile({"32 bits", 32, 0, 40, false, 0x80}, 301, 203)},
+        {"24 bits, top-down", BmpFile({"24 bits", 24, 0, 40, true, 0}, 301, 203)},
+        {"8 bits, its palette", BmpFile({"8 bits", 8, 0, 40, false, 0}, 301, 203)},
+        {"32 bits, V5 masks", BmpFile({"V5", 32, 3, 124, false, 0x40}, 301, 203)},
+        {"RLE8", RleFile(8, 301, 203)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        const QSize shown(40, 30);
+        const QByteArray whole = ReducedBitmapFile(f.File, shown);
+        ASSERT_FALSE(whole.isEmpty());
+        const int64_t offBits = uint8_t(f.File[10]) | uint8_t(f.File[11]) << 8 | uint8_t(f.File[12]) << 16;
+        for (const int64_t split : {int64_t(0), int64_t(14), int64_t(20), offBits, int64_t(f.File.size())}) {
+            SCOPED_TRACE(split);
+            const TBitmapFileParts parts{f.File.left(split), f.File.mid(split)};
+            EXPECT_EQ(parts.Joined(), f.File);
+            EXPECT_EQ(RunLengthBitmapFile(parts), RunLengthBitmapFile(f.File));
+            EXPECT_EQ(ReducedBitmapFile(parts, shown), whole);
+        }
+        // The parts meet among the pixels: nothing is read from the wrong part.
+        const TBitmapFileParts straddling{f.File.left(offBits + 7), f.File.mid(offBits + 7)};
+        EXPECT_TRUE(ReducedBitmapFile(straddling, shown).isEmpty());
+    }
+}
+
 // Files it cannot read so cheaply, or that need no reduction, come back empty (decoded whole instead).
 TEST(BitmapReducedRead, LeavesWhatItCannotReadCheaplyToTheWholeDecoding)
 {

@@ -339,7 +339,7 @@ TEST_F(BigPictureLoad, BackgroundReadingGivesThePixelsOfTheItemsOwnDecoding)
     EXPECT_FALSE(Form->Dirty());
 }
 
-// Bitmaps not decoded yet (RLE8, RLE4 and plain) and GIF images of 2^20 pixels are read by the editor on a
+// Bitmaps not decoded yet (RLE8, RLE4 and plain; 32-bit ones read from their rows where they lie) and GIF images of 2^20 pixels are read by the editor on a
 // worker, as big PNGs are: the editor holds the pattern's pixels with the depth and palette the picture has,
 // and a stroke is written back into the item at that depth, the pixels away from it the pattern's.
 TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPalette)
@@ -359,6 +359,8 @@ TEST_F(BigPictureLoad, BitmapsAndGifsAreReadOnAWorkerWithTheirPixelsDepthAndPale
         {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8), 8, -1, pf8bit, 256},
         {"RLE4 bitmap", RT_BITMAP, PatternDib(Side, Side, 4), 4, -1, pf4bit, 16},
         {"24-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 24), 24, -1, pf24bit, 0},
+        {"32-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 32), 32, -1, pf32bit, 0},
+        {"32-bit bitmap, top-down", RT_BITMAP, PatternDib(Side, Side, 32, true), 32, -1, pf32bit, 0},
         {"GIF image with a transparent index", RT_RCDATA, PatternGif(Side, Side, 5), 8, 5, pf8bit, 256},
         {"GIF image", RT_RCDATA, PatternGif(Side, Side), 8, -1, pf8bit, 256},
     };

@@ -945,7 +945,8 @@ TEST_F(GraphicsView, BigPngThumbnailIsReadOnAWorker)
 }
 
 // A bitmap item larger than the screen shows from its bytes read at the size shown, without the item
-// decoding its picture; a bitmap file in raw data likewise. Both hold the whole picture reduced.
+// decoding its picture (of 2^20 pixels or more, on a worker: the size comes from the header meanwhile); a
+// bitmap file in raw data likewise. Both hold the whole picture reduced.
 TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
 {
     QImage picture(2100, 1300, QImage::Format_RGB32);
@@ -973,6 +974,8 @@ TEST_F(GraphicsView, BigBitmapIsReadAtTheSizeShown)
     QSize size;
     ASSERT_TRUE(view->GetImageSize(size));
     EXPECT_EQ(size, QSize(2100, 1300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
+    EXPECT_FALSE(view->PanelError->isVisible());
     ASSERT_NE(view->Image(), nullptr);
     EXPECT_EQ(view->Image()->ToQImage().convertToFormat(QImage::Format_RGB32), expected);
     EXPECT_FALSE(item.UndecodedFile().isEmpty()) << "the item decoded its picture";
