@@ -142,6 +142,14 @@ protected:
         const QPoint next = Editor->Image()->BitmapToControl(QPoint(X + 1, Y + 1));
         return Frame->mapFromGlobal(Editor->Image()->viewport()->mapToGlobal((corner + next) / 2));
     }
+    // A pen stroke from one image pixel to another, pressed, moved and released through the frame window's handle.
+    void Stroke(TBitmapEditor* Editor, QPoint From, QPoint To)
+    {
+        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(Editor, From.x(), From.y()));
+        QTest::mouseMove(Frame->windowHandle(), At(Editor, To.x(), To.y()));
+        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(Editor, To.x(), To.y()));
+        QCoreApplication::processEvents();
+    }
     // A click on an image pixel, through the frame window's handle.
     void Click(TBitmapEditor* Editor, int X, int Y)
     {
@@ -813,10 +821,7 @@ TEST_F(BitmapEditorFrame, AHotSpotClickBesideTheImageStaysOnTheImage)
         EXPECT_EQ(spot, c.Spot) << c.Click.x() << "," << c.Click.y();
     }
     // A drag that leaves the image follows the pointer along the edge.
-    QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 8, 8));
-    QTest::mouseMove(Frame->windowHandle(), At(editor, 17, 3));
-    QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 17, 3));
-    QCoreApplication::processEvents();
+    Stroke(editor, QPoint(8, 8), QPoint(17, 3));
     QPoint spot;
     cursor->GetHotspot(spot);
     EXPECT_EQ(spot, QPoint(15, 3));
@@ -866,12 +871,7 @@ TEST_F(BitmapEditorFrame, GesturesThatChangeNoPixelChangeNothing)
             EXPECT_FALSE(icon->Modified()) << Gesture;
             EXPECT_EQ(icon->DataBytes(), read) << Gesture;
         };
-        auto stroke = [&](QPoint From, QPoint To) {
-            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, From.x(), From.y()));
-            QTest::mouseMove(Frame->windowHandle(), At(editor, To.x(), To.y()));
-            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, To.x(), To.y()));
-            QCoreApplication::processEvents();
-        };
+        auto stroke = [&](QPoint From, QPoint To) { Stroke(editor, From, To); };
 
         ASSERT_EQ(editor->IdentByTool(editor->Tool().get()), QStringLiteral("pen"));
         Click(editor, -1, 5);
@@ -1335,12 +1335,7 @@ TEST_F(BitmapEditorFrame, StrokesUndoAndRedoChangeTheRowsTheyCrossInterop)
             Frame->SetColorPrimary(0xFFFF0000);
         QCoreApplication::processEvents();
         // A line of the pen from one pixel to another, as a hand drags it.
-        auto stroke = [&](QPoint From, QPoint To) {
-            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, From.x(), From.y()));
-            QTest::mouseMove(Frame->windowHandle(), At(editor, To.x(), To.y()));
-            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, To.x(), To.y()));
-            QCoreApplication::processEvents();
-        };
+        auto stroke = [&](QPoint From, QPoint To) { Stroke(editor, From, To); };
         auto red = [&](const QByteArray& Pixels, int X, int Y) {
             return Pixels.mid((Y * width + X) * 4, 4) == QByteArray::fromHex("ff0000ff");
         };
@@ -1411,12 +1406,7 @@ TEST_F(BitmapEditorFrame, PixelsOfAColourThePaletteHoldsTwiceKeepTheirIndicesAft
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         Frame->SetColorPrimaryIndex(2);
         QCoreApplication::processEvents();
-        auto stroke = [&](int Y) {
-            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 2, Y));
-            QTest::mouseMove(Frame->windowHandle(), At(editor, 30, Y));
-            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 30, Y));
-            QCoreApplication::processEvents();
-        };
+        auto stroke = [&](int Y) { Stroke(editor, QPoint(2, Y), QPoint(30, Y)); };
         stroke(10);
         Key(Qt::Key_Z, Qt::ControlModifier);
         QCoreApplication::processEvents();
@@ -1494,10 +1484,7 @@ TEST_F(BitmapEditorFrame, ARedoAfterTheBytesAsReadCameBackWritesTheRowsIntoThemI
         Frame->SetColorPrimaryIndex(int(red - Frame->Palette().begin()));
         QCoreApplication::processEvents();
         // Across several bands of rows the item takes at a time.
-        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 3, 10));
-        QTest::mouseMove(Frame->windowHandle(), At(editor, 30, 180));
-        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 30, 180));
-        QCoreApplication::processEvents();
+        Stroke(editor, QPoint(3, 10), QPoint(30, 180));
         const QByteArray stroked = MagickPixels(bitmap->DataBytes());
         ASSERT_EQ(RowsChanged(readPixels, stroked, width), std::make_pair(10, 180));
 
@@ -1573,12 +1560,7 @@ TEST_F(BitmapEditorFrame, AStrokeItsUndoAndRedoMoveTheBandsItCrossedOnly)
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         Frame->SetColorPrimary(0xFFFF0000);
         QCoreApplication::processEvents();
-        auto stroke = [&](int Y) {
-            QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 10, Y));
-            QTest::mouseMove(Frame->windowHandle(), At(editor, 300, Y));
-            QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 300, Y));
-            QCoreApplication::processEvents();
-        };
+        auto stroke = [&](int Y) { Stroke(editor, QPoint(10, Y), QPoint(300, Y)); };
         // The first edit puts the bytes as read in a file of their own.
         stroke(40);
         const int64_t picture = int64_t(width) * height * 4;
@@ -1754,10 +1736,7 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         Frame->SetColorPrimary(0xFFFF0000);
         QCoreApplication::processEvents();
-        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 3, 14));
-        QTest::mouseMove(Frame->windowHandle(), At(editor, 30, 17));
-        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 30, 17));
-        QCoreApplication::processEvents();
+        Stroke(editor, QPoint(3, 14), QPoint(30, 17));
         EXPECT_TRUE(item->Modified());
         EXPECT_TRUE(Module.Modified());
 
@@ -1912,10 +1891,7 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
         };
 
         const int64_t before = TransferredBytes();
-        QTest::mousePress(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 480, 510));
-        QTest::mouseMove(Frame->windowHandle(), At(editor, 560, 517));
-        QTest::mouseRelease(Frame->windowHandle(), Qt::LeftButton, {}, At(editor, 560, 517));
-        QCoreApplication::processEvents();
+        Stroke(editor, QPoint(480, 510), QPoint(560, 517));
         EXPECT_LT(TransferredBytes() - before, read.size() + int64_t(width) * height * 4 / 8);
         const QByteArray stroked = bitmap->DataBytes();
         const QByteArray strokedPixels = MagickPixels(stroked);
