@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-TNewElementValues::TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, bool Wide)
+TNewElementValues::TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind)
     : FTaken(Module.IdentifierValuesInUse(Kind)), FHeld(FTaken)
 {
     // A dialog's controls and the module's commands reach a program as the one ID of WM_COMMAND: a new
     // value of either kind skips the other's values, without climbing over them.
     if (Kind == ricCommand || Kind == ricControl)
         for (const int32_t value : Module.IdentifierValuesInUse(Kind == ricCommand ? ricControl : ricCommand))
-            if (!Wide || uint32_t(value) <= 0xFFFF) FTaken.insert(value & 0xFFFF);
+            FTaken.insert(value & 0xFFFF);
     TakeProjectSymbols(Module);
 }
 

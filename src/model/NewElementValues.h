@@ -20,10 +20,7 @@ public:
     // own, TCustomResourceItem::AddIdentifierValuesInUse) and those of the project's symbols; a command
     // also skips the dialogs' control IDs and a control the commands, which a program tells apart by
     // value alone.
-    // Wide: the new element is written in 32 bits (a MENUEX entry, a DIALOGEX control). A value of the
-    // other kind beyond 16 bits, which only such an element holds, is then compared whole; a 16-bit
-    // element meets it by its low word, as a program's WM_COMMAND does.
-    TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, bool Wide = false);
+    TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind);
     // For the number of a new resource of ResourceType: the numbers the module's other resources of
     // that type are named by and, for a resource that is no member of a group, the project's symbols.
     TNewElementValues(TCustomResourceModule& Module, const TResourceIdent& ResourceType,

@@ -397,9 +397,7 @@ QSet<int32_t> TCustomResourceModule::IdentifierValuesInUse(TResourceIdentifierCo
 void TCustomResourceModule::GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier)
 {
     // The identifier's own value counts as taken: a pasted or duplicated element holds its original's.
-    // An item written in 32 bits (MENUEX, DIALOGEX) publishes Extended; the model names no kind.
-    const TCustomResourceItem* owner = Identifier ? Identifier->ResourceItem() : nullptr;
-    const TNewElementValues taken(*this, Kind, owner && owner->property("Extended").toBool());
+    const TNewElementValues taken(*this, Kind);
     if (UsesIdentifierCounters()) {
         for (;;) {
             const int next = GetNextResourceID(Kind, true);

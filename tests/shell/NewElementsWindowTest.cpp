@@ -1109,11 +1109,10 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
     }
 }
 
-// A control placed from the palette next to a command of a MENUEX menu, whose IDs are 32-bit: the control,
-// written in 32 bits too (a dialog edited is written as DIALOGEX, a classic one too), takes 1 beside the
-// command 0x10001, as they differ whole; it does not take 1 beside a classic menu's command 1. Saved,
-// windres compiles the script and the control holds that ID.
-TEST_F(NewElementsWindow, ControlsMeetMenuexCommandsByTheirWidthInterop)
+// A control placed from the palette next to a menu command: WM_COMMAND carries the low word of either ID,
+// so the control skips 1 beside a MENUEX command 0x10001 as it does beside a classic menu's command 1.
+// Saved, windres compiles the script and the control holds that ID.
+TEST_F(NewElementsWindow, ControlsSkipTheLowWordOfMenuCommandsInterop)
 {
     const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
@@ -1123,8 +1122,8 @@ TEST_F(NewElementsWindow, ControlsMeetMenuexCommandsByTheirWidthInterop)
         const char* Menu;
         int Expected;
     } cases[] = {
-        {"DIALOGEX beside MENUEX 0x10001", "DIALOGEX", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 1},
-        {"DIALOG beside MENUEX 0x10001", "DIALOG", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 1},
+        {"DIALOGEX beside MENUEX 0x10001", "DIALOGEX", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 2},
+        {"DIALOG beside MENUEX 0x10001", "DIALOG", "IDR_MAIN MENUEX\nBEGIN\n    MENUITEM \"&Wide\", 65537\nEND\n", 2},
         {"DIALOGEX beside MENU command 1", "DIALOGEX", "IDR_MAIN MENU\nBEGIN\n    MENUITEM \"&Narrow\", 1\nEND\n", 2},
     };
     for (const auto& c : cases) {
