@@ -575,17 +575,7 @@ void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResource
             const QString spelled =
                 sample->isEmpty() ? QString::number(value) : rctokens::SpellNumber(*sample, value).value_or(QString::number(value));
             // The blanks after it take up the difference where they align the next column.
-            qsizetype after = at + match.capturedLength();
-            if (after < code.size() && code[after] == QLatin1Char(',')) ++after;
-            qsizetype blanks = 0;
-            while (after + blanks < code.size() && code[after + blanks] == QLatin1Char(' ')) ++blanks;
-            const qsizetype growth = spelled.size() - match.capturedLength();
-            QString replacement = spelled;
-            qsizetype length = match.capturedLength();
-            if (blanks >= 2 && after + blanks < code.size()) {
-                replacement += code.mid(at + length, after - at - length) + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' '));
-                length = after + blanks - at;
-            }
+            const auto [length, replacement] = rctokens::ColumnKeptReplacement(code, at, match.capturedLength(), spelled);
             line.replace(at, length, replacement);
             code.replace(at, length, replacement);
         }
@@ -1034,21 +1024,10 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             for (const auto& [at, name] : namesIn(code)) {
                 const auto to = renamed.constFind(name);
                 if (to == renamed.cend()) continue;
-                const qsizetype start = at + shift, end = start + name.size();
-                qsizetype after = end;
-                if (after < written.size() && written[after] == QLatin1Char(',')) ++after;
-                qsizetype blanks = 0;
-                while (after + blanks < written.size() && written[after + blanks] == QLatin1Char(' ')) ++blanks;
-                const qsizetype growth = to.value().size() - name.size();
-                if (blanks >= 2 && after + blanks < written.size() && growth != 0) {
-                    const QString between = written.mid(end, after - end);
-                    const QString replacement = to.value() + between + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' '));
-                    written.replace(start, after + blanks - start, replacement);
-                    shift += replacement.size() - (after + blanks - start);
-                } else {
-                    written.replace(start, name.size(), to.value());
-                    shift += growth;
-                }
+                const qsizetype start = at + shift;
+                const auto [length, replacement] = rctokens::ColumnKeptReplacement(written, start, name.size(), to.value());
+                written.replace(start, length, replacement);
+                shift += replacement.size() - length;
                 any = true;
             }
             if (any) edit(File, n, n, written + QStringLiteral("\r\n"));

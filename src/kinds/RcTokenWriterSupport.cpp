@@ -181,6 +181,18 @@ bool DefinedForScript(const TResourceSymbol* Symbol)
     return true;
 }
 
+std::pair<qsizetype, QString> ColumnKeptReplacement(const QString& Line, qsizetype At, qsizetype Length, const QString& New)
+{
+    const qsizetype end = At + Length;
+    qsizetype after = end;
+    if (after < Line.size() && Line.at(after) == QLatin1Char(',')) ++after;
+    qsizetype blanks = 0;
+    while (after + blanks < Line.size() && Line.at(after + blanks) == QLatin1Char(' ')) ++blanks;
+    const qsizetype growth = New.size() - Length;
+    if (growth == 0 || blanks < 2 || after + blanks >= Line.size()) return {Length, New};
+    return {after + blanks - At, New + Line.mid(end, after - end) + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' '))};
+}
+
 bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& New)
 {
     rc::TTokenPlace place;
@@ -189,17 +201,11 @@ bool ReplaceKeepingColumns(TRCStatementText& Text, const rc::TTokenPlace& Token,
     place.Length = Token.Length;
     int lineStart = 0;
     const std::optional<QString> line = Text.LineOf(Token.File, Token.Offset, &lineStart);
-    const int growth = int(New.size()) - Token.Length;
-    if (line && growth != 0) {
-        qsizetype at = Token.Offset + Token.Length - lineStart;
-        if (at < line->size() && line->at(at) == QLatin1Char(',')) ++at;
-        qsizetype blanks = 0;
-        while (at + blanks < line->size() && line->at(at + blanks) == QLatin1Char(' ')) ++blanks;
-        const bool followed = at + blanks < line->size();
-        if (blanks >= 2 && followed) {
-            const QString between = line->mid(Token.Offset + Token.Length - lineStart, at - (Token.Offset + Token.Length - lineStart));
-            place.Length = int(at + blanks - (Token.Offset - lineStart));
-            if (Text.ReplaceToken(place, New + between + QString(std::max<qsizetype>(1, blanks - growth), QLatin1Char(' ')))) return true;
+    if (line) {
+        const auto [length, replacement] = ColumnKeptReplacement(*line, Token.Offset - lineStart, Token.Length, New);
+        if (length != Token.Length) {
+            place.Length = int(length);
+            if (Text.ReplaceToken(place, replacement)) return true;
             place.Length = Token.Length;
         }
     }

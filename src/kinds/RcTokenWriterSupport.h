@@ -43,6 +43,11 @@ bool ReplaceKeywords(TRCStatementText& Text, const rc::TValuePlace* Run, const r
 // program carries is included only once the script names it, which a kept script never does by itself).
 bool DefinedForScript(const TResourceSymbol* Symbol);
 
+// What replaces Line's characters [At, At + Length) so that they read New and the next token keeps its column:
+// the blanks after them and after a comma right after them take up the difference, at least one staying, where
+// the line aligns its columns (two blanks or more before a token). The length replaced and its replacement.
+std::pair<qsizetype, QString> ColumnKeptReplacement(const QString& Line, qsizetype At, qsizetype Length, const QString& New);
+
 // A token (its characters [Offset, Offset + Length) of File) written as New where a column follows it: the
 // blanks after it and after a comma right after it take up the difference, at least one staying, so the
 // next token keeps its column where the line aligns its columns (two blanks or more).
