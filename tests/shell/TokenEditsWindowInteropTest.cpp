@@ -241,6 +241,12 @@ public:
         ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
         PaneText(QStringLiteral("Caption"), Typed);
     }
+    // The pop-up at Path clicked in the menu editor and given its first entry with Ctrl+Down.
+    void AddFirstMenuEntry(uint16_t Menu, const char* Path)
+    {
+        ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
+        Key(Qt::Key_Down, Qt::ControlModifier);
+    }
     // The accelerators opened in their collection editor from the pane, the entry at Index chosen there,
     // and its shortcut typed in the pane.
     void TypeAcceleratorShortcut(uint16_t Table, int Index, const QString& Typed)
@@ -574,6 +580,13 @@ std::vector<TRow> Rows()
          nullptr},
         {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
+        // A pop-up read without entries given its first one on the menu bar (Ctrl+Down on it): its line alone,
+        // before the pop-up's END and a step further in.
+        {"menu-popups", false, "first entry of an empty pop-up",
+         [](TokenEditsWindow& t) { t.AddFirstMenuEntry(200, "0"); },
+         {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
+           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", 40001\n    END\n"}},
+         "#4/#200/0409"},
         // DIALOG DISCARDABLE, a comment among the controls, a style continued on the next line.
         {"dialog-discardable", false, "caption", caption(101, "Info"), {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
         {"dialog-discardable", false, "control moved", drag(101, 0, 4, 4, 79, 59), {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}},
