@@ -1310,8 +1310,8 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorKeyByLines", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#100/0409",
          .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 18, .SavedText = "0x72,"},
-        // Numbers the line merge matches by value: a line found whose numbers the script writes in hexadecimal
-        // keeps their spelling, and a changed number takes its base.
+        // Lines the line merge finds: blanks inside a literal are its text, numbers compare by value; the line
+        // written keeps the script's spelling of its numbers, a changed number takes its base.
         {.Name = "NoLanguageMenuHexLineByLines", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = ByLines(RT_MENU, EditMenuEntryText(100, {1}, "Save As")), .EditedKey = "#4/#100/0409", .NewText = "Save As",
          .EditedFile = "app.rc", .Removed = "\"Save  As\"", .Added = "\"Save As\""},
