@@ -6,6 +6,7 @@
 
 #include "kinds/koResourceItemHWB.h"
 #include "kinds/koResourceItemString.h"
+#include "model/koResources.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/AnswerWhileBusy.h"
@@ -498,14 +499,98 @@ bool StringGone(const TResourceStringsString* String)
     return !String || (String->Value().isEmpty() && !String->ID()->Symbol());
 }
 
-// A line as compared between the kept text and the writers' text: without its spaces.
+// A line as compared between the kept text and the writers' text: without its spaces (those of its
+// literals are their text).
 QString Normalized(const QString& Line)
 {
     QString text;
     text.reserve(Line.size());
-    for (QChar c : Line)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) text.append(c);
+    bool literal = false;
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        const QChar c = Line[i];
+        if (literal && c == QLatin1Char('\\') && i + 1 < Line.size()) {
+            text.append(c).append(Line[++i]);
+            continue;
+        }
+        if (c == QLatin1Char('"')) literal = !literal;
+        if (literal || (c != QLatin1Char(' ') && c != QLatin1Char('\t'))) text.append(c);
+    }
     return text;
+}
+
+// Whether Item's data Now says what Read said: an icon's or a cursor's group with its images' numbers left
+// out (the module numbers the images of each type once it has loaded, the compiler counted them together).
+bool SameResourceData(const TCustomResourceItem* Item, const QByteArray& Now, const QByteArray& Read)
+{
+    if (Now == Read) return true;
+    const bool group = Item->ResourceTypeIsInteger() &&
+                       (Item->ResourceTypeInteger() == uint16_t(RT_GROUP_ICON) || Item->ResourceTypeInteger() == uint16_t(RT_GROUP_CURSOR));
+    if (!group || Now.size() != Read.size() || Now.size() < 6 || (Now.size() - 6) % 14 != 0) return false;
+    for (qsizetype i = 0; i < Now.size(); ++i)
+        if (Now[i] != Read[i] && (i < 6 || (i - 6) % 14 < 12)) return false;
+    return true;
+}
+
+// The numbers of a line's code outside its literals and names: where each stands, its length and value
+// (hexadecimal or decimal, with its suffixes). A number of leading zeros, which some compilers read as
+// octal, is left out.
+struct TNumberToken {
+    qsizetype At = 0, Length = 0;
+    uint32_t Value = 0;
+};
+std::vector<TNumberToken> NumbersIn(const QString& Code)
+{
+    std::vector<TNumberToken> numbers;
+    bool literal = false;
+    for (qsizetype i = 0; i < Code.size();) {
+        const QChar c = Code[i];
+        if (literal || c == QLatin1Char('"')) {
+            if (literal && c == QLatin1Char('\\')) ++i;
+            else if (c == QLatin1Char('"')) literal = !literal;
+            ++i;
+            continue;
+        }
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < Code.size() && (Code[end].isLetterOrNumber() || Code[end] == QLatin1Char('_'))) ++end;
+        if (c.isDigit()) {
+            QString text = Code.mid(i, end - i);
+            while (!text.isEmpty() && QStringView(u"lLuU").contains(text.back())) text.chop(1);
+            bool ok = false;
+            const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+            const qulonglong value = hex ? text.mid(2).toULongLong(&ok, 16) : text.toULongLong(&ok, 10);
+            if (ok && value <= 0xFFFFFFFFu && (hex || text.size() == 1 || text[0] != QLatin1Char('0')))
+                numbers.push_back({i, end - i, uint32_t(value)});
+        }
+        i = end;
+    }
+    return numbers;
+}
+
+// Code with each number written in decimal: lines that say the same numbers in other bases compare equal.
+QString DecimalNumbers(QString Code)
+{
+    const std::vector<TNumberToken> numbers = NumbersIn(Code);
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) Code.replace(it->At, it->Length, QString::number(it->Value));
+    return Code;
+}
+
+// The writers' line Line with its numbers spelled as the kept line Kept spells the number in its place (the
+// same, or a new value in its base and suffix), where both hold as many numbers.
+QString KeptNumberSpelling(QString Line, const QString& Kept)
+{
+    const std::vector<TNumberToken> numbers = NumbersIn(Line), kept = NumbersIn(Kept);
+    if (numbers.size() != kept.size()) return Line;
+    for (size_t k = numbers.size(); k-- > 0;) {
+        const QString written = Kept.mid(kept[k].At, kept[k].Length);
+        const std::optional<QString> spelled =
+            numbers[k].Value == kept[k].Value ? std::optional<QString>(written) : rctokens::SpellNumber(written, numbers[k].Value);
+        if (spelled) Line.replace(numbers[k].At, numbers[k].Length, *spelled);
+    }
+    return Line;
 }
 
 // A line's code and the comment that ends it (with the spaces before it, not after it): a comment
@@ -584,7 +669,8 @@ void SpellUnknownKeyNames(QStringList& Lines, const QStringList& Kept, TResource
 
 // The edits that make of the kept lines Kept (the statement, from line First) what the writers' text
 // Now makes of their text Read: the lines that changed from Read to Now are found in Kept, in order and
-// each run together, and only those are replaced. Nothing when a changed line is not found there. The
+// each run together (numbers compared by value, a line replaced in place keeping the spelling of its
+// numbers), and only those are replaced. Nothing when a changed line is not found there. The
 // writers' own comments (an accelerator's "// Ctrl+O", a style's number) are no part of a line: a script
 // written by others holds other comments or none, so lines are compared and written without them.
 std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const QStringList& Read, const QStringList& Now, int First)
@@ -602,7 +688,7 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
     // Option words after a line's first two values say the same in any order (an accelerator's
     // "VIRTKEY, CONTROL", a menu entry's "GRAYED, CHECKED"): compared as a set.
     const auto compared = [](const QString& Line) {
-        QStringList pieces = Normalized(Line).split(QLatin1Char(','));
+        QStringList pieces = Normalized(DecimalNumbers(Line)).split(QLatin1Char(','));
         static const QRegularExpression word(QStringLiteral("^[A-Z]+$"));
         qsizetype from = pieces.size();
         while (from > 2 && word.match(pieces[from - 1]).hasMatch()) --from;
@@ -678,7 +764,7 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
             // A line changed in place keeps the indentation it had.
             if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0) {
                 const qsizetype at = place[size_t(hunk.ReadFrom + k - hunk.NowFrom)];
-                line = LeadingSpace(Kept[at]) + line.trimmed() + comments[at];
+                line = LeadingSpace(Kept[at]) + KeptNumberSpelling(line.trimmed(), SplitComment(Kept[at]).first) + comments[at];
             }
             else if (beside >= 0 && LeadingSpace(line) == LeadingSpace(readCode[beside]))
                 line = LeadingSpace(Kept[place[size_t(beside)]]) + line.trimmed();
@@ -972,6 +1058,32 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return true;
     };
 
+    // Whether every item Statement made is as read but for a name that is a renamed symbol's new one: the
+    // same language and file, the bytes it was read with.
+    const auto onlyRenamed = [&](const TRCSourceStatement& Statement) {
+        if (renamed.isEmpty() || Statement.ReadData.size() != Statement.Made.size()) return false;
+        bool any = false;
+        for (size_t i = 0; i < Statement.Made.size(); ++i) {
+            TCustomResourceItem* item = Statement.Made[i];
+            const TRCSourceStatement::TRead& read = Statement.ReadAs[i];
+            if (!item || !present.count(item) || Statement.ReadData[i].isEmpty()) return false;
+            // A group's image is written by its group: its bytes alone count (its number and file are the group's).
+            if (!item->Parent()) {
+                if (item->Language() != read.Language || item->Filename() != read.Filename) return false;
+                const QString name = ItemIDText(item);
+                if (name != read.Name) {
+                    if (renamed.value(read.Name) != name) return false;
+                    any = true;
+                }
+            }
+            if (item->HasLoadedData() && item->LoadedData() == Statement.ReadData[i]) continue;
+            TMemoryStream stream;
+            item->SaveToStream(stream);
+            if (!SameResourceData(item, stream.ToByteArray(), Statement.ReadData[i])) return false;
+        }
+        return any;
+    };
+
     // The renamed names of File's lines that lie in a conditional block and in no statement: each use outside
     // comments and literals takes the new name, the blanks after it keeping a column where they align one.
     const auto renameSkipped = [&](const QString& File) {
@@ -1111,7 +1223,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             if (!present.count(top) || std::find(live.begin(), live.end(), top) != live.end()) continue;
             live.push_back(top);
             placed.insert(top);
-            names << statement.ReadAs[i].Name;
+            // Named as it will be written (a symbol renamed since the read has its new name).
+            names << ItemIDText(top);
             changed = changed || top->Modified();
         }
         if (names.isEmpty())
@@ -1119,8 +1232,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         const bool edited = changed;
         if (!changed && !live.empty()) changed = usesGone(statement);
         if (!changed) continue;
-        // A statement that only names a renamed symbol: the name's tokens alone.
-        if (!edited && !Hooks.LinesOnly && !statement.Values.empty()) {
+        // A statement that only names a renamed symbol (its items, marked as the rename tells them, hold the
+        // bytes read, and a name that changed is the renamed one): the name's tokens alone.
+        if ((!edited || onlyRenamed(statement)) && !Hooks.LinesOnly && !statement.Values.empty()) {
             TRCStatementText text(Source, statement, Module, Hooks.Writable);
             if (renameTokens(text, statement) && takeTokenEdits(text)) continue;
         }

@@ -141,6 +141,7 @@ private:
         // A #define that also gives another value (one macro for both versions, only one changed): the
         // edited value is written where the statement uses the macro, and the other keeps it.
         if (SharedWithOtherFields(*whole, Field)) {
+            if (const std::optional<QString> spelled = AsDefined(*whole, Field, Now)) return FText.Replace(*whole, *spelled);
             QStringList parts;
             for (int i = 0; i < 4; ++i) parts << QString::number(VersionPart(Now, i));
             return FText.Replace(*whole, parts.join(QLatin1Char(',')));
@@ -164,6 +165,40 @@ private:
         QString added;
         for (int i = present; i < 4; ++i) added += separator + QString::number(VersionPart(Now, i));
         return FText.Insert(last.File, last.Offset + last.Length, added);
+    }
+
+    // Version Now spelled as the one #define that gives all of Whole spells it: its separators and blanks,
+    // each part in its number's base and suffix; nullopt where one #define does not give each of the four
+    // parts by a token of its own.
+    std::optional<QString> AsDefined(const TValuePlace& Whole, const QString& Field, uint64_t Now) const
+    {
+        if (Whole.Tokens.empty()) return std::nullopt;
+        const TTokenPlace &first = Whole.Tokens.front(), &last = Whole.Tokens.back();
+        for (const TTokenPlace& token : Whole.Tokens)
+            if (token.Composed || token.DefFile < 0 || token.DefFile != first.DefFile) return std::nullopt;
+        TTokenPlace definition;
+        definition.File = first.DefFile;
+        definition.Offset = first.DefOffset;
+        definition.Length = last.DefOffset + last.DefLength - first.DefOffset;
+        const std::optional<QString> text = definition.Length > 0 ? FText.Text(definition) : std::nullopt;
+        if (!text) return std::nullopt;
+        QString spelled = *text;
+        std::vector<std::pair<int, std::pair<int, QString>>> parts; // by offset in the text: length, new spelling
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<const TValuePlace*> places = FText.FindAll(Field + QLatin1Char('.') + QString::number(i));
+            if (places.empty() || places.back()->Tokens.size() != 1) return std::nullopt;
+            const TTokenPlace& token = places.back()->Tokens.front();
+            const int at = token.DefOffset - first.DefOffset;
+            if (token.DefFile != first.DefFile || at < 0 || at + token.DefLength > spelled.size()) return std::nullopt;
+            const std::optional<QString> number = rctokens::SpellNumber(spelled.mid(at, token.DefLength), VersionPart(Now, i));
+            if (!number) return std::nullopt;
+            parts.push_back({at, {token.DefLength, *number}});
+        }
+        std::sort(parts.begin(), parts.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+        for (size_t k = 1; k < parts.size(); ++k)
+            if (parts[k].first + parts[k].second.first > parts[k - 1].first) return std::nullopt;
+        for (const auto& [at, part] : parts) spelled.replace(at, part.first, part.second);
+        return spelled;
     }
 
     // Whether a #define that gives tokens of Whole gives a value of another field too that does not

@@ -824,6 +824,17 @@ std::vector<TCase> Cases()
          .Intended = FileTexts({{"app.rc", "IDM_FILE_OPEN\n", "IDM_OPEN\n"},
                                 {"app.rc", "IDM_FILE_OPEN,          VIRTKEY", "IDM_OPEN,               VIRTKEY"},
                                 {"resource.h", "#define IDM_FILE_OPEN                   ", "#define IDM_OPEN                        "}})},
+        // Statements that name a file: the name's token alone, the file's column kept (in an icon's and a cursor's,
+        // whose images are items of their own, too).
+        {.Name = "FileStatementsUnedited", .Form = "file-statements", .Script = "app.rc", .Edit = {}},
+        {.Name = "FileStatementsSymbolsRenamed", .Form = "file-statements", .Script = "app.rc",
+         .Edit = RenameSymbols({{"IDB_LOGO", "IDB_BANNER"}, {"IDR_MAINFRAME", "IDR_APP"}, {"IDC_POINTER", "IDC_HAND"}}),
+         .Intended = FileTexts({{"app.rc", "IDB_LOGO                BITMAP", "IDB_BANNER              BITMAP"},
+                                {"app.rc", "IDR_MAINFRAME           ICON", "IDR_APP                 ICON"},
+                                {"app.rc", "IDC_POINTER             CURSOR", "IDC_HAND                CURSOR"},
+                                {"resource.h", "#define IDB_LOGO                        ", "#define IDB_BANNER                      "},
+                                {"resource.h", "#define IDR_MAINFRAME                   ", "#define IDR_APP                         "},
+                                {"resource.h", "#define IDC_POINTER                     ", "#define IDC_HAND                        "}})},
         {.Name = "WizardStringSymbolRenamed", .Form = "wizard", .Script = "app.rc", .Edit = RenameSymbols({{"IDS_HELLO", "IDS_GREETING"}}),
          .Builds = {&DefaultBuild, &DebugBuild},
          .Intended = FileTexts({{"app.rc", "IDS_HELLO               \"Hello\"", "IDS_GREETING            \"Hello\""},
@@ -969,6 +980,19 @@ std::vector<TCase> Cases()
          .Edit = Both(AddMenuEntry(102, {}, 1, "&Tools", 40012), AddMenuEntry(102, {1}, 0, "&Options", 40013)),
          .EditedKey = "#4/#102/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
          .Added = "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\", 40013\n    END\n"},
+        // The wizard's dialog and version beside the menus: their own tokens, the comment beside the caption kept.
+        {.Name = "WizardMenusCaption", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditCaption(101, "Main Window"),
+         .EditedKey = "#5/#101/0409", .NewText = "Main Window", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
+         .Removed = "\"Main\"", .Added = "\"Main Window\""},
+        {.Name = "WizardMenusControlMoved", .Form = "wizard-menus", .Script = "app.rc", .Edit = MoveControl(101, 3, 12, 52),
+         .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "9,50,",
+         .Added = "12,52,"},
+        {.Name = "WizardMenusVersionString", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditVersionString("FileVersion", "1.0.0.2"), .EditedKey = "#16/#1/0409", .NewText = "1.0.0.2", .EditedFile = "app.rc",
+         .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "\"1.0.0.1\"", .Added = "\"1.0.0.2\""},
+        {.Name = "WizardMenusVersionNumbers", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = EditVersionNumbers(0x0001000000000002, 0x0002000000000000), .EditedKey = "#16/#1/0409", .EditedFile = "app.rc",
+         .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1\n PRODUCTVERSION 1,0,0,1", .Added = "2\n PRODUCTVERSION 2,0,0,0"},
         {.Name = "WizardAcceleratorKey", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P'), .EditedKey = "#9/#102/0409", .EditedFile = "app.rc",
          .Removed = "O", .Added = "P"},
@@ -1246,9 +1270,10 @@ std::vector<TCase> Cases()
         {.Name = "VersionNulBytes", .Form = "version-nul", .Script = "app.rc", .Edit = TypeByte(RT_VERSION, 1, 52, 2),
          .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "1\r\n PRODUCT",
          .Added = "2\r\n PRODUCT"},
-        // The file version alone typed where one #define gives both: written where FILEVERSION uses it.
+        // The file version alone typed where one #define gives both: written where FILEVERSION uses it, spelled
+        // as the #define spells the numbers.
         {.Name = "VersionMacrosBytes", .Form = "version-macros", .Script = "app.rc", .Edit = TypeByte(RT_VERSION, 1, 52, 1),
-         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "FILEVERSION\tVERSION_WORDS", .Added = "FILEVERSION\t5,5,3,1"},
+         .EditedKey = "#16/#1/0409", .EditedFile = "app.rc", .Removed = "FILEVERSION\tVERSION_WORDS", .Added = "FILEVERSION\t5, 5, 3, 1"},
         {.Name = "DiscardableDialogBytes", .Form = "dialog-discardable", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 101, 10, 5),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Removed = "  0, 0, 186", .Added = "  5, 0, 186"},
         {.Name = "Utf8PragmaCaption", .Form = "utf8-pragma", .Script = "app.rc", .Edit = EditCaption(1, "Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x95 neu"),
@@ -1285,6 +1310,15 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorKeyByLines", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#100/0409",
          .EditedFile = "app.rc", .FirstLine = 18, .LastLine = 18, .SavedText = "0x72,"},
+        // Lines the line merge finds: blanks inside a literal are its text, numbers compare by value; the line
+        // written keeps the script's spelling of its numbers, a changed number takes its base.
+        {.Name = "NoLanguageMenuHexLineByLines", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_MENU, EditMenuEntryText(100, {1}, "Save As")), .EditedKey = "#4/#100/0409", .NewText = "Save As",
+         .EditedFile = "app.rc", .Removed = "\"Save  As\"", .Added = "\"Save As\""},
+        {.Name = "NoLanguageAcceleratorHexLineByLines", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 1, atVirtualKey | 0x72)), .EditedKey = "#9/#100/0409",
+         .EditedFile = "app.rc", .FirstLine = 19, .LastLine = 19, .ChangedFrom = "0x71, 0xCA, VIRTKEY",
+         .ChangedTo = "0x72,               0xCA,                     VIRTKEY"},
         // A table read without entries: its first rows go before its END, one step in, in the program's columns;
         // the script includes the Windows headers, so a virtual key is written by its name.
         {.Name = "EmptyTableUnedited", .Form = "empty-table", .Script = "app.rc", .Edit = {}},

@@ -10,7 +10,9 @@
 #include "kinds/koResourceItemString.h"
 #include "model/FileStamps.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
+#include "platform/UpdateGuard.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,6 +100,10 @@ struct TSaveAsCase {
     const char* From = nullptr;
     const char* To = nullptr;
     const char* EditedKey = ""; // the record that changes
+    // Symbols renamed on the identifiers page (old name, new name) instead, and the texts of the files that
+    // change with them (file, text as read, text saved).
+    std::vector<std::pair<const char*, const char*>> Renamed = {};
+    std::vector<std::array<const char*, 3>> RenamedTexts = {};
 };
 
 void PrintTo(const TSaveAsCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -116,6 +123,14 @@ std::vector<TSaveAsCase> SaveAsCases()
     return {
         {"WizardProjectUnedited", "wizard-project", "ASCII"},
         {"WizardProjectString", "wizard-project", "ASCII", en, 200, "\"Ready\"", "\"Ready now\"", "#6/#13/0409"},
+        // The symbols of an icon's, a bitmap's and a cursor's file statements: their names' tokens alone, the
+        // files' column kept, in the script and the header carried.
+        {.Name = "WizardProjectFileSymbolsRenamed", .Form = "wizard-project", .Encoding = "ASCII",
+         .Renamed = {{"IDB_LOGO", "IDB_BANNER"}, {"IDC_POINTER", "IDC_HAND"}},
+         .RenamedTexts = {{"app.rc", "IDB_LOGO                BITMAP", "IDB_BANNER              BITMAP"},
+                          {"app.rc", "IDC_POINTER             CURSOR", "IDC_HAND                CURSOR"},
+                          {"resource.h", "#define IDB_LOGO                        ", "#define IDB_BANNER                      "},
+                          {"resource.h", "#define IDC_POINTER                     ", "#define IDC_HAND                        "}}},
         {"Utf16Unedited", "utf16", "Unicode"},
         {"Utf16String", "utf16", "Unicode", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
         {"Utf8BomUnedited", "utf8-bom", "UTF-8 with BOM"},
@@ -157,6 +172,14 @@ TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
         string->SetValue(QString(string->Value()).replace(QString::fromUtf8(c.From).remove(QLatin1Char('"')),
                                                           QString::fromUtf8(c.To).remove(QLatin1Char('"'))));
     }
+    if (!c.Renamed.empty()) {
+        TUpdateGuard batch(module.get());
+        for (const auto& [from, to] : c.Renamed) {
+            TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(from));
+            ASSERT_NE(symbol, nullptr) << from;
+            module->Symbols()->Rename(symbol, QString::fromLatin1(to));
+        }
+    }
     module->SaveToFile(QDir(saved).filePath(QStringLiteral("app.rc")));
     EXPECT_EQ(ProjectContents(project), original) << "the opened project changed";
 
@@ -167,6 +190,11 @@ TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
         const QByteArray from = InEncoding(c.From, QString::fromLatin1(c.Encoding)), to = InEncoding(c.To, QString::fromLatin1(c.Encoding));
         ASSERT_EQ(script.count(from), 1);
         script.replace(from, to);
+    }
+    for (const auto& [file, from, to] : c.RenamedTexts) {
+        QByteArray& text = expected[QString::fromLatin1(file)];
+        ASSERT_EQ(text.count(from), 1) << file << ": " << from;
+        text.replace(from, to);
     }
     const QMap<QString, QByteArray> copy = ProjectContents(saved);
     EXPECT_EQ(copy.keys(), expected.keys());

@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -109,7 +110,10 @@ TRecords Windres(const QString& Folder, const QString& Script, QString* Errors)
         QDir().mkpath(folder);
         for (const QString& name : QDir(Folder).entryList(QDir::Files))
             WriteBytes(QDir(folder).filePath(name), ReadBytes(QDir(Folder).filePath(name)));
-        WriteBytes(QDir(folder).filePath(Script), "#pragma code_page(65001)\r\n" + FromUtf16(bytes).toUtf8());
+        // The code page a UTF-16 script's pragma names has no say over its characters: UTF-8 is the copy's.
+        static const QRegularExpression codePage(QStringLiteral("#pragma\\s+code_page\\s*\\(\\s*\\d+\\s*\\)"));
+        WriteBytes(QDir(folder).filePath(Script),
+                   "#pragma code_page(65001)\r\n" + FromUtf16(bytes).replace(codePage, QStringLiteral("#pragma code_page(65001)")).toUtf8());
     }
     const QString res = QDir(folder).filePath(QStringLiteral("out.res"));
     QFile::remove(res);
@@ -170,7 +174,7 @@ public:
             for (const QString& name : QDir(from).entryList(QDir::Files)) {
                 if (name == QLatin1String("README.md")) continue;
                 QByteArray bytes = ReadBytes(QDir(from).filePath(name));
-                if (Utf16 && name == QLatin1String("app.rc")) bytes = ToUtf16(QString::fromUtf8(bytes));
+                if (Utf16 && name == QLatin1String("app.rc")) bytes = ToUtf16(Decoded(bytes));
                 ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
             }
         }
@@ -236,6 +240,12 @@ public:
     {
         ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
         PaneText(QStringLiteral("Caption"), Typed);
+    }
+    // The pop-up at Path clicked in the menu editor and given its first entry with Ctrl+Down.
+    void AddFirstMenuEntry(uint16_t Menu, const char* Path)
+    {
+        ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
+        Key(Qt::Key_Down, Qt::ControlModifier);
     }
     // The accelerators opened in their collection editor from the pane, the entry at Index chosen there,
     // and its shortcut typed in the pane.
@@ -531,6 +541,16 @@ std::vector<TRow> Rows()
          {{"app.rc", ",IDC_SCROLL,", ",IDC_HSCROLL,"},
           {"resource.h", "#define IDC_SCROLL                      ", "#define IDC_HSCROLL                     "}},
          nullptr},
+        // Statements of files beside the script in aligned columns: a rename changes the name's token alone and
+        // asks nothing.
+        {"file-statements", false, "symbol renamed", rename("IDB_LOGO", "IDB_BANNER"),
+         {{"app.rc", "IDB_LOGO                BITMAP", "IDB_BANNER              BITMAP"},
+          {"resource.h", "#define IDB_LOGO                        ", "#define IDB_BANNER                      "}},
+         nullptr},
+        {"file-statements", true, "symbol renamed", rename("IDC_POINTER", "IDC_HAND"),
+         {{"app.rc", "IDC_POINTER             CURSOR", "IDC_HAND                CURSOR"},
+          {"resource.h", "#define IDC_POINTER                     ", "#define IDC_HAND                        "}},
+         nullptr},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
@@ -560,6 +580,13 @@ std::vector<TRow> Rows()
          nullptr},
         {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
+        // A pop-up read without entries given its first one on the menu bar (Ctrl+Down on it): its line alone,
+        // before the pop-up's END and a step further in.
+        {"menu-popups", false, "first entry of an empty pop-up",
+         [](TokenEditsWindow& t) { t.AddFirstMenuEntry(200, "0"); },
+         {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
+           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", 40001\n    END\n"}},
+         "#4/#200/0409"},
         // DIALOG DISCARDABLE, a comment among the controls, a style continued on the next line.
         {"dialog-discardable", false, "caption", caption(101, "Info"), {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
         {"dialog-discardable", false, "control moved", drag(101, 0, 4, 4, 79, 59), {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}},
@@ -629,6 +656,16 @@ std::vector<TRow> Rows()
         {"codepage-1252", false, "menu text", menuText(2, "0/1", "&Quitter l'application"),
          {{"app.rc", "\"&Quitter\"", "\"&Quitter l'application\""}}, "#4/#2/040c"},
         {"codepage-1252", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/040c"},
+        // In UTF-16 with their pragmas still naming a code page: any character is itself.
+        {"codepage-1252", true, "string", string(0x040C, "R\u00e9sum\u00e9", "R\u00e9sum\u00e9 \u20ac \u2713"),
+         {{"app.rc", "\"R\u00e9sum\u00e9\"", "\"R\u00e9sum\u00e9 \u20ac \u2713\""}}, "#6/#1/040c"},
+        {"codepage-1252", true, "caption", caption(1, "Caf\u00e9 \u00e0 emporter ou sur place"),
+         {{"app.rc", "emporter\"", "emporter ou sur place\""}}, "#5/#1/040c"},
+        {"codepage-1252", true, "menu text", menuText(2, "0/1", "&Quitter l'application"),
+         {{"app.rc", "\"&Quitter\"", "\"&Quitter l'application\""}}, "#4/#2/040c"},
+        {"utf8-pragma", true, "string", string(English, "plain", "pl\u00e4in \u2713"), {{"app.rc", "\"plain\"", "\"pl\u00e4in \u2713\""}},
+         "#6/#1/0409"},
+        {"utf8-pragma", true, "control moved", drag(1, 0, 4, 0, 6, 3), {{"app.rc", "IDCANCEL, 2, 3,", "IDCANCEL, 6, 3,"}}, "#5/#1/0409"},
         {"utf8-pragma", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/0409"},
         {"dialog-discardable", false, "dialog bytes", bytes(RT_DIALOG, 101, 10, "05"), {{"app.rc", "  0, 0, 186", "  5, 0, 186"}},
          "#5/#101/0409"},
@@ -653,12 +690,14 @@ std::vector<TRow> Rows()
         {"version-nul", true, "version bytes", bytes(RT_VERSION, 1, 52, "02"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
         // Values from the script's own #defines: the string changes at its #define; the file version, whose
-        // #define also gives the product version that stays, where FILEVERSION uses it.
+        // #define also gives the product version that stays, where FILEVERSION uses it, in the #define's spacing.
         {"version-macros", false, "version string", versionString("FileVersion", "5.5.4"),
          {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.5.4\""}}, "#16/#1/0409"},
         {"version-macros", false, "version number", fileVersion("5.5.4.0"),
-         {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5,5,4,0"}},
+         {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 4, 0"}},
          "#16/#1/0409", nullptr, "VERSION_WORDS"},
+        {"version-macros", false, "version bytes", bytes(RT_VERSION, 1, 52, "01"),
+         {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 3, 1"}}, "#16/#1/0409", nullptr, "VERSION_WORDS"},
         {"version-macros", true, "version string", versionString("FileVersion", "5.5.4"),
          {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.5.4\""}}, "#16/#1/0409"},
     };
