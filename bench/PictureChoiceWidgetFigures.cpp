@@ -17,7 +17,8 @@
 // docked editor opened again by the Edit pane's own command ("Edit as"), an edit made as a person makes
 // it (a pen stroke of mouse events on a bitmap editor's canvas; elsewhere a click in the editor and a key:
 // Delete in a dialog, a letter in a text), undone with Ctrl+Z and redone with Ctrl+Shift+Z where the focus
-// is, and the module saved with Ctrl+S. For each gesture: the longest busy stretch of the window's thread
+// is, another item chosen and the first chosen back (the editor made anew; a module of one item: its type's node
+// chosen between), and the module saved with Ctrl+S. For each gesture: the longest busy stretch of the window's thread
 // and the process's peak after it. A picture given as FILE (PNG, JPEG, BMP...) is loaded instead by the
 // bitmap editor's Load image into a module of one 64 x 64 bitmap. The saved file is read back by windres.
 #include "../app/Units.h"
@@ -29,6 +30,8 @@
 #include "editors/koAtelierDialog.h"
 #include "model/koResourcesModule.h"
 #include "shell/koAtelierFrame.h"
+#include "shell/koAtelierFrameTree.h"
+#include "shell/koTreeView.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -241,7 +244,7 @@ QPoint OnCanvas(TFormMain& Form, TBitmapEditor& Editor, double Fx, double Fy)
 
 // The child of --gestures: File (a copy the parent made) opened in the window, its first item chosen, its
 // editor opened again, an edit (a pen stroke, Picture loaded, or a click and a key), Ctrl+Z, Ctrl+Shift+Z,
-// Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED" each.
+// another item chosen and this one chosen back, Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED" each.
 int Gestures(const QString& File, const QString& Picture)
 {
     auto prompts = std::make_unique<TQuietPrompts>();
@@ -336,6 +339,22 @@ int Gestures(const QString& File, const QString& Picture)
     };
     gesture("undo", [&] { key(Qt::Key_Z, Qt::ControlModifier); });
     gesture("redo", [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    // The editor goes with it (the one kept here is let go first, as the pane holds the only one), and
+    // comes back made anew for the item chosen again: another item of the module, else its type's node.
+    opened.reset();
+    control = nullptr;
+    gesture("rechoose", [&] {
+        if (module->Items()->Count() > 1)
+            atelier->SelectResourceItem(module->Items()->Items(1));
+        else if (TTreeNodeResourceType* type = atelier->FindTypeNode(item->ResourceType()))
+            atelier->TreeViewResources()->setCurrentItem(type);
+        Settle();
+        if (atelier->SelectPending()) atelier->TimerSelectTimer();
+        Settle();
+        atelier->SelectResourceItem(item);
+        Settle();
+        if (atelier->SelectPending()) atelier->TimerSelectTimer();
+    });
     gesture("save", [&] { key(Qt::Key_S, Qt::ControlModifier); });
     opened.reset();
     form->close();
@@ -486,9 +505,9 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
     const QString windres = QStringLiteral("x86_64-w64-mingw32-windres");
     std::printf("aims: each gesture keeps the window's thread busy at most 1000 ms at a stretch (cells past it in bold);\n"
                 "peak at most 300 MiB above the empty window to show the item, 556 MiB to edit it\n");
-    std::printf("| module | bytes | item (editor) | open | choose | open editor | edit | Ctrl+Z | Ctrl+Shift+Z | Ctrl+S |"
-                " peak shown / edited | saved, read back by windres |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| module | bytes | item (editor) | open | choose | open editor | edit | Ctrl+Z | Ctrl+Shift+Z | chosen again |"
+                " Ctrl+S | peak shown / edited | saved, read back by windres |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     QStringList notes;
     for (const QString& file : Files) {
         const bool picture = IsPictureFile(file);
@@ -536,11 +555,11 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
         const QString status = ours.TimedOut ? QStringLiteral(" (killed after %1 s)").arg(ours.Seconds, 0, 'f', 0)
                                : ours.Ok    ? QString()
                                             : QStringLiteral(" (failed)");
-        std::printf("| %s%s | %lld | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %.1f / %.1f MiB | %s |\n",
+        std::printf("| %s%s | %lld | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %.1f / %.1f MiB | %s |\n",
                     qPrintable(QFileInfo(file).fileName()), qPrintable(status), static_cast<long long>(QFileInfo(file).size()),
                     qPrintable(item), qPrintable(editor), qPrintable(cell("open")), qPrintable(cell("choose")),
                     qPrintable(cell("edit-open")), qPrintable(cell("edit")), qPrintable(cell("undo")), qPrintable(cell("redo")),
-                    qPrintable(cell("save")), std::max(0.0, double(chosenKiB) / 1024 - EmptyPeakMiB),
+                    qPrintable(cell("rechoose")), qPrintable(cell("save")), std::max(0.0, double(chosenKiB) / 1024 - EmptyPeakMiB),
                     std::max(0.0, double(lastKiB) / 1024 - EmptyPeakMiB), qPrintable(saved));
         if (!errors.isEmpty()) notes << QStringLiteral("%1: the window said \"%2\"").arg(QFileInfo(file).fileName(), errors);
         std::fflush(stdout);

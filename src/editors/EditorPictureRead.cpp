@@ -175,6 +175,13 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
         // on the window's thread.
         QSize sides;
         TBitmapFileParts file = bitmapItem->FilePartsAsRead(&sides);
+        if (file.IsEmpty() && bitmapItem->BytesAsRead().isEmpty() && bitmapItem->PixelsDecoded()) {
+            // Edited pixels (an RLE bitmap's among them, which no bytes hold until encoded for a save).
+            plan.Held = std::make_shared<const TBitmap>(bitmapItem->Bitmap());
+            plan.Size = QSize(plan.Held->Width(), plan.Held->Height());
+            plan.What = QStringLiteral("bitmap");
+            return plan;
+        }
         if (file.IsEmpty() || sides.width() <= 0 || sides.height() <= 0) return plan;
         plan.BitmapFile = std::move(file);
         plan.ItemBytes = bitmapItem->BytesAsRead();
@@ -207,6 +214,14 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
     } else if (auto* pngItem = dynamic_cast<TPNGResourceItem*>(Item)) {
         png = pngItem->BytesAsRead();
         what = QStringLiteral("PNG image");
+        if (png.isEmpty() && pngItem->PixelsDecoded()) {
+            // Edited samples, whatever their colour type: the item shows them at 24 bits when opaque (ToBitmap).
+            plan.HeldPng = std::make_shared<const TPngImage>(pngItem->Image());
+            plan.Size = QSize(plan.HeldPng->Width(), plan.HeldPng->Height());
+            plan.Format = plan.HeldPng->TransparencyMode() == ptmNone ? pf24bit : pf32bit;
+            plan.What = what;
+            return plan;
+        }
     }
     TPngLook look;
     if (png.isEmpty() || !ReadPngLook(png, look)) return plan;
@@ -231,6 +246,28 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
     if (Plan.Indexed) {
         if (Look) *Look = {8, Plan.Indexed->Palette()};
         return IndexedPixels(*Plan.Indexed, Plan.KeyIndex, Pixels, Cancel, Permille);
+    }
+    if (Plan.Held) {
+        if (Look) *Look = {Plan.Held->BitCount(), Plan.Held->Palette(), TBitmap()};
+        TBitmap32 pixels;
+        if (!BitmapPixels(TBitmap(*Plan.Held), pixels, Cancel, Permille, 0)) return false;
+        Pixels = std::move(pixels);
+        return true;
+    }
+    if (Plan.HeldPng) {
+        const TPngImage& image = *Plan.HeldPng;
+        const bool opaque = Plan.Format != pf32bit;
+        TBitmap32 pixels(image.Width(), image.Height());
+        const bool read = CopyRows(pixels, image.Width(), image.Height(), Cancel, Permille, 0, [&](int Y, TColor32* Out, int Width) {
+            // An ARGB32 pixel is a 32-bit colour of the editor as it stands.
+            static_assert(sizeof(TColor32) == sizeof(QRgb));
+            image.ScanLineToArgb(Y, reinterpret_cast<QRgb*>(Out));
+            if (opaque)
+                for (int x = 0; x < Width; ++x) Out[x] |= 0xFF000000u;
+        });
+        if (!read) return false;
+        Pixels = std::move(pixels);
+        return true;
     }
     if (!Plan.BitmapFile.IsEmpty()) {
         if (std::optional<bool> read = Uncompressed32Pixels(Plan.BitmapFile, Pixels, Cancel, Permille)) {

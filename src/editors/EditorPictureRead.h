@@ -10,6 +10,7 @@
 #include "platform/Bitmap32.h"
 #include "platform/BitmapReducedRead.h"
 #include "platform/Graphics.h"
+#include "platform/PngImage.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -34,13 +35,20 @@ struct TEditorPicturePlan {
     // of KeyIndex (when not -1) are transparent.
     std::shared_ptr<const TBitmap> Indexed;
     int KeyIndex = -1;
+    // Or the pixels an item holds rather than bytes as read (an edited picture): a bitmap item's picture or a
+    // PNG item's image, shared with the item, not copied (the item's next change copies its own). Charged
+    // already as the item's; the plan charges nothing more (Module stays null).
+    std::shared_ptr<const TBitmap> Held;
+    std::shared_ptr<const TPngImage> HeldPng;
     QSize Size;
     // From the PNG's header: pf32bit (alpha, grey, or a transparent colour) or pf24bit (opaque RGB).
     TPixelFormat Format = pf32bit;
     // The module whose budget the picture is charged to, and what the refusal calls the picture.
     TCustomResourceModule* Module = nullptr;
     QString What;
-    bool Valid() const { return !Png.isEmpty() || !BitmapFile.IsEmpty() || Indexed; }
+    bool Valid() const { return !Png.isEmpty() || !BitmapFile.IsEmpty() || Indexed || Held || HeldPng; }
+    // The depth and palette come from the reading (bitmaps, GIF frames), not from the plan's Format (PNGs).
+    bool LookFromReading() const { return Png.isEmpty() && !HeldPng; }
     // How the editor flattens the picture (set by the editor's frame): the digest of what a commit would
     // write is made by the worker too.
     bool Opaque = false;
@@ -50,8 +58,8 @@ struct TEditorPicturePlan {
 
 // The window's thread: a plan for items whose pixels are exactly what their PNG's rows give (icon and
 // cursor images and PNG items holding the bytes they read, not an icon's palette images, whose depth comes
-// from their pixels), for bitmap items not decoded yet (their bytes as read) and for GIF images and frames;
-// an empty plan for anything else.
+// from their pixels), for bitmap items not decoded yet (their bytes as read), for bitmap and PNG items holding
+// edited pixels and for GIF images and frames; an empty plan for anything else.
 TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item);
 
 // What a reading found of the picture besides its pixels: the depth and the palette it was decoded with.

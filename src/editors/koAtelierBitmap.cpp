@@ -1256,7 +1256,9 @@ void TFrameAtelierBitmap::ShowLoaded(bool Reset, const TItemLook& Look, const st
     // undo back to it gives them back also after a save came between.
     if (Reset || FDataRead.IsNull()) {
         FPictureRead = FPictureInItem;
-        FDataRead = HoldsOwnBytes(item) ? TKeptBytes(item->DataBytes()) : TKeptBytes();
+        // An edited item's bytes would be encoded here for nothing (a big PNG or RLE bitmap for seconds): back
+        // at its pixels, an edit writes its rows as any other does.
+        FDataRead = HoldsOwnBytes(item) && !item->Modified() ? TKeptBytes(item->DataBytes()) : TKeptBytes();
         FFormatRead = FPixelFormat;
     }
     // Shown unmarked, the picture is the one to come back to unmarked, also when the next change comes
@@ -1270,6 +1272,7 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
     TEditorPicturePlan plan = PlanEditorPicture(item);
     if (!plan.Valid() || PictureArea(plan.Size.width(), plan.Size.height()) < BackgroundPixels) return false;
     // Charged before it is read, as the item charges its own decoding: past the budget it is refused here.
+    // Pixels the item holds (edited) are charged as the item's already: no module, no charge.
     FLoadCharge.Take(plan.Module, plan.Size.width(), plan.Size.height(), true, plan.What);
     auto load = std::make_shared<TLoading>();
     load->Reset = Reset;
@@ -1284,7 +1287,7 @@ bool TFrameAtelierBitmap::StartLoading(bool Reset)
     EnableEditing(false);
     PanelLoading->hide();
     FNoteShown = false;
-    load->LookDecoded = plan.Png.isEmpty();
+    load->LookDecoded = plan.LookFromReading();
     load->Strips = FEditor->UndoStrips();
     // Held by the frame only: the worker does not keep the item's bytes shared.
     load->ItemBytes = std::move(plan.ItemBytes);

@@ -1004,6 +1004,32 @@ TEST_F(BitmapEditorFrameXChild, PictureDraggedFromAQtProgramDropsWithItsAlpha)
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
 }
 
+// A picture another program drags in that the module's picture budget cannot hold: the drag shows that it
+// cannot be dropped, nothing changes, and the pane says why with the figures a dropped file's refusal gives
+// (the picture's size, the budget, the largest size of its shape that fits).
+TEST_F(BitmapEditorFrameXChild, PictureDraggedFromAQtProgramPastTheBudgetIsRefusedWithItsFigures)
+{
+    const QByteArray before = ItemBytes();
+    const QImage pixels = Frame->Editor()->GetBuffer().ToQImage().copy();
+    const QString png = Write("big-picture.png", BlackPng(6000));
+    {
+        TXDragSource source;
+        ASSERT_TRUE(source.StartImage(png)) << source.Errors().toStdString();
+        ASSERT_TRUE(source.DragOver(Screen(Frame->PanelEditor, Frame->PanelEditor->rect().center()))) << source.Errors().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Frame->PanelLoading->isVisible(); }, 10000)) << "the pane said nothing";
+        EXPECT_EQ(source.Drop(), int(Qt::IgnoreAction)) << "the drag showed it could be dropped";
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Frame->PanelLoading->isVisible()) << Messages.join(QLatin1Char('\n')).toStdString();
+    const QString note = Frame->LabelLoading->text();
+    for (const char* figure : {"6000 x 6000", "33554432", "5792 x 5792"})
+        EXPECT_TRUE(note.contains(QLatin1String(figure))) << note.toStdString();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Module.Modified());
+    EXPECT_EQ(ItemBytes(), before);
+    EXPECT_EQ(Frame->Editor()->GetBuffer().ToQImage(), pixels);
+}
+
 // Auto-scroll needs a target with scroll bars; the editor panel has none, so a list of files to drop on.
 TEST_F(BitmapEditorFrameXChild, DragRestingInTheMarginScrolls)
 {

@@ -43,6 +43,7 @@
 #include <QtTest/QTest>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -75,9 +76,10 @@ private:
 };
 
 // A PNG written here from its samples (zlib through qCompress, CRCs by hand), so that every colour type
-// and depth can be made exactly: Rows are the filtered-free rows as stored, Trns the tRNS chunk's body.
+// and depth can be made exactly: Rows are the filtered-free rows as stored, Trns the tRNS chunk's body,
+// Plte the PLTE chunk's.
 QByteArray Png(int Width, int Height, int ColorType, int Depth, const std::function<QByteArray(int y)>& Row,
-               const QByteArray& Trns = {})
+               const QByteArray& Trns = {}, const QByteArray& Plte = {})
 {
     const auto crc = [](const QByteArray& Data) {
         uint32_t c = 0xFFFFFFFFu;
@@ -107,6 +109,7 @@ QByteArray Png(int Width, int Height, int ColorType, int Depth, const std::funct
     header += char(ColorType);
     header += QByteArray(3, '\0');
     QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header);
+    if (!Plte.isEmpty()) png += chunk("PLTE", Plte);
     if (!Trns.isEmpty()) png += chunk("tRNS", Trns);
     return png + chunk("IDAT", qCompress(raw, 6).mid(4)) + chunk("IEND", {});
 }
@@ -162,7 +165,8 @@ protected:
         ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
     }
     // Clicks Item in the tree, as a person chooses it; the workspace's deferred selection is run at once.
-    TFrameAtelierBitmap* Click(TCustomResourceItem* Item)
+    // Unsettled, the editor is given back as the click leaves it, before the window runs on.
+    TFrameAtelierBitmap* Click(TCustomResourceItem* Item, bool Settled = true)
     {
         TFrameAtelier* frame = Form->FrameAtelier();
         QTreeWidgetItem* node = frame->FindItemNode(Item);
@@ -173,7 +177,7 @@ protected:
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
         if (frame->SelectPending()) frame->TimerSelectTimer();
-        Settle();
+        if (Settled) Settle();
         IResourceItemEditorPtr opened = frame->GetResourceItemEditor();
         return opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
     }
@@ -185,9 +189,9 @@ protected:
         TFrameAtelier* frame = Form->FrameAtelier();
         EXPECT_FALSE(frame->FrameEditError()->isVisible()) << frame->FrameEditError()->Text().toStdString();
     }
-    // A pencil stroke across the middle of the picture, as the mouse draws it, the whole picture in view
-    // and the focus on it.
-    void PenStroke(TBitmapEditor* Editor)
+    // A pencil stroke across the picture at Row (a fraction of its height; the middle unless told), as the
+    // mouse draws it, the whole picture in view and the focus on it.
+    void PenStroke(TBitmapEditor* Editor, double Row = 0.5)
     {
         const QPoint size = Editor->GetImageSize();
         Editor->SetTool(Editor->ToolByIdent(QStringLiteral("pen")));
@@ -203,7 +207,8 @@ protected:
         const auto at = [&](int X, int Y) {
             return Form->mapFromGlobal(view->viewport()->mapToGlobal(Editor->Image()->BitmapToControl(QPoint(X, Y))));
         };
-        const QPoint from = at(size.x() / 2 - size.x() / 5, size.y() / 2), to = at(size.x() / 2 + size.x() / 5, size.y() / 2);
+        const int y = int(size.y() * Row);
+        const QPoint from = at(size.x() / 2 - size.x() / 5, y), to = at(size.x() / 2 + size.x() / 5, y);
         ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFrom(Form.get(), from)));
         QWindow* window = Form->windowHandle();
         QTest::mousePress(window, Qt::LeftButton, {}, from);
@@ -772,4 +777,194 @@ TEST_F(BigPictureLoad, FrameChoiceShowsThatFrameReadOnAWorker)
             return !row.isNull() && row.pixel(row.width() / 2, 2 + 32) == colours[i];
         }, 60000));
     }
+}
+
+namespace {
+// The pixels the editor shows of an item's picture: 32-bit ones with their alpha, others opaque through their
+// colour table.
+std::vector<TColor32> HeldPixels(TCustomResourceItem* Item)
+{
+    std::unique_ptr<TBitmap> bitmap, mask, inverse;
+    dynamic_cast<IGraphicTransparentResourceItem*>(Item)->GetBitmaps(bitmap, mask, inverse);
+    int bits = bitmap->BitCount();
+    if (bits == 32) return ItemPixels(Item, bits);
+    const QImage image = bitmap->ToQImage().convertToFormat(QImage::Format_ARGB32);
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) pixels.push_back(image.pixel(x, y) | 0xFF000000u);
+    return pixels;
+}
+
+// The records of a RES file by type and name (numbers both), read here field by field.
+std::map<std::pair<int, int>, QByteArray> ResRecords(const QByteArray& Res)
+{
+    std::map<std::pair<int, int>, QByteArray> records;
+    const auto u32 = [&](qsizetype At) { return qFromLittleEndian<uint32_t>(Res.constData() + At); };
+    const auto u16 = [&](qsizetype At) { return qFromLittleEndian<uint16_t>(Res.constData() + At); };
+    for (qsizetype at = 0; at + 32 <= Res.size();) {
+        const uint32_t size = u32(at), header = u32(at + 4);
+        if (u16(at + 8) == 0xFFFF && u16(at + 12) == 0xFFFF && at + header + size <= Res.size())
+            records[{u16(at + 10), u16(at + 14)}] = Res.mid(at + header, size);
+        at += (header + size + 3) & ~qsizetype(3);
+    }
+    return records;
+}
+} // namespace
+
+// A picture edited, another item chosen and the edited one chosen back: the editor is made anew for it. A
+// big one is read again on a worker from the pixels the item holds (the window goes on meanwhile: the click
+// is over while it reads), as a small one is read at once; both show the item's edited pixels at its depth,
+// keep it and the module marked, start with no step to undo, and a second stroke is written into the item
+// beside the first. The saved file, read back by Qt's own readers, holds both strokes.
+TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMoreStrokes)
+{
+    using namespace PatternPictures;
+    koBitmapEditorToolPen_Initialize();
+    constexpr int Side = 1024;
+    QByteArray palette;
+    for (int i = 0; i < 16; ++i) palette.append(char(i * 16)).append(char(255 - i * 16)).append(char(i * 7));
+    const auto indices = [](int Width) {
+        return [Width](int y) {
+            QByteArray row(Width, '\0');
+            for (int x = 0; x < Width; ++x) row[x] = char((x / 32 + y / 32) % 16);
+            return row;
+        };
+    };
+    const auto rgba = [](int Width) {
+        return [Width](int y) {
+            QByteArray row(Width * 4, '\0');
+            for (int x = 0; x < Width; ++x)
+                for (int c = 0; c < 4; ++c) row[x * 4 + c] = char(c == 3 ? (x < Width / 8 ? 0 : 255) : (x * (c + 1) + y + 40 * c + 7) & 0xFF);
+            return row;
+        };
+    };
+    const struct {
+        const char* Name;
+        uint16_t Type;
+        QByteArray Data;
+        bool Big;
+    } cases[] = {
+        {"palette PNG", RT_RCDATA, Png(Side, Side, 3, 8, indices(Side), {}, palette), true},
+        {"RGBA PNG", RT_RCDATA, Png(Side, Side, 6, 8, rgba(Side)), true},
+        {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8), true},
+        {"small palette PNG", RT_RCDATA, Png(64, 64, 3, 8, indices(64), {}, palette), false},
+        {"small RLE8 bitmap", RT_BITMAP, PatternDib(64, 64, 8), false},
+    };
+    QList<std::tuple<uint16_t, uint16_t, QByteArray>> entries;
+    for (uint16_t i = 0; i < std::size(cases); ++i) entries.append({cases[i].Type, uint16_t(i + 1), cases[i].Data});
+    // The item chosen between.
+    entries.append({RT_BITMAP, 99, PatternDib(16, 16, 24)});
+    const QString file = Dir.filePath(QStringLiteral("again.res"));
+    ASSERT_NO_FATAL_FAILURE(WriteRes(file, entries));
+    ASSERT_NO_FATAL_FAILURE(Open(file));
+    // Items by name: the module lists them by type.
+    const auto ItemNamed = [this](int Name) -> TCustomResourceItem* {
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item->NameInteger() == Name) return item;
+        return nullptr;
+    };
+    TCustomResourceItem* between = ItemNamed(99);
+    ASSERT_NE(between, nullptr);
+    std::map<int, std::vector<TColor32>> shown;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        TCustomResourceItem* item = ItemNamed(i + 1);
+        ASSERT_NE(item, nullptr);
+        TFrameAtelierBitmap* editor = Click(item);
+        ASSERT_NE(editor, nullptr);
+        AwaitPicture(editor);
+        const QPoint size = editor->Editor()->GetImageSize();
+        // The middle column as read: a stroke across a row changes it there (the pen's black, or the palette's
+        // colour nearest to it).
+        std::vector<TColor32> column;
+        const TBitmap32& first = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+        for (int y = 0; y < first.Height(); ++y) column.push_back(first.ScanLine(y)[first.Width() / 2]);
+        const auto stroked = [&column](const TBitmap32& Layer, double Row) {
+            const int x = Layer.Width() / 2, y = int(Layer.Height() * Row);
+            for (int k = std::max(y - 2, 0); k <= std::min(y + 2, Layer.Height() - 1); ++k)
+                if (Layer.ScanLine(k)[x] != column[size_t(k)]) return true;
+            return false;
+        };
+        ASSERT_NO_FATAL_FAILURE(PenStroke(editor->Editor(), 0.5));
+        ASSERT_TRUE(item->Modified());
+        const TPixelFormat depth = editor->PixelFormat();
+
+        ASSERT_NE(Click(between), nullptr);
+        editor = Click(item, false);
+        ASSERT_NE(editor, nullptr);
+        // Big, the picture is being read while the window goes on; small, it is there as the click ends.
+        EXPECT_EQ(editor->Loading(), c.Big);
+        AwaitPicture(editor);
+        EXPECT_TRUE(item->Modified());
+        EXPECT_TRUE(Form->Dirty());
+        EXPECT_EQ(editor->PixelFormat(), depth);
+        ASSERT_EQ(editor->Editor()->GetLayers()->GetCount(), 1);
+        const TBitmap32& layer = editor->Editor()->GetLayers()->GetLayer(0)->GetBitmap();
+        const std::vector<TColor32> held = HeldPixels(item);
+        ASSERT_EQ(size_t(layer.Width()) * layer.Height(), held.size());
+        int wrong = 0;
+        for (int y = 0; y < layer.Height(); ++y)
+            for (int x = 0; x < layer.Width(); ++x) wrong += layer.ScanLine(y)[x] != held[size_t(y) * layer.Width() + x];
+        EXPECT_EQ(wrong, 0) << "pixels shown that the item does not hold";
+        EXPECT_TRUE(stroked(layer, 0.5));
+        // A history of its own: nothing before the picture shown.
+        QAction* undo = editor->findChild<QAction*>(QStringLiteral("undo"));
+        ASSERT_NE(undo, nullptr);
+        EXPECT_FALSE(undo->isEnabled());
+
+        ASSERT_NO_FATAL_FAILURE(PenStroke(editor->Editor(), 0.25));
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        // The item holds both strokes, and the rest as it was.
+        const std::vector<TColor32> after = HeldPixels(item);
+        ASSERT_EQ(after.size(), held.size());
+        TBitmap32 written(layer.Width(), layer.Height());
+        for (int y = 0; y < layer.Height(); ++y) std::copy_n(&after[size_t(y) * layer.Width()], layer.Width(), written.ScanLine(y));
+        EXPECT_TRUE(stroked(written, 0.5));
+        EXPECT_TRUE(stroked(written, 0.25)) << "the second stroke did not reach the item";
+        int changed = 0;
+        for (size_t k = 0; k < after.size(); ++k) changed += after[k] != held[k];
+        EXPECT_GT(changed, 0);
+        EXPECT_LT(changed, layer.Width() * 8) << "more than the stroke changed";
+        shown[i + 1] = after;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const auto records = ResRecords(saved.readAll());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const auto record = records.find({cases[i].Type, i + 1});
+        ASSERT_NE(record, records.end());
+        QByteArray data = record->second;
+        if (cases[i].Type == RT_BITMAP) {
+            // A file header in front of the DIB, its pixels past the header and the colour table.
+            const uint32_t header = qFromLittleEndian<uint32_t>(data.constData());
+            const uint32_t colours = qFromLittleEndian<uint32_t>(data.constData() + 32);
+            QByteArray file(14, '\0');
+            file[0] = 'B';
+            file[1] = 'M';
+            qToLittleEndian<uint32_t>(uint32_t(14 + data.size()), file.data() + 2);
+            qToLittleEndian<uint32_t>(14 + header + 4 * (colours ? colours : 256), file.data() + 10);
+            data = file + data;
+        }
+        const QImage read = QImage::fromData(data).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(read.isNull());
+        const std::vector<TColor32>& expected = shown[i + 1];
+        ASSERT_EQ(size_t(read.width()) * read.height(), expected.size());
+        int wrong = 0;
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x) {
+                const TColor32 want = expected[size_t(y) * read.width() + x];
+                const QRgb got = read.pixel(x, y);
+                // Fully transparent pixels keep no colour.
+                wrong += qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    koBitmapEditorToolPen_Finalize();
 }

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
@@ -236,6 +237,8 @@ private:
 // The drag source's whole run, in place of the tests.
 inline int RunXDragSource()
 {
+    // Other programs hold pictures of any size: Qt's reader refuses those past 128 MB unless told.
+    QImageReader::setAllocationLimit(0);
     if (qEnvironmentVariableIsSet("ATELIER_X_COPY_IMAGE")) {
         // A Qt program's copy of a picture: it owns the clipboard until it ends.
         QGuiApplication::clipboard()->setImage(QImage(qEnvironmentVariable("ATELIER_X_COPY_IMAGE")));
