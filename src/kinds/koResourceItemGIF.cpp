@@ -344,6 +344,9 @@ TCustomResourceItem* TGIFResourceItem::CreateChild()
 
 void TGIFResourceItem::ChildNotification(TCustomResourceItem* Child, TResourceChildNotification Notification)
 {
+    // A frame added, removed or changing changes what the image writes, batched or not.
+    FEncoded.clear();
+    FSize = -1;
     inherited::ChildNotification(Child, Notification);
     FFrames.Notify(Child, Notification);
 }
