@@ -1618,6 +1618,11 @@ void TFrameAtelierBitmap::SaveToItem()
         Written();
         return;
     }
+    if (auto* frame = dynamic_cast<TGIFResourceItemFrame*>(item); frame && WriteGifFrameRows(*frame)) {
+        FPictureInItem = picture;
+        Written();
+        return;
+    }
     // The flattened picture is this write's alone: a big picture is held by the item only, and its
     // transparent pixels are cleared without a copy.
     TBitmap edited;
@@ -1761,6 +1766,27 @@ bool TFrameAtelierBitmap::WritePngRows(TPNGResourceItem& Item)
         for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | opaque;
     }
     return Item.SetImageRows(FUnwrittenTop, edited);
+}
+
+bool TFrameAtelierBitmap::WriteGifFrameRows(TGIFResourceItemFrame& Frame)
+{
+    if (FUnwrittenAll || FUnwrittenTop >= FUnwrittenBottom || (FTransparency != rtmNone && FTransparency != rtmMask))
+        return false;
+    // A palette altered in the editor goes to the frame with the whole picture.
+    TColorArray map;
+    Frame.GetPalette(map);
+    for (size_t i = 0; i < std::min(map.size(), FPalette.size()); ++i)
+        if ((map[i].Value & 0xFFFFFFu) != (FPalette[i].Value & 0xFFFFFFu)) return false;
+    if (FEditor->GetImageSize() != QPoint(Frame.Width(), Frame.Height())) return false;
+    // A band at a time, in one batch of the frame.
+    TUpdateGuard<TGIFResourceItemFrame> batch(&Frame);
+    constexpr int Band = TPictureBands::BandRows;
+    TBitmap32 rows;
+    for (int top = FUnwrittenTop; top < FUnwrittenBottom; top += Band) {
+        FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows);
+        if (!Frame.SetFrameRows(top, std::as_const(rows).ToQImage())) return false;
+    }
+    return true;
 }
 
 void TFrameAtelierBitmap::GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes)

@@ -444,6 +444,9 @@ private:
     bool DecodeItemAgain(class TCustomBitmapResourceItem& Item);
     // The same for a PNG item: the rows it lacks in its own colour type (a palette image keeps its palette).
     bool WritePngRows(class TPNGResourceItem& Item);
+    // The same for a GIF frame, in its own indices while its colour map is the editor's palette and the
+    // pixels are its colours.
+    bool WriteGifFrameRows(class TGIFResourceItemFrame& Frame);
     // Back at bytes the item held unmarked: a bitmap holding its pixels takes the rows changed and those
     // bytes, so that it stays decoded and the next change costs its rows; other items read them again.
     void GiveBackBytes(TCustomResourceItem* Item, const QByteArray& Bytes);

@@ -9,7 +9,12 @@
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -239,6 +244,7 @@ void TGIFResourceItem::Clear()
 void TGIFResourceItem::Changed()
 {
     FSize = -1;
+    FEncoded.clear();
     FImage->DropCachedBitmaps();
     inherited::Changed();
 }
@@ -294,6 +300,10 @@ void TGIFResourceItem::SaveToStream(TStream& Stream)
         return;
     }
     if (FImage->FrameCount() == 0) return;
+    if (!FEncoded.isEmpty()) {
+        Stream.WriteBytes(FEncoded);
+        return;
+    }
     auto& extensions = FImage->Frames(0)->Extensions();
     const auto found = std::find_if(extensions.begin(), extensions.end(), [](const auto& e) {
         return dynamic_cast<const TGIFLoopExtension*>(e.get()) != nullptr;
@@ -308,7 +318,10 @@ void TGIFResourceItem::SaveToStream(TStream& Stream)
         loop->LoopCount = uint16_t(FLoopCount);
         extensions.push_back(std::move(loop));
     }
-    FImage->SaveToStream(Stream);
+    TMemoryStream encoded;
+    FImage->SaveToStream(encoded);
+    FEncoded = encoded.ToByteArray();
+    Stream.WriteBytes(FEncoded);
 }
 
 int TGIFResourceItem::GetSize() const
@@ -331,6 +344,9 @@ TCustomResourceItem* TGIFResourceItem::CreateChild()
 
 void TGIFResourceItem::ChildNotification(TCustomResourceItem* Child, TResourceChildNotification Notification)
 {
+    // A frame added, removed or changing changes what the image writes, batched or not.
+    FEncoded.clear();
+    FSize = -1;
     inherited::ChildNotification(Child, Notification);
     FFrames.Notify(Child, Notification);
 }
@@ -715,6 +731,60 @@ void TGIFResourceItemFrame::SetBitmaps(const TBitmap& Bitmap, const TBitmap* Mas
             row[x] = visible ? uint8_t(Bitmap.PixelIndex(x, y)) : key;
         }
     }
+}
+
+bool TGIFResourceItemFrame::SetFrameRows(int Top, const QImage& Rows)
+{
+    if (Rows.format() != QImage::Format_ARGB32 || Rows.width() != Width() || Top < 0 ||
+        Top + Rows.height() > Height())
+        return false;
+    const TGIFColorMap& map = FFrame->ActiveColorMap();
+    const bool keyed = Transparent();
+    const int key = TransparentColorIndex();
+    // Each entry's colour as the rows carry it; an entry past the map (an index the map lacks) shows nothing.
+    std::array<QRgb, 256> shown{};
+    std::array<bool, 256> showing{};
+    for (int i = 0; i < map.Count() && i < 256; ++i) {
+        const TColor c = map.Colors(i);
+        shown[size_t(i)] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0x00FFFFFFu;
+        showing[size_t(i)] = !(keyed && i == key);
+    }
+    QHash<QRgb, uint8_t> first;
+    for (int i = map.Count() - 1; i >= 0; --i)
+        if (showing[size_t(i)]) first.insert(shown[size_t(i)], uint8_t(i));
+
+    // The indices of every row first: a colour in no entry leaves the frame untouched.
+    const int width = Width();
+    QByteArray indices(qsizetype(width) * Rows.height(), Qt::Uninitialized);
+    QRgb lastColour = 0xFFFFFFFFu;
+    int lastIndex = -1;
+    for (int y = 0; y < Rows.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(Rows.constScanLine(y));
+        const uint8_t* was = std::as_const(*FFrame).ScanLine(Top + y);
+        auto* out = reinterpret_cast<uint8_t*>(indices.data()) + qsizetype(y) * width;
+        for (int x = 0; x < width; ++x) {
+            if (keyed && qAlpha(in[x]) == 0) {
+                out[x] = uint8_t(key);
+                continue;
+            }
+            const QRgb colour = in[x] & 0x00FFFFFFu;
+            if (showing[was[x]] && shown[was[x]] == colour) {
+                out[x] = was[x];
+                continue;
+            }
+            if (colour != lastColour) {
+                const auto found = first.constFind(colour);
+                if (found == first.constEnd()) return false;
+                lastColour = colour;
+                lastIndex = *found;
+            }
+            out[x] = uint8_t(lastIndex);
+        }
+    }
+    TUpdateGuard batch(this);
+    for (int y = 0; y < Rows.height(); ++y)
+        std::memcpy(FFrame->ScanLine(Top + y), indices.constData() + qsizetype(y) * width, size_t(width));
+    return true;
 }
 
 void TGIFResourceItemFrame::SetPalette(const TColorArray& Palette)

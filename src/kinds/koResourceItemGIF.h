@@ -7,6 +7,7 @@
 #include "model/PictureBudget.h"
 #include "platform/GifImage.h"
 
+#include <QImage>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -108,6 +109,9 @@ private:
     TOwnedChildItems FFrames;
     // The length as written, -1 until asked after a change: writing encodes the image anew.
     mutable int FSize = -1;
+    // The image as last written, until the next change: the size asked, the views' lookup and a save share
+    // one encoding.
+    QByteArray FEncoded;
 };
 
 class TGIFResourceItemFrame : public TCustomGraphicResourceItem,
@@ -178,6 +182,12 @@ public:
     void GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_ptr<TBitmap>& Mask,
                     std::unique_ptr<TBitmap>& InverseMask) override;
     void SetBitmaps(const TBitmap& Bitmap, const TBitmap* Mask, const TBitmap* InverseMask) override;
+    // Rows of the picture from Top (ARGB32, the frame's width) taken in the frame's own indices, its colour
+    // map kept, the rest of the frame as it was: a pixel keeps its index where that entry shows its colour,
+    // else takes the first entry of that colour (never the key for a pixel shown); a clear pixel of a
+    // transparent frame takes the key. False, with nothing changed, when the rows do not fit the frame or a
+    // colour is in no entry: the whole picture is given then.
+    bool SetFrameRows(int Top, const QImage& Rows);
     // IGraphicPaletteResourceItem
     void GetPalette(TColorArray& Palette) override { Palette = FFrame->ActiveColorMap().ExportPalette(); }
     void SetPalette(const TColorArray& Palette) override;

@@ -43,6 +43,7 @@ struct TPNGHead {
     int Height = 0;
     bool Transparent = false;
     bool Palette = false;
+    int BitDepth = 8;
 };
 
 TPNGHead ReadPNGHead(const QByteArray& Data)
@@ -57,6 +58,7 @@ TPNGHead ReadPNGHead(const QByteArray& Data)
     TPNGHead head{int(width), int(height), false};
     const uint8_t colorType = r.U8(25, "The PNG header");
     head.Palette = colorType == COLOR_PALETTE;
+    head.BitDepth = r.U8(24, "The PNG header");
     head.Transparent = colorType == 4 || colorType == 6;
     for (int64_t at = 33; !head.Transparent && at + 8 <= Data.size();) {
         const uint32_t length = U32BE(r, at, "The PNG chunk");
@@ -152,6 +154,7 @@ bool TPNGResourceItem::TakeBackBytes(QByteArray Bytes)
     FHeaderHeight = head.Height;
     FHeaderTransparent = head.Transparent;
     FHeaderPalette = head.Palette;
+    FHeaderBitDepth = head.BitDepth;
     HoldDecoded();
     return true;
 }
@@ -278,6 +281,7 @@ void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FHeaderHeight = head.Height;
     FHeaderTransparent = head.Transparent;
     FHeaderPalette = head.Palette;
+    FHeaderBitDepth = head.BitDepth;
 }
 
 void TPNGResourceItem::SaveToStream(TStream& Stream)
@@ -297,10 +301,17 @@ void TPNGResourceItem::InitializeNewItem()
     ResetImage();
 }
 
+bool TPNGResourceItem::HasTransparency() const
+{
+    return FNeedDecode ? FHeaderTransparent : FImage->TransparencyMode() != ptmNone;
+}
+
 TColorDepth TPNGResourceItem::GetColorDepth() const
 {
-    const bool transparent = FNeedDecode ? FHeaderTransparent : FImage->TransparencyMode() != ptmNone;
-    return transparent ? 32 : 24;
+    // A palette image is as deep as its indices; the others are shown at 24 bits, or 32 with transparency.
+    if (FNeedDecode ? FHeaderPalette : FImage->ColorType() == COLOR_PALETTE)
+        return FNeedDecode ? FHeaderBitDepth : FImage->BitDepth();
+    return HasTransparency() ? 32 : 24;
 }
 
 // A copy of the picture encoded on a worker: the item may change while the window answers.
@@ -433,7 +444,7 @@ const QByteArray& TPNGResourceItem::Encoded(bool Answer) const
 
 TResourceItemTransparencyMethod TPNGResourceItem::GetTransparencyMethod()
 {
-    return ColorDepth() == 32 ? rtmAlpha : rtmNone;
+    return HasTransparency() ? rtmAlpha : rtmNone;
 }
 
 void TPNGResourceItem::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::unique_ptr<TBitmap>& Mask,

@@ -91,6 +91,9 @@ private:
     int FHeaderHeight = 0;
     bool FHeaderTransparent = false;
     bool FHeaderPalette = false;
+    int FHeaderBitDepth = 8;
+    // A transparency chunk or an alpha channel.
+    bool HasTransparency() const;
     mutable TPictureCharge FCharge;
     // The PNG as written since the last change, encoded when first asked (its size, its bytes, a save):
     // one encoding serves all of them. Empty until then.

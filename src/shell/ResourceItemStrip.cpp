@@ -320,12 +320,9 @@ void TResourceItemStrip::ThumbnailDone(TCustomResourceItem* Item, const std::sha
     if (Image.isNull()) return;
     if (Image.format() != QImage::Format_ARGB32) Image = Image.convertToFormat(QImage::Format_ARGB32);
     CutThumbnailKey(Image);
-    try {
-        entry->Charge.Take(Item->Module(), Image.width(), Image.height(), true, QStringLiteral("thumbnail"));
-    } catch (const EPictureBudget&) {
-        // No room: the row shows its empty glyph.
-        return;
-    }
+    // Made already and a few kilobytes (the kept ones are bounded): charged even past the budget, which the
+    // picture being edited may fill by itself, so that its row shows it rather than an empty glyph.
+    entry->Charge.Take(Item->Module(), Image.width(), Image.height(), false, QStringLiteral("thumbnail"));
     entry->Charge.SetDroppable([this, Item] {
         DropThumbnail(Item);
         viewport()->update();

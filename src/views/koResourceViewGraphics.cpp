@@ -445,6 +445,40 @@ std::unique_ptr<TBitmap> BitmapFromItem(TBasicGraphicResourceItem* Item)
     return std::make_unique<TBitmap>(TBitmap::FromQImage(image));
 }
 
+// A big PNG or bitmap item holding edited pixels (no bytes as read to read again): those pixels, shared with
+// the item rather than copied, reduced to no more than Bound on a worker; empty for other items.
+std::function<TBitmap(const std::atomic<bool>*)> EditedPictureRead(TBasicGraphicResourceItem* Item, QSize Bound,
+                                                                    QSize& Full)
+{
+    const QSize full(Item->Width(), Item->Height());
+    if (PictureArea(full.width(), full.height()) < BackgroundReadPixels) return {};
+    const QSize shown = full.scaled(Bound, Qt::KeepAspectRatio).boundedTo(full).expandedTo(QSize(1, 1));
+    if (auto* pngItem = dynamic_cast<TPNGResourceItem*>(Item)) {
+        if (!pngItem->BytesAsRead().isEmpty() || !pngItem->PixelsDecoded()) return {};
+        auto image = std::make_shared<const TPngImage>(pngItem->Image());
+        const bool opaque = image->TransparencyMode() == ptmNone;
+        Full = full;
+        return [image, shown, opaque](const std::atomic<bool>* Cancel) {
+            return ReducedPngImage(*image, shown, opaque, Cancel);
+        };
+    }
+    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(Item)) {
+        if (!bitmapItem->PixelsDecoded()) return {};
+        auto bitmap = std::make_shared<const TBitmap>(bitmapItem->Bitmap());
+        Full = full;
+        return [bitmap, shown](const std::atomic<bool>*) {
+            TBitmap reduced = ReducedBitmap(*bitmap, shown);
+            // As the view shows a 32-bit picture: through its alpha.
+            if (reduced.PixelFormat() == pf32bit) {
+                reduced.SetTransparent(false);
+                reduced.SetAlphaFormat(afDefined);
+            }
+            return reduced;
+        };
+    }
+    return {};
+}
+
 // The caption a picture class gives: its name without a leading "T" and a trailing "Image".
 QString GraphicCaption(const TGraphic& Graphic)
 {
@@ -956,7 +990,8 @@ std::function<TBitmap(const std::atomic<bool>*)> TGraphicResourceItemView::Unloa
     if (auto* graphicItem = dynamic_cast<TBasicGraphicResourceItem*>(item)) {
         QSize full;
         const TBitmapFileParts file = ReducibleUndecodedFile(graphicItem, Bound, full);
-        if (file.IsEmpty() || !ReadsFileInBackground(file, full)) return {};
+        if (file.IsEmpty()) return EditedPictureRead(graphicItem, Bound, Full);
+        if (!ReadsFileInBackground(file, full)) return {};
         Full = full;
         return [file, full, Bound](const std::atomic<bool>* Cancel) { return ReducedBitmapOfFile(file, full, Bound, Cancel); };
     }

@@ -185,8 +185,9 @@ private:
     // The PNG bytes of an icon or cursor image as read while the view is not loaded, within the budget.
     QByteArray UnloadedIconPng();
     // While the view is not loaded, for a picture that is read on a worker (an RLE bitmap item larger than
-    // Bound, raw JPEG or PNG data of 2^20 pixels or more, within the budget): the reading at no more than
-    // Bound, Full its header's size; empty for other pictures.
+    // Bound, raw JPEG or PNG data of 2^20 pixels or more, within the budget, a PNG or bitmap item of 2^20
+    // pixels or more holding edited pixels): the reading at no more than Bound, Full its size; empty for
+    // other pictures.
     std::function<TBitmap(const std::atomic<bool>*)> UnloadedBackgroundRead(QSize Bound, QSize& Full);
 };
 

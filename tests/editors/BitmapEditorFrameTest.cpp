@@ -22,10 +22,12 @@
 #include "dragdrop/DragDropText.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "model/koResourceModuleRes.h"
 #include "platform/PngImage.h"
+#include "../platform/GifTestSupport.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "model/koResourcesKinds.h"
@@ -60,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sys/resource.h>
 #include <iostream>
@@ -1368,6 +1371,106 @@ TEST_F(BitmapEditorFrame, StrokesUndoAndRedoChangeTheRowsTheyCrossInterop)
         QCoreApplication::processEvents();
         EXPECT_EQ(Seen(MagickPixels(bitmap->DataBytes())), Seen(secondPixels)) << "the second stroke redone";
         EXPECT_TRUE(Module.Modified());
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+}
+
+// A GIF frame takes strokes, their undo and redo in its own indices, the rows changed only: every other row keeps
+// the indices it had, and so does every pixel of a stroke's rows the pen did not draw on (grey, which the map
+// holds twice, keeps the entry each pixel had; transparent pixels keep the key). Undone, the frame and its
+// image's bytes are as read again, unmarked; redone, the strokes' indices come back; the image saved holds them.
+TEST_F(BitmapEditorFrame, AGifFrameTakesStrokesInItsOwnIndicesRowByRow)
+{
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    {
+        const int width = 40, height = 140, red = 1, key = 4;
+        giftest::TGifRecipe recipe;
+        recipe.Width = width;
+        recipe.Height = height;
+        recipe.GlobalMap = {RGBColor(128, 128, 128), RGBColor(255, 0, 0), RGBColor(255, 255, 255), RGBColor(128, 128, 128),
+                            RGBColor(0, 255, 0), clBlack, clBlack, clBlack};
+        QByteArray pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.append(char(x % 7 == 6 ? key : std::array{0, 3, 2}[(x / 5 + y / 9) % 3]));
+        recipe.Frames = {giftest::Frame(0, 0, width, height, pixels)};
+        recipe.Frames[0].Control = true;
+        recipe.Frames[0].Transparent = key;
+        const QByteArray read = giftest::MakeGif(recipe);
+        auto* gif = Add<TGIFResourceItem>(read);
+        // As a module's reader leaves it: its bytes as read kept, unmarked.
+        gif->KeepLoadedData(read);
+        gif->SetModified(false);
+        Module.SetModified(false);
+        auto indices = [&] { return gif->Frame(0)->Frame()->Pixels(); };
+        ASSERT_EQ(indices(), pixels);
+
+        TBitmapEditor* editor = Open(gif->Frame(0));
+        Frame->resize(700, 700);
+        Activate();
+        editor->SetMagnification(4);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->SetColorPrimaryIndex(red);
+        QCoreApplication::processEvents();
+        // The first and last rows where two sets of indices differ.
+        auto changed = [&](const QByteArray& Before, const QByteArray& After) {
+            int first = height, last = -1;
+            for (int i = 0; i < Before.size(); ++i)
+                if (Before[i] != After[i]) {
+                    first = std::min(first, i / width);
+                    last = std::max(last, i / width);
+                }
+            return std::make_pair(first, last);
+        };
+        // Every index a stroke changed is the pen's.
+        auto drawn = [&](const QByteArray& Before, const QByteArray& After) {
+            for (int i = 0; i < Before.size(); ++i)
+                if (Before[i] != After[i] && After[i] != char(red)) return false;
+            return true;
+        };
+        // Across a band of the history (16 rows), then one of the picture's digest (64 rows).
+        Stroke(editor, QPoint(3, 14), QPoint(30, 17));
+        const QByteArray first = indices();
+        EXPECT_EQ(changed(pixels, first), std::make_pair(14, 17));
+        EXPECT_TRUE(drawn(pixels, first));
+        EXPECT_EQ(first[14 * width + 3], char(red));
+        Stroke(editor, QPoint(5, 62), QPoint(36, 66));
+        const QByteArray second = indices();
+        EXPECT_EQ(changed(first, second), std::make_pair(62, 66));
+        EXPECT_TRUE(drawn(first, second));
+        EXPECT_TRUE(gif->Modified());
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        // Grey comes back under the second stroke in the first of its entries; the rest is as it was.
+        const QByteArray undone = indices();
+        EXPECT_EQ(changed(first, undone).first, 62) << "the second stroke undone";
+        EXPECT_LE(changed(first, undone).second, 66);
+        for (int i = 0; i < undone.size(); ++i)
+            if (undone[i] != first[i]) EXPECT_TRUE(undone[i] == 0 && first[i] == 3) << i % width << "," << i / width;
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(indices(), pixels) << "both undone";
+        EXPECT_EQ(gif->DataBytes(), read);
+        EXPECT_FALSE(gif->Modified());
+        EXPECT_FALSE(Module.Modified());
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(indices(), first) << "the first stroke redone";
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(indices(), second) << "the second stroke redone";
+
+        QImage saved;
+        ASSERT_TRUE(saved.loadFromData(gif->DataBytes(), "GIF"));
+        EXPECT_EQ(saved.pixel(3, 14), qRgb(255, 0, 0));
+        EXPECT_EQ(saved.pixel(36, 66), qRgb(255, 0, 0));
+        EXPECT_EQ(qAlpha(saved.pixel(6, 100)), 0);
+        EXPECT_EQ(saved.pixel(0, 90), qRgb(128, 128, 128));
         Frame.reset();
     }
     koBitmapEditorToolPen_Finalize();

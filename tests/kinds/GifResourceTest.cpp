@@ -11,11 +11,14 @@
 #include "model/OrdinalIdent.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace giftest;
 
@@ -355,6 +358,73 @@ TEST(GifResources, FacesGiveAndTakeBitmapsWithTheMask)
     TColorArray palette{RGBColor(1, 2, 3), RGBColor(4, 5, 6), RGBColor(7, 8, 9)};
     item.Frame(0)->SetPalette(palette);
     EXPECT_EQ(item.Palette(), (TColorArray{RGBColor(1, 2, 3), RGBColor(4, 5, 6)}));
+}
+
+// Rows written into a frame in its own indices: the rows given change and no other, a pixel keeps its index
+// where that entry shows its colour (a colour the map holds twice), a clear pixel of a transparent frame takes
+// the key and a pixel shown never does; rows that do not fit or a colour in no entry change nothing.
+TEST(GifResources, FrameRowsTakeTheFramesOwnIndices)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), clear = qRgba(9, 9, 9, 0);
+    // Red twice (entries 0 and 2), green the key of the keyed cases.
+    const QByteArray read = Indices({2, 1, 0, 1, 0, 2, 1, 3, 1, 1, 3, 3});
+    struct TCase {
+        const char* Case;
+        int Key;
+        int Top;
+        std::vector<std::vector<QRgb>> Rows;
+        bool Taken;
+        QByteArray Pixels; // the frame's indices after
+    };
+    const std::vector<TCase> cases{
+        {"unchanged colours keep their indices, a new red takes the first red", -1, 1,
+         {{red, red, blue, blue}}, true, Indices({2, 1, 0, 1, 0, 2, 1, 1, 1, 1, 3, 3})},
+        {"the last row, clear pixels of an opaque frame keep their colour", -1, 2,
+         {{qRgba(255, 0, 0, 0), red, qRgba(0, 255, 0, 0), green}}, true, Indices({2, 1, 0, 1, 0, 2, 1, 3, 0, 0, 3, 3})},
+        {"two rows", -1, 0, {{blue, blue, red, blue}, {red, red, red, red}}, true,
+         Indices({1, 1, 0, 1, 0, 2, 0, 0, 1, 1, 3, 3})},
+        {"clear pixels take the key", 3, 1, {{clear, red, clear, blue}}, true,
+         Indices({2, 1, 0, 1, 3, 2, 3, 1, 1, 1, 3, 3})},
+        {"a pixel shown in the key's colour", 3, 0, {{green, red, red, blue}}, false, read},
+        {"a colour in no entry", -1, 0, {{red, qRgb(1, 2, 3), red, blue}}, false, read},
+        {"rows past the frame", -1, 2, {{red, red, red, red}, {red, red, red, red}}, false, read},
+        {"rows narrower than the frame", -1, 0, {{red, red, red}}, false, read},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TGifRecipe recipe;
+        recipe.Width = 4;
+        recipe.Height = 3;
+        recipe.GlobalMap = {RGBColor(255, 0, 0), RGBColor(0, 0, 255), RGBColor(255, 0, 0), RGBColor(0, 255, 0)};
+        recipe.Frames = {Frame(0, 0, 4, 3, read)};
+        if (c.Key >= 0) {
+            recipe.Frames[0].Control = true;
+            recipe.Frames[0].Transparent = c.Key;
+        }
+        TGIFResourceItem item(Ord(1));
+        LoadItem(item, MakeGif(recipe));
+        item.SetModified(false);
+        TGIFResourceItemFrame* frame = item.Frame(0);
+        QImage rows(int(c.Rows[0].size()), int(c.Rows.size()), QImage::Format_ARGB32);
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x) rows.setPixel(x, y, c.Rows[size_t(y)][size_t(x)]);
+        EXPECT_EQ(frame->SetFrameRows(c.Top, rows), c.Taken);
+        EXPECT_EQ(frame->Frame()->Pixels(), c.Pixels);
+        EXPECT_EQ(item.Modified(), c.Taken);
+        EXPECT_EQ(item.Palette().size(), 4u) << "the map is kept";
+        // What is saved holds the rows, read back by Qt's own GIF reader.
+        QImage saved;
+        ASSERT_TRUE(saved.loadFromData(SaveItem(item), "GIF"));
+        const std::array<QRgb, 4> shown{red, blue, red, green};
+        for (int i = 0; i < c.Pixels.size(); ++i) {
+            const int index = uint8_t(c.Pixels[i]);
+            const QRgb pixel = saved.pixel(i % 4, i / 4);
+            if (index == c.Key)
+                EXPECT_EQ(qAlpha(pixel), 0) << i;
+            else
+                EXPECT_EQ(pixel, shown[size_t(index)]) << i;
+        }
+    }
 }
 
 TEST(GifResources, AnimatedCursorsImportGifFrames)

@@ -104,3 +104,42 @@ TEST(PngResources, UntouchedDataSavesAsRead)
     TBytesStream garbage(QByteArray("\x89PNG\r\n\x1A\nthis is not a png", 25));
     EXPECT_THROW(item.LoadFromStream(garbage, garbage.Size()), Exception);
 }
+
+// A palette image is as deep as its indices, as read and after rows that keep its palette (deeper only when its
+// palette outgrows the depth); a transparency chunk makes it no deeper but still transparent.
+TEST(PngResources, PaletteImagesGiveTheirOwnDepth)
+{
+    struct TCase {
+        int Depth;
+        bool Chunk;
+        QRgb Drawn;
+        int DepthAfter;
+    };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    for (const TCase& c : {TCase{1, false, blue, 1}, TCase{1, false, qRgb(0, 255, 0), 2}, TCase{2, false, blue, 2},
+                           TCase{4, true, blue, 4}, TCase{8, false, blue, 8}, TCase{8, true, blue, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.Depth << " bits" << (c.Chunk ? " with a transparency chunk" : ""));
+        TPngImage png;
+        png.CreateBlank(COLOR_PALETTE, c.Depth, 6, 4);
+        png.SetPalette({RGBColor(255, 0, 0), RGBColor(0, 0, 255)});
+        if (c.Chunk) png.SetTransparency(QByteArray("\xFF\x80", 2));
+        TBytesStream bytes;
+        png.SaveToStream(bytes);
+        TPNGResourceItem item(Ord(1));
+        TBytesStream data(bytes.Bytes());
+        item.LoadFromStream(data, data.Size());
+        const TResourceItemTransparencyMethod method = c.Chunk ? rtmAlpha : rtmNone;
+        EXPECT_EQ(item.ColorDepth(), c.Depth) << "as read";
+        EXPECT_EQ(item.GetTransparencyMethod(), method);
+        EXPECT_TRUE(item.Description().endsWith(ColorDepthToString(c.Depth))) << item.Description().toStdString();
+
+        QImage row(6, 1, QImage::Format_ARGB32);
+        row.fill(red);
+        row.setPixel(2, 0, c.Drawn);
+        ASSERT_TRUE(item.SetImageRows(1, row));
+        EXPECT_EQ(item.Image().ColorType(), COLOR_PALETTE);
+        EXPECT_EQ(item.ColorDepth(), c.DepthAfter) << "after a row";
+        EXPECT_EQ(item.GetTransparencyMethod(), method);
+        EXPECT_TRUE(item.Description().endsWith(ColorDepthToString(c.DepthAfter))) << item.Description().toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 // drawn with the mouse, part of it erased, the erasing undone with Ctrl+Z where the focus is; saved, read
 // back and compared with the pixels those edits make.
 #include "../platform/WineModules.h"
+#include "FrameStripTesting.h"
 #include "MainWindowTesting.h"
 #include "bitmapeditor/koBitmapEditorAPI.h"
 #include "bitmapeditor/koBitmapEditorAction.h"
@@ -22,7 +23,11 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
+#include "platform/PngImage.h"
+#include "platform/Streams.h"
 #include "shell/koAtelierFrame.h"
+#include "shell/koAtelierFrameButtons.h"
+#include "views/koResourceViewGraphics.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -593,8 +598,8 @@ const QByteArray& RedGif()
     return gif;
 }
 
-// A RES file of one resource of a type named by three letters ("GIF", "PNG").
-bool WriteRes(const QString& File, const char* Type, const QByteArray& Data)
+// A RES file of one resource of a type named by three letters ("GIF", "PNG"), or of an ordinal type.
+bool WriteRes(const QString& File, const char* Type, const QByteArray& Data, uint16_t OrdinalType = 0)
 {
     QByteArray res;
     QDataStream out(&res, QIODevice::WriteOnly);
@@ -602,8 +607,11 @@ bool WriteRes(const QString& File, const char* Type, const QByteArray& Data)
     out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
         << quint16(0) << quint16(0) << quint32(0) << quint32(0);
     // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
-    out << quint32(Data.size()) << quint32(36) << quint16(Type[0]) << quint16(Type[1]) << quint16(Type[2]) << quint16(0)
-        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
+    if (OrdinalType)
+        out << quint32(Data.size()) << quint32(32) << quint16(0xFFFF) << quint16(OrdinalType);
+    else
+        out << quint32(Data.size()) << quint32(36) << quint16(Type[0]) << quint16(Type[1]) << quint16(Type[2]) << quint16(0);
+    out << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
     out.writeRawData(Data.constData(), int(Data.size()));
     out.writeRawData("\0\0\0", int((4 - Data.size() % 4) % 4));
     QFile written(File);
@@ -611,6 +619,90 @@ bool WriteRes(const QString& File, const char* Type, const QByteArray& Data)
 }
 
 } // namespace
+
+// A big palette PNG and a big RLE8 bitmap (as big as the module's picture budget lets it be edited), filled with
+// another colour of their palette in the docked editor: the Variants pane's thumbnail shows the edited picture
+// (not an empty glyph), and still does after Ctrl+S.
+TEST_F(BitmapEditorWindow, TheVariantsThumbnailOfABigPictureShowsItsEditsInterop)
+{
+    koResourceViewGraphics_Initialize();
+    const QRgb teal = qRgb(0, 128, 128), orange = qRgb(255, 128, 0);
+    const TColorArray palette{RGBColor(0, 128, 128), RGBColor(255, 128, 0)};
+    auto png = [&](int Side) {
+        TPngImage image;
+        image.CreateBlank(COLOR_PALETTE, 1, Side, Side);
+        image.SetPalette(palette);
+        TBytesStream bytes;
+        image.SaveToStream(bytes);
+        return bytes.Bytes();
+    };
+    auto rle = [&](int Side) {
+        QByteArray dib(40, '\0');
+        const auto put = [&](int At, uint32_t Value) { qToLittleEndian(Value, dib.data() + At); };
+        put(0, 40);
+        put(4, Side);
+        put(8, Side);
+        put(12, 1 | (8 << 16));
+        put(16, 1); // BI_RLE8
+        put(32, 2);
+        dib.append(QByteArray::fromHex("80800000" "0080ff00"));
+        // Runs of at most 255 pixels of index 0, then the end of the line.
+        QByteArray row;
+        for (int left = Side; left > 0; left -= 255) row.append(char(std::min(left, 255))).append('\0');
+        row.append(QByteArray(2, '\0'));
+        for (int y = 0; y < Side; ++y) dib.append(row);
+        dib.append(QByteArray::fromHex("0001"));
+        return dib;
+    };
+    struct TCase {
+        const char* Case;
+        const char* Type;
+        uint16_t Ordinal;
+        int Side;
+        QByteArray Data;
+    };
+    for (const TCase& c : {TCase{"palette PNG", "PNG", 0, 1024, png(1024)}, TCase{"RLE8 bitmap", "", 2, 5792, rle(5792)}}) {
+        SCOPED_TRACE(c.Case);
+        const QString file = Dir.filePath(QStringLiteral("big.res"));
+        QFile::remove(file);
+        ASSERT_TRUE(WriteRes(file, c.Type, c.Data, c.Ordinal));
+        Form->LoadFile(file);
+        Settle();
+        TCustomResourceItem* item = Frame()->ResourceModule()->Items()->Items(0);
+        IResourceItemEditorPtr opened = EditInWindow(*Form, item);
+        auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([frame] { return !frame->Loading(); }, 120000));
+        Settle();
+        TBitmapEditor* editor = frame->Editor();
+        ASSERT_EQ(editor->GetImageSize(), QPoint(c.Side, c.Side));
+        TResourceVariantStrip* rows = Frame()->VariantStrip();
+        ASSERT_TRUE(rows->isVisible());
+        auto shows = [&](QRgb Colour) {
+            const QImage row = PaintedFrameRow(rows, 0);
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x)
+                    if ((row.pixel(x, y) & 0xFFFFFF) == (Colour & 0xFFFFFF)) return true;
+            return false;
+        };
+        EXPECT_TRUE(shows(teal)) << "as read";
+
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("fill")));
+        editor->SetColorPrimary(0xFF000000u | orange);
+        Click(editor, {c.Side / 2, c.Side / 2});
+        ASSERT_EQ(editor->GetBuffer().Pixel(c.Side / 2, c.Side / 2), 0xFF000000u | orange);
+        EXPECT_TRUE(Frame()->ResourceModule()->Modified());
+        EXPECT_TRUE(shows(orange)) << "edited";
+        EXPECT_FALSE(shows(teal)) << "edited";
+
+        Prompts->SaveName = file;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+        EXPECT_FALSE(Frame()->ResourceModule()->Modified());
+        EXPECT_TRUE(shows(orange)) << "saved";
+    }
+    koResourceViewGraphics_Finalize();
+}
 
 // A GIF's frame has no bytes of its own (its image writes it): the editor still opens on it, takes a
 // stroke, and the saved module holds the stroke, read back by an independent reader.
