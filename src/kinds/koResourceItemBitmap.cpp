@@ -5,6 +5,7 @@
 #include "model/koResourcesMessages.h"
 #include "platform/BinaryReader.h"
 #include "platform/Format.h"
+#include "platform/MappedFiles.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
@@ -419,6 +420,9 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
         Rows.Height() > rows - Top || !r.Has(pixels, stride * rows))
         return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    // Bytes mapped from the module's file (or shared with whoever keeps them) become the item's own first;
+    // a big mapping is copied a band at a time, so its pages do not stay beside the copy.
+    if (IsMappedBytes(FData)) FData = DetachedBytes(FData);
     char* data = FData.data();
     const size_t rowBytes = size_t(width) * size_t(bits / 8);
     for (int y = 0; y < Rows.Height(); ++y) {
