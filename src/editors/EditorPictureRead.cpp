@@ -7,6 +7,7 @@
 #include "kinds/koResourceItemPNG.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
+#include "platform/Graphics.h"
 #include "platform/MappedFiles.h"
 #include "platform/Streams.h"
 #include "platform/PixelCombine.h"
@@ -91,6 +92,22 @@ bool OpaquePixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* 
                   int From)
 {
     Bitmap.SetTransparent(false);
+    if (const int bits = Bitmap.BitCount(); bits == 1 || bits == 4 || bits == 8) {
+        // Palette rows go through the table straight into the editor's pixels: no whole 32-bit copy between.
+        std::vector<TColor32> table;
+        for (const TColor colour : Bitmap.Palette()) table.push_back(ColorToQRgb(colour) | 0xFF000000u);
+        table.resize(size_t(1) << bits, 0xFF000000u);
+        const TBitmap source = std::move(Bitmap);
+        return CopyRows(Pixels, source.Width(), source.Height(), Cancel, Permille, From, [&](int Y, TColor32* Out, int Width) {
+            const uint8_t* row = source.ScanLine(Y);
+            if (bits == 8)
+                for (int x = 0; x < Width; ++x) Out[x] = table[row[x]];
+            else if (bits == 4)
+                for (int x = 0; x < Width; ++x) Out[x] = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+            else
+                for (int x = 0; x < Width; ++x) Out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        });
+    }
     const QImage shown = Bitmap.ToQImage().convertToFormat(QImage::Format_ARGB32);
     Bitmap = TBitmap();
     if (Cancelled(Cancel)) return false;

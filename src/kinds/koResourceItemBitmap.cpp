@@ -488,7 +488,8 @@ void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
     // Only the header is read here: the pixels wait until they are needed (EnsureBitmap).
     if (Size < 26) throw EInvalidGraphic(Format(QString::fromLatin1(SBitmapDataTooShort), {Size}));
-    QByteArray data = Stream.ReadBytes(Size);
+    // Shared with the module's bytes as read (a big file's mapped copy), not copied.
+    QByteArray data = ReadResourceBytes(Stream, Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
     const QByteArray head = BitmapResourceToFileParts(data, true).Prefix(HeadBytes);
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
@@ -631,7 +632,7 @@ TResourceItemGlyphHandle TDIBResourceItem::GetGlyph(TResourceItemGlyph Kind)
 
 void TDIBResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
-    QByteArray data = Stream.ReadBytes(Size);
+    QByteArray data = ReadResourceBytes(Stream, Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     const QByteArray file = data;

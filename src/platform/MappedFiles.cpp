@@ -1,5 +1,6 @@
 #include "MappedFiles.h"
 
+#include "HugePages.h"
 #include "TempFiles.h"
 
 #include <QFile>
@@ -171,6 +172,8 @@ QByteArray DetachedBytes(const QByteArray& Bytes)
         return copy;
     }
     QByteArray copy(Bytes.size(), Qt::Uninitialized);
+    // Written once whole: a fault every 2 MiB rather than every 4 KiB.
+    AdviseHugePages(copy.constData(), size_t(copy.size()));
     constexpr qsizetype Band = qsizetype(4) << 20;
     for (qsizetype at = 0; at < Bytes.size(); at += Band) {
         const qsizetype count = std::min(Band, Bytes.size() - at);
@@ -198,6 +201,7 @@ int64_t MappedBytesTotal()
 {
     std::lock_guard<std::mutex> guard(MappingsLock());
     int64_t total = 0;
-    for (const TMapping& mapping : Mappings()) total += int64_t(mapping.Length);
+    // Each mapping holds a zero past its bytes.
+    for (const TMapping& mapping : Mappings()) total += int64_t(mapping.Length) - 1;
     return total;
 }

@@ -351,7 +351,8 @@ TEST_F(ResFiles, ABigFileIsKeptAsACopyThatOutlivesChangesToTheFile)
     QByteArray big(qsizetype(MappedFileMinSize), Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i / 4099 + i % 253);
     const QByteArray small = Record("CANON", "A", "small"), tail = Record("CANON", "Z", "tail", 0x0407, false);
-    const QByteArray bytes = Blank + small + Record("BIG", "B", big) + tail;
+    // In the writer's order: types by name.
+    const QByteArray bytes = Blank + Record("BIG", "B", big) + small + tail;
     const QString in = dir.filePath("in.res"), out = dir.filePath("out.res");
     {
         QFile file(in);
@@ -393,7 +394,7 @@ TEST_F(ResFiles, ABigFileIsKeptAsACopyThatOutlivesChangesToTheFile)
     ASSERT_TRUE(canon);
     canon->SetData("edited");
     const QByteArray edited = saved();
-    EXPECT_TRUE(edited == Blank + Record("CANON", "A", "EDITED") + Record("BIG", "B", big) + tail);
+    EXPECT_TRUE(edited == Blank + Record("BIG", "B", big) + Record("CANON", "A", "EDITED") + tail);
     // Read back by the reader of byte arrays, apart from the file's road.
     auto back = Load(edited);
     ASSERT_EQ(back->Items()->Count(), 3);
