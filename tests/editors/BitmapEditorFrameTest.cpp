@@ -1947,6 +1947,7 @@ TEST_F(BitmapEditorFrame, ABitmapOfABigModuleFileComesBackToTheFilesCopy)
     koResourceModuleRes_Initialize();
     koBitmapEditorAction_Initialize();
     koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
     const int side = 2400;
     for (const int bits : {32, 24}) {
         SCOPED_TRACE(bits);
@@ -1993,14 +1994,24 @@ TEST_F(BitmapEditorFrame, ABitmapOfABigModuleFileComesBackToTheFilesCopy)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->Loading(); }, 120000));
         EXPECT_EQ(editor->GetBuffer().Pixel(300, 7), pixelOf(300, 7));
         EXPECT_EQ(editor->GetBuffer().Pixel(2399, 2399), pixelOf(2399, 2399));
+        Frame->resize(700, 700);
+        Activate();
+        // Twice the size: the view shows the middle of the picture, where the stroke is drawn.
+        editor->SetMagnification(2);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->SetColorPrimary(0xFF0000FF);
+        QCoreApplication::processEvents();
         const size_t keptBefore = UnlinkedFileSizes(QStringLiteral("kept")).size();
-        Paint(editor, 10, 20, 0xFF0000FF);
+        Stroke(editor, QPoint(1180, 1190), QPoint(1220, 1196));
         EXPECT_EQ(UnlinkedFileSizes(QStringLiteral("kept")).size(), keptBefore) << "the bytes read stay in the file's copy";
         const QByteArray stroked = bitmap->DataBytes();
         EXPECT_FALSE(IsMappedBytes(stroked));
-        const qsizetype at = 40 + qsizetype(side - 1 - 20) * stride + 10 * (bits / 8);
-        EXPECT_EQ(stroked.mid(at, 3), QByteArray::fromHex("ff0000"));
-        EXPECT_TRUE(stroked.left(at) == dib.left(at) && stroked.mid(at + 3) == dib.mid(at + 3)) << "one pixel changed";
+        const auto rowAt = [&](int Y) { return 40 + qsizetype(side - 1 - Y) * stride; };
+        EXPECT_EQ(stroked.mid(rowAt(1190) + 1180 * (bits / 8), 3), QByteArray::fromHex("ff0000"));
+        // Stored bottom-up: the rows below the stroke come first.
+        EXPECT_TRUE(stroked.left(rowAt(1196)) == dib.left(rowAt(1196))) << "the header and the rows below the stroke";
+        EXPECT_TRUE(stroked.mid(rowAt(1189)) == dib.mid(rowAt(1189))) << "the rows above the stroke";
+        EXPECT_FALSE(stroked.mid(rowAt(1196), rowAt(1189) - rowAt(1196)) == dib.mid(rowAt(1196), rowAt(1189) - rowAt(1196)));
         EXPECT_TRUE(bitmap->Modified());
 
         QAction* undo = Frame->findChild<QAction*>(QStringLiteral("undo"));
@@ -2026,6 +2037,7 @@ TEST_F(BitmapEditorFrame, ABitmapOfABigModuleFileComesBackToTheFilesCopy)
         EXPECT_TRUE(records[0].Data == stroked);
         Frame.reset();
     }
+    koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();
     koResourceModuleRes_Finalize();
