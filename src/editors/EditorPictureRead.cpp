@@ -87,12 +87,14 @@ bool CopyRows(TBitmap32& Pixels, int Width, int Height, const std::atomic<bool>*
     return true;
 }
 
-// A picture below 32 bits as the editor's SetBitmap shows it: through its colour table, opaque.
+// A picture below 32 bits as the editor's SetBitmap shows it: through its colour table, opaque. ByRows: a
+// palette bitmap item's rows go through the table straight into the pixels, with no whole 32-bit picture
+// between (GIF frames' and palette PNGs' indices keep the road they had).
 bool OpaquePixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* Cancel, std::atomic<int>* Permille,
-                  int From)
+                  int From, bool ByRows = false)
 {
     Bitmap.SetTransparent(false);
-    if (const int bits = Bitmap.BitCount(); bits == 1 || bits == 4 || bits == 8) {
+    if (const int bits = Bitmap.BitCount(); ByRows && (bits == 1 || bits == 4 || bits == 8)) {
         // Palette rows go through the table straight into the editor's pixels: no whole 32-bit copy between.
         std::vector<TColor32> table;
         for (const TColor colour : Bitmap.Palette()) table.push_back(ColorToQRgb(colour) | 0xFF000000u);
@@ -123,7 +125,7 @@ bool BitmapPixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* 
                   int From)
 {
     Pixels = TBitmap32(Bitmap.Width(), Bitmap.Height());
-    if (Bitmap.PixelFormat() != pf32bit) return OpaquePixels(std::move(Bitmap), Pixels, Cancel, Permille, From);
+    if (Bitmap.PixelFormat() != pf32bit) return OpaquePixels(std::move(Bitmap), Pixels, Cancel, Permille, From, true);
     return CopyRows(Pixels, Bitmap.Width(), Bitmap.Height(), Cancel, Permille, From, [&](int Y, TColor32* Out, int Width) {
         std::memcpy(Out, Bitmap.ScanLine(Y), size_t(Width) * 4);
     });
