@@ -6,6 +6,7 @@
 #   bmp-rle8-5792.res            an RLE8 bitmap of 5792 x 5792
 #   bmp-rle8-4000x8000.res       an RLE8 bitmap of 4000 x 8000
 #   bmp-32-4000x8000.res         a 32-bit bitmap of 4000 x 8000 (122 MB: its pixels as they are)
+#   bmp-24-4000x8000.res         a 24-bit bitmap of 4000 x 8000 (96 MB)
 #   gif-4000.res                 a GIF of 4000 x 4000 (white, a black corner: the pen's colour is in its palette)
 #   gif-frames-40000.res         a GIF of 40,000 frames of 1 x 1
 #   dlg-monthcal-2000.res        a dialog of 2,000 month calendar controls
@@ -63,19 +64,23 @@ def rle8(w, h):
 res('bmp-rle8-5792.res', entry(2, 1, rle8(5792, 5792)))
 res('bmp-rle8-4000x8000.res', entry(2, 1, rle8(4000, 8000)))
 
-# Bands of 64 rows in two colours, opaque; written a band at a time.
-def bmp32(file, w, h):
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 32, 0, w * h * 4, 2835, 2835, 0, 0)
-    data = len(info) + w * h * 4
+# Bands of 64 rows in two colours, opaque; written a band at a time. Bits 32 or 24 (rows padded to 4 bytes).
+def bmp_rows(file, w, h, bits=32):
+    stride = (w * bits + 31) // 32 * 4
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, bits, 0, stride * h, 2835, 2835, 0, 0)
+    data = len(info) + stride * h
+    pad = b'\0' * (stride - w * bits // 8)
     with open(file, 'wb') as out:
         out.write(entry(0, 0, b'', 0, 0))
         names = ident(2) + ident(1)
         out.write(struct.pack('<II', data, 8 + len(names) + 16) + names + struct.pack('<IHHII', 0, 0x1030, 0x409, 0, 0))
         out.write(info)
-        bands = [bytes([200, 120, 40, 255]) * w * 64, bytes([30, 60, 220, 255]) * w * 64]
-        for y in range(0, h, 64): out.write(bands[(y // 64) % 2][:w * 4 * min(64, h - y)])
+        colours = [bytes([200, 120, 40, 255]), bytes([30, 60, 220, 255])]
+        bands = [(c[:bits // 8] * w + pad) * 64 for c in colours]
+        for y in range(0, h, 64): out.write(bands[(y // 64) % 2][:stride * min(64, h - y)])
         out.write(b'\0' * (-data % 4))
-bmp32('bmp-32-4000x8000.res', 4000, 8000)
+bmp_rows('bmp-32-4000x8000.res', 4000, 8000)
+bmp_rows('bmp-24-4000x8000.res', 4000, 8000, 24)
 
 res('gif-4000.res', entry('GIF', 1, open('gif4000.gif', 'rb').read()))
 

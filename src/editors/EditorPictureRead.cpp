@@ -7,6 +7,8 @@
 #include "kinds/koResourceItemPNG.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
+#include "platform/Graphics.h"
+#include "platform/MappedFiles.h"
 #include "platform/Streams.h"
 #include "platform/PixelCombine.h"
 #include "platform/PngImage.h"
@@ -85,11 +87,29 @@ bool CopyRows(TBitmap32& Pixels, int Width, int Height, const std::atomic<bool>*
     return true;
 }
 
-// A picture below 32 bits as the editor's SetBitmap shows it: through its colour table, opaque.
+// A picture below 32 bits as the editor's SetBitmap shows it: through its colour table, opaque. ByRows: a
+// palette bitmap item's rows go through the table straight into the pixels, with no whole 32-bit picture
+// between (GIF frames' and palette PNGs' indices keep the road they had).
 bool OpaquePixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* Cancel, std::atomic<int>* Permille,
-                  int From)
+                  int From, bool ByRows = false)
 {
     Bitmap.SetTransparent(false);
+    if (const int bits = Bitmap.BitCount(); ByRows && (bits == 1 || bits == 4 || bits == 8)) {
+        // Palette rows go through the table straight into the editor's pixels: no whole 32-bit copy between.
+        std::vector<TColor32> table;
+        for (const TColor colour : Bitmap.Palette()) table.push_back(ColorToQRgb(colour) | 0xFF000000u);
+        table.resize(size_t(1) << bits, 0xFF000000u);
+        const TBitmap source = std::move(Bitmap);
+        return CopyRows(Pixels, source.Width(), source.Height(), Cancel, Permille, From, [&](int Y, TColor32* Out, int Width) {
+            const uint8_t* row = source.ScanLine(Y);
+            if (bits == 8)
+                for (int x = 0; x < Width; ++x) Out[x] = table[row[x]];
+            else if (bits == 4)
+                for (int x = 0; x < Width; ++x) Out[x] = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+            else
+                for (int x = 0; x < Width; ++x) Out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        });
+    }
     const QImage shown = Bitmap.ToQImage().convertToFormat(QImage::Format_ARGB32);
     Bitmap = TBitmap();
     if (Cancelled(Cancel)) return false;
@@ -105,7 +125,7 @@ bool BitmapPixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* 
                   int From)
 {
     Pixels = TBitmap32(Bitmap.Width(), Bitmap.Height());
-    if (Bitmap.PixelFormat() != pf32bit) return OpaquePixels(std::move(Bitmap), Pixels, Cancel, Permille, From);
+    if (Bitmap.PixelFormat() != pf32bit) return OpaquePixels(std::move(Bitmap), Pixels, Cancel, Permille, From, true);
     return CopyRows(Pixels, Bitmap.Width(), Bitmap.Height(), Cancel, Permille, From, [&](int Y, TColor32* Out, int Width) {
         std::memcpy(Out, Bitmap.ScanLine(Y), size_t(Width) * 4);
     });
@@ -113,17 +133,19 @@ bool BitmapPixels(TBitmap&& Bitmap, TBitmap32& Pixels, const std::atomic<bool>* 
 
 // A 32-bit bitmap file of BI_RGB pixels: its rows are the editor's pixels byte for byte (as BitmapPixels
 // takes them from its decoding), copied from where they lie with no decoding nor file copy between, so that
-// reading a big one costs the editor's picture alone. Null, with nothing read, for any other file (and one
-// the decoder refuses: it says why); else whether it was read (false: Cancel was seen).
-std::optional<bool> Uncompressed32Pixels(const TBitmapFileParts& File, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
-                                         std::atomic<int>* Permille)
+// reading a big one costs the editor's picture alone; a 24-bit one without a colour table the same way, each
+// pixel made opaque as BitmapPixels makes a decoded one. Null, with nothing read, for any other file (and one
+// the decoder refuses: it says why); else whether it was read (false: Cancel was seen). Bits: the depth read.
+std::optional<bool> UncompressedPixels(const TBitmapFileParts& File, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
+                                       std::atomic<int>* Permille, int& Bits)
 {
     const QByteArray first = File.Prefix(14 + 40);
     const TBinaryReader r(first);
     if (!r.Has(0, 14 + 40) || r.U16(0) != 0x4D42) return std::nullopt;
     const uint32_t headerSize = r.U32(14);
     if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) return std::nullopt;
-    if (r.U16(26) != 1 || r.U16(28) != 32 || r.U32(30) != 0) return std::nullopt;
+    Bits = r.U16(28);
+    if (r.U16(26) != 1 || (Bits != 32 && !(Bits == 24 && r.U32(46) == 0)) || r.U32(30) != 0) return std::nullopt;
     const int32_t width = int32_t(r.U32(18)), signedHeight = int32_t(r.U32(22));
     if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN || int64_t(r.U32(46)) * 4 > File.Size()) return std::nullopt;
     try {
@@ -136,13 +158,26 @@ std::optional<bool> Uncompressed32Pixels(const TBitmapFileParts& File, TBitmap32
     // Where the decoder takes the pixels from: past the headers and colour table, or the file's offset past them.
     int64_t at = 14 + int64_t(headerSize) + int64_t(r.U32(46)) * 4;
     if (const int64_t offBits = r.U32(10); offBits >= at && offBits <= File.Size()) at = offBits;
-    const int64_t stride = int64_t(width) * 4;
+    const int64_t stride = (int64_t(width) * Bits + 31) / 32 * 4;
     const uint8_t* pixels = File.At(at, stride * height);
     if (!pixels) return std::nullopt;
     Pixels = TBitmap32(width, height);
     return CopyRows(Pixels, width, height, Cancel, Permille, 0, [&](int Y, TColor32* Out, int Width) {
         const int64_t stored = signedHeight > 0 ? height - 1 - Y : Y;
-        std::memcpy(Out, pixels + stored * stride, size_t(Width) * 4);
+        const uint8_t* in = pixels + stored * stride;
+        if (Bits == 32) {
+            std::memcpy(Out, in, size_t(Width) * 4);
+        } else {
+            for (int x = 0; x < Width; ++x, in += 3)
+                Out[x] = 0xFF000000u | (TColor32(in[2]) << 16) | (TColor32(in[1]) << 8) | in[0];
+        }
+        // Rows mapped from the module's file are read once here: their pages go again, a band at a time,
+        // so that the picture does not cost its bytes twice.
+        if (Y % 64 == 63 || Y == height - 1) {
+            const int64_t band = std::min<int64_t>(64, int64_t(Y % 64) + 1);
+            const int64_t firstStored = signedHeight > 0 ? stored : stored - band + 1;
+            ReleaseMappedPages(pixels + firstStored * stride, band * stride);
+        }
     });
 }
 
@@ -270,8 +305,9 @@ bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const 
         return true;
     }
     if (!Plan.BitmapFile.IsEmpty()) {
-        if (std::optional<bool> read = Uncompressed32Pixels(Plan.BitmapFile, Pixels, Cancel, Permille)) {
-            if (Look) *Look = {32, {}, TBitmap()};
+        int bits = 0;
+        if (std::optional<bool> read = UncompressedPixels(Plan.BitmapFile, Pixels, Cancel, Permille, bits)) {
+            if (Look) *Look = {bits, {}, TBitmap()};
             return *read;
         }
         // The item's own decoding (RLE runs walked whole), then the conversion its editor would make.

@@ -5,6 +5,7 @@
 #include "model/koResourcesMessages.h"
 #include "platform/BinaryReader.h"
 #include "platform/Format.h"
+#include "platform/MappedFiles.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
@@ -419,6 +420,9 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
         Rows.Height() > rows - Top || !r.Has(pixels, stride * rows))
         return false;
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
+    // Bytes mapped from the module's file (or shared with whoever keeps them) become the item's own first;
+    // a big mapping is copied a band at a time, so its pages do not stay beside the copy.
+    if (IsMappedBytes(FData)) FData = DetachedBytes(FData);
     char* data = FData.data();
     const size_t rowBytes = size_t(width) * size_t(bits / 8);
     for (int y = 0; y < Rows.Height(); ++y) {
@@ -484,7 +488,8 @@ void TCustomBitmapResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
     // Only the header is read here: the pixels wait until they are needed (EnsureBitmap).
     if (Size < 26) throw EInvalidGraphic(Format(QString::fromLatin1(SBitmapDataTooShort), {Size}));
-    QByteArray data = Stream.ReadBytes(Size);
+    // Shared with the module's bytes as read (a big file's mapped copy), not copied.
+    QByteArray data = ReadResourceBytes(Stream, Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
     const QByteArray head = BitmapResourceToFileParts(data, true).Prefix(HeadBytes);
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
@@ -627,7 +632,7 @@ TResourceItemGlyphHandle TDIBResourceItem::GetGlyph(TResourceItemGlyph Kind)
 
 void TDIBResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
-    QByteArray data = Stream.ReadBytes(Size);
+    QByteArray data = ReadResourceBytes(Stream, Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     const QByteArray file = data;

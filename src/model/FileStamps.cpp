@@ -14,6 +14,12 @@ const char* const SFileChangedElsewhere = "\"%s\" was changed by another program
 constexpr qint64 DigestLimit = 64ll << 20;
 
 QByteArray Digest(const QByteArray& Bytes) { return QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1); }
+// The same of an open file, read a piece at a time: a big file is not held whole to be compared.
+QByteArray Digest(QFile& File)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&File) ? hash.result() : QByteArray();
+}
 
 QString Names(const QStringList& Files)
 {
@@ -53,7 +59,11 @@ void TFileStamps::RecordFromDisk(const QString& FileName)
             Forget(FileName);
             return;
         }
-        stamp.Digest = Digest(file.readAll());
+        stamp.Digest = Digest(file);
+        if (stamp.Digest.isEmpty()) {
+            Forget(FileName);
+            return;
+        }
     }
     FStamps.insert(Key(FileName), stamp);
 }
@@ -78,7 +88,7 @@ QStringList TFileStamps::ChangedElsewhere(const QStringList& Files) const
         // same bytes, a touch).
         if (same && info.lastModified() != it->Modified) {
             QFile f(file);
-            same = !it->Digest.isEmpty() && f.open(QIODevice::ReadOnly) && Digest(f.readAll()) == it->Digest;
+            same = !it->Digest.isEmpty() && f.open(QIODevice::ReadOnly) && Digest(f) == it->Digest;
         }
         if (!same) changed << it.key();
     }

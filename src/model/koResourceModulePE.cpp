@@ -4,6 +4,7 @@
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/MappedFiles.h"
 #include "platform/PEImage.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
@@ -176,18 +177,24 @@ TModuleFileBytes TModuleFileBytes::Read(const QString& FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     result.Known = FileStamp(file.handle(), FileName, result.Stamp);
-    // Read, not mapped: the items keep parts of these bytes, and a file changed by another program while
-    // it is open must not change or take them away.
-    QByteArray bytes = AllocateLarge(static_cast<qsizetype>(file.size()));
+    // The items keep parts of these bytes, and a file changed by another program while it is open must not
+    // change or take them away: a big file is mapped as a private copy (its pages not the process's to
+    // hold), a small one read.
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
-        if (n < 0) throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
-        if (n == 0) break;
-        done += static_cast<qsizetype>(n);
+    if (std::optional<QByteArray> mapped = MapFileCopy(file.handle(), file.size())) {
+        result.Bytes = *mapped;
+        done = result.Bytes.size();
+    } else {
+        QByteArray bytes = AllocateLarge(static_cast<qsizetype>(file.size()));
+        while (done < bytes.size()) {
+            const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
+            if (n < 0) throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
+            if (n == 0) break;
+            done += static_cast<qsizetype>(n);
+        }
+        bytes.truncate(done);
+        result.Bytes = bytes;
     }
-    bytes.truncate(done);
-    result.Bytes = bytes;
     // A file that changed while it was read is not known to hold these bytes.
     std::array<int64_t, 7> after{};
     result.Known = result.Known && FileStamp(file.handle(), FileName, after) && after == result.Stamp &&

@@ -1,14 +1,18 @@
 #include "koResourceModuleRes.h"
 
+#include "koResourceModulePE.h"
+
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/MappedFiles.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <optional>
 
 namespace {
@@ -106,6 +110,12 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromStream(
 {
     const int64_t start = Stream.Position();
     return LoadFromBytes(Stream.ReadBytes(Stream.Size() - start), start);
+}
+
+std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromFile(const QString& Filename)
+{
+    // The items share these bytes; a big file's are a mapped private copy, so the open reads its headers only.
+    return LoadFromBytes(TModuleFileBytes::Read(Filename).Bytes);
 }
 
 std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromBytes(const QByteArray& Bytes, int64_t Base)
@@ -233,6 +243,53 @@ void TResourceModuleWriterRes::SaveToStream(TCustomResourceModule* Module, TStre
         Stream.WriteDWord(static_cast<uint32_t>(dataSize));
         Stream.SetPosition(end);
     }
+}
+
+namespace {
+// A stream that writes into a file being saved: bytes go to the file as they come (the records' sizes are
+// written back over their places), and bytes mapped from a module's file that were written leave the
+// process's memory again.
+class TSaveFileStream : public TStream {
+public:
+    explicit TSaveFileStream(QSaveFile& File) : FFile(File) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        if (count <= 0) return 0;
+        // Seeking flushes the file's buffer: only when the writer went back.
+        if (FFile.pos() != FPosition && !FFile.seek(FPosition)) return 0;
+        const int64_t n = FFile.write(static_cast<const char*>(buffer), count);
+        if (n <= 0) return 0;
+        ReleaseMappedPages(buffer, n);
+        FPosition += n;
+        FSize = std::max(FSize, FPosition);
+        return n;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t target = (origin == soBeginning ? 0 : origin == soCurrent ? FPosition : FSize) + offset;
+        if (target < 0) throw EStreamError(QStringLiteral("Invalid stream operation"));
+        FPosition = target;
+        return FPosition;
+    }
+    int64_t Size() override { return FSize; }
+
+private:
+    QSaveFile& FFile;
+    int64_t FPosition = 0;
+    int64_t FSize = 0;
+};
+} // namespace
+
+void TResourceModuleWriterRes::SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding)
+{
+    QSaveFile file(Filename);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Filename, file.errorString()));
+    TSaveFileStream stream(file);
+    SaveToStream(Module, stream, Encoding, ExtractFilePath(Filename));
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Filename, file.errorString()));
 }
 
 void TResourceModuleWriterRes::RegisterFileTypes() { RegisterFileTypesOf(ClassInfo()); }

@@ -21,6 +21,8 @@ public:
     static bool Handles(const QString& FileName);
     static bool Handles(TStream* Stream);
     std::unique_ptr<TCustomResourceModule> LoadFromStream(TStream& Stream) override;
+    // The file's bytes as the module's readers of PE files take them (a big file mapped, not read whole).
+    std::unique_ptr<TCustomResourceModule> LoadFromFile(const QString& Filename) override;
     // The module of a RES file's bytes held in memory (Base: where they start in the file, for messages);
     // the items share the bytes rather than copy them.
     std::unique_ptr<TCustomResourceModule> LoadFromBytes(const QByteArray& Bytes, int64_t Base = 0);
@@ -34,6 +36,8 @@ public:
     static bool Handles(TCustomResourceModule* Module, const QString& FileName);
     void SaveToStream(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding,
                       const QString& Path) override;
+    // Records written straight into the file as they are made, not gathered in memory first.
+    void SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding) override;
     static void RegisterFileTypes();
 };
 

@@ -7,6 +7,7 @@
 #include "koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/MappedFiles.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
@@ -126,6 +127,8 @@ TCustomResourceModule::~TCustomResourceModule()
     }
     FSymbols.reset();
     FSymbolFile.reset();
+    // The file's mapped copy goes with the last of its items (kept bytes elsewhere still hold theirs).
+    ReleaseUnusedMappings();
 }
 
 std::unique_ptr<TResourceItemList> TCustomResourceModule::CreateItemList()

@@ -1,5 +1,7 @@
 #include "TempFiles.h"
 
+#include "MappedFiles.h"
+
 #include "Exceptions.h"
 
 #include <QDir>
@@ -95,7 +97,8 @@ bool TKeptBytes::Shares(const TKeptBytes& Other) const
 
 void TKeptBytes::Spill(int64_t MinSize)
 {
-    if (FFile || FSize < MinSize) return;
+    // Bytes mapped from a private copy of their file wait there already, outside the process's memory.
+    if (FFile || FSize < MinSize || IsMappedBytes(FBytes)) return;
     static uint32_t counter = uint32_t(::getpid()) * 2654435761u;
     const QString folder = TempFolder();
     try {

@@ -35,6 +35,7 @@
 #include "model/PictureBudget.h"
 #include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
+#include "platform/MappedFiles.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "platform/WineModules.h"
@@ -1960,6 +1961,16 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
             for (int x = 0; x < width; ++x) dib.append(char(x)).append(char(y)).append(char(index(x, y) * 60)).append(char(0xFF));
         cases.push_back({"32-bit", dib, false});
     }
+    {
+        QByteArray dib(40, '\0');
+        qToLittleEndian(uint32_t(40), dib.data());
+        qToLittleEndian(uint32_t(width), dib.data() + 4);
+        qToLittleEndian(uint32_t(height), dib.data() + 8);
+        qToLittleEndian(uint32_t(1 | (24 << 16)), dib.data() + 12);
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x) dib.append(char(x)).append(char(y)).append(char(index(x, y) * 60));
+        cases.push_back({"24-bit", dib, false});
+    }
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -1974,6 +1985,16 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->Loading(); }, 120000));
         EXPECT_EQ(bitmap->UndecodedFile().isEmpty(), c.ItemDecodedByTheWorker);
         EXPECT_FALSE(bitmap->Modified());
+        const auto shownUnlikeRead = [&] {
+            const auto* rgba = reinterpret_cast<const uint8_t*>(readPixels.constData());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x, rgba += 4)
+                    if (editor->GetBuffer().Pixel(x, y) !=
+                        ((TColor32(rgba[3]) << 24) | (TColor32(rgba[0]) << 16) | (TColor32(rgba[1]) << 8) | rgba[2]))
+                        return y;
+            return -1;
+        };
+        EXPECT_EQ(shownUnlikeRead(), -1) << "the first row the editor shows unlike the bytes read";
         Frame->resize(700, 700);
         Activate();
         // Twice the size, so that a pixel's centre is a whole point of the window; the view shows the middle
@@ -2018,6 +2039,111 @@ TEST_F(BitmapEditorFrame, AFirstStrokeOnAPictureReadOnAWorkerCostsItsRowsInterop
     koBitmapEditorToolPen_Finalize();
     koBitmapEditorActionUndo_Finalize();
     koBitmapEditorAction_Finalize();
+}
+
+// Bitmaps of a big module file: the file is kept as a mapped copy, which the editor reads on its worker and
+// which stays the bytes to come back to. A stroke makes the item's bytes its own without putting those read
+// in a file of their own, an undo gives the copy's bytes back as they are (and a save writes them byte for
+// byte), a redo the stroke again, saved in the item's own form.
+TEST_F(BitmapEditorFrame, ABitmapOfABigModuleFileComesBackToTheFilesCopy)
+{
+    koResourceModuleRes_Initialize();
+    koBitmapEditorAction_Initialize();
+    koBitmapEditorActionUndo_Initialize();
+    koBitmapEditorToolPen_Initialize();
+    const int side = 2400;
+    for (const int bits : {32, 24}) {
+        SCOPED_TRACE(bits);
+        const int stride = (side * bits + 31) / 32 * 4;
+        QByteArray dib(40, '\0');
+        qToLittleEndian(uint32_t(40), dib.data());
+        qToLittleEndian(uint32_t(side), dib.data() + 4);
+        qToLittleEndian(uint32_t(side), dib.data() + 8);
+        qToLittleEndian(uint32_t(1 | (bits << 16)), dib.data() + 12);
+        // Bottom-up rows whose pixels differ with their place: blue x, green y, red 0x40, opaque.
+        QByteArray row(stride, '\0');
+        for (int y = side - 1; y >= 0; --y) {
+            for (int x = 0; x < side; ++x) {
+                char* p = row.data() + x * (bits / 8);
+                p[0] = char(x);
+                p[1] = char(y);
+                p[2] = char(0x40);
+                if (bits == 32) p[3] = char(0xFF);
+            }
+            dib += row;
+        }
+        const auto pixelOf = [&](int X, int Y) { return TColor32(0xFF400000u | (uint32_t(Y & 0xFF) << 8) | uint32_t(X & 0xFF)); };
+        QByteArray header(8, '\0');
+        qToLittleEndian(uint32_t(dib.size()), header.data());
+        qToLittleEndian(uint32_t(32), header.data() + 4);
+        header += QByteArray::fromHex("ffff0200ffff0100") + QByteArray::fromHex("00000000301009040000000000000000");
+        const QByteArray file = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0') + header + dib;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("big.res")), saved = folder.filePath(QStringLiteral("saved.res"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(file), file.size());
+        }
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(path);
+        ASSERT_TRUE(module && module->Items()->Count() == 1);
+        auto* bitmap = qobject_cast<TBitmapResourceItem*>(module->Items()->Items(0));
+        ASSERT_NE(bitmap, nullptr);
+        const QByteArray read = bitmap->DataBytes();
+        ASSERT_TRUE(read == dib);
+        EXPECT_TRUE(IsMappedBytes(read));
+
+        TBitmapEditor* editor = Open(bitmap);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->Loading(); }, 120000));
+        EXPECT_EQ(editor->GetBuffer().Pixel(300, 7), pixelOf(300, 7));
+        EXPECT_EQ(editor->GetBuffer().Pixel(2399, 2399), pixelOf(2399, 2399));
+        Frame->resize(700, 700);
+        Activate();
+        // Twice the size: the view shows the middle of the picture, where the stroke is drawn.
+        editor->SetMagnification(2);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
+        Frame->SetColorPrimary(0xFF0000FF);
+        QCoreApplication::processEvents();
+        const size_t keptBefore = UnlinkedFileSizes(QStringLiteral("kept")).size();
+        Stroke(editor, QPoint(1180, 1190), QPoint(1220, 1196));
+        EXPECT_EQ(UnlinkedFileSizes(QStringLiteral("kept")).size(), keptBefore) << "the bytes read stay in the file's copy";
+        const QByteArray stroked = bitmap->DataBytes();
+        EXPECT_FALSE(IsMappedBytes(stroked));
+        const auto rowAt = [&](int Y) { return 40 + qsizetype(side - 1 - Y) * stride; };
+        EXPECT_EQ(stroked.mid(rowAt(1190) + 1180 * (bits / 8), 3), QByteArray::fromHex("ff0000"));
+        // Stored bottom-up: the rows below the stroke come first.
+        EXPECT_TRUE(stroked.left(rowAt(1196)) == dib.left(rowAt(1196))) << "the header and the rows below the stroke";
+        EXPECT_TRUE(stroked.mid(rowAt(1189)) == dib.mid(rowAt(1189))) << "the rows above the stroke";
+        EXPECT_FALSE(stroked.mid(rowAt(1196), rowAt(1189) - rowAt(1196)) == dib.mid(rowAt(1196), rowAt(1189) - rowAt(1196)));
+        EXPECT_TRUE(bitmap->Modified());
+
+        QAction* undo = Frame->findChild<QAction*>(QStringLiteral("undo"));
+        QAction* redo = Frame->findChild<QAction*>(QStringLiteral("redo"));
+        ASSERT_TRUE(undo && redo);
+        QCoreApplication::processEvents();
+        undo->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(bitmap->DataBytes() == dib);
+        EXPECT_TRUE(IsMappedBytes(bitmap->DataBytes())) << "the copy's bytes, not a reading of them";
+        EXPECT_FALSE(bitmap->Modified());
+        module->SaveToFile(saved);
+        EXPECT_TRUE(ReadAll(saved) == file);
+
+        QCoreApplication::processEvents();
+        redo->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(bitmap->DataBytes() == stroked);
+        module->SaveToFile(saved);
+        const std::vector<TResRecord> records = ReadResRecords(ReadAll(saved));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Key(), QStringLiteral("#2/#1/0409"));
+        EXPECT_TRUE(records[0].Data == stroked);
+        Frame.reset();
+    }
+    koBitmapEditorToolPen_Finalize();
+    koBitmapEditorActionUndo_Finalize();
+    koBitmapEditorAction_Finalize();
+    koResourceModuleRes_Finalize();
 }
 
 } // namespace bitmap_editor_frame_test

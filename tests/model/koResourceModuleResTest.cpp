@@ -4,10 +4,13 @@
 #include "model/koResourcesMessages.h"
 #include "platform/UpdateGuard.h"
 #include "platform/Exceptions.h"
+#include "platform/MappedFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 const QByteArray Blank = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0');
@@ -334,6 +337,74 @@ TEST_F(ResFiles, SavesAndLoadsFiles)
     ASSERT_EQ(loaded->Items()->Count(), 1);
     EXPECT_EQ(loaded->Items()->Items(0)->Size(), 3);
     EXPECT_FALSE(loaded->Modified());
+}
+
+// A big file is kept as a mapped copy: the open reads its records' headers, the items keep the copy's bytes
+// whatever another program then does to the file, and a save writes the records as they come, the unchanged
+// ones byte for byte from that copy. The copy goes with the module.
+TEST_F(ResFiles, ABigFileIsKeptAsACopyThatOutlivesChangesToTheFile)
+{
+    TCanonicalItem::ClassInfo()->Register(0);
+    QTemporaryDir dir;
+    ReleaseUnusedMappings();
+    const int64_t mappedBefore = MappedBytesTotal();
+    QByteArray big(qsizetype(MappedFileMinSize), Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i / 4099 + i % 253);
+    const QByteArray small = Record("CANON", "A", "small"), tail = Record("CANON", "Z", "tail", 0x0407, false);
+    // In the writer's order: types by name.
+    const QByteArray bytes = Blank + Record("BIG", "B", big) + small + tail;
+    const QString in = dir.filePath("in.res"), out = dir.filePath("out.res");
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(in);
+    ASSERT_TRUE(module);
+    TCustomResourceItem* bigItem = module->Find(TResourceIdent("BIG"), TResourceIdent("B"));
+    ASSERT_TRUE(bigItem);
+    EXPECT_TRUE(IsMappedBytes(bigItem->DataBytes())) << "the pixels stay in the file's copy, not read";
+    EXPECT_EQ(MappedBytesTotal(), mappedBefore + bytes.size());
+
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const Change changes[] = {
+        {"rewritten in place", [&] {
+             QFile file(in);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write(QByteArray(bytes.size(), 'x'));
+         }},
+        {"cut short", [&] { ASSERT_TRUE(QFile::resize(in, 64)); }},
+    };
+    const auto saved = [&] {
+        module->SaveToFile(out);
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.Name);
+        change.Make();
+        EXPECT_TRUE(bigItem->DataBytes() == big);
+        EXPECT_TRUE(saved() == bytes) << "nothing edited: the file as read";
+    }
+
+    auto* canon = qobject_cast<TCanonicalItem*>(module->Find(TResourceIdent("CANON"), TResourceIdent("A")));
+    ASSERT_TRUE(canon);
+    canon->SetData("edited");
+    const QByteArray edited = saved();
+    EXPECT_TRUE(edited == Blank + Record("BIG", "B", big) + Record("CANON", "A", "EDITED") + tail);
+    // Read back by the reader of byte arrays, apart from the file's road.
+    auto back = Load(edited);
+    ASSERT_EQ(back->Items()->Count(), 3);
+    EXPECT_TRUE(back->Find(TResourceIdent("BIG"), TResourceIdent("B"))->DataBytes() == big);
+
+    module.reset();
+    back.reset();
+    ReleaseUnusedMappings();
+    EXPECT_EQ(MappedBytesTotal(), mappedBefore);
+    TCanonicalItem::ClassInfo()->Unregister();
 }
 
 #include "koResourceModuleResTest.moc"
