@@ -407,6 +407,11 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
     if (Event->type() == QEvent::ShortcutOverride && FPropertyEditor) {
         auto* key = static_cast<QKeyEvent*>(Event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        // A key the editor takes as a value (a shortcut) is the edit's, not the window's shortcut.
+        if (!IsReadOnlyEditor(FPropertyEditor.get()) && !FPropertyEditor->KeyValue(key->key(), key->modifiers()).isEmpty()) {
+            Event->accept();
+            return true;
+        }
         if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             Event->accept();
             // The key press may not follow (a designer that holds the keyboard takes it): Esc acts here.
@@ -534,6 +539,24 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         if (FDropDownList->count() == 0) return;
         FDropDownList->setCurrentRow(std::clamp(row, 0, FDropDownList->count() - 1));
     };
+    // A key that stands for a value sets it, as Enter sets a typed one.
+    if (const QString value = IsReadOnlyEditor(editor) ? QString() : editor->KeyValue(key, shift); !value.isEmpty()) {
+        HideDropDownList(false);
+        FSearchString.clear();
+        FOffer.clear();
+        setText(value);
+        if (value != FOldText) {
+            try {
+                CommitText();
+            } catch (...) {
+                setText(FOldText);
+                throw;
+            }
+            if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
+        }
+        SelectWhole();
+        return;
+    }
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
