@@ -59,9 +59,12 @@ public:
     TGIFResourceItemFrame* Frame(int Index) const;
 
     void Clear() override;
+    // A change that brings the image back to what it was read or last saved as (a property typed back,
+    // a check box clicked twice) gives it those bytes again, unmarked, as an editor's undo does.
     void Changed() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    void AfterSave() override;
     TCustomResourceItem* CreateChild() override;
     void ChildNotification(TCustomResourceItem* Child, TResourceChildNotification Notification) override;
     void InitializeNewItem() override;
@@ -90,6 +93,8 @@ protected:
     int GetHeight() const override { return FImage->Height(); }
     int GetSize() const override;
     void BeforeDestruction() override;
+    // Before the bytes go (a change of the image or of a frame starts), the image they stand for is noted.
+    void DropLoadedData() override;
 
 private:
     void ReleaseFrames();
@@ -108,6 +113,19 @@ private:
     TOwnedChildItems FFrames;
     // The length as written, -1 until asked after a change: writing encodes the image anew.
     mutable int FSize = -1;
+    // The image as read or last saved with its bytes, noted when a change first lets them go: what a
+    // save writes of it but the pixels, and the pixels of each frame (shared with the frames until they
+    // change), so that no change encodes the image to compare it.
+    struct TCleanImage {
+        bool Valid = false;
+        QByteArray Bytes;
+        QByteArray Fingerprint;
+        std::vector<QByteArray> Pixels;
+        bool ModuleMarked = true;
+        int StructureChanges = 0;
+    } FClean;
+    QByteArray CleanFingerprint() const;
+    bool AtCleanImage() const;
 };
 
 class TGIFResourceItemFrame : public TCustomGraphicResourceItem,
