@@ -407,11 +407,6 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
     if (Event->type() == QEvent::ShortcutOverride && FPropertyEditor) {
         auto* key = static_cast<QKeyEvent*>(Event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        // A key the editor takes as a value (a shortcut) is the edit's, not the window's shortcut.
-        if (!IsReadOnlyEditor(FPropertyEditor.get()) && !FPropertyEditor->KeyValue(key->key(), key->modifiers()).isEmpty()) {
-            Event->accept();
-            return true;
-        }
         if (plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             Event->accept();
             // The key press may not follow (a designer that holds the keyboard takes it): Esc acts here.
@@ -435,6 +430,14 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
     }
     if (Event->type() == QEvent::WindowActivate) ReloadAfterFailure();
     return QLineEdit::event(Event);
+}
+
+QString TRunTimeObjectInspectorEdit::KeyValueOf(const QKeyEvent& Event) const
+{
+    // Only while nothing is typed: a text typed and not yet committed is committed by the window's keys
+    // (Ctrl+S saves it, Alt+F4 asks about it) as in any row.
+    if (!FPropertyEditor || IsReadOnlyEditor(FPropertyEditor.get()) || text() != FOldText) return {};
+    return FPropertyEditor->KeyValue(Event.key(), Event.modifiers());
 }
 
 void TRunTimeObjectInspectorEdit::focusInEvent(QFocusEvent* Event)
@@ -540,7 +543,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         FDropDownList->setCurrentRow(std::clamp(row, 0, FDropDownList->count() - 1));
     };
     // A key that stands for a value sets it, as Enter sets a typed one.
-    if (const QString value = IsReadOnlyEditor(editor) ? QString() : editor->KeyValue(key, shift); !value.isEmpty()) {
+    if (const QString value = KeyValueOf(*Event); !value.isEmpty()) {
         HideDropDownList(false);
         FSearchString.clear();
         FOffer.clear();

@@ -104,7 +104,8 @@ public:
     // typed letters begin, where otherwise the typed text is the value. False in the base.
     virtual bool ListedValuesOnly();
     // The value a key pressed in the in-place edit stands for, where the editor takes keys as values (a
-    // shortcut field: Ctrl+K pressed is "Ctrl+K"); empty where the key types or edits, as in the base.
+    // shortcut field: Ctrl+K pressed is "Ctrl+K"); empty where the key types or edits, as in the base. Keys
+    // the window's commands hold (Ctrl+S) stay theirs: the edit sees only the keys that reach it.
     virtual QString KeyValue(int Key, Qt::KeyboardModifiers Modifiers);
     // Draws one drop-down entry. The canvas comes with the entry's background as its brush, the text
     // colour as its pen and the list's font; Selected entries are drawn highlighted.

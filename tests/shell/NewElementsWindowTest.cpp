@@ -1151,7 +1151,7 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsMarkedAndNamedBeforeASaveInterop)
             EXPECT_EQ(AcceleratorToText(entry->Shortcut()), QStringLiteral("Ctrl+K"));
             EXPECT_EQ(Pane()->Editor()->text(), QStringLiteral("Ctrl+K")) << "the field shows the key pressed";
         }
-        // The person goes to the tree (leaving the field, which would take Ctrl+S as a shortcut).
+        // The person goes to the tree.
         ClickNode(table);
         EXPECT_TRUE(table->Modified());
         EXPECT_TRUE(Module()->Modified());

@@ -452,8 +452,8 @@ TEST_F(PropertyPane, AcceleratorShortcutTextWithoutAKeyIsRefused)
     Pane->setParent(nullptr);
 }
 
-// A key pressed in the Shortcut row's edit, as a shortcut field takes it: with Ctrl or Alt, or a function
-// key, it is the entry's shortcut at once (a character entry becomes a virtual-key one) and the edit shows
+// A key pressed in the Shortcut row's edit with nothing typed, as a shortcut field takes it: with Ctrl or
+// Alt, or a function key, it is the entry's shortcut at once (a character entry becomes a virtual-key one) and the edit shows
 // its text; a modifier alone changes nothing; a letter without them is typed, and Enter commits the text.
 TEST_F(PropertyPane, AcceleratorShortcutRowTakesAKeyPressed)
 {
