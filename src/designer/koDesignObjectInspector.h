@@ -322,6 +322,8 @@ public:
     void CommitText();
     // The values of the editor's list, sorted when it asks for it.
     QStringList EditorValues();
+    // The value the key pressed stands for (the editor's KeyValue) while nothing is typed; else empty.
+    QString KeyValueOf(const QKeyEvent& Event) const;
     TRunTimeCustomObjectInspector* Inspector() const { return FInspector; }
     void CycleValue();
     // Whether the row's value may change by a gesture alone (a double-click, a click on its check box):

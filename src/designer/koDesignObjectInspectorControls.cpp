@@ -432,6 +432,14 @@ bool TRunTimeObjectInspectorEdit::event(QEvent* Event)
     return QLineEdit::event(Event);
 }
 
+QString TRunTimeObjectInspectorEdit::KeyValueOf(const QKeyEvent& Event) const
+{
+    // Only while nothing is typed: a text typed and not yet committed is committed by the window's keys
+    // (Ctrl+S saves it, Alt+F4 asks about it) as in any row.
+    if (!FPropertyEditor || IsReadOnlyEditor(FPropertyEditor.get()) || text() != FOldText) return {};
+    return FPropertyEditor->KeyValue(Event.key(), Event.modifiers());
+}
+
 void TRunTimeObjectInspectorEdit::focusInEvent(QFocusEvent* Event)
 {
     QLineEdit::focusInEvent(Event);
@@ -534,6 +542,24 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         if (FDropDownList->count() == 0) return;
         FDropDownList->setCurrentRow(std::clamp(row, 0, FDropDownList->count() - 1));
     };
+    // A key that stands for a value sets it, as Enter sets a typed one.
+    if (const QString value = KeyValueOf(*Event); !value.isEmpty()) {
+        HideDropDownList(false);
+        FSearchString.clear();
+        FOffer.clear();
+        setText(value);
+        if (value != FOldText) {
+            try {
+                CommitText();
+            } catch (...) {
+                setText(FOldText);
+                throw;
+            }
+            if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
+        }
+        SelectWhole();
+        return;
+    }
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

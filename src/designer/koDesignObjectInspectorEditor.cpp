@@ -29,6 +29,8 @@ bool TRunTimePropertyEditor::AutoFill()
 
 bool TRunTimePropertyEditor::ListedValuesOnly() { return false; }
 
+QString TRunTimePropertyEditor::KeyValue(int, Qt::KeyboardModifiers) { return {}; }
+
 void TRunTimePropertyEditor::ListDrawValue(const QString& Value, QPainter& ACanvas, const QRect& ARect, bool Selected)
 {
     QRect textRect = ARect;

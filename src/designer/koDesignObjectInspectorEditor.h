@@ -9,6 +9,7 @@
 #include "platform/Sets.h"
 
 #include <QRect>
+#include <Qt>
 #include <QString>
 #include <QStringList>
 
@@ -102,6 +103,10 @@ public:
     // Whether only the values of the list are values (an enumeration): Enter then takes the value the
     // typed letters begin, where otherwise the typed text is the value. False in the base.
     virtual bool ListedValuesOnly();
+    // The value a key pressed in the in-place edit stands for, where the editor takes keys as values (a
+    // shortcut field: Ctrl+K pressed is "Ctrl+K"); empty where the key types or edits, as in the base. Keys
+    // the window's commands hold (Ctrl+S) stay theirs: the edit sees only the keys that reach it.
+    virtual QString KeyValue(int Key, Qt::KeyboardModifiers Modifiers);
     // Draws one drop-down entry. The canvas comes with the entry's background as its brush, the text
     // colour as its pen and the list's font; Selected entries are drawn highlighted.
     virtual void ListDrawValue(const QString& Value, QPainter& ACanvas, const QRect& ARect, bool Selected);

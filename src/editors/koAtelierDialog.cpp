@@ -473,6 +473,17 @@ void TFrameAtelierDialog::Navigate(const IResourceMessagePtr& Target)
 
 QString TFrameAtelierDialog::GetCaption() { return QString::fromLatin1(SDialogEditorCaption); }
 
+void TFrameAtelierDialog::ItemInspected()
+{
+    if (!FDialogDesigner || !FDialogDesigner->Active()) return;
+    QList<QObject*> chosen;
+    FDialogDesigner->GetSelections(chosen);
+    if (chosen.isEmpty() || (chosen.size() == 1 && chosen.front() == FDialogForm.data())) return;
+    // No selection rather than the form chosen: choosing takes the focus from the tree just clicked.
+    FDialogDesigner->NoSelection();
+    UpdateActions();
+}
+
 void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);

@@ -76,6 +76,8 @@ public:
     void Deactivate() override;
     void Navigate(const IResourceMessagePtr& Target) override;
     QString GetCaption() override;
+    // The pane shows the dialog: no control stays chosen, its handles go.
+    void ItemInspected() override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
     // The controls were made anew: the designer lets go of the old ones at once and shows the dialog
     // again once the event under way is handled.

@@ -343,6 +343,27 @@ void TAcceleratorResourceItem::AssignChildItemIdentifier(int ID, const QByteArra
     }
 }
 
+QStringList AcceleratorEntriesWithoutKey(TCustomResourceModule& Module)
+{
+    QStringList entries;
+    for (TCustomResourceItem* item : *Module.Items())
+        if (auto* table = qobject_cast<TAcceleratorResourceItem*>(item))
+            for (int i = 0; i < table->Accelerators()->Count(); ++i)
+                if (const TAcceleratorItem* entry = table->Accelerators()->Items(i); entry->ItemToAccelerator().key == 0)
+                    entries << Format(QStringLiteral("%s in %s"), {entry->Command()->ID(), table->ID()->ID()});
+    return entries;
+}
+
+QByteArray AcceleratorEntriesWithoutKeyContent(TCustomResourceItem& Item)
+{
+    QByteArray content;
+    if (auto* table = qobject_cast<TAcceleratorResourceItem*>(&Item))
+        for (int i = 0; i < table->Accelerators()->Count(); ++i)
+            if (const TAcceleratorItem* entry = table->Accelerators()->Items(i); entry->ItemToAccelerator().key == 0)
+                content += QStringLiteral("|no key %1:%2").arg(i).arg(entry->Command()->OrdinalValue()).toLatin1();
+    return content;
+}
+
 void koResourceItemAccelerator_Initialize() { TAcceleratorResourceItem::ClassInfo()->Register(0); }
 
 void koResourceItemAccelerator_Finalize() { TAcceleratorResourceItem::ClassInfo()->Unregister(); }

@@ -162,5 +162,11 @@ private:
     std::unique_ptr<TAcceleratorItems> FAccelerators;
 };
 
+// The entries of the module's accelerator tables that have no key yet, which a save leaves out: each
+// as its command and its table ("40002 in IDR_MAIN"), so a save can name them before anything is written.
+QStringList AcceleratorEntriesWithoutKey(TCustomResourceModule& Module);
+// The table's entries without a key (place and command), empty for any other item.
+QByteArray AcceleratorEntriesWithoutKeyContent(TCustomResourceItem& Item);
+
 void koResourceItemAccelerator_Initialize();
 void koResourceItemAccelerator_Finalize();

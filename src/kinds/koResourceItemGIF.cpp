@@ -27,6 +27,53 @@ bool HasGIFSignature(TStream* Data)
     return MatchSignature(Data, GIF87aSignature, {}, 0) || MatchSignature(Data, GIF89aSignature, {}, 0);
 }
 
+void PutNumber(QByteArray& To, int64_t Value) { To.append(reinterpret_cast<const char*>(&Value), sizeof Value); }
+
+void PutColors(QByteArray& To, const TGIFColorMap& Map)
+{
+    PutNumber(To, Map.Count());
+    for (const TColor colour : Map.ExportPalette()) PutNumber(To, colour.Value);
+}
+
+void PutText(QByteArray& To, const QString& Text)
+{
+    PutNumber(To, Text.size());
+    To.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+// One extension as the writer puts it in the file; a loop extension of the first frame is the item's
+// (its Loop and LoopCount), so the caller writes that one.
+void PutExtension(QByteArray& To, const TGIFExtension& Extension)
+{
+    if (const auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(&Extension)) {
+        // One that says nothing is no extension: a delay typed and typed back to 0 leaves it behind.
+        if (control->Disposal == dmNone && !control->UserInput && !control->Transparent &&
+            control->TransparentColorIndex == 0 && control->Delay == 0)
+            return;
+        To += 'G';
+        PutNumber(To, control->Disposal);
+        PutNumber(To, control->UserInput);
+        PutNumber(To, control->Transparent);
+        PutNumber(To, control->TransparentColorIndex);
+        PutNumber(To, control->Delay);
+    } else if (const auto* comment = dynamic_cast<const TGIFCommentExtension*>(&Extension)) {
+        To += 'C';
+        PutNumber(To, comment->Text.size());
+        for (const QString& line : comment->Text) PutText(To, line);
+    } else if (const auto* loop = dynamic_cast<const TGIFLoopExtension*>(&Extension)) {
+        To += 'L';
+        PutNumber(To, loop->LoopCount);
+    } else if (const auto* other = dynamic_cast<const TGIFUnknownExtension*>(&Extension)) {
+        To += 'U';
+        PutNumber(To, other->Function);
+        PutNumber(To, int64_t(other->Blocks.size()));
+        for (const QByteArray& block : other->Blocks) {
+            PutNumber(To, block.size());
+            To += block;
+        }
+    }
+}
+
 // Batches opened on several items, closed in reverse order.
 class TUpdateBatches {
 public:
@@ -247,6 +294,85 @@ void TGIFResourceItem::Changed()
     FEncoded.clear();
     FImage->DropCachedBitmaps();
     inherited::Changed();
+    // Given back already (an editor's clean point), or a change still under way.
+    if (!Modified() || UpdateCount() > 0 || IsLocked() || !AtCleanImage()) return;
+    KeepLoadedData(FClean.Bytes);
+    for (int i = 0; i < FrameCount(); ++i)
+        if (TGIFResourceItemFrame* frame = Frame(i)) frame->SetModified(false);
+    TCustomResourceModule* module = Module();
+    ChangedBack(module && !FClean.ModuleMarked && module->OnlyItemChangedSince(this, FClean.StructureChanges));
+}
+
+void TGIFResourceItem::DropLoadedData()
+{
+    if (HasLoadedData() && !Modified() && !IsLocked() && !DecodePending() && FUndecoded.isEmpty()) {
+        FClean.Valid = true;
+        FClean.Bytes = LoadedData();
+        FClean.Fingerprint = CleanFingerprint();
+        FClean.Pixels.clear();
+        for (int i = 0; i < FImage->FrameCount(); ++i) FClean.Pixels.push_back(FImage->Frames(i)->Pixels());
+        TCustomResourceModule* module = Module();
+        FClean.ModuleMarked = !module || module->Modified();
+        FClean.StructureChanges = module ? module->StructureChanges() : 0;
+    }
+    inherited::DropLoadedData();
+}
+
+void TGIFResourceItem::AfterSave()
+{
+    inherited::AfterSave();
+    // Saved without its bytes kept, the image as noted is no longer what the file holds.
+    if (!HasLoadedData()) FClean = TCleanImage();
+}
+
+QByteArray TGIFResourceItem::CleanFingerprint() const
+{
+    QByteArray to;
+    PutNumber(to, FImage->Width());
+    PutNumber(to, FImage->Height());
+    PutNumber(to, FImage->BackgroundColorIndex());
+    PutColors(to, FImage->GlobalColorMap());
+    PutNumber(to, FImage->FrameCount());
+    for (int i = 0; i < FImage->FrameCount(); ++i) {
+        const TGIFFrame* frame = FImage->Frames(i);
+        PutNumber(to, frame->Left());
+        PutNumber(to, frame->Top());
+        PutNumber(to, frame->Width());
+        PutNumber(to, frame->Height());
+        PutNumber(to, frame->Interlaced());
+        PutColors(to, frame->ColorMap());
+        bool loopWritten = false;
+        for (const auto& extension : frame->Extensions()) {
+            // The first frame's first loop extension is written from Loop and LoopCount (SaveToStream).
+            if (i == 0 && !loopWritten && dynamic_cast<const TGIFLoopExtension*>(extension.get())) {
+                if (FLoop) {
+                    to += 'L';
+                    PutNumber(to, FLoopCount);
+                }
+                loopWritten = true;
+                continue;
+            }
+            PutExtension(to, *extension);
+        }
+        if (i == 0 && FLoop && !loopWritten) {
+            to += 'L';
+            PutNumber(to, FLoopCount);
+        }
+        to += '|';
+    }
+    for (const auto& extension : FImage->TrailingExtensions()) PutExtension(to, *extension);
+    return to;
+}
+
+bool TGIFResourceItem::AtCleanImage() const
+{
+    if (!FClean.Valid || !FUndecoded.isEmpty() || FImage->FrameCount() != int(FClean.Pixels.size())) return false;
+    for (int i = 0; i < FImage->FrameCount(); ++i) {
+        const QByteArray& now = FImage->Frames(i)->Pixels();
+        const QByteArray& then = FClean.Pixels[size_t(i)];
+        if (now.constData() != then.constData() && now != then) return false;
+    }
+    return CleanFingerprint() == FClean.Fingerprint;
 }
 
 void TGIFResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
@@ -308,12 +434,18 @@ void TGIFResourceItem::SaveToStream(TStream& Stream)
     const auto found = std::find_if(extensions.begin(), extensions.end(), [](const auto& e) {
         return dynamic_cast<const TGIFLoopExtension*>(e.get()) != nullptr;
     });
-    if (found != extensions.end()) {
-        if (FLoop)
-            static_cast<TGIFLoopExtension*>(found->get())->LoopCount = uint16_t(FLoopCount);
-        else
-            extensions.erase(found);
-    } else if (FLoop) {
+    if (found != extensions.end() && !FLoop) {
+        // Written without it, but kept in its place: Loop turned on again puts it back where it was read.
+        const auto at = found - extensions.begin();
+        std::unique_ptr<TGIFExtension> loop = std::move(*found);
+        extensions.erase(found);
+        TFinally keep([&] { extensions.insert(extensions.begin() + at, std::move(loop)); });
+        FImage->SaveToStream(Stream);
+        return;
+    }
+    if (found != extensions.end())
+        static_cast<TGIFLoopExtension*>(found->get())->LoopCount = uint16_t(FLoopCount);
+    else if (FLoop) {
         auto loop = std::make_unique<TGIFLoopExtension>();
         loop->LoopCount = uint16_t(FLoopCount);
         extensions.push_back(std::move(loop));

@@ -60,9 +60,12 @@ public:
     TGIFResourceItemFrame* Frame(int Index) const;
 
     void Clear() override;
+    // A change that brings the image back to what it was read or last saved as (a property typed back,
+    // a check box clicked twice) gives it those bytes again, unmarked, as an editor's undo does.
     void Changed() override;
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    void AfterSave() override;
     TCustomResourceItem* CreateChild() override;
     void ChildNotification(TCustomResourceItem* Child, TResourceChildNotification Notification) override;
     void InitializeNewItem() override;
@@ -91,6 +94,8 @@ protected:
     int GetHeight() const override { return FImage->Height(); }
     int GetSize() const override;
     void BeforeDestruction() override;
+    // Before the bytes go (a change of the image or of a frame starts), the image they stand for is noted.
+    void DropLoadedData() override;
 
 private:
     void ReleaseFrames();
@@ -112,6 +117,19 @@ private:
     // The image as last written, until the next change: the size asked, the views' lookup and a save share
     // one encoding.
     QByteArray FEncoded;
+    // The image as read or last saved with its bytes, noted when a change first lets them go: what a
+    // save writes of it but the pixels, and the pixels of each frame (shared with the frames until they
+    // change), so that no change encodes the image to compare it.
+    struct TCleanImage {
+        bool Valid = false;
+        QByteArray Bytes;
+        QByteArray Fingerprint;
+        std::vector<QByteArray> Pixels;
+        bool ModuleMarked = true;
+        int StructureChanges = 0;
+    } FClean;
+    QByteArray CleanFingerprint() const;
+    bool AtCleanImage() const;
 };
 
 class TGIFResourceItemFrame : public TCustomGraphicResourceItem,

@@ -1,5 +1,6 @@
 #include "ItemCleanPoint.h"
 
+#include "kinds/koResourceItemAccelerator.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesModule.h"
@@ -74,7 +75,7 @@ void TItemCleanPoint::GiveBack(TCustomResourceItem& Item, TReturn Point) const
     Item.ChangedBack(moduleClean);
 }
 
-QByteArray ItemDataContent(TCustomResourceItem& Item) { return Item.DataBytes(); }
+QByteArray ItemDataContent(TCustomResourceItem& Item) { return Item.DataBytes() + AcceleratorEntriesWithoutKeyContent(Item); }
 
 QByteArray TItemCleanWatch::Fingerprint() const { return ItemHeaderFingerprint(*FItem) + FContent(*FItem); }
 

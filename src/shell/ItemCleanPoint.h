@@ -44,7 +44,9 @@ struct TItemCleanPoint {
     void GiveBack(TCustomResourceItem& Item, TReturn Point) const;
 };
 
-// The item's data as a save writes it: its bytes kept, else what its kind writes.
+// The item's data as a save writes it: its bytes kept, else what its kind writes; and what it holds that a
+// save leaves out (an accelerator entry given no key yet), a change all the same: no clean point takes an
+// item holding it for the item as read.
 QByteArray ItemDataContent(TCustomResourceItem& Item);
 
 // The clean point of an editor without an undo of its own (the strings, the version): a change that

@@ -16,6 +16,9 @@ public:
     virtual void Navigate(const IResourceMessagePtr& Target) = 0;
     virtual QWidget* GetControl() = 0;
     virtual QString GetCaption() = 0;
+    // The Properties pane shows the edited item itself again (its node clicked once more): an editor that
+    // chose one of its elements lets that choice go, so that it shows no element the pane does not.
+    virtual void ItemInspected() {}
 };
 using IResourceItemEditorPtr = std::shared_ptr<IResourceItemEditor>;
 

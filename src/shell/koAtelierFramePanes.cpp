@@ -108,7 +108,9 @@ void TFrameAtelier::CreatePanes()
     connect(FTreeViewResources, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
         Guarded([&] {
             if (node != FTreeViewResources->currentItem() || FPendingSelectNode || FTimerSelect->isActive()) return;
-            if (dynamic_cast<TCustomTreeNodeResourceItem*>(node) && FInspectResourceItem) SetInspectItem(FInspectResourceItem);
+            if (!dynamic_cast<TCustomTreeNodeResourceItem*>(node) || !FInspectResourceItem) return;
+            if (FResourceItemEditor) FResourceItemEditor->ItemInspected();
+            SetInspectItem(FInspectResourceItem);
         });
     });
     connect(FTreeViewResources, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* node) {

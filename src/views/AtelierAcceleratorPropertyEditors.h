@@ -12,7 +12,12 @@ public:
     QString GetValue() override;
     void GetValues(QStringList& Values) override;
     void SetValue(const QString& Value) override;
+    // A key pressed with Ctrl or Alt, or a function key, is the shortcut; other keys type.
+    QString KeyValue(int Key, Qt::KeyboardModifiers Modifiers) override;
 };
+
+// The virtual-key code of a Qt key (keypad keys with Qt::KeypadModifier in Key); 0 for one without.
+uint16_t VirtualKeyOfQtKey(int Key);
 
 // The shortcuts the list offers after "(None)", as shortcut values (Shift 0x2000, Ctrl 0x4000, Alt 0x8000).
 const std::vector<uint16_t>& AcceleratorListShortCuts();

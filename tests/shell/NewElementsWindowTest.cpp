@@ -1109,6 +1109,90 @@ TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsNeitherListedNorCountedInterop)
     }
 }
 
+// A new accelerator entry left without a key is a change while it is there: the table, its node and the
+// window are marked, so Ctrl+S does not pass it by. The save names it before anything is written: Cancel
+// writes nothing and keeps the marks; OK saves the table without it. Ctrl+K pressed in its Shortcut field
+// (a key press, as a shortcut field takes one) gives it that key: the save asks nothing and writes it.
+// windres compiles the saved script; its table holds what was saved.
+TEST_F(NewElementsWindow, AnEntryWithoutAKeyIsMarkedAndNamedBeforeASaveInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    koResourceViewAccelerator_Initialize();
+    TFinally finalize([] { koResourceViewAccelerator_Finalize(); });
+    const struct {
+        const char* Name;
+        bool PressKey; // Ctrl+K in the entry's Shortcut field
+        bool Answer; // to the save's questions
+        bool Saved;
+        QList<std::pair<int, int>> Entries; // (command, key) of the table windres compiles
+    } cases[] = {
+        {"left without a key, the save cancelled", false, false, false, {{40001, 'O'}}},
+        {"left without a key, saved without it", false, true, true, {{40001, 'O'}}},
+        {"Ctrl+K pressed in its Shortcut field", true, true, true, {{40001, 'O'}, {40002, 'K'}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Open(TModuleKind::Script);
+        const QByteArray read = ReadAll(file);
+        auto* table = First<TAcceleratorResourceItem>();
+        ASSERT_NE(table, nullptr);
+        TCustomResourceOrdinalIdentifier* command = AddAccelerator(table, QString(), QString());
+        ASSERT_NE(command, nullptr);
+        TAcceleratorItem* entry = table->Accelerators()->Items(table->Accelerators()->Count() - 1);
+        ASSERT_EQ(entry->Command(), command);
+        if (c.PressKey) {
+            ShowCollectionEntry(table, QStringLiteral("Accelerators"), table->Accelerators()->Count() - 1);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(Pane()->Instance(), entry);
+            ClickRow(QStringLiteral("Shortcut"));
+            ASSERT_FALSE(HasFatalFailure());
+            Key(Qt::Key_K, Qt::ControlModifier);
+            EXPECT_EQ(AcceleratorToText(entry->Shortcut()), QStringLiteral("Ctrl+K"));
+            EXPECT_EQ(Pane()->Editor()->text(), QStringLiteral("Ctrl+K")) << "the field shows the key pressed";
+        }
+        // The person goes to the tree.
+        ClickNode(table);
+        EXPECT_TRUE(table->Modified());
+        EXPECT_TRUE(Module()->Modified());
+        EXPECT_NE(Form->FrameAtelier()->FindItemNode(table)->StateIndex(), 0) << "the tree shows the table unchanged";
+        EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+
+        Prompts->Asked.clear();
+        Prompts->WarningAnswer = c.Answer;
+        Key(Qt::Key_S, Qt::ControlModifier);
+        const QStringList named = Prompts->Asked.filter(QStringLiteral("no key"));
+        if (c.PressKey) {
+            EXPECT_TRUE(named.isEmpty()) << named.join('|').toStdString();
+        } else {
+            ASSERT_EQ(named.size(), 1) << Prompts->Asked.join('|').toStdString();
+            EXPECT_TRUE(named[0].contains(command->ID() + QStringLiteral(" in IDR_MAIN"))) << named[0].toStdString();
+        }
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_EQ(Module()->Modified(), !c.Saved);
+        if (!c.Saved) {
+            EXPECT_EQ(ReadAll(file), read) << "a cancelled save wrote the script";
+            EXPECT_TRUE(table->Modified());
+            EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed")));
+        }
+        const QString res = Dir.filePath(QStringLiteral("back.res"));
+        QFile::remove(res);
+        const TPeerToolResult run =
+            RunPeerTool(windres, {QStringLiteral("-i"), file, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res},
+                        60000, Dir.path());
+        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+        QList<std::pair<int, int>> saved;
+        for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+            if (r.Type == QLatin1String("#9"))
+                for (qsizetype at = 0; at + 8 <= r.Data.size(); at += 8) {
+                    TTemplateBytes key{r.Data, at + 2};
+                    TTemplateBytes cmd{r.Data, at + 4};
+                    saved.append({cmd.U16(), key.U16()});
+                }
+        EXPECT_EQ(saved, c.Entries);
+    }
+}
+
 // A control placed from the palette next to a menu command: WM_COMMAND carries the low word of either ID,
 // so the control skips 1 beside a MENUEX command 0x10001 as it does beside a classic menu's command 1.
 // Saved, windres compiles the script and the control holds that ID.

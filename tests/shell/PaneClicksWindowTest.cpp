@@ -174,15 +174,20 @@ TEST_F(PaneClicksWindow, OneClickTurnsATrueFalseValueOver)
 }
 
 // A click on the dialog's node, already selected in the tree, while a control is chosen in the designer:
-// the pane shows the dialog again, and a value typed there is the dialog's.
+// the pane shows the dialog again, the control's handles go (the designer shows no choice the pane does
+// not), and a value typed there is the dialog's.
 TEST_F(PaneClicksWindow, AClickOnTheSelectedNodeShowsTheDialog)
 {
     Select(EditBox());
     if (HasFatalFailure()) return;
+    ASSERT_GT(GrabsAround(Designed(EditBox())), 0);
     TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
     ASSERT_EQ(tree->currentItem(), Form->FrameAtelier()->FindItemNode(Dialog(100)));
     ClickNode(Dialog(100));
     EXPECT_EQ(Pane()->Instance(), Dialog(100));
+    EXPECT_TRUE(Selected().isEmpty());
+    EXPECT_EQ(GrabsAround(Designed(EditBox())), 0) << "the control's handles are still shown";
+    EXPECT_EQ(QApplication::focusWidget(), tree) << "the click leaves the focus in the tree";
     TypeInPane(QStringLiteral("Caption"), QStringLiteral("Search"));
     EXPECT_EQ(Dialog(100)->Caption(), QStringLiteral("Search"));
     EXPECT_EQ(EditBox()->Text(), QString());

@@ -452,6 +452,57 @@ TEST_F(PropertyPane, AcceleratorShortcutTextWithoutAKeyIsRefused)
     Pane->setParent(nullptr);
 }
 
+// A key pressed in the Shortcut row's edit with nothing typed, as a shortcut field takes it: with Ctrl or
+// Alt, or a function key, it is the entry's shortcut at once (a character entry becomes a virtual-key one) and the edit shows
+// its text; a modifier alone changes nothing; a letter without them is typed, and Enter commits the text.
+TEST_F(PropertyPane, AcceleratorShortcutRowTakesAKeyPressed)
+{
+    const uint16_t ctrlO = atVirtualKey | atCtrl | 'O', asciiQ = 'q';
+    struct {
+        uint16_t Before;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Enter; // Enter pressed after the key
+        uint16_t After;
+        const char* Shown;
+    } const cases[] = {
+        {asciiQ, Qt::Key_K, Qt::ControlModifier, false, atVirtualKey | atCtrl | 'K', "Ctrl+K"},
+        {ctrlO, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier, false, atVirtualKey | atShift | atCtrl | 0x74, "Shift+Ctrl+F5"},
+        {ctrlO, Qt::Key_F2, Qt::NoModifier, false, atVirtualKey | 0x71, "F2"},
+        {ctrlO, Qt::Key_Backspace, Qt::AltModifier, false, atVirtualKey | atAlt | 0x08, "Alt+BkSp"},
+        {ctrlO, Qt::Key_Delete, Qt::ControlModifier, false, atVirtualKey | atCtrl | 0x2E, "Ctrl+Del"},
+        {ctrlO, Qt::Key_S, Qt::ControlModifier, false, atVirtualKey | atCtrl | 'S', "Ctrl+S"},
+        {ctrlO, Qt::Key_Control, Qt::ControlModifier, false, ctrlO, "Ctrl+O"},
+        {ctrlO, Qt::Key_K, Qt::NoModifier, false, ctrlO, "k"},
+        {ctrlO, Qt::Key_K, Qt::NoModifier, true, atVirtualKey | 'K', "K"},
+    };
+    QWidget window;
+    Pane->setParent(&window);
+    window.resize(300, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Shown << (c.Enter ? " and Enter" : ""));
+        TResourceModule module;
+        auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(3));
+        module.Items()->Add(table);
+        TAcceleratorItem* entry = table->Accelerators()->Add();
+        entry->SetShortcut(TAccelerator(c.Before));
+        Inspect(table, entry);
+        TRunTimeObjectInspector* inspector = Pane->Inspector();
+        inspector->SelectRow(inspector->RowOf("Shortcut"));
+        ASSERT_TRUE(inspector->Editor());
+        inspector->Editor()->setFocus();
+        inspector->Editor()->selectAll();
+        QTest::keyClick(inspector->Editor(), Qt::Key(c.Key), c.Modifiers);
+        if (c.Enter) QTest::keyClick(inspector->Editor(), Qt::Key_Return);
+        EXPECT_EQ(entry->Shortcut().Value, c.After);
+        EXPECT_EQ(inspector->Editor()->text(), QString::fromLatin1(c.Shown));
+        Pane->SetResourceItem(nullptr);
+    }
+    Pane->setParent(nullptr);
+}
+
 // A new entry is a character entry; its kind row makes it a virtual-key one, so that Ctrl+Q is the key Q
 // with Ctrl, not the character Q (whose Ctrl flag the platform ignores); back to a character drops the
 // modifiers.

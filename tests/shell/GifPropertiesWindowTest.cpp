@@ -1,0 +1,176 @@
+// GIF properties typed in the Properties pane of the real main window and typed back to the values read:
+// the image, its frame, the tree and the window are unmarked again, and the module saved under a new name
+// holds the GIF's bytes as read (the RES read back by the tests' reader), not a GIF encoded anew. A value
+// left changed keeps the image marked and is saved (read back by giflib).
+#include "DialogEditorWindowTesting.h"
+#include "FrameStripTesting.h"
+#include "../platform/GifTestSupport.h"
+#include "../rccompiler/CompilerSupport.h"
+
+#include "kinds/koResourceItemGIF.h"
+#include "views/koResourceViewGraphics.h"
+
+#include <QDataStream>
+#include <gtest/gtest.h>
+
+// Its own names: the test files of a folder compile together.
+namespace gif_properties_window_test {
+
+namespace {
+
+// Two 4 x 3 frames on a 6 x 4 screen, no loop; the first with a control extension (delay 10, kept after
+// the previous frame) and a comment, the second without extensions; a global map of four colours.
+QByteArray ReadGif()
+{
+    giftest::TGifRecipe recipe;
+    recipe.Width = 6;
+    recipe.Height = 4;
+    recipe.GlobalMap = {TColor(0x0000FF), TColor(0x00FF00), TColor(0xFF0000), TColor(0)};
+    recipe.Frames.push_back(giftest::Frame(0, 0, 4, 3, QByteArray("\0\1\2\3\3\2\1\0\0\1\2\3", 12)));
+    recipe.Frames[0].Control = true;
+    recipe.Frames[0].Disposal = 1;
+    recipe.Frames[0].Delay = 10;
+    recipe.Frames[0].Comment = "made by giflib";
+    recipe.Frames.push_back(giftest::Frame(2, 1, 4, 3, QByteArray(12, '\2')));
+    return giftest::MakeGif(recipe);
+}
+
+// A RES file holding the GIF under the type named GIF, as resource compilers write it.
+void WriteGifRes(const QString& Name, const QByteArray& Gif)
+{
+    QByteArray res;
+    QDataStream out(&res, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
+        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+    out << quint32(Gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
+        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
+    out.writeRawData(Gif.constData(), int(Gif.size()));
+    out.writeRawData("\0\0\0", int((4 - Gif.size() % 4) % 4));
+    QFile file(Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(res);
+}
+
+class GifPropertiesWindow : public DialogEditorWindowFixture {
+protected:
+    void SetUp() override
+    {
+        DialogEditorWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        koResourceViewGraphics_Initialize();
+    }
+    void TearDown() override
+    {
+        CloseMainWindow(Form, Prompts);
+        koResourceViewGraphics_Finalize();
+        DialogEditorWindowFixture::TearDown();
+    }
+    TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
+    TGIFResourceItem* Open(const QString& File)
+    {
+        WriteGifRes(File, ReadGif());
+        Prompts->OpenName = File;
+        Form->Action("ActionFileOpen")->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* gif = qobject_cast<TGIFResourceItem*>(item)) return gif;
+        ADD_FAILURE() << "no GIF item";
+        return nullptr;
+    }
+    // The GIF chosen in the tree; its first frame chosen in the Frames pane when asked.
+    void Show(TGIFResourceItem* Gif, bool Frame)
+    {
+        ClickNode(Gif);
+        if (HasFatalFailure() || !Frame) return;
+        ClickFrameRow(Form->FrameAtelier()->FrameStrip(), 0);
+        Settle();
+        ASSERT_EQ(Pane()->Instance(), Gif->Items()->Items(0));
+    }
+    // The GIF record of a RES file as the tests' reader finds it.
+    static QByteArray SavedGif(const QString& File)
+    {
+        for (const TResRecord& r : ReadResRecords(ReadAll(File)))
+            if (r.Type == QLatin1String("GIF")) return r.Data;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(GifPropertiesWindow, APropertyTypedBackToItsReadValueGivesTheReadBytesBack)
+{
+    const struct {
+        const char* Row;
+        bool Frame; // a row of the first frame, else of the image
+        const char* Changed;
+        const char* Read;
+    } cases[] = {
+        {"Loop", false, "True", "False"},
+        {"BackgroundColorIndex", false, "2", "0"},
+        {"Width", false, "9", "6"},
+        {"Delay", true, "25", "10"},
+        {"Disposal", true, "dmBackground", "dmNoDisposal"},
+        {"Interlaced", true, "True", "False"},
+        {"Transparent", true, "True", "False"},
+        {"TransparentColorIndex", true, "3", "255"},
+        {"Left", true, "1", "0"},
+        {"Top", true, "1", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Row);
+        const QString file = Dir.filePath(QStringLiteral("gif.res"));
+        TGIFResourceItem* gif = Open(file);
+        ASSERT_NE(gif, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Show(gif, c.Frame));
+        ASSERT_EQ(Shown(QString::fromLatin1(c.Row)), QString::fromLatin1(c.Read)) << "the value as read";
+        TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Changed));
+        EXPECT_EQ(Shown(QString::fromLatin1(c.Row)), QString::fromLatin1(c.Changed));
+        EXPECT_TRUE(gif->Modified());
+        EXPECT_TRUE(Form->Dirty());
+        TypeInPane(QString::fromLatin1(c.Row), QString::fromLatin1(c.Read));
+        EXPECT_EQ(Shown(QString::fromLatin1(c.Row)), QString::fromLatin1(c.Read));
+        EXPECT_FALSE(gif->Modified());
+        EXPECT_FALSE(gif->Items()->Items(0)->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_EQ(Form->FrameAtelier()->FindItemNode(gif)->StateIndex(), 0) << "the tree marks it changed";
+        EXPECT_EQ(gif->Size(), ReadGif().size());
+
+        const QString saved = Dir.filePath(QStringLiteral("saved.res"));
+        QFile::remove(saved);
+        Prompts->SaveName = saved;
+        ASSERT_TRUE(Form->SaveFile(true)) << Prompts->Errors.join('|').toStdString();
+        Settle();
+        EXPECT_EQ(SavedGif(saved), ReadGif()) << "a GIF encoded anew was saved";
+    }
+}
+
+// A value left changed is no value typed back: the image stays marked, and the GIF saved holds the value.
+TEST_F(GifPropertiesWindow, AValueLeftChangedIsSaved)
+{
+    const QString file = Dir.filePath(QStringLiteral("gif.res"));
+    TGIFResourceItem* gif = Open(file);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(gif, true));
+    TypeInPane(QStringLiteral("Delay"), QStringLiteral("25"));
+    TypeInPane(QStringLiteral("Delay"), QStringLiteral("30"));
+    EXPECT_TRUE(gif->Modified());
+    EXPECT_TRUE(Form->Dirty());
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    const QByteArray saved = SavedGif(file);
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_NE(saved, ReadGif());
+    giftest::TReadState state;
+    GifFileType* read = giftest::Slurp(saved, state);
+    ASSERT_NE(read, nullptr) << "giflib refuses the GIF saved";
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(read, 0, &control), GIF_OK);
+    EXPECT_EQ(control.DelayTime, 30);
+    int error = 0;
+    DGifCloseFile(read, &error);
+}
+
+} // namespace gif_properties_window_test
