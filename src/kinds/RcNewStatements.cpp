@@ -3,7 +3,10 @@
 #include "model/koResources.h"
 #include "platform/Languages.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -13,6 +16,19 @@ bool IsSeparator(const QString& Line)
 {
     static const QRegularExpression separator(QStringLiteral("^\\s*/{20,}\\s*$"));
     return separator.match(Line).hasMatch();
+}
+
+bool IsBlockOpening(const QString& Line)
+{
+    static const QRegularExpression start(QStringLiteral("^\\s*(BEGIN|\\{)\\s*(//.*)?$"), QRegularExpression::CaseInsensitiveOption);
+    return start.match(Line).hasMatch();
+}
+
+QString IndentOfLine(const QString& Line)
+{
+    qsizetype i = 0;
+    while (i < Line.size() && (Line[i] == QLatin1Char(' ') || Line[i] == QLatin1Char('\t'))) ++i;
+    return Line.left(i);
 }
 
 QString LanguageName(uint16_t Language)
@@ -68,6 +84,45 @@ TRCNewStatements::TRCNewStatements(QStringList Lines, std::vector<TStatement> St
             title.match(FLines[i + 2]).hasMatch() && comment.match(FLines[i + 3]).hasMatch())
             FSeparator = text.trimmed();
     }
+    FStep = IndentStep();
+}
+
+QString TRCNewStatements::IndentStep() const
+{
+    QHash<QString, int> counts;
+    QString step;
+    for (const TStatement& statement : FStatements) {
+        const int last = std::min(statement.LastLine, int(FLines.size()));
+        int n = std::max(statement.FirstLine, 1);
+        while (n <= last && !IsBlockOpening(FLines[n - 1])) ++n;
+        if (n > last) continue;
+        const QString outer = IndentOfLine(FLines[n - 1]);
+        for (++n; n <= last; ++n) {
+            const QString text = FLines[n - 1].trimmed();
+            if (text.isEmpty() || text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1String("//")) || text.startsWith(QLatin1String("/*")))
+                continue;
+            const QString inner = IndentOfLine(FLines[n - 1]);
+            if (inner.size() > outer.size() && inner.startsWith(outer)) {
+                const QString found = inner.mid(outer.size());
+                const int count = ++counts[found];
+                if (count > counts.value(step)) step = found;
+            }
+            break;
+        }
+    }
+    return step.isEmpty() ? QStringLiteral("    ") : step;
+}
+
+QString TRCNewStatements::Indented(const QString& Text) const
+{
+    if (FStep == QLatin1String("  ")) return Text;
+    QStringList lines = Text.split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        qsizetype blanks = 0;
+        while (blanks < line.size() && line[blanks] == QLatin1Char(' ')) ++blanks;
+        line = FStep.repeated(blanks / 2) + line.mid(blanks - blanks % 2);
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 int TRCNewStatements::After(const TStatement& Statement, bool LeaveBlock) const
@@ -121,7 +176,7 @@ void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString
     for (auto it = pending->Entries.begin(); it != pending->Entries.end(); ++it)
         if (!Type.isEmpty() && it->Type == Type) at = it + 1;
     const bool section = at == pending->Entries.end() && !sameType && !Title.isEmpty() && !FSeparator.isEmpty();
-    pending->Entries.insert(at, {Type, QStringLiteral("\r\n") + (section ? Section(Title) : QString()) + Text});
+    pending->Entries.insert(at, {Type, QStringLiteral("\r\n") + (section ? Section(Title) : QString()) + Indented(Text)});
 }
 
 std::vector<TRCNewStatements::TInsert> TRCNewStatements::Inserts() const

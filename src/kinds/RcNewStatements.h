@@ -1,7 +1,8 @@
 // Where a save of a kept script puts the statements it did not hold: in the block of their language
 // (inside its conditional guards), after the statements of their type or in a section of their own in the
 // form the script uses, before the script's trailer; a language the script has no block for gets one of
-// its own after the last block, written as the script writes its blocks.
+// its own after the last block, written as the script writes its blocks, its lines indented as the script
+// indents its statements.
 #pragma once
 
 #include <QString>
@@ -28,8 +29,9 @@ public:
     // new block gives back the language it found in force.
     TRCNewStatements(QStringList Lines, std::vector<TStatement> Statements, uint16_t DefaultLanguage,
                      std::function<QString(uint16_t)> LanguageText, bool RestoreLanguage);
-    // A new statement (its text with CR LF line ends) of a resource of that language and type. Title: the
-    // name of its type's section; empty for none (a statement that brings its own conditional).
+    // A new statement (its text with CR LF line ends, indented as the writers indent: two blanks a level) of
+    // a resource of that language and type. Title: the name of its type's section; empty for none (a
+    // statement that brings its own conditional).
     void Add(uint16_t Language, const QString& Type, const QString& Title, const QString& Text);
     std::vector<TInsert> Inserts() const;
 
@@ -59,6 +61,11 @@ private:
     // unless LeaveBlock).
     int After(const TStatement& Statement, bool LeaveBlock) const;
     QString Section(const QString& Title) const;
+    // One level of indentation as the script's statements indent their blocks (the blanks of a block's first
+    // line beyond its BEGIN, the most common), four blanks where none tells.
+    QString IndentStep() const;
+    // Text indented by the script's step for each level the writers' two blanks give.
+    QString Indented(const QString& Text) const;
     QString OpenBlock(uint16_t Language) const;
     QString CloseBlock(uint16_t Language) const;
 
@@ -72,5 +79,6 @@ private:
     QString FSeparator;       // the line of slashes the script's section comments use; empty: none
     QString FGuardHead, FGuardTail; // a guard's line around its three letters; empty: the script has none
     QString FEndHead, FEndTail;     // its #endif line around the language's name
+    QString FStep;                  // one level of the script's indentation
     std::vector<TPending> FPending;
 };

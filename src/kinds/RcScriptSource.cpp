@@ -593,6 +593,77 @@ QString KeptNumberSpelling(QString Line, const QString& Kept)
     return Line;
 }
 
+// Code split at its commas outside literals: each value as written, the blanks after its comma included.
+QStringList SplitValues(const QString& Code)
+{
+    QStringList values;
+    bool literal = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Code.size(); ++i) {
+        const QChar c = Code[i];
+        if (literal && c == QLatin1Char('\\')) ++i;
+        else if (c == QLatin1Char('"')) literal = !literal;
+        else if (!literal && c == QLatin1Char(',')) {
+            values << Code.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    values << Code.mid(start);
+    return values;
+}
+
+// Option words after a line's first two values (an accelerator's "VIRTKEY, CONTROL"): from which value on.
+qsizetype OptionWordsFrom(const QStringList& Values)
+{
+    static const QRegularExpression word(QStringLiteral("^[A-Z]+$"));
+    qsizetype from = Values.size();
+    while (from > 2 && word.match(Values[from - 1].trimmed()).hasMatch()) --from;
+    return from;
+}
+
+// The blanks a value stands after: the kept blanks, or where two or more spaces align it in a column, as
+// many as put it in that column again (at least one).
+QString ColumnBlanks(const QString& Blanks, qsizetype Column, qsizetype At)
+{
+    if (Blanks.size() < 2 || Blanks.contains(QLatin1Char('\t'))) return Blanks;
+    return QString(std::max<qsizetype>(1, Column - At), QLatin1Char(' '));
+}
+
+// The writers' code Line (no indentation, no comment) laid out as the kept code Kept lays out its values:
+// the option words both say in the kept order, then the new ones; after each comma the blanks the kept line
+// has there (a column kept in place); a value the kept line lacks after the blanks of its last comma where
+// those align nothing, else after one.
+QString KeptColumns(const QString& Line, const QString& Kept)
+{
+    const QStringList kept = SplitValues(Kept);
+    QStringList now = SplitValues(Line);
+    if (kept.size() < 2) return Line;
+    for (QString& value : now) value = value.trimmed();
+    if (const qsizetype from = OptionWordsFrom(now), keptFrom = OptionWordsFrom(kept); from < now.size() && keptFrom < kept.size()) {
+        QStringList options = now.mid(from), ordered;
+        for (qsizetype k = keptFrom; k < kept.size(); ++k)
+            if (options.removeOne(kept[k].trimmed())) ordered << kept[k].trimmed();
+        now = now.mid(0, from) + ordered + options;
+    }
+    QString text = now.first();
+    qsizetype column = kept.first().size();
+    for (qsizetype i = 1; i < now.size(); ++i) {
+        text += QLatin1Char(',');
+        if (i < kept.size()) {
+            const QString& value = kept[i];
+            const qsizetype blanks = LeadingSpace(value).size();
+            column += 1 + blanks;
+            text += ColumnBlanks(value.left(blanks), column, text.size());
+            column += value.size() - blanks;
+        } else {
+            const QString last = LeadingSpace(kept.last());
+            text += last.size() < 2 ? last : QStringLiteral(" ");
+        }
+        text += now[i];
+    }
+    return text;
+}
+
 // A line's code and the comment that ends it (with the spaces before it, not after it): a comment
 // written beside a statement's line stays when the line changes. No comment when the line holds none, or
 // one that code follows or that goes on over the next lines.
@@ -764,7 +835,12 @@ std::optional<std::vector<TEdit>> MergeStatement(const QStringList& Kept, const 
             // A line changed in place keeps the indentation it had.
             if (count == hunk.NowTo - hunk.NowFrom && place[size_t(hunk.ReadFrom + k - hunk.NowFrom)] >= 0) {
                 const qsizetype at = place[size_t(hunk.ReadFrom + k - hunk.NowFrom)];
-                line = LeadingSpace(Kept[at]) + KeptNumberSpelling(line.trimmed(), SplitComment(Kept[at]).first) + comments[at];
+                const QString keptCode = SplitComment(Kept[at]).first;
+                const QString indent = LeadingSpace(Kept[at]);
+                line = indent + KeptColumns(KeptNumberSpelling(line.trimmed(), keptCode), keptCode.trimmed());
+                // The comment stays in its column where blanks align it.
+                const QString before = LeadingSpace(comments[at]);
+                line += ColumnBlanks(before, keptCode.size() + before.size(), line.size()) + comments[at].mid(before.size());
             }
             else if (beside >= 0 && LeadingSpace(line) == LeadingSpace(readCode[beside]))
                 line = LeadingSpace(Kept[place[size_t(beside)]]) + line.trimmed();
@@ -1373,8 +1449,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             for (const TResourceStringsString* string : it.value()) text += stringLine(string, indent, utf16(into->File));
             edit(into->File, into->LastLine, into->LastLine - 1, text);
         } else {
+            // Indented as the writers indent a new statement: it takes the script's indentation where it goes.
             QString text = QStringLiteral("STRINGTABLE\r\nBEGIN\r\n");
-            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("    "), utf16(script));
+            for (const TResourceStringsString* string : it.value()) text += stringLine(string, QStringLiteral("  "), utf16(script));
             text += QStringLiteral("END\r\n");
             placeNew(it.key(), TResourceIdent::FromOrdinal(StringType), TRCNewStatements::SectionTitle(true, StringType, {}), text);
         }

@@ -14,7 +14,7 @@ namespace rc_new_statements_test {
 struct TNew {
     uint16_t Language;
     uint16_t Type;
-    const char* Text; // one line
+    const char* Text; // indented as the writers indent: two blanks a level
 };
 
 struct TCase {
@@ -28,7 +28,8 @@ struct TCase {
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-// The script's statements: one line each ("NAME DIALOG {}"), in the language of the LANGUAGE line above.
+// The script's statements: one line each ("NAME DIALOG {}"), else down to the next END at the line's start,
+// in the language of the LANGUAGE line above.
 std::vector<TRCNewStatements::TStatement> Statements(const QStringList& Lines, uint16_t DefaultLanguage)
 {
     static const QRegularExpression statement(QStringLiteral("^\\S+ (DIALOG|MENU|ACCELERATORS|TEXTINCLUDE)\\b"));
@@ -44,7 +45,10 @@ std::vector<TRCNewStatements::TStatement> Statements(const QStringList& Lines, u
                              : keyword == QLatin1String("MENU") ? QStringLiteral("#4")
                              : keyword == QLatin1String("ACCELERATORS") ? QStringLiteral("#9")
                                                                           : QStringLiteral("TEXTINCLUDE");
-        statements.push_back({i + 1, i + 1, inForce, type});
+        int last = i + 1;
+        if (!Lines[i].endsWith(QLatin1String("{}")))
+            while (last < Lines.size() && Lines[last - 1] != QLatin1String("END")) ++last;
+        statements.push_back({i + 1, last, inForce, type});
     }
     return statements;
 }
@@ -84,6 +88,9 @@ KEYS ACCELERATORS {}
 #include "app.rc2"
 #endif    // not APSTUDIO_INVOKED
 )";
+
+// A menu as the writers write it: a head line and every level two blanks in.
+const char* const NewMenu = "NEW MENU\n  LANGUAGE 0x409\nBEGIN\n  POPUP \"&Edit\"\n  BEGIN\n    MENUITEM \"&Copy\", 2\n  END\nEND";
 
 const std::vector<TCase> Cases = {
     {"guards: beside its type, a new section, a new block", GuardForm, 0x409, true,
@@ -221,6 +228,19 @@ LANGUAGE 0x407
 
 ABOUT DIALOG {}
 )"},
+    // A new statement's levels take the step the script's statements indent their blocks by (the first line
+    // inside each block, a comment passed over), four blanks where no statement tells.
+    {"statements indented by tabs", "LANGUAGE 0x409\nMAIN MENU\nBEGIN\n\t// File\n\tPOPUP \"&File\"\n\tBEGIN\n\t\tMENUITEM \"&Open\", 1\n\tEND\nEND\n",
+     0x409, false, {{0x409, 4, NewMenu}},
+     "LANGUAGE 0x409\nMAIN MENU\nBEGIN\n\t// File\n\tPOPUP \"&File\"\n\tBEGIN\n\t\tMENUITEM \"&Open\", 1\n\tEND\nEND\n\n"
+     "NEW MENU\n\tLANGUAGE 0x409\nBEGIN\n\tPOPUP \"&Edit\"\n\tBEGIN\n\t\tMENUITEM \"&Copy\", 2\n\tEND\nEND\n"},
+    {"statements indented by two blanks", "MAIN MENU\nBEGIN\n  MENUITEM \"&Open\", 1\nEND\nKEYS ACCELERATORS\nBEGIN\n      \"C\", 2\nEND\n",
+     0x409, false, {{0x409, 4, NewMenu}},
+     "MAIN MENU\nBEGIN\n  MENUITEM \"&Open\", 1\nEND\n\n"
+     "NEW MENU\n  LANGUAGE 0x409\nBEGIN\n  POPUP \"&Edit\"\n  BEGIN\n    MENUITEM \"&Copy\", 2\n  END\nEND\n"
+     "KEYS ACCELERATORS\nBEGIN\n      \"C\", 2\nEND\n"},
+    {"statements without blocks", "ABOUT DIALOG {}\n", 0x409, false, {{0x409, 4, NewMenu}},
+     "ABOUT DIALOG {}\n\nNEW MENU\n    LANGUAGE 0x409\nBEGIN\n    POPUP \"&Edit\"\n    BEGIN\n        MENUITEM \"&Copy\", 2\n    END\nEND\n"},
 };
 
 class NewStatementPlaces : public ::testing::TestWithParam<TCase> {};
@@ -234,7 +254,7 @@ TEST_P(NewStatementPlaces, GoIntoTheirLanguagesBlock)
                             [](uint16_t Language) { return QStringLiteral("0x%1").arg(Language, 0, 16); }, c.RestoreLanguage);
     for (const TNew& added : c.Added)
         places.Add(added.Language, QStringLiteral("#%1").arg(added.Type), TRCNewStatements::SectionTitle(true, added.Type, {}),
-                   QString::fromLatin1(added.Text) + QStringLiteral("\r\n"));
+                   QString::fromLatin1(added.Text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     // The inserts applied from the last line up, each before its line.
     std::vector<TRCNewStatements::TInsert> inserts = places.Inserts();
     QString text;

@@ -409,6 +409,51 @@ std::function<void(TCustomResourceModule*)> AddStringTable(uint16_t Language, ui
     };
 }
 
+// A resource made as the Add menu makes it (a number of its own, the script's main language), then filled
+// as its editor fills it.
+std::function<void(TCustomResourceModule*)> AddResource(TResourceItemClass Kind, std::function<void(TCustomResourceItem*)> Fill)
+{
+    return [=](TCustomResourceModule* Module) {
+        TResourceItemPtr owned = Kind->Create(TResourceIdent::FromOrdinal(0));
+        TCustomResourceItem* item = owned.get();
+        item->SetModule(Module);
+        owned.release();
+        item->InitializeNewItem();
+        if (const std::optional<uint16_t> language = Module->ReadSource() ? Module->ReadSource()->MainLanguage() : std::nullopt)
+            item->SetLanguage(*language);
+        Fill(item);
+    };
+}
+
+// A new dialog holding a push button.
+std::function<void(TCustomResourceModule*)> AddDialog(const char* Button)
+{
+    return AddResource(TDialogResourceItem::ClassInfo(), [=](TCustomResourceItem* Item) {
+        TDialogResourceItemControl* control = qobject_cast<TDialogResourceItem*>(Item)->Items()->Add();
+        control->SetControlClass(ccButton);
+        control->SetStyle(0x50010000); // WS_CHILD | WS_VISIBLE | WS_TABSTOP
+        control->SetText(QString::fromLatin1(Button));
+        control->ID()->SetOrdinalValue(1001);
+        control->SetLeft(7);
+        control->SetTop(7);
+        control->SetWidth(50);
+        control->SetHeight(14);
+    });
+}
+
+// A new menu whose entry is made a pop-up holding one command.
+std::function<void(TCustomResourceModule*)> AddMenu(const char* Popup, const char* Entry)
+{
+    return AddResource(TMenuResourceItem::ClassInfo(), [=](TCustomResourceItem* Item) {
+        TResourceMenuItem* popup = qobject_cast<TMenuResourceItem*>(Item)->Items()->Items(0);
+        popup->SetText(QString::fromLatin1(Popup));
+        TResourceMenuItem* entry = popup->Items()->Insert(0);
+        entry->SetText(QString::fromLatin1(Entry));
+        entry->ID()->SetSymbol(nullptr);
+        entry->ID()->SetOrdinal(40001);
+    });
+}
+
 std::function<void(TCustomResourceModule*)> EditVersionString(const char* Key, const char* Text)
 {
     return [=](TCustomResourceModule* Module) {
@@ -1008,7 +1053,17 @@ std::vector<TCase> Cases()
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 'P')), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 93, .LastLine = 93,
          .ChangedFrom = "\"O\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n",
-         .ChangedTo = "\"P\",                IDM_FILE_OPEN,           CONTROL, VIRTKEY, NOINVERT\n"},
+         .ChangedTo = "\"P\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n"},
+        // A changed line keeps the script's columns: a longer key takes up the blanks after it, the option
+        // words keep their order and a new one follows them as the line separates them.
+        {.Name = "WizardAcceleratorLongerKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 0, atVirtualKey | atCtrl | 0x72)), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 93, .LastLine = 93,
+         .ChangedFrom = "\"O\",            IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n",
+         .ChangedTo = "VK_F3,          IDM_FILE_OPEN,          VIRTKEY, CONTROL, NOINVERT\n"},
+        {.Name = "WizardAcceleratorShiftAddedByLines", .Form = "wizard-menus", .Script = "app.rc",
+         .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 2, atVirtualKey | atAlt | atShift | 'X')), .EditedKey = "#9/#102/0409",
+         .EditedFile = "app.rc", .FirstLine = 95, .LastLine = 95, .ChangedFrom = "VIRTKEY, ALT\n", .ChangedTo = "VIRTKEY, ALT, SHIFT\n"},
         {.Name = "WizardAcceleratorAddedByLines", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = ByLines(RT_ACCELERATOR, AddAccelerator(102, FVIRTKEY | FCONTROL, 'S', 40004)), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 95, .LastLine = 95, .ChangedFrom = "VIRTKEY, ALT\n",
@@ -1016,7 +1071,7 @@ std::vector<TCase> Cases()
         {.Name = "WizardAcceleratorCommentedKeyByLines", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(102, 1, atVirtualKey | 0x7A)), .EditedKey = "#9/#102/0409",
          .EditedFile = "app.rc", .FirstLine = 94, .LastLine = 94, .ChangedFrom = "VK_F12,         IDM_FILE_SAVEAS,        VIRTKEY     // save as",
-         .ChangedTo = "VK_F11,             IDM_FILE_SAVEAS,         VIRTKEY     // save as"},
+         .ChangedTo = "VK_F11,         IDM_FILE_SAVEAS,        VIRTKEY     // save as"},
         // A script whose includes stand under #ifdef, with copies of statements in #if 0: each edit changes
         // the statement compiled, never its copy; a rename reaches the control of an #ifdef _DEBUG branch.
         {.Name = "IfdefCopiesUnedited", .Form = "ifdef-copies", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
@@ -1318,7 +1373,7 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorHexLineByLines", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = ByLines(RT_ACCELERATOR, EditAcceleratorKey(100, 1, atVirtualKey | 0x72)), .EditedKey = "#9/#100/0409",
          .EditedFile = "app.rc", .FirstLine = 19, .LastLine = 19, .ChangedFrom = "0x71, 0xCA, VIRTKEY",
-         .ChangedTo = "0x72,               0xCA,                     VIRTKEY"},
+         .ChangedTo = "0x72, 0xCA, VIRTKEY"},
         // A table read without entries: its first rows go before its END, one step in, in the program's columns;
         // the script includes the Windows headers, so a virtual key is written by its name.
         {.Name = "EmptyTableUnedited", .Form = "empty-table", .Script = "app.rc", .Edit = {}},
@@ -1335,6 +1390,22 @@ std::vector<TCase> Cases()
         {.Name = "NoStatementsStringAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
          .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .Removed = "",
          .Added = "\r\nSTRINGTABLE\r\nBEGIN\r\n    1 \"Hello\"\r\nEND\r\n"},
+        // Any new statement of a script without statements takes the string table's step, four blanks a level.
+        {.Name = "NoStatementsDialogAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddDialog("Apply"),
+         .EditedKey = "#5/#1/0409", .NewText = "Apply", .EditedFile = "app.rc", .Removed = "", .Added =
+             "\r\n1 DIALOGEX 0, 0, 186, 95\r\n    EXSTYLE 0 // 0x00000000L\r\n"
+             "    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n"
+             "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n    PUSHBUTTON \"Apply\", 1001, 7, 7, 50, 14\r\nEND\r\n\r\n"},
+        {.Name = "NoStatementsMenuAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddMenu("&File", "&Open"),
+         .EditedKey = "#4/#1/0409", .NewText = "&Open", .EditedFile = "app.rc", .Removed = "", .Added =
+             "\r\n1 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n        MENUITEM \"&Open\", 40001\r\n    END\r\nEND\r\n\r\n"},
+        // A script whose statements indent by tabs: a new statement's levels are tabs.
+        {.Name = "VersionMacrosMenuAdded", .Form = "version-macros", .Script = "app.rc", .Edit = AddMenu("&File", "&Open"),
+         .EditedKey = "#4/#1/0409", .NewText = "&Open", .EditedFile = "app.rc", .Removed = "", .Added =
+             "\r\n1 MENU\r\nBEGIN\r\n\tPOPUP \"&File\"\r\n\tBEGIN\r\n\t\tMENUITEM \"&Open\", 40001\r\n\tEND\r\nEND\r\n\r\n"},
+        {.Name = "VersionMacrosStringAdded", .Form = "version-macros", .Script = "app.rc", .Edit = AddStringTable(0x0409, 1, "Hello"),
+         .EditedKey = "#6/#1/0409", .NewText = "Hello", .EditedFile = "app.rc", .Removed = "", .Added =
+             "\r\nSTRINGTABLE\r\nBEGIN\r\n\t1 \"Hello\"\r\nEND\r\n"},
     };
 }
 
@@ -1444,12 +1515,14 @@ TEST_P(ScriptAsRead, SavedProjectCompilesAsReadInterop)
             // Changed and added lines are indented as the file indents its lines.
             QSet<QByteArray> indents;
             for (const QByteArray& line : before.split('\n')) indents.insert(Indent(line));
-            // A file that indents nothing: a new statement's entries take the program's one step.
-            if (indents == QSet<QByteArray>{QByteArray()}) indents.insert("    ");
+            // A file that indents nothing: a new statement's levels take the program's one step each.
+            const bool flat = indents == QSet<QByteArray>{QByteArray()};
+            const auto stepped = [](const QByteArray& Indent) { return Indent.size() % 4 == 0 && Indent == QByteArray(Indent.size(), ' '); };
             const QList<QByteArray> lines = after.split('\n');
             const auto [afterFirst, afterLast] = ChangedLines(after, before);
             for (int n = std::max(afterFirst, 1); n <= afterLast; ++n)
-                EXPECT_TRUE(indents.contains(Indent(lines[n - 1]))) << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
+                EXPECT_TRUE(indents.contains(Indent(lines[n - 1])) || (flat && stepped(Indent(lines[n - 1]))))
+                    << name.toStdString() << " line " << n << ": " << lines[n - 1].toStdString();
             if (c.ChangedFrom) {
                 // Some place of the file as read where ChangedFrom, replaced by ChangedTo, makes the file saved.
                 const QString a = QString::fromUtf8(before), b = QString::fromUtf8(after);

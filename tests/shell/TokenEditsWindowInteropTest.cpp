@@ -832,7 +832,8 @@ QStringList SatelliteKeys(const QString& Folder, const QStringList& Defines)
 // Added from the Add menu (a dialog, a menu, a string typed in the strings editor) and copied as new
 // variants in other languages (a dialog and a string table to German, which has a block, a menu to
 // French, which has none) in an IDE's script of English and German blocks: Ctrl+S writes each into its
-// language's block, inside its guards and before the trailer, in a section of its type; the copies name
+// language's block, inside its guards and before the trailer, in a section of its type, each level four
+// blanks in as the script's statements indent theirs (the strings as much as the dialogs); the copies name
 // their controls, commands and strings by the original's symbols, so that windres builds each satellite
 // with its own resources and a new value in resource.h moves both languages.
 TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
@@ -902,29 +903,29 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string germanEnd = "NOINVERT\r\nEND\r\n";
     const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
     const std::string inserted[][2] = {
-        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n  MENUITEM \"New item\", 40003\r\nEND\r\n\r\n"},
+        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", 40003\r\nEND\r\n\r\n"},
         {englishDialog, englishDialog +
-                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n  EXSTYLE 0 // 0x00000000L\r\n  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
-                            "WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n  FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
+                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    EXSTYLE 0 // 0x00000000L\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
+                            "WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
         {englishString, englishString + "    3 \"Saved\"\r\n"},
         // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
         {germanEnd, germanEnd + "\r\n" + section("String Table") +
                         "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    3 \"Saved\"\r\nEND\r\n\r\n" +
                         section("Dialog") +
-                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n  CAPTION \"About\"\r\n  EXSTYLE 0 // 0x00000000L\r\n"
-                        "  STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
-                        "  FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
-                        "  LTEXT \"\", IDC_ABOUT_ICON, 14, 14, 20, 20, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP\r\n"
-                        "  LTEXT \"Demo, Version 1.0\", IDC_STATIC, 42, 14, 114, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
-                        "  DEFPUSHBUTTON \"OK\", IDOK, 113, 41, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
-                        "  PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n\r\n"},
+                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n    EXSTYLE 0 // 0x00000000L\r\n"
+                        "    STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
+                        "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
+                        "    LTEXT \"\", IDC_ABOUT_ICON, 14, 14, 20, 20, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP\r\n"
+                        "    LTEXT \"Demo, Version 1.0\", IDC_STATIC, 42, 14, 114, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
+                        "    DEFPUSHBUTTON \"OK\", IDOK, 113, 41, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
+                        "    PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n\r\n"},
         // French: a block of its own after the last one, in the form of the script's blocks, before the trailer.
         {germanBlockEnd, germanBlockEnd + "\r\n" + slashes + "\r\n// French (France) resources\r\n\r\n"
                                           "#if !defined(AFX_RESOURCE_DLL) || defined(AFX_TARG_FRA)\r\n"
                                           "LANGUAGE LANG_FRENCH,SUBLANG_FRENCH // French (France)\r\n\r\n" +
                              section("Menu") +
-                             "IDR_MAINFRAME MENU\r\nBEGIN\r\n  POPUP \"&File\"\r\n  BEGIN\r\n    MENUITEM \"&New\\tCtrl+N\", IDM_FILE_NEW\r\n"
-                             "    MENUITEM SEPARATOR\r\n    MENUITEM \"E&xit\", IDM_FILE_EXIT\r\n  END\r\nEND\r\n\r\n"
+                             "IDR_MAINFRAME MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n        MENUITEM \"&New\\tCtrl+N\", IDM_FILE_NEW\r\n"
+                             "        MENUITEM SEPARATOR\r\n        MENUITEM \"E&xit\", IDM_FILE_EXIT\r\n    END\r\nEND\r\n\r\n"
                              "\r\n#endif    // French (France) resources\r\n" + slashes + "\r\n"},
     };
     std::vector<TChange> changes;
