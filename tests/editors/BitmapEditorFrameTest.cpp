@@ -1831,10 +1831,14 @@ TEST_F(BitmapEditorFrame, PngItemsTakeStrokesInTheirColourTypeAndGiveTheirBytesB
         Frame->resize(700, 700);
         Activate();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !Frame->Loading(); }, 120000));
+        // The reading's note, shown when it took a while, is gone and the editor has taken its room: a resize
+        // while zoomed fits the picture again.
+        QCoreApplication::processEvents();
         // The picture's top left corner in view, as the person scrolled there.
         editor->SetAnimateZoom(false);
         editor->SetMagnification(2);
         QCoreApplication::processEvents();
+        ASSERT_EQ(editor->GetMagnification(), 2.0f);
         editor->Image()->horizontalScrollBar()->setValue(0);
         editor->Image()->verticalScrollBar()->setValue(0);
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
