@@ -320,6 +320,8 @@ public:
     // The text of the edit committed through the editor; on failure OldText goes back and the error
     // passes on.
     void CommitText();
+    // CommitText when the text differs from the value shown, which then takes the editor's new value.
+    void CommitChangedText();
     // The values of the editor's list, sorted when it asks for it.
     QStringList EditorValues();
     // The value the key pressed stands for (the editor's KeyValue) while nothing is typed; else empty.

@@ -194,6 +194,18 @@ QStringList TRunTimeObjectInspectorEdit::EditorValues()
     return values;
 }
 
+void TRunTimeObjectInspectorEdit::CommitChangedText()
+{
+    if (text() == FOldText) return;
+    try {
+        CommitText();
+    } catch (...) {
+        setText(FOldText);
+        throw;
+    }
+    if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
+}
+
 void TRunTimeObjectInspectorEdit::CommitText()
 {
     // The editor may be replaced while it sets the value; it stays alive for the call.
@@ -548,15 +560,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         FSearchString.clear();
         FOffer.clear();
         setText(value);
-        if (value != FOldText) {
-            try {
-                CommitText();
-            } catch (...) {
-                setText(FOldText);
-                throw;
-            }
-            if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
-        }
+        CommitChangedText();
         SelectWhole();
         return;
     }
@@ -570,15 +574,7 @@ void TRunTimeObjectInspectorEdit::HandleKey(QKeyEvent* Event)
         HideDropDownList(true);
         if (FPropertyEditor && !IsReadOnlyEditor(FPropertyEditor.get())) {
             SettleOffer();
-            if (text() != FOldText) {
-                try {
-                    CommitText();
-                } catch (...) {
-                    setText(FOldText);
-                    throw;
-                }
-                if (FPropertyEditor) FOldText = FPropertyEditor->GetVisualValue();
-            }
+            CommitChangedText();
             setFocus();
             SelectWhole();
         }

@@ -531,6 +531,32 @@ bool SameResourceData(const TCustomResourceItem* Item, const QByteArray& Now, co
     return true;
 }
 
+// The words of Code (runs of letters, digits and underscores) outside its literals: where each starts, its length.
+std::vector<std::pair<qsizetype, qsizetype>> WordsOutsideLiterals(const QString& Code)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> words;
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    bool literal = false;
+    for (qsizetype i = 0; i < Code.size();) {
+        const QChar c = Code[i];
+        if (literal || c == QLatin1Char('"')) {
+            if (literal && c == QLatin1Char('\\')) ++i;
+            else if (c == QLatin1Char('"')) literal = !literal;
+            ++i;
+            continue;
+        }
+        if (!inWord(c)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < Code.size() && inWord(Code[end])) ++end;
+        words.emplace_back(i, end - i);
+        i = end;
+    }
+    return words;
+}
+
 // The numbers of a line's code outside its literals and names: where each stands, its length and value
 // (hexadecimal or decimal, with its suffixes). A number of leading zeros, which some compilers read as
 // octal, is left out.
@@ -541,31 +567,15 @@ struct TNumberToken {
 std::vector<TNumberToken> NumbersIn(const QString& Code)
 {
     std::vector<TNumberToken> numbers;
-    bool literal = false;
-    for (qsizetype i = 0; i < Code.size();) {
-        const QChar c = Code[i];
-        if (literal || c == QLatin1Char('"')) {
-            if (literal && c == QLatin1Char('\\')) ++i;
-            else if (c == QLatin1Char('"')) literal = !literal;
-            ++i;
-            continue;
-        }
-        if (!c.isLetterOrNumber() && c != QLatin1Char('_')) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < Code.size() && (Code[end].isLetterOrNumber() || Code[end] == QLatin1Char('_'))) ++end;
-        if (c.isDigit()) {
-            QString text = Code.mid(i, end - i);
-            while (!text.isEmpty() && QStringView(u"lLuU").contains(text.back())) text.chop(1);
-            bool ok = false;
-            const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-            const qulonglong value = hex ? text.mid(2).toULongLong(&ok, 16) : text.toULongLong(&ok, 10);
-            if (ok && value <= 0xFFFFFFFFu && (hex || text.size() == 1 || text[0] != QLatin1Char('0')))
-                numbers.push_back({i, end - i, uint32_t(value)});
-        }
-        i = end;
+    for (const auto& [at, length] : WordsOutsideLiterals(Code)) {
+        if (!Code[at].isDigit()) continue;
+        QString text = Code.mid(at, length);
+        while (!text.isEmpty() && QStringView(u"lLuU").contains(text.back())) text.chop(1);
+        bool ok = false;
+        const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        const qulonglong value = hex ? text.mid(2).toULongLong(&ok, 16) : text.toULongLong(&ok, 10);
+        if (ok && value <= 0xFFFFFFFFu && (hex || text.size() == 1 || text[0] != QLatin1Char('0')))
+            numbers.push_back({at, length, uint32_t(value)});
     }
     return numbers;
 }
@@ -1062,24 +1072,8 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     // The names of Code (a line without its comment) outside its literals, with their places.
     const auto namesIn = [](const QString& Code) {
         std::vector<std::pair<qsizetype, QString>> names;
-        bool literal = false;
-        for (qsizetype i = 0; i < Code.size();) {
-            const QChar c = Code[i];
-            if (literal || c == QLatin1Char('"')) {
-                if (literal && c == QLatin1Char('\\')) ++i;
-                else if (c == QLatin1Char('"')) literal = !literal;
-                ++i;
-            } else if (c.isLetter() || c == QLatin1Char('_')) {
-                qsizetype end = i + 1;
-                while (end < Code.size() && (Code[end].isLetterOrNumber() || Code[end] == QLatin1Char('_'))) ++end;
-                names.emplace_back(i, Code.mid(i, end - i));
-                i = end;
-            } else if (c.isDigit()) {
-                while (i < Code.size() && (Code[i].isLetterOrNumber() || Code[i] == QLatin1Char('_'))) ++i;
-            } else {
-                ++i;
-            }
-        }
+        for (const auto& [at, length] : WordsOutsideLiterals(Code))
+            if (!Code[at].isDigit()) names.emplace_back(at, Code.mid(at, length));
         return names;
     };
     // Every use of a renamed symbol on Statement's lines (in each #if branch: a build that takes the other
