@@ -648,6 +648,9 @@ void TDialogResourceItem::AfterDecode()
 {
     TCustomResourceModule* module = Module();
     if (!module) return;
+    // Decoded before the module's AfterLoad (which binds what waits otherwise).
+    BindWaiting();
+    if (FBoundOnDecode) return;
     const int64_t controls = int64_t(FItems->Count()) + 1;
     const QString what = QStringLiteral("dialog");
     try {
@@ -840,8 +843,53 @@ void TDialogResourceItem::AfterLoad()
     SetModified(modified);
 }
 
+void TDialogResourceItem::BindWaiting()
+{
+    if (DecodePending() || (FWaitingBindings.empty() && FWaitingStatements.empty())) return;
+    const std::vector<TWaitingBinding> bindings = std::exchange(FWaitingBindings, {});
+    const std::vector<TWaitingStatement> statements = std::exchange(FWaitingStatements, {});
+    // As when read: the dialog keeps its bytes and its modified state, and nobody hears of a change.
+    const bool hadData = HasLoadedData();
+    const QByteArray data = LoadedData();
+    const bool modified = Modified();
+    {
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        for (const TWaitingBinding& binding : bindings) {
+            try {
+                AssignChildItemIdentifier(binding.ID, binding.Identifier);
+            } catch (const Exception& e) {
+                LogMessage(e.Message(), rmWarning, this);
+            }
+        }
+        for (const TWaitingStatement& statement : statements)
+            SetControlStatement(statement.Index, statement.Keyword, statement.Bits, statement.ClassName);
+    }
+    if (hadData && !HasLoadedData()) KeepLoadedData(data);
+    SetModified(modified);
+}
+
+void TDialogResourceItem::SetControlStatement(int Index, const QString& Keyword, uint32_t Bits, const QString& ClassName)
+{
+    if (DecodePending()) {
+        FWaitingStatements.push_back({Index, Keyword, Bits, ClassName});
+        FBoundOnDecode = true;
+        return;
+    }
+    if (Index < 0 || Index >= FItems->Count()) return;
+    TDialogResourceItemControl* control = FItems->Items(Index);
+    if (Keyword == QLatin1String("CONTROL")) {
+        if (control->ControlClass() != ccCustom && ClassName.compare(control->ControlClassName(), Qt::CaseInsensitive) == 0)
+            control->SetStatementClassName(ClassName);
+    } else if ((control->Style() & Bits) == Bits) {
+        control->SetStatement(Keyword, Bits);
+    }
+}
+
 void TDialogResourceItem::BindReferences()
 {
+    // The bindings a reader made when it read the dialog come before those made from them.
+    BindWaiting();
     for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->AfterLoad();
     const TResourceIdent menu = FMenu->IdentifierValue();
     if (menu.isEmpty() || !Module()) return;
@@ -865,13 +913,22 @@ void TDialogResourceItem::ResourceSymbolNotification(TResourceSymbol* Symbol, TR
 void TDialogResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
 {
     if (Kind != ricControl) return;
-    for (int i = 0; i < FItems->Count(); ++i) Values.insert(int32_t(FItems->Items(i)->IDValue()));
+    // Controls whose decoding was put off are in use all the same.
+    for (int i = 0; i < Items()->Count(); ++i) Values.insert(int32_t(FItems->Items(i)->IDValue()));
 }
 
 void TDialogResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     TResourceItem::AssignChildItemIdentifier(ID, Identifier);
     const QString name = QString::fromLatin1(Identifier);
+    // A name no symbol has yet makes one as it binds: only a known symbol's binding waits.
+    if (DecodePending() && Module())
+        if (TResourceSymbol* symbol = Module()->Symbols()->FindIgnoringCase(name)) {
+            FWaitingBindings.push_back({ID, Identifier});
+            FBoundOnDecode = true;
+            Module()->Symbols()->WaitBinding(symbol, this);
+            return;
+        }
     bool matched = false;
     for (int i = 0; i < FItems->Count(); ++i) {
         TDialogResourceItemControl* control = FItems->Items(i);

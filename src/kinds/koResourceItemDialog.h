@@ -463,7 +463,12 @@ public:
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    TResourceDialogItems* Items() const { return FItems.get(); }
+    // The controls; decodes bytes whose decoding was put off first (a reader binds them as it decodes).
+    TResourceDialogItems* Items() const
+    {
+        if (DecodePending()) const_cast<TDialogResourceItem*>(this)->Decode();
+        return FItems.get();
+    }
     uint32_t HelpID() const { return FHelpID; }
     void SetHelpID(uint32_t Value);
     uint16_t Width() const { return FWidth; }
@@ -522,8 +527,14 @@ public:
     void AfterLoad() override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;
     void ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification) override;
-    // Binds every control whose ID is ID to the symbol named Identifier.
+    // Binds every control whose ID is ID to the symbol named Identifier. While decoding is put off the
+    // binding waits for it (the symbol is marked used now, see TResourceSymbols::WaitBinding).
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
+    // The statement a script wrote the control at Index with and the bits it gave alone (SetStatement),
+    // or the class name a CONTROL statement named (SetStatementClassName, Keyword CONTROL); kept until
+    // the dialog is decoded when its decoding is put off. An index past the controls, bits the control
+    // lacks or a class it does not have are passed over.
+    void SetControlStatement(int Index, const QString& Keyword, uint32_t Bits, const QString& ClassName);
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 protected:
@@ -536,6 +547,25 @@ protected:
 private:
     // Binds image, menu and help references to the symbols of the items they name.
     void BindReferences();
+    // Makes the control bindings and statements that waited for the decoding, as they would have been
+    // made had the dialog been decoded when read.
+    void BindWaiting();
+
+    struct TWaitingBinding {
+        int ID;
+        QByteArray Identifier;
+    };
+    struct TWaitingStatement {
+        int Index;
+        QString Keyword;
+        uint32_t Bits;
+        QString ClassName;
+    };
+    std::vector<TWaitingBinding> FWaitingBindings;
+    std::vector<TWaitingStatement> FWaitingStatements;
+    // Bindings or statements waited for the decoding: what it decoded stays (it cannot be decoded again
+    // with them), and is not charged to the budget, as a dialog decoded when read is not.
+    bool FBoundOnDecode = false;
 
     std::unique_ptr<TResourceDialogItems> FItems;
     TPictureCharge FCharge;
