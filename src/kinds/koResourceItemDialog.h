@@ -464,40 +464,36 @@ public:
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
     // The controls; decodes bytes whose decoding was put off first (a reader binds them as it decodes).
-    TResourceDialogItems* Items() const
-    {
-        if (DecodePending()) const_cast<TDialogResourceItem*>(this)->Decode();
-        return FItems.get();
-    }
-    uint32_t HelpID() const { return FHelpID; }
+    TResourceDialogItems* Items() const { return Decoded()->FItems.get(); }
+    uint32_t HelpID() const { return Decoded()->FHelpID; }
     void SetHelpID(uint32_t Value);
-    uint16_t Width() const { return FWidth; }
+    uint16_t Width() const { return Decoded()->FWidth; }
     void SetWidth(uint16_t Value);
-    const QString& Caption() const { return FCaption; }
+    const QString& Caption() const { return Decoded()->FCaption; }
     void SetCaption(const QString& Value);
     // The window class; empty for the default class. A class given by ordinal in the template is kept
     // in the ordinal form (IsOrdinalResourceIdent) and written back as an ordinal.
-    const QString& DialogClass() const { return FDialogClass; }
+    const QString& DialogClass() const { return Decoded()->FDialogClass; }
     void SetDialogClass(const QString& Value);
-    TResourceIdentifier* Menu() const { return FMenu.get(); }
+    TResourceIdentifier* Menu() const { return Decoded()->FMenu.get(); }
     void SetMenu(TResourceIdentifier* Value);
-    uint32_t ExStyle() const { return FExStyle; }
+    uint32_t ExStyle() const { return Decoded()->FExStyle; }
     void SetExStyle(uint32_t Value);
-    uint16_t Top() const { return FTop; }
+    uint16_t Top() const { return Decoded()->FTop; }
     void SetTop(uint16_t Value);
-    uint32_t Style() const { return FStyle; }
+    uint32_t Style() const { return Decoded()->FStyle; }
     void SetStyle(uint32_t Value);
-    uint16_t Height() const { return FHeight; }
+    uint16_t Height() const { return Decoded()->FHeight; }
     void SetHeight(uint16_t Value);
-    uint16_t Left() const { return FLeft; }
+    uint16_t Left() const { return Decoded()->FLeft; }
     void SetLeft(uint16_t Value);
-    TDialogFont* Font() const { return FFont.get(); }
+    TDialogFont* Font() const { return Decoded()->FFont.get(); }
     void SetFont(TDialogFont* Value);
     // The template was read in the extended layout (also true for new and cleared dialogs).
-    bool Extended() const { return FExtended; }
+    bool Extended() const { return Decoded()->FExtended; }
     // The layout a save writes (what the property inspector shows as "Extended"): a dialog keeps the
     // bytes it was read with until it changes, and is written in the extended layout after that.
-    bool WritesExtended() const { return FExtended || !HasLoadedData(); }
+    bool WritesExtended() const { return Decoded()->FExtended || !HasLoadedData(); }
     // The dialog is again what it was read as (its editor undid every change): Extended as read, and
     // Bytes kept as the data read. Tells nobody; the caller tells of the change.
     void RestoreReadForm(bool AExtended, const QByteArray* Bytes);
@@ -515,7 +511,7 @@ public:
     // of WS_SYSMENU, WS_BORDER and WS_POPUP the style lacks.
     QString WindowStyleAsString() const;
 
-    QString GetText() override { return FCaption; }
+    QString GetText() override { return Decoded()->FCaption; }
     void SetText(const QString& Value) override { SetCaption(Value); }
 
     void Clear() override;
@@ -545,6 +541,13 @@ protected:
     void AfterDecode() override;
 
 private:
+    // This dialog, its bytes decoded first when decoding was put off: every reader of what they hold
+    // sees them decoded (and the bindings that waited for them made).
+    const TDialogResourceItem* Decoded() const
+    {
+        if (DecodePending()) const_cast<TDialogResourceItem*>(this)->Decode();
+        return this;
+    }
     // Binds image, menu and help references to the symbols of the items they name.
     void BindReferences();
     // Makes the control bindings and statements that waited for the decoding, as they would have been
