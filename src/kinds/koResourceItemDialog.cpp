@@ -599,37 +599,37 @@ void TDialogResourceItem::SetFont(TDialogFont* Value)
 
 TDialogResourceItem::TDialogStyle TDialogResourceItem::DialogStyle() const
 {
-    return TDialogStyle::fromInt(FStyle & 0xFFFF);
+    return TDialogStyle::fromInt(Style() & 0xFFFF);
 }
 
 void TDialogResourceItem::SetDialogStyle(TDialogStyle Value)
 {
-    SetStyle((FStyle & 0xFFFF0000) | (uint32_t(Value.toInt()) & 0xFFFF));
+    SetStyle((Style() & 0xFFFF0000) | (uint32_t(Value.toInt()) & 0xFFFF));
 }
 
-TWindowStyle TDialogResourceItem::WindowStyle() const { return TWindowStyle::fromInt(FStyle & 0xFFFF0000); }
+TWindowStyle TDialogResourceItem::WindowStyle() const { return TWindowStyle::fromInt(Style() & 0xFFFF0000); }
 
 void TDialogResourceItem::SetWindowStyle(TWindowStyle Value)
 {
-    SetStyle((uint32_t(Value.toInt()) & 0xFFFF0000) | (FStyle & 0xFFFF));
+    SetStyle((uint32_t(Value.toInt()) & 0xFFFF0000) | (Style() & 0xFFFF));
 }
 
-TWindowExStyle TDialogResourceItem::WindowExStyle() const { return TWindowExStyle::fromInt(FExStyle); }
+TWindowExStyle TDialogResourceItem::WindowExStyle() const { return TWindowExStyle::fromInt(ExStyle()); }
 
 void TDialogResourceItem::SetWindowExStyle(TWindowExStyle Value) { SetExStyle(Value.toInt()); }
 
 QString TDialogResourceItem::DialogStyleAsString() const
 {
     QStringList pieces;
-    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
+    AppendBitNames(pieces, Style() & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
     return JoinStyle(pieces);
 }
 
 QString TDialogResourceItem::WindowStyleAsString() const
 {
     QStringList pieces;
-    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
-    const uint32_t high = FStyle >> 16;
+    AppendBitNames(pieces, Style() & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
+    const uint32_t high = Style() >> 16;
     if (high != 0)
         AppendBitNames(pieces, high, DialogWindowStyleNames, 16, WindowStyleCombined, int(std::size(WindowStyleCombined)));
     else
@@ -792,6 +792,8 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TDialogResourceItem::SaveToStream(TStream& Stream)
 {
+    // What the kept bytes decode to, not the fields an undecoded dialog has yet.
+    Decode();
     const int64_t start = Stream.Position();
     Stream.WriteWord(1);
     Stream.WriteWord(ExtendedSignature);
@@ -900,7 +902,7 @@ void TDialogResourceItem::BindReferences()
 bool TDialogResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)
 {
     if (!TResourceItem::EnumerateItems(Context, Callback)) return false;
-    return FItems->EnumerateItems(Context, Callback);
+    return Items()->EnumerateItems(Context, Callback);
 }
 
 void TDialogResourceItem::ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification)

@@ -11,6 +11,7 @@
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,6 +253,52 @@ TEST_F(DialogScript, SavingAnotherEditLeavesTheDialogsUndecoded)
     ASSERT_TRUE(name);
     EXPECT_TRUE(name->HasReferences());
     EXPECT_TRUE(DialogOf(module.get(), 100)->DecodePending());
+}
+
+// An undecoded dialog written or asked about shows what its bytes hold, never the fields it has before
+// decoding: each use on a fresh module, beside the same use on one whose dialogs were decoded first.
+TEST_F(DialogScript, UndecodedDialogsShowWhatTheirBytesHold)
+{
+    const std::vector<std::pair<const char*, std::function<QByteArray(TDialogResourceItem*)>>> uses{
+        {"written",
+         [](TDialogResourceItem* Dialog) {
+             TMemoryStream data;
+             Dialog->SaveToStream(data);
+             return data.ToByteArray();
+         }},
+        {"styles named", [](TDialogResourceItem* Dialog) { return (Dialog->WindowStyleAsString() + Dialog->DialogStyleAsString()).toUtf8(); }},
+        // The other half of the style stays as read.
+        {"dialog style set",
+         [](TDialogResourceItem* Dialog) {
+             Dialog->SetDialogStyle(TDialogResourceItem::TDialogStyle::fromInt(0x80));
+             return QByteArray::number(Dialog->Style(), 16);
+         }},
+        {"window style set",
+         [](TDialogResourceItem* Dialog) {
+             Dialog->SetWindowStyle(TWindowStyle::fromInt(0x90C00000));
+             return QByteArray::number(Dialog->Style(), 16);
+         }},
+    };
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TCustomResourceModule> waiting = TCustomResourceModule::LoadFromFile(ScriptPath());
+        std::unique_ptr<TCustomResourceModule> decoded = TCustomResourceModule::LoadFromFile(ScriptPath());
+        ASSERT_TRUE(waiting && decoded);
+        for (uint16_t id : {100, 101}) {
+            TDialogResourceItem* dialog = DialogOf(waiting.get(), id);
+            TDialogResourceItem* known = DialogOf(decoded.get(), id);
+            ASSERT_TRUE(dialog && known);
+            ASSERT_TRUE(dialog->DecodePending());
+            known->Decode();
+            EXPECT_EQ(use(dialog), use(known));
+        }
+    }
+    // Written undecoded, the template holds the caption the script gave.
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(ScriptPath());
+    ASSERT_TRUE(module);
+    TMemoryStream data;
+    DialogOf(module.get(), 100)->SaveToStream(data);
+    EXPECT_TRUE(data.ToByteArray().contains(QByteArray("A\0b\0o\0u\0t\0", 10)));
 }
 
 } // namespace dialog_decoded_on_use_test
