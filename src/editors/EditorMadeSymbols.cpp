@@ -39,7 +39,7 @@ void TEditorMadeSymbols::TakeBackUnused(TCustomResourceModule* Module)
     TResourceSymbols* symbols = Module->Symbols();
     for (TMade& made : FMade) {
         TResourceSymbol* symbol = made.Symbol;
-        if (!symbol || symbol->References()->Count() > 0 || !symbols->Users(symbol).empty()) continue;
+        if (!symbol || symbol->HasReferences() || !symbols->Users(symbol).empty()) continue;
         made.Literal = symbol->LiteralValue();
         made.File = symbol->SourceFile();
         made.Symbol = nullptr;

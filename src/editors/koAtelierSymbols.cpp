@@ -438,7 +438,7 @@ void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
     Row->setText(1, symbol->LiteralValue());
     Row->setText(2, symbol->ValueText());
     Row->setText(3, FileText(symbol));
-    const int state = symbol->References()->Count() > 0 ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
+    const int state = symbol->HasReferences() ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
     Row->setData(0, RoleImage, image);
     Row->setData(0, RoleStateImage, state);
     // Always a picture, blank or not, so that every name starts at the same place.

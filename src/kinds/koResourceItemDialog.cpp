@@ -599,37 +599,37 @@ void TDialogResourceItem::SetFont(TDialogFont* Value)
 
 TDialogResourceItem::TDialogStyle TDialogResourceItem::DialogStyle() const
 {
-    return TDialogStyle::fromInt(FStyle & 0xFFFF);
+    return TDialogStyle::fromInt(Style() & 0xFFFF);
 }
 
 void TDialogResourceItem::SetDialogStyle(TDialogStyle Value)
 {
-    SetStyle((FStyle & 0xFFFF0000) | (uint32_t(Value.toInt()) & 0xFFFF));
+    SetStyle((Style() & 0xFFFF0000) | (uint32_t(Value.toInt()) & 0xFFFF));
 }
 
-TWindowStyle TDialogResourceItem::WindowStyle() const { return TWindowStyle::fromInt(FStyle & 0xFFFF0000); }
+TWindowStyle TDialogResourceItem::WindowStyle() const { return TWindowStyle::fromInt(Style() & 0xFFFF0000); }
 
 void TDialogResourceItem::SetWindowStyle(TWindowStyle Value)
 {
-    SetStyle((uint32_t(Value.toInt()) & 0xFFFF0000) | (FStyle & 0xFFFF));
+    SetStyle((uint32_t(Value.toInt()) & 0xFFFF0000) | (Style() & 0xFFFF));
 }
 
-TWindowExStyle TDialogResourceItem::WindowExStyle() const { return TWindowExStyle::fromInt(FExStyle); }
+TWindowExStyle TDialogResourceItem::WindowExStyle() const { return TWindowExStyle::fromInt(ExStyle()); }
 
 void TDialogResourceItem::SetWindowExStyle(TWindowExStyle Value) { SetExStyle(Value.toInt()); }
 
 QString TDialogResourceItem::DialogStyleAsString() const
 {
     QStringList pieces;
-    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
+    AppendBitNames(pieces, Style() & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
     return JoinStyle(pieces);
 }
 
 QString TDialogResourceItem::WindowStyleAsString() const
 {
     QStringList pieces;
-    AppendBitNames(pieces, FStyle & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
-    const uint32_t high = FStyle >> 16;
+    AppendBitNames(pieces, Style() & 0xFFFF, DialogStyleNames, 16, DialogStyleCombined, int(std::size(DialogStyleCombined)));
+    const uint32_t high = Style() >> 16;
     if (high != 0)
         AppendBitNames(pieces, high, DialogWindowStyleNames, 16, WindowStyleCombined, int(std::size(WindowStyleCombined)));
     else
@@ -648,6 +648,9 @@ void TDialogResourceItem::AfterDecode()
 {
     TCustomResourceModule* module = Module();
     if (!module) return;
+    // Decoded before the module's AfterLoad (which binds what waits otherwise).
+    BindWaiting();
+    if (FBoundOnDecode) return;
     const int64_t controls = int64_t(FItems->Count()) + 1;
     const QString what = QStringLiteral("dialog");
     try {
@@ -789,6 +792,8 @@ void TDialogResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TDialogResourceItem::SaveToStream(TStream& Stream)
 {
+    // What the kept bytes decode to, not the fields an undecoded dialog has yet.
+    Decode();
     const int64_t start = Stream.Position();
     Stream.WriteWord(1);
     Stream.WriteWord(ExtendedSignature);
@@ -840,8 +845,53 @@ void TDialogResourceItem::AfterLoad()
     SetModified(modified);
 }
 
+void TDialogResourceItem::BindWaiting()
+{
+    if (DecodePending() || (FWaitingBindings.empty() && FWaitingStatements.empty())) return;
+    const std::vector<TWaitingBinding> bindings = std::exchange(FWaitingBindings, {});
+    const std::vector<TWaitingStatement> statements = std::exchange(FWaitingStatements, {});
+    // As when read: the dialog keeps its bytes and its modified state, and nobody hears of a change.
+    const bool hadData = HasLoadedData();
+    const QByteArray data = LoadedData();
+    const bool modified = Modified();
+    {
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        for (const TWaitingBinding& binding : bindings) {
+            try {
+                AssignChildItemIdentifier(binding.ID, binding.Identifier);
+            } catch (const Exception& e) {
+                LogMessage(e.Message(), rmWarning, this);
+            }
+        }
+        for (const TWaitingStatement& statement : statements)
+            SetControlStatement(statement.Index, statement.Keyword, statement.Bits, statement.ClassName);
+    }
+    if (hadData && !HasLoadedData()) KeepLoadedData(data);
+    SetModified(modified);
+}
+
+void TDialogResourceItem::SetControlStatement(int Index, const QString& Keyword, uint32_t Bits, const QString& ClassName)
+{
+    if (DecodePending()) {
+        FWaitingStatements.push_back({Index, Keyword, Bits, ClassName});
+        FBoundOnDecode = true;
+        return;
+    }
+    if (Index < 0 || Index >= FItems->Count()) return;
+    TDialogResourceItemControl* control = FItems->Items(Index);
+    if (Keyword == QLatin1String("CONTROL")) {
+        if (control->ControlClass() != ccCustom && ClassName.compare(control->ControlClassName(), Qt::CaseInsensitive) == 0)
+            control->SetStatementClassName(ClassName);
+    } else if ((control->Style() & Bits) == Bits) {
+        control->SetStatement(Keyword, Bits);
+    }
+}
+
 void TDialogResourceItem::BindReferences()
 {
+    // The bindings a reader made when it read the dialog come before those made from them.
+    BindWaiting();
     for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->AfterLoad();
     const TResourceIdent menu = FMenu->IdentifierValue();
     if (menu.isEmpty() || !Module()) return;
@@ -852,7 +902,7 @@ void TDialogResourceItem::BindReferences()
 bool TDialogResourceItem::EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback)
 {
     if (!TResourceItem::EnumerateItems(Context, Callback)) return false;
-    return FItems->EnumerateItems(Context, Callback);
+    return Items()->EnumerateItems(Context, Callback);
 }
 
 void TDialogResourceItem::ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification)
@@ -865,13 +915,22 @@ void TDialogResourceItem::ResourceSymbolNotification(TResourceSymbol* Symbol, TR
 void TDialogResourceItem::AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const
 {
     if (Kind != ricControl) return;
-    for (int i = 0; i < FItems->Count(); ++i) Values.insert(int32_t(FItems->Items(i)->IDValue()));
+    // Controls whose decoding was put off are in use all the same.
+    for (int i = 0; i < Items()->Count(); ++i) Values.insert(int32_t(FItems->Items(i)->IDValue()));
 }
 
 void TDialogResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Identifier)
 {
     TResourceItem::AssignChildItemIdentifier(ID, Identifier);
     const QString name = QString::fromLatin1(Identifier);
+    // A name no symbol has yet makes one as it binds: only a known symbol's binding waits.
+    if (DecodePending() && Module())
+        if (TResourceSymbol* symbol = Module()->Symbols()->FindIgnoringCase(name)) {
+            FWaitingBindings.push_back({ID, Identifier});
+            FBoundOnDecode = true;
+            Module()->Symbols()->WaitBinding(symbol, this);
+            return;
+        }
     bool matched = false;
     for (int i = 0; i < FItems->Count(); ++i) {
         TDialogResourceItemControl* control = FItems->Items(i);

@@ -463,36 +463,37 @@ public:
     static QString ResourceTypeName();
     static TResourceItemGlyphHandle GetGlyph(TResourceItemGlyph Kind);
 
-    TResourceDialogItems* Items() const { return FItems.get(); }
-    uint32_t HelpID() const { return FHelpID; }
+    // The controls; decodes bytes whose decoding was put off first (a reader binds them as it decodes).
+    TResourceDialogItems* Items() const { return Decoded()->FItems.get(); }
+    uint32_t HelpID() const { return Decoded()->FHelpID; }
     void SetHelpID(uint32_t Value);
-    uint16_t Width() const { return FWidth; }
+    uint16_t Width() const { return Decoded()->FWidth; }
     void SetWidth(uint16_t Value);
-    const QString& Caption() const { return FCaption; }
+    const QString& Caption() const { return Decoded()->FCaption; }
     void SetCaption(const QString& Value);
     // The window class; empty for the default class. A class given by ordinal in the template is kept
     // in the ordinal form (IsOrdinalResourceIdent) and written back as an ordinal.
-    const QString& DialogClass() const { return FDialogClass; }
+    const QString& DialogClass() const { return Decoded()->FDialogClass; }
     void SetDialogClass(const QString& Value);
-    TResourceIdentifier* Menu() const { return FMenu.get(); }
+    TResourceIdentifier* Menu() const { return Decoded()->FMenu.get(); }
     void SetMenu(TResourceIdentifier* Value);
-    uint32_t ExStyle() const { return FExStyle; }
+    uint32_t ExStyle() const { return Decoded()->FExStyle; }
     void SetExStyle(uint32_t Value);
-    uint16_t Top() const { return FTop; }
+    uint16_t Top() const { return Decoded()->FTop; }
     void SetTop(uint16_t Value);
-    uint32_t Style() const { return FStyle; }
+    uint32_t Style() const { return Decoded()->FStyle; }
     void SetStyle(uint32_t Value);
-    uint16_t Height() const { return FHeight; }
+    uint16_t Height() const { return Decoded()->FHeight; }
     void SetHeight(uint16_t Value);
-    uint16_t Left() const { return FLeft; }
+    uint16_t Left() const { return Decoded()->FLeft; }
     void SetLeft(uint16_t Value);
-    TDialogFont* Font() const { return FFont.get(); }
+    TDialogFont* Font() const { return Decoded()->FFont.get(); }
     void SetFont(TDialogFont* Value);
     // The template was read in the extended layout (also true for new and cleared dialogs).
-    bool Extended() const { return FExtended; }
+    bool Extended() const { return Decoded()->FExtended; }
     // The layout a save writes (what the property inspector shows as "Extended"): a dialog keeps the
     // bytes it was read with until it changes, and is written in the extended layout after that.
-    bool WritesExtended() const { return FExtended || !HasLoadedData(); }
+    bool WritesExtended() const { return Decoded()->FExtended || !HasLoadedData(); }
     // The dialog is again what it was read as (its editor undid every change): Extended as read, and
     // Bytes kept as the data read. Tells nobody; the caller tells of the change.
     void RestoreReadForm(bool AExtended, const QByteArray* Bytes);
@@ -510,7 +511,7 @@ public:
     // of WS_SYSMENU, WS_BORDER and WS_POPUP the style lacks.
     QString WindowStyleAsString() const;
 
-    QString GetText() override { return FCaption; }
+    QString GetText() override { return Decoded()->FCaption; }
     void SetText(const QString& Value) override { SetCaption(Value); }
 
     void Clear() override;
@@ -522,8 +523,14 @@ public:
     void AfterLoad() override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;
     void ResourceSymbolNotification(TResourceSymbol* Symbol, TResourceSymbolNotification Notification) override;
-    // Binds every control whose ID is ID to the symbol named Identifier.
+    // Binds every control whose ID is ID to the symbol named Identifier. While decoding is put off the
+    // binding waits for it (the symbol is marked used now, see TResourceSymbols::WaitBinding).
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
+    // The statement a script wrote the control at Index with and the bits it gave alone (SetStatement),
+    // or the class name a CONTROL statement named (SetStatementClassName, Keyword CONTROL); kept until
+    // the dialog is decoded when its decoding is put off. An index past the controls, bits the control
+    // lacks or a class it does not have are passed over.
+    void SetControlStatement(int Index, const QString& Keyword, uint32_t Bits, const QString& ClassName);
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 protected:
@@ -534,8 +541,34 @@ protected:
     void AfterDecode() override;
 
 private:
+    // This dialog, its bytes decoded first when decoding was put off: every reader of what they hold
+    // sees them decoded (and the bindings that waited for them made).
+    const TDialogResourceItem* Decoded() const
+    {
+        if (DecodePending()) const_cast<TDialogResourceItem*>(this)->Decode();
+        return this;
+    }
     // Binds image, menu and help references to the symbols of the items they name.
     void BindReferences();
+    // Makes the control bindings and statements that waited for the decoding, as they would have been
+    // made had the dialog been decoded when read.
+    void BindWaiting();
+
+    struct TWaitingBinding {
+        int ID;
+        QByteArray Identifier;
+    };
+    struct TWaitingStatement {
+        int Index;
+        QString Keyword;
+        uint32_t Bits;
+        QString ClassName;
+    };
+    std::vector<TWaitingBinding> FWaitingBindings;
+    std::vector<TWaitingStatement> FWaitingStatements;
+    // Bindings or statements waited for the decoding: what it decoded stays (it cannot be decoded again
+    // with them), and is not charged to the budget, as a dialog decoded when read is not.
+    bool FBoundOnDecode = false;
 
     std::unique_ptr<TResourceDialogItems> FItems;
     TPictureCharge FCharge;

@@ -178,15 +178,8 @@ void LoadStatementStyles(TCustomResourceModule* Module)
                 toolbar->SetStatementRead(true);
             continue;
         }
-        auto* dialog = qobject_cast<TDialogResourceItem*>(find(dialogType, name, *language));
-        if (!dialog || *index >= dialog->Items()->Count()) continue;
-        TDialogResourceItemControl* control = dialog->Items()->Items(*index);
-        if (keyword == QLatin1String("CONTROL")) {
-            if (control->ControlClass() != ccCustom && className.compare(control->ControlClassName(), Qt::CaseInsensitive) == 0)
-                control->SetStatementClassName(className);
-        } else if ((control->Style() & *bits) == *bits) {
-            control->SetStatement(keyword, *bits);
-        }
+        if (auto* dialog = qobject_cast<TDialogResourceItem*>(find(dialogType, name, *language)))
+            dialog->SetControlStatement(*index, keyword, *bits, className);
     }
 }
 
@@ -570,6 +563,9 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
             // The compile's bytes as they are: the items share them.
             TResourceModuleReaderRes reader;
             reader.OnProgress = OnProgress;
+            // Dialogs are decoded when first needed: their controls' bindings and statements wait with
+            // their bytes.
+            reader.DeferDecodingOf(TDialogResourceItem::ClassInfo());
             const QByteArray data = std::exchange(FResData, QByteArray());
             module = reader.LoadFromBytes(data);
         } else {

@@ -135,6 +135,8 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromBytes(c
     TFinally end([&] { DoProgress(psEnd, max, max, QString::fromLatin1(SLoading)); });
     TProgressPacer pacer;
     TUpdateGuard batch(module.get());
+    TSharedResourceData deferred;
+    for (const TResourceItemClassInfo* kind : FDeferred) deferred.DeferAll(kind);
 
     int64_t offset = BlankRecord.size();
     int index = 0;
@@ -186,7 +188,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRes::LoadFromBytes(c
                 if (pacer.Due())
                     DoProgress(psProgress, static_cast<int>(std::min<int64_t>(dataOffset, INT32_MAX)), max,
                                ResourceItemProgressText(item));
-            });
+            }, FDeferred.empty() ? nullptr : &deferred);
         }
         // The last record may lack its final padding.
         offset = std::min<int64_t>(file.Size(), (dataOffset + dataSize + 3) & ~int64_t(3));

@@ -5,6 +5,8 @@
 #include "koResourcesFiler.h"
 #include "koResourcesModule.h"
 
+#include <vector>
+
 class TResourceModuleRes : public TResourceModule {
     Q_OBJECT
 
@@ -26,7 +28,12 @@ public:
     // The module of a RES file's bytes held in memory (Base: where they start in the file, for messages);
     // the items share the bytes rather than copy them.
     std::unique_ptr<TCustomResourceModule> LoadFromBytes(const QByteArray& Bytes, int64_t Base = 0);
+    // Items of Kind keep their bytes and decode them when first needed (DeferDecoding).
+    void DeferDecodingOf(const TResourceItemClassInfo* Kind) { FDeferred.push_back(Kind); }
     static void RegisterFileTypes();
+
+private:
+    std::vector<const TResourceItemClassInfo*> FDeferred;
 };
 
 class TResourceModuleWriterRes : public TCustomResourceModuleWriter {

@@ -433,7 +433,7 @@ TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TReso
     const char* at = bytes ? bytes->Bytes().constData() + start : nullptr;
     try {
         TCustomResourceItem* item = LoadResourceItemAs(kind, Module, ResourceType, Name, Language, Data, Size,
-                                                       BeforeLoad, at && Shared->Decoded(at, Size, kind));
+                                                       BeforeLoad, (at && Shared->Decoded(at, Size, kind)) || (Shared && Shared->DefersAll(kind)));
         if (at) Shared->Note(at, Size, kind);
         return item;
     } catch (const EAbort&) {

@@ -437,8 +437,12 @@ public:
         return FDecoded.count({Data, Size, Kind}) != 0;
     }
     void Note(const char* Data, int64_t Size, const TResourceItemClassInfo* Kind) { FDecoded.insert({Data, Size, Kind}); }
+    // Every item of Kind keeps its bytes undecoded, shared or not (a reader that binds them later).
+    void DeferAll(const TResourceItemClassInfo* Kind) { FDeferredKinds.insert(Kind); }
+    bool DefersAll(const TResourceItemClassInfo* Kind) const { return FDeferredKinds.count(Kind) != 0; }
 
 private:
+    std::set<const TResourceItemClassInfo*> FDeferredKinds;
     std::set<std::tuple<const char*, int64_t, const TResourceItemClassInfo*>> FDecoded;
 };
 

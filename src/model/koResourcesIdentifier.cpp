@@ -38,7 +38,7 @@ void TCustomResourceIdentifier::ReleaseSymbol()
     // Cleared first, so the symbol's goodbye finds nothing left to undo.
     TResourceSymbol* symbol = FSymbol;
     FSymbol = nullptr;
-    if (symbol) symbol->References()->Remove(this);
+    if (symbol) symbol->BoundReferences()->Remove(this);
 }
 
 QString TCustomResourceIdentifier::ID() const { return FSymbol ? FSymbol->Symbol() : Value(); }
@@ -88,9 +88,9 @@ void TCustomResourceIdentifier::DoSetSymbol(TResourceSymbol* Value)
             throw;
         }
         FSymbol = Value;
-        Value->References()->Add(this);
+        Value->BoundReferences()->Add(this);
     }
-    if (old) old->References()->Remove(this);
+    if (old) old->BoundReferences()->Remove(this);
 }
 
 namespace {

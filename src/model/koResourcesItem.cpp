@@ -496,7 +496,8 @@ void TCustomResourceItem::UnlockUpdate()
 
 void TCustomResourceItem::Changing()
 {
-    Decode();
+    // A change of the name alone leaves what the bytes decode to (a reader binds every item's name).
+    if (!FNameOnlyBatch) Decode();
     if (FUpdateCount > 0 || FLockUpdate > 0) return;
     if (editCheck().Watches) {
         const auto kept = editStarts().find(this);

@@ -183,6 +183,11 @@ std::vector<TResourceSymbol::TValueChange> TResourceSymbol::PlanValueChange(cons
     auto* self = const_cast<TResourceSymbol*>(this);
     std::vector<TValueChange> plan{{self, FValue, AValue}};
     const std::vector<TResourceSymbol*> dependents = FCollection ? FCollection->Dependents(this) : std::vector<TResourceSymbol*>();
+    // Every reference that takes the new values is asked: those still waiting are bound first.
+    if (FCollection) {
+        FCollection->BindWaiting(this);
+        for (TResourceSymbol* dependent : dependents) FCollection->BindWaiting(dependent);
+    }
     if (!dependents.empty()) {
         // Their present values first, as any use of them would have found them.
         for (TResourceSymbol* dependent : dependents) dependent->EvaluatePending();
@@ -316,6 +321,17 @@ void TResourceSymbol::EndUpdate()
     NotifyReferences(snChanged);
 }
 
+TResourceIdentifierList* TResourceSymbol::References() const
+{
+    if (FCollection) FCollection->BindWaiting(this);
+    return FReferences.get();
+}
+
+bool TResourceSymbol::HasReferences() const
+{
+    return FReferences->Count() > 0 || (FCollection && FCollection->HasWaitingBindings(this));
+}
+
 void TResourceSymbol::Reference()
 {
     if (FSourceFile) FSourceFile->SetIncludeOnDemand(false);
@@ -403,6 +419,8 @@ void TResourceSymbols::Delete(TResourceSymbol* Symbol)
     if (!Symbol) return;
     auto found = std::find_if(FItems.begin(), FItems.end(), [Symbol](const auto& item) { return item.get() == Symbol; });
     if (found == FItems.end()) return;
+    // Its identifiers let go of it as it goes: those still waiting are bound first.
+    BindWaiting(Symbol);
     const QString name = Symbol->Symbol();
     IndexLiteral(Symbol, Symbol->LiteralValue(), QString());
     std::unique_ptr<TResourceSymbol> removed = std::move(*found);
@@ -484,8 +502,35 @@ void TResourceSymbols::Rename(TResourceSymbol* Symbol, const QString& Name)
     Update(Symbol);
 }
 
+void TResourceSymbols::WaitBinding(TResourceSymbol* Symbol, TCustomResourceItem* Item)
+{
+    Symbol->Reference();
+    std::vector<QPointer<TCustomResourceItem>>& items = FWaiting[Symbol];
+    if (items.empty() || items.back() != Item) items.emplace_back(Item);
+}
+
+bool TResourceSymbols::HasWaitingBindings(const TResourceSymbol* Symbol) const
+{
+    const auto found = FWaiting.constFind(Symbol);
+    if (found == FWaiting.cend()) return false;
+    // An item deleted undecoded binds nothing.
+    return std::any_of(found->cbegin(), found->cend(), [](const QPointer<TCustomResourceItem>& Item) { return !Item.isNull(); });
+}
+
+void TResourceSymbols::BindWaiting(const TResourceSymbol* Symbol)
+{
+    const auto found = FWaiting.find(Symbol);
+    if (found == FWaiting.end()) return;
+    // Taken out first: the bindings that decoding makes look at the symbol's references again.
+    const std::vector<QPointer<TCustomResourceItem>> items = std::move(found.value());
+    FWaiting.erase(found);
+    for (const QPointer<TCustomResourceItem>& item : items)
+        if (item) item->Decode();
+}
+
 void TResourceSymbols::Clear()
 {
+    FWaiting.clear();
     FIndex.clear();
     FFoldedIndex.clear();
     FUsers.clear();

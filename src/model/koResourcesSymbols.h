@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -64,7 +65,13 @@ public:
     bool ReadOnly() const;
     QString DisplayName() const; // "NAME = value"
 
-    TResourceIdentifierList* References() const { return FReferences.get(); }
+    // The identifiers bound to it, once every binding that waits for an item's decoding is made.
+    TResourceIdentifierList* References() const;
+    // The identifiers bound so far, waiting bindings not made (an identifier's own bookkeeping as it
+    // binds or lets go).
+    TResourceIdentifierList* BoundReferences() const { return FReferences.get(); }
+    // Whether anything names it: a bound identifier, or a binding that waits (made without decoding).
+    bool HasReferences() const;
     TResourceSymbolFile* SourceFile() const { return FSourceFile; }
     void SetSourceFile(TResourceSymbolFile* Value);
     bool Modified() const { return FModified; }
@@ -181,6 +188,13 @@ public:
     // Users, their users and so on, each after every symbol of the list its definition names.
     std::vector<TResourceSymbol*> Dependents(const TResourceSymbol* Symbol) const;
 
+    // Item binds an element to Symbol when its bytes are decoded (a reader put the decoding off): the
+    // symbol is marked used now, and whatever reads or changes its references decodes Item first.
+    void WaitBinding(TResourceSymbol* Symbol, TCustomResourceItem* Item);
+    bool HasWaitingBindings(const TResourceSymbol* Symbol) const;
+    // Decodes the items whose bindings to Symbol wait, which binds them.
+    void BindWaiting(const TResourceSymbol* Symbol);
+
     // Called when a symbol's value changed (the symbols editor listens).
     std::function<void(TResourceSymbol*)> OnUpdate;
     void Update(TResourceSymbol* Symbol);
@@ -201,6 +215,8 @@ private:
     // By name, the symbols whose texts name it: a value change finds the definitions built on it
     // without reading every text of the table.
     QHash<QString, std::vector<TResourceSymbol*>> FUsers;
+    // By symbol, the items whose bindings to it wait for their decoding.
+    QHash<const TResourceSymbol*, std::vector<QPointer<TCustomResourceItem>>> FWaiting;
 };
 
 // The identifiers an RC expression names ("(IDS_OTHER + 10)" names IDS_OTHER); none in a number.
