@@ -618,6 +618,26 @@ bool WriteRes(const QString& File, const char* Type, const QByteArray& Data, uin
     return written.open(QIODevice::WriteOnly) && written.write(res) == res.size();
 }
 
+// The red GIF as a RES file opened in the window, and the bitmap editor opened on its first frame.
+struct TGifFrameOpened {
+    TGIFResourceItem* Image = nullptr;
+    IResourceItemEditorPtr Opened;
+    TFrameAtelierBitmap* Frame = nullptr;
+};
+TGifFrameOpened OpenRedGifFrame(TFormMain& Form, const QString& File)
+{
+    TGifFrameOpened gif;
+    if (!WriteRes(File, "GIF", RedGif())) return gif;
+    Form.LoadFile(File);
+    Settle();
+    TResourceItemList* items = Form.FrameAtelier()->ResourceModule()->Items();
+    for (int i = 0; i < items->Count() && !gif.Image; ++i) gif.Image = qobject_cast<TGIFResourceItem*>(items->Items(i));
+    if (!gif.Image || gif.Image->Items()->Count() < 1) return gif;
+    gif.Opened = EditInWindow(Form, gif.Image->Items()->Items(0));
+    gif.Frame = gif.Opened ? dynamic_cast<TFrameAtelierBitmap*>(gif.Opened->GetControl()) : nullptr;
+    return gif;
+}
+
 } // namespace
 
 // A big palette PNG and a big RLE8 bitmap (as big as the module's picture budget lets it be edited), filled with
@@ -709,16 +729,9 @@ TEST_F(BitmapEditorWindow, TheVariantsThumbnailOfABigPictureShowsItsEditsInterop
 TEST_F(BitmapEditorWindow, AGifFrameOpensTakesAStrokeAndIsSavedInterop)
 {
     const QString file = Dir.filePath(QStringLiteral("gif.res"));
-    ASSERT_TRUE(WriteRes(file, "GIF", RedGif()));
-    Form->LoadFile(file);
-    Settle();
-    TGIFResourceItem* image = nullptr;
-    TResourceItemList* items = Frame()->ResourceModule()->Items();
-    for (int i = 0; i < items->Count() && !image; ++i) image = qobject_cast<TGIFResourceItem*>(items->Items(i));
-    ASSERT_NE(image, nullptr);
-    ASSERT_GE(image->Items()->Count(), 1);
-    IResourceItemEditorPtr opened = EditInWindow(*Form, image->Items()->Items(0));
-    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    const TGifFrameOpened gif = OpenRedGifFrame(*Form, file);
+    ASSERT_NE(gif.Image, nullptr);
+    TFrameAtelierBitmap* frame = gif.Frame;
     ASSERT_NE(frame, nullptr) << "the editor did not open on the frame";
     TBitmapEditor* editor = frame->Editor();
     ASSERT_TRUE(editor->isVisible());
@@ -748,16 +761,10 @@ TEST_F(BitmapEditorWindow, AGifFrameOpensTakesAStrokeAndIsSavedInterop)
 TEST_F(BitmapEditorWindow, AGifFrameUndoneToItsFramesAsReadIsUnmarkedAndSavesItsBytesInterop)
 {
     const QString file = Dir.filePath(QStringLiteral("gif.res"));
-    ASSERT_TRUE(WriteRes(file, "GIF", RedGif()));
-    Form->LoadFile(file);
-    Settle();
-    TGIFResourceItem* image = nullptr;
-    TResourceItemList* items = Frame()->ResourceModule()->Items();
-    for (int i = 0; i < items->Count() && !image; ++i) image = qobject_cast<TGIFResourceItem*>(items->Items(i));
+    const TGifFrameOpened gif = OpenRedGifFrame(*Form, file);
+    TGIFResourceItem* image = gif.Image;
     ASSERT_NE(image, nullptr);
-    ASSERT_GE(image->Items()->Count(), 1);
-    IResourceItemEditorPtr opened = EditInWindow(*Form, image->Items()->Items(0));
-    auto* frame = opened ? dynamic_cast<TFrameAtelierBitmap*>(opened->GetControl()) : nullptr;
+    TFrameAtelierBitmap* frame = gif.Frame;
     ASSERT_NE(frame, nullptr);
     TBitmapEditor* editor = frame->Editor();
     editor->SetMagnification(8);
