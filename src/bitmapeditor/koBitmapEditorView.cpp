@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
+#include "platform/VirtualKeys.h"
 #include "shell/koCursorService.h"
 
 #include <QCursor>
@@ -27,44 +28,6 @@
 #include <cmath>
 
 // --- Input helpers ---
-
-uint16_t VirtualKeyOf(int QtKey)
-{
-    if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return uint16_t('A' + (QtKey - Qt::Key_A));
-    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return uint16_t('0' + (QtKey - Qt::Key_0));
-    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return uint16_t(0x70 + (QtKey - Qt::Key_F1));
-    switch (QtKey) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 0x09;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Pause: return 0x13;
-    case Qt::Key_CapsLock: return 0x14;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Asterisk: return 0x6A;
-    case Qt::Key_Plus: return 0xBB;
-    case Qt::Key_Comma: return 0xBC;
-    case Qt::Key_Minus: return 0xBD;
-    case Qt::Key_Period: return 0xBE;
-    case Qt::Key_Slash: return 0xBF;
-    default: return 0;
-    }
-}
 
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
 {
@@ -865,7 +828,7 @@ void TBitmapEditor::ImageKeyDown(QKeyEvent* Event)
         if (handled) return;
     }
     if (!FTool) return;
-    uint16_t key = VirtualKeyOf(Event->key());
+    uint16_t key = VirtualKeyOfQtKey(Event->key(), Event->modifiers());
     const std::shared_ptr<IBitmapEditorTool> tool = FTool;
     tool->KeyDown(key, shift);
     RefreshToolMouse(shift);
@@ -875,7 +838,7 @@ void TBitmapEditor::ImageKeyUp(QKeyEvent* Event)
 {
     const TShiftState shift = WithKey(ShiftStateOf(Event->modifiers(), QGuiApplication::mouseButtons()), Event->key(), false);
     if (!FTool) return;
-    uint16_t key = VirtualKeyOf(Event->key());
+    uint16_t key = VirtualKeyOfQtKey(Event->key(), Event->modifiers());
     const std::shared_ptr<IBitmapEditorTool> tool = FTool;
     tool->KeyUp(key, shift);
     RefreshToolMouse(shift);

@@ -17,8 +17,6 @@
 
 class TBitmapEditorCustomLayer;
 
-// A Qt key as a virtual-key code (0 for keys without one).
-uint16_t VirtualKeyOf(int QtKey);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
 
 class TImgView32Ex : public QAbstractScrollArea {

@@ -5,6 +5,7 @@
 #include "editors/koDialogUnits.h"
 #include "kinds/koResourceItemMenu.h"
 #include "platform/Exceptions.h"
+#include "platform/VirtualKeys.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -83,54 +84,9 @@ QFont FixedSystemFont()
     return font;
 }
 
-// The Qt key of a virtual-key code; 0 for one Qt has no key for.
-int QtKeyOf(uint8_t Key)
-{
-    if (Key >= '0' && Key <= '9') return Qt::Key_0 + (Key - '0');
-    if (Key >= 'A' && Key <= 'Z') return Qt::Key_A + (Key - 'A');
-    if (Key >= 0x70 && Key <= 0x87) return Qt::Key_F1 + (Key - 0x70);
-    if (Key >= 0x60 && Key <= 0x69) return int(Qt::KeypadModifier) | (Qt::Key_0 + (Key - 0x60));
-    switch (Key) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x13: return Qt::Key_Pause;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x20: return Qt::Key_Space;
-    case 0x21: return Qt::Key_PageUp;
-    case 0x22: return Qt::Key_PageDown;
-    case 0x23: return Qt::Key_End;
-    case 0x24: return Qt::Key_Home;
-    case 0x25: return Qt::Key_Left;
-    case 0x26: return Qt::Key_Up;
-    case 0x27: return Qt::Key_Right;
-    case 0x28: return Qt::Key_Down;
-    case 0x2C: return Qt::Key_Print;
-    case 0x2D: return Qt::Key_Insert;
-    case 0x2E: return Qt::Key_Delete;
-    case 0x6A: return int(Qt::KeypadModifier) | Qt::Key_Asterisk;
-    case 0x6B: return int(Qt::KeypadModifier) | Qt::Key_Plus;
-    case 0x6D: return int(Qt::KeypadModifier) | Qt::Key_Minus;
-    case 0x6E: return int(Qt::KeypadModifier) | Qt::Key_Period;
-    case 0x6F: return int(Qt::KeypadModifier) | Qt::Key_Slash;
-    case 0xBA: return Qt::Key_Semicolon;
-    case 0xBB: return Qt::Key_Equal;
-    case 0xBC: return Qt::Key_Comma;
-    case 0xBD: return Qt::Key_Minus;
-    case 0xBE: return Qt::Key_Period;
-    case 0xBF: return Qt::Key_Slash;
-    case 0xC0: return Qt::Key_QuoteLeft;
-    case 0xDB: return Qt::Key_BracketLeft;
-    case 0xDC: return Qt::Key_Backslash;
-    case 0xDD: return Qt::Key_BracketRight;
-    case 0xDE: return Qt::Key_Apostrophe;
-    default: return 0;
-    }
-}
-
 QKeySequence KeySequenceOf(TShortCut ShortCut)
 {
-    const int key = QtKeyOf(uint8_t(ShortCut.Value & 0xFF));
+    const int key = QtKeyOfVirtualKey(uint8_t(ShortCut.Value & 0xFF));
     if (key == 0) return {};
     int modifiers = 0;
     if (ShortCut.Value & scShift) modifiers |= Qt::ShiftModifier;

@@ -353,7 +353,8 @@ private:
 };
 
 // The compile runs on a worker while the thread that asked keeps its event loop going (painting and
-// timers; a person's input waits until the compile ends), so that no script keeps the window busy; the
+// timers, and a close the window system asks for, which stops the open; a person's input waits until the
+// compile ends), so that no script keeps the window busy; the
 // model is then built on this thread from what the compiler wrote. Without an application whose thread
 // this is, or with a compiler function set in its place, the compile runs here.
 } // namespace
@@ -401,7 +402,8 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
         });
         timer.start();
         waiting = &loop;
-        if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const TInputHold hold(1);
+        if (!finished) loop.exec();
         waiting = nullptr;
     }
     worker.join();

@@ -3,8 +3,14 @@
 #include "Pacer.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,17 +25,110 @@ TPacer& AnswerPacer()
 
 bool Answering = false;
 
+bool IsPersonsInput(QEvent::Type Type)
+{
+    switch (Type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Input reaches a window first, before the window routes it to a widget: held there, it is handed back to
+// the same window later and routed then, to what has the focus or lies under the pointer at that time.
+// Qt's own way (events left waiting in the window system's queue) holds a close as well.
+class TInputHolder : public QObject {
+public:
+    int Level = -1; // the event-loop level held; -1: none
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> Held;
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Level < 0 || !Watched->isWindowType() || !IsPersonsInput(Event->type())) return false;
+        if (QThread::currentThread()->loopLevel() != Level) return false;
+        // The key's shortcut is looked for again when the key is handed back.
+        if (Event->type() == QEvent::ShortcutOverride) {
+            Event->accept();
+            return true;
+        }
+        // A run of moves is worth its last one.
+        if (Event->type() == QEvent::MouseMove && !Held.empty() && Held.back().first == Watched &&
+            Held.back().second->type() == QEvent::MouseMove)
+            Held.back().second.reset(Event->clone());
+        else
+            Held.emplace_back(Watched, Event->clone());
+        return true;
+    }
+
+    void HandBack()
+    {
+        for (auto& [window, event] : std::exchange(Held, {}))
+            if (window) QCoreApplication::postEvent(window, event.release());
+    }
+};
+
+// Made again for a new application; installed again by every outermost hold, so that it sees input
+// before the filters installed after it do.
+TInputHolder* Holder()
+{
+    static QPointer<TInputHolder> holder;
+    if (!holder) {
+        holder = new TInputHolder;
+        // Gone with the application, which drops its filters then.
+        holder->setParent(QCoreApplication::instance());
+    }
+    return holder;
+}
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
 } // namespace
+
+TInputHold::TInputHold(int Deeper) : FPreviousLevel(-1)
+{
+    if (!OnApplicationThread()) return;
+    TInputHolder* holder = Holder();
+    FPreviousLevel = holder->Level;
+    if (FPreviousLevel < 0) QCoreApplication::instance()->installEventFilter(holder);
+    holder->Level = QThread::currentThread()->loopLevel() + Deeper;
+}
+
+TInputHold::~TInputHold()
+{
+    if (!OnApplicationThread()) return;
+    TInputHolder* holder = Holder();
+    holder->Level = FPreviousLevel;
+    if (FPreviousLevel < 0) holder->HandBack();
+}
 
 void AnswerWhileBusy()
 {
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (Answering || !application || QThread::currentThread() != application->thread()) return;
+    if (Answering || !OnApplicationThread()) return;
     TPacer& pacer = AnswerPacer();
     if (!pacer.Due()) return;
     Answering = true;
     try {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const TInputHold hold;
+        QCoreApplication::processEvents();
     } catch (...) {
         Answering = false;
         throw;

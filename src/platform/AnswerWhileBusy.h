@@ -1,7 +1,8 @@
 // Long work on the application's thread (a big module built after its compile, a save's checks) lets the
 // window paint and run its timers between steps: the work calls AnswerWhileBusy() at each step, which a few
 // times a second hands the thread to the events waiting. A person's input waits until the work ends, as it
-// does while a compile runs on a worker, so nothing the work holds changes under it. Off the application's
+// does while a compile runs on a worker, so nothing the work holds changes under it; a close the window
+// system asks for goes through at once, so that the window can stop the work. Off the application's
 // thread, without an application, or within events it is already handing over, it does nothing.
 #pragma once
 
@@ -10,3 +11,18 @@ void AnswerWhileBusy();
 // The least time between two hand-overs, in milliseconds (0: at every step); returns the one before.
 // Tests set 0 so that the hand-over does not depend on the machine's speed.
 int SetAnswerWhileBusyInterval(int Milliseconds);
+
+// While one lives, the events handed over at the event-loop level it names (the current one, or with
+// Deeper 1 the loop its owner is about to run) keep a person's input (keys, clicks, the wheel) back; the
+// last to end hands it back in order, to be taken once the thread is free again. Other events, a close
+// among them, and the events of a dialog run meanwhile (a deeper loop) go through.
+class TInputHold {
+public:
+    explicit TInputHold(int Deeper = 0);
+    ~TInputHold();
+    TInputHold(const TInputHold&) = delete;
+    TInputHold& operator=(const TInputHold&) = delete;
+
+private:
+    int FPreviousLevel;
+};

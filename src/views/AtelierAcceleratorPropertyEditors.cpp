@@ -5,6 +5,7 @@
 #include "kinds/koResourceItemAccelerator.h"
 #include "platform/PublishedProperties.h"
 #include "platform/ShortCuts.h"
+#include "platform/VirtualKeys.h"
 
 #include <utility>
 #include <vector>
@@ -90,53 +91,6 @@ void TResourceItemAcceleratorProperty::SetValue(const QString& Value)
     Modified();
 }
 
-uint16_t VirtualKeyOfQtKey(int Key)
-{
-    const bool keypad = (Key & Qt::KeypadModifier) != 0;
-    Key &= ~int(Qt::KeyboardModifierMask);
-    if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return uint16_t((keypad ? 0x60 : '0') + (Key - Qt::Key_0));
-    if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return uint16_t('A' + (Key - Qt::Key_A));
-    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return uint16_t(vkF1 + (Key - Qt::Key_F1));
-    if (keypad) switch (Key) {
-        case Qt::Key_Asterisk: return 0x6A;
-        case Qt::Key_Plus: return 0x6B;
-        case Qt::Key_Minus: return 0x6D;
-        case Qt::Key_Period: return 0x6E;
-        case Qt::Key_Slash: return 0x6F;
-        default: break;
-        }
-    switch (Key) {
-    case Qt::Key_Backspace: return vkBack;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Pause: return 0x13;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Print: return 0x2C;
-    case Qt::Key_Insert: return vkInsert;
-    case Qt::Key_Delete: return vkDelete;
-    case Qt::Key_Semicolon: return 0xBA;
-    case Qt::Key_Equal: return 0xBB;
-    case Qt::Key_Comma: return 0xBC;
-    case Qt::Key_Minus: return 0xBD;
-    case Qt::Key_Period: return 0xBE;
-    case Qt::Key_Slash: return 0xBF;
-    case Qt::Key_QuoteLeft: return 0xC0;
-    case Qt::Key_BracketLeft: return 0xDB;
-    case Qt::Key_Backslash: return 0xDC;
-    case Qt::Key_BracketRight: return 0xDD;
-    case Qt::Key_Apostrophe: return 0xDE;
-    default: return 0;
-    }
-}
-
 QString TResourceItemAcceleratorProperty::KeyValue(int Key, Qt::KeyboardModifiers Modifiers)
 {
     // Letters, digits and editing keys without Ctrl or Alt type the text, as before; Tab and Esc keep
@@ -144,7 +98,11 @@ QString TResourceItemAcceleratorProperty::KeyValue(int Key, Qt::KeyboardModifier
     const bool function = Key >= Qt::Key_F1 && Key <= Qt::Key_F24;
     if (!function && !(Modifiers & (Qt::ControlModifier | Qt::AltModifier))) return {};
     if (Key == Qt::Key_Tab || Key == Qt::Key_Backtab || Key == Qt::Key_Escape) return {};
-    const uint16_t key = VirtualKeyOfQtKey(Key | int(Modifiers & Qt::KeypadModifier));
+    // A modifier pressed alone begins the shortcut rather than being one.
+    if (Key == Qt::Key_Shift || Key == Qt::Key_Control || Key == Qt::Key_Alt || Key == Qt::Key_Meta ||
+        Key == Qt::Key_AltGr || Key == Qt::Key_CapsLock)
+        return {};
+    const uint16_t key = VirtualKeyOfQtKey(Key, Modifiers);
     if (key == 0) return {};
     uint16_t value = key;
     if (Modifiers & Qt::ShiftModifier) value |= scShift;

@@ -16,9 +16,6 @@ public:
     QString KeyValue(int Key, Qt::KeyboardModifiers Modifiers) override;
 };
 
-// The virtual-key code of a Qt key (keypad keys with Qt::KeypadModifier in Key); 0 for one without.
-uint16_t VirtualKeyOfQtKey(int Key);
-
 // The shortcuts the list offers after "(None)", as shortcut values (Shift 0x2000, Ctrl 0x4000, Alt 0x8000).
 const std::vector<uint16_t>& AcceleratorListShortCuts();
 

@@ -42,6 +42,7 @@ struct TToolEvent {
     QString Kind;
     QPoint Pos;
     TShiftState Shift;
+    uint16_t Key = 0; // of a key event: its virtual-key code
 };
 
 // Records every call; answers continue to each action unless told otherwise.
@@ -90,8 +91,8 @@ public:
     void MouseDown(TMouseButton, TShiftState Shift, const QPoint& Pos) override { Log("MouseDown", Pos, Shift); }
     void MouseMove(TShiftState Shift, const QPoint& Pos) override { Log("MouseMove", Pos, Shift); }
     void MouseUp(TMouseButton, TShiftState Shift, const QPoint& Pos) override { Log("MouseUp", Pos, Shift); }
-    void KeyDown(uint16_t&, TShiftState Shift) override { Log("KeyDown", {}, Shift); }
-    void KeyUp(uint16_t&, TShiftState Shift) override { Log("KeyUp", {}, Shift); }
+    void KeyDown(uint16_t& Key, TShiftState Shift) override { Events.push_back({"KeyDown", {}, Shift, Key}); }
+    void KeyUp(uint16_t& Key, TShiftState Shift) override { Events.push_back({"KeyUp", {}, Shift, Key}); }
     bool GetCursor(TCursor&) override { return false; }
     std::unique_ptr<IBitmapEditorToolOptionsPanel> CreateOptionsPanel() override { return nullptr; }
     bool GetSnapToGrid() override { return SnapToGrid; }

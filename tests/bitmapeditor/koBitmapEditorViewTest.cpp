@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace viewtest;
@@ -405,6 +406,53 @@ TEST_F(BitmapEditorView, ShiftPressedDuringADragReachesTheToolAtOnce)
     ASSERT_NE(tool->Last("ContinueAction"), nullptr);
     EXPECT_FALSE(tool->Last("ContinueAction")->Shift.Contains(ssShift));
     QTest::mouseRelease(Shown->Viewport(), Qt::LeftButton, Qt::NoModifier, b);
+}
+
+// A key pressed on the canvas after a click reaches the tool by its virtual-key code, as the tools of a
+// module's own program take it: the keypad's digits and operators by their own codes, the others by the
+// main keys', modifiers pressed alone by theirs.
+TEST_F(BitmapEditorView, KeysReachTheToolByTheirVirtualKeyCodes)
+{
+    Show(300, 300, OpaqueImage(32, 32));
+    auto tool = UseTool();
+    QApplication::setActiveWindow(Shown->Editor.get());
+    const QPoint at = View().BitmapToControl(QPoint(4, 4));
+    QTest::mouseClick(Shown->Viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == &View() || focus == &Editor()) << "the click left the focus elsewhere";
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        uint16_t Code;
+    } cases[] = {
+        {Qt::Key_5, Qt::NoModifier, '5'},
+        {Qt::Key_5, Qt::KeypadModifier, 0x65},
+        {Qt::Key_Minus, Qt::NoModifier, 0xBD},
+        {Qt::Key_Minus, Qt::KeypadModifier, 0x6D},
+        {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
+        {Qt::Key_Plus, Qt::ShiftModifier, 0xBB},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, 0x6A},
+        {Qt::Key_Enter, Qt::KeypadModifier, 0x0D},
+        {Qt::Key_Semicolon, Qt::NoModifier, 0xBA},
+        {Qt::Key_BracketLeft, Qt::NoModifier, 0xDB},
+        {Qt::Key_Tab, Qt::NoModifier, 0x09},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 0x09},
+        {Qt::Key_Escape, Qt::NoModifier, 0x1B},
+        {Qt::Key_Print, Qt::NoModifier, 0x2C},
+        {Qt::Key_Control, Qt::ControlModifier, 0x11},
+        {Qt::Key_Alt, Qt::AltModifier, 0x12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.Key << " " << c.Modifiers);
+        tool->Events.clear();
+        QTest::keyClick(QApplication::focusWidget(), c.Key, c.Modifiers);
+        // The modifiers go down before the key and up after it.
+        const TToolEvent* down = tool->Last("KeyDown");
+        const auto up = std::find_if(tool->Events.begin(), tool->Events.end(), [](const TToolEvent& e) { return e.Kind == "KeyUp"; });
+        ASSERT_TRUE(down && up != tool->Events.end());
+        EXPECT_EQ(down->Key, c.Code);
+        EXPECT_EQ(up->Key, c.Code);
+    }
 }
 
 TEST_F(BitmapEditorView, MiddleButtonReturnsToFitMode)

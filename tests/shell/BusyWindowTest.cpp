@@ -6,6 +6,9 @@
 #include "model/koResourcesMessages.h"
 #include "platform/AnswerWhileBusy.h"
 
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QCloseEvent>
@@ -150,6 +153,46 @@ TEST_F(BusyWindow, ACloseAskedForDuringOpenEndsTheOpenThenCloses)
         for (int i = 0; i < 20 && Form->isVisible(); ++i) QCoreApplication::processEvents();
         EXPECT_FALSE(Form->isVisible()) << "the close asked for during the open never came";
     }
+}
+
+// Keys and clicks that reach a window while work hands the thread over wait, and come back in order
+// once it is free: what was typed is all there, a shortcut among the keys runs its command then, a click
+// lands; none of them acts under the work.
+TEST(BusyWindowInput, InputDuringAHandOverComesBackInOrderAfterIt)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    edit->setGeometry(0, 0, 200, 24);
+    button->setGeometry(0, 40, 80, 24);
+    int triggered = 0, clicked = 0;
+    QAction action(&window);
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    window.addAction(&action);
+    QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    window.resize(240, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    const int interval = SetAnswerWhileBusyInterval(0);
+    {
+        const TInputHold hold;
+        QTest::keyClick(window.windowHandle(), Qt::Key_A);
+        QTest::keyClick(window.windowHandle(), Qt::Key_J, Qt::ControlModifier);
+        QTest::keyClick(window.windowHandle(), Qt::Key_B);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        AnswerWhileBusy();
+        EXPECT_EQ(edit->text(), QString());
+        EXPECT_EQ(triggered, 0);
+        EXPECT_EQ(clicked, 0);
+    }
+    SetAnswerWhileBusyInterval(interval);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(clicked, 1);
 }
 
 } // namespace

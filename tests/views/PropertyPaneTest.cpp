@@ -473,6 +473,10 @@ TEST_F(PropertyPane, AcceleratorShortcutRowTakesAKeyPressed)
         {ctrlO, Qt::Key_Delete, Qt::ControlModifier, false, atVirtualKey | atCtrl | 0x2E, "Ctrl+Del"},
         {ctrlO, Qt::Key_S, Qt::ControlModifier, false, atVirtualKey | atCtrl | 'S', "Ctrl+S"},
         {ctrlO, Qt::Key_Control, Qt::ControlModifier, false, ctrlO, "Ctrl+O"},
+        {ctrlO, Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, false, ctrlO, "Ctrl+O"},
+        {ctrlO, Qt::Key_Alt, Qt::AltModifier, false, ctrlO, "Ctrl+O"},
+        {ctrlO, Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier, false, atVirtualKey | atCtrl | 0x65, "Ctrl+Num 5"},
+        {ctrlO, Qt::Key_Plus, Qt::ShiftModifier | Qt::ControlModifier, false, atVirtualKey | atShift | atCtrl | 0xBB, "Shift+Ctrl+="},
         {ctrlO, Qt::Key_K, Qt::NoModifier, false, ctrlO, "k"},
         {ctrlO, Qt::Key_K, Qt::NoModifier, true, atVirtualKey | 'K', "K"},
     };
