@@ -47,6 +47,13 @@ bool HugePagesWhenAsked()
     return std::strstr(text, "[madvise]") != nullptr;
 }
 
+// A program started again under a memory checker would run on without it: its preloaded libraries say so.
+bool UnderMemoryChecker()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 void GiveBackTunables(const char* Kept)
 {
     if (Kept[0] == '+')
@@ -68,7 +75,9 @@ void RestartWithHugePageHeap(char** Argv)
     }
     const char* own = std::getenv(Tunables);
     // The person chose the heap's huge pages themselves: theirs stands.
-    if (!Argv || !Argv[0] || (own && std::strstr(own, "glibc.malloc.hugetlb")) || !HugePagesWhenAsked()) return;
+    if (!Argv || !Argv[0] || (own && std::strstr(own, "glibc.malloc.hugetlb")) || UnderMemoryChecker() ||
+        !HugePagesWhenAsked())
+        return;
     const std::string kept = own ? std::string("+") + own : std::string();
     const std::string tunables = own && own[0] ? std::string(own) + ":" + HugeHeap : std::string(HugeHeap);
     setenv(KeptTunables, kept.c_str(), 1);
