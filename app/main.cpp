@@ -3,6 +3,7 @@
 #include "model/VersionInfo.h"
 #include "platform/CrashHandler.h"
 #include "platform/Exceptions.h"
+#include "platform/HugePages.h"
 #include "platform/SysUtils.h"
 #include "platform/TerminateRequests.h"
 #include "shell/koSplash.h"
@@ -127,6 +128,8 @@ QStringList CommandLineErrors(const QStringList& Files)
 
 int main(int argc, char* argv[])
 {
+    // Before any thread or allocation the restart would throw away.
+    RestartWithHugePageHeap(argv);
     AnswerOptionsWithoutWindows(argc, argv);
     TApplication app(argc, argv);
     NameProgram();

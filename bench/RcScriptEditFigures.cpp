@@ -18,6 +18,7 @@
 #include "model/koResources.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesKinds.h"
+#include "platform/HugePages.h"
 #include "platform/PublishedProperties.h"
 #include "platform/UpdateGuard.h"
 
@@ -96,6 +97,8 @@ int Measure(const QString& Script, uint32_t ID)
 
 int main(int argc, char* argv[])
 {
+    // As the program starts (app/main.cpp); windres, run by the driver, gets the settings it had.
+    RestartWithHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));
     if (argc >= 3 && std::strcmp(argv[1], "--write") == 0) {

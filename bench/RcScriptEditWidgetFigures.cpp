@@ -14,6 +14,7 @@
 #include "RcScriptEdit.h"
 #include "editors/koAtelierStrings.h"
 #include "kinds/koResourceModuleRC.h"
+#include "platform/HugePages.h"
 #include "shell/koAtelierFrame.h"
 
 #include <QAction>
@@ -136,6 +137,8 @@ int WindowCase(const QString& Script, uint32_t ID)
 
 int main(int argc, char* argv[])
 {
+    // As the program starts (app/main.cpp); windres, run by the driver, gets the settings it had.
+    RestartWithHugePageHeap(argv);
     UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--window") == 0) return WindowCase(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));

@@ -8,3 +8,11 @@
 // than writing it; room reserved but never written stays unbacked as before. Nothing happens where the
 // system offers no such pages.
 void AdviseHugePages(const void* Data, size_t Bytes);
+
+// Starts this program again, once and before anything else runs, with the C library's heap asking for huge
+// pages as it grows, where the system grants them only when asked. Opening a big script makes hundreds of
+// thousands of small objects (symbols, strings, controls) in fresh heap memory, and a page fault every 4
+// KiB of it cost a third of the open's time on a loaded machine. The person's own settings of the library
+// are given back before the program goes on, so the programs it starts inherit them unchanged. Nothing
+// happens where the system backs every page with huge pages anyway, never does, or the library cannot ask.
+void RestartWithHugePageHeap(char** Argv);
