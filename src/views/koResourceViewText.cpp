@@ -282,6 +282,12 @@ void TCustomTextResourceItemView::ShowText(const QString& Text)
     EditText->setPlainText(shown.left(first));
     FRest = std::move(shown);
     FRestAt = first;
+    ScheduleNextPiece();
+}
+
+void TCustomTextResourceItemView::ScheduleNextPiece()
+{
+    // The next piece after the window has answered what came meanwhile; a text shown since drops it.
     QTimer::singleShot(0, this, [this, showing = FShowing] {
         if (*showing) GuardedCall([this] { AppendNextPiece(); });
     });
@@ -300,10 +306,7 @@ void TCustomTextResourceItemView::AppendNextPiece()
         FRestAt = 0;
         return;
     }
-    // The next piece after the window has answered what came meanwhile.
-    QTimer::singleShot(0, this, [this, showing = FShowing] {
-        if (*showing) GuardedCall([this] { AppendNextPiece(); });
-    });
+    ScheduleNextPiece();
 }
 
 namespace {

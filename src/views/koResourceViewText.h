@@ -87,6 +87,7 @@ protected:
     void ShowError(const QString& Message);
 
 private:
+    void ScheduleNextPiece();
     void AppendNextPiece();
 
     // The shown text not yet in the control, from FRestAt on.
