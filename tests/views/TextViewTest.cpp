@@ -440,7 +440,7 @@ TEST_F(TextViews, LongTextComesInPiecesAndEndsWhole)
         {"line feeds, many pieces", lines(20000, "\n"), true},
         {"carriage returns and line feeds", lines(20000, "\r\n"), true},
         {"no line end at the end", lines(20000, "\n") + "last", true},
-        {"lines cut by the view", (QByteArray(MaxShownLineLength * 3, 'w') + "\n").repeated(200), true},
+        {"lines cut by the view", QByteArray(QByteArray(MaxShownLineLength * 3, 'w') + "\n").repeated(200), true},
     };
     for (const auto& c : cases) {
         TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
