@@ -32,12 +32,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The child: shows the window, opens File (a RES file: its first dialog is chosen then), closes the window.
+// The child: shows the window, opens File, chooses each of its dialogs in turn, closes the window. Prints
+// the longest busy stretch of the whole run and of the open alone, in ms.
 int OneCase(const QString& File)
 {
     InitializeUnits();
@@ -53,27 +56,30 @@ int OneCase(const QString& File)
         wall.start();
         TBusyMeter busy;
         FromTheLoop([&] { form->findChild<QAction*>(QStringLiteral("ActionFileOpen"))->trigger(); });
+        const double openBusy = busy.TakeLongestMs();
+        double chooseBusy = 0;
         QString outcome = told->Errors.isEmpty() ? QStringLiteral("opened") : QStringLiteral("refused");
         TFrameAtelier* atelier = form->FrameAtelier();
-        if (TCustomResourceModule* module = atelier->ResourceModule(); module && !File.endsWith(QLatin1String(".rc"))) {
+        // A script's dialogs too: choosing one makes its RC text view and its editor.
+        if (TCustomResourceModule* module = atelier->ResourceModule()) {
             // Every dialog in turn, as a person goes through the variants.
             QList<TCustomResourceItem*> dialogs;
             for (TCustomResourceItem* item : *module->Items())
                 if (qobject_cast<TDialogResourceItem*>(item)) dialogs << item;
             for (TCustomResourceItem* item : dialogs) {
-                    FromTheLoop([&] {
-                        atelier->SelectResourceItem(item);
-                    });
-                    if (atelier->SelectPending()) FromTheLoop([&] { atelier->TimerSelectTimer(); });
-                    FromTheLoop([&] { form->grab(); });
-                    IResourceItemEditorPtr editor = atelier->GetResourceItemEditor();
-                    auto* frame = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
-                    outcome = !frame ? QStringLiteral("no editor")
-                              : frame->Outlined() ? QStringLiteral("read-only, outlines")
-                                                  : QStringLiteral("designed");
-                    outcome += QStringLiteral(", %1 dialogs chosen").arg(dialogs.size());
+                FromTheLoop([&] { atelier->SelectResourceItem(item); });
+                if (atelier->SelectPending()) FromTheLoop([&] { atelier->TimerSelectTimer(); });
+                FromTheLoop([&] { form->grab(); });
+                IResourceItemEditorPtr editor = atelier->GetResourceItemEditor();
+                auto* frame = editor ? dynamic_cast<TFrameAtelierDialog*>(editor->GetControl()) : nullptr;
+                outcome = !frame                ? QStringLiteral("no editor")
+                          : frame->Outlined() ? QStringLiteral("read-only, outlines")
+                                              : QStringLiteral("designed");
+                outcome += QStringLiteral(", %1 dialogs chosen").arg(dialogs.size());
+                chooseBusy = std::max(chooseBusy, busy.TakeLongestMs());
             }
         }
+        outcome += QStringLiteral(" (busy at most %1 ms opening, %2 ms choosing)").arg(openBusy, 0, 'f', 0).arg(chooseBusy, 0, 'f', 0);
         FromTheLoop([&] { form->close(); });
         form.reset();
         const double longest = busy.LongestMs();
@@ -97,8 +103,8 @@ void Add32(QByteArray& d, uint32_t v)
     Add16(d, v >> 16);
 }
 
-// A RES file of one dialog of Controls buttons.
-QByteArray DialogRes(int Controls)
+// A RES file of one dialog of Controls controls of the window class ClassName (buttons when empty).
+QByteArray DialogRes(int Controls, const QString& ClassName = QString())
 {
     QByteArray t;
     Add32(t, 0x80C80040);
@@ -114,7 +120,14 @@ QByteArray DialogRes(int Controls)
         while (t.size() % 4) t.append('\0');
         Add32(t, 0x50010000);
         Add32(t, 0);
-        for (int v : {4 + (i % 50) * 12, 4 + (i / 50) % 40 * 10, 10, 8, 1000 + i % 60000, 0xFFFF, 0x80}) Add16(t, uint16_t(v));
+        for (int v : {4 + (i % 50) * 12, 4 + (i / 50) % 40 * 10, 10, 8, 1000 + i % 60000}) Add16(t, uint16_t(v));
+        if (ClassName.isEmpty()) {
+            Add16(t, 0xFFFF);
+            Add16(t, 0x80);
+        } else {
+            for (QChar c : ClassName) Add16(t, c.unicode());
+            Add16(t, 0);
+        }
         for (QChar c : QStringLiteral("B%1").arg(i)) Add16(t, c.unicode());
         Add16(t, 0);
         Add16(t, 0);
@@ -132,6 +145,15 @@ QByteArray DialogRes(int Controls)
     return res + t;
 }
 
+// The cases of 2,000 controls of one heavy kind: the case's name and the control's window class.
+const QList<std::pair<QString, QString>>& HeavyDialogCases()
+{
+    static const QList<std::pair<QString, QString>> cases{{QStringLiteral("richedit-2000"), QStringLiteral("RichEdit20W")},
+                                                           {QStringLiteral("listview-2000"), QStringLiteral("SysListView32")},
+                                                           {QStringLiteral("monthcal-2000"), QStringLiteral("SysMonthCal32")}};
+    return cases;
+}
+
 struct TCase {
     QString Name;
     QString File;        // in the case's folder
@@ -147,6 +169,9 @@ bool MakeCase(const QString& Name, const QString& Folder)
         return Write(path + QStringLiteral("dialog.res"), DialogRes(32000));
     }
     if (Name == QLatin1String("dialog-60000")) return Write(path + QStringLiteral("dialog.res"), DialogRes(60000));
+    // Heavy kinds: each control costs the window more than a button does.
+    for (const auto& [name, className] : HeavyDialogCases())
+        if (Name == name) return Write(path + QStringLiteral("dialog.res"), DialogRes(2000, className));
     if (Name == QLatin1String("dialog-8000-x100")) {
         QFile module(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/module--pe-fanout-dialog8000-x100.exe"));
         return module.open(QIODevice::ReadOnly) && Write(path + QStringLiteral("dialogs.exe"), module.readAll());
@@ -190,6 +215,9 @@ const QList<TCase>& Cases()
     static const QList<TCase> cases{
         {QStringLiteral("dialog-32000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 32,000 controls")},
         {QStringLiteral("dialog-60000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 60,000 controls")},
+        {QStringLiteral("richedit-2000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 2,000 rich edit controls")},
+        {QStringLiteral("listview-2000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 2,000 list views")},
+        {QStringLiteral("monthcal-2000"), QStringLiteral("dialog.res"), false, QStringLiteral("a RES file of one dialog of 2,000 month calendars")},
         {QStringLiteral("dialog-8000-x100"), QStringLiteral("dialogs.exe"), false,
          QStringLiteral("a module whose 100 dialog entries share one template of 8000 controls, each chosen")},
         {QStringLiteral("include-chain"), QStringLiteral("script.rc"), true, QStringLiteral("a script including a chain of 60 headers of 3 MB")},

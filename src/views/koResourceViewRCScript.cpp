@@ -25,7 +25,7 @@ void TRcScriptResourceItemView::LoadView()
     FLoading = true;
     TFinally done([this] { FLoading = false; });
     PanelError->hide();
-    EditText->clear();
+    ClearText();
     TCustomResourceItem* item = ResourceItem();
     if (!item) return;
     while (item->Parent()) item = item->Parent();

@@ -9,7 +9,10 @@
 #include "platform/GraphUtil.h"
 #include "platform/Streams.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -215,7 +218,7 @@ void TCustomTextResourceItemView::ResourceItemNotification(TCustomResourceItem* 
 
 void TCustomTextResourceItemView::ShowError(const QString& Message)
 {
-    EditText->clear();
+    ClearText();
     LabelError->setText(Message);
     PanelError->show();
 }
@@ -232,16 +235,78 @@ void TCustomTextResourceItemView::LoadView()
     try {
         DecodeText(data, text);
     } catch (const Exception&) {
-        EditText->clear();
+        ClearText();
         throw;
     }
     ShowText(text);
 }
 
+namespace {
+// Where the first piece of Text[From..] ends: after the last line end within TextPieceLength characters,
+// else at that length (a surrogate pair kept whole); the text's end when it is that short.
+qsizetype PieceEnd(const QString& Text, qsizetype From)
+{
+    if (Text.size() - From <= TextPieceLength) return Text.size();
+    const qsizetype limit = From + TextPieceLength;
+    qsizetype end = Text.lastIndexOf(QLatin1Char('\n'), limit - 1) + 1;
+    if (end <= From) {
+        end = limit;
+        if (Text.at(end - 1).isHighSurrogate()) --end;
+    }
+    return end;
+}
+} // namespace
+
+void TCustomTextResourceItemView::ClearText()
+{
+    *FShowing = false;
+    FShowing = std::make_shared<bool>(true);
+    FRest.clear();
+    FRestAt = 0;
+    EditText->clear();
+    EditText->document()->setUndoRedoEnabled(true);
+}
+
 void TCustomTextResourceItemView::ShowText(const QString& Text)
 {
+    ClearText();
     EditText->setLineWrapMode(QTextEdit::NoWrap);
-    EditText->setPlainText(ShownText(Text));
+    QString shown = ShownText(Text);
+    const qsizetype first = PieceEnd(shown, 0);
+    if (first == shown.size()) {
+        EditText->setPlainText(shown);
+        return;
+    }
+    // A preview keeps no history of the pieces put in.
+    EditText->document()->setUndoRedoEnabled(false);
+    EditText->setPlainText(shown.left(first));
+    FRest = std::move(shown);
+    FRestAt = first;
+    ScheduleNextPiece();
+}
+
+void TCustomTextResourceItemView::ScheduleNextPiece()
+{
+    // The next piece after the window has answered what came meanwhile; a text shown since drops it.
+    QTimer::singleShot(0, this, [this, showing = FShowing] {
+        if (*showing) GuardedCall([this] { AppendNextPiece(); });
+    });
+}
+
+void TCustomTextResourceItemView::AppendNextPiece()
+{
+    const qsizetype end = PieceEnd(FRest, FRestAt);
+    // Put at the end of the document, where the person's cursor and scroll position are not.
+    QTextCursor at(EditText->document());
+    at.movePosition(QTextCursor::End);
+    at.insertText(QStringView(FRest).mid(FRestAt, end - FRestAt).toString());
+    FRestAt = end;
+    if (!PiecesPending()) {
+        FRest.clear();
+        FRestAt = 0;
+        return;
+    }
+    ScheduleNextPiece();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "shell/koResourceView.h"
 
 #include <QFont>
+#include <memory>
 
 class QTextEdit;
 class TStream;
@@ -50,6 +51,10 @@ constexpr qsizetype MaxShownLineLength = 8192;
 // more it holds.
 QString ShownText(const QString& Text, qsizetype Limit = MaxShownTextLength, qsizetype LineLimit = MaxShownLineLength);
 
+// A view puts a longer text into its edit control a piece of about this many characters at a time, one
+// piece each turn of the event loop: the control takes a piece of a few megabytes for a second and more.
+constexpr qsizetype TextPieceLength = 128 * 1024;
+
 // A font of the family when it is installed, else the system's font of the kind Hint names.
 QFont TextViewFont(const QString& Family, int PointSize, QFont::StyleHint Hint);
 
@@ -67,14 +72,29 @@ public:
     QWidget* Panel2;
     QWidget* Panel1;
     QTextEdit* EditText;
+    // Pieces of the text shown are still to come.
+    bool PiecesPending() const { return FRestAt < FRest.size(); }
 
 protected:
     void LoadView() override;
-    // Plain text, unwrapped, cut to what the view shows quickly (ShownText).
+    // Plain text, unwrapped, cut to what the view shows quickly (ShownText); past TextPieceLength its
+    // first piece at once and the others after.
     virtual void ShowText(const QString& Text);
+    // Empties the text, pieces still to come included.
+    void ClearText();
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;
     void ShowError(const QString& Message);
+
+private:
+    void ScheduleNextPiece();
+    void AppendNextPiece();
+
+    // The shown text not yet in the control, from FRestAt on.
+    QString FRest;
+    qsizetype FRestAt = 0;
+    // Tells a scheduled piece whether its text is still the one shown.
+    std::shared_ptr<bool> FShowing = std::make_shared<bool>(true);
 };
 
 class TTextResourceItemView : public TCustomTextResourceItemView {

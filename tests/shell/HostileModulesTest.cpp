@@ -151,9 +151,11 @@ protected:
         ASSERT_EQ(frame->ViewResourceItem(), Item);
     }
 
-    // Every label and text a person sees in the window.
+    // Every label and text a person sees in the window, once the text views have put in their last pieces.
     QStringList ShownTexts() const
     {
+        for (TCustomTextResourceItemView* view : Form->findChildren<TCustomTextResourceItemView*>())
+            for (int turn = 0; view->PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
         QStringList texts;
         for (const QLabel* label : Form->findChildren<QLabel*>())
             if (label->isVisibleTo(Form.get()) && !label->text().isEmpty()) texts << label->text();

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QScrollBar>
 #include <QCoreApplication>
@@ -39,6 +40,13 @@ protected:
     {
         koResourceViewText_Finalize();
         koResourceView_Finalize();
+    }
+    // The view's text once the event loop has put in every piece.
+    static QString WholeText(TCustomTextResourceItemView& View)
+    {
+        for (int turn = 0; View.PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
+        EXPECT_FALSE(View.PiecesPending());
+        return View.EditText->toPlainText();
     }
     // A view of the item as the workspace makes one: the control first, then the item.
     template <class TView>
@@ -392,7 +400,7 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
     TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
     item.Data = text;
     auto view = Show<TTextResourceItemView>(&item);
-    const QString shown = view->EditText->toPlainText();
+    const QString shown = WholeText(*view);
     EXPECT_LE(shown.size(), MaxShownTextLength + 200);
     EXPECT_TRUE(shown.startsWith(QString::fromLatin1(text.left(MaxShownTextLength - 5000))));
     const qsizetype kept = MaxShownTextLength / 100 * 100;
@@ -412,6 +420,52 @@ TEST_F(TextViews, LongTextShowsItsStartAndSaysWhatIsLeftOut)
                   QStringLiteral(" [%1 more characters on this line are not shown: the view shows the first %2 of a line.]")
                       .arg(1000000 - MaxShownLineLength)
                       .arg(MaxShownLineLength));
+}
+
+// A text past one piece shows its first lines at once and the others as the event loop turns, ending as
+// the text read whole; a text shown meanwhile drops the pieces of the one before.
+TEST_F(TextViews, LongTextComesInPiecesAndEndsWhole)
+{
+    const auto lines = [](int Count, const QByteArray& End) {
+        QByteArray text;
+        for (int i = 0; i < Count; ++i) text += "line " + QByteArray::number(i) + QByteArray(60, char('a' + i % 26)) + End;
+        return text;
+    };
+    const struct {
+        const char* Name;
+        QByteArray Data;
+        bool Pieces;
+    } cases[] = {
+        {"within one piece", lines(100, "\n"), false},
+        {"line feeds, many pieces", lines(20000, "\n"), true},
+        {"carriage returns and line feeds", lines(20000, "\r\n"), true},
+        {"no line end at the end", lines(20000, "\n") + "last", true},
+        {"lines cut by the view", QByteArray(QByteArray(MaxShownLineLength * 3, 'w') + "\n").repeated(200), true},
+    };
+    for (const auto& c : cases) {
+        TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
+        item.Data = c.Data;
+        auto view = Show<TTextResourceItemView>(&item);
+        QTextDocument whole;
+        whole.setPlainText(ShownText(QString::fromLatin1(c.Data)));
+        const QString first = view->EditText->toPlainText();
+        EXPECT_EQ(view->PiecesPending(), c.Pieces) << c.Name;
+        EXPECT_LE(first.size(), TextPieceLength) << c.Name;
+        EXPECT_TRUE(whole.toPlainText().startsWith(first)) << c.Name;
+        EXPECT_EQ(WholeText(*view), whole.toPlainText()) << c.Name;
+        EXPECT_EQ(view->EditText->document()->blockCount(), whole.blockCount()) << c.Name;
+        EXPECT_EQ(view->EditText->textCursor().position(), 0) << c.Name << ": the view stays at the start";
+    }
+
+    TTestItem item(TResourceIdent("TEXT"), TResourceIdent("T"));
+    item.Data = lines(20000, "\n");
+    auto view = Show<TTextResourceItemView>(&item);
+    ASSERT_TRUE(view->PiecesPending());
+    item.SetData("short");
+    EXPECT_FALSE(view->PiecesPending());
+    EXPECT_EQ(WholeText(*view), "short");
+    item.SetData(QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(WholeText(*view), "") << "a failed reload shows no piece of the text before";
 }
 
 } // namespace text_view_test
