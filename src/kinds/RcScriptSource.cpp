@@ -923,6 +923,41 @@ bool WriteStringTokens(TRCStatementText& Text, const TRCSourceString& Place, con
     return true;
 }
 
+// A resource read from a file whose file alone has another name now (a script saved under a new name
+// gives the files it writes names of their own): the file name's token, spelled as the script spelled the
+// one read (quoted or not, its backslashes doubled or not), the blanks before it kept.
+bool WriteFileNameToken(TRCStatementText& Text, const QString& ReadName, const QString& Name)
+{
+    const rc::TTokenPlace& last = Text.Statement().Last;
+    if (last.Offset < 0 || last.Composed || !last.Macro.isEmpty()) return false;
+    // The file name is the one token after the type and its memory flags, the statement's last.
+    const rc::TValuePlace* before = Text.Find(QStringLiteral("memoryflags"));
+    if (!before || before->Tokens.empty()) before = Text.Find(QStringLiteral("type"));
+    if (!before || before->Tokens.empty()) return false;
+    const rc::TTokenPlace& after = before->Tokens.back();
+    if (after.Offset < 0 || after.Composed || after.File != last.File) return false;
+    const std::optional<rc::TTokenPlace> token = rctokens::NextToken(Text, after.File, after.Offset + after.Length, last.Offset + last.Length);
+    const std::optional<QString> written = Text.Text(last);
+    if (!token || token->Offset != last.Offset || !written) return false;
+    const auto doubled = [](const QString& Path) { return QString(Path).replace(QLatin1Char('\\'), QStringLiteral("\\\\")); };
+    QString spelled;
+    if (written->size() >= 2 && written->startsWith(QLatin1Char('"')) && written->endsWith(QLatin1Char('"'))) {
+        const QString inner = written->mid(1, written->size() - 2);
+        if (inner == doubled(ReadName))
+            spelled = QLatin1Char('"') + doubled(Name) + QLatin1Char('"');
+        else if (inner == ReadName)
+            spelled = QLatin1Char('"') + Name + QLatin1Char('"');
+        else
+            return false;
+        if (Name.contains(QLatin1Char('"'))) return false;
+    } else if (*written == ReadName && !Name.contains(QLatin1Char(' ')) && !Name.contains(QLatin1Char('"'))) {
+        spelled = Name;
+    } else {
+        return false;
+    }
+    return Text.ReplaceToken(last, spelled);
+}
+
 // A resource of a type named by text (TEXTINCLUDE, a type of the project's) whose block holds one narrow
 // string literal, its data: the literal written anew, spelled as the file spells literals. Declined for
 // any other block, or data beyond ASCII (whose code page a narrow literal would have to be told).
@@ -1307,6 +1342,20 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if ((!edited || onlyRenamed(statement)) && !Hooks.LinesOnly && !statement.Values.empty()) {
             TRCStatementText text(Source, statement, Module, Hooks.Writable);
             if (renameTokens(text, statement) && takeTokenEdits(text)) continue;
+        }
+        // A resource whose file alone has a new name (it and every image of it as read, its name as read or a
+        // renamed symbol's new one): the file name's token.
+        if (edited && !Hooks.LinesOnly && live.size() == 1 && !live.front()->Filename().isEmpty()) {
+            const auto at = std::find(statement.Made.begin(), statement.Made.end(), live.front());
+            const TRCSourceStatement::TRead* read = at == statement.Made.end() ? nullptr : &statement.ReadAs[size_t(at - statement.Made.begin())];
+            bool asRead = read && read->Language == live.front()->Language() && read->Filename != live.front()->Filename() &&
+                          (read->Name == names.front() || renamed.value(read->Name) == names.front());
+            for (const QPointer<TCustomResourceItem>& made : statement.Made) asRead = asRead && made && !made->Modified();
+            if (asRead) {
+                TRCStatementText text(Source, statement, Module, Hooks.Writable);
+                if (WriteFileNameToken(text, read->Filename, live.front()->Filename()) && renameTokens(text, statement) && takeTokenEdits(text))
+                    continue;
+            }
         }
         // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
         // files hold them (a statement of a header the program does not write may take its values from

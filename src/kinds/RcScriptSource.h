@@ -27,6 +27,7 @@
 class TCustomResourceItem;
 class TRCStatementText;
 class TResourceStringsString;
+struct TRCSpliceResult;
 
 struct TRCSourceString {
     uint16_t Id = 0;
@@ -108,6 +109,17 @@ public:
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
     // the other values the #define gives as they are: not asked about again while this text stands.
     mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
+    // The save that the question before it worked out (what the save where the script is would write),
+    // with the module's edit mark then: that save writes it when nothing changed since, rather than working
+    // it out again.
+    struct TPlannedSave {
+        uint64_t Mark = 0;
+        QString Path;
+        std::shared_ptr<const TRCSpliceResult> Splice;
+        // The items whose statements it writes whole, and in which form: the save writes their files.
+        std::vector<std::pair<QPointer<TCustomResourceItem>, bool>> Rendered;
+    };
+    mutable std::optional<TPlannedSave> Planned;
 
 private:
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;

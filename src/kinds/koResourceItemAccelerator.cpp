@@ -312,6 +312,8 @@ void TAcceleratorResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TAcceleratorResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     // An entry added and given no key yet (key 0) is left out; the last one written carries the mark.
     const auto hasKey = [this](int Index) { return FAccelerators->Items(Index)->ItemToAccelerator().key != 0; };
     int last = FAccelerators->Count() - 1;

@@ -54,6 +54,8 @@ void TManifestResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TManifestResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     if (!FData.isEmpty()) Stream.WriteBuffer(FData.constData(), FData.size());
 }
 

@@ -578,6 +578,8 @@ bool TMenuResourceItem::WritesStandardTemplate() const
 
 void TMenuResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     if (WritesStandardTemplate()) {
         Stream.WriteWord(0);
         Stream.WriteWord(0);

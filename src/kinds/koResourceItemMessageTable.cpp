@@ -140,6 +140,8 @@ void TMessageTableResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TMessageTableResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     // An empty table still writes its block count: without it the data reads back as no table at all.
     TResourceStrings* strings = Strings();
     std::vector<const TResourceStringsString*> sorted;

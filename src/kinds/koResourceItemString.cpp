@@ -424,6 +424,8 @@ void TStringListResourceItem::LoadFromFileStream(TStream& Stream)
 
 void TStringListResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     for (int i = 0; i < Strings()->Count(); ++i) WriteCounted(Stream, Strings()->Items(i)->Value());
 }
 

@@ -161,6 +161,8 @@ void TToolbarResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TToolbarResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     Stream.WriteWord(ToolbarVersion);
     Stream.WriteWord(uint16_t(FWidth));
     Stream.WriteWord(uint16_t(FHeight));

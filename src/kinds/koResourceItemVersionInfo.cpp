@@ -663,6 +663,8 @@ void TVersionResourceItem::ReadVarFileInfo(const TBinaryReader& Data, const TVer
 
 void TVersionResourceItem::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     if (FTranslations->Count() > 1
         && (FStrings->Count() == 0 || FStrings->Items(0)->Translation() != FTranslations->Items(0)))
         FTranslations->Clear();

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <optional>
@@ -32,6 +33,7 @@ class TResourceSymbolFile;
 class TCustomRCItemWriter;
 class TRCScriptSource;
 struct TRCSpliceResult;
+struct TRCSpliceHooks;
 struct THWBSymbolFileRecord;
 
 // Script text into a stream it does not own.
@@ -447,6 +449,12 @@ private:
     void WriteMissingHeader(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Folder, const QString& Path);
     void WriteItems(TRCEncoder& Encoder, TCustomResourceModule* Module, const QString& Path);
     void WriteScript(TCustomResourceModule* Module, TStream& Stream, const QString& Encoding, const QString& Path);
+    // How a kept script is spliced for a save into Path. With Rendered, nothing is written to files: the
+    // items whose statements are written whole are listed there (with the form, UTF-16 or not), for the
+    // save to write their files.
+    using TRCRenderedItems = std::vector<std::pair<QPointer<TCustomResourceItem>, bool>>;
+    TRCSpliceHooks KeptScriptHooks(TCustomResourceModule* Module, const TRCScriptSource& Source, const QString& Path,
+                                   TRCRenderedItems* Rendered);
     // The script as it was read, changed where resources were (the files it includes alike).
     void WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream, const QString& Path);
     // Compiles the saved script with the files of the save in place of the disk's: raises, saying what

@@ -3,6 +3,7 @@
 #include "koResourceModuleRC.h"
 #include "koResourceModuleRCPrivate.h"
 
+#include "model/ModuleEditMark.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/RcHeaderText.h"
@@ -1192,14 +1193,18 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
 {
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
     if (!source) return {};
+    // What a save where the script is writes, worked out once: that save takes it unless something
+    // changes first.
     TResourceModuleWriterRC writer;
-    const QString folder = QFileInfo(source->ScriptFile).absolutePath();
-    TRCSpliceHooks hooks;
-    hooks.Statement = [&](TCustomResourceItem* Item, bool Utf16) { return writer.ItemStatement(Module, Item, Utf16, folder, false); };
-    hooks.Literal = [](const QString&, bool) { return QString(); };
-    hooks.Language = [](uint16_t) { return QString(); };
-    hooks.CodePage = RCAnsiCodePage();
-    return SpliceRCScript(Module, *source, hooks).LostDirectives;
+    const QString path = ExtractFilePath(Module->Filename().isEmpty() ? source->ScriptFile : Module->Filename());
+    TRCScriptSource::TPlannedSave planned;
+    planned.Path = path;
+    const TRCSpliceHooks hooks = writer.KeptScriptHooks(Module, *source, path, &planned.Rendered);
+    planned.Splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, *source, hooks));
+    planned.Mark = ModuleEditMark(Module);
+    const QStringList losses = planned.Splice->LostDirectives;
+    source->Planned = std::move(planned);
+    return losses;
 }
 
 void TResourceModuleWriterRC::TakeReadTexts(TCustomResourceModule* Module, TRCScriptSource& Source)
@@ -1262,13 +1267,15 @@ QString TResourceModuleWriterRC::ItemStatement(TCustomResourceModule* Module, TC
     return text;
 }
 
-void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream,
-                                              const QString& Path)
+TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* Module, const TRCScriptSource& Source,
+                                                       const QString& Path, TRCRenderedItems* Rendered)
 {
     TResourceScriptSymbolFile* script = Module->SymbolFile();
     TRCSpliceHooks hooks;
-    hooks.Statement = [&](TCustomResourceItem* Item, bool Utf16) {
-        QString text = ItemStatement(Module, Item, Utf16, Path);
+    hooks.Statement = [this, Module, Path, Rendered](TCustomResourceItem* Item, bool Utf16) {
+        // Worked out ahead of the save, no file is written: the save writes those of the items it names.
+        if (Rendered) Rendered->emplace_back(Item, Utf16);
+        QString text = ItemStatement(Module, Item, Utf16, Path, !Rendered);
         // The manifest's type keyword is a macro of the Windows headers, which the script may not include.
         if (Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_MANIFEST &&
             !IsDefinedInScript(Module->Symbols()->Find(QStringLiteral("RT_MANIFEST"))) && text.contains(QLatin1String("RT_MANIFEST")))
@@ -1312,8 +1319,31 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         else if (primary != script && symbol->SourceFile() == primary && symbol->Modified())
             hooks.MovedDefinitions << symbol->Symbol();
     }
+    return hooks;
+}
+
+void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, const TRCScriptSource& Source, TStream& Stream,
+                                              const QString& Path)
+{
+    TResourceScriptSymbolFile* script = Module->SymbolFile();
+    TResourceSymbols* symbols = Module->Symbols();
+    TResourceSymbolFile* primary = script->PrimaryFile();
+    TResourceSymbolFile* help = script->HelpFile();
     NameMainHeader(Module);
-    const auto splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, Source, hooks));
+    const TRCSpliceHooks hooks = KeptScriptHooks(Module, Source, Path, nullptr);
+    // The question before this save worked out what it writes: taken where nothing changed since and the
+    // script stays where it is (a save under another name renames files first).
+    std::optional<TRCScriptSource::TPlannedSave> planned;
+    std::swap(planned, Source.Planned);
+    std::shared_ptr<const TRCSpliceResult> splice;
+    if (planned && planned->Mark == ModuleEditMark(Module) && planned->Path == Path && FIncludeRenames.isEmpty() &&
+        (FScriptFileName.isEmpty() || IsSameFile(FScriptFileName, Source.ScriptFile))) {
+        splice = planned->Splice;
+        for (const auto& [item, utf16] : planned->Rendered)
+            if (item) ItemStatement(Module, item, utf16, Path);
+    } else {
+        splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, Source, hooks));
+    }
     const TRCSpliceResult& result = *splice;
     FKeptSplice = splice;
     if (!result.Refused.isEmpty())
@@ -1344,18 +1374,35 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         // save writes, which may change.
         if (moved)
             for (const QString& file : RCProjectFiles(Module, Source)) FCarried.emplace_back(target(file), file);
-        // A resource kept from a file beside the script goes with it.
-        if (moved)
-            for (TCustomResourceItem* item : *Module->Items()) {
-                if (item->Parent() || item->Filename().isEmpty() || item->Modified() || !PathIsRelative(item->Filename())) continue;
-                const QString from = QDir::cleanPath(oldFolder + QLatin1Char('/') + QString(item->Filename()).replace(QLatin1Char('\\'), QLatin1Char('/')));
-                const QString to = target(from);
+        // A resource kept from a file beside the script goes with it, under the name it has now (a script
+        // saved beside the old one under another name gives it one), copied as it is: made again from the
+        // item, a file need not come out byte for byte (an icon's header), and nothing in it changed.
+        const auto inFolder = [](const QString& Folder, const QString& Name) {
+            return QDir::cleanPath(Folder + QLatin1Char('/') + QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        };
+        for (const TRCSourceStatement& statement : Source.Statements) {
+            // A group's images are in its file: one changed, the group's file is made again.
+            bool edited = false;
+            for (const QPointer<TCustomResourceItem>& made : statement.Made) edited = edited || (made && made->Modified());
+            for (size_t i = 0; i < statement.Made.size() && i < statement.ReadAs.size() && !edited; ++i) {
+                TCustomResourceItem* item = statement.Made[i];
+                const QString& readName = statement.ReadAs[i].Filename;
+                if (!item || item->Parent() || item->Filename().isEmpty() || readName.isEmpty() || item->Modified() ||
+                    !PathIsRelative(item->Filename()) || !PathIsRelative(readName) || !Module->Items()->Contains(item))
+                    continue;
+                const QString from = inFolder(oldFolder, readName), to = inFolder(newFolder, item->Filename());
+                if (to == from) continue;
                 QFile file(from);
-                if (to == from || !file.open(QIODevice::ReadOnly)) continue;
-                bool pending = false;
-                for (const TRCPendingFile& other : FSaveContext->PendingFiles) pending = pending || IsSameFile(other.FileName, to);
-                if (!pending) FSaveContext->PendingFiles.push_back({to, file.readAll(), BackupFileName(to)});
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                const QByteArray data = file.readAll();
+                const auto pending = std::find_if(FSaveContext->PendingFiles.begin(), FSaveContext->PendingFiles.end(),
+                                                  [&](const TRCPendingFile& Other) { return IsSameFile(Other.FileName, to); });
+                if (pending != FSaveContext->PendingFiles.end())
+                    pending->Data = data;
+                else
+                    FSaveContext->PendingFiles.push_back({to, data, BackupFileName(to)});
             }
+        }
     }
 
     // Headers: the primary one, then the other headers the script includes that are the project's.

@@ -211,6 +211,8 @@ void TCustomResourceItemGeneric::LoadFromStream(TStream& Stream, int64_t Size)
 
 void TCustomResourceItemGeneric::SaveToStream(TStream& Stream)
 {
+    // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
+    Decode();
     if (FData->Size() == 0) return;
     FData->SetPosition(0);
     Stream.CopyFrom(*FData, FData->Size());

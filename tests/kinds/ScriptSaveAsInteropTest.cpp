@@ -13,11 +13,16 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
 #include "platform/UpdateGuard.h"
+#include "model/koResources.h"
+#include "platform/Streams.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -241,6 +246,164 @@ TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
     ASSERT_TRUE(reopened);
     EXPECT_FALSE(reopened->Modified());
     EXPECT_EQ(reopened->Encoding(), QString::fromLatin1(c.Encoding));
+}
+
+// Saved where it is, the project has only its edited script written: every other file (the headers, the
+// .rc2 files, the pictures) keeps its bytes and its time, and no backup is made of it; unedited, nothing is
+// written at all.
+TEST_P(ScriptSaveAs, SavedWhereItIsOnlyTheEditedScriptIsWritten)
+{
+    const TSaveAsCase& c = GetParam();
+    const QString project = Path(QStringLiteral("project"));
+    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + QLatin1String(c.Form), project);
+    // An hour back, so a file written again within this second shows.
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600);
+    for (const QString& name : ProjectContents(project).keys()) {
+        QFile file(QDir(project).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const QMap<QString, QByteArray> original = ProjectContents(project);
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    QMap<QString, QByteArray> expected = original;
+    if (c.From) {
+        TResourceStringsString* string = FindRCString(module.get(), c.Language, c.Id);
+        ASSERT_NE(string, nullptr);
+        string->SetValue(QString(string->Value()).replace(QString::fromUtf8(c.From).remove(QLatin1Char('"')),
+                                                          QString::fromUtf8(c.To).remove(QLatin1Char('"'))));
+        QByteArray& script = expected[QStringLiteral("app.rc")];
+        script.replace(InEncoding(c.From, QString::fromLatin1(c.Encoding)), InEncoding(c.To, QString::fromLatin1(c.Encoding)));
+    }
+    QSet<QString> written;
+    if (c.From) written << QStringLiteral("app.rc");
+    if (!c.Renamed.empty()) {
+        TUpdateGuard batch(module.get());
+        for (const auto& [from, to] : c.Renamed) {
+            TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(from));
+            ASSERT_NE(symbol, nullptr) << from;
+            module->Symbols()->Rename(symbol, QString::fromLatin1(to));
+        }
+    }
+    for (const auto& [file, from, to] : c.RenamedTexts) {
+        expected[QString::fromLatin1(file)].replace(from, to);
+        written << QString::fromLatin1(file);
+    }
+    module->SaveToFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    QMap<QString, QByteArray> saved = ProjectContents(project);
+    for (const QString& name : saved.keys())
+        if (name.endsWith(QLatin1String(".backup"))) {
+            EXPECT_FALSE(written.isEmpty()) << name.toStdString() << ": a backup of a file not written";
+            saved.remove(name);
+        }
+    EXPECT_EQ(saved.keys(), expected.keys());
+    for (const auto& [name, data] : expected.asKeyValueRange()) {
+        EXPECT_EQ(saved.value(name).toStdString(), data.toStdString()) << name.toStdString();
+        if (!written.contains(name))
+            EXPECT_EQ(QFileInfo(QDir(project).filePath(name)).lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch())
+                << name.toStdString() << " written again";
+    }
+}
+
+// A header as a person writes one (no banner, LF line ends, no designer's lines) is left alone by a save of
+// an edit of another resource, or of none: its bytes, its time, no backup.
+TEST(ScriptSavedWhereItIs, AHeaderWhoseNamesStayIsNotWritten)
+{
+    InitializeScriptUnits();
+    struct TFinish {
+        ~TFinish() { FinalizeScriptUnits(); }
+    } finish;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString header = QDir(dir.path()).filePath(QStringLiteral("resource.h")), script = QDir(dir.path()).filePath(QStringLiteral("app.rc"));
+    const QByteArray headerText = "#define IDI_APP 101\n#define IDR_DATA 102\n";
+    ASSERT_TRUE(WriteAll(header, headerText));
+    ASSERT_TRUE(WriteAll(script, "#include \"resource.h\"\nLANGUAGE 9, 1\nIDR_DATA RCDATA { \"data\" }\n"));
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600);
+    {
+        QFile file(header);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+    ASSERT_TRUE(module);
+    for (const bool edit : {true, false, true}) {
+        SCOPED_TRACE(edit ? "RCDATA edited" : "nothing edited");
+        if (edit) {
+            TCustomResourceItem* data = module->Find(TResourceIdent::FromOrdinal(RT_RCDATA), TResourceIdent::FromOrdinal(102));
+            ASSERT_NE(data, nullptr);
+            TBytesStream stream(data->DataBytes() + "+");
+            data->LoadFromStream(stream, stream.Size());
+        }
+        module->SaveToFile(script);
+        EXPECT_EQ(ReadAll(header).toStdString(), headerText.toStdString());
+        EXPECT_EQ(QFileInfo(header).lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch()) << "written again";
+        EXPECT_FALSE(QFileInfo::exists(header + QStringLiteral(".backup")));
+    }
+}
+
+// Saved beside the opened script under another name: the files the new script writes (its main header, the
+// icon, bitmap and cursor) take its name in front of theirs, each a copy of the file it comes from, and the
+// new script is the old one but those names, each file name's token alone, spelled as the script spells
+// paths, the columns of the statements kept. The opened project is left as it was, and every compiler makes
+// of the new script what it made of the old.
+TEST(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
+{
+    InitializeScriptUnits();
+    struct TFinish {
+        ~TFinish() { FinalizeScriptUnits(); }
+    } finish;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = QDir(dir.path()).filePath(QStringLiteral("project"));
+    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"), project);
+    const QMap<QString, QByteArray> original = ProjectContents(project);
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    module->SaveToFile(QDir(project).filePath(QStringLiteral("twin.rc")));
+    module.reset();
+
+    const std::pair<const char*, const char*> renamed[] = {{"app.rc", "twin.rc"},
+                                                           {"resource.h", "twin_resource.h"},
+                                                           {"res/app.ico", "res/twin_app.ico"},
+                                                           {"res/logo.bmp", "res/twin_logo.bmp"},
+                                                           {"res/pointer.cur", "res/twin_pointer.cur"}};
+    const std::pair<const char*, const char*> tokens[] = {
+        {"#include \"resource.h\"", "#include \"twin_resource.h\""},
+        {"\"resource.h\\0\"", "\"twin_resource.h\\0\""},
+        {"ICON                    \"res\\\\app.ico\"", "ICON                    \"res\\\\twin_app.ico\""},
+        {"BITMAP                  \"res\\\\logo.bmp\"", "BITMAP                  \"res\\\\twin_logo.bmp\""},
+        {"CURSOR                  \"res\\\\pointer.cur\"", "CURSOR                  \"res\\\\twin_pointer.cur\""}};
+    QMap<QString, QByteArray> expected = original;
+    for (const auto& [from, to] : renamed) expected.insert(QString::fromLatin1(to), original.value(QString::fromLatin1(from)));
+    QByteArray& script = expected[QStringLiteral("twin.rc")];
+    for (const auto& [read, saved] : tokens) {
+        ASSERT_EQ(script.count(read), 1) << read;
+        script.replace(read, saved);
+    }
+    const QMap<QString, QByteArray> saved = ProjectContents(project);
+    EXPECT_EQ(saved.keys(), expected.keys());
+    for (const auto& [name, data] : expected.asKeyValueRange())
+        EXPECT_EQ(saved.value(name).toStdString(), data.toStdString()) << name.toStdString();
+
+    // Each compiler, given the new script as app.rc beside the same files, makes what it made of the old.
+    std::vector<std::optional<TResourceCompiler>> compilers{std::nullopt};
+    for (const TResourceCompiler compiler : ResourceCompilers) compilers.push_back(compiler);
+    for (const std::optional<TResourceCompiler>& compiler : compilers) {
+        const std::string who = compiler ? ResourceCompilerName(*compiler) : "ours";
+        const QString views = QDir(dir.path()).filePath(QStringLiteral("views-") + QString::fromStdString(who));
+        TSaveAsRecords before = CompileSavedProject(compiler, PeerView(project, views + QStringLiteral("/before")));
+        const QString twin = PeerView(project, views + QStringLiteral("/after"));
+        ASSERT_TRUE(WriteAll(QDir(twin).filePath(QStringLiteral("app.rc")), saved.value(QStringLiteral("twin.rc"))));
+        TSaveAsRecords after = CompileSavedProject(compiler, twin);
+        if (before.empty()) continue; // not installed
+        // The designer's records name the main header, whose name changed.
+        for (TSaveAsRecords* records : {&before, &after})
+            std::erase_if(*records, [](const auto& Record) {
+                return Record.first.startsWith(QLatin1String("HWB/")) || Record.first.startsWith(QLatin1String("TEXTINCLUDE/"));
+            });
+        EXPECT_EQ(after, before) << who;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ScriptSaveAs, ::testing::ValuesIn(SaveAsCases()),

@@ -79,6 +79,31 @@ TEST_P(ScriptSaveQuestion, NamesOnlyStatementsWrittenWhole)
     const QStringList losses = TResourceModuleWriterRC::KeptScriptLosses(module.get());
     EXPECT_EQ(!losses.isEmpty(), GetParam().Asks) << losses.join(QStringLiteral(", ")).toStdString();
     if (GetParam().Asks) EXPECT_TRUE(losses.join(QLatin1Char(' ')).contains(QLatin1String("VS_VERSION_INFO"))) << losses.join(QLatin1Char(' ')).toStdString();
+
+    // The save that follows the question writes what a save without one writes; a question asked before a
+    // further edit does not stand for the save after it.
+    const auto saved = [&](bool AskFirst, bool AskBeforeEdit) {
+        {
+            QFile file(script);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(Script);
+        }
+        std::unique_ptr<TCustomResourceModule> opened = TCustomResourceModule::LoadFromFile(script);
+        EXPECT_TRUE(opened);
+        if (!opened) return QByteArray();
+        auto* item = qobject_cast<TVersionResourceItem*>(opened->Find(TResourceIdent::FromOrdinal(RT_VERSION), TResourceIdent::FromOrdinal(1)));
+        if (AskBeforeEdit) TResourceModuleWriterRC::KeptScriptLosses(opened.get());
+        GetParam().Edit(item);
+        if (AskFirst) TResourceModuleWriterRC::KeptScriptLosses(opened.get());
+        opened->SaveToFile(script);
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray unasked = saved(false, false);
+    EXPECT_NE(unasked, QByteArray(Script));
+    EXPECT_EQ(saved(true, false).toStdString(), unasked.toStdString());
+    EXPECT_EQ(saved(false, true).toStdString(), unasked.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

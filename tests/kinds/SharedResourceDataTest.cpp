@@ -10,6 +10,7 @@
 #include "model/koResourceModulePE.h"
 #include "platform/PEImage.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,5 +304,92 @@ TEST_F(SharedDialogBudget, CopiesDecodedPastTheBudgetGoBackToTheirBytes)
         Pending[1]->Decode();
         ExpectAsRead(Pending[1]);
         EXPECT_FALSE(Module->Modified() && !c.ChangeFirst);
+    }
+}
+
+namespace {
+
+QByteArray MenuTemplate()
+{
+    QByteArray d;
+    Add16(d, 0); // version
+    Add16(d, 0); // header size
+    Add16(d, 0x0080); // MF_END
+    Add16(d, 100);
+    AddText(d, QStringLiteral("&Open"));
+    return d;
+}
+
+QByteArray AcceleratorTable()
+{
+    QByteArray d;
+    for (const uint32_t v : {0x0001u, 0x41u, 100u, 0u, 0x0081u, 0x70u, 101u, 0u}) Add16(d, v); // FVIRTKEY; the last marked
+    return d;
+}
+
+} // namespace
+
+// Entries of other kinds that share their data (a menu, an accelerator table, raw data, a manifest, HTML, a
+// toolbar): the copies not decoded yet write, asked for their resource data or their file form, what the copy
+// that decoded the bytes writes, as a script written from the module says too.
+TEST(SharedResourceDataKinds, EveryCopyWritesWhatItHolds)
+{
+    InitializeScriptUnits();
+    koResourceModulePE_Initialize();
+    TFinally finish([] {
+        koResourceModulePE_Finalize();
+        FinalizeScriptUnits();
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* Kind;
+        uint16_t Type;
+        QByteArray Data;
+    } cases[] = {
+        {"menu", 4, MenuTemplate()},
+        {"accelerators", 9, AcceleratorTable()},
+        {"raw data", 10, QByteArray("\x01\x02\x03 raw", 7)},
+        {"manifest", 24, QByteArray("<?xml version=\"1.0\"?>\r\n<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>\r\n")},
+        {"HTML", 23, QByteArray("<html><body>shared</body></html>")},
+        {"toolbar", 241, QByteArray("\x01\x00\x10\x00\x0F\x00\x01\x00\x41\x9C", 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        QList<TPEResource> resources;
+        for (const uint16_t language : {0x0407, 0x0409, 0x040C})
+            resources.append({QString(QChar(0xFFFF)) + QChar(c.Type), QString(QChar(0xFFFF)) + QChar(100), language, 0, c.Data});
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("%1.dll").arg(c.Type));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(ReplacePEResources(ReadAll(QStringLiteral(ATELIER_FUZZ_CORPUS "/pe/seed-pe32.dll")), resources));
+        }
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(path);
+        ASSERT_TRUE(module);
+        ASSERT_EQ(module->Items()->Count(), 3);
+        TCustomResourceItem* decoded = nullptr;
+        for (TCustomResourceItem* item : *module->Items())
+            if (!item->DecodePending()) decoded = item;
+        ASSERT_TRUE(decoded);
+        const auto written = [](TCustomResourceItem* Item, bool FileForm) {
+            TMemoryStream stream;
+            if (FileForm)
+                Item->SaveToFileStream(stream);
+            else
+                Item->SaveToStream(stream);
+            return stream.ToByteArray();
+        };
+        int pending = 0;
+        for (TCustomResourceItem* item : *module->Items()) {
+            if (!item->DecodePending()) continue;
+            ++pending;
+            for (const bool fileForm : {false, true})
+                EXPECT_EQ(written(item, fileForm).toHex().toStdString(), written(decoded, fileForm).toHex().toStdString())
+                    << (fileForm ? "file form" : "resource data");
+            EXPECT_FALSE(item->Modified());
+        }
+        EXPECT_EQ(pending, 2);
+        EXPECT_FALSE(module->Modified());
     }
 }

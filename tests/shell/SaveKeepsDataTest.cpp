@@ -8,6 +8,7 @@
 
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignObjectInspector.h"
+#include "kinds/RcScriptSource.h"
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"
@@ -707,6 +708,121 @@ TEST_F(SaveKeepsData, SaveAsCarriesTheProjectInItsEncodingInterop)
     }
 }
 
+// File > Save As beside the opened wizard project under another name, the shared files named and OK
+// answered: the files the new script writes take its name, each the file it comes from byte for byte, and the
+// new script is the old one but those names, each file name's token where it was, spelled as the script
+// spells paths, the columns after the statements' names kept. Nothing of the opened project changes, and the
+// compilers make of the new script what they made of the old. Saved again unedited, nothing is written.
+TEST_F(SaveKeepsData, SaveAsBesideNamesOnlyTheNewFilesInterop)
+{
+    const QString project = Path("project");
+    CopyProjectFiles(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"), project);
+    const auto original = ProjectFiles(project);
+    Form->LoadFile(QDir(project).filePath("app.rc"));
+    Prompts->Asked.clear();
+    Prompts->WarningAnswer = true;
+    ASSERT_TRUE(SaveAs(QDir(project).filePath("twin.rc")));
+    EXPECT_EQ(Prompts->Asked.size(), 1) << "the shared files named first";
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+
+    // The new files: each from the one it is named after, the script with its file names' tokens changed.
+    const struct {
+        const char* From;
+        const char* To;
+    } renamed[] = {{"app.rc", "twin.rc"},
+                   {"resource.h", "twin_resource.h"},
+                   {"res/app.ico", "res/twin_app.ico"},
+                   {"res/logo.bmp", "res/twin_logo.bmp"},
+                   {"res/pointer.cur", "res/twin_pointer.cur"}};
+    const struct {
+        const char* Read;
+        const char* Saved;
+    } tokens[] = {{"#include \"resource.h\"", "#include \"twin_resource.h\""},
+                  {"\"resource.h\\0\"", "\"twin_resource.h\\0\""},
+                  {"IDR_MAINFRAME           ICON                    \"res\\\\app.ico\"",
+                   "IDR_MAINFRAME           ICON                    \"res\\\\twin_app.ico\""},
+                  {"IDB_LOGO                BITMAP                  \"res\\\\logo.bmp\"",
+                   "IDB_LOGO                BITMAP                  \"res\\\\twin_logo.bmp\""},
+                  {"IDC_POINTER             CURSOR                  \"res\\\\pointer.cur\"",
+                   "IDC_POINTER             CURSOR                  \"res\\\\twin_pointer.cur\""}};
+    std::map<QString, QByteArray> expected = original;
+    for (const auto& file : renamed) expected[file.To] = original.at(file.From);
+    QByteArray& script = expected["twin.rc"];
+    for (const auto& token : tokens) {
+        ASSERT_EQ(script.count(token.Read), 1) << token.Read;
+        script.replace(token.Read, token.Saved);
+    }
+    const auto saved = ProjectFiles(project);
+    std::vector<QString> names, expectedNames;
+    for (const auto& [name, data] : saved) names.push_back(name);
+    for (const auto& [name, data] : expected) expectedNames.push_back(name);
+    EXPECT_EQ(names, expectedNames);
+    for (const auto& [name, data] : expected)
+        if (saved.count(name)) EXPECT_EQ(saved.at(name).toStdString(), data.toStdString()) << name.toStdString();
+
+    // Saved again, unedited: nothing is written, not even with the same bytes.
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600);
+    for (const auto& [name, data] : saved) {
+        QFile file(QDir(project).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    Form->LoadFile(QDir(project).filePath("twin.rc"));
+    ASSERT_TRUE(Form->SaveFile(true)) << "File > Save As over itself";
+    for (const auto& [name, data] : saved) {
+        const QFileInfo info(QDir(project).filePath(name));
+        EXPECT_EQ(info.lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch()) << name.toStdString() << " written";
+    }
+    EXPECT_EQ(ProjectFiles(project), saved);
+
+    // A string edited and saved: the script alone is written, the headers and files beside it keep their
+    // bytes and times.
+    TResourceStringsString* ready = FindRCString(Module(), 0x0409, 200);
+    ASSERT_TRUE(ready);
+    ready->SetValue(QStringLiteral("Ready now"));
+    ASSERT_TRUE(Form->SaveFile(false));
+    std::map<QString, QByteArray> edited = saved;
+    ASSERT_EQ(edited["twin.rc"].count("\"Ready\""), 1);
+    edited["twin.rc"].replace("\"Ready\"", "\"Ready now\"");
+    std::map<QString, QByteArray> after = ProjectFiles(project);
+    // The script's backup holds it as it was.
+    for (auto it = after.begin(); it != after.end();)
+        if (it->first.endsWith(".backup")) {
+            EXPECT_EQ(it->second, saved.at("twin.rc")) << it->first.toStdString();
+            QFile::remove(QDir(project).filePath(it->first));
+            it = after.erase(it);
+        } else {
+            ++it;
+        }
+    EXPECT_EQ(after, edited);
+    for (const auto& [name, data] : saved)
+        if (name != "twin.rc")
+            EXPECT_EQ(QFileInfo(QDir(project).filePath(name)).lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch())
+                << name.toStdString() << " written";
+    WriteFile(QDir(project).filePath("twin.rc"), saved.at("twin.rc"));
+
+    // The compilers make of both scripts the same resources. They read a backslash as part of a file name
+    // here: each file of res/ is given them by its names with one and two backslashes too.
+    for (const TResourceCompiler compiler : ResourceCompilers) {
+        const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
+        if (tool.isEmpty()) continue;
+        const QString view = Path(QStringLiteral("view-") + ResourceCompilerName(compiler));
+        CopyProjectFiles(project, view);
+        for (const auto& [name, data] : saved)
+            if (name.startsWith("res/"))
+                for (const char* separator : {"\\", "\\\\"}) WriteFile(QDir(view).filePath(QString(name).replace("/", separator)), data);
+        std::map<QString, QByteArray> made[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString res = QDir(view).filePath(QStringLiteral("out.res"));
+            const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, i ? "twin.rc" : "app.rc", res), 60000, view);
+            ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+            made[i] = RecordsOf(ReadFile(res));
+        }
+        EXPECT_FALSE(made[0].empty());
+        EXPECT_EQ(made[1], made[0]) << ResourceCompilerName(compiler);
+    }
+}
+
 namespace {
 
 // An executable with one RCDATA resource "one", linked by the mingw tools with the extra options.
@@ -888,9 +1004,10 @@ TEST_F(SaveKeepsData, FilesBesideTheScriptAreWrittenOnlyWhenTheyChangeInterop)
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
         auto after = FolderState(folder);
         if (c.Edit) {
-            // The script changes, and the first time it is kept as it was.
+            // The script changes, and the first time it is kept as it was; the header, whose names stay, is
+            // left alone.
             for (auto* state : {&before, &after})
-                for (const char* name : {"app.rc", "app.rc.backup", "resource.h", "resource.h.backup"}) state->erase(name);
+                for (const char* name : {"app.rc", "app.rc.backup"}) state->erase(name);
         }
         EXPECT_EQ(after, before);
         EXPECT_FALSE(QFile::exists(folder + "/app.ico.backup"));
