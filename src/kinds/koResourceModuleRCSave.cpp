@@ -3,7 +3,6 @@
 #include "koResourceModuleRC.h"
 #include "koResourceModuleRCPrivate.h"
 
-#include "model/ModuleEditMark.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesMessages.h"
 #include "kinds/RcHeaderText.h"
@@ -1201,7 +1200,7 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     planned.Path = path;
     const TRCSpliceHooks hooks = writer.KeptScriptHooks(Module, *source, path, &planned.Rendered);
     planned.Splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, *source, hooks));
-    planned.Mark = ModuleEditMark(Module);
+    planned.Mark = Module->EditMark();
     const QStringList losses = planned.Splice->LostDirectives;
     source->Planned = std::move(planned);
     return losses;
@@ -1336,7 +1335,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     std::optional<TRCScriptSource::TPlannedSave> planned;
     std::swap(planned, Source.Planned);
     std::shared_ptr<const TRCSpliceResult> splice;
-    if (planned && planned->Mark == ModuleEditMark(Module) && planned->Path == Path && FIncludeRenames.isEmpty() &&
+    if (planned && planned->Mark == Module->EditMark() && planned->Path == Path && FIncludeRenames.isEmpty() &&
         (FScriptFileName.isEmpty() || IsSameFile(FScriptFileName, Source.ScriptFile))) {
         splice = planned->Splice;
         for (const auto& [item, utf16] : planned->Rendered)

@@ -1,5 +1,4 @@
 #include "koResourcesModule.h"
-#include "ModuleEditMark.h"
 
 #include "NewElementValues.h"
 #include "PictureBudget.h"
@@ -104,21 +103,8 @@ TCustomResourceModule::TCustomResourceModule()
 {
 }
 
-namespace {
-// The edit marks of the modules there are, by module: kept beside the class, which many units see.
-QHash<const TCustomResourceModule*, uint64_t>& EditMarks()
-{
-    static QHash<const TCustomResourceModule*, uint64_t> marks;
-    return marks;
-}
-void MoveEditMark(const TCustomResourceModule* Module) { ++EditMarks()[Module]; }
-} // namespace
-
-uint64_t ModuleEditMark(const TCustomResourceModule* Module) { return EditMarks().value(Module); }
-
 TCustomResourceModule::~TCustomResourceModule()
 {
-    EditMarks().remove(this);
     FModuleState.Include(msDestroying);
     if (FSubscriptions)
         NotifyEach(*FSubscriptions, true, [](IResourceItemNotification* subscriber) {
@@ -187,7 +173,7 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
     // A module being freed keeps no text as read: nothing will be saved.
     if (Notification == rnChanging && Item && FReadSource && !FModuleState.Contains(msDestroying)) FReadSource->ItemChanging(Item);
     const bool inBatch = FUpdateCount > 0;
-    if (Notification != rnSubscribe && Notification != rnUnsubscribe) MoveEditMark(this);
+    if (Notification != rnSubscribe && Notification != rnUnsubscribe) ++FEditMark;
     if (!inBatch && (Notification == rnAdded || Notification == rnRemoved || Notification == rnChanged)) FModified = true;
     // What no item's mark records: resources added or removed, a change of the module itself.
     if (Notification == rnAdded || Notification == rnRemoved || (Notification == rnChanged && !Item && !inBatch))
@@ -207,7 +193,7 @@ void TCustomResourceModule::ItemNotification(TCustomResourceItem* Item, TResourc
 void TCustomResourceModule::ItemRestored(TCustomResourceItem* Item)
 {
     ATELIER_ASSERT(Item && Item->Module() == this);
-    MoveEditMark(this);
+    ++FEditMark;
     Item->SetModified(false);
     bool marked = FChangedBeside;
     for (TCustomResourceItem* item : *Items()) marked = marked || item->Modified();
@@ -220,7 +206,7 @@ void TCustomResourceModule::ItemRestored(TCustomResourceItem* Item)
 
 void TCustomResourceModule::ItemChangedBack(TCustomResourceItem* Item, bool Unmark)
 {
-    MoveEditMark(this);
+    ++FEditMark;
     if (Unmark) FModified = false;
     if (!FSubscriptions || FUpdateCount > 0) return;
     if (FHeld) {

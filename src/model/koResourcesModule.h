@@ -129,6 +129,9 @@ public:
     const QString& Filename() const { return FFilename; }
     void SetFilename(const QString& Value) { FFilename = Value; }
     bool Modified() const { return FModified; }
+    // Moves on with every change the module hears of (an item's or its own, in a batch or not, marked or
+    // not): what was worked out from the module at one mark holds while the mark stays.
+    uint64_t EditMark() const { return FEditMark; }
     void SetModified(bool Value)
     {
         FModified = Value;
@@ -180,6 +183,7 @@ private:
     bool FNeedFix = false;
     QString FFilename;
     bool FModified = false;
+    uint64_t FEditMark = 0;
     // A change that no item's mark records happened since the last load or save.
     bool FChangedBeside = false;
     int FStructureChanges = 0;
