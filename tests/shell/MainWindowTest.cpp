@@ -770,8 +770,18 @@ qint64 FindProcess(const QStringList& Tail)
     return 0;
 }
 
+// The value of Name in the environment process Pid started with (after its last exec); empty when unset.
+QByteArray StartingEnvironment(qint64 Pid, const QByteArray& Name)
+{
+    for (const QByteArray& entry : ReadFile(QStringLiteral("/proc/%1/environ").arg(Pid)).split('\0'))
+        if (entry.startsWith(Name + '=')) return entry.mid(Name.size() + 1);
+    return {};
+}
+
 // Two files: the first opens in the program started, the second in another copy of the program, each
-// remembered in the history that copy saves on its way out.
+// remembered in the history that copy saves on its way out. The person's own C library settings reach
+// both: the first copy restarts itself with the heap's huge pages added where the system grants them only
+// when asked, and gives the person's settings back before it starts the second, which does the same.
 TEST(Program, TwoFilesOpenEachInAWindowOfItsOwnInterop)
 {
     const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
@@ -782,13 +792,25 @@ TEST(Program, TwoFilesOpenEachInAWindowOfItsOwnInterop)
     koResourceModuleRes_Finalize();
     koResourcesFiler_Finalize();
     QProcess process;
-    process.setProcessEnvironment(ProgramEnvironment(dir));
+    QProcessEnvironment environment = ProgramEnvironment(dir);
+    const QByteArray own = "glibc.malloc.trim_threshold=131072";
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(own));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
     process.start(program, {"first.res", dir.filePath("second.res")});
     ASSERT_TRUE(process.waitForStarted(10000));
     qint64 other = 0;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (other = FindProcess({"--", dir.filePath("second.res")})) != 0; }, 20000))
         << "no program was started for the second file";
+    const bool hugeWhenAsked = ReadFile(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")).contains("[madvise]");
+    for (const qint64 pid : {process.processId(), other}) {
+        if (pid == 0) continue;
+        SCOPED_TRACE(pid == other ? "the second program" : "the first program");
+        // Read once the restart is done (the marker is set by it, and only by it).
+        if (hugeWhenAsked) QTest::qWaitFor([&] { return !StartingEnvironment(pid, "ATELIER_KEPT_GLIBC_TUNABLES").isEmpty(); }, 10000);
+        EXPECT_EQ(StartingEnvironment(pid, "GLIBC_TUNABLES"), hugeWhenAsked ? own + ":glibc.malloc.hugetlb=1" : own);
+        EXPECT_EQ(StartingEnvironment(pid, "ATELIER_KEPT_GLIBC_TUNABLES"), hugeWhenAsked ? "+" + own : QByteArray());
+    }
     // The files open once the windows show; then each program is asked to end, the other one first, so
     // that each one's history is read before the next one writes its own.
     QTest::qWait(6000);
