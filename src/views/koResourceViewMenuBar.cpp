@@ -392,7 +392,7 @@ QStyleOptionMenuItem MenuItemOption(const QWidget* Menu, const TActionClientItem
     else opt.palette.setCurrentColorGroup(QPalette::Disabled);
     if (Client->Separator()) opt.menuItemType = QStyleOptionMenuItem::Separator;
     else {
-        opt.menuItemType = Client->HasItems() ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
+        opt.menuItemType = Client->IsPopup() ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
         opt.text = Client->Caption();
         const QString shortcut = ShortCutToText(Client->ShortCut());
         if (!shortcut.isEmpty()) opt.text += QLatin1Char('\t') + shortcut;
@@ -447,6 +447,8 @@ void TXPStylePopupMenuEx::Measure()
         FRects.emplace_back(x, y, width, size.height());
         y += size.height();
     }
+    // An empty pop-up shows the room of one entry: there its first one is added from the context menu.
+    if (sizes.empty()) y += QFontMetrics(font()).height() + 2 * vmargin;
     resize(width + 2 * (frame + hmargin), y + frame + vmargin);
 }
 
