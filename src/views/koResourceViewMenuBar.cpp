@@ -448,7 +448,12 @@ void TXPStylePopupMenuEx::Measure()
         y += size.height();
     }
     // An empty pop-up shows the room of one entry: there its first one is added from the context menu.
-    if (sizes.empty()) y += QFontMetrics(font()).height() + 2 * vmargin;
+    if (sizes.empty()) {
+        QStyleOptionMenuItem room;
+        room.initFrom(this);
+        room.menuItemType = QStyleOptionMenuItem::Normal;
+        y += style()->sizeFromContents(QStyle::CT_MenuItem, &room, QSize(0, QFontMetrics(font()).height()), this).height();
+    }
     resize(width + 2 * (frame + hmargin), y + frame + vmargin);
 }
 
