@@ -300,6 +300,8 @@ protected:
                         const std::vector<std::pair<QString, QString>>& Typed)
     {
         EditInWindow(*Form, Item);
+        // Its node clicked, so the pane shows the item, not an element chosen in its editor before.
+        ClickNode(Item);
         const int count = Elements->Count();
         const int row = Pane()->RowOf(List);
         EXPECT_GE(row, 0);

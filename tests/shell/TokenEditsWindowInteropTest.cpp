@@ -286,7 +286,9 @@ public:
         if (HasFatalFailure()) return;
         QWidget* add = collection->ToolbarButtons->widgetForAction(collection->ActionAddItem);
         ASSERT_NE(add, nullptr);
-        Click(add, add->rect().center());
+        // The collection editor is a window of its own.
+        QTest::mouseClick(add, Qt::LeftButton);
+        Settle();
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         PaneText(QStringLiteral("Shortcut"), Typed);
