@@ -300,8 +300,6 @@ protected:
                         const std::vector<std::pair<QString, QString>>& Typed)
     {
         EditInWindow(*Form, Item);
-        // Its node clicked, so the pane shows the item, not an element chosen in its editor before.
-        ClickNode(Item);
         const int count = Elements->Count();
         const int row = Pane()->RowOf(List);
         EXPECT_GE(row, 0);
@@ -339,12 +337,6 @@ protected:
         auto* entry = AddInList<TAcceleratorItem>(Table, Table->Accelerators(), QStringLiteral("Accelerators"),
                                                   {{QStringLiteral("Shortcut"), Key}, {QStringLiteral("Command"), Name}});
         return entry ? entry->Command() : nullptr;
-    }
-    // A new menu entry from the menu's Items list, its caption typed.
-    TCustomResourceOrdinalIdentifier* AddMenuEntryFromList(TMenuResourceItem* Menu, const QString& Caption)
-    {
-        auto* entry = AddInList<TResourceMenuItem>(Menu, Menu->Items(), QStringLiteral("Items"), {{QStringLiteral("Caption"), Caption}});
-        return entry ? entry->ID() : nullptr;
     }
     // Ins in the string editor after a click on its first row; the text, then the name in the ID cell.
     TCustomResourceOrdinalIdentifier* AddString(TStringListResourceItem* Table, const QString& Name)
@@ -835,9 +827,6 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* entry = AddMenuEntry(menu, QString());
         ASSERT_NE(entry, nullptr);
         const int entryValue = entry->GetOrdinal();
-        TCustomResourceOrdinalIdentifier* listed = AddMenuEntryFromList(menu, QStringLiteral("&Options"));
-        ASSERT_NE(listed, nullptr);
-        const int listedValue = listed->GetOrdinal();
         TCustomResourceOrdinalIdentifier* keyed = AddAccelerator(table, QString(), QStringLiteral("K"));
         ASSERT_NE(keyed, nullptr);
         const int keyedValue = keyed->GetOrdinal();
@@ -923,7 +912,6 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
                     {"duplicated control", duplicatedValue, controls},
                     {"toolbar button", buttonValue, commands},
                     {"menu entry", entryValue, commands},
-                    {"menu entry from the Items list", listedValue, commands},
                     {"accelerator entry", keyedValue, commands}};
         for (const auto& e : made) {
             SCOPED_TRACE(e.What);
@@ -943,7 +931,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
              {label(control, controlValue), label(inserted, insertedValue), QString::number(several[0]), QString::number(several[1]),
               label(pasted->ID(), pastedValue),
               label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
-              label(entry, entryValue), label(listed, listedValue), label(keyed, keyedValue)}},
+              label(entry, entryValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
             {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
             {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues,

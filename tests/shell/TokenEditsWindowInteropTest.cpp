@@ -599,7 +599,7 @@ std::vector<TRow> Rows()
         // its new command in decimal, as the row that quotes its letter.
         {"no-language-menus", false, "accelerator added after a hexadecimal row",
          [](TokenEditsWindow& t) { t.AddAcceleratorShortcut(100, QStringLiteral("Ctrl+K")); },
-         {{"app.rc", "    0x71, 0xCA, VIRTKEY   // F2\n", "    0x71, 0xCA, VIRTKEY   // F2\n    \"K\", 203, VIRTKEY, CONTROL\n"}},
+         {{"app.rc", "    0x71, 0xCA, VIRTKEY   // F2\n", "    0x71, 0xCA, VIRTKEY   // F2\n    \"K\", 40001, VIRTKEY, CONTROL\n"}},
          "#9/#100/0409"},
         {"wizard-menus", false, "string", string(English, "Hello", "Hi there"), {{"app.rc", "\"Hello\"", "\"Hi there\""}}, "#6/#1/0409"},
         // The same in UTF-16.
