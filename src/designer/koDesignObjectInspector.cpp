@@ -357,6 +357,7 @@ void TRunTimeCustomObjectInspector::RebuildRows()
                 break;
             }
     if (candidate < 0 && !FItems.isEmpty()) candidate = 0;
+    FitNameWidth();
     Changed();
     SelectRow(candidate);
 }
@@ -506,6 +507,7 @@ void TRunTimeCustomObjectInspector::Expand(int Index)
     const int n = InsertSubRows(Index, p);
     if (n > 0 && Index + n >= GetVisibleCount() + FTopIndex - 1)
         SetTopIndex(std::min(Index + n - GetVisibleCount() + 2, FItemIndex));
+    FitNameWidth();
     Changed();
     FDragKind = dkNone;
 }
@@ -868,6 +870,17 @@ int TRunTimeCustomObjectInspector::ClampNameWidth(int Value) const
     return std::max(32, std::min(Value, viewport()->width() - 48));
 }
 
+void TRunTimeCustomObjectInspector::FitNameWidth()
+{
+    if (FNameWidthChosen) return;
+    const QFontMetrics metrics(font());
+    int needed = 0;
+    for (int i = 0; i < FItems.size(); ++i)
+        if (TRunTimeProperty* p = Row(i)) needed = std::max(needed, GetNameIndent(p) + metrics.horizontalAdvance(p->Name()) + 2 * FMarginName + 2);
+    // Never narrower than it is, nor past the room the values need.
+    if (needed > FNameBoundsWidth) SetNameWidth(std::max(FNameBoundsWidth, ClampNameWidth(needed)));
+}
+
 void TRunTimeCustomObjectInspector::SetNameWidth(int Value)
 {
     Value = ClampNameWidth(Value);
@@ -1124,6 +1137,7 @@ void TRunTimeCustomObjectInspector::mouseMoveEvent(QMouseEvent* Event)
                 }
                 SelectRow(row);
             } else if (FDragKind == dkSizing) {
+                FNameWidthChosen = true;
                 if (FSizingStyle == ssUpdate) SetNameWidth(pos.x());
                 else {
                     FSizingPos = ClampNameWidth(pos.x());

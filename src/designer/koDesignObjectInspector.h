@@ -207,6 +207,8 @@ public:
     int GetNameIndent(TRunTimeProperty* AProperty) const;
     int GetValueGlyphWidth(TRunTimeProperty* AProperty, int CellHeight) const;
     int ClampNameWidth(int Value) const;
+    // Widens the name column so that the longest label of the rows shows whole.
+    void FitNameWidth();
     bool IsPropertyHidden(TRunTimeProperty* AProperty);
 
     // Events.
@@ -262,6 +264,8 @@ private:
     class TRunTimeObjectInspectorHintWindow* FHintWindow = nullptr;
     class TRunTimeObjectInspectorSearchEdit* FSearchEdit = nullptr;
     int FNameBoundsWidth = 100;
+    // The width was dragged by the user: the rows no longer widen it to fit their labels.
+    bool FNameWidthChosen = false;
     TRunTimeObjectInspectorDragKind FDragKind = dkNone;
     bool FFlat = false;
     TRunTimeObjectInspectorSizingStyle FSizingStyle = ssUpdate;

@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QWidget>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -576,27 +577,58 @@ void TRunTimeCharProperty::SetValue(const QString& Value)
 
 QChar TRunTimeCharProperty::AsChar() { return Empty() ? QChar(0) : QChar(char16_t(AsInteger())); }
 
+namespace {
+
+// The words a class gives the values of an enumeration property (Q_CLASSINFO "words:<Name>", one per
+// value from the first, separated by "|"): a person reads "Virtual key" where the type says atVirtual.
+// The value stored is the same either way.
+QStringList EnumWords(const QObject* Instance, PPropInfo PropInfo)
+{
+    if (!PropInfo) return {};
+    const QMetaObject* meta = Instance ? Instance->metaObject() : PropInfo->Property.enclosingMetaObject();
+    const QByteArray key = "words:" + PropInfo->Name.toLatin1();
+    const int index = meta ? meta->indexOfClassInfo(key.constData()) : -1;
+    return index < 0 ? QStringList() : QString::fromUtf8(meta->classInfo(index).value()).split(QLatin1Char('|'));
+}
+
+} // namespace
+
 QString TRunTimeEnumProperty::GetValue()
 {
     if (Empty()) return SUnknown;
     QString name;
     RTTIProvider()->GetEnumProp(Instance(), FPropInfo, name);
-    return name;
+    const QStringList words = EnumWords(Instance(), FPropInfo);
+    const int64_t at = RTTIProvider()->GetEnumValue(GetPropType(), name) - MinValue();
+    return at >= 0 && at < words.size() ? words[int(at)] : name;
 }
 
 void TRunTimeEnumProperty::SetValue(const QString& Value)
 {
     if (Empty()) return;
+    // A word stands for its value; the type's own identifiers are taken too.
+    const QStringList words = EnumWords(Instance(), FPropInfo);
+    const auto word = std::find_if(words.cbegin(), words.cend(),
+                                   [&](const QString& W) { return W.compare(Value.trimmed(), Qt::CaseInsensitive) == 0; });
+    const int64_t at = word - words.cbegin();
+    if (word != words.cend() && MinValue() + at <= MaxValue()) {
+        QString name;
+        RTTIProvider()->GetEnumName(GetPropType(), int(MinValue() + at), name);
+        RTTIProvider()->SetEnumProp(Instance(), FPropInfo, name);
+        return;
+    }
     RTTIProvider()->SetEnumProp(Instance(), FPropInfo, Value);
 }
 
 void TRunTimeEnumProperty::GetValues(QStringList& Values)
 {
     Values.clear();
+    const QStringList words = EnumWords(Instance(), FPropInfo);
     for (int64_t v = MinValue(); v <= MaxValue(); ++v) {
         QString name;
         RTTIProvider()->GetEnumName(GetPropType(), int(v), name);
-        Values.append(name);
+        const int64_t at = v - MinValue();
+        Values.append(at < words.size() ? words[int(at)] : name);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/koResourcesSymbols.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -28,11 +29,15 @@ public:
         TResourceSymbols* symbols = Now->Module() ? Now->Module()->Symbols() : nullptr;
         for (auto it = FVirtualKeys.begin(); it != FVirtualKeys.end();)
             it = symbols && !rctokens::DefinedForScript(symbols->Find(it.value())) ? FVirtualKeys.erase(it) : std::next(it);
-        // The symbol each read entry's command names, looked up once.
+        // The symbol each read entry's command names, and how each spells its key, looked up once.
         FIdMacro.resize(size_t(FRead->Count()));
-        for (const rc::TValuePlace& value : Text.Statement().Values)
-            if (value.Field == QLatin1String("accel.id") && value.Element >= 0 && value.Element < FRead->Count() && value.Tokens.size() == 1)
-                FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
+        for (const rc::TValuePlace& value : Text.Statement().Values) {
+            if (value.Element < 0 || value.Element >= FRead->Count() || value.Tokens.size() != 1) continue;
+            if (value.Field == QLatin1String("accel.id")) FIdMacro[size_t(value.Element)] = value.Tokens.front().Macro;
+            if (const rc::TTokenPlace& key = value.Tokens.front(); value.Field == QLatin1String("accel.key"))
+                FRowsByKeySpelling[size_t(KeySpelling(key.Macro.isEmpty() ? key.Text : key.Macro))].push_back(value.Element);
+        }
+        for (std::vector<int>& rows : FRowsByKeySpelling) std::sort(rows.begin(), rows.end());
     }
 
     bool Run()
@@ -87,7 +92,7 @@ public:
                 continue;
             }
             const auto beside = next < newCount ? std::make_pair(toOld[size_t(next)], false) : std::make_pair(toOld[size_t(previous)], true);
-            added[beside] << NewRow(FNow->Items(i), beside.first);
+            added[beside] << NewRow(FNow->Items(i), SpellingRow(FNow->Items(i), beside.first));
         }
         for (const auto& [beside, lines] : added) {
             const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), beside.first);
@@ -143,6 +148,26 @@ private:
             if (!written) words.removeAll(QStringLiteral("ASCII"));
         }
         return rctokens::ReplaceKeywords(T, T.Find(QStringLiteral("accel.options"), Index), *id, words);
+    }
+
+    enum TKeySpelling { ksQuoted, ksName, ksNumber };
+    static TKeySpelling KeySpelling(const QString& Key)
+    {
+        if (Key.startsWith(QLatin1Char('"'))) return ksQuoted;
+        return !Key.isEmpty() && Key.front().isDigit() ? ksNumber : ksName;
+    }
+
+    // The read row nearest to Near that spells its key as Item's key is spelled (quoted, a name, a number),
+    // so that a new row follows the table's own spelling, not a neighbour whose key could be written no
+    // other way; Near when no row does.
+    int SpellingRow(TAcceleratorItem* Item, int Near) const
+    {
+        const std::vector<int>& rows = FRowsByKeySpelling[size_t(KeySpelling(RCAcceleratorKeyText(Item, FVirtualKeys, true)))];
+        if (rows.empty() || Near < 0) return Near;
+        const auto after = std::lower_bound(rows.begin(), rows.end(), Near);
+        if (after == rows.begin()) return *after;
+        if (after == rows.end() || Near - *std::prev(after) <= *after - Near) return *std::prev(after);
+        return *after;
     }
 
     // A new row spelled as the read row Neighbour: the command and the options start in its columns (a
@@ -220,6 +245,7 @@ private:
     TAcceleratorItems* FRead;
     TRCVirtualKeyNames FVirtualKeys;
     std::vector<QString> FIdMacro; // by read entry
+    std::array<std::vector<int>, 3> FRowsByKeySpelling; // read entries by TKeySpelling, in order
 };
 
 // Bytes typed in the binary view are loaded into the table as well: its entries are what those bytes

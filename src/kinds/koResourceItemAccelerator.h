@@ -75,6 +75,7 @@ class TAcceleratorItem : public TResourceItemItem<TAcceleratorResourceItem>, pub
     Q_PROPERTY(TAccelerator Shortcut READ Shortcut WRITE SetShortcut)
     Q_PROPERTY(AcceleratorTypes::TAcceleratorType AcceleratorType READ AcceleratorType WRITE SetAcceleratorType)
     Q_CLASSINFO("nocycle:AcceleratorType", "a character entry loses the entry's Ctrl, Shift and Alt")
+    Q_CLASSINFO("words:AcceleratorType", "Virtual key|Character")
 
 public:
     // The command ID of an entry; may be bound to a symbol of the table's module.

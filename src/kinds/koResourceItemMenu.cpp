@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char* const SMalformedMenu = "Malformed menu resource";
@@ -275,7 +276,36 @@ void TResourceMenuItem::SetCollection(TCustomResourceItemItems* Value)
     TCustomResourceItemItems* old = Collection();
     TUpdateGuard oldBatch(old);
     TUpdateGuard newBatch(Value);
+    TMenuResourceItem* menu = ResourceItem();
+    const bool keep = std::exchange(menu->FAddsKeepCommands, true);
+    TFinally restore([&] { menu->FAddsKeepCommands = keep; });
     TResourceItemItem<TMenuResourceItem>::SetCollection(Value);
+}
+
+// TResourceMenuItems
+
+TResourceMenuItem* TResourceMenuItems::InsertSeparator(int Index)
+{
+    TUpdateGuard batch(this);
+    TMenuResourceItem* menu = ResourceItem();
+    TResourceMenuItem* entry = nullptr;
+    {
+        const bool keep = std::exchange(menu->FAddsKeepCommands, true);
+        TFinally restore([&] { menu->FAddsKeepCommands = keep; });
+        entry = Insert(Index);
+    }
+    entry->SetSeparator(true);
+    return entry;
+}
+
+void TResourceMenuItems::Notify(TCustomResourceItemItem* Item, TCollectionNotification Action)
+{
+    TResourceItemItems::Notify(Item, Action);
+    TMenuResourceItem* menu = ResourceItem();
+    if (Action != cnAdded || menu->FAddsKeepCommands) return;
+    TCustomResourceModule* module = menu->Module();
+    if (!module || module->ModuleState().Contains(msLoading)) return;
+    module->GiveNewResourceID(ricCommand, static_cast<TResourceMenuItem*>(Item)->ID());
 }
 
 void TResourceMenuItem::SetID(const TCustomResourceIdentifier* Value)
@@ -472,10 +502,8 @@ void TMenuResourceItem::InitializeNewItem()
     TResourceItem::InitializeNewItem();
     // The classic form until something only the extended one holds is used: every compiler takes it.
     SetExtended(false);
-    TResourceMenuItem* entry = FItems->Add();
-    entry->SetCaption(QString::fromLatin1(SNewItem));
-    // A command of its own, as every new entry gets.
-    if (TCustomResourceModule* module = Module()) module->GiveNewResourceID(ricCommand, entry->ID());
+    // The entry takes a command of its own as it is added, as every new entry does.
+    FItems->Add()->SetCaption(QString::fromLatin1(SNewItem));
 }
 
 void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth)
@@ -509,6 +537,7 @@ void TMenuResourceItem::ReadStandardItems(TBinaryReader& Data, TResourceMenuItem
             item->StoreText(SeparatorCaption);
         else
             item->SetText(text);
+        item->FReadAsPopup = (flags & MF_POPUP) && !item->Separator();
         if (flags & MF_END) break;
     }
 }
@@ -539,6 +568,7 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
         // Stored as read: a separator keeps its state and the text it is written with.
         item->StoreText(BackspaceToTab(text));
         if (type & MFT_SEPARATOR) item->FSeparatorText = read;
+        item->FReadAsPopup = (flags & MenuExPopup) && !(type & MFT_SEPARATOR);
         if (flags & MenuExPopup) ReadExtendedItems(Data, item->Items(), Depth + 1, TextEnd);
         if (flags & MenuExEnd) break;
     }
@@ -548,6 +578,8 @@ void TMenuResourceItem::ReadExtendedItems(TBinaryReader& Data, TResourceMenuItem
 void TMenuResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
 {
     TUpdateGuard batch(this);
+    const bool keep = std::exchange(FAddsKeepCommands, true);
+    TFinally restore([&] { FAddsKeepCommands = keep; });
     Clear();
     const QByteArray bytes = Stream.ReadBytes(std::max<int64_t>(Size, 0));
     TBinaryReader data(bytes);

@@ -13,7 +13,18 @@ class TMenuResourceItem;
 class TResourceMenuItem;
 
 class TResourceMenuIdentifier;
-using TResourceMenuItems = TResourceItemItems<TMenuResourceItem, TResourceMenuItem>;
+
+// The entries of one level of a menu. An entry added outside reading takes a command no element of the
+// module and no symbol of the project holds, whichever road adds it (the bar, the Items list, a new menu).
+class TResourceMenuItems : public TResourceItemItems<TMenuResourceItem, TResourceMenuItem> {
+public:
+    using TResourceItemItems::TResourceItemItems;
+    // A separator is no command: it takes none.
+    TResourceMenuItem* InsertSeparator(int Index);
+
+protected:
+    void Notify(TCustomResourceItemItem* Item, TCollectionNotification Action) override;
+};
 Q_DECLARE_METATYPE(TResourceMenuItems*)
 
 // Where an entry starts a new column: mbBreak without, mbBarBreak with a dividing line.
@@ -45,6 +56,7 @@ class TResourceMenuItem : public TResourceItemItem<TMenuResourceItem>, public IR
     Q_PROPERTY(bool Separator READ Separator WRITE SetSeparator)
     Q_CLASSINFO("nocycle:Separator", "a separator loses its caption")
     Q_PROPERTY(TMenuBreak Break READ Break WRITE SetBreak)
+    Q_CLASSINFO("words:Break", "None|New column|New column with a line")
     Q_PROPERTY(TResourceMenuItems* Items READ Items)
 
 public:
@@ -64,6 +76,9 @@ public:
     TResourceMenuItems* Items() const;
     // True when the entry holds sub-entries (a popup that has none is written as a plain entry).
     bool HasSubItems() const { return FItems && FItems->Count() > 0; }
+    // A pop-up: it holds sub-entries, or was read as one without any (it opens onto nothing until it is
+    // given its first entry).
+    bool IsPopup() const { return FReadAsPopup || HasSubItems(); }
     // The collection that holds the entry.
     TResourceMenuItems* ParentItems() const { return static_cast<TResourceMenuItems*>(Collection()); }
     // Moves the entry to the end of another collection of the same menu; never into its own sub-entries.
@@ -122,6 +137,7 @@ private:
     uint32_t FMenuType = 0;
     QString FText;
     QString FSeparatorText;
+    bool FReadAsPopup = false;
     std::unique_ptr<TResourceMenuIdentifier> FID;
     std::unique_ptr<TResourcemenuHelpIdentifier> FHelpID;
 };
@@ -179,6 +195,8 @@ public:
     bool FilterProperty(const QString& Name) override;
 
 private:
+    friend class TResourceMenuItem;
+    friend class TResourceMenuItems;
     // The entries of the level at the cursor, up to the end of the data or the entry marked last.
     static void ReadStandardItems(TBinaryReader& Data, TResourceMenuItems* Items, int Depth);
     // TextEnd: where the text of the last entry read ends.
@@ -189,6 +207,8 @@ private:
     bool FExtended = true;
     // The extended template read had padding after its last entry (compilers differ); a new one has none.
     bool FPadsLastEntry = false;
+    // Entries arriving now keep the command they come with: read from a template, moved, or separators.
+    bool FAddsKeepCommands = false;
 };
 
 // The flags of a standard template's entry that stand for the entry's type and state; -1 when a

@@ -148,6 +148,7 @@ void TMenuResourceItemView::AssignClientFromItem(TActionClientItemEx* Client, TR
     }
     Client->SetShortCut(Entry->ShortCut());
     Client->SetDefault(Entry->Default());
+    Client->SetPopup(Entry->IsPopup() && !Entry->Separator());
     Client->SetItem(Entry);
 }
 
@@ -185,7 +186,7 @@ namespace {
 
 // Puts the entries of Clients into Target in client order. Entries are moved, never taken out: an error
 // half-way leaves every entry in the menu.
-void SaveClients(TMenuResourceItem* Menu, TResourceMenuItems* Target, TActionClientsEx* Clients)
+void SaveClients(TResourceMenuItems* Target, TActionClientsEx* Clients)
 {
     for (int i = 0; i < Clients->Count(); ++i) {
         TActionClientItemEx* client = (*Clients)[i];
@@ -195,14 +196,11 @@ void SaveClients(TMenuResourceItem* Menu, TResourceMenuItems* Target, TActionCli
             if (const int index = entry->Index(); index != i) Target->Move(index, i);
             TMenuResourceItemView::AssignClientFromItem(client, entry);
         } else {
-            entry = Target->Insert(i);
-            // A command no other element uses, so a name typed for it names that value; a separator
-            // is no command.
-            if (TCustomResourceModule* module = Menu->Module(); module && !client->Separator())
-                module->GiveNewResourceID(ricCommand, entry->ID());
+            // The collection gives a new command its value; a separator holds none.
+            entry = client->Separator() ? Target->InsertSeparator(i) : Target->Insert(i);
             TMenuResourceItemView::AssignItemFromClient(client, entry);
         }
-        if (client->HasItems()) SaveClients(Menu, entry->Items(), client->Items());
+        if (client->HasItems()) SaveClients(entry->Items(), client->Items());
     }
 }
 
@@ -222,7 +220,7 @@ void TMenuResourceItemView::SaveMenu()
     {
         TLoadingScope loading(FLoading);
         TUpdateGuard batch(menu);
-        SaveClients(menu, menu->Items(), FActionManager->Items());
+        SaveClients(menu->Items(), FActionManager->Items());
     }
     if (FActionManager->Items()->Count() > 0) ActionMainMenuBar->SetAutoSize(true);
     RefreshBar();

@@ -392,7 +392,7 @@ QStyleOptionMenuItem MenuItemOption(const QWidget* Menu, const TActionClientItem
     else opt.palette.setCurrentColorGroup(QPalette::Disabled);
     if (Client->Separator()) opt.menuItemType = QStyleOptionMenuItem::Separator;
     else {
-        opt.menuItemType = Client->HasItems() ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
+        opt.menuItemType = Client->IsPopup() ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
         opt.text = Client->Caption();
         const QString shortcut = ShortCutToText(Client->ShortCut());
         if (!shortcut.isEmpty()) opt.text += QLatin1Char('\t') + shortcut;
@@ -446,6 +446,13 @@ void TXPStylePopupMenuEx::Measure()
     for (const QSize& size : sizes) {
         FRects.emplace_back(x, y, width, size.height());
         y += size.height();
+    }
+    // An empty pop-up shows the room of one entry: there its first one is added from the context menu.
+    if (sizes.empty()) {
+        QStyleOptionMenuItem room;
+        room.initFrom(this);
+        room.menuItemType = QStyleOptionMenuItem::Normal;
+        y += style()->sizeFromContents(QStyle::CT_MenuItem, &room, QSize(0, QFontMetrics(font()).height()), this).height();
     }
     resize(width + 2 * (frame + hmargin), y + frame + vmargin);
 }

@@ -56,6 +56,9 @@ public:
     // The sub-clients, made on first use.
     TActionClientsEx* Items();
     bool HasItems() const;
+    // A pop-up: it has sub-clients, or its entry is a pop-up without entries (its menu opens empty).
+    bool IsPopup() const { return FPopup || HasItems(); }
+    void SetPopup(bool Value) { FPopup = Value; }
     // True when Client is this one or lies below it.
     bool Contains(const TActionClientItemEx* Client) const;
 
@@ -68,6 +71,7 @@ private:
     bool FDefault = false;
     bool FVisible = true;
     bool FHasAction = false;
+    bool FPopup = false;
     TResourceMenuItem* FItem = nullptr;
 };
 

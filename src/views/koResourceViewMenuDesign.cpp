@@ -61,7 +61,7 @@ void TMenuBarController::SetOpenPath(TActionClientItemEx* Deepest)
     const bool wasTracking = Tracking();
     FOpenPath.clear();
     for (TActionClientItemEx* client = Deepest; client; client = client->ParentItem())
-        if (client->HasItems()) FOpenPath.insert(FOpenPath.begin(), client);
+        if (client->IsPopup()) FOpenPath.insert(FOpenPath.begin(), client);
     if (wasTracking && !Tracking() && DesignMode() && FDesigner) FDesigner->MenuLoopEnded();
 }
 
@@ -104,7 +104,8 @@ void TMenuBarController::Modified(const QString& Action)
 
 TActionClientsEx* TMenuBarController::KeyContext() const
 {
-    if (FSelected && IsOpen(FSelected)) return FSelected->Items();
+    // An open pop-up without entries has nothing to step through: the keys act on the pop-up itself.
+    if (FSelected && IsOpen(FSelected) && FSelected->HasItems()) return FSelected->Items();
     if (FSelected) return FSelected->Collection();
     if (Tracking()) return FOpenPath.back()->Items();
     return BarClients();
@@ -275,7 +276,7 @@ void TMenuBarController::Click(TActionClientItemEx* Client)
             SetSelected(nullptr);
             CloseMenus();
         } else Select(Client, true);
-    } else if (Client->HasItems()) Select(Client, true);
+    } else if (Client->IsPopup()) Select(Client, true);
     else {
         // A command: the menu closes (a preview runs nothing).
         SetSelected(nullptr);
@@ -286,7 +287,7 @@ void TMenuBarController::Click(TActionClientItemEx* Client)
 void TMenuBarController::Hover(TActionClientItemEx* Client)
 {
     if (FDragClient) {
-        if (Client && Client->HasItems() && !IsOpen(Client)) OpenMenu(Client);
+        if (Client && Client->IsPopup() && !IsOpen(Client)) OpenMenu(Client);
         return;
     }
     if (DesignMode()) return;
@@ -305,7 +306,7 @@ void TMenuBarController::Hover(TActionClientItemEx* Client)
         }
         return;
     }
-    if (FSelected == Client && (IsOpen(Client) || !Client->HasItems())) return;
+    if (FSelected == Client && (IsOpen(Client) || !Client->IsPopup())) return;
     Select(Client, true);
 }
 
@@ -364,7 +365,8 @@ bool TMenuBarController::CanAddSubMenu(TActionClientsEx* Clients, TActionClientI
 
 void TMenuBarController::ContextAddItem(TActionClientsEx* Clients, TActionClientItemEx* Client)
 {
-    TActionClientsEx* clients = Client ? Client->Collection() : Clients;
+    // On a pop-up without entries the new one goes into it: it is what the pop-up is waiting for.
+    TActionClientsEx* clients = !Client ? Clients : Client->IsPopup() && !Client->HasItems() ? Client->Items() : Client->Collection();
     if (!clients) return;
     TActionClientItemEx* added = clients->Add();
     Modified(QString::fromLatin1(SMenuAddItem));

@@ -518,6 +518,8 @@ TEST_F(MenuResource, ChangesAndMoves)
     Module.Items()->Add(menu);
     TResourceMenuItem* file = menu->Items()->Add();
     file->SetText("File");
+    // A pop-up without a command of its own (a new entry of a module draws one).
+    file->ID()->SetOrdinalValue(0);
     TResourceMenuItem* open = file->Items()->Add();
     open->SetText("Open");
     TResourceMenuItem* sub = file->Items()->Add();
@@ -723,11 +725,13 @@ TEST_F(MenuWriter, WritesTheStatementLineForLine)
     menu->SetHelpID(99); // no place for it
     TResourceMenuItem* file = menu->Items()->Add();
     file->SetText("File");
+    // A pop-up without a command of its own (a new entry of a module draws one).
+    file->ID()->SetOrdinalValue(0);
     TResourceMenuItem* open = file->Items()->Add();
     open->SetText("Open");
     open->ID()->SetOrdinalValue(101);
     open->ID()->SetIdentifier("IDM_OPEN");
-    file->Items()->Add()->SetSeparator(true);
+    file->Items()->InsertSeparator(file->Items()->Count());
     TResourceMenuItem* exit = file->Items()->Add();
     exit->SetText("Exit");
     exit->ID()->SetOrdinalValue(102);
@@ -751,7 +755,10 @@ TEST_F(MenuWriter, WhatEachLineCarries)
     TMenuResourceItem* menu = NewMenu(Ord(7));
     auto line = [&](const std::function<void(TResourceMenuItem*)>& build) {
         menu->Items()->Clear();
-        build(menu->Items()->Add());
+        // Each case gives the entry the command it writes; a new entry of a module draws one.
+        TResourceMenuItem* entry = menu->Items()->Add();
+        entry->ID()->SetOrdinalValue(0);
+        build(entry);
         const QStringList lines = Write(menu).split(QStringLiteral("\r\n"));
         return lines.size() > 2 ? lines[2].trimmed() : QString();
     };

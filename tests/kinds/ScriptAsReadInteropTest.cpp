@@ -1126,6 +1126,11 @@ std::vector<TCase> Cases()
         {.Name = "NoLanguageAcceleratorAdded", .Form = "no-language-menus", .Script = "app.rc",
          .Edit = AddAccelerator(100, FVIRTKEY | FSHIFT, 0x72, 0xCB), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
          .Removed = "", .Added = "    0x72, 0xCB, VIRTKEY, SHIFT\n"},
+        // A letter added beside that hexadecimal row: quoted, and its command in decimal, as the row that quotes
+        // its letter writes them (the hexadecimal row spells a key no quotes can hold).
+        {.Name = "NoLanguageAcceleratorLetterAdded", .Form = "no-language-menus", .Script = "app.rc",
+         .Edit = AddAccelerator(100, FVIRTKEY | FCONTROL, 'K', 40001), .EditedKey = "#9/#100/0409", .EditedFile = "app.rc",
+         .Removed = "", .Added = "    \"K\", 40001, VIRTKEY, CONTROL\n"},
         {.Name = "NoLanguageAcceleratorBytes", .Form = "no-language-menus", .Script = "app.rc", .Edit = TypeAcceleratorKey(100, 0, 'H'),
          .EditedKey = "#9/#100/0409", .EditedFile = "app.rc", .Removed = "G", .Added = "H"},
         // An extended menu whose types and states are names: the names of the bits that went go, names of

@@ -292,13 +292,16 @@ protected:
             if (Items->Items(i)->HasSubItems()) VisitEntries(Items->Items(i)->Items(), Visit);
         }
     }
-    // The table chosen in the tree, the button of its Accelerators row in the Properties pane, Add in the
-    // collection editor that opens; the new entry shows in the pane, where its key and name are typed.
-    TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name, const QString& Key)
+    // The item chosen in the tree, the button of its List row in the Properties pane, Add in the collection
+    // editor that opens; the new element shows in the pane. Back in the main window (a click there makes it
+    // the active window again), the rows are typed in the pane, then the collection editor is closed.
+    template <class TElement>
+    TElement* AddInList(TCustomResourceItem* Item, TCustomResourceItemItems* Elements, const QString& List,
+                        const std::vector<std::pair<QString, QString>>& Typed)
     {
-        EditInWindow(*Form, Table);
-        const int count = Table->Accelerators()->Count();
-        const int row = Pane()->RowOf(QStringLiteral("Accelerators"));
+        EditInWindow(*Form, Item);
+        const int count = Elements->Count();
+        const int row = Pane()->RowOf(List);
         EXPECT_GE(row, 0);
         if (row < 0) return nullptr;
         Pane()->MakeVisible(row);
@@ -308,26 +311,32 @@ protected:
         if (!edit || !edit->Button()) return nullptr;
         QTest::mouseClick(edit->Button(), Qt::LeftButton);
         Settle();
-        TRunTimeCollectionEditor* entries = TRunTimeCollectionEditor::Find(Table, QStringLiteral("Accelerators"));
+        TRunTimeCollectionEditor* entries = TRunTimeCollectionEditor::Find(Item, List);
         EXPECT_NE(entries, nullptr);
         if (!entries) return nullptr;
         QWidget* add = entries->ToolbarButtons->widgetForAction(entries->ActionAddItem);
         EXPECT_NE(add, nullptr);
         if (add) QTest::mouseClick(add, Qt::LeftButton);
         Settle();
-        EXPECT_EQ(Table->Accelerators()->Count(), count + 1);
-        if (Table->Accelerators()->Count() != count + 1) return nullptr;
-        TAcceleratorItem* entry = Table->Accelerators()->Items(count);
-        EXPECT_EQ(Pane()->Instance(), entry);
-        // Back in the main window (a click there makes it the active window again), the name is typed.
+        EXPECT_EQ(Elements->Count(), count + 1);
+        if (Elements->Count() != count + 1) return nullptr;
+        auto* element = static_cast<TElement*>(Elements->Item(count));
+        EXPECT_EQ(Pane()->Instance(), element);
         Form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         Settle();
-        if (!Key.isEmpty()) TypeInPane(QStringLiteral("Shortcut"), Key);
-        if (!Name.isEmpty()) TypeInPane(QStringLiteral("Command"), Name);
+        for (const auto& [rowName, text] : Typed)
+            if (!text.isEmpty()) TypeInPane(rowName, text);
         entries->close();
         Settle();
-        return entry->Command();
+        return element;
+    }
+    // A new accelerator entry from the table's Accelerators list, its key and name typed.
+    TCustomResourceOrdinalIdentifier* AddAccelerator(TAcceleratorResourceItem* Table, const QString& Name, const QString& Key)
+    {
+        auto* entry = AddInList<TAcceleratorItem>(Table, Table->Accelerators(), QStringLiteral("Accelerators"),
+                                                  {{QStringLiteral("Shortcut"), Key}, {QStringLiteral("Command"), Name}});
+        return entry ? entry->Command() : nullptr;
     }
     // Ins in the string editor after a click on its first row; the text, then the name in the ID cell.
     TCustomResourceOrdinalIdentifier* AddString(TStringListResourceItem* Table, const QString& Name)

@@ -122,9 +122,8 @@ public:
         EXPECT_EQ(PathOf(view->Controller()->Selected()), QString::fromLatin1(Path));
         return view;
     }
-    // The accelerators opened in their collection editor from the pane and the entry at Index chosen
-    // there: the pane shows the entry.
-    void ChooseAccelerator(uint16_t Table, int Index)
+    // The table's Accelerators row clicked in the pane and its button: the collection editor that opens.
+    void OpenAccelerators(uint16_t Table, TRunTimeCollectionEditor*& Collection)
     {
         auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, Table));
         ASSERT_NE(table, nullptr);
@@ -133,8 +132,16 @@ public:
         QWidget* button = Pane()->Editor()->Button();
         ASSERT_NE(button, nullptr);
         Click(button, button->rect().center());
-        TRunTimeCollectionEditor* collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
-        ASSERT_NE(collection, nullptr);
+        Collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
+        ASSERT_NE(Collection, nullptr);
+    }
+    // The accelerators opened in their collection editor from the pane and the entry at Index chosen
+    // there: the pane shows the entry.
+    void ChooseAccelerator(uint16_t Table, int Index)
+    {
+        TRunTimeCollectionEditor* collection = nullptr;
+        OpenAccelerators(Table, collection);
+        if (HasFatalFailure()) return;
         QListWidget* list = collection->ListBoxItems;
         ASSERT_GT(list->count(), Index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(Index)).center());

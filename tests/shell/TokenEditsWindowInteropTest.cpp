@@ -31,6 +31,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -247,12 +249,48 @@ public:
         ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
         Key(Qt::Key_Down, Qt::ControlModifier);
     }
+    // The pop-up at Path clicked in the menu editor, where its menu opens even without entries; Add item
+    // from the context menu of a right click inside that menu.
+    void AddMenuEntryInItsMenu(uint16_t Menu, const char* Path)
+    {
+        TMenuResourceItemView* view = ClickMenuEntry(Menu, Path);
+        ASSERT_NE(view, nullptr);
+        const std::vector<TXPStylePopupMenuEx*>& shown = view->ActionMainMenuBar->Popups();
+        ASSERT_FALSE(shown.empty()) << "the pop-up opens no menu";
+        QWidget* opened = shown.back();
+        ASSERT_TRUE(opened->isVisible());
+        ASSERT_GE(opened->height(), opened->fontMetrics().height()) << "the menu has no room to click in";
+        const QPoint inside = opened->rect().center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, opened->mapToGlobal(inside));
+        QApplication::sendEvent(opened, &rightClick);
+        Settle();
+        QMenu* context = view->PopupActionBar1;
+        ASSERT_TRUE(context->isVisible());
+        QTest::mouseClick(context, Qt::LeftButton, {}, context->actionGeometry(view->ActionMenuInsertItem).center());
+        Settle();
+    }
     // The accelerators opened in their collection editor from the pane, the entry at Index chosen there,
     // and its shortcut typed in the pane.
     void TypeAcceleratorShortcut(uint16_t Table, int Index, const QString& Typed)
     {
         ChooseAccelerator(Table, Index);
         if (HasFatalFailure()) return;
+        PaneText(QStringLiteral("Shortcut"), Typed);
+    }
+    // Add in the accelerators' collection editor, opened from the pane, and the new entry's shortcut typed
+    // in the pane.
+    void AddAcceleratorShortcut(uint16_t Table, const QString& Typed)
+    {
+        TRunTimeCollectionEditor* collection = nullptr;
+        OpenAccelerators(Table, collection);
+        if (HasFatalFailure()) return;
+        QWidget* add = collection->ToolbarButtons->widgetForAction(collection->ActionAddItem);
+        ASSERT_NE(add, nullptr);
+        // The collection editor is a window of its own.
+        QTest::mouseClick(add, Qt::LeftButton);
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         PaneText(QStringLiteral("Shortcut"), Typed);
     }
     // Hex digits typed over the byte at Offset of the table in its binary view, after a click on it.
@@ -557,6 +595,12 @@ std::vector<TRow> Rows()
          {{"app.rc", "\"O\",            IDM", "\"P\",            IDM"}},
          "#9/#102/0409"},
         {"wizard-menus", false, "accelerator byte", byte(102, 18, "51"), {{"app.rc", "\"X\",", "\"Q\","}}, "#9/#102/0409"},
+        // A letter added to a table whose letters are quoted and whose last row spells F2 in hexadecimal: quoted,
+        // its new command in decimal, as the row that quotes its letter.
+        {"no-language-menus", false, "accelerator added after a hexadecimal row",
+         [](TokenEditsWindow& t) { t.AddAcceleratorShortcut(100, QStringLiteral("Ctrl+K")); },
+         {{"app.rc", "    0x71, 0xCA, VIRTKEY   // F2\n", "    0x71, 0xCA, VIRTKEY   // F2\n    \"K\", 40001, VIRTKEY, CONTROL\n"}},
+         "#9/#100/0409"},
         {"wizard-menus", false, "string", string(English, "Hello", "Hi there"), {{"app.rc", "\"Hello\"", "\"Hi there\""}}, "#6/#1/0409"},
         // The same in UTF-16.
         {"wizard-menus", true, "string", string(English, "Bye", "Goodbye"), {{"app.rc", "\"Bye\"", "\"Goodbye\""}}, "#6/#1/0409"},
@@ -584,6 +628,12 @@ std::vector<TRow> Rows()
         // before the pop-up's END and a step further in.
         {"menu-popups", false, "first entry of an empty pop-up",
          [](TokenEditsWindow& t) { t.AddFirstMenuEntry(200, "0"); },
+         {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
+           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", 40001\n    END\n"}},
+         "#4/#200/0409"},
+        // The same from the context menu inside the pop-up's menu, which opens empty.
+        {"menu-popups", false, "first entry of an empty pop-up from inside its menu",
+         [](TokenEditsWindow& t) { t.AddMenuEntryInItsMenu(200, "0"); },
          {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
            "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", 40001\n    END\n"}},
          "#4/#200/0409"},

@@ -14,6 +14,9 @@ inline void AddMenuEntries(TResourceMenuItems* Items, const QString& Text, int& 
         QString caption;
         while (Pos < Text.size() && !QStringLiteral(",{}").contains(Text[Pos])) caption += Text[Pos++];
         TResourceMenuItem* entry = Items->Add();
+        // As a menu read holds them: no command but the one the text would name (a new entry of a module
+        // draws one).
+        entry->ID()->SetOrdinalValue(0);
         entry->SetText(caption);
         if (Pos < Text.size() && Text[Pos] == QLatin1Char('{')) {
             ++Pos;

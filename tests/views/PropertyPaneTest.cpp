@@ -509,7 +509,7 @@ TEST_F(PropertyPane, AcceleratorShortcutRowTakesAKeyPressed)
 
 // A new entry is a character entry; its kind row makes it a virtual-key one, so that Ctrl+Q is the key Q
 // with Ctrl, not the character Q (whose Ctrl flag the platform ignores); back to a character drops the
-// modifiers.
+// modifiers. The kinds read as words, and the row's label shows whole.
 TEST_F(PropertyPane, AcceleratorKindIsChosenInItsRow)
 {
     TResourceModule module;
@@ -537,14 +537,21 @@ TEST_F(PropertyPane, AcceleratorKindIsChosenInItsRow)
     ASSERT_TRUE(kind);
     QStringList values;
     kind->GetValues(values);
-    EXPECT_EQ(values, QStringList({"atVirtual", "atASCII"}));
-    EXPECT_EQ(kind->GetVisualValue(), "atASCII");
+    EXPECT_EQ(values, QStringList({"Virtual key", "Character"}));
+    EXPECT_EQ(kind->GetVisualValue(), "Character");
+    const int kindRow = inspector->RowOf(QStringLiteral("AcceleratorType"));
+    const QFontMetrics metrics(inspector->font());
+    EXPECT_GE(inspector->NameRect(kindRow).width(),
+              inspector->GetNameIndent(inspector->Row(kindRow)) + metrics.horizontalAdvance(QStringLiteral("AcceleratorType")))
+        << "the label is cut";
 
-    type("AcceleratorType", "atVirtual");
+    type("AcceleratorType", "Virtual key");
+    EXPECT_EQ(entry->AcceleratorType(), atVirtual);
     type("Shortcut", "Ctrl+Q");
     EXPECT_EQ(entry->Shortcut().Value, atVirtualKey | atCtrl | 'Q');
     EXPECT_EQ(entry->DisplayName().left(7), "Ctrl+Q:");
-    type("AcceleratorType", "atASCII");
+    EXPECT_EQ(kind->GetVisualValue(), "Virtual key");
+    type("AcceleratorType", "Character");
     EXPECT_EQ(entry->Shortcut().Value, 'Q');
     Pane->SetResourceItem(nullptr);
     Pane->setParent(nullptr);
