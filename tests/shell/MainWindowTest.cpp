@@ -774,7 +774,7 @@ qint64 FindProcess(const QStringList& Tail)
 QByteArray StartingEnvironment(qint64 Pid, const QByteArray& Name)
 {
     for (const QByteArray& entry : ReadFile(QStringLiteral("/proc/%1/environ").arg(Pid)).split('\0'))
-        if (entry.startsWith(Name + '=')) return entry.mid(Name.size() + 1);
+        if (entry.startsWith(QByteArray(Name).append('='))) return entry.mid(Name.size() + 1);
     return {};
 }
 
@@ -807,7 +807,7 @@ TEST(Program, TwoFilesOpenEachInAWindowOfItsOwnInterop)
         if (pid == 0) continue;
         SCOPED_TRACE(pid == other ? "the second program" : "the first program");
         // Read once the restart is done (the marker is set by it, and only by it).
-        if (hugeWhenAsked) QTest::qWaitFor([&] { return !StartingEnvironment(pid, "ATELIER_KEPT_GLIBC_TUNABLES").isEmpty(); }, 10000);
+        if (hugeWhenAsked) (void)QTest::qWaitFor([&] { return !StartingEnvironment(pid, "ATELIER_KEPT_GLIBC_TUNABLES").isEmpty(); }, 10000);
         EXPECT_EQ(StartingEnvironment(pid, "GLIBC_TUNABLES"), hugeWhenAsked ? own + ":glibc.malloc.hugetlb=1" : own);
         EXPECT_EQ(StartingEnvironment(pid, "ATELIER_KEPT_GLIBC_TUNABLES"), hugeWhenAsked ? "+" + own : QByteArray());
     }
