@@ -111,6 +111,24 @@ struct TSaveAsCase {
     std::vector<std::array<const char*, 3>> RenamedTexts = {};
 };
 
+// The case's edits, made as the editors make them: its string's text, then its symbols renamed in one batch.
+void MakeEdits(TCustomResourceModule* Module, const TSaveAsCase& c)
+{
+    if (c.From) {
+        TResourceStringsString* string = FindRCString(Module, c.Language, c.Id);
+        ASSERT_NE(string, nullptr);
+        string->SetValue(QString(string->Value()).replace(QString::fromUtf8(c.From).remove(QLatin1Char('"')),
+                                                          QString::fromUtf8(c.To).remove(QLatin1Char('"'))));
+    }
+    if (c.Renamed.empty()) return;
+    TUpdateGuard batch(Module);
+    for (const auto& [from, to] : c.Renamed) {
+        TResourceSymbol* symbol = Module->Symbols()->Find(QString::fromLatin1(from));
+        ASSERT_NE(symbol, nullptr) << from;
+        Module->Symbols()->Rename(symbol, QString::fromLatin1(to));
+    }
+}
+
 void PrintTo(const TSaveAsCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 // Text as the script's encoding spells it.
@@ -171,20 +189,8 @@ TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
     ASSERT_TRUE(module);
     EXPECT_EQ(module->Encoding(), QString::fromLatin1(c.Encoding));
-    if (c.From) {
-        TResourceStringsString* string = FindRCString(module.get(), c.Language, c.Id);
-        ASSERT_NE(string, nullptr);
-        string->SetValue(QString(string->Value()).replace(QString::fromUtf8(c.From).remove(QLatin1Char('"')),
-                                                          QString::fromUtf8(c.To).remove(QLatin1Char('"'))));
-    }
-    if (!c.Renamed.empty()) {
-        TUpdateGuard batch(module.get());
-        for (const auto& [from, to] : c.Renamed) {
-            TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(from));
-            ASSERT_NE(symbol, nullptr) << from;
-            module->Symbols()->Rename(symbol, QString::fromLatin1(to));
-        }
-    }
+    MakeEdits(module.get(), c);
+    if (HasFatalFailure()) return;
     module->SaveToFile(QDir(saved).filePath(QStringLiteral("app.rc")));
     EXPECT_EQ(ProjectContents(project), original) << "the opened project changed";
 
@@ -267,23 +273,13 @@ TEST_P(ScriptSaveAs, SavedWhereItIsOnlyTheEditedScriptIsWritten)
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
     ASSERT_TRUE(module);
     QMap<QString, QByteArray> expected = original;
-    if (c.From) {
-        TResourceStringsString* string = FindRCString(module.get(), c.Language, c.Id);
-        ASSERT_NE(string, nullptr);
-        string->SetValue(QString(string->Value()).replace(QString::fromUtf8(c.From).remove(QLatin1Char('"')),
-                                                          QString::fromUtf8(c.To).remove(QLatin1Char('"'))));
-        QByteArray& script = expected[QStringLiteral("app.rc")];
-        script.replace(InEncoding(c.From, QString::fromLatin1(c.Encoding)), InEncoding(c.To, QString::fromLatin1(c.Encoding)));
-    }
+    MakeEdits(module.get(), c);
+    if (HasFatalFailure()) return;
     QSet<QString> written;
-    if (c.From) written << QStringLiteral("app.rc");
-    if (!c.Renamed.empty()) {
-        TUpdateGuard batch(module.get());
-        for (const auto& [from, to] : c.Renamed) {
-            TResourceSymbol* symbol = module->Symbols()->Find(QString::fromLatin1(from));
-            ASSERT_NE(symbol, nullptr) << from;
-            module->Symbols()->Rename(symbol, QString::fromLatin1(to));
-        }
+    if (c.From) {
+        expected[QStringLiteral("app.rc")].replace(InEncoding(c.From, QString::fromLatin1(c.Encoding)),
+                                                   InEncoding(c.To, QString::fromLatin1(c.Encoding)));
+        written << QStringLiteral("app.rc");
     }
     for (const auto& [file, from, to] : c.RenamedTexts) {
         expected[QString::fromLatin1(file)].replace(from, to);
