@@ -23,6 +23,7 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
+#include "platform/UpdateGuard.h"
 #include "shell/koTreeView.h"
 #include "views/koResourceViewGraphics.h"
 
@@ -809,6 +810,40 @@ std::map<std::pair<int, int>, QByteArray> ResRecords(const QByteArray& Res)
     }
     return records;
 }
+
+// A record of a RES file as a picture, read by Qt's own readers: a PNG as it is, a DIB behind the file
+// header it lacks (its pixels past the header and the colour table).
+QImage RecordPicture(uint16_t Type, QByteArray Data)
+{
+    if (Type == RT_BITMAP && Data.size() >= 40) {
+        const uint32_t header = qFromLittleEndian<uint32_t>(Data.constData());
+        const uint16_t bits = qFromLittleEndian<uint16_t>(Data.constData() + 14);
+        const uint32_t colours = qFromLittleEndian<uint32_t>(Data.constData() + 32);
+        const uint32_t table = bits > 8 ? colours : colours ? colours : 1u << bits;
+        QByteArray file(14, '\0');
+        file[0] = 'B';
+        file[1] = 'M';
+        qToLittleEndian<uint32_t>(uint32_t(14 + Data.size()), file.data() + 2);
+        qToLittleEndian<uint32_t>(14 + header + 4 * table, file.data() + 10);
+        Data = file + Data;
+    }
+    return QImage::fromData(Data).convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels of Read differ from Expected (ARGB, row by row); fully transparent pixels keep no colour.
+// An empty picture or one of another size counts every pixel.
+int64_t WrongPixels(const QImage& Read, const std::vector<TColor32>& Expected)
+{
+    if (Read.isNull() || size_t(Read.width()) * Read.height() != Expected.size()) return int64_t(Expected.size()) + 1;
+    int64_t wrong = 0;
+    for (int y = 0; y < Read.height(); ++y)
+        for (int x = 0; x < Read.width(); ++x) {
+            const TColor32 want = Expected[size_t(y) * Read.width() + x];
+            const QRgb got = Read.pixel(x, y);
+            wrong += qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want;
+        }
+    return wrong;
+}
 } // namespace
 
 // A picture edited, another item chosen and the edited one chosen back: the editor is made anew for it. A
@@ -940,31 +975,103 @@ TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMor
         SCOPED_TRACE(cases[i].Name);
         const auto record = records.find({cases[i].Type, i + 1});
         ASSERT_NE(record, records.end());
-        QByteArray data = record->second;
-        if (cases[i].Type == RT_BITMAP) {
-            // A file header in front of the DIB, its pixels past the header and the colour table.
-            const uint32_t header = qFromLittleEndian<uint32_t>(data.constData());
-            const uint32_t colours = qFromLittleEndian<uint32_t>(data.constData() + 32);
-            QByteArray file(14, '\0');
-            file[0] = 'B';
-            file[1] = 'M';
-            qToLittleEndian<uint32_t>(uint32_t(14 + data.size()), file.data() + 2);
-            qToLittleEndian<uint32_t>(14 + header + 4 * (colours ? colours : 256), file.data() + 10);
-            data = file + data;
-        }
-        const QImage read = QImage::fromData(data).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(read.isNull());
-        const std::vector<TColor32>& expected = shown[i + 1];
-        ASSERT_EQ(size_t(read.width()) * read.height(), expected.size());
-        int wrong = 0;
-        for (int y = 0; y < read.height(); ++y)
-            for (int x = 0; x < read.width(); ++x) {
-                const TColor32 want = expected[size_t(y) * read.width() + x];
-                const QRgb got = read.pixel(x, y);
-                // Fully transparent pixels keep no colour.
-                wrong += qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want;
-            }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(WrongPixels(RecordPicture(cases[i].Type, record->second), shown[i + 1]), 0);
     }
     koBitmapEditorToolPen_Finalize();
+}
+
+// A stroke on a big picture marks the item, the module and the caption as the button is let go, before its
+// rows go into the item (held back here until something reads the item): Ctrl+S right after it saves the
+// stroke, and Alt+F4 right after it asks the save question and saves the stroke on Yes. The saved file, read
+// back by Qt's own readers, holds the picture the editor shows; after Ctrl+S nothing is marked or waiting.
+TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
+{
+    using namespace PatternPictures;
+    koBitmapEditorToolPen_Initialize();
+    const int writeLater = TFrameAtelierBitmap::WriteLaterMs;
+    TFrameAtelierBitmap::WriteLaterMs = 10 * 60 * 1000;
+    TFinally restore([writeLater] {
+        TFrameAtelierBitmap::WriteLaterMs = writeLater;
+        koBitmapEditorToolPen_Finalize();
+    });
+    constexpr int Side = 1024;
+    QByteArray palette;
+    for (int i = 0; i < 16; ++i) palette.append(char(i * 16)).append(char(255 - i * 16)).append(char(i * 7));
+    const auto indices = [](int y) {
+        QByteArray row(Side, '\0');
+        for (int x = 0; x < Side; ++x) row[x] = char((x / 32 + y / 32) % 16);
+        return row;
+    };
+    const auto rgba = [](int y) {
+        QByteArray row(Side * 4, '\0');
+        for (int x = 0; x < Side; ++x)
+            for (int c = 0; c < 4; ++c) row[x * 4 + c] = char(c == 3 ? (x < Side / 8 ? 0 : 255) : (x * (c + 1) + y) & 0xFF);
+        return row;
+    };
+    const struct {
+        const char* Name;
+        uint16_t Type;
+        QByteArray Data;
+    } pictures[] = {
+        {"palette PNG", RT_RCDATA, Png(Side, Side, 3, 8, indices, {}, palette)},
+        {"RGBA PNG", RT_RCDATA, Png(Side, Side, 6, 8, rgba)},
+        {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8)},
+        {"32-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 32)},
+    };
+    const struct {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Asks;
+    } keys[] = {
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, false},
+        {"Alt+F4", Qt::Key_F4, Qt::AltModifier, true},
+    };
+    const QString file = Dir.filePath(QStringLiteral("keys.res"));
+    for (const auto& picture : pictures)
+        for (const auto& key : keys) {
+            SCOPED_TRACE(std::string(picture.Name) + ", " + key.Name);
+            if (!Form) Form = ShowMainWindow(Prompts);
+            ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{picture.Type, 1, picture.Data}}));
+            ASSERT_NO_FATAL_FAILURE(Open(file));
+            TCustomResourceItem* item = Module()->Items()->Items(0);
+            TFrameAtelierBitmap* frame = Click(item);
+            ASSERT_NE(frame, nullptr);
+            AwaitPicture(frame);
+            ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
+            EXPECT_TRUE(item->Modified());
+            EXPECT_TRUE(Form->Dirty());
+            EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+            EXPECT_TRUE(frame->WritePending()) << "the rows went into the item before the next input";
+            TBitmap32 shown;
+            frame->Editor()->SaveToBitmap32(shown, false);
+            std::vector<TColor32> expected;
+            for (int y = 0; y < shown.Height(); ++y) expected.insert(expected.end(), shown.ScanLine(y), shown.ScanLine(y) + shown.Width());
+
+            Prompts->Answers = {IMainFormPrompts::paYes};
+            Prompts->Asked.clear();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key(key.Key), key.Modifiers);
+            Settle();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+            EXPECT_EQ(Prompts->Asked.filter(QStringLiteral("has been modified")).size(), key.Asks ? 1 : 0)
+                << Prompts->Asked.join('\n').toStdString();
+            QFile saved(file);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const auto records = ResRecords(saved.readAll());
+            const auto record = records.find({picture.Type, 1});
+            ASSERT_NE(record, records.end());
+            EXPECT_NE(record->second, picture.Data);
+            EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
+            if (key.Asks) {
+                EXPECT_FALSE(Form->isVisible()) << "the window closes after its question";
+                CloseMainWindow(Form, Prompts);
+            } else {
+                EXPECT_FALSE(frame->WritePending());
+                EXPECT_FALSE(item->Modified());
+                EXPECT_FALSE(Form->Dirty());
+                EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+            }
+        }
 }
