@@ -1059,11 +1059,17 @@ void TFrameAtelierBitmap::WriteLater()
 void TFrameAtelierBitmap::MarkAhead()
 {
     TCustomResourceItem* item = ResourceItem();
+    // The write marks the group or the image an item belongs to as well.
+    TCustomResourceItem* parent = item->Parent();
     TCustomResourceModule* module = item->Module();
-    if (item->Modified() && (!module || module->Modified())) return;
+    if (item->Modified() && (!parent || parent->Modified()) && (!module || module->Modified())) return;
     if (!item->Modified()) {
         FMarkedAhead = true;
         item->SetModified(true);
+    }
+    if (parent && !parent->Modified()) {
+        FParentMarkedAhead = true;
+        parent->SetModified(true);
     }
     if (module) {
         module->SetModified(true);
@@ -1077,12 +1083,15 @@ void TFrameAtelierBitmap::WritePendingRows()
     FWritePending = false;
     if (FWriteTimer) FWriteTimer->stop();
     TCustomResourceItem* item = ResourceItem();
-    // The write marks the item as it goes (or finds it back as read): the mark put ahead goes first, so
+    TCustomResourceItem* parent = item ? item->Parent() : nullptr;
+    // The write marks the item as it goes (or finds it back as read): the marks put ahead go first, so
     // that the write sees the item as it was.
     const bool markedAhead = std::exchange(FMarkedAhead, false);
+    const bool parentMarkedAhead = std::exchange(FParentMarkedAhead, false);
     if (markedAhead && item) item->SetModified(false);
-    const auto unmarkUnwritten = [item, markedAhead] {
-        if (!markedAhead || !item || item->Modified()) return;
+    if (parentMarkedAhead && parent) parent->SetModified(false);
+    const auto unmarkUnwritten = [item, markedAhead, parentMarkedAhead] {
+        if (!(markedAhead || parentMarkedAhead) || !item || item->Modified()) return;
         if (TCustomResourceModule* module = item->Module()) module->ItemRestored(item);
     };
     try {
@@ -1099,6 +1108,7 @@ void TFrameAtelierBitmap::DiscardPendingEdits()
     // The module is read again or let go: nothing more goes into this item.
     FWritePending = false;
     FMarkedAhead = false;
+    FParentMarkedAhead = false;
     if (FWriteTimer) FWriteTimer->stop();
 }
 

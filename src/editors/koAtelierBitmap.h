@@ -383,9 +383,11 @@ private:
     QWidget* FDockFormSwatches = nullptr;
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
-    // A commit waits to be written (FWriteTimer); the mark shown for it was put on an unmarked item.
+    // A commit waits to be written (FWriteTimer); the mark shown for it was put on an unmarked item (and
+    // on its unmarked group or image).
     bool FWritePending = false;
     bool FMarkedAhead = false;
+    bool FParentMarkedAhead = false;
     QTimer* FWriteTimer = nullptr;
     void WriteLater();
     void WritePendingRows();

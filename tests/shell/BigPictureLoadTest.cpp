@@ -950,7 +950,8 @@ TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMor
 
         ASSERT_NO_FATAL_FAILURE(PenStroke(editor->Editor(), 0.25));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
-        // The item holds both strokes, and the rest as it was.
+        // Once the window has written the stroke, the item holds both strokes, and the rest as it was.
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return !editor->WritePending(); }, 60000));
         const std::vector<TColor32> after = HeldPixels(item);
         ASSERT_EQ(after.size(), held.size());
         TBitmap32 written(layer.Width(), layer.Height());
