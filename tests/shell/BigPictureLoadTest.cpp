@@ -10,6 +10,9 @@
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
+#include "bitmapeditor/koBitmapEditorLayerRow.h"
+#include "bitmaptools/tools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
@@ -1075,4 +1078,45 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
                 EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             }
         }
+}
+
+// A fill on a palette PNG, small or big (read on a worker), clicked on the docked editor's canvas: the Layers
+// pane's thumbnail shows the filled colour, as the canvas does.
+TEST_F(BigPictureLoad, FillShowsInTheLayersThumbnail)
+{
+    koBitmapEditorToolFloodFill_Initialize();
+    TFinally finalize([] { koBitmapEditorToolFloodFill_Finalize(); });
+    const QRgb teal = qRgb(0x20, 0x80, 0x80), orange = qRgb(0xFF, 0x80, 0x00);
+    for (int side : {64, 1024}) {
+        SCOPED_TRACE(side);
+        if (!Form) Form = ShowMainWindow(Prompts);
+        const auto indices = [side](int) { return QByteArray(side, '\0'); };
+        const QString file = Dir.filePath(QStringLiteral("fill.res"));
+        ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_RCDATA, 1, Png(side, side, 3, 8, indices, {}, QByteArray("\x20\x80\x80\xFF\x80\x00", 6))}}));
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        TFrameAtelierBitmap* frame = Click(Module()->Items()->Items(0));
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        TBitmapEditor* editor = frame->Editor();
+        auto* layers = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
+        ASSERT_NE(layers, nullptr);
+        ASSERT_EQ(layers->RowCount(), 1);
+        const auto thumbnail = [&] {
+            const QImage shown = layers->Row(0)->ImageThumbnail->pixmap().toImage();
+            return shown.isNull() ? QRgb(0) : shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFFu;
+        };
+        EXPECT_EQ(thumbnail(), teal & 0xFFFFFFu);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("fill")));
+        editor->SetColorPrimary(0xFF000000u | orange);
+        editor->SetAnimateZoom(false);
+        editor->SetMagnification(0);
+        Settle();
+        const QPoint at = Form->mapFromGlobal(
+            editor->Image()->viewport()->mapToGlobal(editor->Image()->BitmapToControl(QPoint(side / 2, side / 2))));
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, at);
+        Settle();
+        ASSERT_EQ(editor->GetBuffer().Pixel(side / 2, side / 2), 0xFF000000u | orange);
+        EXPECT_EQ(thumbnail(), orange & 0xFFFFFFu);
+        CloseMainWindow(Form, Prompts);
+    }
 }
