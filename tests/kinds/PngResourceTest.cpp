@@ -120,7 +120,7 @@ TEST(PngResources, PaletteImagesGiveTheirOwnDepth)
     };
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
     for (const TCase& c : {TCase{1, false, blue, 1, 2, 2}, TCase{1, false, qRgb(0, 255, 0), 2, 2, 3}, TCase{2, false, blue, 2, 2, 2},
-                           TCase{4, true, blue, 4, 2, 2}, TCase{8, false, blue, 8, 2, 2}, TCase{8, true, blue, 8, 2, 2},
+                           TCase{4, true, blue, 4, 2, 3}, TCase{8, false, blue, 8, 2, 2}, TCase{8, true, blue, 8, 2, 3},
                            TCase{8, false, red, 8, 1, 1}, TCase{8, false, blue, 8, 1, 2}}) {
         SCOPED_TRACE(testing::Message() << c.Depth << " bits, " << c.Entries << " entries" << (c.Chunk ? " with a transparency chunk" : ""));
         TPngImage png;
