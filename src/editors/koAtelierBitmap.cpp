@@ -20,6 +20,7 @@
 #include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemPNG.h"
 #include "kinds/koResourceItemIconCursor.h"
+#include "model/ItemPendingWrite.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -1035,6 +1036,10 @@ void TFrameAtelierBitmap::EditorChanged()
         WritePendingRows();
         return;
     }
+    // Whatever reads the item before the write has it done first.
+    SetItemPendingWrite(ResourceItem(), [self = QPointer(this)] {
+        if (self) self->WritePendingRows();
+    });
     MarkAhead();
     WriteLater();
 }
@@ -1083,6 +1088,7 @@ void TFrameAtelierBitmap::WritePendingRows()
     FWritePending = false;
     if (FWriteTimer) FWriteTimer->stop();
     TCustomResourceItem* item = ResourceItem();
+    if (item) SetItemPendingWrite(item, {});
     TCustomResourceItem* parent = item ? item->Parent() : nullptr;
     // The write marks the item as it goes (or finds it back as read): the marks put ahead go first, so
     // that the write sees the item as it was.
@@ -1106,6 +1112,7 @@ void TFrameAtelierBitmap::WritePendingRows()
 void TFrameAtelierBitmap::DiscardPendingEdits()
 {
     // The module is read again or let go: nothing more goes into this item.
+    if (FWritePending && ResourceItem()) SetItemPendingWrite(ResourceItem(), {});
     FWritePending = false;
     FMarkedAhead = false;
     FParentMarkedAhead = false;

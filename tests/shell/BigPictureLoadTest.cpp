@@ -27,6 +27,7 @@
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
 #include "platform/UpdateGuard.h"
+#include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
 #include "views/koResourceViewGraphics.h"
 
@@ -219,6 +220,16 @@ protected:
         QTest::mouseMove(window, to);
         QTest::mouseRelease(window, Qt::LeftButton, {}, to);
         Settle();
+    }
+    // A file of one picture opened, the picture chosen and stroked across its middle with the pen.
+    void OpenAndStroke(const QString& File, uint16_t Type, const QByteArray& Data, TFrameAtelierBitmap*& Frame)
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteRes(File, {{Type, 1, Data}}));
+        ASSERT_NO_FATAL_FAILURE(Open(File));
+        Frame = Click(Module()->Items()->Items(0));
+        ASSERT_NE(Frame, nullptr);
+        AwaitPicture(Frame);
+        ASSERT_NO_FATAL_FAILURE(PenStroke(Frame->Editor(), 0.5));
     }
     QTemporaryDir Dir;
     TMainWindowUnits Units;
@@ -984,20 +995,33 @@ TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMor
     koBitmapEditorToolPen_Finalize();
 }
 
-// A stroke on a big picture marks the item, the module and the caption as the button is let go, before its
-// rows go into the item (held back here until something reads the item): Ctrl+S right after it saves the
-// stroke, and Alt+F4 right after it asks the save question and saves the stroke on Yes. The saved file, read
-// back by Qt's own readers, holds the picture the editor shows; after Ctrl+S nothing is marked or waiting.
-TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
+namespace {
+// Rows of a pen stroke on a big picture held back from the item until something reads it.
+struct THeldWrites {
+    THeldWrites() : Before(TFrameAtelierBitmap::WriteLaterMs)
+    {
+        koBitmapEditorToolPen_Initialize();
+        TFrameAtelierBitmap::WriteLaterMs = 10 * 60 * 1000;
+    }
+    ~THeldWrites()
+    {
+        TFrameAtelierBitmap::WriteLaterMs = Before;
+        koBitmapEditorToolPen_Finalize();
+    }
+    const int Before;
+};
+
+struct TStrokedPicture {
+    const char* Name;
+    uint16_t Type;
+    QByteArray Data;
+};
+
+// Pictures of 2^20 pixels, of the kinds whose rows are written later: PNGs of a palette and of RGBA, bitmaps
+// of RLE8 and of 32 bits.
+std::vector<TStrokedPicture> BigPicturesToStroke()
 {
     using namespace PatternPictures;
-    koBitmapEditorToolPen_Initialize();
-    const int writeLater = TFrameAtelierBitmap::WriteLaterMs;
-    TFrameAtelierBitmap::WriteLaterMs = 10 * 60 * 1000;
-    TFinally restore([writeLater] {
-        TFrameAtelierBitmap::WriteLaterMs = writeLater;
-        koBitmapEditorToolPen_Finalize();
-    });
     constexpr int Side = 1024;
     QByteArray palette;
     for (int i = 0; i < 16; ++i) palette.append(char(i * 16)).append(char(255 - i * 16)).append(char(i * 7));
@@ -1012,16 +1036,33 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
             for (int c = 0; c < 4; ++c) row[x * 4 + c] = char(c == 3 ? (x < Side / 8 ? 0 : 255) : (x * (c + 1) + y) & 0xFF);
         return row;
     };
-    const struct {
-        const char* Name;
-        uint16_t Type;
-        QByteArray Data;
-    } pictures[] = {
+    return {
         {"palette PNG", RT_RCDATA, Png(Side, Side, 3, 8, indices, {}, palette)},
         {"RGBA PNG", RT_RCDATA, Png(Side, Side, 6, 8, rgba)},
         {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8)},
         {"32-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 32)},
     };
+}
+
+// The picture the editor shows, row by row.
+std::vector<TColor32> ShownPixels(TBitmapEditor* Editor)
+{
+    TBitmap32 shown;
+    Editor->SaveToBitmap32(shown, false);
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < shown.Height(); ++y) pixels.insert(pixels.end(), shown.ScanLine(y), shown.ScanLine(y) + shown.Width());
+    return pixels;
+}
+} // namespace
+
+// A stroke on a big picture marks the item, the module and the caption as the button is let go, before its
+// rows go into the item (held back here until something reads the item): Ctrl+S right after it saves the
+// stroke, and Alt+F4 right after it asks the save question and saves the stroke on Yes. The saved file, read
+// back by Qt's own readers, holds the picture the editor shows; after Ctrl+S nothing is marked or waiting.
+TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
+{
+    const THeldWrites held;
+    const std::vector<TStrokedPicture> pictures = BigPicturesToStroke();
     const struct {
         const char* Name;
         int Key;
@@ -1036,21 +1077,14 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
         for (const auto& key : keys) {
             SCOPED_TRACE(std::string(picture.Name) + ", " + key.Name);
             if (!Form) Form = ShowMainWindow(Prompts);
-            ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{picture.Type, 1, picture.Data}}));
-            ASSERT_NO_FATAL_FAILURE(Open(file));
+            TFrameAtelierBitmap* frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(OpenAndStroke(file, picture.Type, picture.Data, frame));
             TCustomResourceItem* item = Module()->Items()->Items(0);
-            TFrameAtelierBitmap* frame = Click(item);
-            ASSERT_NE(frame, nullptr);
-            AwaitPicture(frame);
-            ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
             EXPECT_TRUE(item->Modified());
             EXPECT_TRUE(Form->Dirty());
             EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             EXPECT_TRUE(frame->WritePending()) << "the rows went into the item before the next input";
-            TBitmap32 shown;
-            frame->Editor()->SaveToBitmap32(shown, false);
-            std::vector<TColor32> expected;
-            for (int y = 0; y < shown.Height(); ++y) expected.insert(expected.end(), shown.ScanLine(y), shown.ScanLine(y) + shown.Width());
+            const std::vector<TColor32> expected = ShownPixels(frame->Editor());
 
             Prompts->Answers = {IMainFormPrompts::paYes};
             Prompts->Asked.clear();
@@ -1077,6 +1111,46 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
                 EXPECT_FALSE(Form->Dirty());
                 EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             }
+        }
+}
+
+// A command of the item's context menu run right after a stroke on a big picture, before its rows went into
+// the item (held back here), takes the item with the stroke: Clone Resource makes a copy that holds it and
+// Save Resource as writes it, both read back by Qt's own readers.
+TEST_F(BigPictureLoad, ItemCommandsRightAfterAStrokeTakeIt)
+{
+    const THeldWrites held;
+    const char* const commands[] = {"ActionResourceClone", "ActionResourceSave"};
+    const QString file = Dir.filePath(QStringLiteral("commands.res")), saved = Dir.filePath(QStringLiteral("saved.picture"));
+    for (const TStrokedPicture& picture : BigPicturesToStroke())
+        for (const char* command : commands) {
+            SCOPED_TRACE(std::string(picture.Name) + ", " + command);
+            TFrameAtelierBitmap* frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(OpenAndStroke(file, picture.Type, picture.Data, frame));
+            TCustomResourceItem* item = Module()->Items()->Items(0);
+            ASSERT_TRUE(frame->WritePending());
+            const std::vector<TColor32> expected = ShownPixels(frame->Editor());
+
+            Prompts->Errors.clear();
+            Prompts->SaveFileName = saved;
+            QFile::remove(saved);
+            // The entry of the item's context menu, as the menu runs it.
+            QAction* action = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(command));
+            ASSERT_NE(action, nullptr);
+            action->trigger();
+            Settle();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+            QImage read;
+            if (std::string(command) == "ActionResourceClone") {
+                ASSERT_EQ(Module()->Items()->Count(), 2);
+                TCustomResourceItem* copy = Module()->Items()->Items(0) == item ? Module()->Items()->Items(1) : Module()->Items()->Items(0);
+                read = RecordPicture(picture.Type, copy->DataBytes());
+            } else {
+                read = QImage(saved).convertToFormat(QImage::Format_ARGB32);
+            }
+            EXPECT_EQ(WrongPixels(read, expected), 0);
+            EXPECT_FALSE(frame->WritePending());
+            Prompts->Answers = {IMainFormPrompts::paNo};
         }
 }
 
