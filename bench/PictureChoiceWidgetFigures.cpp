@@ -316,11 +316,24 @@ int Gestures(const QString& File, const QString& Picture)
         editor->SetTool(editor->ToolByIdent(QStringLiteral("pen")));
         Settle();
         // A zigzag across the middle of the picture in sight, a move every few pixels as a mouse sends them.
+        // Also how long after the button is let go the caption says the module changed (the mark), and
+        // the window answers the next input (a posted event delivered).
+        qint64 markMs = -1, answerMs = -1;
         gesture("edit", [&] {
             QTest::mousePress(window, Qt::LeftButton, {}, OnCanvas(*form, *editor, 0.2, 0.5));
             for (int k = 1; k <= 40; ++k) QTest::mouseMove(window, OnCanvas(*form, *editor, 0.2 + 0.015 * k, k % 2 ? 0.4 : 0.6));
+            QElapsedTimer released;
+            released.start();
             QTest::mouseRelease(window, Qt::LeftButton, {}, OnCanvas(*form, *editor, 0.8, 0.6));
+            bool answered = false;
+            QMetaObject::invokeMethod(form.get(), [&] { answered = true; answerMs = released.elapsed(); }, Qt::QueuedConnection);
+            // An edit that changes nothing leaves no mark: looked for a few seconds past the answer.
+            while (released.elapsed() < 20000 && (!answered || (markMs < 0 && released.elapsed() < answerMs + 3000))) {
+                if (markMs < 0 && form->windowTitle().contains(QStringLiteral("Changed"))) markMs = released.elapsed();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
         });
+        std::printf("mark %lld %lld\n", static_cast<long long>(markMs), static_cast<long long>(answerMs));
     } else {
         // A click in the middle of the editor, then a key: Delete takes the control clicked from a dialog,
         // a letter goes into a text.
@@ -526,12 +539,17 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
         const TRun ours = Run(arguments, Out, QString(), 900);
         QString item = QStringLiteral("-"), editor = QStringLiteral("-"), errors;
         QMap<QString, QString> cells;
+        QString markNote;
         long chosenKiB = 0, lastKiB = 0;
         for (const QByteArray& line : ours.Out.split('\n')) {
             const QList<QByteArray> f = line.split(' ');
             if (f.value(0) == "item") item = QString::fromUtf8(line.mid(5));
             if (f.value(0) == "editor") editor = QString::fromUtf8(f.value(1));
             if (f.value(0) == "error" && errors.isEmpty()) errors = QString::fromUtf8(line.mid(6)).left(120);
+            if (f.value(0) == "mark") {
+                markNote = QStringLiteral("; marked after %1 ms, next input after %2 ms").arg(QString::fromUtf8(f.value(1)), QString::fromUtf8(f.value(2)));
+                continue;
+            }
             if (f.value(0) != "gesture") continue;
             const QString name = QString::fromUtf8(f.value(1));
             const qint64 gap = f.value(3).toLongLong();
@@ -544,6 +562,9 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
             if (name == QLatin1String("choose")) chosenKiB = peak;
             lastKiB = std::max(lastKiB, peak);
         }
+        // The mark's delay goes into the edit's cell, after its longest stretch.
+        if (!markNote.isEmpty() && cells.contains(QStringLiteral("edit")))
+            cells[QStringLiteral("edit")] = cells[QStringLiteral("edit")] + QStringLiteral(" (") + markNote.mid(2) + QLatin1Char(')');
         const auto cell = [&](const char* Name) { return cells.value(QString::fromLatin1(Name), QStringLiteral("-")); };
         QString saved = QStringLiteral("not saved");
         if (QFileInfo(copy).lastModified() != stampBefore || QFileInfo(copy).size() != bytesBefore) {

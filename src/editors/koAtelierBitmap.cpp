@@ -20,6 +20,7 @@
 #include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemPNG.h"
 #include "kinds/koResourceItemIconCursor.h"
+#include "model/ItemPendingWrite.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -204,6 +205,14 @@ TFrameAtelierBitmap::TFrameAtelierBitmap(QWidget* Parent) : TCustomResourceItemE
 
 TFrameAtelierBitmap::~TFrameAtelierBitmap()
 {
+    // Whatever road lets the editor go, its last commit is in the item.
+    if (FWritePending && ResourceItem() && FEditor) {
+        try {
+            WritePendingRows();
+        } catch (const Exception& e) {
+            qWarning("%s", qPrintable(e.Message()));
+        }
+    }
     // A reading under way ends on its own, its pixels with it.
     if (FLoading) {
         FLoading->Cancel = true;
@@ -243,6 +252,8 @@ QString TFrameAtelierBitmap::GetCaption()
 
 void TFrameAtelierBitmap::SetResourceItem(TCustomResourceItem* Item)
 {
+    // The rows of the item shown so far go into it before another is shown.
+    if (Item != ResourceItem()) WritePendingRows();
     TCustomResourceItemEditor::SetResourceItem(Item);
     InitializeExpensiveStuff();
     LoadFromItem(true);
@@ -968,6 +979,11 @@ void TToolGroupButton::paintEvent(QPaintEvent*)
 void TFrameAtelierBitmap::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
+    // A change made elsewhere starts from the item holding every commit made here; an item going away
+    // takes nothing more.
+    if (Notification == rnUnsubscribe && !ResourceItem()) DiscardPendingEdits();
+    if (Item && Item == ResourceItem() && Notification == rnChanging && !FSaving && FWritePending && FEditor)
+        WritePendingRows();
     if (!Item || Item != ResourceItem() || Notification != rnChanged || FSaving || !FEditor) return;
     // A size given elsewhere (typed in the Properties pane) is one step of the editor's history, so that
     // Ctrl+Z here takes it back as it takes back the editor's own size commands.
@@ -1004,7 +1020,103 @@ void TFrameAtelierBitmap::EditorChanged()
 {
     HideNote();
     ShowPictureAsLayer();
-    if (FCommitted) SaveToItem();
+    if (!FCommitted) return;
+    const QPoint size = FEditor->GetImageSize();
+    if (int64_t(size.x()) * size.y() < WriteLaterPixels || !ResourceItem()) {
+        FWritePending = true;
+        WritePendingRows();
+        return;
+    }
+    // What the write will leave is known now from the rows changed: a picture back where it was costs no
+    // wait, and one that differs is marked before its rows go in.
+    const size_t picture = PictureDigest();
+    const bool backAtBytes = (FClean.Known && picture == FClean.Picture) || (picture == FPictureRead && AtFormatRead());
+    FWritePending = true;
+    if (picture == FPictureInItem || backAtBytes) {
+        WritePendingRows();
+        return;
+    }
+    // Whatever reads the item before the write has it done first.
+    SetItemPendingWrite(ResourceItem(), [self = QPointer(this)] {
+        if (self) self->WritePendingRows();
+    });
+    MarkAhead();
+    WriteLater();
+}
+
+void TFrameAtelierBitmap::WriteLater()
+{
+    if (!FWriteTimer) {
+        FWriteTimer = new QTimer(this);
+        FWriteTimer->setSingleShot(true);
+        connect(FWriteTimer, &QTimer::timeout, this, [this] {
+            // Not in the middle of the next stroke: after it, with its rows.
+            if (FEditor && (FEditor->ActiveTool() || QApplication::mouseButtons() != Qt::NoButton)) {
+                FWriteTimer->start();
+                return;
+            }
+            GuardedCall([this] { WritePendingRows(); });
+        });
+    }
+    FWriteTimer->start(WriteLaterMs);
+}
+
+void TFrameAtelierBitmap::MarkAhead()
+{
+    TCustomResourceItem* item = ResourceItem();
+    // The write marks the group or the image an item belongs to as well.
+    TCustomResourceItem* parent = item->Parent();
+    TCustomResourceModule* module = item->Module();
+    if (item->Modified() && (!parent || parent->Modified()) && (!module || module->Modified())) return;
+    if (!item->Modified()) {
+        FMarkedAhead = true;
+        item->SetModified(true);
+    }
+    if (parent && !parent->Modified()) {
+        FParentMarkedAhead = true;
+        parent->SetModified(true);
+    }
+    if (module) {
+        module->SetModified(true);
+        module->ItemChangedBack(item, false);
+    }
+}
+
+void TFrameAtelierBitmap::WritePendingRows()
+{
+    if (!FWritePending) return;
+    FWritePending = false;
+    if (FWriteTimer) FWriteTimer->stop();
+    TCustomResourceItem* item = ResourceItem();
+    if (item) SetItemPendingWrite(item, {});
+    TCustomResourceItem* parent = item ? item->Parent() : nullptr;
+    // The write marks the item as it goes (or finds it back as read): the marks put ahead go first, so
+    // that the write sees the item as it was.
+    const bool markedAhead = std::exchange(FMarkedAhead, false);
+    const bool parentMarkedAhead = std::exchange(FParentMarkedAhead, false);
+    if (markedAhead && item) item->SetModified(false);
+    if (parentMarkedAhead && parent) parent->SetModified(false);
+    const auto unmarkUnwritten = [item, markedAhead, parentMarkedAhead] {
+        if (!(markedAhead || parentMarkedAhead) || !item || item->Modified()) return;
+        if (TCustomResourceModule* module = item->Module()) module->ItemRestored(item);
+    };
+    try {
+        SaveToItem();
+    } catch (...) {
+        unmarkUnwritten();
+        throw;
+    }
+    unmarkUnwritten();
+}
+
+void TFrameAtelierBitmap::DiscardPendingEdits()
+{
+    // The module is read again or let go: nothing more goes into this item.
+    if (FWritePending && ResourceItem()) SetItemPendingWrite(ResourceItem(), {});
+    FWritePending = false;
+    FMarkedAhead = false;
+    FParentMarkedAhead = false;
+    if (FWriteTimer) FWriteTimer->stop();
 }
 
 void TFrameAtelierBitmap::ShowPictureAsLayer()

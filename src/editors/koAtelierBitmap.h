@@ -12,6 +12,7 @@
 #include "platform/TempFiles.h"
 #include "model/PictureBudget.h"
 #include "shell/koUndoService.h"
+#include "shell/PendingEdits.h"
 
 #include <QAction>
 #include <QPointer>
@@ -143,7 +144,8 @@ class TFrameAtelierBitmap : public TCustomResourceItemEditor,
                             public IBitmapEditorNotification,
                             public IBitmapEditorToolOptionsPanelNotification,
                             public ISettingsNotification,
-                            public ISettingsProvider {
+                            public ISettingsProvider,
+                            public IPendingEdits {
     Q_OBJECT
 
 public:
@@ -208,6 +210,18 @@ public:
     class QProgressBar* ProgressLoading = nullptr;
     // Writes the editor's picture into the item in the item's own format.
     void SaveToItem();
+    // A commit on a big picture marks the item and the module at once and writes its rows once the window
+    // has shown the edit and the person paused (WriteLaterMs without a new commit, no button held): the
+    // next input does not wait for the write. Whatever reads the item first settles it (IPendingEdits:
+    // save, the save question, another item chosen; another item shown here; a change made elsewhere).
+    static inline int WriteLaterMs = 250;
+    // From this many pixels on, commits are written later.
+    static inline int64_t WriteLaterPixels = BackgroundPixels;
+    bool WritePending() const { return FWritePending; }
+    // IPendingEdits: the rows a commit has not yet written into the item.
+    bool HasPendingEdits() override { return FWritePending; }
+    void CommitPendingEdits() override { WritePendingRows(); }
+    void DiscardPendingEdits() override;
 
     // Colour state: a primary and a secondary colour, each a plain colour, the transparent or the
     // inverse colour, and for palette images an index into the palette (koAtelierBitmapColors.cpp).
@@ -369,6 +383,16 @@ private:
     QWidget* FDockFormSwatches = nullptr;
     TBitmapEditor* FEditor = nullptr;
     bool FSaving = false;
+    // A commit waits to be written (FWriteTimer); the mark shown for it was put on an unmarked item (and
+    // on its unmarked group or image).
+    bool FWritePending = false;
+    bool FMarkedAhead = false;
+    bool FParentMarkedAhead = false;
+    QTimer* FWriteTimer = nullptr;
+    void WriteLater();
+    void WritePendingRows();
+    // The item and its module marked changed, as the write will leave them, before the write.
+    void MarkAhead();
     // Whether the editor's last update ended committed.
     bool FCommitted = true;
     // What the item holds, as a digest of the picture the editor would write (pixels, hot spot and

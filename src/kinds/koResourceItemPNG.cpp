@@ -44,6 +44,8 @@ struct TPNGHead {
     bool Transparent = false;
     bool Palette = false;
     int BitDepth = 8;
+    // The entries of a palette image's colour table (0: none read).
+    int Colors = 0;
 };
 
 TPNGHead ReadPNGHead(const QByteArray& Data)
@@ -65,6 +67,7 @@ TPNGHead ReadPNGHead(const QByteArray& Data)
         const QByteArray type = r.Bytes(at + 4, 4);
         if (type == "IDAT" || type == "IEND") break;
         head.Transparent = type == "tRNS";
+        if (type == "PLTE") head.Colors = int(length / 3);
         at += 12 + int64_t(length);
     }
     return head;
@@ -155,6 +158,7 @@ bool TPNGResourceItem::TakeBackBytes(QByteArray Bytes)
     FHeaderTransparent = head.Transparent;
     FHeaderPalette = head.Palette;
     FHeaderBitDepth = head.BitDepth;
+    FHeaderColors = head.Colors;
     HoldDecoded();
     return true;
 }
@@ -282,6 +286,7 @@ void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FHeaderTransparent = head.Transparent;
     FHeaderPalette = head.Palette;
     FHeaderBitDepth = head.BitDepth;
+    FHeaderColors = head.Colors;
 }
 
 void TPNGResourceItem::SaveToStream(TStream& Stream)
@@ -304,6 +309,22 @@ void TPNGResourceItem::InitializeNewItem()
 bool TPNGResourceItem::HasTransparency() const
 {
     return FNeedDecode ? FHeaderTransparent : FImage->TransparencyMode() != ptmNone;
+}
+
+uint64_t TPNGResourceItem::GetColorCount() const
+{
+    // A palette image has the colours of its palette, however deep its indices.
+    const bool palette = FNeedDecode ? FHeaderPalette : FImage->ColorType() == COLOR_PALETTE;
+    const int colors = FNeedDecode ? FHeaderColors : int(FImage->Palette().size());
+    return palette && colors > 0 ? uint64_t(colors) : TCustomGraphicResourceItem::GetColorCount();
+}
+
+QString TPNGResourceItem::GetDescription() const
+{
+    const bool palette = FNeedDecode ? FHeaderPalette : FImage->ColorType() == COLOR_PALETTE;
+    if (!palette || (FNeedDecode ? FHeaderColors : int(FImage->Palette().size())) <= 0)
+        return TCustomGraphicResourceItem::GetDescription();
+    return Format(QStringLiteral("%dx%d, %d"), {Width(), Height(), int(GetColorCount())});
 }
 
 TColorDepth TPNGResourceItem::GetColorDepth() const

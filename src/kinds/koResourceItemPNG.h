@@ -74,6 +74,8 @@ protected:
     int GetWidth() const override { return FNeedDecode ? FHeaderWidth : FImage->Width(); }
     int GetHeight() const override { return FNeedDecode ? FHeaderHeight : FImage->Height(); }
     TColorDepth GetColorDepth() const override;
+    uint64_t GetColorCount() const override;
+    QString GetDescription() const override;
     int GetSize() const override;
 
 private:
@@ -92,6 +94,7 @@ private:
     bool FHeaderTransparent = false;
     bool FHeaderPalette = false;
     int FHeaderBitDepth = 8;
+    int FHeaderColors = 0;
     // A transparency chunk or an alpha channel.
     bool HasTransparency() const;
     mutable TPictureCharge FCharge;

@@ -1,5 +1,6 @@
 #include "koResourcesItem.h"
 #include "ItemEditCheck.h"
+#include "ItemPendingWrite.h"
 #include "NewElementValues.h"
 
 #include "koResourcesModule.h"
@@ -251,6 +252,12 @@ QHash<const TCustomResourceItem*, TEditStart>& editStarts()
     return starts;
 }
 
+QHash<const TCustomResourceItem*, std::function<void()>>& pendingWrites()
+{
+    static QHash<const TCustomResourceItem*, std::function<void()>> writes;
+    return writes;
+}
+
 void KeepEditStart(TCustomResourceItem* Item, bool Destroying, bool ByBatch)
 {
     QHash<const TCustomResourceItem*, TEditStart>& starts = editStarts();
@@ -285,6 +292,32 @@ static bool TakeEditStartAhead(const TCustomResourceItem* Item)
     return true;
 }
 
+void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write)
+{
+    if (Write)
+        pendingWrites().insert(Item, std::move(Write));
+    else if (!pendingWrites().isEmpty())
+        pendingWrites().remove(Item);
+}
+
+void WriteItemPending(const TCustomResourceItem* Item)
+{
+    QHash<const TCustomResourceItem*, std::function<void()>>& writes = pendingWrites();
+    if (writes.isEmpty() || Item->UpdateCount() > 0 || Item->IsLocked()) return;
+    // A parent's data is made of its children's (a group's entries, an image's frames).
+    for (auto it = writes.begin(); it != writes.end();) {
+        if (it.key() != Item && it.key()->Parent() != Item) {
+            ++it;
+            continue;
+        }
+        // Taken out first: the write reads the item too.
+        const std::function<void()> write = std::move(it.value());
+        writes.erase(it);
+        write();
+        it = writes.begin();
+    }
+}
+
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
 {
     TItemEditCheck previous = std::move(editCheck());
@@ -296,6 +329,7 @@ TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
 TCustomResourceItem::~TCustomResourceItem()
 {
     if (!editStarts().isEmpty()) editStarts().remove(this);
+    if (!pendingWrites().isEmpty()) pendingWrites().remove(this);
     if (!FDestroying) BeforeDestruction();
 }
 
@@ -583,6 +617,7 @@ void TCustomResourceItem::DeferDecoding(const QByteArray& Bytes)
 
 void TCustomResourceItem::Decode()
 {
+    WriteItemPending(this);
     if (!FDecodePending) return;
     FDecodePending = false;
     const QByteArray bytes = FLoadedData;
@@ -647,6 +682,7 @@ void TCustomResourceItem::DropLoadedData()
 
 void TCustomResourceItem::SaveDataToStream(TStream& Stream)
 {
+    WriteItemPending(this);
     if (FHasLoadedData)
         Stream.WriteBuffer(FLoadedData.constData(), FLoadedData.size());
     else
@@ -655,6 +691,7 @@ void TCustomResourceItem::SaveDataToStream(TStream& Stream)
 
 QByteArray TCustomResourceItem::DataBytes()
 {
+    WriteItemPending(this);
     if (FHasLoadedData) return FLoadedData;
     if (QByteArray held = BytesHeld(); !held.isNull()) return held;
     TMemoryStream stream;
@@ -880,6 +917,7 @@ void TCustomResourceItem::DoSetName(const TResourceIdent& Value) { LocalID()->Se
 
 int TCustomResourceItem::GetSize() const
 {
+    WriteItemPending(this);
     if (FSize >= 0) return FSize;
     if (FHasLoadedData) return FSize = static_cast<int>(FLoadedData.size());
     if (!ClassType()->Capabilities().Contains(rcWrite)) return 0;

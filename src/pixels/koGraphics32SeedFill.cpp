@@ -196,15 +196,18 @@ void TSeedFill::Fill(TDistance Distance)
     }
 }
 
-void FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool Transparent)
+QRect FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool Transparent)
 {
     ATELIER_ASSERT(Map.Width() == Bitmap.Width() && Map.Height() == Bitmap.Height());
+    int top = -1, bottom = -1;
     for (int y = 0; y < Bitmap.Height(); ++y) {
         const uint8_t* strength = Map.ScanLine(y);
         TColor32* pixel = Bitmap.ScanLine(y);
         for (int x = 0; x < Bitmap.Width(); ++x) {
             const uint8_t v = strength[x];
             if (v == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
             // Full strength of an opaque colour merges to the colour itself.
             if (Transparent && !(v == 255 && AlphaComponent(Color) == 255))
                 MergePixel(Color, pixel[x], TColor32(v) | 0xFF00u);
@@ -212,5 +215,6 @@ void FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool
                 pixel[x] = Color;
         }
     }
+    return top < 0 ? QRect() : QRect(0, top, Bitmap.Width(), bottom - top + 1);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ByteMap.h"
 
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 
@@ -88,6 +89,7 @@ private:
 };
 
 // Paints Color through the strength map: merged with the strength as its opacity when Transparent,
-// otherwise replacing every pixel of non-zero strength. Map has the bitmap's size.
-void FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool Transparent);
+// otherwise replacing every pixel of non-zero strength. Map has the bitmap's size. Answers the rows
+// painted, as a rectangle the bitmap's width wide (empty when none), for the change to be reported.
+QRect FillThroughMap(TBitmap32& Bitmap, const TByteMap& Map, TColor32 Color, bool Transparent);
 

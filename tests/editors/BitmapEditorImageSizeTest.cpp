@@ -129,9 +129,11 @@ protected:
         Saved = SavedImage();
         return Frame->Editor();
     }
-    // The picture the item holds, as a reader of the module gets it.
+    // The picture the item holds, as a reader of the module gets it: readers decode the item first, which
+    // has the editor's waiting rows written.
     QImage SavedImage()
     {
+        Item->Decode();
         std::unique_ptr<TBitmap> colour, visible, inverse;
         Item->GetBitmaps(colour, visible, inverse);
         return colour ? colour->ToQImage().convertToFormat(QImage::Format_ARGB32) : QImage();

@@ -106,7 +106,8 @@ TEST(PngResources, UntouchedDataSavesAsRead)
 }
 
 // A palette image is as deep as its indices, as read and after rows that keep its palette (deeper only when its
-// palette outgrows the depth); a transparency chunk makes it no deeper but still transparent.
+// palette outgrows the depth); a transparency chunk makes it no deeper but still transparent. Its description
+// gives the colours of its palette, not those its depth could hold.
 TEST(PngResources, PaletteImagesGiveTheirOwnDepth)
 {
     struct TCase {
@@ -114,14 +115,17 @@ TEST(PngResources, PaletteImagesGiveTheirOwnDepth)
         bool Chunk;
         QRgb Drawn;
         int DepthAfter;
+        int Entries;     // the palette's entries as read: red, then blue
+        int EntriesAfter;
     };
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
-    for (const TCase& c : {TCase{1, false, blue, 1}, TCase{1, false, qRgb(0, 255, 0), 2}, TCase{2, false, blue, 2},
-                           TCase{4, true, blue, 4}, TCase{8, false, blue, 8}, TCase{8, true, blue, 8}}) {
-        SCOPED_TRACE(testing::Message() << c.Depth << " bits" << (c.Chunk ? " with a transparency chunk" : ""));
+    for (const TCase& c : {TCase{1, false, blue, 1, 2, 2}, TCase{1, false, qRgb(0, 255, 0), 2, 2, 3}, TCase{2, false, blue, 2, 2, 2},
+                           TCase{4, true, blue, 4, 2, 3}, TCase{8, false, blue, 8, 2, 2}, TCase{8, true, blue, 8, 2, 3},
+                           TCase{8, false, red, 8, 1, 1}, TCase{8, false, blue, 8, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.Depth << " bits, " << c.Entries << " entries" << (c.Chunk ? " with a transparency chunk" : ""));
         TPngImage png;
         png.CreateBlank(COLOR_PALETTE, c.Depth, 6, 4);
-        png.SetPalette({RGBColor(255, 0, 0), RGBColor(0, 0, 255)});
+        png.SetPalette(c.Entries == 1 ? TColorArray{RGBColor(255, 0, 0)} : TColorArray{RGBColor(255, 0, 0), RGBColor(0, 0, 255)});
         if (c.Chunk) png.SetTransparency(QByteArray("\xFF\x80", 2));
         TBytesStream bytes;
         png.SaveToStream(bytes);
@@ -131,7 +135,8 @@ TEST(PngResources, PaletteImagesGiveTheirOwnDepth)
         const TResourceItemTransparencyMethod method = c.Chunk ? rtmAlpha : rtmNone;
         EXPECT_EQ(item.ColorDepth(), c.Depth) << "as read";
         EXPECT_EQ(item.GetTransparencyMethod(), method);
-        EXPECT_TRUE(item.Description().endsWith(ColorDepthToString(c.Depth))) << item.Description().toStdString();
+        EXPECT_EQ(item.ColorCount(), uint64_t(c.Entries));
+        EXPECT_EQ(item.Description(), QStringLiteral("6x4, %1").arg(c.Entries)) << item.Description().toStdString();
 
         QImage row(6, 1, QImage::Format_ARGB32);
         row.fill(red);
@@ -140,6 +145,7 @@ TEST(PngResources, PaletteImagesGiveTheirOwnDepth)
         EXPECT_EQ(item.Image().ColorType(), COLOR_PALETTE);
         EXPECT_EQ(item.ColorDepth(), c.DepthAfter) << "after a row";
         EXPECT_EQ(item.GetTransparencyMethod(), method);
-        EXPECT_TRUE(item.Description().endsWith(ColorDepthToString(c.DepthAfter))) << item.Description().toStdString();
+        EXPECT_EQ(item.ColorCount(), uint64_t(c.EntriesAfter));
+        EXPECT_EQ(item.Description(), QStringLiteral("6x4, %1").arg(c.EntriesAfter)) << item.Description().toStdString();
     }
 }

@@ -10,6 +10,9 @@
 #include "bitmapeditor/koBitmapEditorAction.h"
 #include "bitmapeditor/koBitmapEditorBlend.h"
 #include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmapeditor/koBitmapEditorLayerList.h"
+#include "bitmapeditor/koBitmapEditorLayerRow.h"
+#include "bitmaptools/tools/koBitmapEditorToolFloodFill.h"
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
@@ -23,6 +26,8 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
+#include "platform/UpdateGuard.h"
+#include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
 #include "views/koResourceViewGraphics.h"
 
@@ -215,6 +220,16 @@ protected:
         QTest::mouseMove(window, to);
         QTest::mouseRelease(window, Qt::LeftButton, {}, to);
         Settle();
+    }
+    // A file of one picture opened, the picture chosen and stroked across its middle with the pen.
+    void OpenAndStroke(const QString& File, uint16_t Type, const QByteArray& Data, TFrameAtelierBitmap*& Frame)
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteRes(File, {{Type, 1, Data}}));
+        ASSERT_NO_FATAL_FAILURE(Open(File));
+        Frame = Click(Module()->Items()->Items(0));
+        ASSERT_NE(Frame, nullptr);
+        AwaitPicture(Frame);
+        ASSERT_NO_FATAL_FAILURE(PenStroke(Frame->Editor(), 0.5));
     }
     QTemporaryDir Dir;
     TMainWindowUnits Units;
@@ -809,6 +824,40 @@ std::map<std::pair<int, int>, QByteArray> ResRecords(const QByteArray& Res)
     }
     return records;
 }
+
+// A record of a RES file as a picture, read by Qt's own readers: a PNG as it is, a DIB behind the file
+// header it lacks (its pixels past the header and the colour table).
+QImage RecordPicture(uint16_t Type, QByteArray Data)
+{
+    if (Type == RT_BITMAP && Data.size() >= 40) {
+        const uint32_t header = qFromLittleEndian<uint32_t>(Data.constData());
+        const uint16_t bits = qFromLittleEndian<uint16_t>(Data.constData() + 14);
+        const uint32_t colours = qFromLittleEndian<uint32_t>(Data.constData() + 32);
+        const uint32_t table = bits > 8 ? colours : colours ? colours : 1u << bits;
+        QByteArray file(14, '\0');
+        file[0] = 'B';
+        file[1] = 'M';
+        qToLittleEndian<uint32_t>(uint32_t(14 + Data.size()), file.data() + 2);
+        qToLittleEndian<uint32_t>(14 + header + 4 * table, file.data() + 10);
+        Data = file + Data;
+    }
+    return QImage::fromData(Data).convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels of Read differ from Expected (ARGB, row by row); fully transparent pixels keep no colour.
+// An empty picture or one of another size counts every pixel.
+int64_t WrongPixels(const QImage& Read, const std::vector<TColor32>& Expected)
+{
+    if (Read.isNull() || size_t(Read.width()) * Read.height() != Expected.size()) return int64_t(Expected.size()) + 1;
+    int64_t wrong = 0;
+    for (int y = 0; y < Read.height(); ++y)
+        for (int x = 0; x < Read.width(); ++x) {
+            const TColor32 want = Expected[size_t(y) * Read.width() + x];
+            const QRgb got = Read.pixel(x, y);
+            wrong += qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want;
+        }
+    return wrong;
+}
 } // namespace
 
 // A picture edited, another item chosen and the edited one chosen back: the editor is made anew for it. A
@@ -915,7 +964,8 @@ TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMor
 
         ASSERT_NO_FATAL_FAILURE(PenStroke(editor->Editor(), 0.25));
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
-        // The item holds both strokes, and the rest as it was.
+        // Once the window has written the stroke, the item holds both strokes, and the rest as it was.
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return !editor->WritePending(); }, 60000));
         const std::vector<TColor32> after = HeldPixels(item);
         ASSERT_EQ(after.size(), held.size());
         TBitmap32 written(layer.Width(), layer.Height());
@@ -940,31 +990,207 @@ TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMor
         SCOPED_TRACE(cases[i].Name);
         const auto record = records.find({cases[i].Type, i + 1});
         ASSERT_NE(record, records.end());
-        QByteArray data = record->second;
-        if (cases[i].Type == RT_BITMAP) {
-            // A file header in front of the DIB, its pixels past the header and the colour table.
-            const uint32_t header = qFromLittleEndian<uint32_t>(data.constData());
-            const uint32_t colours = qFromLittleEndian<uint32_t>(data.constData() + 32);
-            QByteArray file(14, '\0');
-            file[0] = 'B';
-            file[1] = 'M';
-            qToLittleEndian<uint32_t>(uint32_t(14 + data.size()), file.data() + 2);
-            qToLittleEndian<uint32_t>(14 + header + 4 * (colours ? colours : 256), file.data() + 10);
-            data = file + data;
-        }
-        const QImage read = QImage::fromData(data).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(read.isNull());
-        const std::vector<TColor32>& expected = shown[i + 1];
-        ASSERT_EQ(size_t(read.width()) * read.height(), expected.size());
-        int wrong = 0;
-        for (int y = 0; y < read.height(); ++y)
-            for (int x = 0; x < read.width(); ++x) {
-                const TColor32 want = expected[size_t(y) * read.width() + x];
-                const QRgb got = read.pixel(x, y);
-                // Fully transparent pixels keep no colour.
-                wrong += qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want;
-            }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(WrongPixels(RecordPicture(cases[i].Type, record->second), shown[i + 1]), 0);
     }
     koBitmapEditorToolPen_Finalize();
+}
+
+namespace {
+// Rows of a pen stroke on a big picture held back from the item until something reads it.
+struct THeldWrites {
+    THeldWrites() : Before(TFrameAtelierBitmap::WriteLaterMs)
+    {
+        koBitmapEditorToolPen_Initialize();
+        TFrameAtelierBitmap::WriteLaterMs = 10 * 60 * 1000;
+    }
+    ~THeldWrites()
+    {
+        TFrameAtelierBitmap::WriteLaterMs = Before;
+        koBitmapEditorToolPen_Finalize();
+    }
+    const int Before;
+};
+
+struct TStrokedPicture {
+    const char* Name;
+    uint16_t Type;
+    QByteArray Data;
+};
+
+// Pictures of 2^20 pixels, of the kinds whose rows are written later: PNGs of a palette and of RGBA, bitmaps
+// of RLE8 and of 32 bits.
+std::vector<TStrokedPicture> BigPicturesToStroke()
+{
+    using namespace PatternPictures;
+    constexpr int Side = 1024;
+    QByteArray palette;
+    for (int i = 0; i < 16; ++i) palette.append(char(i * 16)).append(char(255 - i * 16)).append(char(i * 7));
+    const auto indices = [](int y) {
+        QByteArray row(Side, '\0');
+        for (int x = 0; x < Side; ++x) row[x] = char((x / 32 + y / 32) % 16);
+        return row;
+    };
+    const auto rgba = [](int y) {
+        QByteArray row(Side * 4, '\0');
+        for (int x = 0; x < Side; ++x)
+            for (int c = 0; c < 4; ++c) row[x * 4 + c] = char(c == 3 ? (x < Side / 8 ? 0 : 255) : (x * (c + 1) + y) & 0xFF);
+        return row;
+    };
+    return {
+        {"palette PNG", RT_RCDATA, Png(Side, Side, 3, 8, indices, {}, palette)},
+        {"RGBA PNG", RT_RCDATA, Png(Side, Side, 6, 8, rgba)},
+        {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8)},
+        {"32-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 32)},
+    };
+}
+
+// The picture the editor shows, row by row.
+std::vector<TColor32> ShownPixels(TBitmapEditor* Editor)
+{
+    TBitmap32 shown;
+    Editor->SaveToBitmap32(shown, false);
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < shown.Height(); ++y) pixels.insert(pixels.end(), shown.ScanLine(y), shown.ScanLine(y) + shown.Width());
+    return pixels;
+}
+} // namespace
+
+// A stroke on a big picture marks the item, the module and the caption as the button is let go, before its
+// rows go into the item (held back here until something reads the item): Ctrl+S right after it saves the
+// stroke, and Alt+F4 right after it asks the save question and saves the stroke on Yes. The saved file, read
+// back by Qt's own readers, holds the picture the editor shows; after Ctrl+S nothing is marked or waiting.
+TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
+{
+    const THeldWrites held;
+    const std::vector<TStrokedPicture> pictures = BigPicturesToStroke();
+    const struct {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Asks;
+    } keys[] = {
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, false},
+        {"Alt+F4", Qt::Key_F4, Qt::AltModifier, true},
+    };
+    const QString file = Dir.filePath(QStringLiteral("keys.res"));
+    for (const auto& picture : pictures)
+        for (const auto& key : keys) {
+            SCOPED_TRACE(std::string(picture.Name) + ", " + key.Name);
+            if (!Form) Form = ShowMainWindow(Prompts);
+            TFrameAtelierBitmap* frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(OpenAndStroke(file, picture.Type, picture.Data, frame));
+            TCustomResourceItem* item = Module()->Items()->Items(0);
+            EXPECT_TRUE(item->Modified());
+            EXPECT_TRUE(Form->Dirty());
+            EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+            EXPECT_TRUE(frame->WritePending()) << "the rows went into the item before the next input";
+            const std::vector<TColor32> expected = ShownPixels(frame->Editor());
+
+            Prompts->Answers = {IMainFormPrompts::paYes};
+            Prompts->Asked.clear();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key(key.Key), key.Modifiers);
+            Settle();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+            EXPECT_EQ(Prompts->Asked.filter(QStringLiteral("has been modified")).size(), key.Asks ? 1 : 0)
+                << Prompts->Asked.join('\n').toStdString();
+            QFile saved(file);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const auto records = ResRecords(saved.readAll());
+            const auto record = records.find({picture.Type, 1});
+            ASSERT_NE(record, records.end());
+            EXPECT_NE(record->second, picture.Data);
+            EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
+            if (key.Asks) {
+                EXPECT_FALSE(Form->isVisible()) << "the window closes after its question";
+                CloseMainWindow(Form, Prompts);
+            } else {
+                EXPECT_FALSE(frame->WritePending());
+                EXPECT_FALSE(item->Modified());
+                EXPECT_FALSE(Form->Dirty());
+                EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
+            }
+        }
+}
+
+// A command of the item's context menu run right after a stroke on a big picture, before its rows went into
+// the item (held back here), takes the item with the stroke: Clone Resource makes a copy that holds it and
+// Save Resource as writes it, both read back by Qt's own readers.
+TEST_F(BigPictureLoad, ItemCommandsRightAfterAStrokeTakeIt)
+{
+    const THeldWrites held;
+    const char* const commands[] = {"ActionResourceClone", "ActionResourceSave"};
+    const QString file = Dir.filePath(QStringLiteral("commands.res")), saved = Dir.filePath(QStringLiteral("saved.picture"));
+    for (const TStrokedPicture& picture : BigPicturesToStroke())
+        for (const char* command : commands) {
+            SCOPED_TRACE(std::string(picture.Name) + ", " + command);
+            TFrameAtelierBitmap* frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(OpenAndStroke(file, picture.Type, picture.Data, frame));
+            TCustomResourceItem* item = Module()->Items()->Items(0);
+            ASSERT_TRUE(frame->WritePending());
+            const std::vector<TColor32> expected = ShownPixels(frame->Editor());
+
+            Prompts->Errors.clear();
+            Prompts->SaveFileName = saved;
+            QFile::remove(saved);
+            // The entry of the item's context menu, as the menu runs it.
+            QAction* action = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(command));
+            ASSERT_NE(action, nullptr);
+            action->trigger();
+            Settle();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+            QImage read;
+            if (std::string(command) == "ActionResourceClone") {
+                ASSERT_EQ(Module()->Items()->Count(), 2);
+                TCustomResourceItem* copy = Module()->Items()->Items(0) == item ? Module()->Items()->Items(1) : Module()->Items()->Items(0);
+                read = RecordPicture(picture.Type, copy->DataBytes());
+            } else {
+                read = QImage(saved).convertToFormat(QImage::Format_ARGB32);
+            }
+            EXPECT_EQ(WrongPixels(read, expected), 0);
+            EXPECT_FALSE(frame->WritePending());
+            Prompts->Answers = {IMainFormPrompts::paNo};
+        }
+}
+
+// A fill on a palette PNG, small or big (read on a worker), clicked on the docked editor's canvas: the Layers
+// pane's thumbnail shows the filled colour, as the canvas does.
+TEST_F(BigPictureLoad, FillShowsInTheLayersThumbnail)
+{
+    koBitmapEditorToolFloodFill_Initialize();
+    TFinally finalize([] { koBitmapEditorToolFloodFill_Finalize(); });
+    const QRgb teal = qRgb(0x20, 0x80, 0x80), orange = qRgb(0xFF, 0x80, 0x00);
+    for (int side : {64, 1024}) {
+        SCOPED_TRACE(side);
+        if (!Form) Form = ShowMainWindow(Prompts);
+        const auto indices = [side](int) { return QByteArray(side, '\0'); };
+        const QString file = Dir.filePath(QStringLiteral("fill.res"));
+        ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{RT_RCDATA, 1, Png(side, side, 3, 8, indices, {}, QByteArray("\x20\x80\x80\xFF\x80\x00", 6))}}));
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        TFrameAtelierBitmap* frame = Click(Module()->Items()->Items(0));
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        TBitmapEditor* editor = frame->Editor();
+        auto* layers = dynamic_cast<TFrameLayerList*>(frame->PanelLayers);
+        ASSERT_NE(layers, nullptr);
+        ASSERT_EQ(layers->RowCount(), 1);
+        const auto thumbnail = [&] {
+            const QImage shown = layers->Row(0)->ImageThumbnail->pixmap().toImage();
+            return shown.isNull() ? QRgb(0) : shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFFu;
+        };
+        EXPECT_EQ(thumbnail(), teal & 0xFFFFFFu);
+        editor->SetTool(editor->ToolByIdent(QStringLiteral("fill")));
+        editor->SetColorPrimary(0xFF000000u | orange);
+        editor->SetAnimateZoom(false);
+        editor->SetMagnification(0);
+        Settle();
+        const QPoint at = Form->mapFromGlobal(
+            editor->Image()->viewport()->mapToGlobal(editor->Image()->BitmapToControl(QPoint(side / 2, side / 2))));
+        QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, at);
+        Settle();
+        ASSERT_EQ(editor->GetBuffer().Pixel(side / 2, side / 2), 0xFF000000u | orange);
+        EXPECT_EQ(thumbnail(), orange & 0xFFFFFFu);
+        CloseMainWindow(Form, Prompts);
+    }
 }

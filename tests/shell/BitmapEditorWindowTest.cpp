@@ -641,8 +641,8 @@ TGifFrameOpened OpenRedGifFrame(TFormMain& Form, const QString& File)
 } // namespace
 
 // A big palette PNG and a big RLE8 bitmap (as big as the module's picture budget lets it be edited), filled with
-// another colour of their palette in the docked editor: the Variants pane's thumbnail shows the edited picture
-// (not an empty glyph), and still does after Ctrl+S.
+// another colour of their palette in the docked editor: the Variants pane's thumbnail comes to show the edited
+// picture (not an empty glyph) once the window has written the edit into the item, and still does after Ctrl+S.
 TEST_F(BitmapEditorWindow, TheVariantsThumbnailOfABigPictureShowsItsEditsInterop)
 {
     koResourceViewGraphics_Initialize();
@@ -712,8 +712,7 @@ TEST_F(BitmapEditorWindow, TheVariantsThumbnailOfABigPictureShowsItsEditsInterop
         Click(editor, {c.Side / 2, c.Side / 2});
         ASSERT_EQ(editor->GetBuffer().Pixel(c.Side / 2, c.Side / 2), 0xFF000000u | orange);
         EXPECT_TRUE(Frame()->ResourceModule()->Modified());
-        EXPECT_TRUE(shows(orange)) << "edited";
-        EXPECT_FALSE(shows(teal)) << "edited";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shows(orange) && !shows(teal); }, 60000)) << "edited";
 
         Prompts->SaveName = file;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);

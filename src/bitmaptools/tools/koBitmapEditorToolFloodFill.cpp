@@ -85,8 +85,10 @@ void TBitmapEditorToolFloodFill::BeginAction(TBitmap32* Buffer, TShiftState Shif
     TColorDistanceProc distance = nullptr;
     SetupSeedFill(GetOptions(), Shift, fill, distance);
     fill.ComputeToleranceMap(distance);
-    FillThroughMap(*Buffer, fill.ToleranceMap(), ActiveColor(Shift, false),
-                   OptionValues()->GetValue(QStringLiteral("Transparent")).toBool());
+    const QRect painted = FillThroughMap(*Buffer, fill.ToleranceMap(), ActiveColor(Shift, false),
+                                         OptionValues()->GetValue(QStringLiteral("Transparent")).toBool());
+    // Reported, so that the layer's thumbnail and the picture's changed rows follow the fill.
+    if (!painted.isEmpty()) Buffer->Changed(painted);
     BitmapEditor()->Changed(GetCaption());
     State = tarDone;
 }

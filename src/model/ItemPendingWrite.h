@@ -1,0 +1,14 @@
+// A change an editor shows at once but writes into its item a moment later (a big picture's rows, written
+// once the person pauses). Whatever reads the item's data first (its bytes, its size, its decoding: writers,
+// copies, views, a batch of another change) has the write done before it reads, so that nothing sees the
+// item older than its change mark says.
+#pragma once
+
+#include <functional>
+
+class TCustomResourceItem;
+
+// Write runs once, before the item's data or its parent's is next read; an empty Write forgets it.
+void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write);
+// Runs the writes waiting for Item or for one of its children (an item in no batch and not locked).
+void WriteItemPending(const TCustomResourceItem* Item);
