@@ -1,4 +1,5 @@
 #include "main.h"
+#include "WindowGoneWatch.h"
 
 #include "shell/AtelierSearch.h"
 #include "shell/koAtelierFrame.h"
@@ -50,6 +51,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -293,6 +295,7 @@ TFormMain::TFormMain(std::unique_ptr<IMainFormPrompts> Prompts, QWidget* Parent)
     FSaveModuleDialog->OnOptionsClick = [this] { Guarded([this] { SaveOptionsClick(); }); };
     setAcceptDrops(true);
     qApp->installEventFilter(this);
+    FWindowGoneWatch = std::make_unique<TWindowGoneWatch>(*this, [this] { WindowGone(); });
     FSearchReplace = std::make_unique<TSearchReplace>(this);
     FSearchReplace->ExecuteModal = [this](QDialog& form) { return FPrompts->ExecuteModal(form); };
     FSearchReplace->OnProgress = [this](TResourceProgressStage stage, int current, int maximum, const QString& msg, bool& cancel) {
@@ -767,6 +770,7 @@ bool TFormMain::CheckSave()
     // What was typed and not yet left is part of the module the question is about.
     FFrameAtelier->CommitPendingEdits();
     if (!FDirty) return true;
+    if (FWindowGone) ShowWindowAgain();
     switch (FPrompts->Confirm(this, Str(SSaveChanges))) {
     case IMainFormPrompts::paYes:
         return SaveFile(false);
@@ -1280,6 +1284,25 @@ void TFormMain::DebugTestFreeze()
 }
 
 // Window events
+
+void TFormMain::WindowGone()
+{
+    // Nothing can be asked in a window that is gone: the close shows it again only where it must ask
+    // (changes not saved, CheckSave); otherwise the program ends as after any close.
+    FWindowGone = true;
+    close();
+}
+
+void TFormMain::ShowWindowAgain()
+{
+    FWindowGone = false;
+    // The widget still counts itself shown: hidden and rid of its window handle, it is shown in a new one.
+    hide();
+    if (QWindow* handle = windowHandle()) handle->destroy();
+    show();
+    raise();
+    activateWindow();
+}
 
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
