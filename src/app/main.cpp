@@ -770,7 +770,6 @@ bool TFormMain::CheckSave()
     // What was typed and not yet left is part of the module the question is about.
     FFrameAtelier->CommitPendingEdits();
     if (!FDirty) return true;
-    if (FWindowGone) ShowWindowAgain();
     switch (FPrompts->Confirm(this, Str(SSaveChanges))) {
     case IMainFormPrompts::paYes:
         return SaveFile(false);
@@ -1288,8 +1287,15 @@ void TFormMain::DebugTestFreeze()
 void TFormMain::WindowGone()
 {
     // Nothing can be asked in a window that is gone: the close shows it again only where it must ask
-    // (changes not saved, CheckSave); otherwise the program ends as after any close.
+    // (changes not saved); otherwise the program ends as after any close.
     FWindowGone = true;
+    // A question already open is answered first; the close waits for the answer.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this] {
+            if (FWindowGone) WindowGone();
+        });
+        return;
+    }
     close();
 }
 
@@ -1312,10 +1318,32 @@ void TFormMain::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
+    // The question about changes needs a window: made again once this close is over (never while the
+    // window's own close event is delivered), it is asked there.
+    if (FWindowGone && !FClosing) {
+        bool changed = false;
+        Guarded([&] {
+            FFrameAtelier->CommitPendingEdits();
+            changed = FDirty;
+        });
+        if (changed) {
+            Event->ignore();
+            QTimer::singleShot(0, this, [this] {
+                ShowWindowAgain();
+                close();
+            });
+            return;
+        }
+    }
     bool canClose = FClosing;
     if (!canClose) Guarded([&] { canClose = CheckSave(); });
     if (!canClose) {
         Event->ignore();
+        // Told to stay, the window comes back where another program took it away.
+        if (FWindowGone)
+            QTimer::singleShot(0, this, [this] {
+                if (FWindowGone) ShowWindowAgain();
+            });
         return;
     }
     ResetModuleState();
