@@ -178,14 +178,14 @@ TEST(WindowManagerClose, DestroyedWindowWithChangesAsksInAWindowMadeAgainInterop
     ASSERT_FALSE(window.isEmpty());
     QTest::qWait(1500);
     window = program.WaitForWindow(QStringLiteral("^app.rc - Atelier$"));
-    // The first resource removed from the tree's menu: a click on the tree's first row, its first item,
-    // the context menu's second entry.
+    // The first resource removed from the tree's menu: a click on the tree's first row (the script's
+    // identifiers), the resources' row below it opened, its first item, the context menu's second entry.
     ASSERT_FALSE(program.Xdotool({"windowactivate", "--sync", window}).isNull());
-    for (const QStringList& step : {QStringList{"mousemove", "--window", window, "60", "80", "click", "1"}, QStringList{"key", "Right"},
-                                    QStringList{"key", "Down"}, QStringList{"key", "Menu"}, QStringList{"key", "Down"},
+    for (const QStringList& step : {QStringList{"mousemove", "--window", window, "60", "80", "click", "1"}, QStringList{"key", "Down"},
+                                    QStringList{"key", "Right"}, QStringList{"key", "Down"}, QStringList{"key", "Menu"}, QStringList{"key", "Down"},
                                     QStringList{"key", "Down"}, QStringList{"key", "Return"}}) {
         ASSERT_FALSE(program.Xdotool(step).isNull()) << step.join(' ').toStdString();
-        QTest::qWait(300);
+        QTest::qWait(600);
     }
     ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^app.rc - Atelier - Changed$")).isEmpty()) << "the removal was not made";
     window = program.WaitForWindow(QStringLiteral("^app.rc - Atelier - Changed$"));
@@ -197,9 +197,16 @@ TEST(WindowManagerClose, DestroyedWindowWithChangesAsksInAWindowMadeAgainInterop
     const QString question = program.WaitForWindow(QStringLiteral("^Atelier$"), 30000);
     ASSERT_FALSE(question.isEmpty()) << "no save question";
     ASSERT_EQ(program.Process().state(), QProcess::Running);
-    ASSERT_FALSE(program.Xdotool({"windowactivate", "--sync", question}).isNull());
-    ASSERT_FALSE(program.Xdotool({"key", "alt+n"}).isNull());
-    ASSERT_TRUE(program.Ended()) << "No did not end the program";
+    // The question's No, once it has the focus (the window manager gives it a moment after the window
+    // behind it came back).
+    bool ended = false;
+    for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+        program.Xdotool({"windowactivate", "--sync", question});
+        program.Xdotool({"windowfocus", "--sync", question});
+        program.Xdotool({"key", "--clearmodifiers", "alt+n"});
+        ended = program.Ended(3000);
+    }
+    ASSERT_TRUE(ended) << "No did not end the program";
     EXPECT_EQ(program.Process().exitCode(), 0) << program.Process().readAll().toStdString();
     EXPECT_EQ(FileBytes(script), text);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*backup*")}).isEmpty());
