@@ -2,6 +2,7 @@
 // program closes a window there: the manager's Alt+F4 (which asks the window to close) and a window
 // destroyed outright by another client. Each must end the program with exit code 0, during an open's
 // compile too; nothing unsaved is lost without the question.
+#include "platform/TestFiles.h"
 #include "x11/XSessionTesting.h"
 
 #include <QDir>
@@ -15,19 +16,6 @@
 namespace window_manager_close_test {
 
 using namespace x_session_testing;
-
-QByteArray FileBytes(const QString& Name)
-{
-    QFile file(Name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& Name, const QByteArray& Data)
-{
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Data);
-}
 
 // A script whose compile lasts a while: many dialogs of many controls and a long string table.
 QByteArray BigScript()
@@ -131,7 +119,7 @@ TEST(WindowManagerClose, EveryCloseOfTheWindowEndsTheProgramInterop)
         SCOPED_TRACE(c.Name);
         QTemporaryDir dir;
         const QString script = dir.filePath("app.rc");
-        WriteBytes(script, c.Script);
+        WriteFile(script, c.Script);
         TProgramOnX program(display);
         ASSERT_TRUE(program.Start(script, dir));
         const QString title = QStringLiteral("^app.rc - Atelier$");
@@ -152,7 +140,7 @@ TEST(WindowManagerClose, EveryCloseOfTheWindowEndsTheProgramInterop)
         ASSERT_TRUE(program.Ended()) << "the program runs on after its window was closed";
         EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.Process().exitCode(), 0) << program.Process().readAll().toStdString();
-        EXPECT_EQ(FileBytes(script), c.Script) << "the script was written";
+        EXPECT_EQ(ReadFile(script), c.Script) << "the script was written";
         EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*backup*")}).isEmpty());
     }
 }
@@ -171,7 +159,7 @@ TEST(WindowManagerClose, DestroyedWindowWithChangesAsksInAWindowMadeAgainInterop
     QTemporaryDir dir;
     const QString script = dir.filePath("app.rc");
     const QByteArray text = "1 RCDATA { \"one\" }\n2 RCDATA { \"two\" }\n";
-    WriteBytes(script, text);
+    WriteFile(script, text);
     TProgramOnX program(display);
     ASSERT_TRUE(program.Start(script, dir));
     QString window = program.WaitForWindow(QStringLiteral("^app.rc - Atelier$"));
@@ -208,7 +196,7 @@ TEST(WindowManagerClose, DestroyedWindowWithChangesAsksInAWindowMadeAgainInterop
     }
     ASSERT_TRUE(ended) << "No did not end the program";
     EXPECT_EQ(program.Process().exitCode(), 0) << program.Process().readAll().toStdString();
-    EXPECT_EQ(FileBytes(script), text);
+    EXPECT_EQ(ReadFile(script), text);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*backup*")}).isEmpty());
 }
 
