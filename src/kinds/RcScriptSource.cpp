@@ -1357,6 +1357,27 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     continue;
             }
         }
+        // A resource read from a file beside the script that changed only in what the file holds (its file
+        // name, language and name as read, or a renamed symbol's new name): the statement names the file
+        // alone, so it stays as written (a renamed name's tokens aside) and the save writes the file.
+        if (edited && live.size() == 1 && !live.front()->Filename().isEmpty()) {
+            TCustomResourceItem* top = live.front();
+            const auto at = std::find(statement.Made.begin(), statement.Made.end(), top);
+            const TRCSourceStatement::TRead* read = at == statement.Made.end() ? nullptr : &statement.ReadAs[size_t(at - statement.Made.begin())];
+            if (read && !read->Filename.isEmpty() && read->Filename == top->Filename() && read->Language == top->Language()) {
+                if (read->Name == names.front()) {
+                    result.Externals.emplace_back(top);
+                    continue;
+                }
+                if (renamed.value(read->Name) == names.front() && !Hooks.LinesOnly && !statement.Values.empty()) {
+                    TRCStatementText text(Source, statement, Module, Hooks.Writable);
+                    if (renameTokens(text, statement) && takeTokenEdits(text)) {
+                        result.Externals.emplace_back(top);
+                        continue;
+                    }
+                }
+            }
+        }
         // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
         // files hold them (a statement of a header the program does not write may take its values from
         // the script's own macros).

@@ -241,6 +241,8 @@ struct TRCSpliceResult {
     QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
     QStringList Refused;              // why an edit cannot be written (empty when all can)
     QStringList LostDirectives;       // edited resources whose statements are written whole, in the program's form
+    // Resources of files beside the script whose statements stay as written: the save writes their files.
+    std::vector<QPointer<TCustomResourceItem>> Externals;
     // True when every change is a token writer's edit of a statement's text (nothing else of the files
     // changes); TokenEdits holds them by statement: a read-back check may then compile those statements alone.
     bool TokenEditsOnly = true;

@@ -1350,6 +1350,11 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     for (const auto& [name, value] : hooks.ScriptDefinitions)
         if (TResourceSymbol* symbol = symbols->Find(name)) symbol->SetModified(false);
 
+    // Files of resources whose statements stay as written: made from the item as a statement written
+    // whole makes them.
+    for (const QPointer<TCustomResourceItem>& item : result.Externals)
+        if (item) ItemStatement(Module, item, false, Path);
+
     const QByteArray text = result.Files.value(Source.ScriptFile);
     Stream.WriteBuffer(text.constData(), text.size());
 

@@ -9,7 +9,13 @@
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/tools/koBitmapEditorToolCircle.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelect.h"
 #include "designer/koDesignCollectionEditor.h"
+#include "editors/koAtelierBitmap.h"
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
@@ -151,10 +157,19 @@ public:
         koAtelierVersion_Initialize();
         koAtelierMenu_Initialize();
         koAtelierSymbols_Initialize();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorToolPen_Initialize();
+        koBitmapEditorToolCircle_Initialize();
+        koBitmapEditorToolSelect_Initialize();
+        koAtelierBitmap_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koAtelierBitmap_Finalize();
+        koBitmapEditorToolSelect_Finalize();
+        koBitmapEditorToolCircle_Finalize();
+        koBitmapEditorToolPen_Finalize();
         koAtelierSymbols_Finalize();
         koAtelierMenu_Finalize();
         koAtelierVersion_Finalize();
@@ -309,6 +324,32 @@ public:
         ASSERT_EQ(QApplication::focusWidget(), dump);
         TypeText(Digits);
     }
+    // The first resource of the type (an icon's or a cursor's image) in its picture editor, the tool of
+    // that name chosen and dragged with the left button from one pixel to another.
+    void DrawOnPicture(uint16_t Type, const char* Tool, QPoint From, QPoint To)
+    {
+        TCustomResourceItem* picture = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!picture && item->ResourceType() == TResourceIdent::FromOrdinal(Type)) picture = item;
+        auto* frame = OpenEditor<TFrameAtelierBitmap>(picture);
+        ASSERT_NE(frame, nullptr);
+        TBitmapEditor* editor = frame->Editor();
+        ASSERT_TRUE(editor->isVisible());
+        editor->SetMagnification(4);
+        editor->SetTool(editor->ToolByIdent(QString::fromLatin1(Tool)));
+        ASSERT_NE(editor->Tool(), nullptr) << Tool;
+        Settle();
+        // Where the middle of an image pixel shows, in the window's coordinates.
+        const auto at = [&](QPoint Pixel) {
+            const QPoint local = (editor->Image()->BitmapToControl(Pixel) + editor->Image()->BitmapToControl(Pixel + QPoint(1, 1))) / 2;
+            return Form->mapFromGlobal(editor->Image()->viewport()->mapToGlobal(local));
+        };
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, at(From));
+        QTest::mouseMove(window, at(To));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(To));
+        Settle();
+    }
     TFrameAtelierVersion* OpenVersion()
     {
         return OpenEditor<TFrameAtelierVersion>(Item(RT_VERSION, 1));
@@ -416,8 +457,9 @@ public:
         EXPECT_EQ(symbol->Symbol(), NewName);
     }
 
-    // Every file of the project against the one read: only Changes differ; a backup holds the file read.
-    void CheckFiles(const std::vector<TChange>& Changes)
+    // Every file of the project against the one read: only Changes differ, and the picture drawn in; a
+    // backup holds the file read.
+    void CheckFiles(const std::vector<TChange>& Changes, const char* Picture = nullptr)
     {
         const QStringList read = QDir(Original).entryList(QDir::Files);
         for (const QString& name : QDir(Project).entryList(QDir::Files)) {
@@ -434,6 +476,10 @@ public:
             }
             QByteArray expected = ReadBytes(QDir(Original).filePath(name));
             const QByteArray before = expected;
+            if (Picture && name == QLatin1String(Picture)) {
+                EXPECT_NE(after, before) << name.toStdString() << " was not written";
+                continue;
+            }
             for (const TChange& change : Changes) {
                 if (name != QLatin1String(change.File)) continue;
                 const QByteArray from = Encoded(QString::fromUtf8(change.From), before), to = Encoded(QString::fromUtf8(change.To), before);
@@ -448,6 +494,34 @@ public:
                 EXPECT_TRUE(after == expected) << name.toStdString() << ": not only the edited text changed:\n" << shown.toStdString();
             }
         }
+    }
+    // The picture as ImageMagick reads it, saved and read: the same size, and the pixels read but for Black,
+    // black and opaque (none listed: some pixel differs).
+    void CheckPicture(const char* Picture, const std::vector<QPoint>& Black)
+    {
+        const QString convert = FindPeerTool(QStringLiteral("convert"));
+        if (convert.isEmpty()) return;
+        const auto pixels = [&](const QString& Folder, QSize& Size) {
+            const QString file = QDir(Folder).filePath(QLatin1String(Picture));
+            const TPeerToolResult size = RunPeerTool(convert, {file, QStringLiteral("-format"), QStringLiteral("%w %h"), QStringLiteral("info:")});
+            EXPECT_TRUE(size.Ok()) << size.Describe().toStdString();
+            const QList<QByteArray> wh = size.Out.trimmed().split(' ');
+            if (wh.size() == 2) Size = QSize(wh[0].toInt(), wh[1].toInt());
+            const TPeerToolResult run = RunPeerTool(convert, {file, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+            EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+            return run.Out;
+        };
+        QSize readSize, savedSize;
+        QByteArray expected = pixels(Original, readSize);
+        const QByteArray saved = pixels(Project, savedSize);
+        EXPECT_EQ(savedSize, readSize);
+        ASSERT_EQ(expected.size(), readSize.width() * readSize.height() * 4);
+        if (Black.empty()) {
+            EXPECT_NE(saved, expected) << Picture << " reads as it was read";
+            return;
+        }
+        for (const QPoint& p : Black) expected.replace((p.y() * readSize.width() + p.x()) * 4, 4, QByteArray("\0\0\0\xff", 4));
+        EXPECT_EQ(saved.toHex().toStdString(), expected.toHex().toStdString()) << Picture;
     }
     // windres makes of the saved script what it made of the one read, but the record of EditedKey (none:
     // every record as read).
@@ -516,6 +590,10 @@ struct TRow {
     const char* Fault = nullptr; // a known fault of the save (form, edit, what the files show): skipped
     // The question the edit asks first (a #define that gives other values too), answered Yes: empty, none.
     const char* Asks = "";
+    // A picture beside the script that the edit draws in (null for none): ImageMagick reads it as read but
+    // for the pixels Black, which the pencil made black (none listed: some pixel differs).
+    const char* Picture = nullptr;
+    std::vector<QPoint> Black = {};
 };
 
 void PrintTo(const TRow& Row, std::ostream* Out) { *Out << Row.Form << (Row.Utf16 ? " (UTF-16)" : "") << ": " << Row.Edit; }
@@ -558,6 +636,21 @@ std::vector<TRow> Rows()
     const auto rename = [](const char* Name, const char* NewName) {
         return [=](TokenEditsWindow& t) { t.RenameSymbol(QString::fromLatin1(Name), QString::fromLatin1(NewName)); };
     };
+    const auto pencil = [](uint16_t Type, QPoint From, QPoint To) {
+        return [=](TokenEditsWindow& t) { t.DrawOnPicture(Type, "pen", From, To); };
+    };
+    // A rectangle selected, then an ellipse dragged over it.
+    const auto ellipseInSelection = [](uint16_t Type) {
+        return [=](TokenEditsWindow& t) {
+            t.DrawOnPicture(Type, "sel.rect", {1, 1}, {6, 6});
+            if (!::testing::Test::HasFatalFailure()) t.DrawOnPicture(Type, "circle", {0, 0}, {7, 7});
+        };
+    };
+    const auto row = [](int Y, int From, int To) {
+        std::vector<QPoint> points;
+        for (int x = From; x <= To; ++x) points.emplace_back(x, Y);
+        return points;
+    };
 
     return {
         // An IDE wizard's script: comments beside the values, #if blocks, a header of symbols.
@@ -589,6 +682,16 @@ std::vector<TRow> Rows()
          {{"app.rc", "IDC_POINTER             CURSOR", "IDC_HAND                CURSOR"},
           {"resource.h", "#define IDC_POINTER                     ", "#define IDC_HAND                        "}},
          nullptr},
+        // Pictures and data of files beside the script edited in their editors: the file alone is written, every
+        // statement stays byte for byte and nothing is asked; in UTF-16 too.
+        {"file-statements", false, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6)},
+        {"file-statements", false, "bitmap ellipse in a selection", ellipseInSelection(RT_BITMAP), {}, "#2/#129/0409", nullptr, "", "logo.bmp"},
+        {"file-statements", true, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6)},
+        {"file-statements", false, "icon image pixels", pencil(RT_ICON, {2, 3}, {9, 3}), {}, "#3/#1/0409", nullptr, "", "app.ico", row(3, 2, 9)},
+        {"file-statements", false, "cursor image pixels", pencil(RT_CURSOR, {2, 3}, {9, 3}), {}, "#1/#1/0409", nullptr, "", "pointer.cur",
+         row(3, 2, 9)},
+        {"file-statements", false, "data bytes", bytes(RT_RCDATA, 131, 2, "05"), {{"data.bin", "\x01\x02\x03\x04", "\x01\x02\x05\x04"}},
+         "#10/#131/0409"},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
@@ -775,7 +878,8 @@ TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
     }
     Prompts->Answers.clear();
     Save();
-    CheckFiles(row.Changes);
+    CheckFiles(row.Changes, row.Picture);
+    if (row.Picture) CheckPicture(row.Picture, row.Black);
     CheckCompiled(row.Key);
     CheckReopened();
 }
