@@ -156,7 +156,25 @@ QStringList TRCScriptSource::Files() const
 
 bool IsRCScriptInternal(const TCustomResourceItem* Item)
 {
-    return Item->Internal() || (!Item->ResourceTypeIsInteger() && Item->ResourceType() == QLatin1String(HWBResourceTypeName));
+    return Item->Internal() || (!Item->ResourceTypeIsInteger() && Item->ResourceType() == QLatin1String(HWBResourceTypeName)) ||
+           !RCBuildOnlyReason(Item).isEmpty();
+}
+
+void TRCScriptSource::AddBuildOnly(TCustomResourceItem* Item, const QString& Reason) { FBuildOnly.insert(Item, {Item, Reason}); }
+
+QString TRCScriptSource::BuildOnlyReason(const TCustomResourceItem* Item) const
+{
+    if (FBuildOnly.isEmpty()) return {};
+    while (Item && Item->Parent()) Item = Item->Parent();
+    const auto found = FBuildOnly.constFind(Item);
+    return found != FBuildOnly.cend() && found->first == Item ? found->second : QString();
+}
+
+QString RCBuildOnlyReason(const TCustomResourceItem* Item)
+{
+    const TCustomResourceModule* module = Item ? Item->Module() : nullptr;
+    const auto* source = module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+    return source ? source->BuildOnlyReason(Item) : QString();
 }
 
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
@@ -1491,7 +1509,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     const TResourceIdent strings = TResourceIdent::FromOrdinal(StringType);
     for (TCustomResourceItem* item : *Module->Items()) {
         auto* table = qobject_cast<TCustomStringResourceItem*>(item);
-        if (!table || item->Parent() || item->ResourceType() != strings) continue;
+        if (!table || item->Parent() || item->ResourceType() != strings || IsRCScriptInternal(item)) continue;
         for (int i = 0; i < table->Strings()->Count(); ++i) {
             const TResourceStringsString* string = table->Strings()->Items(i);
             // An empty string no statement held is none (a name bound in another language's table).

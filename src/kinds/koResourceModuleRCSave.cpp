@@ -1093,6 +1093,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
         for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
         if (saved) {
+            if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) saved->TakeBuildOnly(*read);
             Module->SetReadSource(std::move(saved));
             if (FMovePlaces) FMovePlaces();
         }

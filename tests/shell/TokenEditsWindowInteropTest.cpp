@@ -40,6 +40,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -50,6 +51,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 // Its own names: the test files of a folder compile together.
@@ -1124,6 +1126,115 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
         ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), ReadBytes(QDir(Original).filePath(QStringLiteral("resource.h")))));
     }
     CheckReopened();
+}
+
+// Every file below Folder by its path relative to it ("res/app.rc2").
+std::map<QString, QByteArray> FilesBelow(const QString& Folder)
+{
+    std::map<QString, QByteArray> files;
+    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        files[QDir(Folder).relativeFilePath(path)] = ReadBytes(path);
+    }
+    return files;
+}
+
+// An IDE wizard's project keeps resources edited by hand in res\app.rc2, which only builds include (outside
+// APSTUDIO_INVOKED): its manifest and an RCDATA. The window shows every resource windres compiles; a byte
+// typed in the RCDATA's binary view is refused there, with the reason, and nothing is marked; a string
+// edited beside it is saved with every file as read but the string's line, and the script read back shows
+// them all again, unmarked, still refusing the byte.
+TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditInterop)
+{
+    Original = Dir.filePath(QStringLiteral("wizard-read"));
+    Project = Dir.filePath(QStringLiteral("wizard"));
+    for (const QString& folder : {Original, Project})
+        for (const auto& [name, bytes] : FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"))) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).absolutePath()));
+            ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
+        }
+    CloseMainWindow(Form, Prompts);
+    Form = ShowMainWindow(Prompts);
+    Form->LoadFile(Script());
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    Prompts->WarningAnswer = true;
+
+    // The resources as windres compiles the project, given its subfolder's files under the names it reads
+    // (a backslash is part of a file name to it here), against those the window holds.
+    const auto shownKeys = [&] {
+        std::set<QString> keys;
+        for (TCustomResourceItem* item : *Module()->Items()) {
+            if (item->Hidden() || item->Internal() || item->Design()) continue;
+            const auto ident = [](const QString& Ident) {
+                return IsOrdinalResourceIdent(Ident) ? QStringLiteral("#%1").arg(ResourceIdentOrdinal(Ident)) : Ident.toUpper();
+            };
+            keys.insert(QStringLiteral("%1/%2/%3").arg(ident(item->ResourceType()), ident(item->Name())).arg(item->Language(), 4, 16, QLatin1Char('0')));
+        }
+        return keys;
+    };
+    {
+        const QString view = Dir.filePath(QStringLiteral("wizard-peer"));
+        for (const auto& [name, bytes] : FilesBelow(Original)) {
+            QDir().mkpath(QFileInfo(QDir(view).filePath(name)).absolutePath());
+            WriteBytes(QDir(view).filePath(name), bytes);
+            if (name.contains(QLatin1Char('/')))
+                for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
+                    WriteBytes(QDir(view).filePath(QString(name).replace(QLatin1Char('/'), separator)), bytes);
+        }
+        // Images and string tables by type and language: compilers number images their own way, and the
+        // window holds a language's strings as one table.
+        const auto byKind = [](QString Key) {
+            const QStringList parts = Key.split(QLatin1Char('/'));
+            if (parts.size() == 3 && (parts[0] == QLatin1String("#1") || parts[0] == QLatin1String("#3") || parts[0] == QLatin1String("#6")))
+                Key = parts[0] + QStringLiteral("//") + parts[2];
+            return Key;
+        };
+        QString errors;
+        const TRecords compiled = Windres(view, QStringLiteral("app.rc"), &errors);
+        if (!compiled.empty() || !errors.isEmpty()) {
+            std::set<QString> keys, shown;
+            for (const auto& [key, data] : compiled) keys.insert(byKind(key));
+            for (const QString& key : shownKeys()) shown.insert(byKind(key));
+            EXPECT_EQ(shown, keys) << errors.toStdString();
+        }
+    }
+    TCustomResourceItem* data = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_RCDATA)) data = item;
+    ASSERT_NE(data, nullptr) << "the RCDATA of res\\app.rc2 is not shown";
+    ASSERT_NE(Item(RT_MANIFEST, 1), nullptr) << "the manifest of res\\app.rc2 is not shown";
+    const uint16_t dataName = data->NameInteger();
+    const QByteArray dataRead = data->DataBytes();
+
+    const auto typeRefusedByte = [&] {
+        Prompts->Errors.clear();
+        TypeByte(RT_RCDATA, dataName, 0, QStringLiteral("4"));
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("APSTUDIO_INVOKED"))) << Prompts->Errors.front().toStdString();
+        TCustomResourceItem* item = Item(RT_RCDATA, dataName);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->DataBytes(), dataRead);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        Prompts->Errors.clear();
+    };
+    typeRefusedByte();
+    if (HasFatalFailure()) return;
+
+    TypeString(English, QStringLiteral("Ready"), QStringLiteral("Ready now"));
+    Save();
+    std::map<QString, QByteArray> expected = FilesBelow(Original);
+    expected[QStringLiteral("app.rc")].replace("\"Ready\"", "\"Ready now\"");
+    std::map<QString, QByteArray> saved = FilesBelow(Project);
+    std::erase_if(saved, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    EXPECT_EQ(saved, expected);
+
+    CheckReopened();
+    EXPECT_NE(Item(RT_MANIFEST, 1), nullptr);
+    typeRefusedByte();
 }
 
 } // namespace
