@@ -189,18 +189,42 @@ void LoadStatementStyles(TCustomResourceModule* Module)
     }
 }
 
-// Whether a file of the script holds a block for builds alone, which the program's reading skips.
+// Whether a file of the script holds a block for builds alone, which the program's reading skips, with
+// something in it that may make resources: an #include of other than a header, or a line that is no
+// directive (a block of #defines alone, or an empty one, makes none: the build's compile is spared then).
 bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
 {
-    static const QRegularExpression block(QStringLiteral("^[ \\t]*#[ \\t]*(ifndef[ \\t]+APSTUDIO_INVOKED\\b|if[ \\t]+!.*\\bAPSTUDIO_INVOKED\\b)"),
-                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression open(QStringLiteral("^#\\s*(ifndef\\s+APSTUDIO_INVOKED\\b|if\\s+!.*\\bAPSTUDIO_INVOKED\\b)"));
+    static const QRegularExpression nested(QStringLiteral("^#\\s*if"));
+    static const QRegularExpression close(QStringLiteral("^#\\s*endif\\b"));
+    // Directives that make no resource; a header's #include (targetver.h) neither, in practice.
+    static const QRegularExpression inert(
+        QStringLiteral("^#\\s*((define|undef|pragma|else|elif|error|line)\\b|include\\s*[<\"][^>\"]*\\.(h|hh|hpp|hxx)[>\"])"),
+        QRegularExpression::CaseInsensitiveOption);
     for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) {
         const QByteArray& bytes = it.value();
         const bool utf16 = bytes.startsWith("\xFF\xFE");
         if (!utf16 && !bytes.contains("APSTUDIO_INVOKED")) continue;
         const QString text = utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
                                    : QString::fromLatin1(bytes);
-        if (block.match(text).hasMatch()) return true;
+        int depth = 0;
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            // Outside a block, only its opening line is looked at.
+            if (depth == 0 && !line.trimmed().startsWith(u'#')) continue;
+            const QString code = line.trimmed().toString();
+            if (depth == 0) {
+                if (open.match(code).hasMatch()) depth = 1;
+                continue;
+            }
+            if (nested.match(code).hasMatch()) {
+                ++depth;
+            } else if (close.match(code).hasMatch()) {
+                --depth;
+            } else if (!code.isEmpty() && !code.startsWith(QLatin1String("//")) && !code.startsWith(QLatin1String("/*")) &&
+                       !code.startsWith(QLatin1Char('*')) && !inert.match(code).hasMatch()) {
+                return true;
+            }
+        }
     }
     return false;
 }

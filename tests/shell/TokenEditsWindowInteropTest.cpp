@@ -1235,6 +1235,29 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     CheckReopened();
     EXPECT_NE(Item(RT_MANIFEST, 1), nullptr);
     typeRefusedByte();
+    if (HasFatalFailure()) return;
+
+    // The next gesture: an ellipse drawn into a rectangle selected on the logo that res\logo.bmp holds, then
+    // Ctrl+S: that file alone is written, its statement kept in its columns, and ImageMagick reads it.
+    std::map<QString, QByteArray> before = FilesBelow(Project);
+    std::erase_if(before, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    DrawOnPicture(RT_BITMAP, "sel.rect", {1, 1}, {6, 6});
+    if (HasFatalFailure()) return;
+    DrawOnPicture(RT_BITMAP, "circle", {0, 0}, {7, 7});
+    if (HasFatalFailure()) return;
+    Save();
+    saved = FilesBelow(Project);
+    std::erase_if(saved, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    ASSERT_EQ(saved.size(), before.size());
+    for (const auto& [name, bytes] : before)
+        if (name == QLatin1String("res/logo.bmp"))
+            EXPECT_NE(saved[name], bytes) << "the logo was not written";
+        else
+            EXPECT_TRUE(saved[name] == bytes) << name.toStdString() << " changed";
+    EXPECT_TRUE(saved[QStringLiteral("app.rc")].contains("IDB_LOGO                BITMAP                  \"res\\\\logo.bmp\""));
+    Original = QDir(Original).filePath(QStringLiteral("res"));
+    Project = QDir(Project).filePath(QStringLiteral("res"));
+    CheckPicture("logo.bmp", {});
 }
 
 } // namespace
