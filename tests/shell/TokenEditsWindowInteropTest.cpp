@@ -107,11 +107,12 @@ QString Decoded(const QByteArray& Bytes)
 // Record data by type, name and language (TResRecord::Key).
 using TRecords = std::map<QString, QByteArray>;
 
-// What windres makes of the script of Folder; a UTF-16 script, which it does not read, is given to it as
-// UTF-8 in a copy of the folder. Empty when windres is not installed.
-TRecords Windres(const QString& Folder, const QString& Script, QString* Errors)
+// What windres (or llvm-rc) makes of the script of Folder; a UTF-16 script, which windres does not read, is
+// given to it as UTF-8 in a copy of the folder. Empty when the compiler is not installed.
+TRecords Windres(const QString& Folder, const QString& Script, QString* Errors, TResourceCompiler Compiler = TResourceCompiler::Windres)
 {
-    const QString tool = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+    if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
     if (tool.isEmpty()) return {};
     QString folder = Folder;
     const QByteArray bytes = ReadBytes(QDir(Folder).filePath(Script));
@@ -128,7 +129,7 @@ TRecords Windres(const QString& Folder, const QString& Script, QString* Errors)
     const QString res = QDir(folder).filePath(QStringLiteral("out.res"));
     QFile::remove(res);
     const TPeerToolResult run =
-        RunPeerTool(tool, ResourceCompilerArguments(TResourceCompiler::Windres, QDir(folder).filePath(Script), res), 60000, folder);
+        RunPeerTool(tool, ResourceCompilerArguments(Compiler, QDir(folder).filePath(Script), res), 60000, folder);
     if (Errors) *Errors = QString::fromLocal8Bit(run.Err);
     TRecords records;
     if (run.ExitCode != 0) return records;
@@ -525,16 +526,16 @@ public:
         for (const QPoint& p : Black) expected.replace((p.y() * readSize.width() + p.x()) * 4, 4, QByteArray("\0\0\0\xff", 4));
         EXPECT_EQ(saved.toHex().toStdString(), expected.toHex().toStdString()) << Picture;
     }
-    // windres makes of the saved script what it made of the one read, but the record of EditedKey (none:
-    // every record as read).
-    void CheckCompiled(const char* EditedKey)
+    // windres (or llvm-rc) makes of the saved script what it made of the one read, but the record of
+    // EditedKey (none: every record as read).
+    void CheckCompiled(const char* EditedKey, TResourceCompiler Compiler = TResourceCompiler::Windres)
     {
         if (!EditedKey) EditedKey = "";
         QString errors;
-        const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors);
-        if (before.empty() && errors.isEmpty()) return; // windres is not installed
+        const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors, Compiler);
+        if (before.empty() && errors.isEmpty()) return; // the compiler is not installed
         ASSERT_FALSE(before.empty()) << "the script read does not compile: " << errors.toStdString();
-        const TRecords after = Windres(Project, QStringLiteral("app.rc"), &errors);
+        const TRecords after = Windres(Project, QStringLiteral("app.rc"), &errors, Compiler);
         ASSERT_FALSE(after.empty()) << "windres: " << errors.toStdString();
         std::vector<QString> keys, afterKeys;
         for (const auto& [key, data] : before) keys.push_back(key);
@@ -596,6 +597,8 @@ struct TRow {
     // for the pixels Black, which the pencil made black (none listed: some pixel differs).
     const char* Picture = nullptr;
     std::vector<QPoint> Black = {};
+    // llvm-rc compiles it too (the forms it reads).
+    bool LlvmRc = false;
 };
 
 void PrintTo(const TRow& Row, std::ostream* Out) { *Out << Row.Form << (Row.Utf16 ? " (UTF-16)" : "") << ": " << Row.Edit; }
@@ -686,14 +689,17 @@ std::vector<TRow> Rows()
          nullptr},
         // Pictures and data of files beside the script edited in their editors: the file alone is written, every
         // statement stays byte for byte and nothing is asked; in UTF-16 too.
-        {"file-statements", false, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6)},
-        {"file-statements", false, "bitmap ellipse in a selection", ellipseInSelection(RT_BITMAP), {}, "#2/#129/0409", nullptr, "", "logo.bmp"},
+        {"file-statements", false, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6),
+         true},
+        {"file-statements", false, "bitmap ellipse in a selection", ellipseInSelection(RT_BITMAP), {}, "#2/#129/0409", nullptr, "", "logo.bmp", {},
+         true},
         {"file-statements", true, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6)},
-        {"file-statements", false, "icon image pixels", pencil(RT_ICON, {2, 3}, {9, 3}), {}, "#3/#1/0409", nullptr, "", "app.ico", row(3, 2, 9)},
+        {"file-statements", false, "icon image pixels", pencil(RT_ICON, {2, 3}, {9, 3}), {}, "#3/#1/0409", nullptr, "", "app.ico", row(3, 2, 9),
+         true},
         {"file-statements", false, "cursor image pixels", pencil(RT_CURSOR, {2, 3}, {9, 3}), {}, "#1/#1/0409", nullptr, "", "pointer.cur",
-         row(3, 2, 9)},
+         row(3, 2, 9), true},
         {"file-statements", false, "data bytes", bytes(RT_RCDATA, 131, 2, "05"), {{"data.bin", "\x01\x02\x03\x04", "\x01\x02\x05\x04"}},
-         "#10/#131/0409"},
+         "#10/#131/0409", nullptr, "", nullptr, {}, true},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
@@ -883,6 +889,7 @@ TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
     CheckFiles(row.Changes, row.Picture);
     if (row.Picture) CheckPicture(row.Picture, row.Black);
     CheckCompiled(row.Key);
+    if (row.LlvmRc) CheckCompiled(row.Key, TResourceCompiler::LlvmRc);
     CheckReopened();
 }
 
