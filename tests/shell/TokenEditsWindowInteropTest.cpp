@@ -597,8 +597,9 @@ struct TRow {
     // for the pixels Black, which the pencil made black (none listed: some pixel differs).
     const char* Picture = nullptr;
     std::vector<QPoint> Black = {};
-    // llvm-rc compiles it too (the forms it reads).
-    bool LlvmRc = false;
+    // The record llvm-rc gives the edit, for the forms it reads (it numbers images its own way); null: not
+    // compiled with it.
+    const char* LlvmRcKey = nullptr;
 };
 
 void PrintTo(const TRow& Row, std::ostream* Out) { *Out << Row.Form << (Row.Utf16 ? " (UTF-16)" : "") << ": " << Row.Edit; }
@@ -690,16 +691,16 @@ std::vector<TRow> Rows()
         // Pictures and data of files beside the script edited in their editors: the file alone is written, every
         // statement stays byte for byte and nothing is asked; in UTF-16 too.
         {"file-statements", false, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6),
-         true},
+         "#2/#129/0409"},
         {"file-statements", false, "bitmap ellipse in a selection", ellipseInSelection(RT_BITMAP), {}, "#2/#129/0409", nullptr, "", "logo.bmp", {},
-         true},
+         "#2/#129/0409"},
         {"file-statements", true, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6)},
         {"file-statements", false, "icon image pixels", pencil(RT_ICON, {2, 3}, {9, 3}), {}, "#3/#1/0409", nullptr, "", "app.ico", row(3, 2, 9),
-         true},
+         "#3/#1/0409"},
         {"file-statements", false, "cursor image pixels", pencil(RT_CURSOR, {2, 3}, {9, 3}), {}, "#1/#1/0409", nullptr, "", "pointer.cur",
-         row(3, 2, 9), true},
+         row(3, 2, 9), "#1/#2/0409"},
         {"file-statements", false, "data bytes", bytes(RT_RCDATA, 131, 2, "05"), {{"data.bin", "\x01\x02\x03\x04", "\x01\x02\x05\x04"}},
-         "#10/#131/0409", nullptr, "", nullptr, {}, true},
+         "#10/#131/0409", nullptr, "", nullptr, {}, "#10/#131/0409"},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
@@ -889,7 +890,7 @@ TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
     CheckFiles(row.Changes, row.Picture);
     if (row.Picture) CheckPicture(row.Picture, row.Black);
     CheckCompiled(row.Key);
-    if (row.LlvmRc) CheckCompiled(row.Key, TResourceCompiler::LlvmRc);
+    if (row.LlvmRcKey) CheckCompiled(row.LlvmRcKey, TResourceCompiler::LlvmRc);
     CheckReopened();
 }
 
