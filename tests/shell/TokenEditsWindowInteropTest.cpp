@@ -40,7 +40,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -1134,17 +1133,6 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
         ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), ReadBytes(QDir(Original).filePath(QStringLiteral("resource.h")))));
     }
     CheckReopened();
-}
-
-// Every file below Folder by its path relative to it ("res/app.rc2").
-std::map<QString, QByteArray> FilesBelow(const QString& Folder)
-{
-    std::map<QString, QByteArray> files;
-    for (QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        files[QDir(Folder).relativeFilePath(path)] = ReadBytes(path);
-    }
-    return files;
 }
 
 // An IDE wizard's project keeps resources edited by hand in res\app.rc2, which only builds include (outside
