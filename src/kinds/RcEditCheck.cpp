@@ -279,7 +279,9 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
 bool RCItemEditWatched(TCustomResourceItem* Item)
 {
     const TRCScriptSource* source = SourceOf(Item);
-    if (!source || Item->Parent() || Item->IsGroup()) return false;
+    if (!source) return false;
+    if (!source->BuildOnlyReason(Item).isEmpty()) return true;
+    if (Item->Parent() || Item->IsGroup()) return false;
     TWritable writable;
     if (StringTable(Item)) {
         for (const TRCSourceStatement* statement : source->StringStatements(Item->Language()))
@@ -303,7 +305,9 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
 void CheckRCItemEdit(TCustomResourceItem* Item)
 {
     const TRCScriptSource* source = SourceOf(Item);
-    if (!source || Item->Parent()) return;
+    if (!source) return;
+    if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
+    if (Item->Parent()) return;
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
     if (Item->Module()->UpdateCount() > 0) return;
     if (TCustomStringResourceItem* table = StringTable(Item)) {

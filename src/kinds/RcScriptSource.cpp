@@ -156,7 +156,25 @@ QStringList TRCScriptSource::Files() const
 
 bool IsRCScriptInternal(const TCustomResourceItem* Item)
 {
-    return Item->Internal() || (!Item->ResourceTypeIsInteger() && Item->ResourceType() == QLatin1String(HWBResourceTypeName));
+    return Item->Internal() || (!Item->ResourceTypeIsInteger() && Item->ResourceType() == QLatin1String(HWBResourceTypeName)) ||
+           !RCBuildOnlyReason(Item).isEmpty();
+}
+
+void TRCScriptSource::AddBuildOnly(TCustomResourceItem* Item, const QString& Reason) { FBuildOnly.insert(Item, {Item, Reason}); }
+
+QString TRCScriptSource::BuildOnlyReason(const TCustomResourceItem* Item) const
+{
+    if (FBuildOnly.isEmpty()) return {};
+    while (Item && Item->Parent()) Item = Item->Parent();
+    const auto found = FBuildOnly.constFind(Item);
+    return found != FBuildOnly.cend() && found->first == Item ? found->second : QString();
+}
+
+QString RCBuildOnlyReason(const TCustomResourceItem* Item)
+{
+    const TCustomResourceModule* module = Item ? Item->Module() : nullptr;
+    const auto* source = module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+    return source ? source->BuildOnlyReason(Item) : QString();
 }
 
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
@@ -1357,6 +1375,27 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                     continue;
             }
         }
+        // A resource read from a file beside the script that changed only in what the file holds (its file
+        // name, language and name as read, or a renamed symbol's new name): the statement names the file
+        // alone, so it stays as written (a renamed name's tokens aside) and the save writes the file.
+        if (edited && live.size() == 1 && !live.front()->Filename().isEmpty()) {
+            TCustomResourceItem* top = live.front();
+            const auto at = std::find(statement.Made.begin(), statement.Made.end(), top);
+            const TRCSourceStatement::TRead* read = at == statement.Made.end() ? nullptr : &statement.ReadAs[size_t(at - statement.Made.begin())];
+            if (read && !read->Filename.isEmpty() && read->Filename == top->Filename() && read->Language == top->Language()) {
+                if (read->Name == names.front()) {
+                    result.Externals.emplace_back(top);
+                    continue;
+                }
+                if (renamed.value(read->Name) == names.front() && !Hooks.LinesOnly && !statement.Values.empty()) {
+                    TRCStatementText text(Source, statement, Module, Hooks.Writable);
+                    if (renameTokens(text, statement) && takeTokenEdits(text)) {
+                        result.Externals.emplace_back(top);
+                        continue;
+                    }
+                }
+            }
+        }
         // One resource edited, whose kind writes tokens: only the tokens of values that changed, in whatever
         // files hold them (a statement of a header the program does not write may take its values from
         // the script's own macros).
@@ -1470,7 +1509,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     const TResourceIdent strings = TResourceIdent::FromOrdinal(StringType);
     for (TCustomResourceItem* item : *Module->Items()) {
         auto* table = qobject_cast<TCustomStringResourceItem*>(item);
-        if (!table || item->Parent() || item->ResourceType() != strings) continue;
+        if (!table || item->Parent() || item->ResourceType() != strings || IsRCScriptInternal(item)) continue;
         for (int i = 0; i < table->Strings()->Count(); ++i) {
             const TResourceStringsString* string = table->Strings()->Items(i);
             // An empty string no statement held is none (a name bound in another language's table).

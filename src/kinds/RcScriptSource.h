@@ -120,8 +120,17 @@ public:
         std::vector<std::pair<QPointer<TCustomResourceItem>, bool>> Rendered;
     };
     mutable std::optional<TPlannedSave> Planned;
+    // Resources only a build compiles (their statements lie in blocks the program's reading skips, for
+    // builds alone: outside APSTUDIO_INVOKED), shown but never written: each with why an edit is refused.
+    void AddBuildOnly(TCustomResourceItem* Item, const QString& Reason);
+    // Why an edit of Item (or of the resource it belongs to) is refused; empty for one the program writes.
+    QString BuildOnlyReason(const TCustomResourceItem* Item) const;
+    // Those of Other, which a save's new reading takes over.
+    void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }
 
 private:
+    // By item, the item itself watched: a gone item's place may be taken by another.
+    QHash<const TCustomResourceItem*, std::pair<QPointer<TCustomResourceItem>, QString>> FBuildOnly;
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
     struct TIndex {
         QHash<const TCustomResourceItem*, const TRCSourceStatement*> MadeBy;
@@ -134,9 +143,13 @@ private:
 // A file a save of a script may write: not a header the compiler carries or the SDK's, and writable.
 bool IsRCProjectFile(const QString& File);
 
-// An item no statement of a script is written for: the program's own (internal), and the symbol data the
-// compiler made for the program (HWB) whether or not its kinds are registered.
+// An item no statement of a script is written for: the program's own (internal), the symbol data the
+// compiler made for the program (HWB) whether or not its kinds are registered, and a resource only a
+// build compiles.
 bool IsRCScriptInternal(const TCustomResourceItem* Item);
+
+// Why an edit of Item is refused where only a build compiles its resource; empty for any other.
+QString RCBuildOnlyReason(const TCustomResourceItem* Item);
 
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);
@@ -241,6 +254,8 @@ struct TRCSpliceResult {
     QHash<QString, QByteArray> Files; // the new text of every file read (changed or not), by path
     QStringList Refused;              // why an edit cannot be written (empty when all can)
     QStringList LostDirectives;       // edited resources whose statements are written whole, in the program's form
+    // Resources of files beside the script whose statements stay as written: the save writes their files.
+    std::vector<QPointer<TCustomResourceItem>> Externals;
     // True when every change is a token writer's edit of a statement's text (nothing else of the files
     // changes); TokenEdits holds them by statement: a read-back check may then compile those statements alone.
     bool TokenEditsOnly = true;

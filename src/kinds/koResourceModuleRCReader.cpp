@@ -59,6 +59,12 @@ const char* const SNoSymbolData =
     "The resource file does not contain the data required by the Microsoft RC resource compiler to support "
     "identifiers.\r\rTo work around this problem please delete all empty TEXTINCLUDE resources and try again.";
 const char* const SReaderOperationNotApplicable = "Operation not applicable";
+const char* const SBuildOnlyUnread = "The resources only a build compiles (outside APSTUDIO_INVOKED) are not shown: %s";
+const char* const SBuildOnlyClash = "%s, which only a build compiles, is not shown: its images have the numbers of others";
+const char* const SBuildOnlyShown = "A build compiles %d more resources, from blocks outside APSTUDIO_INVOKED: shown, not written";
+const char* const SBuildOnlyReason =
+    "%s is compiled by builds alone, from a block the program's reading skips (#ifndef APSTUDIO_INVOKED): "
+    "the program does not write it";
 const char* const SDefaultPrimaryFile = "resource.h";
 const char* const SIncludeOptionFolderVariable = "ATELIER_RC_INCLUDE";
 const char* const SInstalledIncludeFolder = "/usr/share/mingw-w64/include";
@@ -181,6 +187,115 @@ void LoadStatementStyles(TCustomResourceModule* Module)
         if (auto* dialog = qobject_cast<TDialogResourceItem*>(find(dialogType, name, *language)))
             dialog->SetControlStatement(*index, keyword, *bits, className);
     }
+}
+
+// Whether a file of the script holds a block for builds alone, which the program's reading skips, with
+// something in it that may make resources: an #include of other than a header, or a line that is no
+// directive (a block of #defines alone, or an empty one, makes none: the build's compile is spared then).
+bool HasBuildOnlyBlocks(const TRCScriptSource& Source)
+{
+    static const QRegularExpression open(QStringLiteral("^#\\s*(ifndef\\s+APSTUDIO_INVOKED\\b|if\\s+!.*\\bAPSTUDIO_INVOKED\\b)"));
+    static const QRegularExpression nested(QStringLiteral("^#\\s*if"));
+    static const QRegularExpression close(QStringLiteral("^#\\s*endif\\b"));
+    // Directives that make no resource; a header's #include (targetver.h) neither, in practice.
+    static const QRegularExpression inert(
+        QStringLiteral("^#\\s*((define|undef|pragma|else|elif|error|line)\\b|include\\s*[<\"][^>\"]*\\.(h|hh|hpp|hxx)[>\"])"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) {
+        const QByteArray& bytes = it.value();
+        const bool utf16 = bytes.startsWith("\xFF\xFE");
+        if (!utf16 && !bytes.contains("APSTUDIO_INVOKED")) continue;
+        const QString text = utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                                   : QString::fromLatin1(bytes);
+        int depth = 0;
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            // Outside a block, only its opening line is looked at.
+            if (depth == 0 && !line.trimmed().startsWith(u'#')) continue;
+            const QString code = line.trimmed().toString();
+            if (depth == 0) {
+                if (open.match(code).hasMatch()) depth = 1;
+                continue;
+            }
+            if (nested.match(code).hasMatch()) {
+                ++depth;
+            } else if (close.match(code).hasMatch()) {
+                --depth;
+            } else if (!code.isEmpty() && !code.startsWith(QLatin1String("//")) && !code.startsWith(QLatin1String("/*")) &&
+                       !code.startsWith(QLatin1Char('*')) && !inert.match(code).hasMatch()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The compile of a build (no APSTUDIO_INVOKED): its first error and its resources.
+class TBuildCompileHost final : public rc::ICompilerHost {
+public:
+    void Line(const QString& Text, bool IsError) override
+    {
+        if (IsError && FFirstError.isEmpty()) FFirstError = Text.simplified();
+    }
+    void Progress(int) override {}
+    bool KeepsResData() const override { return true; }
+    void TakeResData(QByteArray Data) override { FResData = std::move(Data); }
+    QString FFirstError;
+    QByteArray FResData;
+};
+
+QString ResourceKey(const TCustomResourceItem* Item)
+{
+    const auto ident = [](const TResourceIdent& Ident) {
+        return IsOrdinalResourceIdent(Ident) ? QLatin1Char('#') + QString::number(ResourceIdentOrdinal(Ident)) : QString(Ident).toUpper();
+    };
+    return ident(Item->ResourceType()) + QChar(0) + ident(Item->Name()) + QChar(0) + QString::number(Item->Language());
+}
+
+// The resources a build compiles beyond those of the program's reading (the statements of blocks outside
+// APSTUDIO_INVOKED: a project's .rc2 file of resources kept by hand, say), added to the module as read,
+// each refused to edits with the reason. Args: the reading's compile, whose symbol mode is left out.
+void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
+{
+    auto* source = dynamic_cast<TRCScriptSource*>(Module->ReadSource());
+    if (!source || !HasBuildOnlyBlocks(*source)) return;
+    Args.removeAll(QStringLiteral("/s"));
+    Args.removeAll(QStringLiteral("/v"));
+    TBuildCompileHost host;
+    if (CompileAnswering(host, Args, nullptr) != 0 || host.FResData.isNull()) {
+        LogMessage(Format(QString::fromLatin1(SBuildOnlyUnread), {host.FFirstError}), rmWarning);
+        return;
+    }
+    TResourceModuleReaderRes reader;
+    const std::unique_ptr<TCustomResourceModule> built = reader.LoadFromBytes(host.FResData);
+    QSet<QString> keys;
+    for (TCustomResourceItem* item : *Module->Items()) keys.insert(ResourceKey(item));
+    std::vector<TCustomResourceItem*> tops;
+    for (TCustomResourceItem* item : *built->Items())
+        if (!item->Parent() && !keys.contains(ResourceKey(item))) tops.push_back(item);
+    int added = 0;
+    for (TCustomResourceItem* top : tops) {
+        // A group's images come with it, unless the reading has resources of their numbers.
+        std::vector<TCustomResourceItem*> moving{top};
+        bool clash = false;
+        if (top->HasItems())
+            for (int i = 0; i < top->Items()->Count(); ++i) {
+                moving.push_back(top->Items()->Items(i));
+                clash = clash || keys.contains(ResourceKey(moving.back()));
+            }
+        if (clash) {
+            LogMessage(Format(QString::fromLatin1(SBuildOnlyClash), {top->FriendlyName()}), rmWarning);
+            continue;
+        }
+        for (TCustomResourceItem* item : moving) {
+            built->Items()->Extract(item);
+            Module->Items()->Add(item);
+            item->SetModified(false);
+            keys.insert(ResourceKey(item));
+        }
+        source->AddBuildOnly(top, Format(QString::fromLatin1(SBuildOnlyReason), {QString(top->FriendlyTypeName() + QLatin1Char(' ') + top->FriendlyName())}));
+        ++added;
+    }
+    if (added > 0) LogMessage(Format(QString::fromLatin1(SBuildOnlyShown), {added}), rmInfo);
 }
 
 // Where each statement stood, as the compile handed it over: kept with the module for its script writer.
@@ -589,6 +704,7 @@ std::unique_ptr<TCustomResourceModule> TResourceModuleReaderRC::LoadFromFile(con
         DoProgress(psBegin, 0, 0, QString::fromLatin1(SReadingSymbols));
         TFinally end([&] { DoProgress(psEnd, 0, 0, QString::fromLatin1(SReadingSymbols)); });
         Rebuild(module.get(), FileName, FCompiled.get());
+        AddBuildOnlyResources(module.get(), args);
     }
     FCompiled.reset();
     return module;

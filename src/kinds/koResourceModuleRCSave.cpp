@@ -1093,6 +1093,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
         for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
         if (saved) {
+            if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) saved->TakeBuildOnly(*read);
             Module->SetReadSource(std::move(saved));
             if (FMovePlaces) FMovePlaces();
         }
@@ -1349,6 +1350,11 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         throw Exception(Format(QString::fromLatin1(SRefusedEdits), {result.Refused.join(QLatin1Char(' '))}));
     for (const auto& [name, value] : hooks.ScriptDefinitions)
         if (TResourceSymbol* symbol = symbols->Find(name)) symbol->SetModified(false);
+
+    // Files of resources whose statements stay as written: made from the item as a statement written
+    // whole makes them.
+    for (const QPointer<TCustomResourceItem>& item : result.Externals)
+        if (item) ItemStatement(Module, item, false, Path);
 
     const QByteArray text = result.Files.value(Source.ScriptFile);
     Stream.WriteBuffer(text.constData(), text.size());

@@ -265,8 +265,10 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     // Strings by language and ID: a module made in code holds its tables merged, unsplit into blocks.
     QMap<uint32_t, QString> strings, compiledStrings;
     const auto blockStrings = ReadBlockStrings;
+    // Resources only a build compiles are not in a compile of the program's reading.
+    const auto buildOnly = [](const TCustomResourceItem* Item) { return !RCBuildOnlyReason(Item).isEmpty(); };
     for (TCustomResourceItem* item : *Module->Items()) {
-        if (item->Parent() || !item->ResourceTypeIsInteger() || item->ResourceTypeInteger() != RT_STRING) continue;
+        if (item->Parent() || !item->ResourceTypeIsInteger() || item->ResourceTypeInteger() != RT_STRING || buildOnly(item)) continue;
         if (auto* table = qobject_cast<TCustomStringResourceItem*>(item)) {
             for (int i = 0; i < table->Strings()->Count(); ++i) {
                 const TResourceStringsString* string = table->Strings()->Items(i);
@@ -282,7 +284,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifySavedScript(TCus
     for (TCustomResourceItem* item : WritableResourceItems(Module)) {
         AnswerWhileBusy();
         const QString type = ItemKeyText(item, true);
-        if (type == QLatin1String("#6") || (skippedTypes.contains(type) && !item->Design())) continue;
+        if (type == QLatin1String("#6") || (skippedTypes.contains(type) && !item->Design()) || buildOnly(item)) continue;
         TMemoryStream data;
         item->SaveDataToStream(data);
         QByteArray bytes = data.ToByteArray();

@@ -181,6 +181,8 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
     if (Diagnostics.ErrorCount() > 0) return;
 
     TCompileResult& result = parser.Result();
+    // The resources of the script's statements: the records of its symbols added below are the editor's.
+    const qsizetype count = qsizetype(result.Resources.size());
     if (Line.Preprocessor.SymbolMode)
         AddSymbolResources(result.Resources, preprocessor.SymbolDefinitions(), result);
     if (Line.Preprocessor.SymbolMode) {
@@ -193,7 +195,6 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
     }
     QByteArray res = ResFileData(result.Resources);
     if (Diagnostics.Host().KeepsResData()) {
-        const qsizetype count = qsizetype(result.Resources.size());
         Diagnostics.Host().TakeResData(std::move(res));
         Diagnostics.Info(QStringLiteral("Compiled %1 resources").arg(count));
         progress.Report(100, true);
@@ -203,7 +204,7 @@ void Compile(TDiagnostics& Diagnostics, const TCommandLine& Line)
     if (!out.open(QIODevice::WriteOnly) || out.write(res) != res.size() || !out.commit())
         Diagnostics.Error(-1, 0, rcErrOutput, QStringLiteral("cannot write %1: %2").arg(Line.Output, out.errorString()));
     else
-        Diagnostics.Info(QStringLiteral("Wrote %1 (%2 resources)").arg(Line.Output).arg(result.Resources.size()));
+        Diagnostics.Info(QStringLiteral("Wrote %1 (%2 resources)").arg(Line.Output).arg(count));
     progress.Report(100, true);
 }
 

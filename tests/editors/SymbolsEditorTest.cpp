@@ -916,7 +916,10 @@ TEST_F(SymbolsScript, EditsSaveAsScriptAndHeadersAndOpenAgainInterop)
     Module.reset();
     Open();
     EXPECT_EQ(OwnSymbols(), symbols);
-    EXPECT_EQ(Bindings(), bindings);
+    // The RCDATA of the .rc2 that the directive includes, which builds alone read, shows now, unnamed.
+    QStringList reopened = Bindings();
+    EXPECT_TRUE(reopened.removeOne(QStringLiteral("#10 600:"))) << reopened.join('\n').toStdString();
+    EXPECT_EQ(reopened, bindings);
     EXPECT_EQ(Files(), QStringList({"resource.h primary", "afxres.h ro", "common.h ro"}));
     EXPECT_EQ(Editor->MemoIncludes->toPlainText(), "#include \"app.rc2\"");
 

@@ -269,8 +269,8 @@ TEST_F(RCScriptRoundTrip, DesignerProjectOpensSavesAndOpensTheSame)
     EXPECT_TRUE(has("#5 #102 0409")) << "dialog";
     EXPECT_TRUE(has("#4 #103 0409")) << "menu";
     EXPECT_TRUE(has("#16 #1 0409")) << "version";
-    EXPECT_FALSE(has("RCDATA IDR_EXTRA 0409")) << "the .rc2 stays out";
-    for (const auto& [key, data] : before.Resources) EXPECT_FALSE(key.startsWith("#10 ")) << key.toStdString();
+    // The .rc2's resource, which builds alone compile, is shown too, as a build compiles it.
+    EXPECT_TRUE(has("#10 IDR_EXTRA 0409")) << "the .rc2's RCDATA";
     EXPECT_EQ(before.Bindings.at("#5 #102 0409"), "IDD_ABOUT");
     EXPECT_EQ(before.Bindings.at("#4 #103 0409"), "IDR_MAINMENU");
     EXPECT_EQ(before.Symbols.at("IDC_NAME"), "1000");
@@ -306,6 +306,10 @@ TEST_F(RCScriptRoundTrip, DesignerProjectOpensSavesAndOpensTheSame)
         EXPECT_EQ(defines, 1) << name.toStdString() << "\n" << headerText.toStdString();
     }
     EXPECT_TRUE(headerText.startsWith("//{{NO_DEPENDENCIES}}")) << headerText.toStdString();
+    // It stays the .rc2's: the script gets no statement of it.
+    QFile script(savedScript);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(script.readAll().contains("IDR_EXTRA"));
 
     std::unique_ptr<TCustomResourceModule> second = TCustomResourceModule::LoadFromFile(savedScript);
     ASSERT_TRUE(second) << log.Messages().join('\n').toStdString();

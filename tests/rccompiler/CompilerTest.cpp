@@ -519,14 +519,23 @@ TEST(RcCompilerTest, AHostKeepingTheResDataGetsTheFileBytesAndNoFile)
         QFile::remove(written);
         TTestCompilerHost writing;
         TKeepingHost keeping;
-        EXPECT_EQ(CompileWithOurs(writing, script, written, c.options), c.compiles ? 0 : 1);
-        EXPECT_EQ(CompileWithOurs(keeping, script, kept, c.options), c.compiles ? 0 : 1);
+        // Verbose: the compile tells its count.
+        const QStringList options = c.options + QStringList{QStringLiteral("/v")};
+        EXPECT_EQ(CompileWithOurs(writing, script, written, options), c.compiles ? 0 : 1);
+        EXPECT_EQ(CompileWithOurs(keeping, script, kept, options), c.compiles ? 0 : 1);
         EXPECT_FALSE(QFile::exists(kept));
         EXPECT_EQ(keeping.Taken, c.compiles ? 1 : 0);
         if (!c.compiles) continue;
         ASSERT_TRUE(QFile::exists(written)) << writing.Errors.join('\n').toStdString();
         EXPECT_EQ(keeping.Res, ReadAll(written));
         EXPECT_FALSE(ReadResRecords(keeping.Res).empty());
+        // The count each tells is of the script's resources, as a build without symbols gives them: the
+        // records of the symbols are not among them.
+        qsizetype resources = 0;
+        for (const TResRecord& record : ReadResRecords(keeping.Res)) resources += record.Type != QLatin1String("HWB");
+        EXPECT_TRUE(keeping.Lines.contains(QStringLiteral("Compiled %1 resources").arg(resources))) << keeping.Lines.join('\n').toStdString();
+        EXPECT_TRUE(writing.Lines.contains(QStringLiteral("Wrote %1 (%2 resources)").arg(written).arg(resources)))
+            << writing.Lines.join('\n').toStdString();
     }
 }
 

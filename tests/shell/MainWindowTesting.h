@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QEvent>
@@ -229,6 +230,18 @@ inline std::map<QString, std::pair<QByteArray, qint64>> FolderState(const QStrin
         state[info.fileName()] = {file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), info.lastModified().toMSecsSinceEpoch()};
     }
     return state;
+}
+
+// Every file below a folder by its path relative to it ("res/app.ico"), with its bytes.
+inline std::map<QString, QByteArray> FilesBelow(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        files[QDir(folder).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    return files;
 }
 
 // Moves the time of the last change of every file of the folder an hour back, so a write within the

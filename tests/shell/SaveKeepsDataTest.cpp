@@ -50,7 +50,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -627,20 +626,9 @@ TEST_F(SaveKeepsData, SaveAsWritesTheHeadersAndFilesBesideTheNewScriptInterop)
 
 namespace {
 
-// Every file below a folder by its path relative to it ("res/app.ico").
-std::map<QString, QByteArray> ProjectFiles(const QString& folder)
+void CopyFilesBelow(const QString& from, const QString& to)
 {
-    std::map<QString, QByteArray> files;
-    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = ReadFile(path);
-    }
-    return files;
-}
-
-void CopyProjectFiles(const QString& from, const QString& to)
-{
-    for (const auto& [name, data] : ProjectFiles(from)) {
+    for (const auto& [name, data] : FilesBelow(from)) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(to).filePath(name)).absolutePath()));
         WriteFile(QDir(to).filePath(name), data);
     }
@@ -668,9 +656,9 @@ TEST_F(SaveKeepsData, SaveAsCarriesTheProjectInItsEncodingInterop)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Form);
         const QString project = Path(QStringLiteral("projects/") + c.Form), moved = Path(QStringLiteral("moved/") + c.Form);
-        CopyProjectFiles(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + c.Form, project);
+        CopyFilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + c.Form, project);
         ASSERT_TRUE(QDir().mkpath(moved));
-        const auto original = ProjectFiles(project);
+        const auto original = FilesBelow(project);
         Form->LoadFile(QDir(project).filePath("app.rc"));
         Prompts->Asked.clear();
         Prompts->WarningAnswer = false; // a question would stop the save
@@ -682,8 +670,8 @@ TEST_F(SaveKeepsData, SaveAsCarriesTheProjectInItsEncodingInterop)
         EXPECT_TRUE(Prompts->Asked.isEmpty()) << Prompts->Asked.join('\n').toStdString();
         EXPECT_EQ(Prompts->SaveOfferedEncoding, QString::fromLatin1(c.Encoding)) << Prompts->SaveEncodings.join('|').toStdString();
         EXPECT_EQ(Form->Filename(), QDir(moved).filePath("app.rc"));
-        EXPECT_EQ(ProjectFiles(project), original);
-        const auto copy = ProjectFiles(moved);
+        EXPECT_EQ(FilesBelow(project), original);
+        const auto copy = FilesBelow(moved);
         EXPECT_EQ(copy.size(), original.size());
         for (const auto& [name, data] : original) {
             const auto found = copy.find(name);
@@ -703,7 +691,7 @@ TEST_F(SaveKeepsData, SaveAsCarriesTheProjectInItsEncodingInterop)
             ASSERT_EQ(Prompts->Asked.size(), 1);
             for (const QString& shared : c.Shared) EXPECT_TRUE(Prompts->Asked.first().contains(shared)) << shared.toStdString();
             EXPECT_FALSE(Prompts->Asked.first().contains("resource.h")) << "the new script's own header is shared";
-            EXPECT_EQ(ProjectFiles(moved), copy) << "written though cancelled";
+            EXPECT_EQ(FilesBelow(moved), copy) << "written though cancelled";
         }
     }
 }
@@ -716,8 +704,8 @@ TEST_F(SaveKeepsData, SaveAsCarriesTheProjectInItsEncodingInterop)
 TEST_F(SaveKeepsData, SaveAsBesideNamesOnlyTheNewFilesInterop)
 {
     const QString project = Path("project");
-    CopyProjectFiles(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"), project);
-    const auto original = ProjectFiles(project);
+    CopyFilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"), project);
+    const auto original = FilesBelow(project);
     Form->LoadFile(QDir(project).filePath("app.rc"));
     Prompts->Asked.clear();
     Prompts->WarningAnswer = true;
@@ -752,7 +740,7 @@ TEST_F(SaveKeepsData, SaveAsBesideNamesOnlyTheNewFilesInterop)
         ASSERT_EQ(script.count(token.Read), 1) << token.Read;
         script.replace(token.Read, token.Saved);
     }
-    const auto saved = ProjectFiles(project);
+    const auto saved = FilesBelow(project);
     std::vector<QString> names, expectedNames;
     for (const auto& [name, data] : saved) names.push_back(name);
     for (const auto& [name, data] : expected) expectedNames.push_back(name);
@@ -773,7 +761,7 @@ TEST_F(SaveKeepsData, SaveAsBesideNamesOnlyTheNewFilesInterop)
         const QFileInfo info(QDir(project).filePath(name));
         EXPECT_EQ(info.lastModified().toSecsSinceEpoch(), stamp.toSecsSinceEpoch()) << name.toStdString() << " written";
     }
-    EXPECT_EQ(ProjectFiles(project), saved);
+    EXPECT_EQ(FilesBelow(project), saved);
 
     // A string edited and saved: the script alone is written, the headers and files beside it keep their
     // bytes and times.
@@ -784,7 +772,7 @@ TEST_F(SaveKeepsData, SaveAsBesideNamesOnlyTheNewFilesInterop)
     std::map<QString, QByteArray> edited = saved;
     ASSERT_EQ(edited["twin.rc"].count("\"Ready\""), 1);
     edited["twin.rc"].replace("\"Ready\"", "\"Ready now\"");
-    std::map<QString, QByteArray> after = ProjectFiles(project);
+    std::map<QString, QByteArray> after = FilesBelow(project);
     // The script's backup holds it as it was.
     for (auto it = after.begin(); it != after.end();)
         if (it->first.endsWith(".backup")) {
@@ -807,7 +795,7 @@ TEST_F(SaveKeepsData, SaveAsBesideNamesOnlyTheNewFilesInterop)
         const QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(compiler)));
         if (tool.isEmpty()) continue;
         const QString view = Path(QStringLiteral("view-") + ResourceCompilerName(compiler));
-        CopyProjectFiles(project, view);
+        CopyFilesBelow(project, view);
         for (const auto& [name, data] : saved)
             if (name.startsWith("res/"))
                 for (const char* separator : {"\\", "\\\\"}) WriteFile(QDir(view).filePath(QString(name).replace("/", separator)), data);

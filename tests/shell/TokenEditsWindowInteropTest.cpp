@@ -9,7 +9,13 @@
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
+#include "bitmapeditor/koBitmapEditorAPI.h"
+#include "bitmapeditor/koBitmapEditorView.h"
+#include "bitmaptools/tools/koBitmapEditorToolCircle.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "bitmaptools/tools/koBitmapEditorToolSelect.h"
 #include "designer/koDesignCollectionEditor.h"
+#include "editors/koAtelierBitmap.h"
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
@@ -44,6 +50,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 // Its own names: the test files of a folder compile together.
@@ -99,11 +106,12 @@ QString Decoded(const QByteArray& Bytes)
 // Record data by type, name and language (TResRecord::Key).
 using TRecords = std::map<QString, QByteArray>;
 
-// What windres makes of the script of Folder; a UTF-16 script, which it does not read, is given to it as
-// UTF-8 in a copy of the folder. Empty when windres is not installed.
-TRecords Windres(const QString& Folder, const QString& Script, QString* Errors)
+// What windres (or llvm-rc) makes of the script of Folder; a UTF-16 script, which windres does not read, is
+// given to it as UTF-8 in a copy of the folder. Empty when the compiler is not installed.
+TRecords Windres(const QString& Folder, const QString& Script, QString* Errors, TResourceCompiler Compiler = TResourceCompiler::Windres)
 {
-    const QString tool = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+    if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
     if (tool.isEmpty()) return {};
     QString folder = Folder;
     const QByteArray bytes = ReadBytes(QDir(Folder).filePath(Script));
@@ -120,7 +128,7 @@ TRecords Windres(const QString& Folder, const QString& Script, QString* Errors)
     const QString res = QDir(folder).filePath(QStringLiteral("out.res"));
     QFile::remove(res);
     const TPeerToolResult run =
-        RunPeerTool(tool, ResourceCompilerArguments(TResourceCompiler::Windres, QDir(folder).filePath(Script), res), 60000, folder);
+        RunPeerTool(tool, ResourceCompilerArguments(Compiler, QDir(folder).filePath(Script), res), 60000, folder);
     if (Errors) *Errors = QString::fromLocal8Bit(run.Err);
     TRecords records;
     if (run.ExitCode != 0) return records;
@@ -151,10 +159,19 @@ public:
         koAtelierVersion_Initialize();
         koAtelierMenu_Initialize();
         koAtelierSymbols_Initialize();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorToolPen_Initialize();
+        koBitmapEditorToolCircle_Initialize();
+        koBitmapEditorToolSelect_Initialize();
+        koAtelierBitmap_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koAtelierBitmap_Finalize();
+        koBitmapEditorToolSelect_Finalize();
+        koBitmapEditorToolCircle_Finalize();
+        koBitmapEditorToolPen_Finalize();
         koAtelierSymbols_Finalize();
         koAtelierMenu_Finalize();
         koAtelierVersion_Finalize();
@@ -309,6 +326,32 @@ public:
         ASSERT_EQ(QApplication::focusWidget(), dump);
         TypeText(Digits);
     }
+    // The first resource of the type (an icon's or a cursor's image) in its picture editor, the tool of
+    // that name chosen and dragged with the left button from one pixel to another.
+    void DrawOnPicture(uint16_t Type, const char* Tool, QPoint From, QPoint To)
+    {
+        TCustomResourceItem* picture = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (!picture && item->ResourceType() == TResourceIdent::FromOrdinal(Type)) picture = item;
+        auto* frame = OpenEditor<TFrameAtelierBitmap>(picture);
+        ASSERT_NE(frame, nullptr);
+        TBitmapEditor* editor = frame->Editor();
+        ASSERT_TRUE(editor->isVisible());
+        editor->SetMagnification(4);
+        editor->SetTool(editor->ToolByIdent(QString::fromLatin1(Tool)));
+        ASSERT_NE(editor->Tool(), nullptr) << Tool;
+        Settle();
+        // Where the middle of an image pixel shows, in the window's coordinates.
+        const auto at = [&](QPoint Pixel) {
+            const QPoint local = (editor->Image()->BitmapToControl(Pixel) + editor->Image()->BitmapToControl(Pixel + QPoint(1, 1))) / 2;
+            return Form->mapFromGlobal(editor->Image()->viewport()->mapToGlobal(local));
+        };
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, at(From));
+        QTest::mouseMove(window, at(To));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(To));
+        Settle();
+    }
     TFrameAtelierVersion* OpenVersion()
     {
         return OpenEditor<TFrameAtelierVersion>(Item(RT_VERSION, 1));
@@ -416,8 +459,9 @@ public:
         EXPECT_EQ(symbol->Symbol(), NewName);
     }
 
-    // Every file of the project against the one read: only Changes differ; a backup holds the file read.
-    void CheckFiles(const std::vector<TChange>& Changes)
+    // Every file of the project against the one read: only Changes differ, and the picture drawn in; a
+    // backup holds the file read.
+    void CheckFiles(const std::vector<TChange>& Changes, const char* Picture = nullptr)
     {
         const QStringList read = QDir(Original).entryList(QDir::Files);
         for (const QString& name : QDir(Project).entryList(QDir::Files)) {
@@ -434,6 +478,10 @@ public:
             }
             QByteArray expected = ReadBytes(QDir(Original).filePath(name));
             const QByteArray before = expected;
+            if (Picture && name == QLatin1String(Picture)) {
+                EXPECT_NE(after, before) << name.toStdString() << " was not written";
+                continue;
+            }
             for (const TChange& change : Changes) {
                 if (name != QLatin1String(change.File)) continue;
                 const QByteArray from = Encoded(QString::fromUtf8(change.From), before), to = Encoded(QString::fromUtf8(change.To), before);
@@ -449,16 +497,44 @@ public:
             }
         }
     }
-    // windres makes of the saved script what it made of the one read, but the record of EditedKey (none:
-    // every record as read).
-    void CheckCompiled(const char* EditedKey)
+    // The picture as ImageMagick reads it, saved and read: the same size, and the pixels read but for Black,
+    // black and opaque (none listed: some pixel differs).
+    void CheckPicture(const char* Picture, const std::vector<QPoint>& Black)
+    {
+        const QString convert = FindPeerTool(QStringLiteral("convert"));
+        if (convert.isEmpty()) return;
+        const auto pixels = [&](const QString& Folder, QSize& Size) {
+            const QString file = QDir(Folder).filePath(QLatin1String(Picture));
+            const TPeerToolResult size = RunPeerTool(convert, {file, QStringLiteral("-format"), QStringLiteral("%w %h"), QStringLiteral("info:")});
+            EXPECT_TRUE(size.Ok()) << size.Describe().toStdString();
+            const QList<QByteArray> wh = size.Out.trimmed().split(' ');
+            if (wh.size() == 2) Size = QSize(wh[0].toInt(), wh[1].toInt());
+            const TPeerToolResult run = RunPeerTool(convert, {file, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+            EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+            return run.Out;
+        };
+        QSize readSize, savedSize;
+        QByteArray expected = pixels(Original, readSize);
+        const QByteArray saved = pixels(Project, savedSize);
+        EXPECT_EQ(savedSize, readSize);
+        ASSERT_EQ(expected.size(), readSize.width() * readSize.height() * 4);
+        if (Black.empty()) {
+            EXPECT_NE(saved, expected) << Picture << " reads as it was read";
+            return;
+        }
+        for (const QPoint& p : Black) expected.replace((p.y() * readSize.width() + p.x()) * 4, 4, QByteArray("\0\0\0\xff", 4));
+        EXPECT_EQ(saved.toHex().toStdString(), expected.toHex().toStdString()) << Picture;
+    }
+    // windres (or llvm-rc) makes of the saved script what it made of the one read, but the record of
+    // EditedKey (none: every record as read).
+    void CheckCompiled(const char* EditedKey, TResourceCompiler Compiler = TResourceCompiler::Windres)
     {
         if (!EditedKey) EditedKey = "";
         QString errors;
-        const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors);
-        if (before.empty() && errors.isEmpty()) return; // windres is not installed
+        const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors, Compiler);
+        if (before.empty() && errors.isEmpty()) return; // the compiler is not installed
         ASSERT_FALSE(before.empty()) << "the script read does not compile: " << errors.toStdString();
-        const TRecords after = Windres(Project, QStringLiteral("app.rc"), &errors);
+        const TRecords after = Windres(Project, QStringLiteral("app.rc"), &errors, Compiler);
         ASSERT_FALSE(after.empty()) << "windres: " << errors.toStdString();
         std::vector<QString> keys, afterKeys;
         for (const auto& [key, data] : before) keys.push_back(key);
@@ -516,6 +592,13 @@ struct TRow {
     const char* Fault = nullptr; // a known fault of the save (form, edit, what the files show): skipped
     // The question the edit asks first (a #define that gives other values too), answered Yes: empty, none.
     const char* Asks = "";
+    // A picture beside the script that the edit draws in (null for none): ImageMagick reads it as read but
+    // for the pixels Black, which the pencil made black (none listed: some pixel differs).
+    const char* Picture = nullptr;
+    std::vector<QPoint> Black = {};
+    // The record llvm-rc gives the edit, for the forms it reads (it numbers images its own way); null: not
+    // compiled with it.
+    const char* LlvmRcKey = nullptr;
 };
 
 void PrintTo(const TRow& Row, std::ostream* Out) { *Out << Row.Form << (Row.Utf16 ? " (UTF-16)" : "") << ": " << Row.Edit; }
@@ -558,6 +641,21 @@ std::vector<TRow> Rows()
     const auto rename = [](const char* Name, const char* NewName) {
         return [=](TokenEditsWindow& t) { t.RenameSymbol(QString::fromLatin1(Name), QString::fromLatin1(NewName)); };
     };
+    const auto pencil = [](uint16_t Type, QPoint From, QPoint To) {
+        return [=](TokenEditsWindow& t) { t.DrawOnPicture(Type, "pen", From, To); };
+    };
+    // A rectangle selected, then an ellipse dragged over it.
+    const auto ellipseInSelection = [](uint16_t Type) {
+        return [=](TokenEditsWindow& t) {
+            t.DrawOnPicture(Type, "sel.rect", {1, 1}, {6, 6});
+            if (!::testing::Test::HasFatalFailure()) t.DrawOnPicture(Type, "circle", {0, 0}, {7, 7});
+        };
+    };
+    const auto row = [](int Y, int From, int To) {
+        std::vector<QPoint> points;
+        for (int x = From; x <= To; ++x) points.emplace_back(x, Y);
+        return points;
+    };
 
     return {
         // An IDE wizard's script: comments beside the values, #if blocks, a header of symbols.
@@ -589,6 +687,19 @@ std::vector<TRow> Rows()
          {{"app.rc", "IDC_POINTER             CURSOR", "IDC_HAND                CURSOR"},
           {"resource.h", "#define IDC_POINTER                     ", "#define IDC_HAND                        "}},
          nullptr},
+        // Pictures and data of files beside the script edited in their editors: the file alone is written, every
+        // statement stays byte for byte and nothing is asked; in UTF-16 too.
+        {"file-statements", false, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6),
+         "#2/#129/0409"},
+        {"file-statements", false, "bitmap ellipse in a selection", ellipseInSelection(RT_BITMAP), {}, "#2/#129/0409", nullptr, "", "logo.bmp", {},
+         "#2/#129/0409"},
+        {"file-statements", true, "bitmap pixels", pencil(RT_BITMAP, {1, 2}, {6, 2}), {}, "#2/#129/0409", nullptr, "", "logo.bmp", row(2, 1, 6)},
+        {"file-statements", false, "icon image pixels", pencil(RT_ICON, {2, 3}, {9, 3}), {}, "#3/#1/0409", nullptr, "", "app.ico", row(3, 2, 9),
+         "#3/#1/0409"},
+        {"file-statements", false, "cursor image pixels", pencil(RT_CURSOR, {2, 3}, {9, 3}), {}, "#1/#1/0409", nullptr, "", "pointer.cur",
+         row(3, 2, 9), "#1/#2/0409"},
+        {"file-statements", false, "data bytes", bytes(RT_RCDATA, 131, 2, "05"), {{"data.bin", "\x01\x02\x03\x04", "\x01\x02\x05\x04"}},
+         "#10/#131/0409", nullptr, "", nullptr, {}, "#10/#131/0409"},
         // The wizard's form with a menu of several entries and an accelerator table in columns.
         {"wizard-menus", false, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", false, "accelerator key", shortcut(102, 0, "Ctrl+P"),
@@ -775,8 +886,10 @@ TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
     }
     Prompts->Answers.clear();
     Save();
-    CheckFiles(row.Changes);
+    CheckFiles(row.Changes, row.Picture);
+    if (row.Picture) CheckPicture(row.Picture, row.Black);
     CheckCompiled(row.Key);
+    if (row.LlvmRcKey) CheckCompiled(row.LlvmRcKey, TResourceCompiler::LlvmRc);
     CheckReopened();
 }
 
@@ -1020,6 +1133,127 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
         ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), ReadBytes(QDir(Original).filePath(QStringLiteral("resource.h")))));
     }
     CheckReopened();
+}
+
+// An IDE wizard's project keeps resources edited by hand in res\app.rc2, which only builds include (outside
+// APSTUDIO_INVOKED): its manifest and an RCDATA. The window shows every resource windres compiles; a byte
+// typed in the RCDATA's binary view is refused there, with the reason, and nothing is marked; a string
+// edited beside it is saved with every file as read but the string's line, and the script read back shows
+// them all again, unmarked, still refusing the byte.
+TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditInterop)
+{
+    Original = Dir.filePath(QStringLiteral("wizard-read"));
+    Project = Dir.filePath(QStringLiteral("wizard"));
+    for (const QString& folder : {Original, Project})
+        for (const auto& [name, bytes] : FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"))) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).absolutePath()));
+            ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
+        }
+    CloseMainWindow(Form, Prompts);
+    Form = ShowMainWindow(Prompts);
+    Form->LoadFile(Script());
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    Prompts->WarningAnswer = true;
+
+    // The resources as windres compiles the project, given its subfolder's files under the names it reads
+    // (a backslash is part of a file name to it here), against those the window holds.
+    const auto shownKeys = [&] {
+        std::set<QString> keys;
+        for (TCustomResourceItem* item : *Module()->Items()) {
+            if (item->Hidden() || item->Internal() || item->Design()) continue;
+            const auto ident = [](const QString& Ident) {
+                return IsOrdinalResourceIdent(Ident) ? QStringLiteral("#%1").arg(ResourceIdentOrdinal(Ident)) : Ident.toUpper();
+            };
+            keys.insert(QStringLiteral("%1/%2/%3").arg(ident(item->ResourceType()), ident(item->Name())).arg(item->Language(), 4, 16, QLatin1Char('0')));
+        }
+        return keys;
+    };
+    {
+        const QString view = Dir.filePath(QStringLiteral("wizard-peer"));
+        for (const auto& [name, bytes] : FilesBelow(Original)) {
+            QDir().mkpath(QFileInfo(QDir(view).filePath(name)).absolutePath());
+            WriteBytes(QDir(view).filePath(name), bytes);
+            if (name.contains(QLatin1Char('/')))
+                for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
+                    WriteBytes(QDir(view).filePath(QString(name).replace(QLatin1Char('/'), separator)), bytes);
+        }
+        // Images and string tables by type and language: compilers number images their own way, and the
+        // window holds a language's strings as one table.
+        const auto byKind = [](QString Key) {
+            const QStringList parts = Key.split(QLatin1Char('/'));
+            if (parts.size() == 3 && (parts[0] == QLatin1String("#1") || parts[0] == QLatin1String("#3") || parts[0] == QLatin1String("#6")))
+                Key = parts[0] + QStringLiteral("//") + parts[2];
+            return Key;
+        };
+        QString errors;
+        const TRecords compiled = Windres(view, QStringLiteral("app.rc"), &errors);
+        if (!compiled.empty() || !errors.isEmpty()) {
+            std::set<QString> keys, shown;
+            for (const auto& [key, data] : compiled) keys.insert(byKind(key));
+            for (const QString& key : shownKeys()) shown.insert(byKind(key));
+            EXPECT_EQ(shown, keys) << errors.toStdString();
+        }
+    }
+    TCustomResourceItem* data = nullptr;
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_RCDATA)) data = item;
+    ASSERT_NE(data, nullptr) << "the RCDATA of res\\app.rc2 is not shown";
+    ASSERT_NE(Item(RT_MANIFEST, 1), nullptr) << "the manifest of res\\app.rc2 is not shown";
+    const uint16_t dataName = data->NameInteger();
+    const QByteArray dataRead = data->DataBytes();
+
+    const auto typeRefusedByte = [&] {
+        Prompts->Errors.clear();
+        TypeByte(RT_RCDATA, dataName, 0, QStringLiteral("4"));
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("APSTUDIO_INVOKED"))) << Prompts->Errors.front().toStdString();
+        TCustomResourceItem* item = Item(RT_RCDATA, dataName);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->DataBytes(), dataRead);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        Prompts->Errors.clear();
+    };
+    typeRefusedByte();
+    if (HasFatalFailure()) return;
+
+    TypeString(English, QStringLiteral("Ready"), QStringLiteral("Ready now"));
+    Save();
+    std::map<QString, QByteArray> expected = FilesBelow(Original);
+    expected[QStringLiteral("app.rc")].replace("\"Ready\"", "\"Ready now\"");
+    std::map<QString, QByteArray> saved = FilesBelow(Project);
+    std::erase_if(saved, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    EXPECT_EQ(saved, expected);
+
+    CheckReopened();
+    EXPECT_NE(Item(RT_MANIFEST, 1), nullptr);
+    typeRefusedByte();
+    if (HasFatalFailure()) return;
+
+    // The next gesture: an ellipse drawn into a rectangle selected on the logo that res\logo.bmp holds, then
+    // Ctrl+S: that file alone is written, its statement kept in its columns, and ImageMagick reads it.
+    std::map<QString, QByteArray> before = FilesBelow(Project);
+    std::erase_if(before, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    DrawOnPicture(RT_BITMAP, "sel.rect", {1, 1}, {6, 6});
+    if (HasFatalFailure()) return;
+    DrawOnPicture(RT_BITMAP, "circle", {0, 0}, {7, 7});
+    if (HasFatalFailure()) return;
+    Save();
+    saved = FilesBelow(Project);
+    std::erase_if(saved, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    ASSERT_EQ(saved.size(), before.size());
+    for (const auto& [name, bytes] : before)
+        if (name == QLatin1String("res/logo.bmp"))
+            EXPECT_NE(saved[name], bytes) << "the logo was not written";
+        else
+            EXPECT_TRUE(saved[name] == bytes) << name.toStdString() << " changed";
+    EXPECT_TRUE(saved[QStringLiteral("app.rc")].contains("IDB_LOGO                BITMAP                  \"res\\\\logo.bmp\""));
+    Original = QDir(Original).filePath(QStringLiteral("res"));
+    Project = QDir(Project).filePath(QStringLiteral("res"));
+    CheckPicture("logo.bmp", {});
 }
 
 } // namespace
