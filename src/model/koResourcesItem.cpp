@@ -920,14 +920,11 @@ void TCustomResourceItem::DoSetModule(TCustomResourceModule* Value)
 
 void TCustomResourceItem::DoSetName(const TResourceIdent& Value) { LocalID()->SetIdentifierValue(Value); }
 
-int TCustomResourceItem::Size() const
-{
-    WriteItemPending(this);
-    return GetSize();
-}
+int TCustomResourceItem::Size() const { return GetSize(); }
 
 int TCustomResourceItem::GetSize() const
 {
+    WriteItemPending(this);
     if (FSize >= 0) return FSize;
     if (FHasLoadedData) return FSize = static_cast<int>(FLoadedData.size());
     if (!ClassType()->Capabilities().Contains(rcWrite)) return 0;

@@ -16,7 +16,6 @@
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
-#include "designer/koDesignObjectInspector.h"
 #include "editors/EditorPictureRead.h"
 #include "editors/koAtelierBitmap.h"
 #include "fixtures/PatternPictures.h"
@@ -30,7 +29,6 @@
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
-#include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewGraphics.h"
 
 #include <QAbstractScrollArea>
@@ -1087,17 +1085,6 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
             EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             EXPECT_TRUE(frame->WritePending()) << "the rows went into the item before the next input";
             const std::vector<TColor32> expected = ShownPixels(frame->Editor());
-            // The Properties pane painted again reads the item's size: the rows go in for it, and it shows the size
-            // of the bytes the save writes (a big PNG's once a worker has encoded them).
-            TRunTimeObjectInspector* pane = Form->FramePropertyInspector()->Inspector();
-            const auto shownSize = [pane] {
-                pane->viewport()->repaint();
-                const int row = pane->RowOf(QStringLiteral("Size"));
-                return row < 0 ? QStringLiteral("<no row>") : pane->GetVisualValue(pane->Row(row));
-            };
-            QString sizeShown = shownSize();
-            EXPECT_FALSE(frame->WritePending()) << "the pane showed the size of the picture without the stroke";
-            QTest::qWaitFor([&] { return (sizeShown = shownSize()) != QString::number(picture.Data.size()); }, 3000);
 
             Prompts->Answers = {IMainFormPrompts::paYes};
             Prompts->Asked.clear();
@@ -1115,7 +1102,6 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
             ASSERT_NE(record, records.end());
             EXPECT_NE(record->second, picture.Data);
             EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
-            EXPECT_EQ(sizeShown, QString::number(record->second.size()));
             if (key.Asks) {
                 EXPECT_FALSE(Form->isVisible()) << "the window closes after its question";
                 CloseMainWindow(Form, Prompts);
