@@ -175,8 +175,8 @@ TEST(ResourceItem, ChildChangeReportsToParent)
     parent->Unsubscribe(&parentRecorder);
 }
 
-// A write an editor leaves with an item runs once, before the item's data or its parent's is read; it follows
-// the item to another parent, goes with the item, and is not run from another thread.
+// A write an editor leaves with an item runs once, before the item's data or its parent's is read or changed
+// (moving the item changes both parents), and is not run from another thread.
 TEST(ResourceItem, AWaitingWriteRunsBeforeTheItemOrItsParentIsRead)
 {
     const struct {
@@ -190,8 +190,7 @@ TEST(ResourceItem, AWaitingWriteRunsBeforeTheItemOrItsParentIsRead)
     } cases[] = {
         {"the item read", false, false, false, false, false, 1},
         {"its parent read", true, false, false, false, false, 1},
-        {"moved, its old parent read", true, true, false, false, false, 0},
-        {"moved, its new parent read", true, true, true, false, false, 1},
+        {"moved to another parent, which is read", true, true, true, false, false, 1},
         {"read on a worker", true, false, false, true, false, 0},
         {"forgotten", true, false, false, false, true, 0},
     };
