@@ -320,7 +320,8 @@ public:
     bool Hidden() const { return GetHidden(); }
     bool Internal() const { return GetInternal(); }
     bool Design() const { return GetDesign(); }
-    // The size of the data as writers save it, with the rows an editor has yet to write.
+    // The size of the data as writers save it (a picture kind's own size does not run a waiting write:
+    // it is asked while painting).
     int Size() const;
     void SetSize(int Value) { DoSetSize(Value); }
 
