@@ -244,6 +244,7 @@ TFrameLayerList::~TFrameLayerList()
     } catch (...) {
         HandleEventException();
     }
+    if (FBitmapEditor) FBitmapEditor->Unsubscribe(this);
     FBitmapEditor = nullptr;
 }
 
@@ -325,8 +326,34 @@ void TFrameLayerList::SetBitmapEditorLayers(IBitmapEditorLayers* Value)
 
 void TFrameLayerList::SetBitmapEditor(IBitmapEditor* Value)
 {
+    if (Value == FBitmapEditor) return;
+    if (FBitmapEditor) FBitmapEditor->Unsubscribe(this);
     FBitmapEditor = Value;
+    FFloatShown = nullptr;
     for (TFrameLayerItem* row : FRows) row->SetBitmapEditor(Value);
+    if (FBitmapEditor) FBitmapEditor->Subscribe(this);
+}
+
+void TFrameLayerList::BitmapEditorNotification(IBitmapEditor* BitmapEditor, uint8_t Kind)
+{
+    if (BitmapEditor != FBitmapEditor) return;
+    if (Kind == enUnsubscribed) {
+        // The editor is going away: it is not told again.
+        FBitmapEditor = nullptr;
+        FFloatShown = nullptr;
+        for (TFrameLayerItem* row : FRows) row->SetBitmapEditor(nullptr);
+        return;
+    }
+    if (Kind != enCommitted && Kind != enUncommitted && Kind != enUnchanged) return;
+    // The row that showed a floating selection, and the one that shows it now.
+    IBitmapEditorFloatingSelection* floating = FBitmapEditor->GetFloatingSelection();
+    const TBitmap32* source = floating ? &FBitmapEditor->GetBuffer() : nullptr;
+    for (TFrameLayerItem* row : FRows) {
+        IBitmapEditorLayer* layer = row->BitmapEditorLayer();
+        const TBitmap32* pixels = layer ? &layer->GetBitmap() : nullptr;
+        if (pixels && (pixels == source || pixels == FFloatShown)) row->UpdateItem();
+    }
+    FFloatShown = source;
 }
 
 void TFrameLayerList::LayersNotification(IBitmapEditorLayers* Layers, IBitmapEditorLayer* Layer, uint8_t Kind)
@@ -338,6 +365,7 @@ void TFrameLayerList::LayersNotification(IBitmapEditorLayers* Layers, IBitmapEdi
             // The stack is going away (its editor is being destroyed): nothing of it may be touched again.
             FBitmapEditorLayers = nullptr;
             FBitmapEditor = nullptr;
+            FFloatShown = nullptr;
             FPendingAdd.clear();
             FPendingMove.clear();
             FPendingRemove.clear();

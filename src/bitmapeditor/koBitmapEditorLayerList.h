@@ -32,7 +32,7 @@ public:
     std::shared_ptr<IBitmapEditorBlender> Blender;
 };
 
-class TFrameLayerList : public QFrame, public IBitmapEditorLayersNotification {
+class TFrameLayerList : public QFrame, public IBitmapEditorLayersNotification, public IBitmapEditorNotification {
 public:
     explicit TFrameLayerList(QWidget* AOwner = nullptr);
     ~TFrameLayerList() override;
@@ -44,6 +44,9 @@ public:
     void SetBitmapEditor(IBitmapEditor* Value);
 
     void LayersNotification(IBitmapEditorLayers* Layers, IBitmapEditorLayer* Layer, uint8_t Kind) override;
+    // The end of an editor update: the thumbnail of the layer a floating selection was lifted from
+    // follows what floats (drawing into it changes no layer).
+    void BitmapEditorNotification(IBitmapEditor* BitmapEditor, uint8_t Kind) override;
 
     // The grid row that shows Layer; -1 when none does.
     int FindRow(IBitmapEditorLayer* Layer) const;
@@ -144,6 +147,8 @@ private:
 
     IBitmapEditorLayers* FBitmapEditorLayers = nullptr;
     IBitmapEditor* FBitmapEditor = nullptr;
+    // The pixels of the layer whose thumbnail shows a floating selection.
+    const TBitmap32* FFloatShown = nullptr;
     int FLastSelectedLayerIndex = -1;
     bool FNeedUpdate = false;
     bool FChanging = false;

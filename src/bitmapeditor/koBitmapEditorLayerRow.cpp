@@ -383,10 +383,28 @@ void TFrameLayerItem::UpdateItem()
         TBitmap32 picture(width, height);
         for (int y = 0; y < height; ++y) FillCheckerRow(picture.ScanLine(y), width, y, FCheckerColors);
         layer->DrawToUnblended(picture);
+        DrawFloatingPixels(picture, pixels);
         thumbnail = QPixmap::fromImage(picture.ToQImage().copy());
     }
     ImageThumbnail->setPixmap(thumbnail);
     if (!layer || !layer->GetLinked()) ImageLink->hide();
+}
+
+void TFrameLayerItem::DrawFloatingPixels(TBitmap32& Thumbnail, const TBitmap32& Pixels) const
+{
+    // A selection drawn into or moved floats above the layer it was lifted from, which holds a hole
+    // there meanwhile: the picture shows it in place, and so does the layer's thumbnail.
+    if (!FBitmapEditor || &FBitmapEditor->GetBuffer() != &Pixels) return;
+    IBitmapEditorFloatingSelection* floating = FBitmapEditor->GetFloatingSelection();
+    const TBitmap32* bitmap = floating ? floating->GetBitmap() : nullptr;
+    if (!bitmap || bitmap->Empty() || Pixels.Empty()) return;
+    const QPoint at = floating->GetPosition();
+    const int left = MulDiv(at.x(), Thumbnail.Width(), Pixels.Width());
+    const int right = MulDiv(at.x() + bitmap->Width(), Thumbnail.Width(), Pixels.Width());
+    const int top = MulDiv(at.y(), Thumbnail.Height(), Pixels.Height());
+    const int bottom = MulDiv(at.y() + bitmap->Height(), Thumbnail.Height(), Pixels.Height());
+    StretchNearest(Thumbnail, QRect(left, top, right - left, bottom - top), QRect(0, 0, Thumbnail.Width(), Thumbnail.Height()),
+                   *bitmap, 0xFFFFu, {});
 }
 
 void TFrameLayerItem::ActionEnabledExecute()

@@ -151,6 +151,8 @@ protected:
 
 private:
     void ActionEnabledExecute();
+    // The floating selection lifted from this row's layer, drawn into its thumbnail where it floats.
+    void DrawFloatingPixels(TBitmap32& Thumbnail, const TBitmap32& Pixels) const;
     void LoadSelection();
     qint64 Now() const;
     Qt::KeyboardModifiers Modifiers() const;

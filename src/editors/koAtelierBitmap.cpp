@@ -1040,6 +1040,7 @@ void TFrameAtelierBitmap::EditorChanged()
     SetItemPendingWrite(ResourceItem(), [self = QPointer(this)] {
         if (self) self->WritePendingRows();
     });
+    if (auto* bitmapItem = dynamic_cast<TCustomBitmapResourceItem*>(ResourceItem())) bitmapItem->PrepareDataRows();
     MarkAhead();
     WriteLater();
 }
@@ -1867,17 +1868,26 @@ bool TFrameAtelierBitmap::WritePngRows(TPNGResourceItem& Item)
 {
     if (FUnwrittenAll || FUnwrittenTop >= FUnwrittenBottom || (FTransparency != rtmNone && FTransparency != rtmAlpha))
         return false;
-    TBitmap32 rows;
-    FEditor->SaveRowsToBitmap32(FUnwrittenTop, FUnwrittenBottom - FUnwrittenTop, rows);
+    // A band at a time, in one batch of the item: a stroke down a big picture holds a band of its rows in
+    // each form on the way, not all of them in each. A band the item cannot take gives the whole picture.
+    TUpdateGuard<TPNGResourceItem> batch(&Item);
+    constexpr int Band = TPictureBands::BandRows;
     // As the whole picture is given: fully transparent pixels cleared, below 32 bits opaque.
     const TColor32 opaque = FPixelFormat == pf32bit ? 0 : 0xFF000000u;
-    QImage edited(rows.Width(), rows.Height(), QImage::Format_ARGB32);
-    for (int y = 0; y < rows.Height(); ++y) {
-        const TColor32* in = rows.ScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(edited.scanLine(y));
-        for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | opaque;
+    TBitmap32 rows;
+    QImage edited;
+    for (int top = FUnwrittenTop; top < FUnwrittenBottom; top += Band) {
+        FEditor->SaveRowsToBitmap32(top, std::min(Band, FUnwrittenBottom - top), rows);
+        if (edited.width() != rows.Width() || edited.height() != rows.Height())
+            edited = QImage(rows.Width(), rows.Height(), QImage::Format_ARGB32);
+        for (int y = 0; y < rows.Height(); ++y) {
+            const TColor32* in = rows.ScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(edited.scanLine(y));
+            for (int x = 0; x < rows.Width(); ++x) out[x] = ((in[x] >> 24) == 0 ? 0 : in[x]) | opaque;
+        }
+        if (!Item.SetImageRows(top, edited)) return false;
     }
-    return Item.SetImageRows(FUnwrittenTop, edited);
+    return true;
 }
 
 bool TFrameAtelierBitmap::WriteGifFrameRows(TGIFResourceItemFrame& Frame)

@@ -6,11 +6,14 @@
 #include "platform/BinaryReader.h"
 #include "platform/Format.h"
 #include "platform/MappedFiles.h"
+#include "platform/PictureWorkers.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -347,8 +350,47 @@ void TCustomBitmapResourceItem::HoldDecoded() const
     });
 }
 
+struct TDataRowsCopy {
+    QByteArray Source;         // the worker's until it is done
+    const char* Made = nullptr; // the bytes it copies, to tell them by
+    qsizetype Size = 0;
+    QByteArray Copy;
+    QSemaphore Done;
+};
+
+void TCustomBitmapResourceItem::PrepareDataRows()
+{
+    if (!IsMappedBytes(FData) || (FDataRowsCopy && FDataRowsCopy->Made == FData.constData())) return;
+    auto copy = std::make_shared<TDataRowsCopy>();
+    copy->Source = FData;
+    copy->Made = FData.constData();
+    copy->Size = FData.size();
+    FDataRowsCopy = copy;
+    PictureWorkers()->start([copy] {
+        try {
+            copy->Copy = DetachedBytes(copy->Source);
+        } catch (...) {
+            // Made where the rows are written instead.
+            copy->Copy = QByteArray();
+        }
+        copy->Source = QByteArray();
+        copy->Done.release();
+    });
+}
+
+QByteArray TCustomBitmapResourceItem::DetachedData()
+{
+    const std::shared_ptr<TDataRowsCopy> copy = std::exchange(FDataRowsCopy, {});
+    if (copy && copy->Made == FData.constData() && copy->Size == FData.size()) {
+        copy->Done.acquire();
+        if (copy->Copy.size() == FData.size()) return std::move(copy->Copy);
+    }
+    return DetachedBytes(FData);
+}
+
 void TCustomBitmapResourceItem::Edited()
 {
+    FDataRowsCopy.reset();
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
@@ -356,6 +398,7 @@ void TCustomBitmapResourceItem::Edited()
 
 void TCustomBitmapResourceItem::DropData()
 {
+    FDataRowsCopy.reset();
     FData.clear();
     FNeedDecode = false;
     FCharge.Release();
@@ -422,7 +465,7 @@ bool TCustomBitmapResourceItem::SetDataRows(int Top, const TBitmap& Rows)
     TUpdateGuard<TCustomBitmapResourceItem> batch(this);
     // Bytes mapped from the module's file (or shared with whoever keeps them) become the item's own first;
     // a big mapping is copied a band at a time, so its pages do not stay beside the copy.
-    if (IsMappedBytes(FData)) FData = DetachedBytes(FData);
+    if (IsMappedBytes(FData)) FData = DetachedData();
     char* data = FData.data();
     const size_t rowBytes = size_t(width) * size_t(bits / 8);
     for (int y = 0; y < Rows.Height(); ++y) {

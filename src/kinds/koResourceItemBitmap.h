@@ -73,6 +73,10 @@ public:
     // of the same size and header. False, with nothing changed, otherwise, and for a palette that shows a
     // colour twice (the rows given back may hold the other entry).
     bool TakeBackBytes(QByteArray Bytes);
+    // Rows are about to be written into the bytes held (a stroke waits to be written): bytes mapped from
+    // the module's file are copied on a worker from now, so that the first rows written wait for no copy
+    // of the whole picture on the window's thread.
+    void PrepareDataRows();
 
     // IGraphicTransparentResourceItem
     TResourceItemTransparencyMethod GetTransparencyMethod() override;
@@ -116,6 +120,10 @@ protected:
     int FHeaderHeight = 0;
     TColorDepth FHeaderDepth = 24;
     mutable TPictureCharge FCharge;
+    // The copy PrepareDataRows makes of the mapped bytes; null when none is made.
+    std::shared_ptr<struct TDataRowsCopy> FDataRowsCopy;
+    // The bytes held as bytes of the item's own, the copy made ahead taken when it is of them.
+    QByteArray DetachedData();
 };
 
 class TBitmapResourceItem : public TCustomBitmapResourceItem {

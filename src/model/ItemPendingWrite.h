@@ -1,7 +1,8 @@
 // A change an editor shows at once but writes into its item a moment later (a big picture's rows, written
 // once the person pauses). Whatever reads the item's data first (its bytes, its size, its decoding: writers,
 // copies, views, a batch of another change) has the write done before it reads, so that nothing sees the
-// item older than its change mark says.
+// item older than its change mark says. The item keeps the write (and its parent a count of its children's);
+// it runs on the item's own thread only: a reader on a worker takes the item as it stands.
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -229,47 +230,49 @@ TCustomResourceItem::TCustomResourceItem(uint16_t TypeID, const TResourceIdent& 
 {
 }
 
-// The edit check, and what each item it watches held when its change under way started.
-namespace {
-struct TEditStart {
+// What an item the edit check watches held when its change under way started.
+struct TItemEditStart {
     QByteArray Content;
     bool Modified = false;
     bool HadLoadedData = false;
     QByteArray LoadedData;
     bool KeptByBatch = false; // taken by BeginUpdate before the read bytes went: Changing keeps it
     bool Ahead = false;       // taken before the change starts (KeepItemEditStart): its start keeps it
+    uint64_t Check = 0;       // the check it was taken for: a check installed since lets it go
 };
 
+namespace {
 TItemEditCheck& editCheck()
 {
     static TItemEditCheck check;
     return check;
 }
 
-QHash<const TCustomResourceItem*, TEditStart>& editStarts()
+// Counts the checks installed, so that an item's start taken for an earlier one is not used.
+uint64_t& editCheckNumber()
 {
-    static QHash<const TCustomResourceItem*, TEditStart> starts;
-    return starts;
-}
-
-QHash<const TCustomResourceItem*, std::function<void()>>& pendingWrites()
-{
-    static QHash<const TCustomResourceItem*, std::function<void()>> writes;
-    return writes;
-}
-
-void KeepEditStart(TCustomResourceItem* Item, bool Destroying, bool ByBatch)
-{
-    QHash<const TCustomResourceItem*, TEditStart>& starts = editStarts();
-    if (!starts.isEmpty()) starts.remove(Item);
-    const TItemEditCheck& check = editCheck();
-    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || Item->Parent() || Destroying) return;
-    // A module being freed lets go of its symbols first: what that does to its items is no one's edit.
-    if (const TCustomResourceModule* module = Item->Module(); module && module->ModuleState().Contains(msDestroying)) return;
-    if (!check.Watches(Item)) return;
-    starts.insert(Item, {check.Keep(Item), Item->Modified(), Item->HasLoadedData(), Item->LoadedData(), ByBatch});
+    static uint64_t number = 0;
+    return number;
 }
 } // namespace
+
+TItemEditStart* TCustomResourceItem::EditStart()
+{
+    if (FEditStart && FEditStart->Check != editCheckNumber()) FEditStart.reset();
+    return FEditStart.get();
+}
+
+void TCustomResourceItem::KeepEditStart(bool ByBatch)
+{
+    FEditStart.reset();
+    const TItemEditCheck& check = editCheck();
+    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || FParent || FDestroying) return;
+    // A module being freed lets go of its symbols first: what that does to its items is no one's edit.
+    if (FModule && FModule->ModuleState().Contains(msDestroying)) return;
+    if (!check.Watches(this)) return;
+    FEditStart = std::make_unique<TItemEditStart>(
+        TItemEditStart{check.Keep(this), FModified, FHasLoadedData, FLoadedData, ByBatch, false, editCheckNumber()});
+}
 
 void KeepItemEditStart(TCustomResourceItem* Item)
 {
@@ -277,16 +280,15 @@ void KeepItemEditStart(TCustomResourceItem* Item)
     // The batch that tells of the change comes after it: whoever keeps what the item was read as takes it now.
     if (TCustomResourceModule* module = Item->Module(); module && module->ReadSource()) module->ReadSource()->ItemChanging(Item);
     if (!editCheck().Watches) return;
-    KeepEditStart(Item, false, false);
-    const auto kept = editStarts().find(Item);
-    if (kept != editStarts().end()) kept->Ahead = true;
+    Item->KeepEditStart(false);
+    if (Item->FEditStart) Item->FEditStart->Ahead = true;
 }
 
 // Whether the edit start kept ahead of the change is taken as the change's own.
-static bool TakeEditStartAhead(const TCustomResourceItem* Item)
+bool TCustomResourceItem::TakeEditStartAhead()
 {
-    const auto kept = editStarts().find(Item);
-    if (kept == editStarts().end() || !kept->Ahead) return false;
+    TItemEditStart* kept = EditStart();
+    if (!kept || !kept->Ahead) return false;
     kept->Ahead = false;
     kept->KeptByBatch = true;
     return true;
@@ -294,42 +296,43 @@ static bool TakeEditStartAhead(const TCustomResourceItem* Item)
 
 void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write)
 {
-    if (Write)
-        pendingWrites().insert(Item, std::move(Write));
-    else if (!pendingWrites().isEmpty())
-        pendingWrites().remove(Item);
+    const bool had = bool(Item->FPendingWrite);
+    Item->FPendingWrite = std::move(Write);
+    const bool has = bool(Item->FPendingWrite);
+    if (had != has && Item->FParent) Item->FParent->FChildWritesPending += has ? 1 : -1;
+}
+
+void TCustomResourceItem::RunPendingWrite()
+{
+    // Taken out first: the write reads the item too.
+    const std::function<void()> write = std::exchange(FPendingWrite, {});
+    if (FParent) --FParent->FChildWritesPending;
+    write();
 }
 
 void WriteItemPending(const TCustomResourceItem* Item)
 {
-    QHash<const TCustomResourceItem*, std::function<void()>>& writes = pendingWrites();
-    if (writes.isEmpty() || Item->UpdateCount() > 0 || Item->IsLocked()) return;
+    // The editor that writes lives on the window's thread: a reader elsewhere takes the item as it stands.
+    if (Item->thread() != QThread::currentThread()) return;
+    if ((!Item->FPendingWrite && Item->FChildWritesPending == 0) || Item->UpdateCount() > 0 || Item->IsLocked()) return;
+    auto* item = const_cast<TCustomResourceItem*>(Item);
     // A parent's data is made of its children's (a group's entries, an image's frames).
-    for (auto it = writes.begin(); it != writes.end();) {
-        if (it.key() != Item && it.key()->Parent() != Item) {
-            ++it;
-            continue;
-        }
-        // Taken out first: the write reads the item too.
-        const std::function<void()> write = std::move(it.value());
-        writes.erase(it);
-        write();
-        it = writes.begin();
-    }
+    if (item->FChildWritesPending > 0 && item->FItems)
+        for (int i = 0; i < item->FItems->Count() && item->FChildWritesPending > 0; ++i)
+            if (TCustomResourceItem* child = item->FItems->Items(i); child->FPendingWrite) child->RunPendingWrite();
+    if (item->FPendingWrite) item->RunPendingWrite();
 }
 
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
 {
     TItemEditCheck previous = std::move(editCheck());
     editCheck() = std::move(Check);
-    editStarts().clear();
+    ++editCheckNumber();
     return previous;
 }
 
 TCustomResourceItem::~TCustomResourceItem()
 {
-    if (!editStarts().isEmpty()) editStarts().remove(this);
-    if (!pendingWrites().isEmpty()) pendingWrites().remove(this);
     if (!FDestroying) BeforeDestruction();
 }
 
@@ -483,7 +486,7 @@ void TCustomResourceItem::BeginUpdate()
     Decode();
     // Anything but the name changes in this batch.
     FNameOnlyBatch = false;
-    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead(this)) KeepEditStart(this, FDestroying, true);
+    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead()) KeepEditStart(true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
@@ -492,7 +495,7 @@ void TCustomResourceItem::BeginUpdate()
 void TCustomResourceItem::BeginNameUpdate()
 {
     if (FUpdateCount == 0) FNameOnlyBatch = true;
-    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead(this)) KeepEditStart(this, FDestroying, true);
+    if (FUpdateCount == 0 && FLockUpdate == 0 && editCheck().Watches && !TakeEditStartAhead()) KeepEditStart(true);
     DropChangedData();
     if (FUpdateCount == 0 && FLockUpdate == 0) Changing();
     ++FUpdateCount;
@@ -534,11 +537,10 @@ void TCustomResourceItem::Changing()
     if (!FNameOnlyBatch) Decode();
     if (FUpdateCount > 0 || FLockUpdate > 0) return;
     if (editCheck().Watches) {
-        const auto kept = editStarts().find(this);
-        if (kept != editStarts().end() && (kept->KeptByBatch || kept->Ahead))
+        if (TItemEditStart* kept = EditStart(); kept && (kept->KeptByBatch || kept->Ahead))
             kept->KeptByBatch = kept->Ahead = false;
         else
-            KeepEditStart(this, FDestroying, false);
+            KeepEditStart(false);
     }
     if (FModule) FModule->ItemNotification(this, rnChanging);
     NotifySubscribers(rnChanging);
@@ -555,8 +557,9 @@ void TCustomResourceItem::Changed()
     FModified = true;
     FSize = -1;
     if (FUpdateCount > 0) return;
-    if (!editStarts().isEmpty() && editStarts().contains(this)) {
-        const TEditStart start = editStarts().take(this);
+    if (EditStart()) {
+        const TItemEditStart start = std::move(*FEditStart);
+        FEditStart.reset();
         const TItemEditCheck& check = editCheck();
         try {
             check.Check(this);
@@ -875,9 +878,11 @@ void TCustomResourceItem::DoSetParent(TCustomResourceItem* Value)
     if (TCustomResourceItem* oldParent = FParent) {
         oldParent->ChildNotification(this, chRemoved);
         FParent = nullptr;
+        if (FPendingWrite) --oldParent->FChildWritesPending;
         if (oldParent->FItems) oldParent->FItems->Remove(this);
     }
     FParent = Value;
+    if (FParent && FPendingWrite) ++FParent->FChildWritesPending;
     if (Value) {
         Value->Items()->Add(this);
         Value->ChildNotification(this, chAdded);
@@ -914,6 +919,8 @@ void TCustomResourceItem::DoSetModule(TCustomResourceModule* Value)
 }
 
 void TCustomResourceItem::DoSetName(const TResourceIdent& Value) { LocalID()->SetIdentifierValue(Value); }
+
+int TCustomResourceItem::Size() const { return GetSize(); }
 
 int TCustomResourceItem::GetSize() const
 {

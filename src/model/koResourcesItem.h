@@ -20,6 +20,7 @@
 #include <vector>
 
 class TCustomResourceItem;
+struct TItemEditStart;
 class TCustomResourceModule;
 class TCustomResourceIdentifier;
 class TResourceIdentifier;
@@ -250,6 +251,9 @@ class TCustomResourceItem : public QObject,
     Q_OBJECT
     friend class TResourceGroupList;
     friend struct TResourceItemDeleter;
+    friend void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write);
+    friend void WriteItemPending(const TCustomResourceItem* Item);
+    friend void KeepItemEditStart(TCustomResourceItem* Item);
 
 public:
     static TResourceItemClass ClassInfo()
@@ -316,7 +320,9 @@ public:
     bool Hidden() const { return GetHidden(); }
     bool Internal() const { return GetInternal(); }
     bool Design() const { return GetDesign(); }
-    int Size() const { return GetSize(); }
+    // The size of the data as writers save it (a picture kind's own size does not run a waiting write:
+    // it is asked while painting).
+    int Size() const;
     void SetSize(int Value) { DoSetSize(Value); }
 
     // The bytes the item was read with, kept while nothing about it changes: any change batch or change
@@ -482,6 +488,16 @@ private:
     // The open batch changes the name alone so far.
     bool FNameOnlyBatch = false;
     void DropChangedData();
+    // A change an editor shows but writes into the item a moment later (ItemPendingWrite.h), and how many
+    // children have one: a parent's data is made of its children's.
+    std::function<void()> FPendingWrite;
+    int FChildWritesPending = 0;
+    void RunPendingWrite();
+    // What the item held when its change under way started, for the edit check (ItemEditCheck.h).
+    std::unique_ptr<TItemEditStart> FEditStart;
+    TItemEditStart* EditStart();
+    void KeepEditStart(bool ByBatch);
+    bool TakeEditStartAhead();
 };
 
 // The published face of an item that every concrete kind derives from.

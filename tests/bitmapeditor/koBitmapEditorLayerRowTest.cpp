@@ -246,6 +246,46 @@ TEST_F(LayerRow, ThumbnailFollowsAPixelEditOverACheckerboard)
     EXPECT_EQ(thumb.pixel(5, 5), 0xFFFF0000u);
 }
 
+TEST_F(LayerRow, ThumbnailShowsASelectionDrawnIntoWhereItFloats)
+{
+    Layers()->Select(Layer(0), true);
+    // The left half of the image selected: L0's pixel (0, 0) is in it.
+    Editor.SetSelection({{Fixed(0), Fixed(0)}, {Fixed(4), Fixed(0)}, {Fixed(4), Fixed(8)}, {Fixed(0), Fixed(8)}});
+    // A pen's operation in the selection: it lifts the selected pixels (a hole in L0) and draws into them.
+    Editor.LockFloat();
+    {
+        TUpdateGuard<IBitmapEditor> update(&Editor);
+        Editor.Changed(QStringLiteral("Pencil"));
+        IBitmapEditorFloatingSelection* floating = Editor.FloatSelection(faCutMove);
+        ASSERT_NE(floating, nullptr);
+        floating->GetBitmap()->SetPixel(1, 1, 0xFFFF0000);
+        floating->GetBitmap()->Changed();
+    }
+    Editor.UnlockFloat();
+    ASSERT_NE(Editor.GetFloatingSelection(), nullptr) << "what was drawn floats until the next change";
+    const auto thumbnail = [this](int Index) {
+        return RowOf(Index)->ImageThumbnail->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // 8 x 8 at 32 pixels: block (0, 0) holds L0's pixel, block (1, 1) the stroke.
+    const struct {
+        int Layer;
+        QPoint At;
+        QRgb Shown;
+    } cases[] = {
+        {0, {1, 1}, Color32(0, 100, 200)}, {0, {5, 5}, 0xFFFF0000u}, {0, {17, 1}, 0xFFFFFFFFu},
+        {1, {5, 5}, 0xFFFFFFFFu},          {1, {5, 1}, Color32(40, 100, 200)},
+    };
+    for (int step = 0; step < 2; ++step) {
+        for (const auto& c : cases)
+            EXPECT_EQ(thumbnail(c.Layer).pixel(c.At), c.Shown) << "layer " << c.Layer << " at " << c.At.x() << ", "
+                                                                 << c.At.y() << (step ? ", dropped into L0" : ", floating");
+        // The next change drops the floating pixels into L0: its thumbnail shows the same.
+        TUpdateGuard<IBitmapEditor> update(&Editor);
+        Editor.Changed(QStringLiteral("Deselect"));
+    }
+    EXPECT_EQ(Editor.GetFloatingSelection(), nullptr);
+}
+
 TEST_F(LayerRow, RowsShowSelectionAndRightPressSelectsAnUnselectedLayer)
 {
     TFrameLayerItem* row = RowOf(2);

@@ -1,9 +1,12 @@
 #include "TestKinds.h"
+#include "model/ItemPendingWrite.h"
 #include "model/koResourcesModule.h"
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 #include <functional>
 
@@ -170,6 +173,53 @@ TEST(ResourceItem, ChildChangeReportsToParent)
     EXPECT_EQ(parent->ChildNotifications[1].second, chChanged);
     EXPECT_EQ(parentRecorder.Count(rnChanged), 1);
     parent->Unsubscribe(&parentRecorder);
+}
+
+// A write an editor leaves with an item runs once, before the item's data or its parent's is read or changed
+// (moving the item changes both parents), and is not run from another thread.
+TEST(ResourceItem, AWaitingWriteRunsBeforeTheItemOrItsParentIsRead)
+{
+    const struct {
+        const char* Name;
+        bool ReadParent;  // the parent read, else the child
+        bool MoveChild;   // the child moved to the other parent first
+        bool ReadOther;   // with MoveChild: the other parent read
+        bool OnWorker;    // read from another thread
+        bool Forget;      // the write forgotten (an empty write) before the read
+        int Runs;
+    } cases[] = {
+        {"the item read", false, false, false, false, false, 1},
+        {"its parent read", true, false, false, false, false, 1},
+        {"moved to another parent, which is read", true, true, true, false, false, 1},
+        {"read on a worker", true, false, false, true, false, 0},
+        {"forgotten", true, false, false, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceModule module;
+        auto* parent = AddTo<TTestParent>(module, Ord(1));
+        auto* other = AddTo<TTestParent>(module, Ord(2));
+        auto* child = AddTo<TTestChild>(module, Ord(1));
+        child->SetParent(parent);
+        int runs = 0;
+        SetItemPendingWrite(child, [&runs] { ++runs; });
+        if (c.Forget) SetItemPendingWrite(child, {});
+        if (c.MoveChild) child->SetParent(other);
+        TCustomResourceItem* read = c.ReadParent ? static_cast<TCustomResourceItem*>(c.ReadOther ? other : parent) : child;
+        if (c.OnWorker) {
+            std::unique_ptr<QThread> worker(QThread::create([read] { read->DataBytes(); }));
+            worker->start();
+            worker->wait();
+        } else {
+            read->DataBytes();
+        }
+        EXPECT_EQ(runs, c.Runs);
+        // Everything read on the window's thread: the write has run once, unless forgotten.
+        read->DataBytes();
+        parent->DataBytes();
+        other->DataBytes();
+        EXPECT_EQ(runs, c.Forget ? 0 : 1);
+    }
 }
 
 TEST(ResourceItem, ParentRules)
