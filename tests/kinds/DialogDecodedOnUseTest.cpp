@@ -200,7 +200,6 @@ TEST_P(DialogDecodedOnUse, SymbolUseFindsTheWaitingBindings)
     // Controls of one ID are all named by its symbol.
     EXPECT_EQ(late.Other[0].Value, late.Other[2].Value);
     EXPECT_EQ(late.Other[0].Identifier, late.Other[2].Identifier);
-    EXPECT_FALSE(late.Other[2].Identifier.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -362,8 +362,10 @@ TEST_F(RCScriptView, BigDialogComesInPiecesAndEndsAsItsWriterWritesIt)
         }
         const qsizetype note = shown.lastIndexOf(QStringLiteral("\n[The rest is not shown: the view shows the first "));
         ASSERT_GT(note, 0) << c.Name;
-        EXPECT_LE(note, MaxShownTextLength) << c.Name;
-        EXPECT_GT(note, MaxShownTextLength - 200) << c.Name;
+        // The writer ends its lines with CR LF, which the text control keeps as one line end.
+        const qsizetype written = note + 1 + shown.left(note + 1).count(QLatin1Char('\n'));
+        EXPECT_LE(written, MaxShownTextLength) << c.Name;
+        EXPECT_GT(written, MaxShownTextLength - 200) << c.Name << ": up to the last whole line within it";
         EXPECT_TRUE(script.startsWith(shown.left(note + 1))) << c.Name << ": whole lines of the script";
         EXPECT_TRUE(shown.endsWith(QStringLiteral(" characters.]"))) << c.Name;
     }
