@@ -130,6 +130,7 @@ int main(int argc, char* argv[])
 {
     // Before any thread or allocation the restart would throw away.
     RestartWithHugePageHeap(argv);
+    UseOneHeapForAllThreads();
     AnswerOptionsWithoutWindows(argc, argv);
     TApplication app(argc, argv);
     NameProgram();

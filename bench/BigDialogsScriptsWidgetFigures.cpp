@@ -14,6 +14,7 @@
 #include "editors/koAtelierDialog.h"
 #include "kinds/koResourceItemDialog.h"
 #include "model/koResourcesModule.h"
+#include "platform/HugePages.h"
 #include "shell/koAtelierFrame.h"
 
 #include <QAction>
@@ -237,6 +238,9 @@ QString Peer(const char* Name)
 
 int main(int argc, char* argv[])
 {
+    // As the program starts (app/main.cpp); the peers, run by the driver, get the settings it had.
+    RestartWithHugePageHeap(argv);
+    UseOneHeapForAllThreads();
     UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--case") == 0) return OneCase(QString::fromLocal8Bit(argv[2]));

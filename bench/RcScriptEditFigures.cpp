@@ -99,6 +99,7 @@ int main(int argc, char* argv[])
 {
     // As the program starts (app/main.cpp); windres, run by the driver, gets the settings it had.
     RestartWithHugePageHeap(argv);
+    UseOneHeapForAllThreads();
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return Measure(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));
     if (argc >= 3 && std::strcmp(argv[1], "--write") == 0) {

@@ -139,6 +139,7 @@ int main(int argc, char* argv[])
 {
     // As the program starts (app/main.cpp); windres, run by the driver, gets the settings it had.
     RestartWithHugePageHeap(argv);
+    UseOneHeapForAllThreads();
     UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--window") == 0) return WindowCase(QString::fromLocal8Bit(argv[2]), uint32_t(atoi(argv[3])));

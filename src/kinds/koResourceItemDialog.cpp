@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_map>
 
 namespace {
 const char* const SDialog = "Dialog";
@@ -857,9 +858,15 @@ void TDialogResourceItem::BindWaiting()
     {
         LockUpdate();
         TFinally unlock([this] { UnlockUpdate(); });
+        // The controls by ID once for all the bindings: a binding that looked at every control made a
+        // big dialog's bindings cost controls x symbols.
+        std::unordered_map<uint16_t, std::vector<TDialogResourceItemControl*>> byID;
+        if (!bindings.empty())
+            for (int i = 0; i < FItems->Count(); ++i) byID[FItems->Items(i)->IDValue()].push_back(FItems->Items(i));
         for (const TWaitingBinding& binding : bindings) {
             try {
-                AssignChildItemIdentifier(binding.ID, binding.Identifier);
+                const auto found = byID.find(static_cast<uint16_t>(binding.ID));
+                BindControls(found == byID.end() ? std::vector<TDialogResourceItemControl*>() : found->second, binding.Identifier);
             } catch (const Exception& e) {
                 LogMessage(e.Message(), rmWarning, this);
             }
@@ -931,14 +938,17 @@ void TDialogResourceItem::AssignChildItemIdentifier(int ID, const QByteArray& Id
             Module()->Symbols()->WaitBinding(symbol, this);
             return;
         }
-    bool matched = false;
-    for (int i = 0; i < FItems->Count(); ++i) {
-        TDialogResourceItemControl* control = FItems->Items(i);
-        if (control->IDValue() != static_cast<uint16_t>(ID)) continue;
-        control->ID()->SetIdentifier(name);
-        matched = true;
-    }
-    if (!matched) LogMessage(Format(QString::fromLatin1(SSymbolNotResolved), {name}), rmWarning);
+    std::vector<TDialogResourceItemControl*> controls;
+    for (int i = 0; i < FItems->Count(); ++i)
+        if (FItems->Items(i)->IDValue() == static_cast<uint16_t>(ID)) controls.push_back(FItems->Items(i));
+    BindControls(controls, Identifier);
+}
+
+void TDialogResourceItem::BindControls(const std::vector<TDialogResourceItemControl*>& Controls, const QByteArray& Identifier)
+{
+    const QString name = QString::fromLatin1(Identifier);
+    for (TDialogResourceItemControl* control : Controls) control->ID()->SetIdentifier(name);
+    if (Controls.empty()) LogMessage(Format(QString::fromLatin1(SSymbolNotResolved), {name}), rmWarning);
 }
 
 void koResourceItemDialog_Initialize() { TDialogResourceItem::ClassInfo()->Register(0); }

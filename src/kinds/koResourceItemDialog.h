@@ -553,6 +553,8 @@ private:
     // Makes the control bindings and statements that waited for the decoding, as they would have been
     // made had the dialog been decoded when read.
     void BindWaiting();
+    // Names each of Controls (those of the binding's ID) by the symbol Identifier.
+    void BindControls(const std::vector<TDialogResourceItemControl*>& Controls, const QByteArray& Identifier);
 
     struct TWaitingBinding {
         int ID;

@@ -206,24 +206,39 @@ void TRCItemDialogWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourceItem*
 {
     auto* dialog = qobject_cast<TDialogResourceItem*>(Item);
     ATELIER_ASSERT(dialog != nullptr);
-    const bool standard = WritesStandardDialog(dialog);
+    WriteHead(Encoder, dialog);
+    WriteControls(Encoder, dialog, 0, dialog->Items()->Count());
+    WriteTail(Encoder);
+}
+
+void TRCItemDialogWriter::WriteHead(TRCEncoder& Encoder, TDialogResourceItem* Dialog)
+{
+    const bool standard = WritesStandardDialog(Dialog);
     // A negative x right after the keyword is a syntax error to one compiler; in parentheses it is
     // the same number to all.
-    QString left = Coordinate(dialog->Left());
+    QString left = Coordinate(Dialog->Left());
     if (left.startsWith(QLatin1Char('-'))) left = QLatin1Char('(') + left + QLatin1Char(')');
     QString suffix = Format(QStringLiteral(" %s, %s, %u, %u"),
-                            {left, Coordinate(dialog->Top()), uint32_t(dialog->Width()), uint32_t(dialog->Height())});
-    if (dialog->HelpID() != 0) suffix += Format(QStringLiteral(", %u"), {dialog->HelpID()});
+                            {left, Coordinate(Dialog->Top()), uint32_t(Dialog->Width()), uint32_t(Dialog->Height())});
+    if (Dialog->HelpID() != 0) suffix += Format(QStringLiteral(", %u"), {Dialog->HelpID()});
     // The statement takes no file name, so the header is written without one.
-    WriteLine(Encoder, GetItemName(Item) + QLatin1Char(' ') + GetItemType(Item) + suffix, false);
+    WriteLine(Encoder, GetItemName(Dialog) + QLatin1Char(' ') + GetItemType(Dialog) + suffix, false);
     {
         BeginBlock(nullptr);
         TFinally level([this] { EndBlock(nullptr); });
-        WriteItemBody(Encoder, Item);
-        WriteDialogStatements(Encoder, dialog, standard);
+        WriteItemBody(Encoder, Dialog);
+        WriteDialogStatements(Encoder, Dialog, standard);
     }
     BeginBlock(&Encoder);
-    for (int i = 0; i < dialog->Items()->Count(); ++i) WriteControl(Encoder, dialog->Items()->Items(i));
+}
+
+void TRCItemDialogWriter::WriteControls(TRCEncoder& Encoder, TDialogResourceItem* Dialog, int First, int Last)
+{
+    for (int i = First; i < Last; ++i) WriteControl(Encoder, Dialog->Items()->Items(i));
+}
+
+void TRCItemDialogWriter::WriteTail(TRCEncoder& Encoder)
+{
     EndBlock(&Encoder);
     WriteLine(Encoder, QString(), false);
 }

@@ -22,6 +22,12 @@ public:
     void WriteItemBody(TRCEncoder& Encoder, TCustomResourceItem* Item) override;
     void SaveToStream(TRCEncoder& Encoder, TCustomResourceItem* Item, bool SaveExternals) override;
     QString GetItemType(TCustomResourceItem* Item) override;
+    // The statement in three parts, as SaveToStream writes them, so that a view can write the controls of
+    // a big dialog a few at a time: the header and the dialog's statements up to BEGIN, the lines of the
+    // controls from First to before Last, then END.
+    void WriteHead(TRCEncoder& Encoder, TDialogResourceItem* Dialog);
+    void WriteControls(TRCEncoder& Encoder, TDialogResourceItem* Dialog, int First, int Last);
+    void WriteTail(TRCEncoder& Encoder);
     // The lines written for one control, without the dialog block's indentation (a data block's lines
     // indented by two spaces); Literal spells its string literals (the quotes included).
     QStringList ControlLines(TDialogResourceItemControl* Control, const std::function<QString(const QString& Text)>& Literal);

@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,5 +88,15 @@ void RestartWithHugePageHeap(char** Argv)
     GiveBackTunables(kept.c_str());
 #else
     (void)Argv;
+#endif
+}
+
+void UseOneHeapForAllThreads()
+{
+#if defined(__linux__) && defined(__GLIBC__) && defined(M_ARENA_MAX)
+    // A number of heaps the person chose stands.
+    const char* own = std::getenv("GLIBC_TUNABLES");
+    if ((own && std::strstr(own, "glibc.malloc.arena_max")) || std::getenv("MALLOC_ARENA_MAX")) return;
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }

@@ -16,3 +16,9 @@ void AdviseHugePages(const void* Data, size_t Bytes);
 // are given back before the program goes on, so the programs it starts inherit them unchanged. Nothing
 // happens where the system backs every page with huge pages anyway, never does, or the library cannot ask.
 void RestartWithHugePageHeap(char** Argv);
+
+// Keeps the allocations of every thread in one heap of the C library. A worker's memory lies otherwise in a
+// heap of its own: what a script's compile freed (its tokens, its text) was never used again by the window's
+// thread, which read the compiled resources into fresh pages, a page fault each, a fifth of the open's time.
+// Call first, before any thread starts; a number of heaps the person set for the library stands.
+void UseOneHeapForAllThreads();

@@ -1,6 +1,8 @@
 #include "koResourceViewRCScript.h"
 
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceModuleRC.h"
+#include "kinds/koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
@@ -8,10 +10,19 @@
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
+#include <QPointer>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 const char* const SNoRCWriter = "No registered RC writer was able to handle the %s (%s) resource item";
+
+// A dialog's controls written in one turn of the event loop; a dialog of more is written a turn at a time.
+constexpr int ControlsAtOnce = 1000;
+
+// The encoder wrote UTF-16 itself: read as such, a control character in a caption stays text.
+QString EncodedText(TMemoryStream& Stream) { return CodePageToUnicode(Stream.ToByteArray(), CP_UTF16); }
 }
 
 TRcScriptResourceItemView::TRcScriptResourceItemView(QWidget* Parent) : TTextResourceItemView(Parent)
@@ -32,7 +43,13 @@ void TRcScriptResourceItemView::LoadView()
     const TRCItemWriterClass writerClass = RCItemWriterDatabase()->Find(item);
     if (!writerClass)
         throw Exception(Format(QString::fromUtf8(SNoRCWriter), {item->FriendlyName(), item->FriendlyTypeName()}));
-    const std::unique_ptr<TCustomRCItemWriter> writer = writerClass->Create(QString());
+    std::shared_ptr<TCustomRCItemWriter> writer = writerClass->Create(QString());
+    auto* dialog = qobject_cast<TDialogResourceItem*>(item);
+    auto* dialogWriter = dynamic_cast<TRCItemDialogWriter*>(writer.get());
+    if (dialog && dialogWriter && dialog->Items()->Count() > ControlsAtOnce) {
+        ShowDialogInPieces(dialog, std::static_pointer_cast<TRCItemDialogWriter>(writer));
+        return;
+    }
     TMemoryStream stream;
     TRCUnicodeEncoder encoder(stream);
     {
@@ -46,8 +63,34 @@ void TRcScriptResourceItemView::LoadView()
         });
         writer->SaveToStream(encoder, item, false);
     }
-    // The encoder wrote UTF-16 itself: read as such, a control character in a caption stays text.
-    ShowText(CodePageToUnicode(stream.ToByteArray(), CP_UTF16));
+    ShowText(EncodedText(stream));
+}
+
+void TRcScriptResourceItemView::ShowDialogInPieces(TDialogResourceItem* Dialog, std::shared_ptr<TRCItemDialogWriter> Writer)
+{
+    TMemoryStream stream;
+    TRCUnicodeEncoder encoder(stream);
+    Writer->WriteHead(encoder, Dialog);
+    Writer->WriteControls(encoder, Dialog, 0, ControlsAtOnce);
+    // Each turn the lines of the next controls; a change of the dialog loads the view again, which drops
+    // what is still to come.
+    int next = ControlsAtOnce;
+    bool ended = false;
+    QPointer<TDialogResourceItem> dialog(Dialog);
+    ShowTextInPieces(EncodedText(stream), [dialog, Writer, next, ended]() mutable -> QString {
+        if (!dialog || ended) return {};
+        TMemoryStream piece;
+        TRCUnicodeEncoder pieceEncoder(piece);
+        const int count = dialog->Items()->Count();
+        const int last = std::min(count, next + ControlsAtOnce);
+        Writer->WriteControls(pieceEncoder, dialog, next, last);
+        next = last;
+        if (next >= count) {
+            Writer->WriteTail(pieceEncoder);
+            ended = true;
+        }
+        return EncodedText(piece);
+    });
 }
 
 bool TRcScriptResourceItemViewFactory::Handles(TCustomResourceItem* ResourceItem) { return !ResourceItem->Internal(); }

@@ -3,6 +3,11 @@
 
 #include "koResourceViewText.h"
 
+#include <memory>
+
+class TDialogResourceItem;
+class TRCItemDialogWriter;
+
 class TRcScriptResourceItemView : public TTextResourceItemView {
     Q_OBJECT
 
@@ -16,6 +21,8 @@ protected:
     void LoadView() override;
 
 private:
+    // A dialog of many controls: its first controls at once, the others a batch each turn.
+    void ShowDialogInPieces(TDialogResourceItem* Dialog, std::shared_ptr<TRCItemDialogWriter> Writer);
     // Set while the script is being written: writers may touch the item.
     bool FLoading = false;
 };

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <limits>
 #include <QVBoxLayout>
@@ -263,8 +264,20 @@ void TCustomTextResourceItemView::ClearText()
     FShowing = std::make_shared<bool>(true);
     FRest.clear();
     FRestAt = 0;
+    FMore = nullptr;
+    FShownLength = 0;
     EditText->clear();
     EditText->document()->setUndoRedoEnabled(true);
+}
+
+void TCustomTextResourceItemView::ShowTextInPieces(const QString& First, std::function<QString()> More)
+{
+    ShowText(First);
+    FShownLength = std::min(First.size(), MaxShownTextLength);
+    if (First.size() > MaxShownTextLength) return;
+    EditText->document()->setUndoRedoEnabled(false);
+    FMore = std::move(More);
+    if (FRest.isEmpty()) ScheduleNextPiece();
 }
 
 void TCustomTextResourceItemView::ShowText(const QString& Text)
@@ -295,18 +308,37 @@ void TCustomTextResourceItemView::ScheduleNextPiece()
 
 void TCustomTextResourceItemView::AppendNextPiece()
 {
-    const qsizetype end = PieceEnd(FRest, FRestAt);
     // Put at the end of the document, where the person's cursor and scroll position are not.
     QTextCursor at(EditText->document());
     at.movePosition(QTextCursor::End);
-    at.insertText(QStringView(FRest).mid(FRestAt, end - FRestAt).toString());
-    FRestAt = end;
-    if (!PiecesPending()) {
-        FRest.clear();
-        FRestAt = 0;
-        return;
+    if (FRestAt < FRest.size()) {
+        const qsizetype end = PieceEnd(FRest, FRestAt);
+        at.insertText(QStringView(FRest).mid(FRestAt, end - FRestAt).toString());
+        FRestAt = end;
+        if (FRestAt == FRest.size()) {
+            FRest.clear();
+            FRestAt = 0;
+        }
+    } else if (FMore) {
+        // Taken while it runs: one that fails is not asked again.
+        std::function<QString()> more = std::exchange(FMore, nullptr);
+        const QString piece = more();
+        const qsizetype room = MaxShownTextLength - FShownLength;
+        // A null piece ends the text.
+        if (!piece.isNull() && piece.size() > room) {
+            // Whole lines up to the limit; the rest is not made at all: the view shows no more.
+            const qsizetype cut = room > 0 ? piece.lastIndexOf(QLatin1Char('\n'), room - 1) + 1 : 0;
+            const QString shown = piece.left(cut);
+            FShownLength += cut;
+            at.insertText(ShownText(shown, shown.size()) +
+                          QStringLiteral("[The rest is not shown: the view shows the first %1 characters.]").arg(FShownLength));
+        } else if (!piece.isNull()) {
+            at.insertText(ShownText(piece, piece.size()));
+            FShownLength += piece.size();
+            FMore = std::move(more);
+        }
     }
-    ScheduleNextPiece();
+    if (PiecesPending()) ScheduleNextPiece();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "shell/koResourceView.h"
 
 #include <QFont>
+#include <functional>
 #include <memory>
 
 class QTextEdit;
@@ -73,7 +74,7 @@ public:
     QWidget* Panel1;
     QTextEdit* EditText;
     // Pieces of the text shown are still to come.
-    bool PiecesPending() const { return FRestAt < FRest.size(); }
+    bool PiecesPending() const { return FRestAt < FRest.size() || FMore != nullptr; }
 
 protected:
     void LoadView() override;
@@ -82,6 +83,10 @@ protected:
     virtual void ShowText(const QString& Text);
     // Empties the text, pieces still to come included.
     void ClearText();
+    // A text too long to make in one turn: shows First, then appends what More gives (whole lines), one
+    // call each turn of the event loop, until it gives a null string. Past MaxShownTextLength characters
+    // in all, the rest is not asked for and a last line says so; lines past MaxShownLineLength are cut.
+    void ShowTextInPieces(const QString& First, std::function<QString()> More);
     // The item's bytes from the stream's start as text; raises when they are no text this view reads.
     virtual void DecodeText(TStream& Stream, QString& Text) = 0;
     void ShowError(const QString& Message);
@@ -93,6 +98,9 @@ private:
     // The shown text not yet in the control, from FRestAt on.
     QString FRest;
     qsizetype FRestAt = 0;
+    // What makes the pieces still to come of a text shown in pieces, and how much of it is shown.
+    std::function<QString()> FMore;
+    qsizetype FShownLength = 0;
     // Tells a scheduled piece whether its text is still the one shown.
     std::shared_ptr<bool> FShowing = std::make_shared<bool>(true);
 };

@@ -28,8 +28,8 @@ const char* const Header = "#define IDD_ABOUT 100\n#define IDD_OTHER 101\n#defin
                            "#define IDC_CHECK 1003\n#define IDC_AGAIN (IDC_NAME + 100)\n#define IDS_HELLO 2001\n";
 
 // Each control of the first dialog written by another statement (the shorthand ones give style bits of
-// their own, the CONTROL line names its class); the second dialog names IDC_NAME too, and a symbol
-// defined from it.
+// their own, the CONTROL line names its class); the second dialog names IDC_NAME too, twice, and a
+// symbol defined from it.
 const char* const Script = R"(#include "resource.h"
 LANGUAGE 9, 1
 
@@ -50,6 +50,7 @@ FONT 8, "MS Shell Dlg"
 BEGIN
     LTEXT "Name:", IDC_NAME, 7, 7, 50, 8
     PUSHBUTTON "Again", IDC_AGAIN, 7, 20, 50, 14
+    LTEXT "Name again:", IDC_NAME, 7, 40, 50, 8
 END
 
 STRINGTABLE
@@ -194,8 +195,11 @@ TEST_P(DialogDecodedOnUse, SymbolUseFindsTheWaitingBindings)
     EXPECT_EQ(late.About[2], (TControlState{QStringLiteral("IDC_CHECK"), 1003, QString(), QStringLiteral("Button")}));
     EXPECT_EQ(late.About[0].Keyword, QStringLiteral("EDITTEXT"));
     EXPECT_EQ(late.Other[0].Keyword, QStringLiteral("LTEXT"));
-    ASSERT_EQ(late.Other.size(), 2u);
+    ASSERT_EQ(late.Other.size(), 3u);
     EXPECT_EQ(late.Other[1].Identifier, QStringLiteral("IDC_AGAIN"));
+    // Controls of one ID are all named by its symbol.
+    EXPECT_EQ(late.Other[0].Value, late.Other[2].Value);
+    EXPECT_EQ(late.Other[0].Identifier, late.Other[2].Identifier);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](TResourceSymbols* Symbols) {
                   TResourceSymbol* name = Symbols->Find(QStringLiteral("IDC_NAME"));
                   ASSERT_TRUE(name && name->HasReferences());
-                  EXPECT_EQ(name->References()->Count(), 2);
+                  EXPECT_EQ(name->References()->Count(), 3);
               },
               false},
         // IDC_AGAIN, made from it, changes too: the control naming it follows.

@@ -1,8 +1,11 @@
 #include "../model/TestKinds.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemIconCursor.h"
+#include "kinds/koResourceItemDialog.h"
+#include "kinds/koResourceItemDialogControls.h"
 #include "kinds/koResourceItemImage.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceModuleRCDialogWriter.h"
 #include "kinds/koResourceModuleRCStringTableWriter.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResourcesKinds.h"
@@ -218,6 +221,9 @@ protected:
         koResourceItemString_Initialize();
         koResourceModuleRC_Initialize();
         koResourceModuleRCStringTableWriter_Initialize();
+        koResourceItemDialog_Initialize();
+        koResourceItemDialogControls_Initialize();
+        koResourceModuleRCDialogWriter_Initialize();
         koResourceViewText_Initialize();
         koResourceViewRCScript_Initialize();
         Module.SetDeferDefaultSymbols(true);
@@ -227,6 +233,9 @@ protected:
         koResourceViewRCScript_Finalize();
         koResourceViewText_Finalize();
         koResourceView_Finalize();
+        koResourceModuleRCDialogWriter_Finalize();
+        koResourceItemDialogControls_Finalize();
+        koResourceItemDialog_Finalize();
         koResourceModuleRCStringTableWriter_Finalize();
         koResourceModuleRC_Finalize();
         koResourceItemString_Finalize();
@@ -253,6 +262,13 @@ protected:
         view->GetControl();
         view->SetResourceItem(Item);
         return view;
+    }
+    // The view's text once the event loop has put in every piece.
+    static QString WholeText(TCustomTextResourceItemView& View)
+    {
+        for (int turn = 0; View.PiecesPending() && turn < 100000; ++turn) QCoreApplication::processEvents();
+        EXPECT_FALSE(View.PiecesPending());
+        return View.EditText->toPlainText();
     }
     TResourceModule Module;
 };
@@ -293,6 +309,79 @@ TEST_F(RCScriptView, StringTableShowsTheScriptItsWriterWrites)
     EXPECT_EQ(view->GetCaption(), "RC script");
     EXPECT_FALSE(shown.startsWith(QChar(0xFEFF))) << "no byte-order mark";
     EXPECT_TRUE(view->EditText->font().fixedPitch() || QFontInfo(view->EditText->font()).fixedPitch());
+}
+
+// A dialog of many controls is written a batch of controls each turn of the event loop: the view first
+// shows its start and ends as the writer's whole script, up to what a view shows; a change meanwhile
+// shows the changed dialog whole, with nothing of the text before.
+TEST_F(RCScriptView, BigDialogComesInPiecesAndEndsAsItsWriterWritesIt)
+{
+    // Controls with captions of CaptionLength letters, the one at LongAt of a line longer than a view shows.
+    const auto dialog = [this](int Controls, int CaptionLength, int LongAt) {
+        auto* item = new TDialogResourceItem(TResourceIdent::FromOrdinal(Module.Items()->Count() + 1));
+        Module.Items()->Add(item);
+        item->SetCaption(QStringLiteral("Big"));
+        for (int i = 0; i < Controls; ++i) {
+            TDialogResourceItemControl* control = item->Items()->Add();
+            control->SetControlClass(i % 3 == 0 ? ccButton : ccStatic);
+            const int length = i == LongAt ? MaxShownLineLength + 50 : CaptionLength;
+            control->SetText(QStringLiteral("Control %1 ").arg(i) + QString(length, QChar(u'a' + i % 26)));
+            control->ID()->SetOrdinalValue(uint16_t(1000 + i));
+            control->SetLeft(uint16_t(i % 50 * 12));
+        }
+        return item;
+    };
+    const struct {
+        const char* Name;
+        int Controls;
+        int CaptionLength;
+        int LongAt;
+        bool Pieces;
+        bool Cut;
+    } cases[] = {
+        {"a few controls, at once", 20, 10, -1, false, false},
+        {"just past one batch", 1001, 10, -1, true, false},
+        {"many batches", 4500, 30, -1, true, false},
+        {"a line past what a line shows, in a later batch", 2500, 10, 1700, true, false},
+        {"past what the view shows", 40000, 40, -1, true, true},
+    };
+    for (const auto& c : cases) {
+        TDialogResourceItem* item = dialog(c.Controls, c.CaptionLength, c.LongAt);
+        const QString script = Script(item);
+        auto view = Show(item);
+        const QString first = view->EditText->toPlainText();
+        EXPECT_EQ(view->PiecesPending(), c.Pieces) << c.Name;
+        EXPECT_TRUE(first.startsWith(QString::number(item->NameInteger()) + QStringLiteral(" DIALOGEX"))) << c.Name;
+        EXPECT_TRUE(script.startsWith(first)) << c.Name << ": the first lines at once";
+        const QString shown = WholeText(*view);
+        if (!c.Cut) {
+            QTextDocument whole;
+            whole.setPlainText(ShownText(script));
+            EXPECT_EQ(shown, whole.toPlainText()) << c.Name;
+            continue;
+        }
+        const qsizetype note = shown.lastIndexOf(QStringLiteral("\n[The rest is not shown: the view shows the first "));
+        ASSERT_GT(note, 0) << c.Name;
+        // The writer ends its lines with CR LF, which the text control keeps as one line end.
+        const qsizetype written = note + 1 + shown.left(note + 1).count(QLatin1Char('\n'));
+        EXPECT_LE(written, MaxShownTextLength) << c.Name;
+        EXPECT_GT(written, MaxShownTextLength - 200) << c.Name << ": up to the last whole line within it";
+        EXPECT_TRUE(script.startsWith(shown.left(note + 1))) << c.Name << ": whole lines of the script";
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" characters.]"))) << c.Name;
+    }
+
+    TDialogResourceItem* item = dialog(5000, 10, -1);
+    auto view = Show(item);
+    ASSERT_TRUE(view->PiecesPending());
+    item->SetCaption(QStringLiteral("Changed"));
+    const QString shown = WholeText(*view);
+    EXPECT_EQ(shown, Script(item));
+    EXPECT_EQ(shown.count(QStringLiteral("CAPTION ")), 1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("CAPTION \"Changed\"")));
+    item->BeginUpdate();
+    while (item->Items()->Count() > 10) item->Items()->Delete(item->Items()->Count() - 1);
+    item->EndUpdate();
+    EXPECT_EQ(WholeText(*view), Script(item)) << "fewer controls: the view shows them whole";
 }
 
 TEST_F(RCScriptView, IconImageShowsItsGroupAndLeavesItsFileNameAlone)
