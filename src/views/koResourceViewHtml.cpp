@@ -35,9 +35,10 @@ namespace {
 // Pictures of a page from this many pixels on are decoded on a worker at the size shown.
 constexpr int64_t PagePictureReadPixels = int64_t(1) << 20;
 // Pages are read in pieces of about this many characters: a megabyte of markup read at once kept the
-// window's thread busy for seconds; a piece is read on a worker, and putting it into the page shown
-// takes a few hundredths of a second.
-constexpr qsizetype PagePieceChars = 32 * 1024;
+// window's thread busy for seconds. A piece is read on a worker; putting it into the page shown and laying
+// it out takes the window's thread about as long as reading it (a piece of 32 K characters of short
+// paragraphs, a third of a second on a loaded machine).
+constexpr qsizetype PagePieceChars = 8 * 1024;
 
 const char* const SParagraphsCut = "This page holds a paragraph longer than the %1 characters the view lays out quickly: such paragraphs "
                                    "are shown cut, with a word of how much of each is left out.";
