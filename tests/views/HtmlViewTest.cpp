@@ -7,7 +7,10 @@
 #include "views/koResourceViewText.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QImage>
 #include <QTextBrowser>
 #include <QTextBlock>
@@ -550,5 +553,53 @@ TEST_F(HtmlViews, ALongParagraphIsShownCutWithANoteAboveThePage)
         EXPECT_FALSE(view->LabelNote->isVisible());
         EXPECT_EQ(view->Browser->CutParagraphs(), 0);
         EXPECT_EQ(view->Browser->toPlainText(), QStringLiteral("short"));
+    }
+}
+
+// A big page is read in pieces away from the browser: its linked style sheets still come from the archive
+// only, never from the disk.
+TEST_F(HtmlViews, APageReadInPiecesTakesLinkedStyleSheetsFromItsArchiveOnly)
+{
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("local.css"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("p { color: #FF0000; }");
+    }
+    const QByteArray body = Repeated("<p>para %1</p>", 100000).toUtf8();
+    const auto archive = [&](const QByteArray& Link) -> QByteArray {
+        return "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"BB\"\r\n\r\n--BB\r\nContent-Type: text/html; "
+               "charset=\"utf-8\"\r\nContent-Location: http://example.test/page/index.html\r\n\r\n<html><head><link rel=\"stylesheet\" "
+               "type=\"text/css\" href=\"" +
+               Link + "\"></head><body>" + body +
+               "</body></html>\r\n--BB\r\nContent-Type: text/css\r\nContent-Location: http://example.test/page/style.css\r\n\r\n"
+               "p { color: #00A000; }\r\n--BB--\r\n";
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+        // The colour of the last paragraph; invalid: none set.
+        QColor colour;
+    } cases[] = {
+        {"the archive's sheet", archive("style.css"), QColor(0x00, 0xA0, 0x00)},
+        // The archive's sheets apply to its page whether linked or not; the one on the disk does not.
+        {"a sheet on the disk, in an archive", archive(QUrl::fromLocalFile(local).toEncoded()), QColor(0x00, 0xA0, 0x00)},
+        {"a sheet on the disk, in a page", "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + QUrl::fromLocalFile(local).toEncoded() + "\"></head><body>" + body + "</body></html>", QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        item.Data = c.data;
+        auto view = ShowHtml(item);
+        ASSERT_TRUE(view->Browser->ReadingPieces());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Browser->ReadingPieces()); }, 60000)) << "still waiting: !view->Browser->ReadingPieces()";
+        const QTextBlock last = view->Browser->document()->lastBlock();
+        ASSERT_TRUE(last.text().startsWith(QStringLiteral("para "))) << last.text().toStdString();
+        const QTextCharFormat format = last.begin().fragment().charFormat();
+        if (c.colour.isValid())
+            EXPECT_EQ(format.foreground().color(), c.colour);
+        else
+            EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << format.foreground().color().name().toStdString();
     }
 }
