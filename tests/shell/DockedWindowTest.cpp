@@ -341,20 +341,9 @@ TEST_F(DockedWindow, SaveWithNothingChangedWhileABigPageIsReadWritesNothing)
     const QString folder = Dir.filePath(QStringLiteral("html"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/page.res");
-    {
-        auto module = std::make_unique<TResourceModule>();
-        auto item = std::make_unique<TResourceItemGeneric>(Ord(1));
-        item->SetResourceType(TResourceIdent::FromOrdinal(RT_HTML));
-        QByteArray page = "<html><body>";
-        for (int i = 0; i < 125000; ++i) page += "<p>x</p>";
-        page += "</body></html>";
-        TMemoryStream data;
-        data.WriteBytes(page);
-        data.SetPosition(0);
-        item->LoadFromStream(data, data.Size());
-        module->Items()->Add(item.release());
-        module->SaveToFile(file);
-    }
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < 125000; ++i) page += "<p>x</p>";
+    WriteItemsRes(file, RT_HTML, {page + "</body></html>"});
     Form->LoadFile(file);
     Settle();
     AgeFiles(folder);
