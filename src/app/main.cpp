@@ -1,4 +1,5 @@
 #include "main.h"
+#include "WindowGoneWatch.h"
 
 #include "shell/AtelierSearch.h"
 #include "shell/koAtelierFrame.h"
@@ -50,6 +51,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -293,6 +295,7 @@ TFormMain::TFormMain(std::unique_ptr<IMainFormPrompts> Prompts, QWidget* Parent)
     FSaveModuleDialog->OnOptionsClick = [this] { Guarded([this] { SaveOptionsClick(); }); };
     setAcceptDrops(true);
     qApp->installEventFilter(this);
+    FWindowGoneWatch = std::make_unique<TWindowGoneWatch>(*this, [this] { WindowGone(); });
     FSearchReplace = std::make_unique<TSearchReplace>(this);
     FSearchReplace->ExecuteModal = [this](QDialog& form) { return FPrompts->ExecuteModal(form); };
     FSearchReplace->OnProgress = [this](TResourceProgressStage stage, int current, int maximum, const QString& msg, bool& cancel) {
@@ -1281,6 +1284,32 @@ void TFormMain::DebugTestFreeze()
 
 // Window events
 
+void TFormMain::WindowGone()
+{
+    // Nothing can be asked in a window that is gone: the close shows it again only where it must ask
+    // (changes not saved); otherwise the program ends as after any close.
+    FWindowGone = true;
+    // A question already open is answered first; the close waits for the answer.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this] {
+            if (FWindowGone) WindowGone();
+        });
+        return;
+    }
+    close();
+}
+
+void TFormMain::ShowWindowAgain()
+{
+    FWindowGone = false;
+    // The widget still counts itself shown: hidden and rid of its window handle, it is shown in a new one.
+    hide();
+    if (QWindow* handle = windowHandle()) handle->destroy();
+    show();
+    raise();
+    activateWindow();
+}
+
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
     // Within an open or a save the module is half made: the close comes once it is done.
@@ -1289,10 +1318,32 @@ void TFormMain::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
+    // The question about changes needs a window: made again once this close is over (never while the
+    // window's own close event is delivered), it is asked there.
+    if (FWindowGone && !FClosing) {
+        bool changed = false;
+        Guarded([&] {
+            FFrameAtelier->CommitPendingEdits();
+            changed = FDirty;
+        });
+        if (changed) {
+            Event->ignore();
+            QTimer::singleShot(0, this, [this] {
+                ShowWindowAgain();
+                close();
+            });
+            return;
+        }
+    }
     bool canClose = FClosing;
     if (!canClose) Guarded([&] { canClose = CheckSave(); });
     if (!canClose) {
         Event->ignore();
+        // Told to stay, the window comes back where another program took it away.
+        if (FWindowGone)
+            QTimer::singleShot(0, this, [this] {
+                if (FWindowGone) ShowWindowAgain();
+            });
         return;
     }
     ResetModuleState();

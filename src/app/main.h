@@ -30,6 +30,7 @@ class QTreeView;
 class TFrameAtelier;
 class TFormMain;
 class TMessageListModel;
+class TWindowGoneWatch;
 class TSearchReplace;
 class TWorkspacePane;
 class TFramePropertyInspector;
@@ -216,6 +217,10 @@ private:
     void MessagesCopy();
     void MessagesViewItem();
     void DebugTestFreeze();
+    // Another program destroyed the window: it closes as if asked to.
+    void WindowGone();
+    // The window made anew on the screen, where a question about it can be answered.
+    void ShowWindowAgain();
     void Guarded(const std::function<void()>& Handler);
 
     std::unique_ptr<IMainFormPrompts> FPrompts;
@@ -262,6 +267,9 @@ private:
     bool FCommandLinePosted = false;
     QStringList FCommandLine;
     bool FClosing = false;
+    std::unique_ptr<TWindowGoneWatch> FWindowGoneWatch;
+    // Another program destroyed the window and it was not made again since.
+    bool FWindowGone = false;
     // Open and Save let the window paint between their steps; a close asked for meanwhile waits for them.
     int FWorking = 0;
     bool FCloseWhenDone = false;
