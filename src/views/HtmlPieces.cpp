@@ -1,6 +1,9 @@
 #include "HtmlPieces.h"
 
 #include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <vector>
 
@@ -149,4 +152,23 @@ THtmlPieces CutHtmlPieces(const QString& Html, qsizetype PieceChars)
     }
     result.Pieces.append(Html.mid(from));
     return result;
+}
+
+int CutLongParagraphs(QTextDocument& Document, qsizetype Limit)
+{
+    int cut = 0;
+    for (QTextBlock block = Document.begin(); block.isValid(); block = block.next()) {
+        const qsizetype length = block.length() - 1;
+        if (length <= Limit) continue;
+        qsizetype keep = Limit;
+        if (keep > 0 && Document.characterAt(int(block.position() + keep - 1)).isHighSurrogate()) --keep;
+        QTextCursor cursor(&Document);
+        cursor.setPosition(int(block.position() + keep));
+        cursor.setPosition(int(block.position() + length), QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral(" [%1 more characters of this paragraph are not shown: the view shows the first %2 of a paragraph.]")
+                              .arg(length - keep)
+                              .arg(Limit));
+        ++cut;
+    }
+    return cut;
 }

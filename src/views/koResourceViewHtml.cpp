@@ -10,6 +10,7 @@
 #include "platform/PictureWorkers.h"
 #include "platform/PngImage.h"
 #include "platform/Streams.h"
+#include "views/koResourceViewText.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -21,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -33,8 +35,13 @@ namespace {
 // Pictures of a page from this many pixels on are decoded on a worker at the size shown.
 constexpr int64_t PagePictureReadPixels = int64_t(1) << 20;
 // Pages are read in pieces of about this many characters: a megabyte of markup read at once kept the
-// window's thread busy for seconds, a piece takes a tenth of a second or so.
-constexpr qsizetype PagePieceChars = 64 * 1024;
+// window's thread busy for seconds. A piece is read on a worker; putting it into the page shown and laying
+// it out takes the window's thread about as long as reading it (a piece of 32 K characters of short
+// paragraphs, a third of a second on a loaded machine).
+constexpr qsizetype PagePieceChars = 8 * 1024;
+
+const char* const SParagraphsCut = "This page holds a paragraph longer than the %1 characters the view lays out quickly: such paragraphs "
+                                   "are shown cut, with a word of how much of each is left out.";
 
 // The charset a <meta> element of the first 1024 bytes names: "charset=" and its token.
 QByteArray MetaCharset(const QByteArray& Bytes)
@@ -84,6 +91,79 @@ QString DecodeHtmlBytes(const QByteArray& Bytes, const QByteArray& Charset)
     return CodePageToUnicode(Bytes, CP_ACP);
 }
 
+// What a worker reads a piece of a page from: values only, nothing of the page shown.
+struct TPieceSource {
+    QString Html;
+    QString Font;
+    QString StyleSheet;
+    QUrl BaseUrl;
+    std::shared_ptr<const TMhtArchive> Archive;
+    // Where the document read goes to live.
+    QThread* Window = nullptr;
+};
+
+namespace {
+// A piece's document. On the worker it loads only the archive's style sheets (nothing from the disk or
+// the network, nothing of the page shown); once it is the page shown, what the browser gives.
+class TPieceDocument : public QTextDocument {
+public:
+    explicit TPieceDocument(std::shared_ptr<const TMhtArchive> Archive) : FArchive(std::move(Archive)) {}
+
+protected:
+    QVariant loadResource(int Type, const QUrl& Name) override
+    {
+        if (auto* browser = qobject_cast<THtmlBrowser*>(parent())) return browser->loadResource(Type, Name);
+        if (Type != QTextDocument::StyleSheetResource || !FArchive) return {};
+        const TMhtPart* part = FindArchivePart(*FArchive, Name);
+        return part ? QVariant(DecodeHtmlBytes(part->Body, part->Charset)) : QVariant();
+    }
+
+private:
+    std::shared_ptr<const TMhtArchive> FArchive;
+};
+
+// A piece read and not taken into a browser goes with its last holder, on the thread it lives on.
+void ReleasePiece(QTextDocument* Document)
+{
+    if (Document->parent()) return;
+    if (Document->thread() == QThread::currentThread())
+        delete Document;
+    else
+        Document->deleteLater();
+}
+} // namespace
+
+struct TReadPiece {
+    std::shared_ptr<QTextDocument> Document;
+    // Paragraphs cut for display.
+    int Cut = 0;
+};
+
+namespace {
+// On a worker: the piece read into a document of its own, its long paragraphs cut, then handed to the
+// window's thread. An empty result when memory ran out.
+TReadPiece ReadPiece(const TPieceSource& Source)
+{
+    TReadPiece piece;
+    try {
+        auto* document = new TPieceDocument(Source.Archive);
+        piece.Document = std::shared_ptr<QTextDocument>(document, ReleasePiece);
+        document->setUndoRedoEnabled(false);
+        QFont font;
+        font.fromString(Source.Font);
+        document->setDefaultFont(font);
+        document->setDefaultStyleSheet(Source.StyleSheet);
+        document->setBaseUrl(Source.BaseUrl);
+        document->setHtml(Source.Html);
+        piece.Cut = CutLongParagraphs(*document, MaxShownLineLength);
+        document->moveToThread(Source.Window);
+    } catch (const std::bad_alloc&) {
+        piece = {};
+    }
+    return piece;
+}
+} // namespace
+
 // THtmlBrowser
 
 THtmlBrowser::THtmlBrowser(QWidget* Parent) : QTextBrowser(Parent)
@@ -105,6 +185,8 @@ void THtmlBrowser::Clear()
     FPieceHead.clear();
     FPieces.clear();
     FNextPiece = 0;
+    FPiecesTaken = 0;
+    FCutParagraphs = 0;
     document()->setUndoRedoEnabled(true);
     document()->setDefaultStyleSheet(QString());
     document()->clear();
@@ -119,63 +201,95 @@ void THtmlBrowser::ShowHtml(const QByteArray& Html)
 
 void THtmlBrowser::SetPageText(const QString& Text)
 {
-    THtmlPieces pieces = Text.size() > PagePieceChars ? CutHtmlPieces(Text, PagePieceChars) : THtmlPieces{{}, {Text}};
-    if (pieces.Pieces.size() == 1) {
+    // No paragraph of a page this short can be too long to lay out at once.
+    if (Text.size() <= MaxShownLineLength) {
         setHtml(Text);
         return;
     }
+    THtmlPieces pieces = CutHtmlPieces(Text, PagePieceChars);
     // Each piece read is one step of nothing: a preview keeps no history of its pages.
     document()->setUndoRedoEnabled(false);
     FPieceHead = std::move(pieces.Head);
     FPieces = std::move(pieces.Pieces);
     FNextPiece = 0;
-    ReadNextPiece();
+    FPiecesTaken = 0;
+    ReadPieceOnWorker();
 }
 
-void THtmlBrowser::ReadNextPiece()
+void THtmlBrowser::ReadPieceOnWorker()
 {
-    const QString piece = FPieceHead + FPieces[FNextPiece];
-    // A read piece's text is not kept.
+    if (FNextPiece >= FPieces.size()) return;
+    TPieceSource source;
+    source.Html = FPieceHead + FPieces[FNextPiece];
+    // A piece given to a worker is not kept.
     FPieces[FNextPiece++].clear();
-    if (FNextPiece == 1) {
-        setHtml(piece);
-    } else {
-        // The piece is read as a page of its own, with the page's styles, fonts and resources (through
-        // the shown document), then its blocks are put after those read. A fragment's first block goes
-        // into the block it is put at, without its format: an empty block leads the piece's own first
-        // block, except before a table, whose empty block before it goes into the last block read, as
-        // when the page is read whole.
-        QTextDocument read(document());
-        read.setDefaultFont(document()->defaultFont());
-        read.setDefaultStyleSheet(document()->defaultStyleSheet());
-        read.setBaseUrl(document()->baseUrl());
-        read.setHtml(piece);
-        QTextCursor end(document());
-        end.movePosition(QTextCursor::End);
-        const QList<QTextFrame*> frames = read.rootFrame()->childFrames();
-        const bool startsWithFrame = read.firstBlock().length() == 1 && !frames.isEmpty() &&
-                                     frames.first()->firstPosition() <= read.firstBlock().position() + 2;
-        if (!startsWithFrame) QTextCursor(&read).insertBlock();
-        QTextCursor all(&read);
-        all.select(QTextCursor::Document);
-        end.insertFragment(QTextDocumentFragment(all));
-    }
-    if (FNextPiece == FPieces.size()) {
+    // The worker's document shares nothing with the page shown: the font as text, the rest as values.
+    source.Font = document()->defaultFont().toString();
+    source.StyleSheet = document()->defaultStyleSheet();
+    source.BaseUrl = document()->baseUrl();
+    source.Archive = FArchive;
+    source.Window = thread();
+    auto* watcher = new QFutureWatcher<TReadPiece>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, page = FPage] {
+        watcher->deleteLater();
+        if (*page) GuardedCall([&] { TakePiece(watcher->result()); });
+    });
+    // The pictures' pool: Qt's global pool is the painting's, which would wait for a piece read.
+    watcher->setFuture(QtConcurrent::run(PictureWorkers(), [source = std::move(source)] { return ReadPiece(source); }));
+}
+
+void THtmlBrowser::TakePiece(const TReadPiece& Piece)
+{
+    // The next piece is read while this one goes in.
+    ReadPieceOnWorker();
+    QTextDocument* read = Piece.Document.get();
+    if (!read) {
+        // Memory ran out reading it: the page stops where it is.
         FPieces.clear();
         FPieceHead.clear();
         FNextPiece = 0;
-        return;
+        FPiecesTaken = 0;
+        throw Exception(QStringLiteral("Out of memory"));
     }
-    // The next piece after the window has answered what came meanwhile; a page shown since drops it.
-    QTimer::singleShot(0, this, [this, page = FPage] {
-        if (*page) GuardedCall([this] { ReadNextPiece(); });
-    });
+    if (FPiecesTaken++ == 0) {
+        // The first piece read is the page's document, as it would be read whole.
+        // The text control deletes its own first document; those of earlier pages are the browser's.
+        QTextDocument* old = document();
+        const bool earlierPage = old->parent() == this;
+        read->setParent(this);
+        setDocument(read);
+        if (earlierPage) delete old;
+    } else {
+        // Its blocks are put after those read. A fragment's first block goes into the block it is put
+        // at, without its format: an empty block leads the piece's own first block, except before a
+        // table, whose empty block before it goes into the last block read, as when the page is read
+        // whole.
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        const QList<QTextFrame*> frames = read->rootFrame()->childFrames();
+        const bool startsWithFrame = read->firstBlock().length() == 1 && !frames.isEmpty() &&
+                                     frames.first()->firstPosition() <= read->firstBlock().position() + 2;
+        if (!startsWithFrame) QTextCursor(read).insertBlock();
+        QTextCursor all(read);
+        all.select(QTextCursor::Document);
+        end.insertFragment(QTextDocumentFragment(all));
+    }
+    if (Piece.Cut > 0) {
+        FCutParagraphs += Piece.Cut;
+        Q_EMIT ParagraphsCut();
+    }
+    if (FPiecesTaken == FPieces.size()) {
+        FPieces.clear();
+        FPieceHead.clear();
+        FNextPiece = 0;
+        FPiecesTaken = 0;
+    }
 }
 
 void THtmlBrowser::ShowArchive(TMhtArchive Archive)
 {
     Clear();
-    FArchive = std::move(Archive);
+    FArchive = std::make_shared<const TMhtArchive>(std::move(Archive));
     const TMhtPart& root = FArchive->Parts[FArchive->Root];
     // Relative names of the page resolve against the page's own location.
     document()->setBaseUrl(QUrl(root.Location));
@@ -192,18 +306,17 @@ void THtmlBrowser::ShowArchive(TMhtArchive Archive)
         setPlainText(text);
 }
 
-const TMhtPart* THtmlBrowser::FindPart(const QUrl& Name) const
+const TMhtPart* FindArchivePart(const TMhtArchive& Archive, const QUrl& Name)
 {
-    if (!FArchive) return nullptr;
     if (Name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
         const QString id = Name.path();
-        for (const TMhtPart& part : FArchive->Parts)
+        for (const TMhtPart& part : Archive.Parts)
             if (part.ContentId == id) return &part;
         return nullptr;
     }
-    const QUrl base(FArchive->Parts[FArchive->Root].Location);
+    const QUrl base(Archive.Parts[Archive.Root].Location);
     const QUrl wanted = base.resolved(Name);
-    for (const TMhtPart& part : FArchive->Parts) {
+    for (const TMhtPart& part : Archive.Parts) {
         if (part.Location.isEmpty()) continue;
         const QUrl location = base.resolved(QUrl(part.Location));
         if (location == wanted || part.Location == Name.toString()) return &part;
@@ -214,7 +327,7 @@ const TMhtPart* THtmlBrowser::FindPart(const QUrl& Name) const
 QVariant THtmlBrowser::loadResource(int Type, const QUrl& Name)
 {
     // Never the default, which reads local files.
-    const TMhtPart* part = FindPart(Name);
+    const TMhtPart* part = FArchive ? FindArchivePart(*FArchive, Name) : nullptr;
     if (!part) return {};
     if (Type == QTextDocument::StyleSheetResource || Type == QTextDocument::HtmlResource)
         return DecodeHtmlBytes(part->Body, part->Charset);
@@ -298,18 +411,27 @@ QVariant THtmlBrowser::NewPagePicture(const TMhtPart& Part, const QUrl& Name)
 THtmlResourceItemView::THtmlResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)
 {
     QVBoxLayout* layout = CreateErrorStripColumn(this, PanelError, ImageError, LabelError);
+    LabelNote = new QLabel(this);
+    LabelNote->setObjectName(QStringLiteral("LabelNote"));
+    LabelNote->setTextFormat(Qt::PlainText);
+    LabelNote->setWordWrap(true);
+    LabelNote->setText(QString::fromLatin1(SParagraphsCut).arg(MaxShownLineLength));
+    LabelNote->hide();
+    layout->addWidget(LabelNote);
     // The light border around the page.
     QWidget* border = CreateColorPanel(this, cl3DLight(), 1);
     Browser = new THtmlBrowser(border);
     Browser->setObjectName(QStringLiteral("Browser"));
     border->layout()->addWidget(Browser);
     layout->addWidget(border, 1);
+    connect(Browser, &THtmlBrowser::ParagraphsCut, LabelNote, &QWidget::show);
 }
 
 void THtmlResourceItemView::LoadView()
 {
     Browser->Clear();
     PanelError->hide();
+    LabelNote->hide();
     TCustomResourceItem* item = ResourceItem();
     if (!item) return;
     TMemoryStream stream;

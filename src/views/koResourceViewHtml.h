@@ -13,9 +13,10 @@
 #include <QVariant>
 #include <list>
 #include <memory>
-#include <optional>
 
+class QLabel;
 class TCustomResourceModule;
+struct TReadPiece;
 
 // The page and what it may load. Only the parts of the archive on show can be loaded.
 class THtmlBrowser : public QTextBrowser {
@@ -34,20 +35,28 @@ public:
     QVariant loadResource(int Type, const QUrl& Name) override;
     // Pictures being decoded for the page.
     int PicturesReading() const { return FReading; }
-    // A big page is read a piece at a time, one piece each turn of the event loop, into the page shown:
-    // whether pieces are left to read.
-    bool ReadingPieces() const { return FNextPiece < FPieces.size(); }
+    // A page longer than a paragraph may be is read a piece at a time on a worker, each piece put into
+    // the page shown on its own turn of the event loop: whether pieces are left to put in.
+    bool ReadingPieces() const { return FPiecesTaken < FPieces.size(); }
+    // Paragraphs of the page shown cut (each longer than MaxShownLineLength characters).
+    int CutParagraphs() const { return FCutParagraphs; }
+
+Q_SIGNALS:
+    // A paragraph of the page was shown cut.
+    void ParagraphsCut();
 
 private:
-    // Shows the text of a page: whole when small, else its first piece now and the others later.
+    // Shows the text of a page: at once when no paragraph of it can be too long to lay out quickly, else
+    // read in pieces on a worker.
     void SetPageText(const QString& Text);
-    void ReadNextPiece();
+    // The next piece to a worker.
+    void ReadPieceOnWorker();
+    // A piece read: the first becomes the page's document, the others go after what is shown.
+    void TakePiece(const TReadPiece& Piece);
     QVariant PagePicture(const TMhtPart& Part, const QUrl& Name);
     QVariant NewPagePicture(const TMhtPart& Part, const QUrl& Name);
-    // The part a URL of the page names: by Content-ID for "cid:", else by location, relative to the
-    // page's own location.
-    const TMhtPart* FindPart(const QUrl& Name) const;
-    std::optional<TMhtArchive> FArchive;
+    // Shared with the workers reading the page's pieces, which look up its style sheets.
+    std::shared_ptr<const TMhtArchive> FArchive;
     TCustomResourceModule* FPictureModule = nullptr;
     // What the page's pictures hold, charged from their headers; released with the page.
     std::list<TPictureCharge> FCharges;
@@ -57,11 +66,18 @@ private:
     // Workers' results of an earlier page are dropped: each page has its own flag.
     std::shared_ptr<bool> FPage = std::make_shared<bool>(true);
     int FReading = 0;
-    // The big page's head (read with each piece, for its styles), its pieces and the next one to read.
+    // The big page's head (read with each piece, for its styles), its pieces, the next one to give a
+    // worker and how many are in the page shown.
     QString FPieceHead;
     QStringList FPieces;
     qsizetype FNextPiece = 0;
+    qsizetype FPiecesTaken = 0;
+    int FCutParagraphs = 0;
 };
+
+// The part of an archive a URL of its page names: by Content-ID for "cid:", else by location, relative to
+// the page's own location.
+const TMhtPart* FindArchivePart(const TMhtArchive& Archive, const QUrl& Name);
 
 // The text of HTML bytes: the charset named (from the archive's headers), else a byte-order mark or a
 // <meta> charset, else the ANSI code page.
@@ -77,6 +93,8 @@ public:
     QWidget* PanelError;
     QLabel* ImageError;
     QLabel* LabelError;
+    // Above the page when paragraphs of it are shown cut.
+    QLabel* LabelNote;
     THtmlBrowser* Browser;
 
 protected:

@@ -17,6 +17,8 @@
 #include "shell/koConfigurationService.h"
 #include "app/main.h"
 #include "views/koResourceViewGeneric.h"
+#include "views/koResourceViewHtml.h"
+#include "platform/UpdateGuard.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -327,6 +329,41 @@ TEST_F(DockedWindow, AClosedPropertiesPaneComesBackFromTheViewMenu)
     Settle();
     EXPECT_TRUE(Frame()->PaneVisible(pane));
     EXPECT_TRUE(pane->isVisible());
+}
+
+// Ctrl+S with nothing changed, pressed while the HTML view still reads a big page into its document:
+// nothing is written (bytes and time), nothing is marked, and the page is read to its end; then saved
+// again, still nothing.
+TEST_F(DockedWindow, SaveWithNothingChangedWhileABigPageIsReadWritesNothing)
+{
+    koResourceViewHtml_Initialize();
+    TFinally finalize([] { koResourceViewHtml_Finalize(); });
+    const QString folder = Dir.filePath(QStringLiteral("html"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/page.res");
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < 125000; ++i) page += "<p>x</p>";
+    WriteItemsRes(file, RT_HTML, {page + "</body></html>"});
+    Form->LoadFile(file);
+    Settle();
+    AgeFiles(folder);
+    const auto before = FolderState(folder);
+    EditInWindow(*Form, Module()->Items()->Items(0));
+    auto* browser = Form->findChild<THtmlBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->ReadingPieces()) << "the page is read in pieces";
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save == 0 ? "while the page is read" : "once it is read");
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_EQ(FolderState(folder), before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->ReadingPieces(); }, 120000)) << "still waiting: !browser->ReadingPieces()";
+        EXPECT_EQ(browser->document()->blockCount(), 125000);
+    }
 }
 
 } // namespace

@@ -204,20 +204,28 @@ private:
     TConfigurationServiceFactoryClass FPreviousConfiguration = nullptr;
 };
 
-// A RES file of count RCDATA resources 1..count holding "payload <n>".
-inline void WritePayloadRes(const QString& path, int count)
+// A RES file of resources of one type, numbered from 1, each holding one of the data.
+inline void WriteItemsRes(const QString& path, uint16_t type, const QList<QByteArray>& datas)
 {
     auto module = std::make_unique<TResourceModule>();
-    for (int i = 1; i <= count; ++i) {
-        auto item = std::make_unique<TResourceItemGeneric>(Ord(i));
-        item->SetResourceType(TResourceIdent::FromOrdinal(RT_RCDATA));
+    for (qsizetype i = 0; i < datas.size(); ++i) {
+        auto item = std::make_unique<TResourceItemGeneric>(Ord(uint16_t(i + 1)));
+        item->SetResourceType(TResourceIdent::FromOrdinal(type));
         TMemoryStream data;
-        data.WriteBytes(QByteArray("payload ") + QByteArray::number(i));
+        data.WriteBytes(datas[i]);
         data.SetPosition(0);
         item->LoadFromStream(data, data.Size());
         module->Items()->Add(item.release());
     }
     module->SaveToFile(path);
+}
+
+// A RES file of count RCDATA resources 1..count holding "payload <n>".
+inline void WritePayloadRes(const QString& path, int count)
+{
+    QList<QByteArray> payloads;
+    for (int i = 1; i <= count; ++i) payloads << QByteArray("payload ") + QByteArray::number(i);
+    WriteItemsRes(path, RT_RCDATA, payloads);
 }
 
 // Every file of a folder with its bytes and the time of its last change: a file written again, even with

@@ -4,9 +4,13 @@
 #include "views/HtmlPieces.h"
 #include "views/MhtReader.h"
 #include "views/koResourceViewHtml.h"
+#include "views/koResourceViewText.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QImage>
 #include <QTextBrowser>
 #include <QTextBlock>
@@ -480,4 +484,122 @@ TEST_F(HtmlViews, AnotherPageShownWhileOneIsReadInPiecesDropsItsRest)
     EXPECT_TRUE(view->Browser->toPlainText().startsWith(QStringLiteral("next 0\nnext 1\n")));
     EXPECT_FALSE(view->Browser->toPlainText().contains(QStringLiteral("big")));
     EXPECT_TRUE(view->Browser->toPlainText().contains(QStringLiteral("next 10000\n")));
+}
+
+// A paragraph is laid out whole, at a cost that grows faster than its length (a word of a million
+// characters took minutes): a long one is shown cut, with a word of what is left out in the paragraph and
+// a note above the page; what follows it is shown as it is.
+TEST_F(HtmlViews, ALongParagraphIsShownCutWithANoteAboveThePage)
+{
+    const QString tail = QStringLiteral("<p>after</p></body></html>");
+    const QString x(1000000, QLatin1Char('x'));
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        QString html;
+        bool cut;
+        // Characters of the long paragraph; 0: not counted here.
+        qsizetype longChars;
+    } cases[] = {
+        {"one word of a million characters", "<html><body><p>" + x + "</p>" + tail, true, 1000000},
+        {"words in bold, one paragraph", "<html><body><p>" + Repeated("<b>w%1</b> ", 400000) + "</p>" + tail, true, 0},
+        {"a table cell", "<html><body><table><tr><td>" + x.left(100000) + "</td></tr></table>" + tail, true, 100000},
+        {"after many paragraphs, in a later piece", "<html><body>" + Repeated("<p>para %1</p>", 300000) + "<p>" + x.left(50000) + "</p>" + tail, true, 50000},
+        {"a paragraph just at the limit", "<html><body><p>" + x.left(MaxShownLineLength) + "</p>" + tail, false, 0},
+        {"a surrogate pair across the limit", "<html><head><meta charset=\"utf-8\"></head><body><p>" + x.left(MaxShownLineLength - 1) + pair + x.left(20000) + "</p>" + tail, true,
+         MaxShownLineLength + 1 + 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        item.Data = c.html.toUtf8();
+        auto view = ShowHtml(item);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Browser->ReadingPieces()); }, 60000)) << "still waiting: !view->Browser->ReadingPieces()";
+        const QTextDocument* document = view->Browser->document();
+        const QString shown = document->toPlainText();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\nafter"))) << "what follows is shown";
+        qsizetype longest = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) longest = std::max(longest, qsizetype(block.length() - 1));
+        const qsizetype note = shown.indexOf(QStringLiteral(" more characters of this paragraph are not shown"));
+        EXPECT_EQ(view->LabelNote->isVisible(), c.cut);
+        EXPECT_EQ(view->Browser->CutParagraphs(), c.cut ? 1 : 0);
+        if (!c.cut) {
+            EXPECT_EQ(note, -1);
+            EXPECT_EQ(longest, MaxShownLineLength) << "a paragraph at the limit stays whole";
+            continue;
+        }
+        ASSERT_GE(note, 0);
+        EXPECT_LE(longest, MaxShownLineLength + 200) << "no paragraph shown is much longer than the limit";
+        // The paragraph's first characters up to the limit, a surrogate pair not split, then the word.
+        const qsizetype word = shown.lastIndexOf(QLatin1String(" ["), note);
+        const qsizetype start = shown.lastIndexOf(QLatin1Char('\n'), word) + 1;
+        EXPECT_GE(word - start, MaxShownLineLength - 1);
+        EXPECT_LE(word - start, MaxShownLineLength);
+        EXPECT_FALSE(shown.at(word - 1).isHighSurrogate());
+        if (c.longChars > 0) EXPECT_EQ(shown.mid(word, note - word), QStringLiteral(" [%1").arg(c.longChars - (word - start)));
+        // The note is seen above the page: text is drawn where the label stands.
+        const QImage shot = view->grab().toImage();
+        const QRect label = view->LabelNote->geometry();
+        int ink = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int at = label.left(); at <= label.right(); ++at)
+                if (qGray(shot.pixel(at, y)) < 100) ++ink;
+        EXPECT_GT(ink, 50) << "the note is drawn";
+        EXPECT_LT(label.bottom(), view->Browser->mapTo(view.get(), QPoint(0, 0)).y()) << "the note stands above the page";
+        // Another page without a long paragraph takes the note away.
+        item.Data = "<html><body><p>short</p></body></html>";
+        item.Changed();
+        EXPECT_FALSE(view->LabelNote->isVisible());
+        EXPECT_EQ(view->Browser->CutParagraphs(), 0);
+        EXPECT_EQ(view->Browser->toPlainText(), QStringLiteral("short"));
+    }
+}
+
+// A big page is read in pieces away from the browser: its linked style sheets still come from the archive
+// only, never from the disk.
+TEST_F(HtmlViews, APageReadInPiecesTakesLinkedStyleSheetsFromItsArchiveOnly)
+{
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("local.css"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("p { color: #FF0000; }");
+    }
+    const QByteArray body = Repeated("<p>para %1</p>", 100000).toUtf8();
+    const auto archive = [&](const QByteArray& Link) -> QByteArray {
+        return "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"BB\"\r\n\r\n--BB\r\nContent-Type: text/html; "
+               "charset=\"utf-8\"\r\nContent-Location: http://example.test/page/index.html\r\n\r\n<html><head><link rel=\"stylesheet\" "
+               "type=\"text/css\" href=\"" +
+               Link + "\"></head><body>" + body +
+               "</body></html>\r\n--BB\r\nContent-Type: text/css\r\nContent-Location: http://example.test/page/style.css\r\n\r\n"
+               "p { color: #00A000; }\r\n--BB--\r\n";
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+        // The colour of the last paragraph; invalid: none set.
+        QColor colour;
+    } cases[] = {
+        {"the archive's sheet", archive("style.css"), QColor(0x00, 0xA0, 0x00)},
+        // The archive's sheets apply to its page whether linked or not; the one on the disk does not.
+        {"a sheet on the disk, in an archive", archive(QUrl::fromLocalFile(local).toEncoded()), QColor(0x00, 0xA0, 0x00)},
+        {"a sheet on the disk, in a page", "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + QUrl::fromLocalFile(local).toEncoded() + "\"></head><body>" + body + "</body></html>", QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestItem item(TResourceIdent::FromOrdinal(RT_HTML), TResourceIdent("1"));
+        item.Data = c.data;
+        auto view = ShowHtml(item);
+        ASSERT_TRUE(view->Browser->ReadingPieces());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Browser->ReadingPieces()); }, 60000)) << "still waiting: !view->Browser->ReadingPieces()";
+        const QTextBlock last = view->Browser->document()->lastBlock();
+        ASSERT_TRUE(last.text().startsWith(QStringLiteral("para "))) << last.text().toStdString();
+        const QTextCharFormat format = last.begin().fragment().charFormat();
+        if (c.colour.isValid())
+            EXPECT_EQ(format.foreground().color(), c.colour);
+        else
+            EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << format.foreground().color().name().toStdString();
+    }
 }
