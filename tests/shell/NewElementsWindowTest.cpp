@@ -1009,9 +1009,10 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         }
 
         if (m.Kind != TModuleKind::Script) continue;
-        // The header's names: none of them stands for a new element's value or the new toolbar's number.
+        // The header's names: none of them stands for a new element's value or the new toolbar's number, but
+        // the name made for that element.
         const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
-        QMap<int, QString> named;
+        QMultiMap<int, QString> named;
         const QRegularExpression define(QStringLiteral("^#define\\s+(\\w+)\\s+(\\d+)\\s*$"), QRegularExpression::MultilineOption);
         for (auto i = define.globalMatch(header); i.hasNext();) {
             const QRegularExpressionMatch d = i.next();
@@ -1023,7 +1024,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         ASSERT_TRUE(controlCounter.hasMatch()) << header.toStdString();
         for (const int value : {controlValue, insertedValue, several[0], several[1], pastedValue, duplicatedValue})
             EXPECT_GT(controlCounter.captured(1).toInt(), value) << header.toStdString();
-        for (const auto& e : made) EXPECT_FALSE(named.contains(e.Value)) << e.What << ": " << named.value(e.Value).toStdString();
+        const QStringList& ownNames = switches[0].Made;
+        for (const auto& e : made)
+            for (const QString& name : named.values(e.Value)) EXPECT_TRUE(ownNames.contains(name)) << e.What << ": " << name.toStdString();
         EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
     }
 
