@@ -1093,7 +1093,7 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string germanEnd = "NOINVERT\r\nEND\r\n";
     const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
     const std::string inserted[][2] = {
-        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", 40003\r\nEND\r\n\r\n"},
+        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n\r\n"},
         {englishDialog, englishDialog +
                             "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    EXSTYLE 0 // 0x00000000L\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
                             "WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
@@ -1123,6 +1123,9 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     // The designer's counters move past the new resource and command.
     changes.push_back({"resource.h", "RESOURCE_VALUE        129", "RESOURCE_VALUE        131"});
     changes.push_back({"resource.h", "COMMAND_VALUE         40003", "COMMAND_VALUE         40004"});
+    // The new menu's command, named in the header.
+    changes.push_back({"resource.h", "#define IDM_FILE_EXIT                   40002\r\n",
+                       "#define IDM_FILE_EXIT                   40002\r\n#define ID_NEWITEM                      40003\r\n"});
     CheckFiles(changes);
 
     // Each satellite build has its language's resources alone; the build of every language has them all.
@@ -1137,7 +1140,8 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
 
     // New values in resource.h: the copies follow as the originals do.
     {
-        QByteArray header = ReadBytes(QDir(Project).filePath(QStringLiteral("resource.h")));
+        const QByteArray saved = ReadBytes(QDir(Project).filePath(QStringLiteral("resource.h")));
+        QByteArray header = saved;
         header.replace("IDC_ABOUT_ICON                  1000", "IDC_ABOUT_ICON                  1010");
         header.replace("IDM_FILE_NEW                    40001", "IDM_FILE_NEW                    40011");
         ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), header));
@@ -1157,7 +1161,7 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
             EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(0)->ID()->MenuValue(), 40011u) << language;
         }
         QFile::remove(res);
-        ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), ReadBytes(QDir(Original).filePath(QStringLiteral("resource.h")))));
+        ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), saved));
     }
     CheckReopened();
 }
