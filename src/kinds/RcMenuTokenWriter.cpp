@@ -453,12 +453,12 @@ private:
             for (size_t j = i; j-- > 0 && !beside && FNew[j].Depth >= FNew[i].Depth;)
                 if (FNew[j].Parent == parent && FToOld[j] >= 0) beside = std::make_pair(size_t(FToOld[j]), true);
             if (beside) {
-                NewLines(i, QString(), added[*beside]);
+                NewLines(i, QString(), added[*beside], beside->first);
                 continue;
             }
             // The first entries of a pop-up read without any: before its END, a step further in.
             if (parent < 0 || FToOld[size_t(parent)] < 0) return false;
-            NewLines(i, FIndentStep, first[size_t(FToOld[size_t(parent)])]);
+            NewLines(i, FIndentStep, first[size_t(FToOld[size_t(parent)])], size_t(FToOld[size_t(parent)]));
         }
         for (const auto& [popup, lines] : first) {
             const std::optional<rc::TTokenPlace> end = PopupEnd(popup);
@@ -493,17 +493,60 @@ private:
         return QStringLiteral("    ");
     }
 
-    // The lines of new entry Index (and its block) as the menu writer spells them, Indent before each.
-    void NewLines(size_t Index, const QString& Indent, QStringList& Into) const
+    // Where the read command entry nearest to read entry Near puts its ID, counted from its keyword: one
+    // of Depth where there is one, else of any depth; -1 where that line does not align its ID (a lone
+    // blank after the comma, a tab) or no entry tells.
+    int CommandColumn(size_t Near, int Depth) const
+    {
+        int best = -1;
+        size_t bestDistance = 0;
+        bool found = false, bestAtDepth = false;
+        for (size_t i = 0; i < FOld.size(); ++i) {
+            const size_t distance = i > Near ? i - Near : Near - i;
+            const bool atDepth = FOld[i].Depth == Depth;
+            if (found && (bestAtDepth > atDepth || (bestAtDepth == atDepth && distance >= bestDistance))) continue;
+            const rc::TValuePlace* item = T.Find(QStringLiteral("item"), int(i));
+            const rc::TValuePlace* text = T.Find(QStringLiteral("item.text"), int(i));
+            const rc::TValuePlace* id = T.Find(QStringLiteral("item.id"), int(i));
+            if (FOldPopup[i] || !item || !text || !id || item->Tokens.empty() || text->Tokens.empty() || id->Tokens.empty()) continue;
+            const rc::TTokenPlace& start = item->Tokens.front();
+            const rc::TTokenPlace& last = text->Tokens.back();
+            const rc::TTokenPlace& command = id->Tokens.front();
+            if (last.File != start.File || command.File != start.File || command.Offset < start.Offset) continue;
+            int lineStart = 0;
+            const std::optional<QString> line = T.LineOf(start.File, start.Offset, &lineStart);
+            if (!line || command.Offset - lineStart > line->size()) continue;
+            if (line->mid(start.Offset - lineStart, command.Offset - start.Offset).contains(QLatin1Char('\t'))) continue;
+            // Blanks beyond the one after the comma: the line aligns its ID.
+            const int column = command.Offset - start.Offset;
+            best = command.Offset - (last.Offset + last.Length) > 2 ? column : -1;
+            found = true;
+            bestDistance = distance;
+            bestAtDepth = atDepth;
+        }
+        return best;
+    }
+
+    // The lines of new entry Index (and its block) as the menu writer spells them, Indent before each; a
+    // command's ID in the column where the read entries near read entry Near put theirs.
+    void NewLines(size_t Index, const QString& Indent, QStringList& Into, size_t Near) const
     {
         TResourceMenuItem* item = FNew[Index].Item;
         const rc::TTokenPlace& at = T.Statement().First;
-        Into << Indent + RCMenuEntryLine(item, FStandard, [&](const QString& Text) { return T.Literal(Text, at.File, at.Offset, false); });
+        const auto literal = [&](const QString& Text) { return T.Literal(Text, at.File, at.Offset, false); };
+        QString line = RCMenuEntryLine(item, FStandard, literal);
+        if (!item->HasSubItems() && !(item->MenuType() & MFT_SEPARATOR)) {
+            const QString head = QStringLiteral("MENUITEM ") + literal(item->Text()) + QLatin1Char(',');
+            const int column = CommandColumn(Near, FNew[Index].Depth);
+            if (column > head.size() && line.startsWith(head + QLatin1Char(' ')))
+                line = head.leftJustified(column) + line.mid(head.size() + 1);
+        }
+        Into << Indent + line;
         if (!item->HasSubItems()) return;
         const QString end = T.Statement().Last.Text;
         Into << Indent + (end == QLatin1String("}") ? QStringLiteral("{") : end.isUpper() ? QStringLiteral("BEGIN") : QStringLiteral("begin"));
         for (size_t j = Index + 1; j < FNew.size() && FNew[j].Depth > FNew[Index].Depth; ++j)
-            if (FNew[j].Parent == int(Index)) NewLines(j, Indent + FIndentStep, Into);
+            if (FNew[j].Parent == int(Index)) NewLines(j, Indent + FIndentStep, Into, Near);
         Into << Indent + end;
     }
 

@@ -166,8 +166,22 @@ void TAcceleratorItem::SetShortcut(TAccelerator Value)
     if (FHeldBackCommand && ItemToAccelerator().key != 0) {
         const int32_t held = std::exchange(FHeldBackCommand, 0);
         TCustomResourceModule* module = ResourceItem() ? ResourceItem()->Module() : nullptr;
-        if (module && Command()->GetOrdinal() == held) CountHeldBackValue(*module, ricCommand, held);
+        if (module && Command()->GetOrdinal() == held) {
+            CountHeldBackValue(*module, ricCommand, held);
+            NameNewCommand(*module);
+        }
     }
+}
+
+void TAcceleratorItem::NameNewCommand(TCustomResourceModule& Module)
+{
+    if (!ProjectMainHeader(Module) || !Command()->Identifier().isEmpty()) return;
+    QStringList names;
+    TAcceleratorItems* entries = ResourceItem()->Accelerators();
+    for (int i = 0; i < entries->Count(); ++i)
+        if (const QString name = entries->Items(i)->Command()->Identifier(); !name.isEmpty()) names << name;
+    NameNewElementValue(Module, *Command(),
+                        SymbolNamePrefix(names, QStringLiteral("ID_")) + QStringLiteral("ACCELERATOR") + QString::number(Command()->OrdinalValue()));
 }
 
 void TAcceleratorItem::HoldBackCommand()
@@ -240,13 +254,25 @@ TAcceleratorItem* TAcceleratorItems::Add(const ACCEL& Accel)
     return item;
 }
 
+void TAcceleratorItems::TakeNeighboursForm(TAcceleratorItem* Entry)
+{
+    // The entry before it, else the one after: the row it is written beside.
+    const int at = Entry->Index();
+    const TAcceleratorItem* neighbour = at > 0 ? Items(at - 1) : at + 1 < Count() ? Items(at + 1) : nullptr;
+    // Without one, a virtual key: the key a person presses is taken as it is.
+    Entry->SetShortcut(uint16_t((neighbour ? neighbour->Shortcut().Value : atVirtualKey) & atVirtualKey));
+    Entry->SetNoInvert(neighbour && neighbour->NoInvert());
+}
+
 void TAcceleratorItems::Notify(TCustomResourceItemItem* Item, TCollectionNotification Action)
 {
     TResourceItemItems::Notify(Item, Action);
     if (Action != cnAdded || FAddingRecord) return;
     TCustomResourceModule* module = ResourceItem()->Module();
-    if (!module || module->ModuleState().Contains(msLoading)) return;
+    if (module && module->ModuleState().Contains(msLoading)) return;
     auto* entry = static_cast<TAcceleratorItem*>(Item);
+    TakeNeighboursForm(entry);
+    if (!module) return;
     module->GiveNewResourceID(ricCommand, entry->Command());
     entry->HoldBackCommand();
 }

@@ -106,6 +106,9 @@ public:
     // A new entry is not written until it has a key: the designer's counter does not count the command
     // it was given until then (HoldBackNewValue).
     void HoldBackCommand();
+    // A new entry's command, once it has a key, is named in the project's header (ID_ACCELERATOR40005, in
+    // the prefix the table's names use).
+    void NameNewCommand(TCustomResourceModule& Module);
     void AcceleratorToItem(const ACCEL& Accel);
     // The flags never hold the last-entry mark: the table adds it.
     ACCEL ItemToAccelerator() const;
@@ -126,11 +129,16 @@ public:
     TAcceleratorItem* Add(const ACCEL& Accel);
 
 protected:
-    // A new entry outside loading takes a command no element of the module uses (the module's next
-    // command ID when it keeps counters); an entry added with its record keeps the record's command.
+    // A new entry outside loading takes its neighbours' form and a command no element of the module uses
+    // (the module's next command ID when it keeps counters); an entry added with its record keeps the
+    // record's form and command.
     void Notify(TCustomResourceItemItem* Item, TCollectionNotification Action) override;
 
 private:
+    // A new entry is of its neighbours' form (a virtual key or a character, NOINVERT), so that the key
+    // typed for it is read as theirs and its line is spelled as theirs; no key yet.
+    void TakeNeighboursForm(TAcceleratorItem* Entry);
+
     bool FAddingRecord = false;
 };
 

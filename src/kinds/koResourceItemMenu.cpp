@@ -5,6 +5,7 @@
 #include "model/koResourcesMessages.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "model/NewElementValues.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -255,7 +256,10 @@ TResourceMenuItem::~TResourceMenuItem()
 
 TResourceMenuItems* TResourceMenuItem::Items() const
 {
-    if (!FItems) FItems = std::make_unique<TResourceMenuItems>(ResourceItem());
+    if (!FItems) {
+        FItems = std::make_unique<TResourceMenuItems>(ResourceItem());
+        FItems->FOwner = const_cast<TResourceMenuItem*>(this);
+    }
     return FItems.get();
 }
 
@@ -302,10 +306,78 @@ void TResourceMenuItems::Notify(TCustomResourceItemItem* Item, TCollectionNotifi
 {
     TResourceItemItems::Notify(Item, Action);
     TMenuResourceItem* menu = ResourceItem();
-    if (Action != cnAdded || menu->FAddsKeepCommands) return;
+    if (Action != cnAdded) return;
     TCustomResourceModule* module = menu->Module();
     if (!module || module->ModuleState().Contains(msLoading)) return;
-    module->GiveNewResourceID(ricCommand, static_cast<TResourceMenuItem*>(Item)->ID());
+    // Moved in or new: the entry holding these is a pop-up now, which sends no command.
+    if (FOwner && Count() == 1) FOwner->GiveBackDrawnCommand();
+    if (menu->FAddsKeepCommands) return;
+    auto* entry = static_cast<TResourceMenuItem*>(Item);
+    // A caption a person sees and can edit, as the bar gives its new entries.
+    if (entry->Text().isEmpty()) entry->StoreText(QString::fromLatin1(SNewItem));
+    module->GiveNewResourceID(ricCommand, entry->ID());
+    entry->FDrawnCommand = entry->ID()->GetOrdinal();
+    entry->NameDrawnCommand(*module);
+}
+
+void TResourceMenuItem::NameDrawnCommands()
+{
+    TMenuResourceItem* menu = ResourceItem();
+    TCustomResourceModule* module = menu ? menu->Module() : nullptr;
+    if (!module || module->ModuleState().Contains(msLoading)) return;
+    NameDrawnCommand(*module);
+    if (HasSubItems())
+        VisitItems(Items(), [&](TResourceMenuItem* entry) {
+            entry->NameDrawnCommand(*module);
+            return true;
+        });
+}
+
+void TResourceMenuItem::NameDrawnCommand(TCustomResourceModule& Module)
+{
+    if (FDrawnCommand == 0 || FID->GetOrdinal() != FDrawnCommand || Separator() || !ProjectMainHeader(Module)) return;
+    // The names of the menu's other commands tell the prefix; its pop-ups' captions go in front of its own
+    // unless the names of its neighbours leave them out.
+    QStringList names;
+    VisitItems(ResourceItem()->Items(), [&](TResourceMenuItem* entry) {
+        if (entry != this && !entry->ID()->Identifier().isEmpty() && !Module.IsMadeSymbol(entry->ID()->Symbol()))
+            names << entry->ID()->Identifier();
+        return true;
+    });
+    const QString prefix = SymbolNamePrefix(names, QStringLiteral("ID_"));
+    QStringList words;
+    for (TResourceMenuItem* popup = ParentItems()->OwnerEntry(); popup; popup = popup->ParentItems()->OwnerEntry())
+        if (const QString word = SymbolNameWord(popup->Caption()); !word.isEmpty()) words.prepend(word);
+    if (!words.isEmpty()) {
+        const QString withPopups = prefix + words.join(QLatin1Char('_')) + QLatin1Char('_');
+        bool named = false, withThem = false;
+        for (int i = 0; i < ParentItems()->Count(); ++i) {
+            const TResourceMenuItem* sibling = ParentItems()->Items(i);
+            const QString name = sibling->ID()->Identifier();
+            if (sibling == this || name.isEmpty() || !name.startsWith(prefix) || Module.IsMadeSymbol(sibling->ID()->Symbol())) continue;
+            named = true;
+            withThem = withThem || name.startsWith(withPopups);
+        }
+        if (named && !withThem) words.clear();
+    }
+    const QString own = SymbolNameWord(Caption());
+    words << (own.isEmpty() ? QString::number(FDrawnCommand) : own);
+    NameNewElementValue(Module, *FID, prefix + words.join(QLatin1Char('_')));
+}
+
+void TResourceMenuItem::GiveBackDrawnCommand()
+{
+    const int32_t drawn = std::exchange(FDrawnCommand, 0);
+    if (drawn == 0 || FID->GetOrdinal() != drawn) return;
+    TMenuResourceItem* menu = ResourceItem();
+    TCustomResourceModule* module = menu ? menu->Module() : nullptr;
+    TUpdateGuard batch(this);
+    TResourceSymbol* symbol = FID->Symbol();
+    FID->SetSymbol(nullptr);
+    FID->SetOrdinal(0);
+    // The symbol made for it names nothing now; one the person typed stays theirs.
+    if (module && symbol && module->IsMadeSymbol(symbol) && !symbol->HasReferences() && module->Symbols()->Users(symbol).empty())
+        module->Symbols()->Delete(symbol);
 }
 
 void TResourceMenuItem::SetID(const TCustomResourceIdentifier* Value)
@@ -326,7 +398,10 @@ void TResourceMenuItem::StoreText(const QString& Value)
 {
     if (Value == FText) return;
     TUpdateGuard batch(this);
+    const QString caption = Caption();
     FText = Value;
+    if (FDrawnCommand != 0 || HasSubItems())
+        if (Caption() != caption) NameDrawnCommands();
 }
 
 void TResourceMenuItem::SetText(const QString& Value)

@@ -21,9 +21,18 @@ public:
     using TResourceItemItems::TResourceItemItems;
     // A separator is no command: it takes none.
     TResourceMenuItem* InsertSeparator(int Index);
+    // The entry whose sub-entries these are; nullptr for the menu's top level.
+    TResourceMenuItem* OwnerEntry() const { return FOwner; }
 
 protected:
+    // A new entry draws its command, is captioned "New item" when it comes without a caption, and its
+    // command is named in the project's header; the first entry of an entry makes it a pop-up, which
+    // gives back a command it drew.
     void Notify(TCustomResourceItemItem* Item, TCollectionNotification Action) override;
+
+private:
+    friend class TResourceMenuItem;
+    TResourceMenuItem* FOwner = nullptr;
 };
 Q_DECLARE_METATYPE(TResourceMenuItems*)
 
@@ -128,7 +137,14 @@ public:
 
 private:
     friend class TMenuResourceItem;
+    friend class TResourceMenuItems;
     void StoreText(const QString& Value);
+    // The command drawn for a new entry is named from its caption and its pop-ups' (ID_FILE_OPEN, in the
+    // prefix the menu's names use), this entry's and those of the entries below it.
+    void NameDrawnCommands();
+    void NameDrawnCommand(TCustomResourceModule& Module);
+    // A new entry made a pop-up: the command it drew goes back, with the symbol made for it.
+    void GiveBackDrawnCommand();
     // True when Value is the sub-entry collection of this entry or of one below it, empty or not.
     bool HoldsCollection(const TCustomResourceItemItems* Value) const;
 
@@ -138,6 +154,8 @@ private:
     QString FText;
     QString FSeparatorText;
     bool FReadAsPopup = false;
+    // The command drawn for the entry as a new one; 0 for an entry read, or once it took another.
+    int32_t FDrawnCommand = 0;
     std::unique_ptr<TResourceMenuIdentifier> FID;
     std::unique_ptr<TResourcemenuHelpIdentifier> FHelpID;
 };

@@ -1,7 +1,12 @@
 #include "NewElementValues.h"
 
+#include "koResourcesIdentifier.h"
 #include "koResourcesModule.h"
 #include "koResourcesSymbols.h"
+#include "platform/UpdateGuard.h"
+
+#include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -80,4 +85,58 @@ int32_t TNewElementValues::Lowest(int32_t Start) const
     for (int32_t candidate = 1; candidate < Start && candidate <= Largest; ++candidate)
         if (!FTaken.contains(candidate)) return candidate;
     return 0;
+}
+
+TResourceSymbolFile* ProjectMainHeader(TCustomResourceModule& Module)
+{
+    TResourceScriptSymbolFile* script = Module.SymbolFile();
+    TResourceSymbolFile* primary = script ? script->PrimaryFile() : nullptr;
+    if (!primary || primary == script || primary->ReadOnly() || primary->Hidden()) return nullptr;
+    return primary;
+}
+
+QString SymbolNameWord(const QString& Text)
+{
+    QString word;
+    for (const QChar c : Text)
+        if (c.unicode() < 128 && c.isLetterOrNumber()) word += c.toUpper();
+    return word;
+}
+
+QString SymbolNamePrefix(const QStringList& Names, const QString& Default)
+{
+    QHash<QString, int> counts;
+    QString best = Default;
+    int most = 0;
+    for (const QString& name : Names) {
+        const qsizetype underscore = name.indexOf(QLatin1Char('_'));
+        if (underscore <= 0) continue;
+        const int count = ++counts[name.left(underscore + 1)];
+        if (count > most) {
+            most = count;
+            best = name.left(underscore + 1);
+        }
+    }
+    return best;
+}
+
+void NameNewElementValue(TCustomResourceModule& Module, TCustomResourceIdentifier& Identifier, const QString& Name)
+{
+    TResourceSymbolFile* header = ProjectMainHeader(Module);
+    TResourceSymbol* old = Identifier.Symbol();
+    if (!header || Name.isEmpty() || (old && !Module.IsMadeSymbol(old))) return;
+    if (old && (old->BoundReferences()->Count() != 1 || !Module.Symbols()->Users(old).empty())) return;
+    TResourceSymbols* symbols = Module.Symbols();
+    QString name = Name;
+    // A C name cannot start with a digit.
+    if (name.front().isDigit()) name.prepend(QLatin1Char('_'));
+    for (int n = 2; symbols->Find(name) && symbols->Find(name) != old; ++n) name = Name + QString::number(n);
+    if (old && old->Symbol() == name) return;
+    TUpdateGuard batch(&Identifier);
+    TResourceSymbol* symbol = symbols->Add(name);
+    symbol->SetLiteralValue(Identifier.Value());
+    symbol->SetSourceFile(header);
+    Module.NoteMadeSymbol(symbol);
+    Identifier.SetSymbol(symbol);
+    if (old) symbols->Delete(old);
 }

@@ -10,6 +10,9 @@
 #include <cstdint>
 
 class TCustomResourceModule;
+class TCustomResourceIdentifier;
+class TResourceSymbol;
+class TResourceSymbolFile;
 
 class TNewElementValues {
 public:
@@ -65,3 +68,18 @@ private:
 // anything in a module without that counter.
 void HoldBackNewValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);
 void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);
+
+// The project's own main header, where the symbols of new elements go; nullptr where the project keeps
+// its symbols in no header of its own (a compiled module, a script without one).
+TResourceSymbolFile* ProjectMainHeader(TCustomResourceModule& Module);
+// A text as a word of a symbol name: its ASCII letters and digits in capitals ("Save &As..." is SAVEAS).
+QString SymbolNameWord(const QString& Text);
+// The prefix most of Names begin with, up to and including their first underscore ("IDM_"); Default
+// where none has one.
+QString SymbolNamePrefix(const QStringList& Names, const QString& Default);
+// Binds the identifier of a new element to a symbol of the value it holds, named Name (a number added
+// where another symbol has that name), in the project's main header, noted by the module as made for a
+// new element. A made symbol the identifier held alone goes: the name follows what it is made from
+// (a caption typed) until a save writes it. Nothing where the project has no main header, or where the
+// identifier holds a symbol that was not made so.
+void NameNewElementValue(TCustomResourceModule& Module, TCustomResourceIdentifier& Identifier, const QString& Name);

@@ -549,6 +549,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     try {
         // Before anything is written: a file another program changed since is never replaced unasked.
         FFileStamps.Guard({FileName});
+        DropUnusedMadeSymbols();
         BeforeSave();
         CreateFiler<TCustomResourceModuleWriter>(writerClass, ProgressContext, OnProgress)->SaveToFile(this, FileName, FEncoding);
     } catch (...) {
@@ -565,6 +566,30 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     AfterSave();
     FModified = false;
     FChangedBeside = false;
+    // Written now: C code may name them, so they stay whatever happens to their elements.
+    FMadeSymbols.clear();
+}
+
+void TCustomResourceModule::NoteMadeSymbol(TResourceSymbol* Symbol)
+{
+    if (Symbol && !IsMadeSymbol(Symbol)) FMadeSymbols.append(Symbol);
+}
+
+bool TCustomResourceModule::IsMadeSymbol(const TResourceSymbol* Symbol) const
+{
+    return Symbol && std::any_of(FMadeSymbols.cbegin(), FMadeSymbols.cend(), [&](const QPointer<TResourceSymbol>& made) { return made == Symbol; });
+}
+
+void TCustomResourceModule::DropUnusedMadeSymbols()
+{
+    const QList<QPointer<TResourceSymbol>> made = std::exchange(FMadeSymbols, {});
+    for (const QPointer<TResourceSymbol>& symbol : made) {
+        if (!symbol) continue;
+        if (symbol->HasReferences() || !Symbols()->Users(symbol).empty())
+            FMadeSymbols.append(symbol);
+        else
+            Symbols()->Delete(symbol);
+    }
 }
 
 void TCustomResourceModule::NumberChildItems()

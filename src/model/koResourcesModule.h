@@ -105,6 +105,10 @@ public:
     // counter's next such value when the module keeps counters (the counter moves past values in use),
     // else one above the highest in use and at least the counter's start value (40001 for commands).
     void GiveNewResourceID(TResourceIdentifierCounter Kind, TCustomResourceOrdinalIdentifier* Identifier);
+    // A symbol made for a new element's value (a new menu entry's or accelerator's command): until a save
+    // writes it, a save drops it once nothing refers to it (the entry went, or took another name).
+    void NoteMadeSymbol(TResourceSymbol* Symbol);
+    bool IsMadeSymbol(const TResourceSymbol* Symbol) const;
     // The values of Kind the module's items use (TCustomResourceItem::AddIdentifierValuesInUse).
     QSet<int32_t> IdentifierValuesInUse(TResourceIdentifierCounter Kind) const;
     // Called by an ordinal identifier of an item of this module whose value changed.
@@ -216,6 +220,8 @@ private:
     QHash<int32_t, TResourceIdentifierCounter> FCounterReturns;
     void Lend(TResourceIdentifierCounter Kind, int32_t Value, TCustomResourceOrdinalIdentifier* Identifier);
     void ReturnToCounter(const TCounterLoan& Taken);
+    QList<QPointer<TResourceSymbol>> FMadeSymbols;
+    void DropUnusedMadeSymbols();
     std::unique_ptr<std::vector<THeldNotification>> FHeld;
     bool FHeldModified = false;
     bool FHeldChangedBeside = false;

@@ -163,6 +163,11 @@ bool TMenuBarController::DesignKey(TActionClientsEx* Clients, TActionClientItemE
     }
     switch (Key) {
     case Qt::Key_Insert:
+        // An open pop-up without entries shows the room for its first one: that is where it goes.
+        if (Selected && Selected->IsPopup() && !Selected->HasItems() && IsOpen(Selected)) {
+            Select(InsertClient(Selected->Items(), nullptr, false));
+            return true;
+        }
         InsertClient(Clients, Selected, Modifiers & Qt::ShiftModifier);
         return true;
     case Qt::Key_Delete:

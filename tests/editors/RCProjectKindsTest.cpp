@@ -540,7 +540,9 @@ TEST_F(RCProjectKinds, TypedShortcutsCompileAsTheyReadInterop)
         window.show();
         QApplication::setActiveWindow(&window);
         for (const char* typed : {"Ctrl+Q", "^Q"}) {
+            // A character entry: a new one takes its neighbours' form, chosen as Character here.
             TAcceleratorItem* entry = table->Accelerators()->Add();
+            entry->SetAcceleratorType(atASCII);
             ASSERT_EQ(entry->AcceleratorType(), atASCII);
             entry->Command()->SetIdentifier(QStringLiteral("ID_FILE_QUIT"));
             pane->SetResourceItem(table);

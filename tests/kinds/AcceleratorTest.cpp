@@ -293,6 +293,72 @@ TEST_F(Accelerators, ChangingTheTypeAndTheShortcut)
     EXPECT_TRUE(Table->Modified());
 }
 
+// A new entry takes the form of the row it is written beside (the one before it, else the one after): a key
+// pressed for it is read as their keys are, and its record and line carry NOINVERT where theirs do. No key
+// yet; an entry made from a record keeps the record's form.
+TEST_F(Accelerators, NewEntriesTakeTheFormOfTheirNeighbours)
+{
+    const struct {
+        const char* Name;
+        QByteArray Read;
+        int At; // where the new entry goes
+        TAcceleratorType Type;
+        bool NoInvert;
+    } cases[] = {
+        {"after a virtual key with NOINVERT", Entries({{0x0B, 'O', 1}, {0x8B, 'S', 2}}), 2, atVirtual, true},
+        {"after a virtual key without it", Entries({{0x0B, 'O', 1}, {0x89, 'S', 2}}), 2, atVirtual, false},
+        {"after a character", Entries({{0x02, 'o', 1}, {0x80, 's', 2}}), 2, atASCII, false},
+        {"first, before a character with NOINVERT", Entries({{0x82, 'o', 1}}), 0, atASCII, true},
+        {"in the middle, the row before decides", Entries({{0x03, 0x70, 1}, {0x80, 's', 2}}), 1, atVirtual, true},
+        {"in an empty table", QByteArray(), 0, atVirtual, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(c.Read, c.Read.size());
+        TAcceleratorItem* entry = Table->Accelerators()->Insert(c.At);
+        EXPECT_EQ(entry->AcceleratorType(), c.Type);
+        EXPECT_EQ(entry->NoInvert(), c.NoInvert);
+        EXPECT_EQ(entry->ItemToAccelerator().key, 0) << "the new entry has a key before one is typed";
+        // A key typed as a person types it: the entry's form reads it.
+        TAccelerator typed = entry->Shortcut();
+        TextToAccelerator(QStringLiteral("K"), typed);
+        entry->SetShortcut(typed);
+        const ACCEL written = entry->ItemToAccelerator();
+        EXPECT_EQ(written.fVirt, uint16_t((c.Type == atVirtual ? FVIRTKEY : 0) | (c.NoInvert ? FNOINVERT : 0)));
+        EXPECT_EQ(written.key, 'K');
+    }
+    // An entry made from its record is as the record says, whatever its neighbours.
+    Load(Entries({{0x8B, 'S', 2}}), 8);
+    TAcceleratorItem* recorded = Table->Accelerators()->Add(ACCEL{0, 'q', 7});
+    EXPECT_EQ(recorded->AcceleratorType(), atASCII);
+    EXPECT_FALSE(recorded->NoInvert());
+}
+
+// In a project with a header of its own, a new entry's command is named there once the entry has a key
+// (before, the entry is not written, nor its name), in the prefix of the table's names.
+TEST_F(Accelerators, ANewEntrysCommandIsNamedOnceItHasAKey)
+{
+    TResourceSymbolFile* header = Module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"), false, false);
+    header->SetPrimary(true);
+    TResourceSymbol* open = Module.Symbols()->Add(QStringLiteral("IDM_OPEN"));
+    open->SetLiteralValue(QStringLiteral("100"));
+    open->SetSourceFile(header);
+    Module.BeforeLoad();
+    Load(Entries({{0x8B, 'O', 100}}), 8);
+    Module.AfterLoad();
+    Table->Accelerators()->Items(0)->Command()->SetIdentifier(QStringLiteral("IDM_OPEN"));
+    TAcceleratorItem* entry = Table->Accelerators()->Add();
+    const int command = entry->Command()->GetOrdinal();
+    EXPECT_EQ(entry->Command()->ID(), QString::number(command));
+    entry->SetShortcut(0x5000 | 'K');
+    const QString name = QStringLiteral("IDM_ACCELERATOR%1").arg(command);
+    EXPECT_EQ(entry->Command()->ID(), name);
+    TResourceSymbol* made = Module.Symbols()->Find(name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->SourceFile(), header);
+    EXPECT_EQ(made->Value().toInt(), command);
+}
+
 TEST_F(Accelerators, NewEntriesTakeTheNextCommandID)
 {
     // Without counters a new entry takes a command of its own, from 40001 as the counter would.

@@ -466,6 +466,83 @@ TEST_F(MenuResource, NewMenuHoldsOneItem)
     EXPECT_EQ(menu.HelpID(), 0u);
 }
 
+// In a project whose symbols go to a header of its own, a new entry's command is named there as the
+// project names its commands: the prefix of the menu's names, the pop-up's caption in front where the
+// neighbours' names have it (always where they have no names, as the wizard names them), a number after a
+// name already taken. Until a save writes it, the name follows the caption typed; an entry given its first
+// entry is a pop-up, which has no command: the one it drew goes, and its name with it.
+TEST_F(MenuResource, NewEntriesAreNamedInTheProjectsStyle)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Read; // the pop-up's entries: caption, symbol
+        const char* Added;
+        const char* Captioned; // once "Save &As..." is typed
+    } cases[] = {
+        {"names with their pop-up's", {{"&Open", "IDM_FILE_OPEN"}, {"E&xit", "IDM_EXIT"}}, "IDM_FILE_NEWITEM", "IDM_FILE_SAVEAS"},
+        {"names without it", {{"&Open", "IDM_OPEN"}}, "IDM_NEWITEM", "IDM_SAVEAS"},
+        {"no names", {{"&Open", nullptr}}, "ID_FILE_NEWITEM", "ID_FILE_SAVEAS"},
+        {"the name taken", {{"&Open", "ID_FILE_NEWITEM"}}, "ID_FILE_NEWITEM2", "ID_FILE_SAVEAS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TResourceModule module;
+        module.SetDeferDefaultSymbols(true);
+        TResourceSymbolFile* header = module.SymbolFile()->Files()->Add(QStringLiteral("resource.h"), false, false);
+        header->SetPrimary(true);
+        auto* menu = new TMenuResourceItem(Ord(1));
+        module.Items()->Add(menu);
+        // As a script reads it: no entry draws a command.
+        module.BeforeLoad();
+        TResourceMenuItem* popup = menu->Items()->Add();
+        popup->SetText(QStringLiteral("&File"));
+        int value = 100;
+        for (const auto& [caption, symbol] : c.Read) {
+            TResourceMenuItem* entry = popup->Items()->Add();
+            entry->SetText(QString::fromLatin1(caption));
+            entry->ID()->SetOrdinal(value);
+            if (symbol) {
+                TResourceSymbol* defined = module.Symbols()->Add(QString::fromLatin1(symbol));
+                defined->SetLiteralValue(QString::number(value));
+                defined->SetSourceFile(header);
+                entry->ID()->SetIdentifier(QString::fromLatin1(symbol));
+            }
+            ++value;
+        }
+        module.AfterLoad();
+        const int symbolsBefore = module.Symbols()->Count();
+
+        TResourceMenuItem* added = popup->Items()->Add();
+        EXPECT_EQ(added->Caption(), QStringLiteral("New item"));
+        EXPECT_EQ(added->ID()->ID(), QString::fromLatin1(c.Added));
+        TResourceSymbol* made = module.Symbols()->Find(QString::fromLatin1(c.Added));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Value().toInt(), added->ID()->GetOrdinal());
+        EXPECT_EQ(made->SourceFile(), header);
+
+        added->SetCaption(QStringLiteral("Save &As..."));
+        EXPECT_EQ(added->ID()->ID(), QString::fromLatin1(c.Captioned));
+        EXPECT_EQ(module.Symbols()->Find(QString::fromLatin1(c.Added)), nullptr) << "the first name stays";
+        EXPECT_EQ(module.Symbols()->Count(), symbolsBefore + 1);
+
+        // Given an entry of its own (Ctrl+Right on the bar): a pop-up, without the command it drew.
+        const int drawn = added->ID()->GetOrdinal();
+        TResourceMenuItem* inside = added->Items()->Add();
+        EXPECT_EQ(added->ID()->GetOrdinal(), 0);
+        EXPECT_EQ(module.Symbols()->Find(QString::fromLatin1(c.Captioned)), nullptr) << "the pop-up's name stays";
+        EXPECT_EQ(inside->ID()->GetOrdinal(), drawn) << "the value the pop-up gave back is the next one's";
+        EXPECT_EQ(module.Symbols()->Count(), symbolsBefore + 1);
+    }
+    // Without a header of its own the project gets no names; the value is drawn all the same.
+    TResourceModule module;
+    module.SetDeferDefaultSymbols(true);
+    auto* menu = new TMenuResourceItem(Ord(1));
+    module.Items()->Add(menu);
+    TResourceMenuItem* added = menu->Items()->Add();
+    EXPECT_EQ(added->ID()->ID(), QStringLiteral("40001"));
+    EXPECT_EQ(added->Caption(), QStringLiteral("New item"));
+}
+
 TEST_F(MenuResource, PropertiesAndFilters)
 {
     QByteArray std = StdHeader();

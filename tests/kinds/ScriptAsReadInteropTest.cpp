@@ -1007,7 +1007,8 @@ std::vector<TCase> Cases()
         {"NoLanguageMenuText", "no-language", "app.rc", EditMenuText(100, "&Run"), "#4/#100/0409", "&Run", "app.rc", 10, 13,
          {&DefaultBuild}},
         // Menus and accelerator tables written by their tokens: only the edited token changes, or the added
-        // entry's line is the only one added. Symbols stay symbols, the table keeps its layout.
+        // entry's line is the only one added, its command in the column of its neighbours'. Symbols stay
+        // symbols, the table keeps its layout.
         {.Name = "WizardMenusUnedited", .Form = "wizard-menus", .Script = "app.rc", .Edit = {}, .Builds = {&DefaultBuild, &DebugBuild}},
         {.Name = "WizardMenusSpaceRemoved", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditMenuEntryText(102, {0, 1}, "Save As..."),
          .EditedKey = "#4/#102/0409", .NewText = "Save As...", .EditedFile = "app.rc", .Removed = " ", .Added = ""},
@@ -1015,16 +1016,16 @@ std::vector<TCase> Cases()
          .EditedKey = "#4/#102/0409", .NewText = "&Open File...", .EditedFile = "app.rc", .Removed = "", .Added = " File"},
         {.Name = "WizardMenusEntryAdded", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 1, "&Close", 40010),
          .EditedKey = "#4/#102/0409", .NewText = "&Close", .EditedFile = "app.rc", .Removed = "",
-         .Added = "        MENUITEM \"&Close\", 40010\n"},
+         .Added = "        MENUITEM \"&Close\",                      40010\n"},
         {.Name = "WizardMenusEntryAddedLast", .Form = "wizard-menus", .Script = "app.rc", .Edit = AddMenuEntry(102, {0}, 4, "&About", 40011),
          .EditedKey = "#4/#102/0409", .NewText = "&About", .EditedFile = "app.rc", .Removed = "",
-         .Added = "        MENUITEM \"&About\", 40011\n"},
+         .Added = "        MENUITEM \"&About\",                      40011\n"},
         // A new entry made a pop-up keeps the command it was given, which no classic template holds: the
         // menu stays MENU and the pop-up is written without it.
         {.Name = "WizardMenusPopupFromEntry", .Form = "wizard-menus", .Script = "app.rc",
          .Edit = Both(AddMenuEntry(102, {}, 1, "&Tools", 40012), AddMenuEntry(102, {1}, 0, "&Options", 40013)),
          .EditedKey = "#4/#102/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
-         .Added = "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\", 40013\n    END\n"},
+         .Added = "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\",                    40013\n    END\n"},
         // The wizard's dialog and version beside the menus: their own tokens, the comment beside the caption kept.
         {.Name = "WizardMenusCaption", .Form = "wizard-menus", .Script = "app.rc", .Edit = EditCaption(101, "Main Window"),
          .EditedKey = "#5/#101/0409", .NewText = "Main Window", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
@@ -1188,10 +1189,10 @@ std::vector<TCase> Cases()
         {.Name = "MenuPopupsUnedited", .Form = "menu-popups", .Script = "app.rc", .Edit = {}},
         {.Name = "MenuPopupAdded", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {}, 2, "&Window", "&Cascade", 40100),
          .EditedKey = "#4/#128/0409", .NewText = "&Cascade", .EditedFile = "app.rc", .Removed = "",
-         .Added = "    POPUP \"&Window\"\n    BEGIN\n        MENUITEM \"&Cascade\", 40100\n    END\n"},
+         .Added = "    POPUP \"&Window\"\n    BEGIN\n        MENUITEM \"&Cascade\",                    40100\n    END\n"},
         {.Name = "MenuPopupAddedLast", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {}, 3, "&Tools", "&Options", 40101),
          .EditedKey = "#4/#128/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
-         .Added = "\n    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\", 40101\n    END"},
+         .Added = "\n    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"&Options\",                    40101\n    END"},
         // The first entry of a pop-up read without any goes before its END, a step further in.
         {.Name = "MenuEmptyPopupFilled", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuEntry(200, {0}, 0, "&Options", 40103),
          .EditedKey = "#4/#200/0409", .NewText = "&Options", .EditedFile = "app.rc", .Removed = "",
@@ -1201,7 +1202,7 @@ std::vector<TCase> Cases()
          .Removed = "    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n    END\n", .Added = ""},
         {.Name = "MenuNestedPopupAdded", .Form = "menu-popups", .Script = "app.rc", .Edit = AddMenuPopup(128, {0}, 2, "&Export", "As &Text", 40102),
          .EditedKey = "#4/#128/0409", .NewText = "As &Text", .EditedFile = "app.rc", .Removed = "",
-         .Added = "        POPUP \"&Export\"\n        BEGIN\n            MENUITEM \"As &Text\", 40102\n        END\n"},
+         .Added = "        POPUP \"&Export\"\n        BEGIN\n            MENUITEM \"As &Text\",                40102\n        END\n"},
         {.Name = "MenuNestedPopupRemoved", .Form = "menu-popups", .Script = "app.rc", .Edit = RemoveMenuEntry(128, {0, 2}),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
          .Removed = "        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n"
@@ -1216,11 +1217,11 @@ std::vector<TCase> Cases()
          .Edit = Both(EditMenuEntryText(128, {0, 4}, "&Quit"), AddMenuEntry(128, {0}, 0, "&Close", 40103)), .EditedKey = "#4/#128/0409",
          .NewText = "&Close", .EditedFile = "app.rc",
          .Removed = "        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"E&x",
-         .Added = "        MENUITEM \"&Close\", 40103\n        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"&Qu"},
+         .Added = "        MENUITEM \"&Close\",                      40103\n        MENUITEM \"&New\\tCtrl+N\",                ID_FILE_NEW\n        MENUITEM \"&Open...\\tCtrl+O\",            ID_FILE_OPEN\n        POPUP \"Recent &Files\"\n        BEGIN\n            MENUITEM \"(none)\",                  ID_FILE_MRU, GRAYED\n        END\n        MENUITEM SEPARATOR\n        MENUITEM \"&Qu"},
         {.Name = "MenuEntryMovedToOtherPopup", .Form = "menu-popups", .Script = "app.rc", .Edit = MoveMenuEntry(128, {0, 4}, {2}),
          .EditedKey = "#4/#128/0409", .EditedFile = "app.rc",
          .Removed = "        MENUITEM \"E&xit\",                       ID_APP_EXIT\n    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT",
-         .Added = "    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n        MENUITEM \"E&xit\", ID_APP_EXIT"},
+         .Added = "    END\n    POPUP \"&View\"                               // shown with a document open\n    BEGIN\n        MENUITEM \"&Toolbar\",                    ID_VIEW_TOOLBAR, CHECKED\n        MENUITEM \"&Status Bar\",                 ID_VIEW_STATUS_BAR, CHECKED\n    END\n    POPUP \"&Help\"\n    BEGIN\n        MENUITEM \"&About...\",                   ID_APP_ABOUT\n        MENUITEM \"E&xit\",                       ID_APP_EXIT"},
         {.Name = "MenuAcceleratorRemovedAndKeyChanged", .Form = "menu-popups", .Script = "app.rc",
          .Edit = Both(RemoveAccelerator(128, 2), EditAcceleratorKey(128, 0, atVirtualKey | atCtrl | 'M')), .EditedKey = "#9/#128/0409",
          .EditedFile = "app.rc",

@@ -338,6 +338,23 @@ protected:
                                                   {{QStringLiteral("Shortcut"), Key}, {QStringLiteral("Command"), Name}});
         return entry ? entry->Command() : nullptr;
     }
+    // A new top-level menu entry from the menu's Items list: the bar's empty end clicked in the menu editor
+    // first, so that the pane shows the menu rather than an entry chosen before.
+    TCustomResourceOrdinalIdentifier* AddMenuEntryFromList(TMenuResourceItem* Menu)
+    {
+        IResourceItemEditorPtr editor = EditInWindow(*Form, Menu);
+        auto* frame = editor ? dynamic_cast<TFrameAtelierMenu*>(editor->GetControl()) : nullptr;
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return nullptr;
+        TActionMainMenuBar* bar = frame->GetView()->ActionMainMenuBar;
+        Click(bar, QPoint(bar->width() - 4, bar->height() / 2));
+        EXPECT_EQ(Pane()->Instance(), Menu) << "the pane does not show the menu";
+        auto* entry = AddInList<TResourceMenuItem>(Menu, Menu->Items(), QStringLiteral("Items"), {});
+        if (!entry) return nullptr;
+        // A caption a person sees, as the bar's new entries have.
+        EXPECT_EQ(entry->Caption(), QStringLiteral("New item"));
+        return entry->ID();
+    }
     // Ins in the string editor after a click on its first row; the text, then the name in the ID cell.
     TCustomResourceOrdinalIdentifier* AddString(TStringListResourceItem* Table, const QString& Name)
     {
@@ -827,6 +844,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         TCustomResourceOrdinalIdentifier* entry = AddMenuEntry(menu, QString());
         ASSERT_NE(entry, nullptr);
         const int entryValue = entry->GetOrdinal();
+        TCustomResourceOrdinalIdentifier* listed = AddMenuEntryFromList(menu);
+        ASSERT_NE(listed, nullptr);
+        const int listedValue = listed->GetOrdinal();
         TCustomResourceOrdinalIdentifier* keyed = AddAccelerator(table, QString(), QStringLiteral("K"));
         ASSERT_NE(keyed, nullptr);
         const int keyedValue = keyed->GetOrdinal();
@@ -912,6 +932,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
                     {"duplicated control", duplicatedValue, controls},
                     {"toolbar button", buttonValue, commands},
                     {"menu entry", entryValue, commands},
+                    {"menu entry from the Items list", listedValue, commands},
                     {"accelerator entry", keyedValue, commands}};
         for (const auto& e : made) {
             SCOPED_TRACE(e.What);
@@ -931,7 +952,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
              {label(control, controlValue), label(inserted, insertedValue), QString::number(several[0]), QString::number(several[1]),
               label(pasted->ID(), pastedValue),
               label(duplicated->ID(), duplicatedValue), label(toolbar->Buttons()->Items(0)->Command(), buttonValue),
-              label(entry, entryValue), label(keyed, keyedValue)}},
+              label(entry, entryValue), label(listed, listedValue), label(keyed, keyedValue)}},
             {"strings", stringIDs, {label(string, string->GetOrdinal())}},
             {"toolbars", numbers.value(toolbar->ResourceType()) + symbolValues, {QString::number(toolbarNumber)}},
             {"dialogs", numbers.value(newDialog->ResourceType()) + symbolValues,
@@ -988,9 +1009,10 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         }
 
         if (m.Kind != TModuleKind::Script) continue;
-        // The header's names: none of them stands for a new element's value or the new toolbar's number.
+        // The header's names: none of them stands for a new element's value or the new toolbar's number, but
+        // the name made for that element.
         const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
-        QMap<int, QString> named;
+        QMultiMap<int, QString> named;
         const QRegularExpression define(QStringLiteral("^#define\\s+(\\w+)\\s+(\\d+)\\s*$"), QRegularExpression::MultilineOption);
         for (auto i = define.globalMatch(header); i.hasNext();) {
             const QRegularExpressionMatch d = i.next();
@@ -1002,7 +1024,9 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
         ASSERT_TRUE(controlCounter.hasMatch()) << header.toStdString();
         for (const int value : {controlValue, insertedValue, several[0], several[1], pastedValue, duplicatedValue})
             EXPECT_GT(controlCounter.captured(1).toInt(), value) << header.toStdString();
-        for (const auto& e : made) EXPECT_FALSE(named.contains(e.Value)) << e.What << ": " << named.value(e.Value).toStdString();
+        const QStringList& ownNames = switches[0].Made;
+        for (const auto& e : made)
+            for (const QString& name : named.values(e.Value)) EXPECT_TRUE(ownNames.contains(name)) << e.What << ": " << name.toStdString();
         EXPECT_FALSE(named.contains(toolbarNumber)) << named.value(toolbarNumber).toStdString();
     }
 

@@ -266,8 +266,13 @@ TEST_F(ScriptSaveGestures, NewMenuEntryMovesTheCommandCounterOnlyWhenItKeepsTheN
     } cases[] = {
         {"IDM_EXIT", {}, false, 105},
         {"300", {}, false, 300},
-        {"", {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")}, false, 32771},
-        {"IDM_EXIT", {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")}, true, 32771},
+        // The new value is named in the header, as the menu names its commands.
+        {"",
+         {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("IDM_NEWITEM", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")},
+         false, 32771},
+        {"IDM_EXIT",
+         {"-" + Define("_APS_NEXT_COMMAND_VALUE", "32771"), "+" + Define("IDM_NEWITEM", "32771"), "+" + Define("_APS_NEXT_COMMAND_VALUE", "32772")},
+         true, 32771},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Typed) + (c.Undone ? " undone" : ""));

@@ -266,6 +266,14 @@ public:
         ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
         Key(Qt::Key_Down, Qt::ControlModifier);
     }
+    // The pop-up at Path clicked in the menu editor, where its menu opens even without entries, then Insert.
+    void InsertInOpenPopup(uint16_t Menu, const char* Path)
+    {
+        TMenuResourceItemView* view = ClickMenuEntry(Menu, Path);
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(view->ActionMainMenuBar->Popups().empty()) << "the pop-up opens no menu";
+        Key(Qt::Key_Insert);
+    }
     // The pop-up at Path clicked in the menu editor, where its menu opens even without entries; Add item
     // from the context menu of a right click inside that menu.
     void AddMenuEntryInItsMenu(uint16_t Menu, const char* Path)
@@ -309,6 +317,45 @@ public:
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         PaneText(QStringLiteral("Shortcut"), Typed);
+    }
+    // The entry at Path clicked on the menu editor's bar, then Shift+Insert: a new entry after it.
+    void InsertMenuEntryAfter(uint16_t Menu, const char* Path)
+    {
+        ASSERT_NE(ClickMenuEntry(Menu, Path), nullptr);
+        Key(Qt::Key_Insert, Qt::ShiftModifier);
+    }
+    // The same, then Ctrl+Right on the new entry: its first entry makes it a pop-up.
+    void InsertMenuPopupAfter(uint16_t Menu, const char* Path)
+    {
+        InsertMenuEntryAfter(Menu, Path);
+        if (HasFatalFailure()) return;
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    }
+    // The pop-up at Path clicked on the bar (the pane shows it), its Items row's button in the pane, and
+    // Add in the collection editor that opens: a new last entry of the pop-up.
+    void AddMenuEntryInList(uint16_t Menu, const char* Path)
+    {
+        TMenuResourceItemView* view = ClickMenuEntry(Menu, Path);
+        ASSERT_NE(view, nullptr);
+        TActionClientItemEx* client = view->Controller()->Selected();
+        ASSERT_NE(client, nullptr);
+        TResourceMenuItem* popup = client->Item();
+        ASSERT_EQ(Pane()->Instance(), popup) << "the pane does not show the pop-up clicked";
+        ClickRow(QStringLiteral("Items"));
+        QWidget* button = Pane()->Editor()->Button();
+        ASSERT_NE(button, nullptr);
+        Click(button, button->rect().center());
+        TRunTimeCollectionEditor* list = TRunTimeCollectionEditor::Find(popup, QStringLiteral("Items"));
+        ASSERT_NE(list, nullptr);
+        QWidget* add = list->ToolbarButtons->widgetForAction(list->ActionAddItem);
+        ASSERT_NE(add, nullptr);
+        // The collection editor is a window of its own.
+        QTest::mouseClick(add, Qt::LeftButton);
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        list->close();
+        Settle();
     }
     // Hex digits typed over the byte at Offset of the table in its binary view, after a click on it.
     void TypeAcceleratorByte(uint16_t Table, int Offset, const QString& Digits)
@@ -736,17 +783,30 @@ std::vector<TRow> Rows()
         {"wizard-menus", true, "symbol value", symbolValue("IDC_SCROLL", "1013"),
          {{"resource.h", "IDC_SCROLL                      1003", "IDC_SCROLL                      1013"}}, "#5/#101/0409"},
         // A pop-up read without entries given its first one on the menu bar (Ctrl+Down on it): its line alone,
-        // before the pop-up's END and a step further in.
+        // before the pop-up's END and a step further in; its command named in the header as the wizard names
+        // commands.
         {"menu-popups", false, "first entry of an empty pop-up",
          [](TokenEditsWindow& t) { t.AddFirstMenuEntry(200, "0"); },
          {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
-           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", 40001\n    END\n"}},
+           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", ID_TOOLS_NEWITEM\n    END\n"},
+          {"resource.h", "#define ID_APP_ABOUT                    32777\n",
+           "#define ID_APP_ABOUT                    32777\n#define ID_TOOLS_NEWITEM                40001\n"}},
          "#4/#200/0409"},
         // The same from the context menu inside the pop-up's menu, which opens empty.
         {"menu-popups", false, "first entry of an empty pop-up from inside its menu",
          [](TokenEditsWindow& t) { t.AddMenuEntryInItsMenu(200, "0"); },
          {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
-           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", 40001\n    END\n"}},
+           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", ID_TOOLS_NEWITEM\n    END\n"},
+          {"resource.h", "#define ID_APP_ABOUT                    32777\n",
+           "#define ID_APP_ABOUT                    32777\n#define ID_TOOLS_NEWITEM                40001\n"}},
+         "#4/#200/0409"},
+        // Insert with the empty menu open: the entry goes where the menu shows room for it, not beside the pop-up.
+        {"menu-popups", false, "first entry of an empty pop-up with Insert",
+         [](TokenEditsWindow& t) { t.InsertInOpenPopup(200, "0"); },
+         {{"app.rc", "    POPUP \"&Tools\"\n    BEGIN\n    END\n",
+           "    POPUP \"&Tools\"\n    BEGIN\n        MENUITEM \"New item\", ID_TOOLS_NEWITEM\n    END\n"},
+          {"resource.h", "#define ID_APP_ABOUT                    32777\n",
+           "#define ID_APP_ABOUT                    32777\n#define ID_TOOLS_NEWITEM                40001\n"}},
          "#4/#200/0409"},
         // DIALOG DISCARDABLE, a comment among the controls, a style continued on the next line.
         {"dialog-discardable", false, "caption", caption(101, "Info"), {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
@@ -976,6 +1036,86 @@ TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
     }
 }
 
+// New menu entries and accelerator entries made by each road a person takes, in an IDE's script whose
+// menu and accelerator table align their columns and whose header keeps the designer's counters: each
+// line the save adds is spelled as its neighbours' (the command in their column, NOINVERT where they
+// have it), its command is named in the header in the project's style, and nothing else of the files
+// changes. windres and llvm-rc compile the saved script, and C code that includes the header and names
+// the new command compiles.
+TEST_F(TokenEditsWindow, NewEntriesAreSpelledAsTheirNeighboursAndNamedInTheHeaderInterop)
+{
+    const char* const exitLine = "        MENUITEM \"E&xit\",                       IDM_FILE_EXIT\r\n";
+    const char* const apsBefore = "#define _APS_NEXT_COMMAND_VALUE         40003";
+    const char* const apsAfter = "#define _APS_NEXT_COMMAND_VALUE         40004";
+    const char* const lastDefine = "#define IDM_FILE_EXIT                   40002\r\n";
+    const char* const acceleratorRow = "    \"N\",            IDM_FILE_NEW,           VIRTKEY, CONTROL, NOINVERT\r\n";
+    const auto after = [](const char* Line, const char* Added) { return std::string(Line) + Added; };
+    const struct {
+        const char* Road;
+        std::function<void(TokenEditsWindow&)> Gesture;
+        const char* Beside; // the line of the script the new lines follow
+        std::string ScriptAdded;
+        const char* Define;      // the header's new line
+        const char* Symbol;
+        const char* Key;
+    } rows[] = {
+        {"Shift+Insert on the bar", [](TokenEditsWindow& t) { t.InsertMenuEntryAfter(128, "0/2"); },
+         exitLine, "        MENUITEM \"New item\",                    IDM_FILE_NEWITEM\r\n", "#define IDM_FILE_NEWITEM                40003\r\n",
+         "IDM_FILE_NEWITEM", "#4/#128/0409"},
+        {"the pop-up's Items list in the Properties pane", [](TokenEditsWindow& t) { t.AddMenuEntryInList(128, "0"); },
+         exitLine, "        MENUITEM \"New item\",                    IDM_FILE_NEWITEM\r\n", "#define IDM_FILE_NEWITEM                40003\r\n",
+         "IDM_FILE_NEWITEM", "#4/#128/0409"},
+        // The name follows the caption typed for the new entry, as long as no save wrote it.
+        {"Shift+Insert, then its caption typed",
+         [](TokenEditsWindow& t) {
+             t.InsertMenuEntryAfter(128, "0/2");
+             t.PaneText(QStringLiteral("Caption"), QStringLiteral("&Print..."));
+         },
+         exitLine, "        MENUITEM \"&Print...\",                   IDM_FILE_PRINT\r\n", "#define IDM_FILE_PRINT                  40003\r\n",
+         "IDM_FILE_PRINT", "#4/#128/0409"},
+        // Made a pop-up by its first entry, the new entry gives back the command it drew: a pop-up has none.
+        {"Shift+Insert, then Ctrl+Right",
+         [](TokenEditsWindow& t) { t.InsertMenuPopupAfter(128, "0/2"); },
+         exitLine, "        POPUP \"New item\"\r\n        BEGIN\r\n            MENUITEM \"New item\",                    IDM_FILE_NEWITEM_NEWITEM\r\n"
+         "        END\r\n",
+         "#define IDM_FILE_NEWITEM_NEWITEM        40003\r\n", "IDM_FILE_NEWITEM_NEWITEM", "#4/#128/0409"},
+        // The German table's only row has NOINVERT: the new row too, a virtual key from the start.
+        {"Add in the accelerators' list, a key pressed", [](TokenEditsWindow& t) { t.AddAcceleratorShortcut(128, QStringLiteral("Ctrl+K")); },
+         acceleratorRow, "    \"K\",            IDM_ACCELERATOR40003,   VIRTKEY, CONTROL, NOINVERT\r\n",
+         "#define IDM_ACCELERATOR40003            40003\r\n", "IDM_ACCELERATOR40003", "#9/#128/0407"},
+    };
+    const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Road);
+        Open("language-blocks", false);
+        if (HasFatalFailure()) return;
+        row.Gesture(*this);
+        if (HasFatalFailure()) return;
+        Save();
+        const std::string script = after(row.Beside, row.ScriptAdded.c_str());
+        const std::string header = after(lastDefine, row.Define);
+        CheckFiles({{"app.rc", row.Beside, script.c_str()}, {"resource.h", lastDefine, header.c_str()}, {"resource.h", apsBefore, apsAfter}});
+        CheckCompiled(row.Key);
+        for (const char* tool : {"llvm-rc", "llvm-rc-14"}) {
+            const QString llvmRc = FindPeerTool(QString::fromLatin1(tool));
+            if (llvmRc.isEmpty()) continue;
+            const QString res = QDir(Project).filePath(QStringLiteral("llvm.res"));
+            const TPeerToolResult run = RunPeerTool(llvmRc, ResourceCompilerArguments(TResourceCompiler::LlvmRc, Script(), res), 60000, Project);
+            EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+            QFile::remove(res);
+            break;
+        }
+        if (!gcc.isEmpty()) {
+            const QString source = QDir(Project).filePath(QStringLiteral("uses.c"));
+            ASSERT_TRUE(WriteBytes(source, QStringLiteral("#include \"resource.h\"\nint command = %1;\n").arg(QLatin1String(row.Symbol)).toLatin1()));
+            const TPeerToolResult compiled = RunPeerTool(gcc, {QStringLiteral("-fsyntax-only"), source}, 60000, Project);
+            EXPECT_TRUE(compiled.Ok()) << compiled.Describe().toStdString();
+            QFile::remove(source);
+        }
+        CheckReopened();
+    }
+}
+
 // What windres makes of the saved project in a build for one language: -DAFX_RESOURCE_DLL and that
 // language's AFX_TARG_ define, as a satellite build compiles it; the records' keys.
 QStringList SatelliteKeys(const QString& Folder, const QStringList& Defines)
@@ -1066,7 +1206,7 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string germanEnd = "NOINVERT\r\nEND\r\n";
     const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
     const std::string inserted[][2] = {
-        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", 40003\r\nEND\r\n\r\n"},
+        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n\r\n"},
         {englishDialog, englishDialog +
                             "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    EXSTYLE 0 // 0x00000000L\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
                             "WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
@@ -1096,6 +1236,9 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     // The designer's counters move past the new resource and command.
     changes.push_back({"resource.h", "RESOURCE_VALUE        129", "RESOURCE_VALUE        131"});
     changes.push_back({"resource.h", "COMMAND_VALUE         40003", "COMMAND_VALUE         40004"});
+    // The new menu's command, named in the header.
+    changes.push_back({"resource.h", "#define IDM_FILE_EXIT                   40002\r\n",
+                       "#define IDM_FILE_EXIT                   40002\r\n#define ID_NEWITEM                      40003\r\n"});
     CheckFiles(changes);
 
     // Each satellite build has its language's resources alone; the build of every language has them all.
@@ -1110,7 +1253,8 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
 
     // New values in resource.h: the copies follow as the originals do.
     {
-        QByteArray header = ReadBytes(QDir(Project).filePath(QStringLiteral("resource.h")));
+        const QByteArray saved = ReadBytes(QDir(Project).filePath(QStringLiteral("resource.h")));
+        QByteArray header = saved;
         header.replace("IDC_ABOUT_ICON                  1000", "IDC_ABOUT_ICON                  1010");
         header.replace("IDM_FILE_NEW                    40001", "IDM_FILE_NEW                    40011");
         ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), header));
@@ -1130,7 +1274,7 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
             EXPECT_EQ(menu->Items()->Items(0)->Items()->Items(0)->ID()->MenuValue(), 40011u) << language;
         }
         QFile::remove(res);
-        ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), ReadBytes(QDir(Original).filePath(QStringLiteral("resource.h")))));
+        ASSERT_TRUE(WriteBytes(QDir(Project).filePath(QStringLiteral("resource.h")), saved));
     }
     CheckReopened();
 }

@@ -515,8 +515,9 @@ TEST_F(PropertyPane, AcceleratorKindIsChosenInItsRow)
     TResourceModule module;
     auto* table = new TAcceleratorResourceItem(TResourceIdent::FromOrdinal(3));
     module.Items()->Add(table);
+    // A new entry of an empty table is a virtual key, as the keys a person presses are.
     TAcceleratorItem* entry = table->Accelerators()->Add();
-    ASSERT_EQ(entry->AcceleratorType(), atASCII);
+    ASSERT_EQ(entry->AcceleratorType(), atVirtual);
     QWidget window;
     Pane->setParent(&window);
     window.resize(300, 400);
@@ -538,13 +539,16 @@ TEST_F(PropertyPane, AcceleratorKindIsChosenInItsRow)
     QStringList values;
     kind->GetValues(values);
     EXPECT_EQ(values, QStringList({"Virtual key", "Character"}));
-    EXPECT_EQ(kind->GetVisualValue(), "Character");
+    EXPECT_EQ(kind->GetVisualValue(), "Virtual key");
     const int kindRow = inspector->RowOf(QStringLiteral("AcceleratorType"));
     const QFontMetrics metrics(inspector->font());
     EXPECT_GE(inspector->NameRect(kindRow).width(),
               inspector->GetNameIndent(inspector->Row(kindRow)) + metrics.horizontalAdvance(QStringLiteral("AcceleratorType")))
         << "the label is cut";
 
+    type("AcceleratorType", "Character");
+    EXPECT_EQ(entry->AcceleratorType(), atASCII);
+    EXPECT_EQ(kind->GetVisualValue(), "Character");
     type("AcceleratorType", "Virtual key");
     EXPECT_EQ(entry->AcceleratorType(), atVirtual);
     type("Shortcut", "Ctrl+Q");
