@@ -295,7 +295,8 @@ TEST_F(NewSymbolsWindow, AStringsMacroIsChangedWhereItIsDefinedInterop)
         }
         const QString names = QDir(project).filePath(QStringLiteral("names.rc2"));
         if (!c.Writable) ASSERT_TRUE(QFile::setPermissions(names, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        if (!c.Writable && QFileInfo(names).isWritable()) GTEST_SKIP() << "read-only files are writable here (root)";
+        // Every file is writable to root: the refusal is seen where the tests run as a person.
+        if (!c.Writable && QFileInfo(names).isWritable()) continue;
         Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
         Settle();
         ASSERT_NE(Module(), nullptr);
@@ -424,7 +425,7 @@ TEST_F(NewSymbolsWindow, PictureDialogsOpenInTheModulesFolderThenTheLastUsed)
         open.setFileMode(QFileDialog::ExistingFile);
         open.setDirectory(QDir(project).filePath(QStringLiteral("res")));
         open.selectFile(QStringLiteral("logo.bmp"));
-        open.accept();
+        static_cast<QDialog&>(open).accept();
     }
     {
         TOpenPictureDialog next(Form.get());
