@@ -18,6 +18,7 @@
 #include "platform/BinaryReader.h"
 #include "platform/CodePages.h"
 #include "platform/CrashHandler.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/Format.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -644,6 +645,7 @@ void TFormMain::ModuleChangedBack()
 void TFormMain::SetFilename(const QString& Name)
 {
     FFilename = Name;
+    SetFileDialogModule(Name);
     FCanSave = true;
     FDirty = false;
     UpdateCaption();
@@ -885,7 +887,15 @@ void TFormMain::Revert()
     if (FDirty || FFrameAtelier->HasPendingEdits() || (module && module->Modified()))
         if (!FPrompts->Warning(this, Format(SRevertChanges, {ExtractFileName(FFilename)}), false)) return;
     FFrameAtelier->DiscardPendingEdits();
+    ReloadFile();
+}
+
+void TFormMain::ReloadFile()
+{
+    // The person goes on where they were: the same item chosen and its editor open, the tree as open.
+    const TFrameAtelier::TTreePlace place = FFrameAtelier->TreePlace();
     LoadFile(FFilename);
+    FFrameAtelier->RestoreTreePlace(place);
 }
 
 bool TFormMain::CanOpenModule(const QString& FileName)
@@ -1003,7 +1013,7 @@ bool TFormMain::SaveFile(bool SaveAs)
                 if (answer == IMainFormPrompts::paNo) {
                     // Theirs is kept: the module is read again from the files as they are now.
                     FFrameAtelier->DiscardPendingEdits();
-                    QTimer::singleShot(0, this, [this, file = FFilename] { LoadFile(file); });
+                    QTimer::singleShot(0, this, [this] { ReloadFile(); });
                 }
                 return false;
             } catch (...) {

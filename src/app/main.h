@@ -127,6 +127,8 @@ public:
     // Module commands
     bool CheckSave();
     void NewFile();
+    // The module read again from its file, the tree's place kept.
+    void ReloadFile();
     void LoadFile(const QString& FileName);
     bool SaveFile(bool SaveAs);
     void OpenFile();

@@ -2,6 +2,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
+#include "platform/FileDialogFolder.h"
 #include "shell/MainFormPrompts.h"
 
 #include <QAction>
@@ -31,13 +32,17 @@ public:
     bool ExecuteOpen(QWidget* Parent, const QString& Filter, QString& FileName) override
     {
         const QStringList filters = DialogFilterToNameFilters(Filter);
-        FileName = QFileDialog::getOpenFileName(Parent, QString(), FileName, filters.join(QStringLiteral(";;")));
+        FileName = QFileDialog::getOpenFileName(Parent, QString(), FileName.isEmpty() ? FileDialogFolder() : FileName,
+                                                   filters.join(QStringLiteral(";;")));
+        NoteFileDialogChoice(FileName);
         return !FileName.isEmpty();
     }
     bool ExecuteSave(QWidget* Parent, const QString& Filter, QString& FileName) override
     {
         const QStringList filters = DialogFilterToNameFilters(Filter);
-        FileName = QFileDialog::getSaveFileName(Parent, QString(), FileName, filters.join(QStringLiteral(";;")));
+        FileName = QFileDialog::getSaveFileName(Parent, QString(), FileName.isEmpty() ? FileDialogFolder() : FileName,
+                                                   filters.join(QStringLiteral(";;")));
+        NoteFileDialogChoice(FileName);
         return !FileName.isEmpty();
     }
     bool InputText(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value) override

@@ -17,6 +17,7 @@
 #include "platform/Streams.h"
 
 #include <QDataStream>
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
@@ -30,6 +31,7 @@ namespace {
 const char* const SEditRefused = "Not changed: %s";
 const char* const SNotWritten = "the program does not write that file";
 const char* const SSharesLines = "its statement shares lines with others";
+const char* const SMacroNotWritten = "%0:s takes its text from %1:s, defined in \"%2:s\", a file the program does not write";
 const char* const SSharedDefinition =
     "%0:s is defined once for %1:s too. Change only %2:s, written where the statement uses %0:s?\n\n"
     "Yes changes only this value; No and Cancel leave it as it was.";
@@ -260,11 +262,18 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
                     continue;
                 }
                 // The entry's text is a macro of the project that other values use too: the entry's line
-                // is written with the text in place of the macro.
+                // is written with the text in place of the macro. A macro defined where the program does
+                // not write is not replaced without a word: the edit is refused there.
                 if (written && string->Value() != place.ReadValue)
                     if (const rc::TValuePlace* value = tokens.Find(QStringLiteral("string.text"), place.Id))
-                        if (value->Tokens.size() == 1 && value->Tokens.front().DefFile >= 0 && tokens.Writable(value->Tokens.front().DefFile))
-                            AskShared(Source, tokens, *statement, {&value->Tokens.front()});
+                        if (value->Tokens.size() == 1 && value->Tokens.front().DefFile >= 0) {
+                            const rc::TTokenPlace& macro = value->Tokens.front();
+                            if (!tokens.Writable(macro.DefFile))
+                                throw Exception(Format(QString::fromLatin1(SEditRefused),
+                                                       {Format(QString::fromLatin1(SMacroNotWritten),
+                                                               {place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName, macro.Macro, QFileInfo(tokens.FilePath(macro.DefFile)).fileName()})}));
+                            AskShared(Source, tokens, *statement, {&macro});
+                        }
             }
             (place.WholeLines ? lines : rewrite) = true;
         }

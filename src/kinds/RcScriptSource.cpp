@@ -327,6 +327,18 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
             if (const std::optional<QByteArray> text = readText(statement.File)) source->Texts.insert(statement.File, *text);
         source->Statements.push_back(std::move(statement));
     }
+    // A file of the project that defines a macro a value uses (a .rc2 of names) is where an edit of that
+    // value goes, so its text is kept as the script's is; not a header written from the symbols.
+    for (const TRCSourceStatement& statement : source->Statements)
+        for (const rc::TValuePlace& value : statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens) {
+                if (token.DefFile < 0 || size_t(token.DefFile) >= source->FilePaths.size()) continue;
+                const QString& file = source->FilePaths[size_t(token.DefFile)];
+                if (file.startsWith(QLatin1Char(':')) || source->Texts.contains(file)) continue;
+                const TResourceSymbolFile* symbols = Module->SymbolFile()->Files()->Find(QFileInfo(file).fileName(), true);
+                if (symbols && !symbols->ReadOnly() && !symbols->Hidden()) continue;
+                if (const std::optional<QByteArray> text = readText(file)) source->Texts.insert(file, *text);
+            }
     TResourceSymbols* symbols = Module->Symbols();
     for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
     for (const QString& file : source->Files())

@@ -8,6 +8,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include "platform/Exceptions.h"
+
+#include <QRegularExpression>
+
 #include <algorithm>
 
 TNewElementValues::TNewElementValues(TCustomResourceModule& Module, TResourceIdentifierCounter Kind)
@@ -66,6 +70,22 @@ int32_t TNewElementValues::NumberForNamedResource(TCustomResourceModule& Module,
         return 0;
     }
     return taken.Lowest(1);
+}
+
+bool IsResourceSymbolName(const QString& Text)
+{
+    static const QRegularExpression form(QStringLiteral("^ID[A-Z]*_[A-Za-z0-9_]+$"));
+    return form.match(Text).hasMatch();
+}
+
+TResourceSymbol* MakeResourceNameSymbol(TCustomResourceModule& Module, const TCustomResourceItem& Item, const QString& Name)
+{
+    const int32_t number = TNewElementValues::NumberForNamedResource(Module, Item);
+    if (number <= 0) throw Exception(QStringLiteral("No free resource number is left for %1").arg(Name));
+    TResourceSymbol* made = Module.Symbols()->Add(Name);
+    made->SetValue(number);
+    made->SetSourceFile(Module.SymbolFile()->PrimaryFile());
+    return made;
 }
 
 int32_t TNewElementValues::AboveHighest(int32_t Start) const

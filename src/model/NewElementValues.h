@@ -62,6 +62,13 @@ private:
     QSet<int32_t> FHeld;  // held by elements
 };
 
+// A name in the form the project gives its resources' symbols: "ID", capitals, "_" and more (IDD_LOGIN,
+// IDR_MAINFRAME, ID_VIEW). Other names (MAINICON) stay the names of the resources themselves.
+bool IsResourceSymbolName(const QString& Text);
+// The symbol Name typed for Item's name makes: of the number NumberForNamedResource gives, in the project's
+// main header, so that C code names the resource as the script does. Raises when no number is free.
+TResourceSymbol* MakeResourceNameSymbol(TCustomResourceModule& Module, const TCustomResourceItem& Item, const QString& Name);
+
 // A new element that is not saved until it is complete (an accelerator entry without a key) holds a value
 // the designer's counter of Kind gave it; the counter goes back to it while it is not saved, where nothing
 // was taken from the counter since, and moves past it again once the element is complete. Neither does

@@ -28,7 +28,7 @@ constexpr int64_t MaxInflateRatio = 1032;
 
 const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-[[noreturn]] void Fail(const QString& Message) { throw EInvalidGraphic(Message); }
+[[noreturn]] void FailPng(const QString& Message) { throw EInvalidGraphic(Message); }
 [[noreturn]] void FailOperation(const QString& Message) { throw EInvalidGraphicOperation(Message); }
 
 int SamplesOf(TPngColorType ColorType)
@@ -292,21 +292,21 @@ void TPngImage::LoadFromStream(TStream& Stream)
     const int64_t start = Stream.Position();
     QByteArray png = Stream.ReadBytes(8);
     if (png.size() < 8 || std::memcmp(png.constData(), PngSignature, 8) != 0)
-        Fail(QStringLiteral("The data at offset %1 is not a PNG image (no PNG signature).").arg(start));
+        FailPng(QStringLiteral("The data at offset %1 is not a PNG image (no PNG signature).").arg(start));
     int64_t imageDataBytes = 0;
     for (;;) {
         const int64_t offset = start + png.size();
         const QByteArray header = Stream.ReadBytes(8);
         if (header.size() < 8)
-            Fail(QStringLiteral("The PNG image at offset %1 ends at offset %2 without an IEND chunk.").arg(start).arg(offset));
+            FailPng(QStringLiteral("The PNG image at offset %1 ends at offset %2 without an IEND chunk.").arg(start).arg(offset));
         const TBinaryReader reader(header, offset);
         const uint32_t length = qbswap(reader.U32(0, "PNG chunk length"));
         const QByteArray type = header.mid(4, 4);
         if (length > 0x7FFFFFFFu)
-            Fail(QStringLiteral("The PNG chunk %1 at offset %2 has an invalid length (%3).").arg(ChunkName(type)).arg(offset).arg(length));
+            FailPng(QStringLiteral("The PNG chunk %1 at offset %2 has an invalid length (%3).").arg(ChunkName(type)).arg(offset).arg(length));
         const QByteArray body = Stream.ReadBytes(int64_t(length) + 4);
         if (body.size() < int64_t(length) + 4)
-            Fail(QStringLiteral("The PNG chunk %1 at offset %2 (%3 bytes) runs past the end of the data.")
+            FailPng(QStringLiteral("The PNG chunk %1 at offset %2 (%3 bytes) runs past the end of the data.")
                      .arg(ChunkName(type)).arg(offset).arg(int64_t(length) + 12));
         png += header;
         png += body;
@@ -318,7 +318,7 @@ void TPngImage::LoadFromStream(TStream& Stream)
     context.Data = reinterpret_cast<const uint8_t*>(png.constData());
     context.Size = size_t(png.size());
     const auto failLibpng = [&]() {
-        Fail(QStringLiteral("The PNG image at offset %1 is not valid: %2.").arg(start).arg(QString::fromLatin1(context.Message)));
+        FailPng(QStringLiteral("The PNG image at offset %1 is not valid: %2.").arg(start).arg(QString::fromLatin1(context.Message)));
     };
     TPngReadGuard guard;
     guard.Open(context);
@@ -331,13 +331,13 @@ void TPngImage::LoadFromStream(TStream& Stream)
     const int64_t rowBytes = int64_t(header.Width) * samples;
     const int64_t imageBytes = rowBytes * header.Height;
     if (imageBytes > MaxSampleBytes)
-        Fail(QStringLiteral("The PNG image at offset %1 is too large (%2 x %3 pixels).").arg(start).arg(header.Width).arg(header.Height));
+        FailPng(QStringLiteral("The PNG image at offset %1 is too large (%2 x %3 pixels).").arg(start).arg(header.Width).arg(header.Height));
     const int64_t packedRowBytes = (int64_t(header.Width) * samples * header.BitDepth + 7) / 8;
     if (packedRowBytes * header.Height > MaxInflateRatio * (imageDataBytes + 64))
-        Fail(QStringLiteral("The PNG image at offset %1 holds too little image data for %2 x %3 pixels.")
+        FailPng(QStringLiteral("The PNG image at offset %1 holds too little image data for %2 x %3 pixels.")
                  .arg(start).arg(header.Width).arg(header.Height));
     if (int64_t(header.RowBytes) != rowBytes)
-        Fail(QStringLiteral("The PNG image at offset %1 has an unsupported pixel layout.").arg(start));
+        FailPng(QStringLiteral("The PNG image at offset %1 has an unsupported pixel layout.").arg(start));
 
     QByteArray samplesData(qsizetype(imageBytes), '\0');
     std::vector<png_bytep> rows(header.Height);
@@ -866,10 +866,10 @@ bool ReadPngShownRows(const QByteArray& Bytes, QSize Bound, const std::function<
     context.Data = reinterpret_cast<const uint8_t*>(Bytes.constData());
     context.Size = size_t(Bytes.size());
     const auto failLibpng = [&]() {
-        Fail(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
+        FailPng(QStringLiteral("The PNG image is not valid: %1.").arg(QString::fromLatin1(context.Message)));
     };
     if (Bytes.size() < 8 || std::memcmp(Bytes.constData(), PngSignature, 8) != 0)
-        Fail(QStringLiteral("The data is not a PNG image (no PNG signature)."));
+        FailPng(QStringLiteral("The data is not a PNG image (no PNG signature)."));
     TPngReadGuard guard;
     guard.Open(context);
 
@@ -880,10 +880,10 @@ bool ReadPngShownRows(const QByteArray& Bytes, QSize Bound, const std::function<
     const int depth = header.BitDepth;
     if (header.Width == 0 || header.Height == 0 ||
         header.RowBytes != size_t((int64_t(header.Width) * channels * depth + 7) / 8))
-        Fail(QStringLiteral("The PNG image has an unsupported pixel layout."));
+        FailPng(QStringLiteral("The PNG image has an unsupported pixel layout."));
     // As for a whole reading: the rows held for the picture shown grow with its sides.
     if (int64_t(header.Width) * header.Height > MaxSampleBytes)
-        Fail(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
+        FailPng(QStringLiteral("The PNG image is too large (%1 x %2 pixels).").arg(header.Width).arg(header.Height));
 
     const QSize full(int(header.Width), int(header.Height));
     const QSize shown = ShownWithin(full, Bound);

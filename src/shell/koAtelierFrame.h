@@ -96,6 +96,15 @@ public:
     TCustomTreeNodeResourceItem* FindClassNode(TResourceItemClass ItemClass) const;
     // The in-place rename's commit; raises when a name is refused (the node keeps its text).
     void RenameNode(TCustomTreeNodeResourceItem* Node, const QString& Text);
+    // Where the person is in the tree, by the nodes' texts: the nodes open and the one chosen. Given back
+    // after the module is read again (Revert, a reload), the same nodes open and the same item is chosen,
+    // where it still exists.
+    struct TTreePlace {
+        QList<QStringList> Expanded;
+        QStringList Current;
+    };
+    TTreePlace TreePlace() const;
+    void RestoreTreePlace(const TTreePlace& Place);
 
     // Selection
     void SelectNode(TTreeNodeResource* Node, bool Debounce);

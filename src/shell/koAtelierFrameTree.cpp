@@ -523,12 +523,43 @@ TCustomTreeNodeResourceItem* TFrameAtelier::FindClassNode(TResourceItemClass Ite
     return nullptr;
 }
 
-// The form of the names a project gives its resources' symbols: "ID", letters, "_" and more (IDD_LOGIN,
-// IDR_MAINFRAME, ID_VIEW). Other names (MAINICON) stay the names of the resources themselves.
-static bool IsSymbolName(const QString& Text)
+namespace {
+QStringList NodePath(const QTreeWidgetItem* Node)
 {
-    static const QRegularExpression form(QStringLiteral("^ID[A-Z]*_[A-Za-z0-9_]+$"));
-    return form.match(Text).hasMatch();
+    QStringList path;
+    for (; Node; Node = Node->parent()) path.prepend(Node->text(0));
+    return path;
+}
+} // namespace
+
+TFrameAtelier::TTreePlace TFrameAtelier::TreePlace() const
+{
+    TTreePlace place;
+    for (QTreeWidgetItemIterator it(FTreeViewResources); *it; ++it)
+        if ((*it)->isExpanded()) place.Expanded << NodePath(*it);
+    if (const QTreeWidgetItem* current = FTreeViewResources->currentItem()) place.Current = NodePath(current);
+    return place;
+}
+
+void TFrameAtelier::RestoreTreePlace(const TTreePlace& Place)
+{
+    TTreeNodeResource* chosen = nullptr;
+    for (int i = 0; i < FTreeViewResources->topLevelItemCount(); ++i) {
+        auto* top = dynamic_cast<TTreeNodeResource*>(FTreeViewResources->topLevelItem(i));
+        if (!top) continue;
+        const QStringList path{top->text(0)};
+        if (Place.Current == path) chosen = top;
+        const bool holdsCurrent = Place.Current.size() == 2 && Place.Current.front() == path.front();
+        if (!Place.Expanded.contains(path) && !holdsCurrent) continue;
+        top->Expanding();
+        if (Place.Expanded.contains(path)) top->setExpanded(true);
+        for (int c = 0; c < top->childCount(); ++c)
+            if (Place.Current == QStringList{path.front(), top->child(c)->text(0)})
+                chosen = dynamic_cast<TTreeNodeResource*>(top->child(c));
+    }
+    if (!chosen) return;
+    FTreeViewResources->scrollToItem(chosen);
+    FTreeViewResources->setCurrentItem(chosen);
 }
 
 void TFrameAtelier::RenameNode(TCustomTreeNodeResourceItem* Node, const QString& Text)
@@ -540,15 +571,11 @@ void TFrameAtelier::RenameNode(TCustomTreeNodeResourceItem* Node, const QString&
         Node->RenameItem(symbol);
         ident = TResourceIdent(symbol->Symbol());
     } else if (TCustomResourceItem* item = Node->Items()->Count() > 0 ? Node->Items()->Items(0) : nullptr;
-               FResourceModule && item && IsSymbolName(Text.trimmed())) {
+               FResourceModule && item && IsResourceSymbolName(Text.trimmed())) {
         // A name in the form of the project's symbols becomes one, of a number no other resource of the
         // type and no symbol holds, as a name typed for a menu entry or control does: C code then names
         // the resource as the script does.
-        const int32_t number = TNewElementValues::NumberForNamedResource(*FResourceModule, *item);
-        if (number <= 0) throw Exception(QStringLiteral("No free resource number is left for %1").arg(Text.trimmed()));
-        TResourceSymbol* made = FResourceModule->Symbols()->Add(Text.trimmed());
-        made->SetValue(number);
-        made->SetSourceFile(FResourceModule->SymbolFile()->PrimaryFile());
+        TResourceSymbol* made = MakeResourceNameSymbol(*FResourceModule, *item, Text.trimmed());
         try {
             Node->RenameItem(made);
         } catch (...) {

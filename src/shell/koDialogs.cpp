@@ -1,5 +1,6 @@
 #include "koDialogs.h"
 
+#include "platform/FileDialogFolder.h"
 #include "platform/SysUtils.h"
 
 #include <QComboBox>
@@ -38,6 +39,10 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* Parent) : QFileDialog(Parent)
             QTimer::singleShot(0, this, [this] { FTypeIndexChanged = false; });
         });
     connect(this, &QFileDialog::filterSelected, this, [this] { DoTypeChange(); });
+    // Beside the module (or where the last dialog chose), not in the process's working folder; a caller
+    // with a file of its own shows that file's folder instead.
+    if (const QString folder = FileDialogFolder(); !folder.isEmpty()) setDirectory(folder);
+    connect(this, &QFileDialog::fileSelected, this, [](const QString& File) { NoteFileDialogChoice(File); });
 }
 
 void TOpenPictureDialog::SetFilter(const QString& Value)

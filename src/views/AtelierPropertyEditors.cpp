@@ -7,6 +7,7 @@
 #include "model/koResourcesItem.h"
 #include "model/koResourcesItemItems.h"
 #include "model/koResourcesModule.h"
+#include "model/NewElementValues.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Languages.h"
@@ -370,10 +371,23 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         if (!identifier) continue;
         // A number can have no name for its value: a new name there is a new symbol of the number it
         // has, as the Identifier row makes one.
+        TCustomResourceItem* item = identifier->ResourceItem();
+        TCustomResourceModule* module = item ? item->Module() : nullptr;
         if (qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) && IsSymbolName(Value) &&
-            !FindSymbolIgnoringCase(identifier->ResourceItem(), Value))
+            !FindSymbolIgnoringCase(item, Value))
             identifier->SetIdentifier(Value);
-        else
+        else if (module && identifier == item->ID() && !qobject_cast<TResourceOrdinalNameIdentifier*>(identifier) &&
+                 IsResourceSymbolName(Value) && !FindSymbolIgnoringCase(item, Value)) {
+            // A resource's name in the form of the project's symbols becomes one, as the tree's rename
+            // makes it: C code then names the resource as the script does.
+            TResourceSymbol* made = MakeResourceNameSymbol(*module, *item, Value);
+            try {
+                identifier->SetSymbol(made);
+            } catch (...) {
+                module->Symbols()->Delete(made);
+                throw;
+            }
+        } else
             identifier->SetID(Value);
     }
     Modified();
