@@ -624,10 +624,13 @@ void TRunTimeEnumProperty::GetValues(QStringList& Values)
 {
     Values.clear();
     const QStringList words = EnumWords(Instance(), FPropInfo);
+    const TTypeData* data = RTTIProvider()->GetTypeData(GetPropType());
     for (int64_t v = MinValue(); v <= MaxValue(); ++v) {
+        const int64_t at = v - MinValue();
+        // A type whose values are bits under a mask has gaps: numbers without a name are no choice.
+        if (data && at < data->Names.size() && data->Names[int(at)].isEmpty()) continue;
         QString name;
         RTTIProvider()->GetEnumName(GetPropType(), int(v), name);
-        const int64_t at = v - MinValue();
         Values.append(at < words.size() ? words[int(at)] : name);
     }
 }

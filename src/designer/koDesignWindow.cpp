@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+// A tool window stays above its owner already; kept above every window, it would cover the program's
+// questions.
 TRunTimeDesignWindow::TRunTimeDesignWindow(QWidget* AOwner)
-    : QWidget(AOwner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(AOwner, Qt::Tool | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FDragObject(std::make_unique<TRunTimeDesignerDragObject>())
 {
     setWindowTitle(QStringLiteral("DesignWindow"));

@@ -1,5 +1,6 @@
 #include "koAtelierBinary.h"
 
+#include "model/ElementSymbols.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 #include "views/HexDump.h"
@@ -72,7 +73,17 @@ void TFrameAtelierBinary::SaveData()
     TFinally saved([this] { FSaving = false; });
     FData->SetPosition(0);
     const QByteArray typed(reinterpret_cast<const char*>(FData->Memory()), qsizetype(FData->Size()));
+    // The elements are read anew from the bytes: those whose numbers are still there keep their
+    // symbols' names, as the script's reader gave them.
+    const TElementSymbols named = ElementSymbols(ResourceItem());
     ResourceItem()->LoadFromStream(*FData, FData->Size());
+    QSet<int32_t> inUse;
+    for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
+        ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
+    TElementSymbols kept;
+    for (const auto& binding : named)
+        if (inUse.contains(binding.first)) kept.push_back(binding);
+    BindElementSymbols(ResourceItem(), kept);
     // What the user typed is what the resource holds, also where its kind would write it otherwise (a
     // dialog template read as DIALOG is written as DIALOGEX).
     ResourceItem()->KeepLoadedData(typed);

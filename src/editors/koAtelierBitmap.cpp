@@ -31,6 +31,7 @@
 #include "shell/koAtelierFrameDock.h"
 #include "shell/koDockForm.h"
 #include "shell/koUndoService.h"
+#include "shell/QuestionOwner.h"
 
 #include <QActionGroup>
 #include <QClipboard>
@@ -1011,8 +1012,11 @@ void TFrameAtelierBitmap::CheckPictureColors(const TBitmap32& Picture)
             .arg(colors.All)
             .arg(colors.Missing)
             .arg(FPalette.size());
-    const bool take = ColorLossQuestion ? ColorLossQuestion(text)
-                                        : QMessageBox::question(this, tr("Colours"), text) == QMessageBox::Yes;
+    const auto ask = [&] {
+        QMessageBox box(QMessageBox::Question, tr("Colours"), text, QMessageBox::Yes | QMessageBox::No, QuestionOwner(this));
+        return ExecAboveProgram(box) == QMessageBox::Yes;
+    };
+    const bool take = ColorLossQuestion ? ColorLossQuestion(text) : ask();
     if (!take) Abort();
 }
 

@@ -15,6 +15,7 @@
 #include "shell/koGlyphService.h"
 #include "shell/koListView.h"
 #include "shell/koTreeView.h"
+#include "shell/QuestionOwner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -316,9 +317,9 @@ QMessageBox::StandardButton TFrameAtelierSymbols::MessageBox(const QString& Capt
                                                              QMessageBox::StandardButton Default)
 {
     if (OnMessageBox) return OnMessageBox(Caption, Text, Icon, Buttons, Default);
-    QMessageBox box(Icon, Caption, QString(Text).replace(QLatin1Char('\r'), QLatin1Char('\n')), Buttons, window());
+    QMessageBox box(Icon, Caption, QString(Text).replace(QLatin1Char('\r'), QLatin1Char('\n')), Buttons, QuestionOwner(this));
     box.setDefaultButton(Default);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(ExecAboveProgram(box));
 }
 
 bool TFrameAtelierSymbols::EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename)

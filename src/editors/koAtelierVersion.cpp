@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
 #include "views/koResourceViewText.h"
+#include "shell/QuestionOwner.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -797,7 +798,10 @@ void TFrameAtelierVersion::ActionDeleteExecute()
 void TFrameAtelierVersion::ShowMessage(const QString& Caption, const QString& Text)
 {
     if (OnMessage) OnMessage(Caption, Text);
-    else QMessageBox::information(this, Caption, Text, QMessageBox::Ok);
+    else {
+        QMessageBox box(QMessageBox::Information, Caption, Text, QMessageBox::Ok, QuestionOwner(this));
+        ExecAboveProgram(box);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -68,7 +68,7 @@ enum : uint32_t {
 constexpr uint32_t SbsVert = 1;
 
 // The ellipsis bits of a static control, as one field.
-constexpr uint32_t SsEllipsisMask = TStatic::ss_EndElipsis | TStatic::ss_PathElipsis;
+constexpr uint32_t SsEllipsisMask = TStatic::EllipsisMask;
 
 // Combo box kinds.
 constexpr uint32_t CbsSimple = 1, CbsDropDown = 2;
@@ -777,7 +777,7 @@ void TDialogStaticControl::Paint(QPainter& Painter)
     const int flags = TextFlags();
     const uint32_t ellipsis = LowWord(FStyle) & SsEllipsisMask;
     if (ellipsis) {
-        const Qt::TextElideMode mode = ellipsis == TStatic::ss_PathElipsis ? Qt::ElideMiddle : Qt::ElideRight;
+        const Qt::TextElideMode mode = ellipsis == TStatic::ss_PathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
         text = fontMetrics().elidedText(text, mode, inner.width(), flags & Qt::TextShowMnemonic);
     }
     Painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));

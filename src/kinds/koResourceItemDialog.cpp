@@ -33,7 +33,9 @@ const int MaxTemplateString = 4096;
 const uint16_t ExtendedSignature = 0xFFFF;
 const uint32_t DefaultWidth = 186;
 const uint32_t DefaultHeight = 95;
-const uint32_t NewDialogStyle = 0x90C800C0;
+// Popup, caption, system menu, modal frame and font, as a project's dialogs are written: a dialog box is
+// shown by the call that creates it, so no WS_VISIBLE.
+const uint32_t NewDialogStyle = 0x80C800C0;
 const uint16_t FontWeightBold = 700;
 
 const char* const ClassDisplayNames[] = {"", "Button", "Edit", "Static", "Listbox", "Scrollbar", "Combobox"};

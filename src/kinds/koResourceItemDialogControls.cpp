@@ -35,7 +35,7 @@ const char* const StaticKinds[] = {
 };
 const char* const StaticFlags[16] = {
     nullptr,     nullptr,          nullptr,           nullptr,     nullptr, nullptr, "SS_REALSIZECONTROL", "SS_NOPREFIX",
-    "SS_NOTIFY", "SS_CENTERIMAGE", "SS_RIGHTJUST", "SS_REALSIZEIMAGE", "SS_SUNKEN", nullptr, "SS_ENDELLIPSIS",
+    "SS_NOTIFY", "SS_CENTERIMAGE", "SS_RIGHTJUST", "SS_REALSIZEIMAGE", "SS_SUNKEN", "SS_EDITCONTROL", "SS_ENDELLIPSIS",
     "SS_PATHELLIPSIS",
 };
 
@@ -60,10 +60,16 @@ const char* const ListFlags[16] = {
     "LBS_DISABLENOSCROLL", "LBS_NODATA",       "LBS_NOSEL",          "LBS_COMBOBOX",
 };
 
+// The headers name the alignment bits by what the bar is: a horizontal bar's top or bottom, a vertical
+// one's left or right, a size box's corner.
 const char* const ScrollKinds[] = {"SBS_HORZ", "SBS_VERT"};
-const char* const ScrollFlags[16] = {
+const char* const HorzScrollFlags[16] = {nullptr, "SBS_TOPALIGN", "SBS_BOTTOMALIGN", "SBS_SIZEBOX", "SBS_SIZEGRIP"};
+const char* const VertScrollFlags[16] = {nullptr, "SBS_LEFTALIGN", "SBS_RIGHTALIGN", "SBS_SIZEBOX", "SBS_SIZEGRIP"};
+const char* const SizeBoxScrollFlags[16] = {
     nullptr, "SBS_SIZEBOXTOPLEFTALIGN", "SBS_SIZEBOXBOTTOMRIGHTALIGN", "SBS_SIZEBOX", "SBS_SIZEGRIP",
 };
+constexpr uint32_t ScrollDirectionMask = 0x01;
+constexpr uint32_t ScrollSizeBoxBits = 0x18;
 
 const char* const NoFlags[16] = {};
 
@@ -90,7 +96,10 @@ const TControlStyleNames StaticNames = Names(TDialogControlStaticProperties::Kin
 const TControlStyleNames EditNames = Names(TDialogControlEditProperties::KindMask, EditKinds, EditFlags);
 const TControlStyleNames ComboNames = Names(TDialogControlComboboxProperties::KindMask, ComboKinds, ComboFlags);
 const TControlStyleNames ListNames = {0, nullptr, 0, ListFlags};
-const TControlStyleNames ScrollNames = Names(TDialogControlScrollbarProperties::KindMask, ScrollKinds, ScrollFlags);
+// Scripts name a size box's direction too (SBS_HORZ | SBS_SIZEBOX): the written kind is the direction.
+const TControlStyleNames HorzScrollNames = Names(ScrollDirectionMask, ScrollKinds, HorzScrollFlags);
+const TControlStyleNames VertScrollNames = Names(ScrollDirectionMask, ScrollKinds, VertScrollFlags);
+const TControlStyleNames SizeBoxScrollNames = Names(ScrollDirectionMask, ScrollKinds, SizeBoxScrollFlags);
 const TControlStyleNames DefaultNames = {0, nullptr, 0, NoFlags};
 
 // The view class for a control.
@@ -253,7 +262,12 @@ QString TDialogControlStaticProperties::ControlStyleAsString() const { return St
 QString TDialogControlEditProperties::ControlStyleAsString() const { return StyleAsString(EditNames); }
 QString TDialogControlComboboxProperties::ControlStyleAsString() const { return StyleAsString(ComboNames); }
 QString TDialogControlListboxProperties::ControlStyleAsString() const { return StyleAsString(ListNames); }
-QString TDialogControlScrollbarProperties::ControlStyleAsString() const { return StyleAsString(ScrollNames); }
+QString TDialogControlScrollbarProperties::ControlStyleAsString() const
+{
+    const uint32_t word = LowWord();
+    if (word & ScrollSizeBoxBits) return StyleAsString(SizeBoxScrollNames);
+    return StyleAsString((word & ScrollDirectionMask) ? VertScrollNames : HorzScrollNames);
+}
 
 void TDialogControlStaticProperties::UpdateControl(IDialogStaticImageControl* Control)
 {

@@ -94,7 +94,9 @@ class TDialogControlStaticProperties : public TDialogControlStyleProperties {
     Q_PROPERTY(TStaticControlKind Kind READ Kind WRITE SetKind)
     Q_CLASSINFO("nocycle:Kind", "what the static control shows")
     Q_PROPERTY(TStaticControlStyle Style READ Style WRITE SetStyle)
-    Q_CLASSINFO("kindbits:Style", "0x3F")
+    // The ellipsis bits are one field of four values, shown by a row of their own.
+    Q_CLASSINFO("kindbits:Style", "0xC03F")
+    Q_PROPERTY(TStaticEllipsis Ellipsis READ Ellipsis WRITE SetEllipsis)
 
 public:
     enum TStaticControlKind : int {
@@ -104,20 +106,28 @@ public:
         Unknown001b, Unknown001c, Unknown001d, Unknown001e, Unknown001f,
     };
     Q_ENUM(TStaticControlKind)
+    // The values of the ellipsis field, by the field's value shifted down.
+    enum TStaticEllipsis : int { NoEllipsis, EndEllipsis, PathEllipsis, WordEllipsis };
+    Q_ENUM(TStaticEllipsis)
     enum TStaticControlStyleValue : uint32_t {
         ss_0001 = 0x0001, ss_0002 = 0x0002, ss_0004 = 0x0004, ss_0008 = 0x0008, ss_0010 = 0x0010, ss_0020 = 0x0020,
         ss_RealSizeControl = 0x0040, ss_NoPrefix = 0x0080, ss_Notify = 0x0100, ss_CenterImage = 0x0200,
-        ss_RightJust = 0x0400, ss_RealSizeImage = 0x0800, ss_Sunken = 0x1000, ss_2000 = 0x2000,
-        ss_EndElipsis = 0x4000, ss_PathElipsis = 0x8000,
+        ss_RightJust = 0x0400, ss_RealSizeImage = 0x0800, ss_Sunken = 0x1000, ss_EditControl = 0x2000,
+        ss_EndEllipsis = 0x4000, ss_PathEllipsis = 0x8000,
+        // Earlier spellings, still read where typed; the first name of a bit is the one shown.
+        ss_2000 = ss_EditControl, ss_EndElipsis = ss_EndEllipsis, ss_PathElipsis = ss_PathEllipsis,
     };
     Q_DECLARE_FLAGS(TStaticControlStyle, TStaticControlStyleValue)
     Q_FLAG(TStaticControlStyle)
     static constexpr uint32_t KindMask = 0x3F;
+    static constexpr uint32_t EllipsisMask = 0xC000;
 
     using TDialogControlStyleProperties::TDialogControlStyleProperties;
     // 32 to 63 when bit 0x20 is set.
     TStaticControlKind Kind() const { return TStaticControlKind(KindBits(KindMask)); }
     void SetKind(TStaticControlKind Value) { SetKindBits(KindMask, uint32_t(Value)); }
+    TStaticEllipsis Ellipsis() const { return TStaticEllipsis(KindBits(EllipsisMask) >> 14); }
+    void SetEllipsis(TStaticEllipsis Value) { SetKindBits(EllipsisMask, uint32_t(Value) << 14); }
     TStaticControlStyle Style() const { return TStaticControlStyle::fromInt(int(LowWord())); }
     void SetStyle(TStaticControlStyle Value) { SetLowWord(uint32_t(Value.toInt())); }
     QString ControlStyleAsString() const override;
@@ -207,20 +217,28 @@ class TDialogControlScrollbarProperties : public TDialogControlStyleProperties {
     Q_PROPERTY(TScrollBarControlKind Kind READ Kind WRITE SetKind)
     Q_CLASSINFO("nocycle:Kind", "what the scroll bar is")
     Q_PROPERTY(TScrollBarControlStyle Style READ Style WRITE SetStyle)
-    Q_CLASSINFO("kindbits:Style", "0x01")
+    // A size box or size grip is no scroll bar: those bits are the kind, with the direction.
+    Q_CLASSINFO("kindbits:Style", "0x19")
 
 public:
-    enum TScrollBarControlKind : int { Horz, Vert };
+    // The values are the bits under the mask; with a size box or grip the direction bit means nothing.
+    enum TScrollBarControlKind : int {
+        Horz = 0x00, Vert = 0x01, SizeBox = 0x08, Unknown0009 = 0x09, SizeGrip = 0x10, Unknown0011 = 0x11,
+        Unknown0018 = 0x18, Unknown0019 = 0x19,
+    };
     Q_ENUM(TScrollBarControlKind)
+    // 0x02 and 0x04 are the top or left and the bottom or right side, as the kind says.
     enum TScrollBarControlStyleValue : uint32_t {
-        sbs_0001 = 0x0001, sbs_SizeBoxTopLeftAlign = 0x0002, sbs_SizeBoxBottomRightAlign = 0x0004,
+        sbs_0001 = 0x0001, sbs_TopLeftAlign = 0x0002, sbs_BottomRightAlign = 0x0004,
         sbs_SizeBox = 0x0008, sbs_SizeGrip = 0x0010, sbs_0020 = 0x0020, sbs_0040 = 0x0040, sbs_0080 = 0x0080,
         sbs_0100 = 0x0100, sbs_0200 = 0x0200, sbs_0400 = 0x0400, sbs_0800 = 0x0800, sbs_1000 = 0x1000,
         sbs_2000 = 0x2000, sbs_4000 = 0x4000, sbs_8000 = 0x8000,
+        // Earlier spellings, still read where typed.
+        sbs_SizeBoxTopLeftAlign = sbs_TopLeftAlign, sbs_SizeBoxBottomRightAlign = sbs_BottomRightAlign,
     };
     Q_DECLARE_FLAGS(TScrollBarControlStyle, TScrollBarControlStyleValue)
     Q_FLAG(TScrollBarControlStyle)
-    static constexpr uint32_t KindMask = 0x01;
+    static constexpr uint32_t KindMask = 0x19;
 
     using TDialogControlStyleProperties::TDialogControlStyleProperties;
     TScrollBarControlKind Kind() const { return TScrollBarControlKind(KindBits(KindMask)); }

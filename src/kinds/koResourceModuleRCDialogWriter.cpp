@@ -260,7 +260,9 @@ void TRCItemDialogWriter::WriteDialogStatements(TRCEncoder& Encoder, TDialogReso
             menu = RCNameText(value);
     }
     if (!menu.isEmpty()) WriteLine(Encoder, QStringLiteral("MENU ") + menu);
-    if (FSymbolicValues)
+    // No extended style is what a statement without the line gives.
+    if (Dialog->ExStyle() == 0) {
+    } else if (FSymbolicValues)
         WriteLine(Encoder, Format(QStringLiteral("EXSTYLE %s // 0x%.8XL"), {WindowExStyleAsString(Dialog->ExStyle()), Dialog->ExStyle()}));
     else
         WriteLine(Encoder, Format(QStringLiteral("EXSTYLE %u // 0x%0:.8XL"), {Dialog->ExStyle()}));

@@ -1,5 +1,7 @@
 #include "koResourcesSymbols.h"
 
+#include "ElementSymbols.h"
+
 #include "ExprEval.h"
 #include "koResourceEvaluate.h"
 #include "koResourcesIdentifier.h"
@@ -874,27 +876,6 @@ std::unique_ptr<TResourceSymbolFile> TResourceSymbolFiles::Extract(TResourceSymb
 
 void CopyElementSymbols(const TCustomResourceItem* Source, TCustomResourceItem* Dest)
 {
-    TCustomResourceModule* module = Source->Module();
-    if (!module || !Dest) return;
-    // Each bound number once, in the order of the symbols (the order a compiler's symbol data gives).
-    std::vector<std::pair<int32_t, QString>> bound;
-    QSet<QPair<int32_t, QString>> seen;
-    TResourceSymbols* symbols = module->Symbols();
-    for (int i = 0; i < symbols->Count(); ++i) {
-        TResourceSymbol* symbol = symbols->Items(i);
-        TResourceIdentifierList* references = symbol->References();
-        for (int k = 0; k < references->Count(); ++k) {
-            TCustomResourceIdentifier* identifier = references->Items(k)->GetResourceIdentifier();
-            if (!identifier || identifier->ResourceItem() != Source || identifier == Source->LocalID()) continue;
-            // Help IDs name no element; element numbers only.
-            auto* ordinal = qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier);
-            if (!ordinal || qobject_cast<TCustomResourceHelpIdentifier*>(identifier)) continue;
-            const QPair<int32_t, QString> entry{ordinal->GetOrdinal(), symbol->Symbol()};
-            if (seen.contains(entry)) continue;
-            seen.insert(entry);
-            bound.emplace_back(entry.first, entry.second);
-        }
-    }
-    TUpdateGuard batch(Dest);
-    for (const auto& [value, name] : bound) Dest->AssignChildItemIdentifier(value, name.toLatin1());
+    if (!Source || !Source->Module()) return;
+    BindElementSymbols(Dest, ElementSymbols(Source));
 }

@@ -1,5 +1,6 @@
 #include "MainFormPrompts.h"
 
+#include "QuestionOwner.h"
 #include "platform/UpdateGuard.h"
 
 #include <QApplication>
@@ -84,47 +85,53 @@ class TQtMainFormPrompts : public IMainFormPrompts {
 public:
     TAnswer Confirm(QWidget* Parent, const QString& Text) override
     {
-        const auto answer = QMessageBox::question(Parent, QApplication::applicationName(), DisplayText(Text),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                  QMessageBox::Yes);
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), DisplayText(Text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QuestionOwner(Parent));
+        box.setDefaultButton(QMessageBox::Yes);
+        const int answer = ExecAboveProgram(box);
         return answer == QMessageBox::Yes ? paYes : answer == QMessageBox::No ? paNo : paCancel;
     }
     TAnswer ChangedElsewhere(QWidget* Parent, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), DisplayText(Text), QMessageBox::NoButton, Parent);
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), DisplayText(Text), QMessageBox::NoButton,
+                        QuestionOwner(Parent));
         QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
         QPushButton* reload = box.addButton(QStringLiteral("&Keep theirs and reload"), QMessageBox::ActionRole);
         QPushButton* cancel = box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(cancel);
         box.setEscapeButton(cancel);
-        box.exec();
+        ExecAboveProgram(box);
         return box.clickedButton() == overwrite ? paYes : box.clickedButton() == reload ? paNo : paCancel;
     }
     bool Warning(QWidget* Parent, const QString& Text, bool OkDefault) override
     {
-        return QMessageBox::warning(Parent, QApplication::applicationName(), DisplayText(Text),
-                                    QMessageBox::Ok | QMessageBox::Cancel,
-                                    OkDefault ? QMessageBox::Ok : QMessageBox::Cancel) == QMessageBox::Ok;
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), DisplayText(Text),
+                        QMessageBox::Ok | QMessageBox::Cancel, QuestionOwner(Parent));
+        box.setDefaultButton(OkDefault ? QMessageBox::Ok : QMessageBox::Cancel);
+        return ExecAboveProgram(box) == QMessageBox::Ok;
     }
     void Information(QWidget* Parent, const QString& Text) override
     {
-        QMessageBox::information(Parent, QApplication::applicationName(), DisplayText(Text));
+        QMessageBox box(QMessageBox::Information, QApplication::applicationName(), DisplayText(Text), QMessageBox::Ok,
+                        QuestionOwner(Parent));
+        ExecAboveProgram(box);
     }
     void Error(QWidget* Parent, const QString& Caption, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok, Parent);
+        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok, QuestionOwner(Parent));
         box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
+        ExecAboveProgram(box);
     }
     bool ErrorConfirm(QWidget* Parent, const QString& Caption, const QString& Text) override
     {
-        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok | QMessageBox::Cancel, Parent);
+        QMessageBox box(QMessageBox::Critical, Caption, DisplayText(Text), QMessageBox::Ok | QMessageBox::Cancel,
+                        QuestionOwner(Parent));
         box.setWindowModality(Qt::ApplicationModal);
-        return box.exec() == QMessageBox::Ok;
+        return ExecAboveProgram(box) == QMessageBox::Ok;
     }
     bool ExecuteOpen(QWidget* Parent, TOpenDialogState& State) override
     {
-        QFileDialog dialog(Parent, State.Title, State.InitialDir);
+        QFileDialog dialog(QuestionOwner(Parent), State.Title, State.InitialDir);
         dialog.setFileMode(State.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(State.DefaultExt);
         if (!State.FileName.isEmpty()) dialog.selectFile(State.FileName);
@@ -133,7 +140,7 @@ public:
         dialog.setNameFilters(filters);
         if (State.FilterIndex >= 1 && State.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[State.FilterIndex - 1]);
         dialog.setHistory(State.History);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        if (ExecAboveProgram(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         State.FileNames.clear();
         for (const QString& name : dialog.selectedFiles()) State.FileNames << QDir::toNativeSeparators(name);
         State.FileName = State.FileNames.first();
@@ -142,7 +149,7 @@ public:
     }
     bool ExecuteSaveFile(QWidget* Parent, TOpenDialogState& State) override
     {
-        QFileDialog dialog(Parent, State.Title, State.InitialDir);
+        QFileDialog dialog(QuestionOwner(Parent), State.Title, State.InitialDir);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(State.DefaultExt);
@@ -150,7 +157,7 @@ public:
         dialog.setNameFilters(filters);
         if (State.FilterIndex >= 1 && State.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[State.FilterIndex - 1]);
         if (!State.FileName.isEmpty()) dialog.selectFile(State.FileName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        if (ExecAboveProgram(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         State.FileName = QDir::toNativeSeparators(dialog.selectedFiles().first());
         State.FilterIndex = filters.indexOf(dialog.selectedNameFilter()) + 1;
         return true;
@@ -158,7 +165,7 @@ public:
     bool ExecuteSave(QWidget* Parent, TSaveModuleDialog& Save) override
     {
         // Our own widgets go into the dialog's layout, which only the non-native dialog has.
-        QFileDialog dialog(Parent, Save.Title());
+        QFileDialog dialog(QuestionOwner(Parent), Save.Title());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -203,7 +210,7 @@ public:
         QObject::connect(optionsButton, &QPushButton::clicked, &dialog, [&] {
             if (Save.OnOptionsClick) Save.OnOptionsClick();
         });
-        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        const bool accepted = ExecAboveProgram(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
         if (Save.EncodingEnabled()) Save.SetEncodingIndex(encodingCombo->currentIndex());
         if (!accepted) return false;
         Save.SetFileName(QDir::toNativeSeparators(dialog.selectedFiles().first()));

@@ -82,7 +82,7 @@ TEST_F(DialogControls, StyleTextsAndViewClasses)
         {ccEdit, "", 0x0000C203, "TDialogControlEditProperties", "0x00000003L | 0x00000200L | 0x00004000L | 0x00008000L"},
         {ccStatic, "", 0x0000080E, "TDialogControlStaticProperties", "SS_BITMAP | SS_REALSIZEIMAGE"},
         {ccStatic, "", 0x00000013, "TDialogControlStaticProperties", "0x00000013L"},
-        {ccStatic, "", 0x000020A1, "TDialogControlStaticProperties", "0x00000021L | SS_NOPREFIX | 0x00002000L"},
+        {ccStatic, "", 0x000020A1, "TDialogControlStaticProperties", "0x00000021L | SS_NOPREFIX | SS_EDITCONTROL"},
         // Flags the headers name together are written by that name, where all of them are set.
         {ccStatic, "", 0x0000C000, "TDialogControlStaticProperties", "SS_LEFT | SS_WORDELLIPSIS"},
         {ccStatic, "", 0x00004000, "TDialogControlStaticProperties", "SS_LEFT | SS_ENDELLIPSIS"},
@@ -94,7 +94,13 @@ TEST_F(DialogControls, StyleTextsAndViewClasses)
         {ccCombobox, "", 0x00000000, "TDialogControlComboboxProperties", "0x00000000L"},
         {ccCombobox, "", 0x00009103, "TDialogControlComboboxProperties", "CBS_DROPDOWNLIST | CBS_SORT | 0x00001000L | 0x00008000L"},
         {ccScrollbar, "", 0x00000011, "TDialogControlScrollbarProperties", "SBS_VERT | SBS_SIZEGRIP"},
-        {ccScrollbar, "", 0x00008002, "TDialogControlScrollbarProperties", "SBS_HORZ | SBS_SIZEBOXTOPLEFTALIGN | 0x00008000L"},
+        // The alignment bits are named by what the bar is.
+        {ccScrollbar, "", 0x00008002, "TDialogControlScrollbarProperties", "SBS_HORZ | SBS_TOPALIGN | 0x00008000L"},
+        {ccScrollbar, "", 0x00000004, "TDialogControlScrollbarProperties", "SBS_HORZ | SBS_BOTTOMALIGN"},
+        {ccScrollbar, "", 0x00000003, "TDialogControlScrollbarProperties", "SBS_VERT | SBS_LEFTALIGN"},
+        {ccScrollbar, "", 0x00000005, "TDialogControlScrollbarProperties", "SBS_VERT | SBS_RIGHTALIGN"},
+        {ccScrollbar, "", 0x0000000A, "TDialogControlScrollbarProperties", "SBS_HORZ | SBS_SIZEBOXTOPLEFTALIGN | SBS_SIZEBOX"},
+        {ccScrollbar, "", 0x00000014, "TDialogControlScrollbarProperties", "SBS_HORZ | SBS_SIZEBOXBOTTOMRIGHTALIGN | SBS_SIZEGRIP"},
         {ccCustom, "MyControl", 0x50000041, "TDialogControlDefaultProperties", "0x00000001L | 0x00000040L"},
         {ccCustom, "MyControl", 0x50000000, "TDialogControlDefaultProperties", ""},
         {ccCustom, "reLISTbox20w", 0x00000003, "TDialogControlListboxProperties", "LBS_NOTIFY | LBS_SORT"},
@@ -163,6 +169,90 @@ TEST_F(DialogControls, KindAndStyleEditTheLowWord)
     QObject* listView = Control(ccListbox, 0)->ControlStyle();
     EXPECT_FALSE(FindPublishedProperty(listView->metaObject(), "Kind").isValid());
     EXPECT_TRUE(FindPublishedProperty(listView->metaObject(), "Style").isValid());
+}
+
+// A static's ellipsis bits are one field: its values set both bits together, the kind and the other flags
+// stay, and the script names the field's value.
+TEST_F(DialogControls, EllipsisIsOneFieldOfAStatic)
+{
+    using TStatic = TDialogControlStaticProperties;
+    const struct {
+        const char* Typed;
+        TStatic::TStaticEllipsis Value;
+        uint32_t Bits;
+        const char* Text;
+    } cases[] = {
+        {"NoEllipsis", TStatic::NoEllipsis, 0x0000, "SS_CENTER | SS_NOPREFIX"},
+        {"EndEllipsis", TStatic::EndEllipsis, 0x4000, "SS_CENTER | SS_NOPREFIX | SS_ENDELLIPSIS"},
+        {"PathEllipsis", TStatic::PathEllipsis, 0x8000, "SS_CENTER | SS_NOPREFIX | SS_PATHELLIPSIS"},
+        {"WordEllipsis", TStatic::WordEllipsis, 0xC000, "SS_CENTER | SS_NOPREFIX | SS_WORDELLIPSIS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TDialogResourceItemControl* statik = Control(ccStatic, 0x5000C081);
+        QObject* view = statik->ControlStyle();
+        const QMetaProperty ellipsis = FindPublishedProperty(view->metaObject(), "Ellipsis");
+        ASSERT_TRUE(ellipsis.isValid());
+        ASSERT_TRUE(ellipsis.write(view, PropertyValueFromText(ellipsis, QString::fromLatin1(c.Typed))));
+        EXPECT_EQ(statik->Style(), 0x50000081u | c.Bits);
+        EXPECT_EQ(qobject_cast<TStatic*>(view)->Ellipsis(), c.Value);
+        EXPECT_EQ(PropertyValueToText(ellipsis, ellipsis.read(view)), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(statik->ControlStyle()->ControlStyleAsString().toStdString(), c.Text);
+    }
+}
+
+// Flag names of earlier versions, typed in a Style row, still give their bits.
+TEST_F(DialogControls, EarlierFlagSpellingsAreRead)
+{
+    const struct {
+        TResourceDialogControlClass Class;
+        uint32_t Style;
+        const char* Typed;
+        uint32_t LowWord;
+    } cases[] = {
+        {ccStatic, 0x50000000, "ss_EndElipsis", 0x4000},
+        {ccStatic, 0x50000000, "ss_PathElipsis|ss_2000", 0xA000},
+        {ccStatic, 0x50000000, "ss_EndEllipsis|ss_EditControl", 0x6000},
+        {ccScrollbar, 0x50000001, "sbs_SizeBoxTopLeftAlign", 0x0002},
+        {ccScrollbar, 0x50000000, "sbs_SizeBoxBottomRightAlign", 0x0004},
+        {ccScrollbar, 0x50000000, "sbs_BottomRightAlign", 0x0004},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TDialogResourceItemControl* control = Control(c.Class, c.Style);
+        QObject* view = control->ControlStyle();
+        const QMetaProperty style = FindPublishedProperty(view->metaObject(), "Style");
+        ASSERT_TRUE(style.isValid());
+        ASSERT_TRUE(style.write(view, PropertyValueFromText(style, QString::fromLatin1(c.Typed))));
+        EXPECT_EQ(control->Style() & 0xFFFF, c.LowWord);
+        EXPECT_EQ(control->Style() & 0xFFFF0000, 0x50000000u);
+    }
+}
+
+// A size box and a size grip are kinds of the scroll bar class, as its direction is.
+TEST_F(DialogControls, SizeBoxAndGripAreScrollBarKinds)
+{
+    using TScroll = TDialogControlScrollbarProperties;
+    TDialogResourceItemControl* bar = Control(ccScrollbar, 0x50000002);
+    auto* view = qobject_cast<TScroll*>(bar->ControlStyle());
+    ASSERT_NE(view, nullptr);
+    const struct {
+        TScroll::TScrollBarControlKind Kind;
+        uint32_t LowWord;
+        const char* Text;
+    } cases[] = {
+        {TScroll::SizeBox, 0x000A, "SBS_HORZ | SBS_SIZEBOXTOPLEFTALIGN | SBS_SIZEBOX"},
+        {TScroll::SizeGrip, 0x0012, "SBS_HORZ | SBS_SIZEBOXTOPLEFTALIGN | SBS_SIZEGRIP"},
+        {TScroll::Vert, 0x0003, "SBS_VERT | SBS_LEFTALIGN"},
+        {TScroll::Horz, 0x0002, "SBS_HORZ | SBS_TOPALIGN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        view->SetKind(c.Kind);
+        EXPECT_EQ(bar->Style(), 0x50000000u | c.LowWord);
+        EXPECT_EQ(view->Kind(), c.Kind);
+        EXPECT_EQ(view->ControlStyleAsString().toStdString(), c.Text);
+    }
 }
 
 // --- Images of static controls ----------------------------------------------------------------------

@@ -190,7 +190,7 @@ TEST_F(DialogResources, NewDialogSavesItsDefaults)
     TDialogResourceItem dialog(Ord(1));
     dialog.InitializeNewItem();
     const QByteArray expected = TTemplateBytes()
-                                    .W(1).W(0xFFFF).D(0).D(0).D(0x90C800C0).W(0).W(0).W(0).W(186).W(95)
+                                    .W(1).W(0xFFFF).D(0).D(0).D(0x80C800C0).W(0).W(0).W(0).W(186).W(95)
                                     .W(0).W(0).W(0)
                                     .W(8).W(0).B(0).B(dialog.Font()->Charset()).Str(QStringLiteral("MS Shell Dlg"))
                                     .Align()

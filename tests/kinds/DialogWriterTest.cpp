@@ -85,8 +85,7 @@ TEST_F(DialogWriter, NewDialogWithAnOkButton)
     const QString expected = QStringLiteral(
         "IDD_ABOUT DIALOGEX 0, 0, 186, 95\r\n"
         "  LANGUAGE 0x09,0x01 // English (United States)\r\n"
-        "  EXSTYLE 0 // 0x00000000L\r\n"
-        "  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n"
+        "  STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n"
         "  FONT 8, \"MS Shell Dlg\"\r\n"
         "BEGIN\r\n"
         "  PUSHBUTTON \"OK\", IDOK, 65, 70, 50, 14\r\n"
@@ -107,9 +106,9 @@ TEST_F(DialogWriter, DialogStatements)
         QStringList Absent;
     } cases[] = {
         {"empty caption, class and menu", [](TDialogResourceItem* d) { d->SetStyle(0x80000000); }, true,
-         {QStringLiteral("IDD_ABOUT DIALOGEX 0, 0, 186, 95"), QStringLiteral("  EXSTYLE 0 // 0x00000000L"),
+         {QStringLiteral("IDD_ABOUT DIALOGEX 0, 0, 186, 95"),
           QStringLiteral("  STYLE WS_POPUP | NOT WS_SYSMENU | NOT WS_DLGFRAME | NOT WS_BORDER // 0x80000000L")},
-         {QStringLiteral("CAPTION"), QStringLiteral("CLASS"), QStringLiteral("MENU"), QStringLiteral("FONT")}},
+         {QStringLiteral("CAPTION"), QStringLiteral("CLASS"), QStringLiteral("MENU"), QStringLiteral("FONT"), QStringLiteral("EXSTYLE")}},
         // A DIALOGEX statement takes no file name.
         {"file name", [](TDialogResourceItem* d) { d->SetFilename(QStringLiteral("about.dlg")); }, true,
          {QStringLiteral("IDD_ABOUT DIALOGEX 0, 0, 186, 95")}, {}},

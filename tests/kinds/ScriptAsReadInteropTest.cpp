@@ -1399,8 +1399,8 @@ std::vector<TCase> Cases()
         // Any new statement of a script without statements takes the string table's step, four blanks a level.
         {.Name = "NoStatementsDialogAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddDialog("Apply"),
          .EditedKey = "#5/#1/0409", .NewText = "Apply", .EditedFile = "app.rc", .Removed = "", .Added =
-             "\r\n1 DIALOGEX 0, 0, 186, 95\r\n    EXSTYLE 0 // 0x00000000L\r\n"
-             "    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n"
+             "\r\n1 DIALOGEX 0, 0, 186, 95\r\n"
+             "    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n"
              "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n    PUSHBUTTON \"Apply\", 1001, 7, 7, 50, 14\r\nEND\r\n\r\n"},
         {.Name = "NoStatementsMenuAdded", .Form = "no-statements", .Script = "app.rc", .Edit = AddMenu("&File", "&Open"),
          .EditedKey = "#4/#1/0409", .NewText = "&Open", .EditedFile = "app.rc", .Removed = "", .Added =

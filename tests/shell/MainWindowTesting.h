@@ -37,17 +37,19 @@
 
 class TScriptedPrompts : public IMainFormPrompts {
 public:
-    TAnswer Confirm(QWidget*, const QString& text) override
+    TAnswer Confirm(QWidget* parent, const QString& text) override
     {
         Asked << text;
+        if (Boxes) return Boxes->Confirm(parent, text);
         if (Answers.empty()) return paCancel;
         const TAnswer answer = Answers.front();
         Answers.pop_front();
         return answer;
     }
-    bool Warning(QWidget*, const QString& text, bool) override
+    bool Warning(QWidget* parent, const QString& text, bool okDefault) override
     {
         Asked << text;
+        if (Boxes) return Boxes->Warning(parent, text, okDefault);
         return WarningAnswer;
     }
     TAnswer ChangedElsewhere(QWidget*, const QString& text) override
@@ -90,6 +92,8 @@ public:
         return true;
     }
 
+    // When set, questions and warnings are the program's own boxes, answered by whoever sees them.
+    IMainFormPrompts* Boxes = nullptr;
     std::deque<TAnswer> Answers;
     bool ErrorAnswer = false; // OK or Cancel of ErrorConfirm
     bool WarningAnswer = false; // OK or Cancel to every warning

@@ -31,18 +31,6 @@ namespace {
 
 const char* const WizardProject = ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project";
 
-// Every file below Folder by its relative path.
-std::map<QString, QByteArray> FilesBelow(const QString& Folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(Folder).relativeFilePath(path)] = ReadAll(path);
-    }
-    return files;
-}
-
 // What windres or llvm-rc makes of Script in Folder, by record key; Errors gets what the tool said. The
 // tools read `res\\app.rc2` in an #include and `res\app.ico` in a statement as names of one file on this
 // system: they compile a copy of the folder that gives both names to every file of a subfolder.

@@ -1116,6 +1116,32 @@ TEST_F(TokenEditsWindow, NewEntriesAreSpelledAsTheirNeighboursAndNamedInTheHeade
     }
 }
 
+// A byte typed in an accelerator table's binary view: the entries whose commands are still there are
+// shown by their symbols' names, in the accelerators' list and the Command row, before and after Save.
+TEST_F(TokenEditsWindow, ByteTypedInTheBinaryViewKeepsTheCommandsNames)
+{
+    Open("wizard-menus", false);
+    if (HasFatalFailure()) return;
+    TypeAcceleratorByte(102, 18, QStringLiteral("51"));
+    if (HasFatalFailure()) return;
+    const QStringList names{QStringLiteral("IDM_FILE_OPEN"), QStringLiteral("IDM_FILE_SAVEAS"), QStringLiteral("IDM_EXIT")};
+    for (const char* when : {"typed", "saved"}) {
+        SCOPED_TRACE(when);
+        if (QByteArray(when) == "saved") Save();
+        TRunTimeCollectionEditor* collection = nullptr;
+        OpenAccelerators(102, collection);
+        if (HasFatalFailure()) return;
+        QListWidget* list = collection->ListBoxItems;
+        ASSERT_EQ(list->count(), names.size());
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_TRUE(list->item(i)->text().contains(names[i])) << list->item(i)->text().toStdString();
+        ChooseAccelerator(102, 2);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Shown(QStringLiteral("Command")), names[2]);
+        EXPECT_EQ(Shown(QStringLiteral("Shortcut")), QStringLiteral("Alt+Q"));
+    }
+}
+
 // What windres makes of the saved project in a build for one language: -DAFX_RESOURCE_DLL and that
 // language's AFX_TARG_ define, as a satellite build compiles it; the records' keys.
 QStringList SatelliteKeys(const QString& Folder, const QStringList& Defines)
@@ -1208,14 +1234,14 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string inserted[][2] = {
         {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n\r\n"},
         {englishDialog, englishDialog +
-                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    EXSTYLE 0 // 0x00000000L\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
-                            "WS_CAPTION | WS_VISIBLE | WS_POPUP // 0x90C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
+                            "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
+                            "WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
         {englishString, englishString + "    3 \"Saved\"\r\n"},
         // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
         {germanEnd, germanEnd + "\r\n" + section("String Table") +
                         "STRINGTABLE\r\nBEGIN\r\n    IDS_READY \"Ready\"\r\n    IDS_TITLE \"Demo\"\r\n    3 \"Saved\"\r\nEND\r\n\r\n" +
                         section("Dialog") +
-                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n    EXSTYLE 0 // 0x00000000L\r\n"
+                        "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n"
                         "    STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
                         "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
                         "    LTEXT \"\", IDC_ABOUT_ICON, 14, 14, 20, 20, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP\r\n"

@@ -379,10 +379,13 @@ TEST_F(StyleRowsWindow, StyleRowsNeverChangeWhatAControlIs)
         {"an auto check box", [this] { return ControlWithText(Dialog(100), QStringLiteral("Match &case")); },
          {"bs_0001", "bs_0002", "bs_0004", "bs_0008", "bs_0010"}, "bs_PushLike", 0x1000},
         {"a static text", [this] { return ControlOfClass(ccStatic); },
-         {"ss_0001", "ss_0002", "ss_0004", "ss_0008", "ss_0010", "ss_0020"}, "ss_Notify", 0x0100},
+         {"ss_0001", "ss_0002", "ss_0004", "ss_0008", "ss_0010", "ss_0020", "ss_EndEllipsis", "ss_PathEllipsis",
+          "ss_EndElipsis", "ss_PathElipsis"},
+         "ss_Notify", 0x0100},
         {"a drop-down list", [this] { return ControlOfClass(ccCombobox); }, {"cbs_0001", "cbs_0002"}, "cbs_Sort", 0x0100},
         {"an edit box", [this] { return ControlOfClass(ccEdit); }, {"es_0001", "es_0002"}, "es_Number", 0x2000},
-        {"a scroll bar", [this] { return ControlOfClass(ccScrollbar); }, {"sbs_0001"}, "sbs_SizeGrip", 0x0010},
+        {"a scroll bar", [this] { return ControlOfClass(ccScrollbar); },
+         {"sbs_0001", "sbs_SizeBox", "sbs_SizeGrip"}, "sbs_TopLeftAlign", 0x0002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
