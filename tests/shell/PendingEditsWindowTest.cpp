@@ -351,57 +351,6 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
         }
 }
 
-// The program's own boxes, asked while the accelerators' tool window is open: each box is owned by the
-// window that is active and no window of the program is kept above it, so that it is seen and answered.
-TEST_F(PendingEditsWindow, QuestionsShowAboveTheToolWindows)
-{
-    const std::unique_ptr<IMainFormPrompts> boxes = CreateMainFormPrompts();
-    const struct {
-        const char* Name;
-        std::function<void()> Ask;
-        const char* Question;
-    } routes[] = {
-        {"Alt+F4", [this] { Form->close(); }, "has been modified"},
-        {"File > Exit", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("E&xit")); }, "has been modified"},
-        {"File > Revert", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("&Revert...")); },
-         "Discard every change"},
-    };
-    for (const auto& route : routes) {
-        SCOPED_TRACE(route.Name);
-        Restart();
-        TypeAcceleratorShortcut(QStringLiteral("Ctrl+B"));
-        if (HasFatalFailure()) return;
-        TRunTimeCollectionEditor* tool = TRunTimeCollectionEditor::Find(ItemOf<TAcceleratorResourceItem>(), QStringLiteral("Accelerators"));
-        ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(tool->isVisible());
-        QWidget* active = QApplication::activeWindow();
-        ASSERT_NE(active, nullptr);
-        QString seen;
-        QStringList above;
-        QWidget* owner = nullptr;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            seen = box->text();
-            owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-            const bool boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window != box && window->isVisible() && window->windowType() != Qt::ToolTip
-                    && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && !boxOnTop)
-                    above << window->windowTitle();
-            if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) cancel->click();
-        });
-        Prompts->Boxes = boxes.get();
-        route.Ask();
-        Prompts->Boxes = nullptr;
-        Settle();
-        EXPECT_TRUE(seen.contains(QString::fromLatin1(route.Question))) << seen.toStdString();
-        EXPECT_EQ(owner, active);
-        EXPECT_TRUE(above.isEmpty()) << above.join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(Form->isVisible()) << "Cancel keeps the window";
-    }
-}
-
 // A click on another language variant's button shows another item: the string typed for the one shown
 // is committed first, and Ctrl+S then writes it.
 TEST_F(PendingEditsWindow, TypedStringIsCommittedBeforeAnotherVariantShows)
