@@ -1116,6 +1116,31 @@ TEST_F(TokenEditsWindow, NewEntriesAreSpelledAsTheirNeighboursAndNamedInTheHeade
     }
 }
 
+// A byte typed in an accelerator table's binary view: the entries whose commands are still there are
+// shown by their symbols' names, in the accelerators' list and the Command row, before and after Save.
+TEST_F(TokenEditsWindow, ByteTypedInTheBinaryViewKeepsTheCommandsNames)
+{
+    Open("wizard-menus", false);
+    if (HasFatalFailure()) return;
+    TypeAcceleratorByte(102, 18, QStringLiteral("51"));
+    if (HasFatalFailure()) return;
+    ChooseAccelerator(102, 2);
+    if (HasFatalFailure()) return;
+    const QStringList names{QStringLiteral("IDM_FILE_OPEN"), QStringLiteral("IDM_FILE_SAVEAS"), QStringLiteral("IDM_EXIT")};
+    for (const char* when : {"typed", "saved"}) {
+        SCOPED_TRACE(when);
+        if (QByteArray(when) == "saved") Save();
+        TRunTimeCollectionEditor* collection = TRunTimeCollectionEditor::Find(Item(RT_ACCELERATOR, 102), QStringLiteral("Accelerators"));
+        ASSERT_NE(collection, nullptr);
+        QListWidget* list = collection->ListBoxItems;
+        ASSERT_EQ(list->count(), names.size());
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_TRUE(list->item(i)->text().contains(names[i])) << list->item(i)->text().toStdString();
+        EXPECT_EQ(Shown(QStringLiteral("Command")), names[2]);
+        EXPECT_EQ(Shown(QStringLiteral("Shortcut")), QStringLiteral("Alt+Q"));
+    }
+}
+
 // What windres makes of the saved project in a build for one language: -DAFX_RESOURCE_DLL and that
 // language's AFX_TARG_ define, as a satellite build compiles it; the records' keys.
 QStringList SatelliteKeys(const QString& Folder, const QStringList& Defines)
