@@ -301,14 +301,19 @@ TEST_P(ScriptSaveAs, SavedWhereItIsOnlyTheEditedScriptIsWritten)
     }
 }
 
+// The script units registered for one test, and unregistered however it ends.
+struct TScriptUnitsInUse {
+    TScriptUnitsInUse() { InitializeScriptUnits(); }
+    ~TScriptUnitsInUse() { FinalizeScriptUnits(); }
+    TScriptUnitsInUse(const TScriptUnitsInUse&) = delete;
+    TScriptUnitsInUse& operator=(const TScriptUnitsInUse&) = delete;
+};
+
 // A header as a person writes one (no banner, LF line ends, no designer's lines) is left alone by a save of
 // an edit of another resource, or of none: its bytes, its time, no backup.
 TEST(ScriptSavedWhereItIs, AHeaderWhoseNamesStayIsNotWritten)
 {
-    InitializeScriptUnits();
-    struct TFinish {
-        ~TFinish() { FinalizeScriptUnits(); }
-    } finish;
+    const TScriptUnitsInUse units;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString header = QDir(dir.path()).filePath(QStringLiteral("resource.h")), script = QDir(dir.path()).filePath(QStringLiteral("app.rc"));
@@ -345,10 +350,7 @@ TEST(ScriptSavedWhereItIs, AHeaderWhoseNamesStayIsNotWritten)
 // of the new script what it made of the old.
 TEST(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
 {
-    InitializeScriptUnits();
-    struct TFinish {
-        ~TFinish() { FinalizeScriptUnits(); }
-    } finish;
+    const TScriptUnitsInUse units;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString project = QDir(dir.path()).filePath(QStringLiteral("project"));
