@@ -73,6 +73,24 @@ void DescribeWindowSystemOptions(QCommandLineParser& Parser)
     }
 }
 
+// Why the window system the window application would ask for cannot be there, or nothing: without this the
+// window application aborts with a message about its plugins. Platforms that need no display pass.
+QString MissingDisplay(const QCommandLineParser& Parser)
+{
+    QString platform = Parser.value(QStringLiteral("platform"));
+    if (platform.isEmpty()) platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    platform = platform.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0);
+    const bool x = !qEnvironmentVariableIsEmpty("DISPLAY") || Parser.isSet(QStringLiteral("display"));
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool missing = platform.isEmpty() ? !x && !wayland
+                         : platform == QLatin1String("xcb") ? !x
+                         : platform.startsWith(QLatin1String("wayland")) ? !wayland
+                                                                         : false;
+    if (!missing) return {};
+    return QStringLiteral("Atelier cannot show its window: no display is set (DISPLAY and WAYLAND_DISPLAY are empty). "
+                          "Run it on a desktop, or give -platform offscreen to run without one.");
+}
+
 // Every option that needs no window system is answered (and ends the program) before one is needed: over
 // ssh or in a script there is none, and the window application aborts without one. --help, --help-all and
 // --version answer; an option nobody knows is refused here, with the window application's options known.
@@ -97,6 +115,10 @@ void AnswerOptionsWithoutWindows(int& Argc, char** Argv)
     }
     if (!parsed) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        std::exit(1);
+    }
+    if (const QString missing = MissingDisplay(parser); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
         std::exit(1);
     }
 }

@@ -735,6 +735,10 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay)
         // An option nobody knows is refused by name before a window system is asked for.
         {{"--frobnicate", "x.res"}, {}, 1, "Unknown option 'frobnicate'."},
         {{"-platform", "xcb", "--frobnicate"}, {}, 1, "Unknown option 'frobnicate'."},
+        // A file or nothing at all needs the window: said in words, not by the window application's abort.
+        {{"x.res"}, {}, 1, "cannot show its window: no display is set"},
+        {{}, {}, 1, "cannot show its window: no display is set"},
+        {{"-platform", "xcb"}, {}, 1, "cannot show its window: no display is set"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
