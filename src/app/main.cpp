@@ -74,8 +74,8 @@ const char* const SScriptKeptLosing =
     "statements of %s are written whole in the program's form, without the #if blocks, comments and macros their "
     "old ones held. Each file the save replaces is copied to a \".backup\" file first.\rDo you wish to save?";
 const char* const SEntriesWithoutKey =
-    "These accelerator entries have no key and are not saved: %s.\rGive each a key in the Properties pane, or "
-    "do you wish to save without them?";
+    "These accelerator entries have no key and are not saved: %s.\rOK saves without them; Cancel saves nothing, "
+    "so that you can give each a key in the Properties pane.";
 const char* const SScriptSharesFiles =
     "\"%s\" is saved beside \"%s\" and shares these files with it: %s. Changes saved from either script to "
     "the resources in them change them for both. The headers and resource files the save writes get their own "
