@@ -1281,7 +1281,9 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
     };
 
+    AnswerWhileBusy();
     const TRCStringPairs stringPairs(Module, Source);
+    AnswerWhileBusy();
     std::unordered_set<const TCustomResourceItem*> placed;
     QSet<uint32_t> placedStrings;
     const auto stringKey = [](uint16_t Language, uint16_t Id) { return uint32_t(Language) << 16 | Id; };
@@ -1479,6 +1481,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it)
             if (writable(it.key())) renameSkipped(it.key());
 
+    AnswerWhileBusy();
     // The statements of the script file, where new resources go.
     std::vector<const TRCSourceStatement*> own;
     for (const TRCSourceStatement& statement : Source.Statements)
@@ -1567,8 +1570,10 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     if (newStatements)
         for (const TRCNewStatements::TInsert& insert : newStatements->Inserts()) edit(script, insert.Before, insert.Before - 1, insert.Text);
 
+    AnswerWhileBusy();
     // The script's own definitions, where it had them; new ones before its first statement.
     const TRCTextLines& scriptLines = linesAt(script);
+    AnswerWhileBusy();
     // A script line as text where it may be a directive (it holds a '#'), else empty: the scans below look
     // for directives only, and most of a big script's lines are none.
     const auto directiveText = [&](int I) {
@@ -1597,6 +1602,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         edit(script, found->first, found->first, QString());
     }
 
+    AnswerWhileBusy();
     // Headers newly included: after the script's last include before its first statement, outside the
     // designer's read-only and hidden blocks (a header included there would be read back locked, its
     // symbols no longer the project's own).
@@ -1637,6 +1643,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (!added.isEmpty()) edit(script, lastInclude + 1, lastInclude, added);
     }
 
+    AnswerWhileBusy();
     // Edited additional directives: in the script's last "#ifndef APSTUDIO_INVOKED" block, else in one
     // added at its end.
     if (Hooks.Trailer) {
@@ -1670,6 +1677,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     }
 
     for (auto it = Source.Texts.cbegin(); it != Source.Texts.cend(); ++it) {
+        AnswerWhileBusy();
         // A file no edit touches is as read.
         if (!edits.contains(it.key())) {
             result.Files.insert(it.key(), it.value());
@@ -1711,6 +1719,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             out += e.Raw ? *e.Raw : encode(e.Text);
         }
         copyUpTo(lines.Count() + 1);
+        AnswerWhileBusy();
         result.Files.insert(it.key(), out);
     }
     return result;

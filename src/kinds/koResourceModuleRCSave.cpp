@@ -423,8 +423,10 @@ void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>
 {
     // A file that already holds what would be written is left alone: no backup, no new time stamp.
     std::vector<const TRCPendingFile*> changed;
-    for (const TRCPendingFile& file : Files)
+    for (const TRCPendingFile& file : Files) {
+        AnswerWhileBusy();
         if (!HoldsAlready(file.FileName, file.Data)) changed.push_back(&file);
+    }
     // Every new content is written beside its file before any file is replaced or backed up.
     TStagedFiles staged;
     for (const TRCPendingFile* file : changed) staged.Add(file->FileName, file->Data);
@@ -723,6 +725,26 @@ void TResourceModuleWriterRC::WriteSymbolDefinitions(TRCEncoder& Encoder, TCusto
     }
 }
 
+// Whether a header's Text, read from Absolute, is what the module would write: nothing of it changed since
+// it was last read or written there (names, includes, values, renames, the first line's mark) and no other
+// program wrote it since.
+static bool UnchangedSinceDisk(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Absolute,
+                               const QSet<QString>& Names, const QStringList& Includes, const QByteArray& Text)
+{
+    const TResourceSymbolFile::TDiskState& disk = File->DiskState();
+    // The file's own mark says nothing here: reading sets it (the first line's mark, the primary file).
+    if (disk.FileName != Absolute || disk.Symbols != Names || disk.Includes != Includes) return false;
+    TResourceSymbolFileSymbols* symbols = File->Symbols();
+    for (int i = 0; i < symbols->Count(); ++i)
+        if (symbols->Items(i)->Modified() || !symbols->Items(i)->FormerName().isEmpty()) return false;
+    // The mark compilers' designers keep on the first line, as the file is to hold it.
+    const qsizetype end = Text.indexOf('\n');
+    const bool marked = QString::fromLatin1(Text.left(end < 0 ? Text.size() : end)).trimmed().compare(QLatin1String(SNoDependencies), Qt::CaseInsensitive) == 0;
+    if (marked == File->CheckDependencies()) return false;
+    const TFileStamps& stamps = Module->FileStamps();
+    return stamps.Knows(Absolute) && stamps.ChangedElsewhere({Absolute}).isEmpty();
+}
+
 void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TResourceSymbolFile* File, const QString& Path,
                                               bool OnlyWhenChanged)
 {
@@ -749,7 +771,18 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         QFile present(disk.FileName);
         if (present.open(QIODevice::ReadOnly)) before = present.readAll();
     }
+    const QString absolute = QFileInfo(PathAppend(QString(), fileName)).absoluteFilePath();
     QByteArray data;
+    // Nothing of the file changed since it was read or written where it still is, and no other program
+    // wrote it since: its text stands as it is, and a save of other edits costs nothing here.
+    if (before && OnlyWhenChanged && UnchangedSinceDisk(Module, File, absolute, names, includeNames, *before)) {
+        AnswerWhileBusy();
+        if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
+        File->SetModified(false);
+        File->SetDiskState({absolute, names, includeNames});
+        for (TResourceSymbolFile* include : includes) WriteMissingHeader(Module, include, ExtractFilePath(absolute), Path);
+        return;
+    }
     if (before) {
         const auto encode = [this](const QString& Text) {
             TBytesStream bytes;
@@ -774,7 +807,9 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         update.NoDependenciesLine = SNoDependencies;
         update.ReadOnlyDefine = SReadOnlySymbolsDefine;
         update.ReadOnlyUndef = SReadOnlySymbolsUndef;
+        AnswerWhileBusy();
         data = UpdateRcHeaderText(*before, update);
+        AnswerWhileBusy();
         for (int i = 0; i < symbols->Count(); ++i) symbols->Items(i)->SetModified(false);
     } else {
         TBytesStream text;
@@ -791,7 +826,6 @@ void TResourceModuleWriterRC::WriteSymbolFile(TCustomResourceModule* Module, TRe
         WriteSymbolDefinitions(encoder, Module, File);
         data = text.Bytes();
     }
-    const QString absolute = QFileInfo(PathAppend(QString(), fileName)).absoluteFilePath();
     if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, HeaderBackupFileName(fileName)});
     bool write = !OnlyWhenChanged || File->Modified() || !QFileInfo::exists(absolute);
     if (!write && before) {
@@ -1014,6 +1048,7 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
 {
     TModuleSaveState state(Module);
     try {
+        AnswerWhileBusy();
         FStateTaken = true;
         FScriptFileName = Filename;
         TFinally reset([this] {
@@ -1063,6 +1098,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             FSaveContext = &context;
             TFinally reset([this] { FSaveContext = nullptr; });
             WriteScript(Module, Stream, Encoding, Path);
+            AnswerWhileBusy();
         }
         std::unique_ptr<TRCScriptSource> saved;
         if (!FScriptFileName.isEmpty()) {
@@ -1070,14 +1106,18 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             context.PendingFiles.push_back({FScriptFileName, Stream.ReadBytes(Stream.Size()), BackupFileName(FScriptFileName)});
             // A file of the project another program changed since it was read is not replaced unasked.
             QStringList replaced;
-            for (const TRCPendingFile& file : context.PendingFiles)
+            for (const TRCPendingFile& file : context.PendingFiles) {
+                AnswerWhileBusy();
                 if (!HoldsAlready(file.FileName, file.Data)) replaced << file.FileName;
+            }
             Module->FileStamps().Guard(replaced);
+            AnswerWhileBusy();
             // Nothing is replaced by a script that does not read back as the module: where the save only
             // edited tokens of statements, those statements are compiled alone.
             if (FKeptSplice && FKeptSplice->TokenEditsOnly && context.OwnScript)
                 saved = VerifyTokenEdits(Module, *FKeptSplice, context.PendingFiles);
             if (!saved) saved = VerifySavedScript(Module, context.PendingFiles);
+            AnswerWhileBusy();
         }
         // A folder of the project not there yet beside the script (its res folder, the script saved in
         // another folder) is made; the script's own folder is the one chosen, which is there.
@@ -1091,10 +1131,15 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             }
         }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
-        for (const TRCPendingFile& file : context.PendingFiles) Module->FileStamps().Record(file.FileName, file.Data);
+        for (const TRCPendingFile& file : context.PendingFiles) {
+            AnswerWhileBusy();
+            Module->FileStamps().Record(file.FileName, file.Data);
+        }
+        AnswerWhileBusy();
         if (saved) {
             if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) saved->TakeBuildOnly(*read);
             Module->SetReadSource(std::move(saved));
+            AnswerWhileBusy();
             if (FMovePlaces) FMovePlaces();
         }
     } catch (...) {
@@ -1200,6 +1245,7 @@ QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Mod
     TRCScriptSource::TPlannedSave planned;
     planned.Path = path;
     const TRCSpliceHooks hooks = writer.KeptScriptHooks(Module, *source, path, &planned.Rendered);
+    AnswerWhileBusy();
     planned.Splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, *source, hooks));
     planned.Mark = Module->EditMark();
     const QStringList losses = planned.Splice->LostDirectives;
@@ -1331,6 +1377,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     TResourceSymbolFile* help = script->HelpFile();
     NameMainHeader(Module);
     const TRCSpliceHooks hooks = KeptScriptHooks(Module, Source, Path, nullptr);
+    AnswerWhileBusy();
     // The question before this save worked out what it writes: taken where nothing changed since and the
     // script stays where it is (a save under another name renames files first).
     std::optional<TRCScriptSource::TPlannedSave> planned;
@@ -1344,6 +1391,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     } else {
         splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, Source, hooks));
     }
+    AnswerWhileBusy();
     const TRCSpliceResult& result = *splice;
     FKeptSplice = splice;
     if (!result.Refused.isEmpty())
@@ -1356,6 +1404,7 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     for (const QPointer<TCustomResourceItem>& item : result.Externals)
         if (item) ItemStatement(Module, item, false, Path);
 
+    AnswerWhileBusy();
     const QByteArray text = result.Files.value(Source.ScriptFile);
     Stream.WriteBuffer(text.constData(), text.size());
 

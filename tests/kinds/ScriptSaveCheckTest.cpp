@@ -8,7 +8,9 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResources.h"
+#include "model/FileStamps.h"
 #include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 
 #include <QDir>
@@ -211,6 +213,53 @@ TEST_F(ScriptSaveCheck, SaveFailingAfterItsCheckLeavesThePlacesAsRead)
         expected.replace(QStringLiteral("\"Second\""), QStringLiteral("\"Second window\""));
         expected.replace(QStringLiteral("\"Last\""), QStringLiteral("\"Final\""));
         EXPECT_EQ(BytesOf(script), EncodedScript(expected, form));
+    }
+}
+
+// The project's header at a save of a string edit, after what happened to it since the open: a header
+// nobody changed is left byte for byte (its designer's first-line mark too), a value changed on the
+// Identifiers page reaches it, and a header another program wrote since is never replaced unasked.
+TEST_F(ScriptSaveCheck, HeaderAtASaveOfAStringEdit)
+{
+    const QByteArray marked = QByteArray("//{{NO_DEPENDENCIES}}\r\n") + Header;
+    const QByteArray theirs = QByteArray(Header).replace("IDS_BYE 102", "IDS_BYE 105");
+    const struct {
+        const char* Name;
+        QByteArray AtOpen;
+        std::function<void(TCustomResourceModule*)> Change; // in the module, besides the string
+        QByteArray OnDiskBeforeSave;                        // written by another program; empty: none
+        bool Asked;                                         // the save stops for the person's word
+        QByteArray Saved;
+    } cases[] = {
+        {"untouched", Header, nullptr, {}, false, Header},
+        {"untouched, with the designer's mark", marked, nullptr, {}, false, marked},
+        {"a value changed in the module",
+         Header,
+         [](TCustomResourceModule* Module) { Module->Symbols()->Find(QStringLiteral("IDD_SECOND"))->SetLiteralValue(QStringLiteral("1003")); },
+         {},
+         false,
+         QByteArray(Header).replace("IDD_SECOND 1002", "IDD_SECOND 1003")},
+        {"a value changed by another program", Header, nullptr, theirs, true, theirs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString script = WriteProject(TForm::AnsiCRLF);
+        const QString header = Dir.filePath(QStringLiteral("resource.h"));
+        WriteProjectFile(header, c.AtOpen);
+        std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(script);
+        ASSERT_TRUE(module);
+        EditStringTo(101, "Hello, world")(module.get());
+        if (c.Change) c.Change(module.get());
+        if (!c.OnDiskBeforeSave.isEmpty()) WriteProjectFile(header, c.OnDiskBeforeSave);
+        if (c.Asked) {
+            EXPECT_THROW(module->SaveToFile(script), EFileChangedElsewhere);
+            EXPECT_EQ(BytesOf(script), EncodedScript(QString::fromLatin1(Script), TForm::AnsiCRLF));
+        } else {
+            module->SaveToFile(script);
+            EXPECT_EQ(BytesOf(script),
+                      EncodedScript(QString::fromLatin1(Script).replace(QStringLiteral("\"Hello\""), QStringLiteral("\"Hello, world\"")), TForm::AnsiCRLF));
+        }
+        EXPECT_EQ(BytesOf(header).toStdString(), c.Saved.toStdString());
     }
 }
 
