@@ -371,6 +371,21 @@ TEST(ScriptSavedWhereItIs, AHeaderWhoseNamesStayIsNotWritten)
     }
 }
 
+// A fixture project of tests/fixtures/rc/save-as copied into a folder of its own, with the script units
+// registered, and what it held.
+struct TProjectCopy {
+    explicit TProjectCopy(const char* Form) : Project(QDir(Dir.path()).filePath(QStringLiteral("project")))
+    {
+        EXPECT_TRUE(Dir.isValid());
+        CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + QLatin1String(Form), Project);
+        Original = ProjectContents(Project);
+    }
+    const TScriptUnitsInUse Units;
+    QTemporaryDir Dir;
+    QString Project;
+    QMap<QString, QByteArray> Original;
+};
+
 // Saved beside the opened script under another name: the files the new script writes (its main header, the
 // icon, bitmap and cursor) take its name in front of theirs, each a copy of the file it comes from, and the
 // new script is the old one but those names, each file name's token alone, spelled as the script spells
@@ -388,12 +403,10 @@ class ScriptSaveAsBeside : public ::testing::TestWithParam<TSaveAsBesideCase> {}
 
 TEST_P(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
 {
-    const TScriptUnitsInUse units;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString project = QDir(dir.path()).filePath(QStringLiteral("project"));
-    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"), project);
-    const QMap<QString, QByteArray> original = ProjectContents(project);
+    const TProjectCopy copy("wizard-project");
+    const QString& project = copy.Project;
+    const QTemporaryDir& dir = copy.Dir;
+    const QMap<QString, QByteArray>& original = copy.Original;
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
     ASSERT_TRUE(module);
     for (const char* name : GetParam().AskedFor) {
@@ -455,12 +468,10 @@ TEST_P(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
 // script read back shows both icons again, unmarked.
 TEST(ScriptBuildOnlyIcons, AnIconWhoseImageNumbersMeetTheScriptsIsShownWithItsOwnImagesInterop)
 {
-    const TScriptUnitsInUse units;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString project = QDir(dir.path()).filePath(QStringLiteral("project"));
-    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/build-only-icons"), project);
-    const QMap<QString, QByteArray> original = ProjectContents(project);
+    const TProjectCopy copy("build-only-icons");
+    const QString& project = copy.Project;
+    const QTemporaryDir& dir = copy.Dir;
+    const QMap<QString, QByteArray>& original = copy.Original;
 
     // Each icon's images by the icon's name ("#102"), in the icon's order.
     using TIconImages = std::map<QString, std::vector<QByteArray>>;
