@@ -972,7 +972,7 @@ bool TFormMain::SaveFile(bool SaveAs)
     // A script kept as it was read is asked about only where an edit loses what its statement held.
     const bool keptScript = TResourceModuleWriterRC::KeepsScript(FFrameAtelier->ResourceModule(),
                                                                  FFrameAtelier->ResourceModule()->Encoding());
-    const QStringList losses = keptScript ? TResourceModuleWriterRC::KeptScriptLosses(FFrameAtelier->ResourceModule()) : QStringList();
+    const QStringList losses = keptScript ? TResourceModuleWriterRC::KeptScriptLosses(FFrameAtelier->ResourceModule(), name) : QStringList();
     if (FOpenedScript && (keptScript ? !losses.isEmpty() : !FScriptSaveConfirmed) &&
         ResourceModuleFilerDatabase()->FindWriter(FFrameAtelier->ResourceModule(), name) ==
             TResourceModuleWriterRC::ClassInfo()) {

@@ -109,12 +109,14 @@ public:
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
     // the other values the #define gives as they are: not asked about again while this text stands.
     mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
-    // The save that the question before it worked out (what the save where the script is would write),
-    // with the module's edit mark then: that save writes it when nothing changed since, rather than working
-    // it out again.
+    // The save that the question before it worked out (what a save as Target would write), with the
+    // module's edit mark as that save will find it: that save writes it when nothing changed since and its
+    // target, folder and header renames are these, rather than working it out again.
     struct TPlannedSave {
         uint64_t Mark = 0;
         QString Path;
+        QString Target;
+        QHash<QString, QString> IncludeRenames;
         std::shared_ptr<const TRCSpliceResult> Splice;
         // The items whose statements it writes whole, and in which form: the save writes their files.
         std::vector<std::pair<QPointer<TCustomResourceItem>, bool>> Rendered;
@@ -125,6 +127,8 @@ public:
     void AddBuildOnly(TCustomResourceItem* Item, const QString& Reason);
     // Why an edit of Item (or of the resource it belongs to) is refused; empty for one the program writes.
     QString BuildOnlyReason(const TCustomResourceItem* Item) const;
+    // Those are kept as read: removed or renamed in the program they would come back at the next reading.
+    QString KeptAsRead(const TCustomResourceItem* Item) const override { return BuildOnlyReason(Item); }
     // Those of Other, which a save's new reading takes over.
     void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }
 

@@ -401,9 +401,10 @@ public:
     // would share with it rather than have its own copies of (names relative to the folder); none for a
     // save into another folder, which takes every one along.
     static QStringList SharedProjectFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
-    // The resources a save of a script read from disk writes anew although their statements held
-    // preprocessor lines or comments, which are then not kept (their friendly names).
-    static QStringList KeptScriptLosses(TCustomResourceModule* Module);
+    // The resources a save of a script read from disk as ScriptFileName (none: where it is) writes anew
+    // although their statements held preprocessor lines or comments, which are then not kept (their
+    // friendly names). That save, asked for next with nothing changed since, writes what was worked out.
+    static QStringList KeptScriptLosses(TCustomResourceModule* Module, const QString& ScriptFileName = QString());
     // A save in Encoding keeps the script as it was read, byte for byte where nothing changed (else it is
     // written anew): the module was read from a script, and the encoding is that script's (or none is
     // asked for).
@@ -471,6 +472,9 @@ private:
     // Saved as ScriptFileName: files outside its folder go beside it, and files of the old location get
     // the new script's name in front of theirs.
     void RelocateFiles(TCustomResourceModule* Module, const QString& ScriptFileName);
+    // Saved as ScriptFileName under a name other than the module's: its files renamed (RelocateFiles), the
+    // headers' renames kept in FIncludeRenames.
+    void TakeNewName(TCustomResourceModule* Module, const QString& ScriptFileName);
 
     uint16_t FCurrentLanguage = 0xFFFF;
     // The module's symbol names, gathered by the first statement that needs them, and the LANGUAGE texts
@@ -491,6 +495,8 @@ private:
     // its source took the read one's place, so that the read places stay as they are until then.
     std::function<void()> FMovePlaces;
     bool FStateTaken = false;
+    // The module's edit mark as this save found it, before it changed anything.
+    uint64_t FMarkAtStart = 0;
     int FCodePage = 0;
     bool FSymbolicValues = true;
     uint32_t FAnsiCodePage;

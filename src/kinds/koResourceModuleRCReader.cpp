@@ -60,7 +60,6 @@ const char* const SNoSymbolData =
     "identifiers.\r\rTo work around this problem please delete all empty TEXTINCLUDE resources and try again.";
 const char* const SReaderOperationNotApplicable = "Operation not applicable";
 const char* const SBuildOnlyUnread = "The resources only a build compiles (outside APSTUDIO_INVOKED) are not shown: %s";
-const char* const SBuildOnlyClash = "%s, which only a build compiles, is not shown: its images have the numbers of others";
 const char* const SBuildOnlyShown = "A build compiles %d more resources, from blocks outside APSTUDIO_INVOKED: shown, not written";
 const char* const SBuildOnlyReason =
     "%s is compiled by builds alone, from a block the program's reading skips (#ifndef APSTUDIO_INVOKED): "
@@ -267,12 +266,16 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
     }
     TResourceModuleReaderRes reader;
     const std::unique_ptr<TCustomResourceModule> built = reader.LoadFromBytes(host.FResData);
+    // As a load from a file finishes: groups take their images.
+    built->AfterLoad();
     QSet<QString> keys;
     for (TCustomResourceItem* item : *Module->Items()) keys.insert(ResourceKey(item));
     std::vector<TCustomResourceItem*> tops;
     for (TCustomResourceItem* item : *built->Items())
         if (!item->Parent() && !keys.contains(ResourceKey(item))) tops.push_back(item);
     int added = 0;
+    // The numbers of each type in use, made once where images must take others.
+    std::optional<QSet<std::pair<QString, uint16_t>>> numbersTaken;
     for (TCustomResourceItem* top : tops) {
         // A group's images come with it, unless the reading has resources of their numbers.
         std::vector<TCustomResourceItem*> moving{top};
@@ -282,10 +285,26 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
                 moving.push_back(top->Items()->Items(i));
                 clash = clash || keys.contains(ResourceKey(moving.back()));
             }
-        if (clash) {
-            LogMessage(Format(QString::fromLatin1(SBuildOnlyClash), {top->FriendlyName()}), rmWarning);
-            continue;
-        }
+        // The build numbers the images of all the script's icons in one run, the reading those of its own
+        // statements alone: where the numbers meet, the group's images take the first numbers free of the
+        // type. They are never written, and a group holds its images as its members, not by number.
+        if (clash)
+            for (size_t i = 1; i < moving.size(); ++i) {
+                TCustomResourceItem* image = moving[i];
+                if (!keys.contains(ResourceKey(image))) continue;
+                if (!numbersTaken) {
+                    numbersTaken.emplace();
+                    for (TCustomResourceModule* module : {Module, built.get()})
+                        for (TCustomResourceItem* item : *module->Items())
+                            if (item->NameIsInteger()) numbersTaken->insert({QString(item->ResourceType()), item->NameInteger()});
+                }
+                uint16_t number = 1;
+                while (number < 0xFFFF && numbersTaken->contains({QString(image->ResourceType()), number})) ++number;
+                numbersTaken->insert({QString(image->ResourceType()), number});
+                image->LockUpdate();
+                TFinally unlock([image] { image->UnlockUpdate(); });
+                image->SetName(TResourceIdent::FromOrdinal(number));
+            }
         for (TCustomResourceItem* item : moving) {
             built->Items()->Extract(item);
             Module->Items()->Add(item);

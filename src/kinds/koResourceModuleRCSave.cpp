@@ -1044,8 +1044,22 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
     }
 }
 
+void TResourceModuleWriterRC::TakeNewName(TCustomResourceModule* Module, const QString& ScriptFileName)
+{
+    // Under a new name nothing is written where the old script's files are.
+    FIncludeRenames.clear();
+    if (IsSameFile(Module->Filename(), ScriptFileName)) return;
+    TResourceSymbolFiles* files = Module->SymbolFile()->Files();
+    QStringList before;
+    for (int i = 0; i < files->Count(); ++i) before << files->Items(i)->Filename();
+    RelocateFiles(Module, ScriptFileName);
+    for (int i = 0; i < files->Count() && i < before.size(); ++i)
+        if (files->Items(i)->Filename() != before[i]) FIncludeRenames.insert(before[i], files->Items(i)->Filename());
+}
+
 void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding)
 {
+    FMarkAtStart = Module->EditMark();
     TModuleSaveState state(Module);
     try {
         AnswerWhileBusy();
@@ -1055,21 +1069,12 @@ void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QS
             FStateTaken = false;
             FScriptFileName.clear();
         });
-        // Under a new name nothing is written where the old script's files are.
-        FIncludeRenames.clear();
         FCarried.clear();
         TFinally forget([this] {
             FIncludeRenames.clear();
             FCarried.clear();
         });
-        if (!IsSameFile(Module->Filename(), Filename)) {
-            TResourceSymbolFiles* files = Module->SymbolFile()->Files();
-            QStringList before;
-            for (int i = 0; i < files->Count(); ++i) before << files->Items(i)->Filename();
-            RelocateFiles(Module, Filename);
-            for (int i = 0; i < files->Count() && i < before.size(); ++i)
-                if (files->Items(i)->Filename() != before[i]) FIncludeRenames.insert(before[i], files->Items(i)->Filename());
-        }
+        TakeNewName(Module, Filename);
         TMemoryStream stream;
         SaveToStream(Module, stream, Encoding, ExtractFilePath(Filename));
     } catch (...) {
@@ -1083,7 +1088,10 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
 {
     // Within SaveToFile the state taken there covers the whole save.
     std::optional<TModuleSaveState> state;
-    if (!FStateTaken) state.emplace(Module);
+    if (!FStateTaken) {
+        FMarkAtStart = Module->EditMark();
+        state.emplace(Module);
+    }
     TRCSaveContext context;
     context.OwnScript =
         !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
@@ -1234,19 +1242,38 @@ bool TResourceModuleWriterRC::KeepsScript(TCustomResourceModule* Module, const Q
     return Encoding.isEmpty() || ansi(Encoding).compare(read, Qt::CaseInsensitive) == 0;
 }
 
-QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Module)
+QStringList TResourceModuleWriterRC::KeptScriptLosses(TCustomResourceModule* Module, const QString& ScriptFileName)
 {
     const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
     if (!source) return {};
-    // What a save where the script is writes, worked out once: that save takes it unless something
-    // changes first.
+    // What the save as ScriptFileName writes, worked out once: that save takes it unless something changes
+    // first. It is worked out on the module as that save makes it (under a new name its files renamed, the
+    // main header named), then the module is put back, and nobody hears of it.
+    const QString target = !ScriptFileName.isEmpty() ? ScriptFileName : !Module->Filename().isEmpty() ? Module->Filename() : source->ScriptFile;
     TResourceModuleWriterRC writer;
-    const QString path = ExtractFilePath(Module->Filename().isEmpty() ? source->ScriptFile : Module->Filename());
     TRCScriptSource::TPlannedSave planned;
-    planned.Path = path;
-    const TRCSpliceHooks hooks = writer.KeptScriptHooks(Module, *source, path, &planned.Rendered);
-    AnswerWhileBusy();
-    planned.Splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, *source, hooks));
+    planned.Path = ExtractFilePath(target);
+    planned.Target = target;
+    const bool hold = !Module->NotificationsHeld();
+    if (hold) Module->HoldNotifications();
+    TFinally release([&] {
+        if (hold) Module->ReleaseNotifications(false);
+    });
+    {
+        TModuleSaveState state(Module);
+        try {
+            writer.TakeNewName(Module, target);
+            writer.NameMainHeader(Module);
+            const TRCSpliceHooks hooks = writer.KeptScriptHooks(Module, *source, planned.Path, &planned.Rendered);
+            AnswerWhileBusy();
+            planned.Splice = std::make_shared<const TRCSpliceResult>(SpliceRCScript(Module, *source, hooks));
+            planned.IncludeRenames = writer.FIncludeRenames;
+        } catch (...) {
+            state.RestoreQuietly();
+            throw;
+        }
+        state.Restore();
+    }
     planned.Mark = Module->EditMark();
     const QStringList losses = planned.Splice->LostDirectives;
     source->Planned = std::move(planned);
@@ -1378,13 +1405,14 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
     NameMainHeader(Module);
     const TRCSpliceHooks hooks = KeptScriptHooks(Module, Source, Path, nullptr);
     AnswerWhileBusy();
-    // The question before this save worked out what it writes: taken where nothing changed since and the
-    // script stays where it is (a save under another name renames files first).
+    // The question before this save worked out what it writes: taken where nothing changed since and it
+    // was worked out for this target, its files and headers renamed alike.
     std::optional<TRCScriptSource::TPlannedSave> planned;
     std::swap(planned, Source.Planned);
     std::shared_ptr<const TRCSpliceResult> splice;
-    if (planned && planned->Mark == Module->EditMark() && planned->Path == Path && FIncludeRenames.isEmpty() &&
-        (FScriptFileName.isEmpty() || IsSameFile(FScriptFileName, Source.ScriptFile))) {
+    const QString saveTarget = FScriptFileName.isEmpty() ? Source.ScriptFile : FScriptFileName;
+    if (planned && planned->Mark == FMarkAtStart && planned->Path == Path && IsSameFile(planned->Target, saveTarget) &&
+        planned->IncludeRenames == FIncludeRenames) {
         splice = planned->Splice;
         for (const auto& [item, utf16] : planned->Rendered)
             if (item) ItemStatement(Module, item, utf16, Path);

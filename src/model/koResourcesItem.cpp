@@ -364,7 +364,10 @@ void TCustomResourceItem::SetField(T& field, const T& value)
 void TCustomResourceItem::SetResourceType(const TResourceIdent& Value)
 {
     const TResourceIdent normalized = NormalizeResourceIdent(Value);
-    if (normalized != FResourceType) CheckIdentityFree(normalized, Name(), FLanguage);
+    if (normalized != FResourceType) {
+        CheckMayRestructure();
+        CheckIdentityFree(normalized, Name(), FLanguage);
+    }
     SetField(FResourceType, normalized);
 }
 
@@ -414,6 +417,7 @@ void TCustomResourceItem::SetID(TResourceIdentifier* Value) { ID()->Assign(Value
 void TCustomResourceItem::SetLanguage(TLanguageID Value)
 {
     if (Value.Value == FLanguage) return;
+    CheckMayRestructure();
     CheckIdentityFree(FResourceType, Name(), Value.Value);
     TUpdateGuard batch(this);
     SetField(FLanguage, Value.Value);
@@ -789,6 +793,15 @@ void TCustomResourceItem::ValidateID(const TResourceIdent& Value)
         if (item == this || item->ResourceType() != FResourceType || item->Hidden() || item->Internal()) continue;
         if (item->Name() == normalized) throw Exception(QString::fromLatin1(SDuplicateName));
     }
+}
+
+void TCustomResourceItem::CheckMayRestructure() const
+{
+    const TCustomResourceItem* top = this;
+    while (top->FParent) top = top->FParent;
+    const TCustomResourceModule* module = top->FModule;
+    if (!module || !module->ReadSource()) return;
+    if (const QString reason = module->ReadSource()->KeptAsRead(top); !reason.isEmpty()) throw Exception(reason);
 }
 
 void TCustomResourceItem::CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName,

@@ -407,6 +407,9 @@ public:
     virtual void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const {}
     virtual void InitializeNewItem();
     virtual void ValidateID(const TResourceIdent& Value);
+    // Raises, with the reason, where the resource must stay as it was read (TModuleReadSource::KeptAsRead):
+    // asked before it is removed, renamed, or given another language or type.
+    void CheckMayRestructure() const;
     // Raises when another written item of the module has this type, name and language.
     void CheckIdentityFree(const TResourceIdent& AResourceType, const TResourceIdent& AName, uint16_t ALanguage) const;
     int GetUniqueIdentifier() const;

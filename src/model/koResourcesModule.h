@@ -54,6 +54,13 @@ public:
     virtual void ItemChanging(TCustomResourceItem* Item) { (void)Item; }
     // The language new resources take, where the file has one that most of its resources share.
     virtual std::optional<uint16_t> MainLanguage() const { return std::nullopt; }
+    // Why Item (a resource of the module, or a part of one) stays as it was read: neither removed nor
+    // renamed nor given another language or type, since a save would leave it as read; empty where it may.
+    virtual QString KeptAsRead(const TCustomResourceItem* Item) const
+    {
+        (void)Item;
+        return {};
+    }
 };
 
 class TCustomResourceModule : public QObject {
@@ -152,6 +159,7 @@ public:
     // left out); otherwise it is dropped and the modified state is put back as it was at the hold.
     void HoldNotifications();
     void ReleaseNotifications(bool Deliver);
+    bool NotificationsHeld() const { return FHeld != nullptr; }
     TResourceModuleState ModuleState() const { return FModuleState; }
     // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
     // backup: it holds the file as it was before the program replaced it.

@@ -754,6 +754,8 @@ void TAtelierItemCommands::ResourceRemove()
         if (item->Internal()) return;
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
     if (!node) return;
+    // Refused before anything of the window changes.
+    for (TCustomResourceItem* item : *node->Items()) item->CheckMayRestructure();
     FFrame->SelectChild(nullptr);
     FFrame->FVariantStrip->Clear();
     FFrame->SelectItem(nullptr, false);
@@ -937,6 +939,7 @@ void TAtelierItemCommands::ChildDelete()
     TResourceItemList* items = node->Items();
     const int index = items->IndexOf(target);
     if (index < 0) return;
+    target->CheckMayRestructure();
     FFrame->SelectChild(nullptr);
     const int row = FFrame->FVariantStrip->RowOfItem(target);
     if (row >= 0) FFrame->FVariantStrip->Remove(row);
@@ -1065,6 +1068,7 @@ void TAtelierItemCommands::ChildMove(bool Up, bool FromMenu)
     const int to = Up ? i - 1 : i + 1;
     if (to < 0 || to >= rows->Count()) return;
     if (TCustomResourceItem* parent = target->Parent()) {
+        parent->CheckMayRestructure();
         ATELIER_ASSERT(parent->Items()->IndexOf(target) == i);
         parent->Items()->Move(i, to);
     }
@@ -1100,6 +1104,7 @@ void TAtelierItemCommands::FrameDelete()
 {
     TCustomResourceItem* target = FrameTarget();
     if (!target) return;
+    target->CheckMayRestructure();
     TResourceItemStrip* strip = FFrame->FFrameStrip;
     const int index = strip->RowOfItem(target);
     FFrame->SelectFrame(nullptr);
@@ -1114,6 +1119,7 @@ void TAtelierItemCommands::FrameMove(bool Up)
 {
     TCustomResourceItem* target = FrameTarget();
     if (!target) return;
+    target->CheckMayRestructure();
     TResourceItemStrip* strip = FFrame->FFrameStrip;
     const int from = strip->RowOfItem(target);
     ATELIER_ASSERT(from >= 0);

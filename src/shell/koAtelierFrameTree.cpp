@@ -565,6 +565,7 @@ void TFrameAtelier::RestoreTreePlace(const TTreePlace& Place)
 void TFrameAtelier::RenameNode(TCustomTreeNodeResourceItem* Node, const QString& Text)
 {
     if (Text.compare(Node->text(0), Qt::CaseInsensitive) == 0) return;
+    for (TCustomResourceItem* item : *Node->Items()) item->CheckMayRestructure();
     TResourceIdent ident;
     TResourceSymbol* symbol = FResourceModule ? FResourceModule->Symbols()->Find(Text) : nullptr;
     if (symbol) {

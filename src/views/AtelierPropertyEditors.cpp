@@ -373,6 +373,7 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         // has, as the Identifier row makes one.
         TCustomResourceItem* item = identifier->ResourceItem();
         TCustomResourceModule* module = item ? item->Module() : nullptr;
+        if (item && identifier == item->ID()) item->CheckMayRestructure();
         if (qobject_cast<TCustomResourceOrdinalIdentifier*>(identifier) && IsSymbolName(Value) &&
             !FindSymbolIgnoringCase(item, Value))
             identifier->SetIdentifier(Value);

@@ -109,7 +109,13 @@ struct TSaveAsCase {
     // change with them (file, text as read, text saved).
     std::vector<std::pair<const char*, const char*>> Renamed = {};
     std::vector<std::array<const char*, 3>> RenamedTexts = {};
+    // Whether the question before a save, which works out what that save writes, is asked, as the window
+    // asks it: after the edits, or before them (the save then writes the edits all the same).
+    enum TAsked { NotAsked, AskedAfterTheEdits, AskedBeforeTheEdits } Asked = NotAsked;
 };
+
+// The case's edits and the question asked where the case says, then the save as ScriptFileName.
+void EditAndSave(TCustomResourceModule* Module, const TSaveAsCase& Case, const QString& ScriptFileName);
 
 // The case's edits, made as the editors make them: its string's text, then its symbols renamed in one batch.
 void MakeEdits(TCustomResourceModule* Module, const TSaveAsCase& c)
@@ -127,6 +133,17 @@ void MakeEdits(TCustomResourceModule* Module, const TSaveAsCase& c)
         ASSERT_NE(symbol, nullptr) << from;
         Module->Symbols()->Rename(symbol, QString::fromLatin1(to));
     }
+}
+
+void EditAndSave(TCustomResourceModule* Module, const TSaveAsCase& Case, const QString& ScriptFileName)
+{
+    if (Case.Asked == TSaveAsCase::AskedBeforeTheEdits) TResourceModuleWriterRC::KeptScriptLosses(Module, ScriptFileName);
+    MakeEdits(Module, Case);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (Case.Asked == TSaveAsCase::AskedAfterTheEdits) {
+        EXPECT_EQ(TResourceModuleWriterRC::KeptScriptLosses(Module, ScriptFileName), QStringList());
+    }
+    Module->SaveToFile(ScriptFileName);
 }
 
 void PrintTo(const TSaveAsCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -162,6 +179,19 @@ std::vector<TSaveAsCase> SaveAsCases()
         {"Utf8String", "utf8", "UTF-8", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
         {"Cp1252Unedited", "cp1252", "ANSI 1252"},
         {"Cp1252String", "cp1252", "ANSI 1252", de, 1, "Grüße aus Köln", "Grüße aus Bonn", "#6/#1/0407"},
+        {.Name = "WizardProjectStringAsked", .Form = "wizard-project", .Encoding = "ASCII", .Language = en, .Id = 200,
+         .From = "\"Ready\"", .To = "\"Ready now\"", .EditedKey = "#6/#13/0409", .Asked = TSaveAsCase::AskedAfterTheEdits},
+        {.Name = "WizardProjectStringAskedBefore", .Form = "wizard-project", .Encoding = "ASCII", .Language = en, .Id = 200,
+         .From = "\"Ready\"", .To = "\"Ready now\"", .EditedKey = "#6/#13/0409", .Asked = TSaveAsCase::AskedBeforeTheEdits},
+        {.Name = "WizardProjectFileSymbolsRenamedAsked", .Form = "wizard-project", .Encoding = "ASCII",
+         .Renamed = {{"IDB_LOGO", "IDB_BANNER"}},
+         .RenamedTexts = {{"app.rc", "IDB_LOGO                BITMAP", "IDB_BANNER              BITMAP"},
+                          {"resource.h", "#define IDB_LOGO                        ", "#define IDB_BANNER                      "}},
+         .Asked = TSaveAsCase::AskedAfterTheEdits},
+        {.Name = "Utf16StringAskedBefore", .Form = "utf16", .Encoding = "Unicode", .Language = de, .Id = 1,
+         .From = "Grüße aus Köln", .To = "Grüße aus Bonn", .EditedKey = "#6/#1/0407", .Asked = TSaveAsCase::AskedBeforeTheEdits},
+        {.Name = "Cp1252StringAsked", .Form = "cp1252", .Encoding = "ANSI 1252", .Language = de, .Id = 1,
+         .From = "Grüße aus Köln", .To = "Grüße aus Bonn", .EditedKey = "#6/#1/0407", .Asked = TSaveAsCase::AskedAfterTheEdits},
     };
 }
 
@@ -189,9 +219,8 @@ TEST_P(ScriptSaveAs, AnotherFolderGetsTheWholeProjectInterop)
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
     ASSERT_TRUE(module);
     EXPECT_EQ(module->Encoding(), QString::fromLatin1(c.Encoding));
-    MakeEdits(module.get(), c);
+    EditAndSave(module.get(), c, QDir(saved).filePath(QStringLiteral("app.rc")));
     if (HasFatalFailure()) return;
-    module->SaveToFile(QDir(saved).filePath(QStringLiteral("app.rc")));
     EXPECT_EQ(ProjectContents(project), original) << "the opened project changed";
 
     // The same files at the same places, each as read but the edited text of the script.
@@ -273,7 +302,7 @@ TEST_P(ScriptSaveAs, SavedWhereItIsOnlyTheEditedScriptIsWritten)
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
     ASSERT_TRUE(module);
     QMap<QString, QByteArray> expected = original;
-    MakeEdits(module.get(), c);
+    EditAndSave(module.get(), c, QDir(project).filePath(QStringLiteral("app.rc")));
     if (HasFatalFailure()) return;
     QSet<QString> written;
     if (c.From) {
@@ -285,7 +314,6 @@ TEST_P(ScriptSaveAs, SavedWhereItIsOnlyTheEditedScriptIsWritten)
         expected[QString::fromLatin1(file)].replace(from, to);
         written << QString::fromLatin1(file);
     }
-    module->SaveToFile(QDir(project).filePath(QStringLiteral("app.rc")));
     QMap<QString, QByteArray> saved = ProjectContents(project);
     for (const QString& name : saved.keys())
         if (name.endsWith(QLatin1String(".backup"))) {
@@ -343,21 +371,50 @@ TEST(ScriptSavedWhereItIs, AHeaderWhoseNamesStayIsNotWritten)
     }
 }
 
+// A fixture project of tests/fixtures/rc/save-as copied into a folder of its own, with the script units
+// registered, and what it held.
+struct TProjectCopy {
+    explicit TProjectCopy(const char* Form) : Project(QDir(Dir.path()).filePath(QStringLiteral("project")))
+    {
+        EXPECT_TRUE(Dir.isValid());
+        CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/") + QLatin1String(Form), Project);
+        Original = ProjectContents(Project);
+    }
+    const TScriptUnitsInUse Units;
+    QTemporaryDir Dir;
+    QString Project;
+    QMap<QString, QByteArray> Original;
+};
+
 // Saved beside the opened script under another name: the files the new script writes (its main header, the
 // icon, bitmap and cursor) take its name in front of theirs, each a copy of the file it comes from, and the
 // new script is the old one but those names, each file name's token alone, spelled as the script spells
 // paths, the columns of the statements kept. The opened project is left as it was, and every compiler makes
-// of the new script what it made of the old.
-TEST(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
+// of the new script what it made of the old. So too where the question before a save worked out what a
+// save writes: for this name, or for another one before the person chose this one.
+struct TSaveAsBesideCase {
+    const char* Name;
+    std::vector<const char*> AskedFor; // the names the question was asked for, in turn, before the save
+};
+
+void PrintTo(const TSaveAsBesideCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ScriptSaveAsBeside : public ::testing::TestWithParam<TSaveAsBesideCase> {};
+
+TEST_P(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
 {
-    const TScriptUnitsInUse units;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString project = QDir(dir.path()).filePath(QStringLiteral("project"));
-    CopyProject(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"), project);
-    const QMap<QString, QByteArray> original = ProjectContents(project);
+    const TProjectCopy copy("wizard-project");
+    const QString& project = copy.Project;
+    const QTemporaryDir& dir = copy.Dir;
+    const QMap<QString, QByteArray>& original = copy.Original;
     std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
     ASSERT_TRUE(module);
+    for (const char* name : GetParam().AskedFor) {
+        EXPECT_EQ(TResourceModuleWriterRC::KeptScriptLosses(module.get(), QDir(project).filePath(QString::fromLatin1(name))), QStringList());
+        // Worked out and put back: nothing of the module changed, nothing was written.
+        EXPECT_FALSE(module->Modified()) << name;
+        EXPECT_EQ(ProjectContents(project), original) << name;
+    }
     module->SaveToFile(QDir(project).filePath(QStringLiteral("twin.rc")));
     module.reset();
 
@@ -403,6 +460,100 @@ TEST(ScriptSaveAsBeside, OnlyTheNewFileNamesChangeInterop)
         EXPECT_EQ(after, before) << who;
     }
 }
+
+// A script that includes, for builds alone, an icon above its own (tests/fixtures/rc/save-as/build-only-icons):
+// a build numbers that icon's images first, so they have the numbers the reading gives the script's own
+// icon's image. Both icons are shown, each with its own images as every compiler makes them, their numbers
+// apart; the build's icon is refused to edits; a string edited and saved changes its token alone, and the
+// script read back shows both icons again, unmarked.
+TEST(ScriptBuildOnlyIcons, AnIconWhoseImageNumbersMeetTheScriptsIsShownWithItsOwnImagesInterop)
+{
+    const TProjectCopy copy("build-only-icons");
+    const QString& project = copy.Project;
+    const QTemporaryDir& dir = copy.Dir;
+    const QMap<QString, QByteArray>& original = copy.Original;
+
+    // Each icon's images by the icon's name ("#102"), in the icon's order.
+    using TIconImages = std::map<QString, std::vector<QByteArray>>;
+    const auto compiledIcons = [](const TSaveAsRecords& Records) {
+        TIconImages icons;
+        for (const auto& [key, data] : Records) {
+            const QStringList parts = key.split(QLatin1Char('/'));
+            if (parts.size() != 3 || parts[0] != QLatin1String("#14")) continue;
+            for (int at = 6; at + 14 <= data.size(); at += 14) {
+                const int image = uint8_t(data[at + 12]) | uint8_t(data[at + 13]) << 8;
+                const QString imageKey = QStringLiteral("#3/#%1/%2").arg(image).arg(parts[2]);
+                EXPECT_TRUE(Records.count(imageKey)) << imageKey.toStdString();
+                if (Records.count(imageKey)) icons[parts[1]].push_back(Records.at(imageKey));
+            }
+        }
+        return icons;
+    };
+    const auto shownIcons = [](TCustomResourceModule* Module) {
+        TIconImages icons;
+        QSet<int> numbers;
+        int images = 0;
+        for (TCustomResourceItem* item : *Module->Items()) {
+            if (item->ResourceType() == TResourceIdent::FromOrdinal(RT_ICON) && item->NameIsInteger()) {
+                numbers.insert(item->NameInteger());
+                ++images;
+            }
+            if (item->ResourceType() != TResourceIdent::FromOrdinal(RT_GROUP_ICON) || !item->HasItems()) continue;
+            std::vector<QByteArray>& shown = icons[QStringLiteral("#%1").arg(item->NameInteger())];
+            for (int i = 0; i < item->Items()->Count(); ++i) shown.push_back(item->Items()->Items(i)->DataBytes());
+        }
+        EXPECT_EQ(numbers.size(), images) << "two images have one number";
+        return icons;
+    };
+    const auto trayIcon = [](TCustomResourceModule* Module) {
+        return Module->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON), TResourceIdent::FromOrdinal(102));
+    };
+
+    std::unique_ptr<TCustomResourceModule> module = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(module);
+    const TIconImages shown = shownIcons(module.get());
+    ASSERT_EQ(shown.size(), 2u);
+    std::vector<std::optional<TResourceCompiler>> compilers{std::nullopt};
+    for (const TResourceCompiler compiler : ResourceCompilers) compilers.push_back(compiler);
+    for (const std::optional<TResourceCompiler>& compiler : compilers) {
+        const std::string who = compiler ? ResourceCompilerName(*compiler) : "ours";
+        const TSaveAsRecords compiled =
+            CompileSavedProject(compiler, PeerView(project, QDir(dir.path()).filePath(QStringLiteral("view-") + QString::fromStdString(who))));
+        if (compiled.empty()) continue; // not installed
+        EXPECT_EQ(shown, compiledIcons(compiled)) << who;
+    }
+    ASSERT_NE(trayIcon(module.get()), nullptr);
+    EXPECT_TRUE(RCBuildOnlyReason(trayIcon(module.get())).contains(QLatin1String("APSTUDIO_INVOKED")));
+    EXPECT_TRUE(RCBuildOnlyReason(module->Find(TResourceIdent::FromOrdinal(RT_GROUP_ICON), TResourceIdent::FromOrdinal(101))).isEmpty());
+    EXPECT_FALSE(module->Modified());
+
+    TResourceStringsString* string = FindRCString(module.get(), 0x0409, 200);
+    ASSERT_NE(string, nullptr);
+    string->SetValue(QStringLiteral("Ready now"));
+    module->SaveToFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    module.reset();
+    QMap<QString, QByteArray> expected = original;
+    expected[QStringLiteral("app.rc")].replace("\"Ready\"", "\"Ready now\"");
+    QMap<QString, QByteArray> saved = ProjectContents(project);
+    saved.removeIf([](const auto& File) { return File.key().endsWith(QLatin1String(".backup")); });
+    EXPECT_EQ(saved, expected);
+
+    std::unique_ptr<TCustomResourceModule> reopened = TCustomResourceModule::LoadFromFile(QDir(project).filePath(QStringLiteral("app.rc")));
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->Modified());
+    EXPECT_EQ(shownIcons(reopened.get()), shown);
+    EXPECT_NE(trayIcon(reopened.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, ScriptSaveAsBeside,
+                         ::testing::ValuesIn(std::vector<TSaveAsBesideCase>{
+                             {"NotAsked", {}},
+                             {"AskedForThisName", {"twin.rc"}},
+                             {"AskedWhereItIsFirst", {"app.rc"}},
+                             {"AskedForAnotherNameFirst", {"other.rc"}},
+                             {"AskedAgain", {"app.rc", "twin.rc"}},
+                         }),
+                         [](const ::testing::TestParamInfo<TSaveAsBesideCase>& Info) { return std::string(Info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Forms, ScriptSaveAs, ::testing::ValuesIn(SaveAsCases()),
                          [](const ::testing::TestParamInfo<TSaveAsCase>& Info) { return std::string(Info.param.Name); });

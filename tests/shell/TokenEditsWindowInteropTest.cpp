@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTest>
@@ -1388,6 +1389,56 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     };
     typeRefusedByte();
     if (HasFatalFailure()) return;
+
+    // What would take the build's resource away, rename it or give it another language is refused as the
+    // person makes the gesture, with the reason: the resource stays, as read, in the tree under its name,
+    // and nothing is marked (a save would leave it in the build, and it would come back at the next open).
+    const QString dataText = Form->FrameAtelier()->FindItemNode(data)->text(0);
+    const uint16_t dataLanguage = data->Language();
+    TTreeView* tree = Form->FrameAtelier()->TreeViewResources();
+    const struct {
+        const char* Gesture;
+        std::function<void()> Make;
+    } gestures[] = {
+        {"Remove Resource clicked on the resources' bar",
+         [&] {
+             QAction* remove = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceRemove"));
+             QWidget* button = Form->FrameAtelier()->ItemCommands()->ToolBarResources()->widgetForAction(remove);
+             ASSERT_NE(button, nullptr);
+             ASSERT_TRUE(remove->isEnabled());
+             Click(button, button->rect().center());
+         }},
+        {"renamed in the tree",
+         [&] {
+             tree->setFocus();
+             QTest::keyClick(tree, Qt::Key_F2);
+             auto* edit = tree->findChild<QLineEdit*>();
+             ASSERT_NE(edit, nullptr);
+             TypeOverAndEnter(QStringLiteral("IDR_OTHER"));
+         }},
+        {"ID typed in the Properties pane", [&] { PaneText(QStringLiteral("ID"), QStringLiteral("IDR_OTHER")); }},
+        {"Language typed in the Properties pane", [&] { PaneText(QStringLiteral("Language"), QStringLiteral("German (Germany)")); }},
+    };
+    for (const auto& gesture : gestures) {
+        SCOPED_TRACE(gesture.Gesture);
+        Prompts->Errors.clear();
+        ClickNode(data);
+        if (HasFatalFailure()) return;
+        gesture.Make();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String("APSTUDIO_INVOKED"))) << Prompts->Errors.front().toStdString();
+        ASSERT_EQ(Item(RT_RCDATA, dataName), data) << "the resource went";
+        EXPECT_EQ(data->Language(), dataLanguage);
+        EXPECT_EQ(data->DataBytes(), dataRead);
+        QTreeWidgetItem* node = Form->FrameAtelier()->FindItemNode(data);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(0), dataText);
+        EXPECT_FALSE(data->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+    }
+    Prompts->Errors.clear();
 
     TypeString(English, QStringLiteral("Ready"), QStringLiteral("Ready now"));
     Save();
