@@ -38,6 +38,7 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
     // The menu saves itself as an extended template whatever it was read as.
     Stream.WriteDWord(Menu.Extended() ? 1 : 0);
+    WriteItemName(Stream, Menu);
 }
 
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
@@ -57,9 +58,11 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
     QList<int> selection;
     for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
     const bool extended = Stream.ReadDWord() != 0;
+    const TItemName itemName = ReadItemName(Stream);
     TUpdateGuard batch(&Menu);
     Menu.LoadFromStream(data, size);
     Menu.SetExtended(extended);
+    itemName.Apply(Menu, Missing);
     qsizetype next = 0;
     VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         const QString name = next < symbols.size() ? symbols[next++] : QString();
@@ -202,6 +205,9 @@ void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TRes
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
     FUndoManager->CommitState(action);
     FUndoManager->SaveState();
+    // Names made by earlier steps that nothing names now (an entry deleted) leave as an undo takes them
+    // back; the undo of this step makes them again.
+    FMadeSymbols.TakeBackUnused(FResourceItem->Module());
     {
         // Back at what was read or saved by any road, as an undo to there gives; the item's report of
         // that is no step.
