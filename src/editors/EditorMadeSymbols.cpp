@@ -99,32 +99,31 @@ void TEditorMadeSymbols::Clear()
     FStarted = false;
 }
 
-namespace {
-void WriteText(TStream& Stream, const QString& Text)
+void WriteStateText(TStream& Stream, const QString& Text)
 {
     Stream.WriteDWord(uint32_t(Text.size()));
     Stream.WriteBuffer(Text.utf16(), Text.size() * 2);
 }
-QString ReadText(TStream& Stream)
+
+QString ReadStateText(TStream& Stream)
 {
     QString text(Stream.ReadCount(2), Qt::Uninitialized);
     Stream.ReadBuffer(text.data(), text.size() * 2);
     return text;
 }
-} // namespace
 
 void WriteItemName(TStream& Stream, TCustomResourceItem& Item)
 {
     TResourceIdentifier* id = Item.ID();
-    WriteText(Stream, id->Symbol() ? id->Identifier() : QString());
-    WriteText(Stream, id->Value());
+    WriteStateText(Stream, id->Symbol() ? id->Identifier() : QString());
+    WriteStateText(Stream, id->Value());
 }
 
 TItemName ReadItemName(TStream& Stream)
 {
     TItemName name;
-    name.Symbol = ReadText(Stream);
-    name.Value = ReadText(Stream);
+    name.Symbol = ReadStateText(Stream);
+    name.Value = ReadStateText(Stream);
     return name;
 }
 

@@ -45,6 +45,10 @@ private:
     bool FStarted = false;
 };
 
+// A text in an editor's undo state: its length, then its UTF-16 units.
+void WriteStateText(TStream& Stream, const QString& Text);
+QString ReadStateText(TStream& Stream);
+
 // The item's own name in the undo state of an editor whose steps include renames (a name typed in the
 // pane that became a new symbol): the step is taken back with its name and symbol.
 void WriteItemName(TStream& Stream, TCustomResourceItem& Item);

@@ -30,10 +30,7 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
         return true;
     });
     Stream.WriteDWord(uint32_t(symbols.size()));
-    for (const QString& name : symbols) {
-        Stream.WriteDWord(uint32_t(name.size()));
-        Stream.WriteBuffer(name.utf16(), name.size() * 2);
-    }
+    for (const QString& name : symbols) WriteStateText(Stream, name);
     Stream.WriteDWord(uint32_t(Selection.size()));
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
     // The menu saves itself as an extended template whatever it was read as.
@@ -50,11 +47,7 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
     data.SetPosition(0);
     QStringList symbols;
     // Read whole before the menu changes: a damaged state leaves it as it is.
-    for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) {
-        QString name(Stream.ReadCount(2), Qt::Uninitialized);
-        Stream.ReadBuffer(name.data(), name.size() * 2);
-        symbols << name;
-    }
+    for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) symbols << ReadStateText(Stream);
     QList<int> selection;
     for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
     const bool extended = Stream.ReadDWord() != 0;

@@ -145,6 +145,22 @@ protected:
         EXPECT_EQ(items->Count(), before + 1);
         return items->Count() > before ? items->Items(items->Count() - 1) : nullptr;
     }
+    // A click on the menu bar's entry at Path (indices: "0/2"); where it is not shown and OpenPopups,
+    // its pop-up is opened first with a click.
+    void ClickEntry(TFrameAtelierMenu* Editor, const QString& Path, bool OpenPopups = false)
+    {
+        TMenuResourceItemView* view = Editor->GetView();
+        TActionMainMenuBar* bar = view->ActionMainMenuBar;
+        QRect r;
+        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), Path), &r);
+        if (!control && OpenPopups && Path.contains(QLatin1Char('/'))) {
+            ClickEntry(Editor, Path.section(QLatin1Char('/'), 0, -2), true);
+            control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), Path), &r);
+        }
+        ASSERT_NE(control, nullptr) << Path.toStdString();
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
+        Settle();
+    }
     // Ctrl+Z on the dialog until nothing is left to undo.
     void UndoAll()
     {
@@ -406,15 +422,8 @@ TEST_F(UndoTakesBack, SymbolTypedForANewMenuEntryGoesWithItsUndo)
     IResourceItemEditorPtr opened = EditInWindow(*Form, menu);
     auto* editor = opened ? dynamic_cast<TFrameAtelierMenu*>(opened->GetControl()) : nullptr;
     ASSERT_NE(editor, nullptr);
-    TMenuResourceItemView* view = editor->GetView();
-    TActionMainMenuBar* bar = view->ActionMainMenuBar;
-    const auto clickOn = [&](const char* Path) {
-        QRect r;
-        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QString::fromLatin1(Path)), &r);
-        ASSERT_NE(control, nullptr) << Path;
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
-        Settle();
-    };
+    TActionMainMenuBar* bar = editor->GetView()->ActionMainMenuBar;
+    const auto clickOn = [&](const char* Path) { ClickEntry(editor, QString::fromLatin1(Path)); };
     clickOn("0");
     clickOn("0/0");
     QTest::keyClick(bar, Qt::Key_Insert);
@@ -783,21 +792,8 @@ TEST_F(UndoTakesBack, MenuStepsUndoneAndRedoneAreExact)
         IResourceItemEditorPtr opened = EditInWindow(*Form, menu);
         auto* editor = opened ? dynamic_cast<TFrameAtelierMenu*>(opened->GetControl()) : nullptr;
         ASSERT_NE(editor, nullptr);
-        TMenuResourceItemView* view = editor->GetView();
-        TActionMainMenuBar* bar = view->ActionMainMenuBar;
-        shownBar = bar;
-        // A click on the entry at Path; its pop-up opened first where it is not open.
-        std::function<void(const QString&)> clickOn = [&](const QString& Path) {
-            QRect r;
-            QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), Path), &r);
-            if (!control && Path.contains(QLatin1Char('/'))) {
-                clickOn(Path.section(QLatin1Char('/'), 0, -2));
-                control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), Path), &r);
-            }
-            ASSERT_NE(control, nullptr) << Path.toStdString();
-            QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
-            Settle();
-        };
+        shownBar = editor->GetView()->ActionMainMenuBar;
+        const std::function<void(const QString&)> clickOn = [&](const QString& Path) { ClickEntry(editor, Path, true); };
         const auto keys = [&](Qt::Key Key) {
             clickOn(QStringLiteral("0"));
             QTest::keyClick(QApplication::focusWidget(), Key, Qt::ControlModifier);
