@@ -869,9 +869,10 @@ void TFormMain::OpenFile()
     if (!patterns.isEmpty())
         state.Filter = Format(QString::fromLatin1(SAllSupportedFiles), {patterns.join(QLatin1Char(';'))}) + QLatin1Char('|') + state.Filter;
     state.FilterIndex = FSettingsFolder->LastFileType();
-    // The open module's folder first: its neighbours are what a person opens next; else the last folder.
-    const QString moduleFolder = FFilename.isEmpty() ? QString() : ExtractFilePath(FFilename);
-    state.InitialDir = !moduleFolder.isEmpty() && QFileInfo(moduleFolder).isDir() ? moduleFolder : FSettingsFolder->LastFolder();
+    // Where the other file dialogs start (the open module's folder, or where a file was chosen since):
+    // its neighbours are what a person opens next; without a module, the folder of the last open.
+    const QString folder = FileDialogFolder();
+    state.InitialDir = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : FSettingsFolder->LastFolder();
     state.History = ToQStringList(*FSettingsFolder->OpenHistory());
     if (!FPrompts->ExecuteOpen(this, state)) return;
     LoadFile(state.FileName);

@@ -1,35 +1,54 @@
 #include "EditorMadeSymbols.h"
 
+#include "model/koResourcesIdentifier.h"
+#include "model/koResourcesItem.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
 #include <utility>
 
 void TEditorMadeSymbols::StepStarts(TCustomResourceModule* Module)
 {
-    FCountBefore = -1;
-    FLastBefore = nullptr;
+    FBefore.clear();
+    FStarted = Module != nullptr;
     if (!Module) return;
     TResourceSymbols* symbols = Module->Symbols();
-    FCountBefore = symbols->Count();
-    FLastBefore = FCountBefore > 0 ? symbols->Items(FCountBefore - 1) : nullptr;
+    FBefore.reserve(symbols->Count());
+    FCountersBefore.clear();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        TResourceSymbol* symbol = symbols->Items(i);
+        FBefore.insert(symbol, symbol->Symbol());
+        if (symbol->Hidden()) FCountersBefore.insert(symbol->Symbol(), symbol->LiteralValue());
+    }
 }
 
 void TEditorMadeSymbols::StepEnded(TCustomResourceModule* Module)
 {
-    const int before = std::exchange(FCountBefore, -1);
-    const QPointer<TResourceSymbol> last = std::exchange(FLastBefore, nullptr);
-    if (!Module || before < 0) return;
+    const QHash<const TResourceSymbol*, QString> before = std::exchange(FBefore, {});
+    const QHash<QString, QString> counters = std::exchange(FCountersBefore, {});
+    if (!Module || !std::exchange(FStarted, false)) return;
+    // Every symbol the table did not hold when the step started, also where the step took others away
+    // (a name made for a caption replaces the one made for the caption before).
     TResourceSymbols* symbols = Module->Symbols();
-    // The table appends what it adds: when the symbol that was last is still where it was, those after
-    // it are new. A step that also took symbols away is not followed.
-    if (symbols->Count() <= before || (before > 0 && symbols->Items(before - 1) != last)) return;
-    for (int i = before; i < symbols->Count(); ++i) {
+    for (int i = 0; i < symbols->Count(); ++i) {
         TResourceSymbol* symbol = symbols->Items(i);
         // The next-identifier counters are the module's to give back.
+        // A symbol of the same address and name was there (one freed in the step can leave its address
+        // to a new one).
         if (symbol->Hidden()) continue;
-        FMade.append({symbol, symbol->Symbol(), symbol->LiteralValue(), symbol->SourceFile()});
+        if (const auto held = before.constFind(symbol); held != before.cend() && *held == symbol->Symbol()) continue;
+        TMade made{symbol, symbol->Symbol(), symbol->LiteralValue(), symbol->SourceFile(), {}};
+        for (auto counter = counters.cbegin(); counter != counters.cend(); ++counter) {
+            TResourceSymbol* now = symbols->Find(counter.key());
+            bool number = false;
+            const int was = counter.value().toInt(&number, 0);
+            if (now && number && symbol->IsNumeric() && was == symbol->Value().toInt() && now->IsNumeric() &&
+                now->Value().toInt() == was + 1)
+                made.Counter = counter.key();
+        }
+        FMade.append(made);
     }
 }
 
@@ -43,7 +62,12 @@ void TEditorMadeSymbols::TakeBackUnused(TCustomResourceModule* Module)
         made.Literal = symbol->LiteralValue();
         made.File = symbol->SourceFile();
         made.Symbol = nullptr;
+        const int32_t value = symbol->IsNumeric() ? symbol->Value().toInt() : 0;
         symbols->Delete(symbol);
+        // The counter goes back to the value, where nothing was taken from it since.
+        if (TResourceSymbol* counter = made.Counter.isEmpty() ? nullptr : symbols->Find(made.Counter);
+            counter && counter->IsNumeric() && value > 0 && counter->Value().toInt() == value + 1)
+            counter->SetValue(value);
     }
 }
 
@@ -58,6 +82,10 @@ TResourceSymbol* TEditorMadeSymbols::Remake(TCustomResourceModule* Module, const
         symbol->SetLiteralValue(made.Literal);
         symbol->SetSourceFile(made.File ? made.File.data() : Module->SymbolFile()->PrimaryFile());
         made.Symbol = symbol;
+        // Made again, its value is taken from the counter again.
+        if (TResourceSymbol* counter = made.Counter.isEmpty() ? nullptr : Module->Symbols()->Find(made.Counter);
+            counter && counter->IsNumeric() && symbol->IsNumeric() && counter->Value().toInt() <= symbol->Value().toInt())
+            counter->SetValue(symbol->Value().toInt() + 1);
         return symbol;
     }
     return nullptr;
@@ -66,6 +94,52 @@ TResourceSymbol* TEditorMadeSymbols::Remake(TCustomResourceModule* Module, const
 void TEditorMadeSymbols::Clear()
 {
     FMade.clear();
-    FCountBefore = -1;
-    FLastBefore = nullptr;
+    FBefore.clear();
+    FCountersBefore.clear();
+    FStarted = false;
+}
+
+void WriteStateText(TStream& Stream, const QString& Text)
+{
+    Stream.WriteDWord(uint32_t(Text.size()));
+    Stream.WriteBuffer(Text.utf16(), Text.size() * 2);
+}
+
+QString ReadStateText(TStream& Stream)
+{
+    QString text(Stream.ReadCount(2), Qt::Uninitialized);
+    Stream.ReadBuffer(text.data(), text.size() * 2);
+    return text;
+}
+
+void WriteItemName(TStream& Stream, TCustomResourceItem& Item)
+{
+    TResourceIdentifier* id = Item.ID();
+    WriteStateText(Stream, id->Symbol() ? id->Identifier() : QString());
+    WriteStateText(Stream, id->Value());
+}
+
+TItemName ReadItemName(TStream& Stream)
+{
+    TItemName name;
+    name.Symbol = ReadStateText(Stream);
+    name.Value = ReadStateText(Stream);
+    return name;
+}
+
+void TItemName::Apply(TCustomResourceItem& Item, const std::function<TResourceSymbol*(const QString&)>& Missing) const
+{
+    TResourceIdentifier* id = Item.ID();
+    const QString symbolNow = id->Symbol() ? id->Identifier() : QString();
+    if (SameText(symbolNow, Symbol) && id->Value() == Value) return;
+    if (!Symbol.isEmpty()) {
+        TResourceSymbol* symbol = FindSymbolIgnoringCase(&Item, Symbol);
+        if (!symbol && Missing) symbol = Missing(Symbol);
+        if (symbol) {
+            id->SetSymbol(symbol);
+            return;
+        }
+    }
+    if (id->Symbol()) id->SetSymbol(nullptr);
+    id->SetValue(Value);
 }

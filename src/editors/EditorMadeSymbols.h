@@ -4,9 +4,14 @@
 
 #include <QList>
 #include <QPointer>
+#include <QHash>
 #include <QString>
 
+#include <functional>
+
+class TCustomResourceItem;
 class TCustomResourceModule;
+class TStream;
 class TResourceSymbol;
 class TResourceSymbolFile;
 
@@ -29,8 +34,30 @@ private:
         QString Name;
         QString Literal;
         QPointer<TResourceSymbolFile> File;
+        // The designer's counter the step moved past the symbol's value, which goes back with it.
+        QString Counter;
     };
     QList<TMade> FMade;
-    int FCountBefore = -1;
-    QPointer<TResourceSymbol> FLastBefore;
+    // The table as the step started (each symbol's name, and a counter's value); only compared with,
+    // never followed.
+    QHash<const TResourceSymbol*, QString> FBefore;
+    QHash<QString, QString> FCountersBefore;
+    bool FStarted = false;
 };
+
+// A text in an editor's undo state: its length, then its UTF-16 units.
+void WriteStateText(TStream& Stream, const QString& Text);
+QString ReadStateText(TStream& Stream);
+
+// The item's own name in the undo state of an editor whose steps include renames (a name typed in the
+// pane that became a new symbol): the step is taken back with its name and symbol.
+void WriteItemName(TStream& Stream, TCustomResourceItem& Item);
+// Reads what WriteItemName wrote, before anything changes; Apply then gives the item that name again
+// where it has another. A symbol that is gone is asked of Missing (the editor's made symbols), else the
+// item takes the symbol's value as it was.
+struct TItemName {
+    QString Symbol;
+    QString Value;
+    void Apply(TCustomResourceItem& Item, const std::function<TResourceSymbol*(const QString&)>& Missing) const;
+};
+TItemName ReadItemName(TStream& Stream);

@@ -39,19 +39,6 @@ QList<TCustomResourceIdentifier*> SymbolReferences(TDialogResourceItem& Dialog)
     return result;
 }
 
-void WriteName(TStream& Stream, const QString& Name)
-{
-    Stream.WriteDWord(uint32_t(Name.size()));
-    Stream.WriteBuffer(Name.utf16(), Name.size() * 2);
-}
-
-QString ReadName(TStream& Stream)
-{
-    QString name(Stream.ReadCount(2), Qt::Uninitialized);
-    Stream.ReadBuffer(name.data(), name.size() * 2);
-    return name;
-}
-
 } // namespace
 
 QByteArray DialogEditorContent(TDialogResourceItem& Dialog)
@@ -63,7 +50,7 @@ QByteArray DialogEditorContent(TDialogResourceItem& Dialog)
     content.WriteBuffer(data.Memory(), data.Size());
     const QList<TCustomResourceIdentifier*> references = SymbolReferences(Dialog);
     content.WriteDWord(uint32_t(references.size()));
-    for (TCustomResourceIdentifier* reference : references) WriteName(content, reference->Symbol() ? reference->Identifier() : QString());
+    for (TCustomResourceIdentifier* reference : references) WriteStateText(content, reference->Symbol() ? reference->Identifier() : QString());
     TResourceDialogItems* items = Dialog.Items();
     content.WriteDWord(uint32_t(items->Count()));
     for (int i = 0; i < items->Count(); ++i) content.WriteByte(items->Items(i)->HelpID()->Generate() ? 1 : 0);
@@ -84,9 +71,9 @@ void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const Q
         const TDialogResourceItemControl::TReadStatement read = items->Items(i)->ReadStatement();
         Stream.WriteDWord(read.Style);
         Stream.WriteDWord(read.Bits);
-        WriteName(Stream, read.Keyword);
+        WriteStateText(Stream, read.Keyword);
         Stream.WriteDWord(uint32_t(read.Class));
-        WriteName(Stream, read.ClassName);
+        WriteStateText(Stream, read.ClassName);
     }
 }
 
@@ -99,7 +86,7 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
     data.SetPosition(0);
     // Read whole before the dialog changes: a damaged state leaves it as it is.
     QStringList symbols;
-    for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) symbols << ReadName(Stream);
+    for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) symbols << ReadStateText(Stream);
     QList<bool> generated;
     for (int64_t n = Stream.ReadCount(1), i = 0; i < n; ++i) generated << (Stream.ReadByte() != 0);
     QList<int> indices;
@@ -109,9 +96,9 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
         TDialogResourceItemControl::TReadStatement read;
         read.Style = Stream.ReadDWord();
         read.Bits = Stream.ReadDWord();
-        read.Keyword = ReadName(Stream);
+        read.Keyword = ReadStateText(Stream);
         read.Class = TResourceDialogControlClass(Stream.ReadDWord());
-        read.ClassName = ReadName(Stream);
+        read.ClassName = ReadStateText(Stream);
         statements << read;
     }
 

@@ -30,14 +30,12 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
         return true;
     });
     Stream.WriteDWord(uint32_t(symbols.size()));
-    for (const QString& name : symbols) {
-        Stream.WriteDWord(uint32_t(name.size()));
-        Stream.WriteBuffer(name.utf16(), name.size() * 2);
-    }
+    for (const QString& name : symbols) WriteStateText(Stream, name);
     Stream.WriteDWord(uint32_t(Selection.size()));
     for (int index : Selection) Stream.WriteDWord(uint32_t(index));
     // The menu saves itself as an extended template whatever it was read as.
     Stream.WriteDWord(Menu.Extended() ? 1 : 0);
+    WriteItemName(Stream, Menu);
 }
 
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
@@ -49,17 +47,15 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
     data.SetPosition(0);
     QStringList symbols;
     // Read whole before the menu changes: a damaged state leaves it as it is.
-    for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) {
-        QString name(Stream.ReadCount(2), Qt::Uninitialized);
-        Stream.ReadBuffer(name.data(), name.size() * 2);
-        symbols << name;
-    }
+    for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) symbols << ReadStateText(Stream);
     QList<int> selection;
     for (int32_t n = Stream.ReadCount(4), i = 0; i < n; ++i) selection << int32_t(Stream.ReadDWord());
     const bool extended = Stream.ReadDWord() != 0;
+    const TItemName itemName = ReadItemName(Stream);
     TUpdateGuard batch(&Menu);
     Menu.LoadFromStream(data, size);
     Menu.SetExtended(extended);
+    itemName.Apply(Menu, Missing);
     qsizetype next = 0;
     VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         const QString name = next < symbols.size() ? symbols[next++] : QString();
@@ -202,6 +198,9 @@ void TFrameAtelierMenu::ResourceItemNotification(TCustomResourceItem* Item, TRes
     if (action.isEmpty()) action = QString::fromLatin1(SMenuPropertiesModified);
     FUndoManager->CommitState(action);
     FUndoManager->SaveState();
+    // Names made by earlier steps that nothing names now (an entry deleted) leave as an undo takes them
+    // back; the undo of this step makes them again.
+    FMadeSymbols.TakeBackUnused(FResourceItem->Module());
     {
         // Back at what was read or saved by any road, as an undo to there gives; the item's report of
         // that is no step.

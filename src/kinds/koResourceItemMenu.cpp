@@ -306,18 +306,41 @@ void TResourceMenuItems::Notify(TCustomResourceItemItem* Item, TCollectionNotifi
 {
     TResourceItemItems::Notify(Item, Action);
     TMenuResourceItem* menu = ResourceItem();
-    if (Action != cnAdded) return;
     TCustomResourceModule* module = menu->Module();
     if (!module || module->ModuleState().Contains(msLoading)) return;
+    if (Action != cnAdded) {
+        // The last entry leaving: a template has no empty pop-up, so the one holding it is an entry
+        // again, and an entry sends a command no other element holds, never 0.
+        if (FOwner && Count() == 1) FOwner->EmptiedPopup(*module);
+        return;
+    }
     // Moved in or new: the entry holding these is a pop-up now, which sends no command.
     if (FOwner && Count() == 1) FOwner->GiveBackDrawnCommand();
     if (menu->FAddsKeepCommands) return;
     auto* entry = static_cast<TResourceMenuItem*>(Item);
     // A caption a person sees and can edit, as the bar gives its new entries.
     if (entry->Text().isEmpty()) entry->StoreText(QString::fromLatin1(SNewItem));
-    module->GiveNewResourceID(ricCommand, entry->ID());
-    entry->FDrawnCommand = entry->ID()->GetOrdinal();
-    entry->NameDrawnCommand(*module);
+    entry->DrawCommand(*module);
+}
+
+void TResourceMenuItem::DrawCommand(TCustomResourceModule& Module)
+{
+    Module.GiveNewResourceID(ricCommand, ID());
+    FDrawnCommand = ID()->GetOrdinal();
+    NameDrawnCommand(Module);
+}
+
+void TResourceMenuItem::EmptiedPopup(TCustomResourceModule& Module)
+{
+    TUpdateGuard batch(this);
+    FReadAsPopup = false;
+    // A command it has (a pop-up of an extended menu can have one) stays.
+    if (Separator() || ID()->GetOrdinal() != 0 || ID()->Symbol()) return;
+    TMenuResourceItem* menu = ResourceItem();
+    // The menu bar frees entries with the menu locked and tells of the change after: the command is drawn
+    // then, inside the change its editor records (the pop-up may be going as a whole meanwhile).
+    if (menu->IsLocked()) menu->FEmptiedPopups << this;
+    else DrawCommand(Module);
 }
 
 void TResourceMenuItem::NameDrawnCommands()
@@ -546,6 +569,21 @@ TResourceItemGlyphHandle TMenuResourceItem::GetGlyph(TResourceItemGlyph Kind)
 {
     return Kind == rgType ? LoadResourceGlyph(QStringLiteral("RES_MENU_TYPE"), QStringLiteral("menu.type"))
                           : LoadResourceGlyph(QStringLiteral("RES_MENU_ITEM"), QStringLiteral("menu.item"));
+}
+
+void TMenuResourceItem::Changing()
+{
+    TCustomResourceItem::Changing();
+    if (IsLocked() || FEmptiedPopups.isEmpty()) return;
+    const QList<QPointer<TResourceMenuItem>> emptied = std::exchange(FEmptiedPopups, {});
+    TCustomResourceModule* module = Module();
+    if (!module) return;
+    // Part of the change that starts: no change of its own.
+    LockUpdate();
+    TFinally unlock([this] { UnlockUpdate(); });
+    for (TResourceMenuItem* entry : emptied)
+        if (entry && !entry->HasSubItems() && !entry->Separator() && entry->ID()->GetOrdinal() == 0 && !entry->ID()->Symbol())
+            entry->DrawCommand(*module);
 }
 
 void TMenuResourceItem::SetHelpID(uint32_t Value)

@@ -5,6 +5,9 @@
 #include "model/koResourcesItemItems.h"
 #include "platform/ShortCuts.h"
 
+#include <QList>
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 
@@ -145,6 +148,10 @@ private:
     void NameDrawnCommand(TCustomResourceModule& Module);
     // A new entry made a pop-up: the command it drew goes back, with the symbol made for it.
     void GiveBackDrawnCommand();
+    // A new command from the module's new-value service, named in the project's header.
+    void DrawCommand(TCustomResourceModule& Module);
+    // Its last sub-entry is leaving: it is an entry from now on, with a command of its own.
+    void EmptiedPopup(TCustomResourceModule& Module);
     // True when Value is the sub-entry collection of this entry or of one below it, empty or not.
     bool HoldsCollection(const TCustomResourceItemItems* Value) const;
 
@@ -212,6 +219,9 @@ public:
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
     bool FilterProperty(const QString& Name) override;
 
+protected:
+    void Changing() override;
+
 private:
     friend class TResourceMenuItem;
     friend class TResourceMenuItems;
@@ -227,6 +237,8 @@ private:
     bool FPadsLastEntry = false;
     // Entries arriving now keep the command they come with: read from a template, moved, or separators.
     bool FAddsKeepCommands = false;
+    // Pop-ups emptied while the menu was locked, that draw their command when its change is told.
+    QList<QPointer<TResourceMenuItem>> FEmptiedPopups;
 };
 
 // The flags of a standard template's entry that stand for the entry's type and state; -1 when a

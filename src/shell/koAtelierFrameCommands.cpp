@@ -9,6 +9,7 @@
 #include "model/koResourcesKinds.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
@@ -331,13 +332,6 @@ IMainFormPrompts& TAtelierItemCommands::Prompts()
     if (FPrompts) return *FPrompts;
     if (!FOwnPrompts) FOwnPrompts = CreateMainFormPrompts();
     return *FOwnPrompts;
-}
-
-// File dialogs start in the module's folder, where its files are and where names relative to it lead.
-QString TAtelierItemCommands::ModuleFolder() const
-{
-    const TCustomResourceModule* module = FFrame->ResourceModule();
-    return module && !module->Filename().isEmpty() ? QFileInfo(module->Filename()).absolutePath() : QString();
 }
 
 QAction* TAtelierItemCommands::AddAction(const char* Name, const QString& Caption, const QString& Hint,
@@ -713,18 +707,21 @@ bool TAtelierItemCommands::ExecuteOpen(TOpenDialogState& State)
     State.FileNames.clear();
     if (!Prompts().ExecuteOpen(FFrame->window(), State)) return false;
     if (State.FileNames.isEmpty() && !State.FileName.isEmpty()) State.FileNames << State.FileName;
-    return !State.FileNames.isEmpty();
+    if (State.FileNames.isEmpty()) return false;
+    NoteFileDialogChoice(State.FileNames.first());
+    return true;
 }
 
 void TAtelierItemCommands::SaveItemAs(TCustomResourceItem* Item, const QString& Title)
 {
     TOpenDialogState state;
-    state.InitialDir = ModuleFolder();
+    state.InitialDir = FileDialogFolder();
     state.Title = Title;
     state.Filter = FileTypesFilterAndDefaultExt(Item->ClassType()->GetFileTypes(fcSave), state.DefaultExt, true);
     state.FileName = Item->Filename();
     if (state.FileName.isEmpty()) state.FileName = Item->NameAsString() + QLatin1Char('.') + state.DefaultExt;
     if (!Prompts().ExecuteSaveFile(FFrame->window(), state)) return;
+    NoteFileDialogChoice(state.FileName);
     auto busy = SaveCursor(FFrame->FBusyCursor);
     SaveResourceItemToFile(Item, state.FileName);
 }
@@ -773,7 +770,7 @@ void TAtelierItemCommands::ResourceLoad()
     if (!Can(top, rcLoad)) return;
     TResourceItemClass kind = top->ClassType();
     TOpenDialogState state;
-    state.InitialDir = ModuleFolder();
+    state.InitialDir = FileDialogFolder();
     state.Title = Str(SLoadFromFileTitle);
     state.Filter = FileTypesFilter(kind->GetFileTypes(fcLoad), true);
     state.FileName = top->Filename();
@@ -854,7 +851,7 @@ void TAtelierItemCommands::ResourceAddLoad()
 {
     if (!FFrame->ResourceModule()) return;
     TOpenDialogState state;
-    state.InitialDir = ModuleFolder();
+    state.InitialDir = FileDialogFolder();
     state.Title = Str(SAddFromFileTitle);
     state.Filter = FileTypesFilter(ResourceItemDatabase()->FileTypes(TCustomResourceItem::ClassInfo(), {fcLoad}));
     state.FilterIndex = 1;
@@ -952,7 +949,7 @@ void TAtelierItemCommands::ChildLoad()
     TCustomResourceItem* target = VariantTarget();
     if (!Can(target, rcLoad)) return;
     TOpenDialogState state;
-    state.InitialDir = ModuleFolder();
+    state.InitialDir = FileDialogFolder();
     state.Title = Str(SLoadFromFileTitle);
     state.Filter = FileTypesFilterAndDefaultExt(target->ClassType()->GetFileTypes(fcLoad), state.DefaultExt, true);
     state.FileName = target->Filename();
@@ -1010,7 +1007,7 @@ void TAtelierItemCommands::ChildAddLoad()
     if (!Can(target, rcLoad)) return;
     TResourceItemClass kind = target->ClassType();
     TOpenDialogState state;
-    state.InitialDir = ModuleFolder();
+    state.InitialDir = FileDialogFolder();
     state.Title = Str(SAddFromFileTitle);
     state.Filter = FileTypesFilterAndDefaultExt(kind->GetFileTypes(fcLoad), state.DefaultExt, true);
     state.FileName = target->Filename();

@@ -49,8 +49,6 @@ public:
     // The window's prompts answer the file dialogs; without them Qt's own dialogs do.
     void SetPrompts(IMainFormPrompts* Value) { FPrompts = Value; }
     IMainFormPrompts& Prompts();
-    // The folder of the module's file; empty for a module not yet saved.
-    QString ModuleFolder() const;
 
     // The actions of ActionListResource by name, and the per-kind actions of ActionListResourceTypes.
     QAction* Action(const QString& Name) const;

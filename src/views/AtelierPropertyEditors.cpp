@@ -11,6 +11,7 @@
 #include "model/koResourcesSymbols.h"
 #include "platform/Exceptions.h"
 #include "platform/Languages.h"
+#include "platform/UpdateGuard.h"
 #include "platform/SysUtils.h"
 #include "views/AtelierAcceleratorPropertyEditors.h"
 #include "views/AtelierDialogPropertyEditors.h"
@@ -380,7 +381,9 @@ void TResourceIdentifierProperty::SetValue(const QString& Value)
         else if (module && identifier == item->ID() && !qobject_cast<TResourceOrdinalNameIdentifier*>(identifier) &&
                  IsResourceSymbolName(Value) && !FindSymbolIgnoringCase(item, Value)) {
             // A resource's name in the form of the project's symbols becomes one, as the tree's rename
-            // makes it: C code then names the resource as the script does.
+            // makes it: C code then names the resource as the script does. The item reports its change
+            // before the symbol is made, so that the step an editor records of it holds the symbol too.
+            TUpdateGuard batch(identifier);
             TResourceSymbol* made = MakeResourceNameSymbol(*module, *item, Value);
             try {
                 identifier->SetSymbol(made);

@@ -999,6 +999,63 @@ TEST_F(ItemCommands, AddedFileIsNamedFromTheScriptInterop)
     EXPECT_EQ(QDir(Prompts->LastOpen.InitialDir).canonicalPath(), QDir(Dir.path()).canonicalPath());
 }
 
+// The item commands' file dialogs start beside the module read, wherever the program was started; once
+// a file was chosen in one, the next starts where it was chosen, until another module is read.
+TEST_F(ItemCommands, FileDialogsStartBesideTheModuleThenWhereAFileWasChosen)
+{
+    const QString icon = IconFile(QStringLiteral("source.ico"));
+    for (const char* folder : {"a", "b", "res", "out"}) ASSERT_TRUE(QDir(Dir.path()).mkpath(QString::fromLatin1(folder)));
+    ASSERT_TRUE(QFile::copy(icon, Dir.filePath("res/logo.ico")));
+    ASSERT_NE(AddKind(TIconImageClass()), nullptr);
+    Prompts->SaveName = Dir.filePath("a/app.res");
+    ASSERT_TRUE(Form->SaveFile(true));
+    ASSERT_TRUE(QFile::copy(Dir.filePath("a/app.res"), Dir.filePath("b/app.res")));
+    Form->LoadFile(Dir.filePath("a/app.res"));
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    Choose(Module()->Items()->Items(0));
+
+    const auto same = [](const QString& A, const QString& B) { return QDir(A).canonicalPath() == QDir(B).canonicalPath(); };
+    const struct {
+        const char* Name;
+        const char* Action;
+        const char* Chosen;   // the file chosen in the dialog, below the test's folder; none: cancelled
+        bool Save;            // a save dialog
+        std::function<void()> Before;
+        const char* StartsIn; // the folder the dialog starts in
+    } steps[] = {
+        {"the first dialog", "ActionResourceAddLoad", "res/logo.ico", false, [] {}, "a"},
+        {"the next one", "ActionResourceAddLoad", nullptr, false, [] {}, "res"},
+        {"a save dialog after it", "ActionResourceSave", "out/logo.ico", true, [&] { Choose(Module()->Items()->Items(0)); }, "res"},
+        {"an open dialog after the save", "ActionResourceAddLoad", nullptr, false, [] {}, "out"},
+        {"after another module is read", "ActionResourceAddLoad", nullptr, false,
+         [&] {
+             Prompts->Answers = {IMainFormPrompts::paNo}; // what was added is not kept
+             Form->LoadFile(Dir.filePath("b/app.res"));
+             Settle();
+             Choose(Module()->Items()->Items(0));
+         },
+         "b"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Before();
+        const QString chosen = step.Chosen ? Dir.filePath(QString::fromLatin1(step.Chosen)) : QString();
+        Prompts->OpenNames = chosen.isEmpty() || step.Save ? QStringList() : QStringList{chosen};
+        Prompts->SaveFileName = step.Save ? chosen : QString();
+        Prompts->LastOpen = {};
+        Prompts->LastSaveFile = {};
+        Commands->UpdateActions();
+        QAction* action = Commands->Action(step.Action);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        Run([&] { action->trigger(); });
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        const QString startedIn = step.Save ? Prompts->LastSaveFile.InitialDir : Prompts->LastOpen.InitialDir;
+        EXPECT_TRUE(same(startedIn, Dir.filePath(QString::fromLatin1(step.StartsIn)))) << startedIn.toStdString();
+    }
+}
+
 // A PNG named as one is offered to an icon image; any other name leaves it to the kinds of any PNG.
 TEST(IconImageFiles, APngIsAnIconImageFileByItsName)
 {

@@ -31,6 +31,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,6 +114,54 @@ public:
 
 private:
     TCustomResourceItem* FItem;
+};
+
+// Answers the first box of the program's own that comes in front with Key, pressed where the focus is,
+// as a person answers it, and keeps what the box was. A box that does not take the keys within the
+// deadline is closed (Cancel), so that no test waits for ever: TimedOut then fails the test.
+class TBoxAnswer : public QObject {
+public:
+    explicit TBoxAnswer(Qt::Key Key) : FKey(Key)
+    {
+        connect(&FPoll, &QTimer::timeout, this, &TBoxAnswer::Look);
+        FClock.start();
+        FPoll.start(10);
+    }
+    // The command asked what it asks: a box later is no answer to it.
+    void Stop() { FPoll.stop(); }
+    bool Answered = false;
+    bool TimedOut = false;
+    QString Text;
+    QWidget* Owner = nullptr;
+    QStringList Above; // windows of the program kept above every other while the box is not
+
+private:
+    void Look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* focus = QApplication::focusWidget();
+        if (box && box->isVisible()) Text = box->text();
+        if (box && box->isVisible() && QApplication::activeWindow() == box && focus && focus->window() == box) {
+            FPoll.stop();
+            Owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            const bool boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != box && window->isVisible() && window->windowType() != Qt::ToolTip &&
+                    window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && !boxOnTop)
+                    Above << window->windowTitle();
+            Answered = true;
+            QTest::keyClick(focus, FKey);
+            return;
+        }
+        if (FClock.elapsed() < 20000) return;
+        FPoll.stop();
+        TimedOut = true;
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+    }
+
+    Qt::Key FKey;
+    QTimer FPoll;
+    QElapsedTimer FClock;
 };
 
 class PendingEditsWindow : public DialogEditorWindowFixture {
@@ -348,6 +397,72 @@ TEST_F(PendingEditsWindow, TypedValuesAreCommittedBeforeEveryWayOfLeaving)
                 EXPECT_FALSE(Form->Dirty());
                 EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             }
+        }
+}
+
+// The save question asked while the accelerators' tool window is open, as the program's own box: it is
+// in front (the window that has the keys, above every window the program keeps on top) and answered by
+// a key where a person's key arrives. Yes writes only the typed token and goes on; Cancel keeps the file,
+// the window, the tool window and the typed value, which the next Ctrl+S writes.
+TEST_F(PendingEditsWindow, SaveQuestionAboveTheAcceleratorsToolWindowIsAnswered)
+{
+    const std::unique_ptr<IMainFormPrompts> boxes = CreateMainFormPrompts();
+    const struct {
+        const char* Name;
+        std::function<void()> Ask;
+        bool Closes; // the window closes once Yes is answered
+    } routes[] = {
+        {"Alt+F4", [this] { Key(Qt::Key_F4, Qt::AltModifier); }, true},
+        {"File > Exit", [this] { MenuCommand(QStringLiteral("&File"), QStringLiteral("E&xit")); }, true},
+        {"Ctrl+O", [this] { Key(Qt::Key_O, Qt::ControlModifier); }, false},
+    };
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        bool Yes;
+    } answers[] = {{"Enter on the default Yes", Qt::Key_Return, true}, {"Esc", Qt::Key_Escape, false}};
+    for (const auto& route : routes)
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(route.Name) + ", " + answer.Name);
+            Restart();
+            TypeAcceleratorShortcut(QStringLiteral("Ctrl+B"));
+            if (HasFatalFailure()) return;
+            TRunTimeCollectionEditor* tool = TRunTimeCollectionEditor::Find(ItemOf<TAcceleratorResourceItem>(), QStringLiteral("Accelerators"));
+            ASSERT_NE(tool, nullptr);
+            ASSERT_TRUE(tool->isVisible());
+            QWidget* active = QApplication::activeWindow();
+            ASSERT_NE(active, nullptr);
+            Prompts->Asked.clear();
+            Prompts->Boxes = boxes.get();
+            TBoxAnswer box(answer.Key);
+            route.Ask();
+            box.Stop();
+            Prompts->Boxes = nullptr;
+            Settle();
+            ASSERT_FALSE(box.TimedOut) << "no box of the program took the keys: " << box.Text.toStdString();
+            ASSERT_TRUE(box.Answered) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("has been modified"))) << box.Text.toStdString();
+            EXPECT_EQ(box.Owner, active);
+            EXPECT_TRUE(box.Above.isEmpty()) << box.Above.join(QStringLiteral(", ")).toStdString();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            QByteArray expected = ReadBack;
+            if (answer.Yes) expected.replace("\"A\", 101, VIRTKEY, CONTROL", "\"B\", 101, VIRTKEY, CONTROL");
+            EXPECT_EQ(ReadFile(ModuleFile), expected);
+            EXPECT_EQ(Form->isVisible(), !(answer.Yes && route.Closes));
+            if (answer.Yes || !Form->isVisible()) continue;
+            // Cancel: everything as it was, the typed value still there for the next gesture.
+            tool = TRunTimeCollectionEditor::Find(ItemOf<TAcceleratorResourceItem>(), QStringLiteral("Accelerators"));
+            ASSERT_NE(tool, nullptr);
+            EXPECT_TRUE(tool->isVisible());
+            // The typed value is still there, applied to the item or waiting in the pane.
+            EXPECT_TRUE(Form->FrameAtelier()->HasPendingEdits() || Form->Dirty());
+            Form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            Settle();
+            expected.replace("\"A\", 101, VIRTKEY, CONTROL", "\"B\", 101, VIRTKEY, CONTROL");
+            EXPECT_EQ(ReadFile(ModuleFile), expected);
+            EXPECT_FALSE(Form->Dirty());
         }
 }
 

@@ -5,6 +5,7 @@
 // what was read after a save, a classic dialog gives back its read bytes; a Ctrl+arrow step and its
 // reverse cancel; an include added on the Identifiers page marks the module and is written at save.
 #include "DialogEditorWindowTesting.h"
+#include "../editors/RCProjectSupport.h"
 #include "../platform/WineModules.h"
 #include "../views/MenuTesting.h"
 
@@ -143,6 +144,22 @@ protected:
         TResourceDialogItems* items = Editor->DialogItem()->Items();
         EXPECT_EQ(items->Count(), before + 1);
         return items->Count() > before ? items->Items(items->Count() - 1) : nullptr;
+    }
+    // A click on the menu bar's entry at Path (indices: "0/2"); where it is not shown and OpenPopups,
+    // its pop-up is opened first with a click.
+    void ClickEntry(TFrameAtelierMenu* Editor, const QString& Path, bool OpenPopups = false)
+    {
+        TMenuResourceItemView* view = Editor->GetView();
+        TActionMainMenuBar* bar = view->ActionMainMenuBar;
+        QRect r;
+        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), Path), &r);
+        if (!control && OpenPopups && Path.contains(QLatin1Char('/'))) {
+            ClickEntry(Editor, Path.section(QLatin1Char('/'), 0, -2), true);
+            control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), Path), &r);
+        }
+        ASSERT_NE(control, nullptr) << Path.toStdString();
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
+        Settle();
     }
     // Ctrl+Z on the dialog until nothing is left to undo.
     void UndoAll()
@@ -405,15 +422,8 @@ TEST_F(UndoTakesBack, SymbolTypedForANewMenuEntryGoesWithItsUndo)
     IResourceItemEditorPtr opened = EditInWindow(*Form, menu);
     auto* editor = opened ? dynamic_cast<TFrameAtelierMenu*>(opened->GetControl()) : nullptr;
     ASSERT_NE(editor, nullptr);
-    TMenuResourceItemView* view = editor->GetView();
-    TActionMainMenuBar* bar = view->ActionMainMenuBar;
-    const auto clickOn = [&](const char* Path) {
-        QRect r;
-        QWidget* control = bar->ControlOf(ClientAtPath(view->ActionManager()->Items(), QString::fromLatin1(Path)), &r);
-        ASSERT_NE(control, nullptr) << Path;
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(control, r.center()));
-        Settle();
-    };
+    TActionMainMenuBar* bar = editor->GetView()->ActionMainMenuBar;
+    const auto clickOn = [&](const char* Path) { ClickEntry(editor, QString::fromLatin1(Path)); };
     clickOn("0");
     clickOn("0/0");
     QTest::keyClick(bar, Qt::Key_Insert);
@@ -659,5 +669,169 @@ END
         Settle();
         EXPECT_NE(Module()->SymbolFile()->Files()->Find(QStringLiteral("resource.h"), false), nullptr);
         EXPECT_NE(Dialog(100), nullptr);
+    }
+}
+
+namespace {
+
+// What a menu step can change: each entry (depth, caption, command and its name), the menu's name, and
+// every symbol of the project's header with its value, the designer's counters among them.
+QStringList MenuAndSymbols(TMenuResourceItem& Menu, TCustomResourceModule& Module, bool Numbers = true)
+{
+    QStringList state;
+    const std::function<void(TResourceMenuItems*, int)> visit = [&](TResourceMenuItems* Items, int Depth) {
+        for (int i = 0; i < Items->Count(); ++i) {
+            TResourceMenuItem* entry = Items->Items(i);
+            state << QStringLiteral("%1%2 %3 %4")
+                         .arg(QString(Depth * 2, QLatin1Char(' ')), entry->Text())
+                         .arg(Numbers ? entry->ID()->GetOrdinal() : entry->ID()->GetOrdinal() != 0)
+                         .arg(entry->ID()->Identifier());
+            if (entry->HasSubItems()) visit(entry->Items(), Depth + 1);
+        }
+    };
+    state << Menu.ID()->ID();
+    visit(Menu.Items(), 0);
+    TResourceSymbols* symbols = Module.Symbols();
+    QStringList defined;
+    for (int i = 0; i < symbols->Count(); ++i)
+        if (symbols->Items(i)->Filename() == QStringLiteral("resource.h"))
+            defined << symbols->Items(i)->Symbol() + (Numbers ? QLatin1Char('=') + symbols->Items(i)->LiteralValue() : QString());
+    defined.sort();
+    return state + defined;
+}
+
+} // namespace
+
+// Steps in the menu editor that make or change a command's name, each undone and redone with the keys:
+// undo gives back exactly the menu and the symbols before the step (no name made by the step is left,
+// none made earlier comes back in its place), redo the ones after. A pop-up that loses its last entry is
+// an entry again and sends a command of its own that no other element has, named in the header; saved,
+// the script and the header compile and no command is 0.
+TEST_F(UndoTakesBack, MenuStepsUndoneAndRedoneAreExact)
+{
+    const auto entryPath = [](TMenuResourceItem* Menu, const QString& Caption) {
+        QString found;
+        const std::function<void(TResourceMenuItems*, const QString&)> visit = [&](TResourceMenuItems* Items, const QString& Path) {
+            for (int i = 0; i < Items->Count(); ++i) {
+                const QString path = Path.isEmpty() ? QString::number(i) : Path + QLatin1Char('/') + QString::number(i);
+                if (Items->Items(i)->Text() == Caption && found.isEmpty()) found = path;
+                if (Items->Items(i)->HasSubItems()) visit(Items->Items(i)->Items(), path);
+            }
+        };
+        visit(Menu->Items(), QString());
+        return found;
+    };
+    TActionMainMenuBar* shownBar = nullptr; // the bar of the menu editor open
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::function<void(const QString&)>&)> Before; // steps that stay
+        std::function<void(const std::function<void(const QString&)>&)> Step;   // the step undone
+        std::function<void(TMenuResourceItem*)> Check;                            // the menu after the step
+    };
+    const TCase cases[] = {
+        {"a caption typed for a new entry, then another",
+         [&](const auto& ClickOn) {
+             ClickOn(QStringLiteral("0/1"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+             Settle();
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Paste"));
+         },
+         [&](const auto&) { TypeInPane(QStringLiteral("Caption"), QStringLiteral("Paste Special")); },
+         [&](TMenuResourceItem* Menu) {
+             const QString path = entryPath(Menu, QStringLiteral("Paste Special"));
+             ASSERT_FALSE(path.isEmpty());
+         }},
+        {"a new name typed as an entry's command",
+         [&](const auto& ClickOn) { ClickOn(QStringLiteral("0/1")); },
+         [&](const auto&) { TypeInPane(QStringLiteral("ID"), QStringLiteral("IDM_SNIP")); },
+         [&](TMenuResourceItem* Menu) { EXPECT_EQ(Menu->Items()->Items(0)->Items()->Items(1)->ID()->Identifier(), QStringLiteral("IDM_SNIP")); }},
+        {"a new name typed as the menu's ID",
+         [&](const auto&) {
+             // A click on the bar beside its entries shows the menu itself in the pane.
+             ASSERT_NE(shownBar, nullptr);
+             Click(shownBar, QPoint(shownBar->width() - 4, shownBar->height() / 2));
+         },
+         [&](const auto&) { TypeInPane(QStringLiteral("ID"), QStringLiteral("IDR_EDITMENU")); },
+         [&](TMenuResourceItem* Menu) { EXPECT_EQ(Menu->ID()->Identifier(), QStringLiteral("IDR_EDITMENU")); }},
+        {"the last entry of a pop-up deleted",
+         [&](const auto& ClickOn) {
+             ClickOn(QStringLiteral("0/2"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+             Settle();
+             TypeInPane(QStringLiteral("Caption"), QStringLiteral("Paste"));
+             ClickOn(entryPath(Menu(), QStringLiteral("Paste")));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
+             Settle();
+         },
+         [&](const auto& ClickOn) {
+             const QString pasted = entryPath(Menu(), QStringLiteral("Paste"));
+             ASSERT_TRUE(Menu()->Items()->Items(0)->Items()->Items(pasted.section(QLatin1Char('/'), 1, 1).toInt())->HasSubItems());
+             ClickOn(pasted);
+             ClickOn(pasted + QStringLiteral("/0"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+             Settle();
+         },
+         [&](TMenuResourceItem* Menu) {
+             const QString path = entryPath(Menu, QStringLiteral("Paste"));
+             ASSERT_FALSE(path.isEmpty());
+             TResourceMenuItem* emptied = Menu->Items()->Items(0)->Items()->Items(path.section(QLatin1Char('/'), 1, 1).toInt());
+             EXPECT_FALSE(emptied->HasSubItems());
+             EXPECT_NE(emptied->ID()->GetOrdinal(), 0);
+             EXPECT_FALSE(emptied->ID()->Identifier().isEmpty());
+             for (int i = 0; i < Menu->Items()->Items(0)->Items()->Count(); ++i) {
+                 TResourceMenuItem* other = Menu->Items()->Items(0)->Items()->Items(i);
+                 if (other != emptied) EXPECT_NE(other->ID()->GetOrdinal(), emptied->ID()->GetOrdinal()) << i;
+             }
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(Header, Script);
+        TMenuResourceItem* menu = Menu();
+        ASSERT_NE(menu, nullptr);
+        IResourceItemEditorPtr opened = EditInWindow(*Form, menu);
+        auto* editor = opened ? dynamic_cast<TFrameAtelierMenu*>(opened->GetControl()) : nullptr;
+        ASSERT_NE(editor, nullptr);
+        shownBar = editor->GetView()->ActionMainMenuBar;
+        const std::function<void(const QString&)> clickOn = [&](const QString& Path) { ClickEntry(editor, Path, true); };
+        const auto keys = [&](Qt::Key Key) {
+            clickOn(QStringLiteral("0"));
+            QTest::keyClick(QApplication::focusWidget(), Key, Qt::ControlModifier);
+            Settle();
+        };
+        c.Before(clickOn);
+        if (HasFatalFailure()) return;
+        const QStringList before = MenuAndSymbols(*menu, *Module());
+        c.Step(clickOn);
+        if (HasFatalFailure()) return;
+        c.Check(menu);
+        if (HasFatalFailure()) return;
+        const QStringList after = MenuAndSymbols(*menu, *Module());
+        const QStringList afterNames = MenuAndSymbols(*menu, *Module(), false);
+        ASSERT_NE(after, before);
+        keys(Qt::Key_Z);
+        EXPECT_EQ(MenuAndSymbols(*menu, *Module()), before);
+        keys(Qt::Key_Y);
+        // Redone: the same entries and names; a command drawn again may take a value freed meanwhile.
+        EXPECT_EQ(MenuAndSymbols(*menu, *Module(), false), afterNames);
+        c.Check(menu);
+
+        // Saved: every command of the menu is a name the header defines, none is 0, and both compilers
+        // take the script.
+        CtrlS();
+        EXPECT_FALSE(TitleMarked());
+        const QString header = FileText(QStringLiteral("resource.h"));
+        const QString script = FileText(QStringLiteral("project.rc"));
+        const QRegularExpression command(QStringLiteral("MENUITEM\\s+\"[^\"]*\",\\s*(\\w+)"));
+        for (auto match = command.globalMatch(script); match.hasNext();) {
+            const QString name = match.next().captured(1);
+            EXPECT_NE(name, QStringLiteral("0")) << script.toStdString();
+            EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+\\d+").arg(name)))) << name.toStdString();
+        }
+        for (TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            // A compiler that fails fails the test; one not installed compiles nothing.
+            rcproject::Compile(compiler, Dir.path(), QStringLiteral("project.rc"));
+        }
     }
 }
