@@ -834,7 +834,7 @@ std::vector<TCase> Cases()
         // A control added goes after the last one, indented like it; the others keep their spelling.
         {.Name = "WizardControlWithNewSymbol", .Form = "wizard", .Script = "app.rc", .Edit = AddControl(101, "IDC_APPLY", 1005, "Apply"),
          .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67,
-         .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "", .ChangedTo = "\n    PUSHBUTTON \"Apply\", IDC_APPLY, 7, 80, 50, 14"},
+         .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "", .ChangedTo = "\n    PUSHBUTTON      \"Apply\",IDC_APPLY,7,80,50,14"},
         {.Name = "WizardControlMoved", .Form = "wizard", .Script = "app.rc", .Edit = MoveControl(101, 0, 10, 8), .EditedKey = "#5/#101/0409",
          .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 60, .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "7,7",
          .ChangedTo = "10,8"},

@@ -167,10 +167,12 @@ public:
         koBitmapEditorToolCircle_Initialize();
         koBitmapEditorToolSelect_Initialize();
         koAtelierBitmap_Initialize();
+        koResourceViewRCScript_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koResourceViewRCScript_Finalize();
         koAtelierBitmap_Finalize();
         koBitmapEditorToolSelect_Finalize();
         koBitmapEditorToolCircle_Finalize();
@@ -799,10 +801,10 @@ std::vector<TRow> Rows()
         // nothing the statement gives by itself; a CONTROL line's class as the dialog spells it.
         {"wizard", false, "push button added", button(101, 70, 30),
          {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    PUSHBUTTON      \"Button\",1005,70,30,50,14,BS_CENTER | BS_VCENTER\n"}},
-         "#5/#101/0409"},
+         "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
         {"wizard", false, "CONTROL line pasted", paste(101, 0),
          {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    CONTROL         \"&Admin\",1005,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,15,15,50,10\n"}},
-         "#5/#101/0409"},
+         "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
         {"toolbar", false, "push button added", button(100, 7, 41),
          {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
            "IDOK,113,41,50,14,WS_GROUP\r\n    PUSHBUTTON      \"Button\",1000,7,41,50,14,BS_CENTER | BS_VCENTER\r\n"}},
@@ -813,10 +815,11 @@ std::vector<TRow> Rows()
          "#5/#100/0409"},
         {"dialog-discardable", false, "control pasted", paste(101, 1),
          {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    EDITTEXT        1002,56,28,130,12,ES_PASSWORD | ES_AUTOHSCROLL\r\n"}},
-         "#5/#101/0409"},
+         "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
         // A hand-written dialog with a blank after each comma and no column.
         {"utf8-pragma", false, "push button added", button(1, 40, 20),
-         {{"app.rc", "16, 14\r\n", "16, 14\r\n    PUSHBUTTON \"Button\", 1000, 40, 20, 50, 14, BS_CENTER | BS_VCENTER\r\n"}}, "#5/#1/0409"},
+         {{"app.rc", "16, 14\r\n", "16, 14\r\n    PUSHBUTTON \"Button\", 1000, 40, 20, 50, 14, BS_CENTER | BS_VCENTER\r\n"}},
+         "#5/#1/0409", nullptr, "", nullptr, {}, "#5/#1/0409"},
         // A toolbar: its changed entry alone, a new or removed entry's line alone, in its neighbours' columns.
         {"toolbar", false, "toolbar command", toolbarCommand(128, 2, "ID_FILE_PRINT"),
          {{"app.rc", "BUTTON      ID_FILE_SAVE", "BUTTON      ID_FILE_PRINT"}}, "#241/#128/0409"},
@@ -1074,7 +1077,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, TokenEditRow, ::testing::ValuesIn(Rows()), [](co
     return name;
 });
 
-// An edit undone before Ctrl+S leaves every file beside the script as read, and none is added.
+// An edit undone before Ctrl+S (or saved, undone and saved again) leaves every file beside the script as
+// read, and none is added; meanwhile the preview's RC script shows the statement as a save writes it.
 TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
 {
     const struct {
@@ -1083,11 +1087,15 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
         const char* Edit;
         std::function<void(TokenEditsWindow&)> Gesture;
         const char* Keyword; // the dialog's statement as the preview's RC script shows it after the undo
+        bool SavedBetween = false; // Ctrl+S after the edit, before the undo
     } rows[] = {
         {"wizard", false, "control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 11, 7); }, "DIALOGEX"},
         {"wizard-menus", true, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }, "DIALOGEX"},
         {"dialog-discardable", false, "control added", [](TokenEditsWindow& t) { t.DrawCheckBox(101, 8, 40); }, "DIALOG"},
         {"dialog-discardable", false, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); }, "DIALOG"},
+        {"dialog-discardable", false, "caption saved", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); }, "DIALOG",
+         true},
+        {"wizard", false, "caption saved", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }, "DIALOGEX", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
@@ -1099,14 +1107,22 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
         // The dialog in the preview pane as its RC script while the undo comes.
         const QString edited = PreviewedScript();
         if (HasFatalFailure()) return;
+        if (row.SavedBetween) {
+            CtrlS();
+            ASSERT_FALSE(Form->Dirty());
+        }
         ClickDialog();
         Key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_FALSE(Form->Dirty());
+        // Back at what was read, with a save between: the files hold the save, so the mark stays.
+        EXPECT_EQ(Form->Dirty(), row.SavedBetween);
         const QString undone = PreviewedScript(false);
         EXPECT_EQ(undone.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1, 1), QLatin1String(row.Keyword))
             << "edited:\n" << edited.toStdString() << "\nundone:\n" << undone.toStdString();
         CtrlS();
-        EXPECT_EQ(QDir(Project).entryList(QDir::Files), QDir(Original).entryList(QDir::Files));
+        // The first save of an edit keeps a backup of what it replaced.
+        QStringList files = QDir(Project).entryList(QDir::Files);
+        if (row.SavedBetween) files.removeIf([](const QString& Name) { return Name.endsWith(QLatin1String(".backup")); });
+        EXPECT_EQ(files, QDir(Original).entryList(QDir::Files));
         for (const QString& name : QDir(Original).entryList(QDir::Files))
             EXPECT_EQ(ReadBytes(QDir(Project).filePath(name)), ReadBytes(QDir(Original).filePath(name))) << name.toStdString();
         CheckReopened();
