@@ -4,7 +4,6 @@
 #include "RcTokenWriterSupport.h"
 #include "kinds/koResourceItemToolbar.h"
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,69 +30,20 @@ public:
             !rctokens::ReplaceId(T, T.Find(QStringLiteral("cy")), QString(), uint16_t(FNow->Height()), uint16_t(FRead->Height())))
             return false;
         const int oldCount = FReadItems->Count(), newCount = FNowItems->Count();
-        std::vector<int> toOld(size_t(newCount), -1);
+        const std::optional<std::vector<int>> paired =
+            rctokens::PairEntries(oldCount, newCount, [&](int A, int B) { return Same(A, B); }, MaxChanges);
+        if (!paired) return false;
+        const std::vector<int>& toOld = *paired;
         std::vector<bool> kept(size_t(oldCount), false);
-        const auto pair = [&](int A, int B) {
-            toOld[size_t(B)] = A;
-            kept[size_t(A)] = true;
-        };
-        int head = 0;
-        while (head < oldCount && head < newCount && Same(head, head)) ++head;
-        int tail = 0;
-        while (tail < oldCount - head && tail < newCount - head && Same(oldCount - 1 - tail, newCount - 1 - tail)) ++tail;
-        const int oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
-        for (int i = 0; i < head; ++i) pair(i, i);
-        for (int i = 0; i < tail; ++i) pair(oldCount - tail + i, newCount - tail + i);
-        if (oldMiddle == newMiddle) {
-            for (int i = head; i < head + oldMiddle; ++i) pair(i, i);
-        } else {
-            // Entries kept, and in each run between them entries changed in place one by one; the rest
-            // are added or removed.
-            const std::optional<rctokens::TPairs> common = rctokens::CommonEntries(
-                size_t(oldMiddle), size_t(newMiddle), [&](size_t A, size_t B) { return Same(head + int(A), head + int(B)); }, MaxChanges);
-            if (!common) return false;
-            int a = head, b = head;
-            for (const auto& [ka, kb] : *common) {
-                while (a < head + int(ka) && b < head + int(kb)) pair(a++, b++);
-                pair(head + int(ka), head + int(kb));
-                a = head + int(ka) + 1;
-                b = head + int(kb) + 1;
-            }
-            while (a < head + oldMiddle && b < head + newMiddle) pair(a++, b++);
-        }
+        for (int j = 0; j < newCount; ++j)
+            if (toOld[size_t(j)] >= 0) kept[size_t(toOld[size_t(j)])] = true;
         for (int j = 0; j < newCount; ++j)
             if (const int i = toOld[size_t(j)]; i >= 0 && !Same(i, j) && !WriteEntry(i, FNowItems->Items(j))) return false;
         for (int i = 0; i < oldCount; ++i)
             if (!kept[size_t(i)] && !Remove(i)) return false;
-        // New entries go before the line of the next entry read, else after the previous one.
-        std::map<std::pair<int, bool>, QStringList> added;
-        QStringList first; // entries of a toolbar read without any
-        for (int j = 0; j < newCount; ++j) {
-            if (toOld[size_t(j)] >= 0) continue;
-            int next = j + 1;
-            while (next < newCount && toOld[size_t(next)] < 0) ++next;
-            int previous = j - 1;
-            while (previous >= 0 && toOld[size_t(previous)] < 0) --previous;
-            if (next >= newCount && previous < 0) {
-                first << EntryText(FNowItems->Items(j), -1);
-                continue;
-            }
-            const auto beside = next < newCount ? std::make_pair(toOld[size_t(next)], false) : std::make_pair(toOld[size_t(previous)], true);
-            added[beside] << EntryText(FNowItems->Items(j), beside.first);
-        }
-        for (const auto& [beside, lines] : added) {
-            const rc::TValuePlace* entry = T.Find(QStringLiteral("toolbar.entry"), beside.first);
-            const std::optional<rctokens::TLines> at = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
-            if (!at || !rctokens::InsertLines(T, *at, lines, beside.second)) return false;
-        }
-        if (!first.isEmpty()) {
-            const rc::TTokenPlace& close = T.Statement().Last;
-            std::optional<rctokens::TLines> end = close.Offset >= 0 && !close.Composed ? rctokens::OwnLines(T, close, close) : std::nullopt;
-            if (!end) return false;
-            end->Indent += QStringLiteral("    ");
-            if (!rctokens::InsertLines(T, *end, first, false)) return false;
-        }
-        return true;
+        return rctokens::InsertNewEntries(T, toOld, QStringLiteral("toolbar.entry"), [&](int New, int Beside) -> std::optional<QString> {
+            return EntryText(FNowItems->Items(New), Beside);
+        });
     }
 
 private:
