@@ -247,6 +247,7 @@ private:
     TItemCleanPoint FClean;
     // The dialog's fingerprint when the editor last heard of it: opened, changed, undone.
     QByteArray FKnownFingerprint;
+    bool FGivingBack = false; // telling the item's subscribers of the form given back
     TEditorMadeSymbols FMadeSymbols;
     // The messages told, by the set of controls that share an ID ("ID:control,control...").
     QHash<QString, IResourceMessagePtr> FSharedIDs;

@@ -191,9 +191,16 @@ void TFrameAtelierDialog::ReturnToCleanPoint()
     if (!FResourceItem) return;
     FKnownFingerprint = CleanFingerprint();
     const TItemCleanPoint::TReturn back = FClean.Matches(*FResourceItem, FKnownFingerprint);
-    if (back == TItemCleanPoint::crNone) return;
+    if (back == TItemCleanPoint::crNone || FGivingBack) return;
     FResourceItem->RestoreReadForm(FClean.StateOf(back).Extended, nullptr);
     FClean.GiveBack(*FResourceItem, back);
+    // Still marked, nobody heard of the form given back: views (the RC script) show the statement as
+    // read again. The editor hears it too, and gives back nothing more.
+    if (back == TItemCleanPoint::crRead) {
+        FGivingBack = true;
+        TFinally done([this] { FGivingBack = false; });
+        FResourceItem->NotifyGivenBack();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

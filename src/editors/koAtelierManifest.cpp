@@ -821,8 +821,14 @@ void TFrameAtelierManifest::SaveManifest()
 
     // Nobody typed a description into a manifest without one: no empty element for it.
     TXmlNode description = NamedChild(assembly, QStringLiteral("description"));
-    if (description ? description.Text() != EditDescription->text() : !EditDescription->text().isEmpty())
-        NamedChildOrAdd(assembly, QStringLiteral("description")).SetText(EditDescription->text());
+    if (description) {
+        if (description.Text() != EditDescription->text()) description.SetText(EditDescription->text());
+    } else if (!EditDescription->text().isEmpty()) {
+        // Where the schema puts it and loaders and other tools look for it: right after the identity.
+        const QList<TXmlNode> children = assembly.ChildNodes();
+        AddIn(assembly, QStringLiteral("description"), assembly.NamespaceURI(), int(children.indexOf(identity)) + 1)
+            .SetText(EditDescription->text());
+    }
 
     // Dependent assemblies: rows match elements by name; elements no row names go.
     QList<TXmlNode> identities;

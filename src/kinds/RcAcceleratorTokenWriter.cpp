@@ -43,71 +43,25 @@ public:
     bool Run()
     {
         const int oldCount = FRead->Count(), newCount = FNow->Count();
-        std::vector<int> toNew(size_t(oldCount), -1), toOld(size_t(newCount), -1);
-        int head = 0;
-        while (head < oldCount && head < newCount && Same(head, head)) ++head;
-        int tail = 0;
-        while (tail < oldCount - head && tail < newCount - head && Same(oldCount - 1 - tail, newCount - 1 - tail)) ++tail;
-        const int oldMiddle = oldCount - head - tail, newMiddle = newCount - head - tail;
-        const auto pair = [&](int A, int B) {
-            toNew[size_t(A)] = B;
-            toOld[size_t(B)] = A;
-        };
-        for (int i = 0; i < head; ++i) pair(i, i);
-        for (int i = 0; i < tail; ++i) pair(oldCount - tail + i, newCount - tail + i);
-        if (oldMiddle == newMiddle) {
-            for (int i = head; i < head + oldMiddle; ++i) pair(i, i);
-        } else {
-            // Entries added or removed and others changed: the entries kept, and in each run between them
-            // entries changed in place one by one; the rest are added or removed.
-            const std::optional<rctokens::TPairs> kept = rctokens::CommonEntries(
-                size_t(oldMiddle), size_t(newMiddle), [&](size_t A, size_t B) { return Same(head + int(A), head + int(B)); }, MaxChanges);
-            if (!kept) return false;
-            int a = head, b = head;
-            for (const auto& [ka, kb] : *kept) {
-                while (a < head + int(ka) && b < head + int(kb)) pair(a++, b++);
-                pair(head + int(ka), head + int(kb));
-                a = head + int(ka) + 1;
-                b = head + int(kb) + 1;
-            }
-            while (a < head + oldMiddle && b < head + newMiddle) pair(a++, b++);
-        }
+        const std::optional<std::vector<int>> paired =
+            rctokens::PairEntries(oldCount, newCount, [&](int A, int B) { return Same(A, B); }, MaxChanges);
+        if (!paired) return false;
+        const std::vector<int>& toOld = *paired;
+        std::vector<int> toNew(size_t(oldCount), -1);
+        for (int j = 0; j < newCount; ++j)
+            if (toOld[size_t(j)] >= 0) toNew[size_t(toOld[size_t(j)])] = j;
         for (int i = 0; i < oldCount; ++i)
             if (toNew[size_t(i)] >= 0 && !Same(i, toNew[size_t(i)]) && !WriteEntry(i, FRead->Items(i), FNow->Items(toNew[size_t(i)])))
                 return false;
         for (int i = 0; i < oldCount; ++i)
             if (toNew[size_t(i)] < 0 && !Remove(i)) return false;
-        // New entries go before the line of the next entry that was read, else after the previous one.
-        std::map<std::pair<int, bool>, QStringList> added;
-        QStringList first; // rows of a table read without any
-        for (int i = 0; i < newCount; ++i) {
-            // An entry added and given no key yet is not written.
-            if (toOld[size_t(i)] >= 0 || FNow->Items(i)->ItemToAccelerator().key == 0) continue;
-            int next = i + 1;
-            while (next < newCount && toOld[size_t(next)] < 0) ++next;
-            int previous = i - 1;
-            while (previous >= 0 && toOld[size_t(previous)] < 0) --previous;
-            if (next >= newCount && previous < 0) {
-                first << NewRow(FNow->Items(i), -1);
-                continue;
-            }
-            const auto beside = next < newCount ? std::make_pair(toOld[size_t(next)], false) : std::make_pair(toOld[size_t(previous)], true);
-            added[beside] << NewRow(FNow->Items(i), SpellingRow(FNow->Items(i), beside.first));
-        }
-        for (const auto& [beside, lines] : added) {
-            const rc::TValuePlace* entry = T.Find(QStringLiteral("accel"), beside.first);
-            const std::optional<rctokens::TLines> at = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
-            if (!at || !rctokens::InsertLines(T, *at, lines, beside.second)) return false;
-        }
-        // A table that had no entry: its rows before its END, one step further in.
-        if (!first.isEmpty()) {
-            const rc::TTokenPlace& close = T.Statement().Last;
-            std::optional<rctokens::TLines> end = close.Offset >= 0 && !close.Composed ? rctokens::OwnLines(T, close, close) : std::nullopt;
-            if (!end) return false;
-            end->Indent += QStringLiteral("    ");
-            if (!rctokens::InsertLines(T, *end, first, false)) return false;
-        }
-        return true;
+        // An entry added and given no key yet is not written; a new row is spelled as the nearest row that
+        // spells its key alike.
+        return rctokens::InsertNewEntries(T, toOld, QStringLiteral("accel"), [&](int New, int Beside) -> std::optional<QString> {
+            TAcceleratorItem* item = FNow->Items(New);
+            if (item->ItemToAccelerator().key == 0) return std::nullopt;
+            return NewRow(item, Beside < 0 ? -1 : SpellingRow(item, Beside));
+        });
     }
 
 private:

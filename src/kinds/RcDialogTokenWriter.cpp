@@ -942,12 +942,14 @@ private:
         if (!line) return std::nullopt;
         QString indent = line->left(span->Begin - lineStart);
         if (!indent.trimmed().isEmpty()) indent.clear();
-        const QStringList lines = NewControlLines(Now, span->File, span->Begin);
+        const QStringList lines = NewControlLines(Now, span->File, span->Begin, Element);
         if (lines.isEmpty()) return std::nullopt;
         return lines.join(LineBreak(Element) + indent);
     }
 
-    QStringList NewControlLines(TDialogResourceItemControl* Control, int File, int Offset)
+    // A control's lines as the program writes them, spelled as the control read at Like is written (none
+    // where Like is -1).
+    QStringList NewControlLines(TDialogResourceItemControl* Control, int File, int Offset, int Like)
     {
         bool names = false;
         for (const TValuePlace& value : T.Statement().Values)
@@ -955,7 +957,116 @@ private:
                 for (const TTokenPlace& token : value.Tokens) names = names || !token.Macro.isEmpty();
         TRCItemDialogWriter writer(T.FilePath(File));
         writer.SetSymbolicValues(names);
-        return writer.ControlLines(Control, [&](const QString& Text) { return T.Literal(Text, File, Offset, false); });
+        writer.SetStatementBitsLeftOut(true);
+        writer.SetClassNameLike([this](TDialogResourceItemControl* New) { return ClassNameLike(New); });
+        QStringList lines = writer.ControlLines(Control, [&](const QString& Text) { return T.Literal(Text, File, Offset, false); });
+        if (!lines.isEmpty() && Like >= 0) lines.front() = SpelledLike(lines.front(), Like);
+        return lines;
+    }
+
+    // The class string of a CONTROL line the script writes a control of New's class and type with (a
+    // wizard writes its radio buttons and check boxes so); empty where it writes none.
+    QString ClassNameLike(TDialogResourceItemControl* New) const
+    {
+        const auto type = [](TDialogResourceItemControl* Control) {
+            switch (Control->ControlClass()) {
+            case ccButton: return Control->Style() & 0x000F; // the button type
+            case ccStatic: return Control->Style() & SS_TYPEMASK;
+            default: return uint32_t(0);
+            }
+        };
+        for (int i = 0; i < FNow->Items()->Count(); ++i) {
+            TDialogResourceItemControl* control = FNow->Items()->Items(i);
+            if (control != New && !control->StatementClassName().isEmpty() && control->ControlClass() == New->ControlClass() &&
+                control->ControlClass() != ccCustom && type(control) == type(New))
+                return control->StatementClassName();
+        }
+        return QString();
+    }
+
+    // The fields of a control line after its keyword, split at the commas outside string literals.
+    static QStringList Fields(const QString& Text)
+    {
+        QStringList fields;
+        bool quoted = false;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            if (Text[i] == QLatin1Char('"')) quoted = !quoted;
+            if (quoted || Text[i] != QLatin1Char(',')) continue;
+            fields << Text.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+        fields << Text.mid(start).trimmed();
+        return fields;
+    }
+
+    // A line the program wrote ("KEYWORD f1, f2, ...") spelled as the control read at Like: its keyword in
+    // that letter case and padded to the column where that one's first field starts, the blanks around its
+    // commas and between style names, and a CONTROL class in the letter case the dialog writes it.
+    QString SpelledLike(const QString& Line, int Like) const
+    {
+        const std::optional<TSpan> span = Span(Like);
+        const TValuePlace* keyword = T.Find(QStringLiteral("control.keyword"), Like);
+        const qsizetype space = Line.indexOf(QLatin1Char(' '));
+        if (!span || !keyword || keyword->Tokens.size() != 1 || space < 0) return Line;
+        const TTokenPlace& word = keyword->Tokens.front();
+        const std::optional<QString> text = T.Text(TTokenPlace{span->File, span->Begin, span->End - span->Begin});
+        if (!text || word.File != span->File || word.Offset != span->Begin || !word.Macro.isEmpty()) return Line;
+
+        QString written = Line.left(space);
+        if (word.Text == word.Text.toLower()) written = written.toLower();
+        // After the keyword: the same blanks, or spaces up to the same column.
+        qsizetype at = word.Length;
+        while (at < text->size() && (text->at(at) == QLatin1Char(' ') || text->at(at) == QLatin1Char('\t'))) ++at;
+        const QString gap = text->mid(word.Length, at - word.Length);
+        if (at < text->size() && text->at(at) != QLatin1Char('\n') && text->at(at) != QLatin1Char('\r') && !gap.isEmpty()) {
+            if (gap.contains(QLatin1Char('\t')))
+                written += gap;
+            else
+                written = written.leftJustified(std::max<qsizetype>(written.size() + 1, word.Length + gap.size()));
+        } else {
+            written += QLatin1Char(' ');
+        }
+        // Around the commas: the blanks of the first comma that does not end a line.
+        QString comma = QStringLiteral(", ");
+        bool quoted = false;
+        for (qsizetype i = 0; i < text->size(); ++i) {
+            if (text->at(i) == QLatin1Char('"')) quoted = !quoted;
+            if (quoted || text->at(i) != QLatin1Char(',')) continue;
+            qsizetype before = i, after = i + 1;
+            while (before > 0 && (text->at(before - 1) == QLatin1Char(' ') || text->at(before - 1) == QLatin1Char('\t'))) --before;
+            while (after < text->size() && (text->at(after) == QLatin1Char(' ') || text->at(after) == QLatin1Char('\t'))) ++after;
+            if (after < text->size() && text->at(after) != QLatin1Char('\n') && text->at(after) != QLatin1Char('\r')) {
+                comma = text->mid(before, after - before);
+                break;
+            }
+        }
+        QStringList fields = Fields(Line.mid(space + 1));
+        // Between style names: the blanks around the dialog's first | on one line.
+        for (const TValuePlace& value : T.Statement().Values) {
+            if (value.Field != QLatin1String("control.style") || value.Tokens.size() < 2) continue;
+            const TTokenPlace& first = value.Tokens[0];
+            const TTokenPlace& second = value.Tokens[1];
+            const std::optional<QString> between =
+                first.File == second.File && first.Offset >= 0 && second.Offset > first.Offset + first.Length && first.Macro != second.Macro
+                    ? T.Text(TTokenPlace{first.File, first.Offset + first.Length, second.Offset - first.Offset - first.Length})
+                    : std::nullopt;
+            if (!between || between->trimmed() != QLatin1String("|") || between->contains(QLatin1Char('\n'))) continue;
+            for (QString& field : fields)
+                if (!field.startsWith(QLatin1Char('"'))) field.replace(QStringLiteral(" | "), *between);
+            break;
+        }
+        // A CONTROL class as the dialog spells it ("Button" where the program writes "button").
+        if (written.trimmed().compare(QLatin1String("CONTROL"), Qt::CaseInsensitive) == 0 && fields.size() > 2)
+            for (const TValuePlace& value : T.Statement().Values) {
+                const TTokenPlace* token = OneToken(&value);
+                if (value.Field == QLatin1String("control.class") && token && token->Macro.isEmpty() &&
+                    token->Text.compare(fields[2], Qt::CaseInsensitive) == 0) {
+                    fields[2] = token->Text;
+                    break;
+                }
+            }
+        return written + fields.join(comma);
     }
 
     // How much two controls agree: which control read an edited one most likely is.
@@ -1102,7 +1213,7 @@ private:
         const QString indent = line ? line->left(span->Begin - lineStart) : QString();
         const QString lineBreak = LineBreak(Element);
         QString text;
-        for (const QString& written : NewControlLines(Control, span->File, span->Begin)) text += indent + written + lineBreak;
+        for (const QString& written : NewControlLines(Control, span->File, span->Begin, Element)) text += indent + written + lineBreak;
         return text;
     }
 
@@ -1262,16 +1373,9 @@ private:
         const QString indent = firstLine->left(first.Offset - lineStart);
         if (!indent.trimmed().isEmpty()) return false;
 
-        bool names = false;
-        for (const TValuePlace& value : T.Statement().Values)
-            if (value.Field == QLatin1String("style") || value.Field == QLatin1String("control.style"))
-                for (const TTokenPlace& token : value.Tokens) names = names || !token.Macro.isEmpty();
-        TRCItemDialogWriter writer(T.FilePath(first.File));
-        writer.SetSymbolicValues(names);
         QStringList lines;
-        const auto literal = [&](const QString& Text) { return T.Literal(Text, first.File, first.Offset, false); };
         for (TDialogResourceItemControl* control : Controls)
-            for (const QString& line : writer.ControlLines(control, literal)) lines << indent + line;
+            for (const QString& line : NewControlLines(control, first.File, first.Offset, LastRead)) lines << indent + line;
 
         const int after = end.Offset + end.Length;
         const TTokenPlace& close = T.Statement().Last;
@@ -1303,7 +1407,7 @@ private:
                                                                                                                   : QStringLiteral("\r\n");
         QString text;
         for (TDialogResourceItemControl* control : Controls)
-            for (const QString& line : NewControlLines(control, close.File, close.Offset)) text += indent + line + lineBreak;
+            for (const QString& line : NewControlLines(control, close.File, close.Offset, -1)) text += indent + line + lineBreak;
         return E.Insert(close.File, endStart, text);
     }
 

@@ -1,5 +1,7 @@
 #include "RcTokenWriterSupport.h"
 
+#include <map>
+
 #include "kinds/RcScriptSource.h"
 #include "model/koResourcesSymbols.h"
 
@@ -300,6 +302,66 @@ std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std:
     }
     std::reverse(pairs.begin(), pairs.end());
     return pairs;
+}
+
+std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const std::function<bool(int Old, int New)>& Same, int MaxChanges)
+{
+    std::vector<int> toOld(size_t(NewCount), -1);
+    int head = 0;
+    while (head < OldCount && head < NewCount && Same(head, head)) ++head;
+    int tail = 0;
+    while (tail < OldCount - head && tail < NewCount - head && Same(OldCount - 1 - tail, NewCount - 1 - tail)) ++tail;
+    const int oldMiddle = OldCount - head - tail, newMiddle = NewCount - head - tail;
+    for (int i = 0; i < head; ++i) toOld[size_t(i)] = i;
+    for (int i = 0; i < tail; ++i) toOld[size_t(NewCount - tail + i)] = OldCount - tail + i;
+    if (oldMiddle == newMiddle) {
+        for (int i = head; i < head + oldMiddle; ++i) toOld[size_t(i)] = i;
+        return toOld;
+    }
+    const std::optional<TPairs> kept = CommonEntries(
+        size_t(oldMiddle), size_t(newMiddle), [&](size_t A, size_t B) { return Same(head + int(A), head + int(B)); }, MaxChanges);
+    if (!kept) return std::nullopt;
+    int a = head, b = head;
+    for (const auto& [ka, kb] : *kept) {
+        while (a < head + int(ka) && b < head + int(kb)) toOld[size_t(b++)] = a++;
+        toOld[size_t(head + int(kb))] = head + int(ka);
+        a = head + int(ka) + 1;
+        b = head + int(kb) + 1;
+    }
+    while (a < head + oldMiddle && b < head + newMiddle) toOld[size_t(b++)] = a++;
+    return toOld;
+}
+
+bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,
+                      const std::function<std::optional<QString>(int New, int Beside)>& Line)
+{
+    const int count = int(ToOld.size());
+    std::map<std::pair<int, bool>, QStringList> added; // by the read entry beside, and whether after it
+    QStringList first;
+    for (int i = 0; i < count; ++i) {
+        if (ToOld[size_t(i)] >= 0) continue;
+        int next = i + 1;
+        while (next < count && ToOld[size_t(next)] < 0) ++next;
+        int previous = i - 1;
+        while (previous >= 0 && ToOld[size_t(previous)] < 0) --previous;
+        if (next >= count && previous < 0) {
+            if (const std::optional<QString> line = Line(i, -1)) first << *line;
+            continue;
+        }
+        const auto beside = next < count ? std::make_pair(ToOld[size_t(next)], false) : std::make_pair(ToOld[size_t(previous)], true);
+        if (const std::optional<QString> line = Line(i, beside.first)) added[beside] << *line;
+    }
+    for (const auto& [beside, lines] : added) {
+        const rc::TValuePlace* entry = Text.Find(Field, beside.first);
+        const std::optional<TLines> at = entry ? OwnLines(Text, *entry) : std::nullopt;
+        if (!at || !InsertLines(Text, *at, lines, beside.second)) return false;
+    }
+    if (first.isEmpty()) return true;
+    const rc::TTokenPlace& close = Text.Statement().Last;
+    std::optional<TLines> end = close.Offset >= 0 && !close.Composed ? OwnLines(Text, close, close) : std::nullopt;
+    if (!end) return false;
+    end->Indent += QStringLiteral("    ");
+    return InsertLines(Text, *end, first, false);
 }
 
 namespace {

@@ -81,6 +81,18 @@ using TPairs = std::vector<std::pair<size_t, size_t>>;
 std::optional<TPairs> CommonEntries(size_t OldCount, size_t NewCount, const std::function<bool(size_t Old, size_t New)>& Same,
                                     int MaxChanges);
 
+// Each new entry of a flat list paired with the old entry it is (-1: added): alike entries from both ends,
+// then those CommonEntries keeps, and in each run between them entries paired one by one (changed in
+// place); nullopt as CommonEntries gives it.
+std::optional<std::vector<int>> PairEntries(int OldCount, int NewCount, const std::function<bool(int Old, int New)>& Same, int MaxChanges);
+
+// The new entries of a flat list (those ToOld pairs with -1) on lines of their own: before the line of the
+// next entry read, else after the previous one (the read entries' places are the values Field); in a list
+// read without entries, before its END one step further in. Line gives a new entry's text spelled like the
+// read entry Beside (-1: none), nullopt for an entry not written yet.
+bool InsertNewEntries(TRCStatementText& Text, const std::vector<int>& ToOld, const QString& Field,
+                      const std::function<std::optional<QString>(int New, int Beside)>& Line);
+
 // The next token of the script after Offset of File, up to Before (comments and blanks passed over);
 // nullopt at Before, or where a preprocessor line comes first (what it leaves out is not known here).
 std::optional<rc::TTokenPlace> NextToken(const TRCStatementText& Text, int File, int Offset, int Before);

@@ -2,6 +2,7 @@
 
 #include "kinds/RcAcceleratorTokenWriter.h"
 #include "kinds/RcMenuTokenWriter.h"
+#include "kinds/RcToolbarTokenWriter.h"
 #include "kinds/RcVersionTokenWriter.h"
 #include "kinds/koIconEncoder.h"
 #include "kinds/koResourceItemAccelerator.h"
@@ -108,10 +109,12 @@ void InitializeResourceKindWriters()
     koResourceModuleRCStringTableWriter_Initialize();
     koResourceModuleRCDesignInfoWriter_Initialize();
     koResourceModuleRCToolbarWriter_Initialize();
+    RcToolbarTokenWriter_Initialize();
 }
 
 void FinalizeResourceKindWriters()
 {
+    RcToolbarTokenWriter_Finalize();
     koResourceModuleRCToolbarWriter_Finalize();
     koResourceModuleRCDesignInfoWriter_Finalize();
     koResourceModuleRCStringTableWriter_Finalize();

@@ -51,27 +51,38 @@ struct TClassicStatement {
     bool HasText;
     uint32_t Implied;
     uint32_t Default;
+    // The name of the type the statement gives, where every compiler gives it: left out beside a
+    // script's own lines.
+    const char* Type = nullptr;
 };
 
-const TClassicStatement LText{"LTEXT", true, WS_GROUP, 0x50020000};
-const TClassicStatement CText{"CTEXT", true, WS_GROUP, 0x50020001};
-const TClassicStatement RText{"RTEXT", true, WS_GROUP, 0x50020002};
-const TClassicStatement Icon{"ICON", true, 0, 0x50000003};
-const TClassicStatement EditText{"EDITTEXT", false, WS_BORDER | WS_TABSTOP, 0x50810000};
+const TClassicStatement LText{"LTEXT", true, WS_GROUP, 0x50020000, "SS_LEFT"};
+const TClassicStatement CText{"CTEXT", true, WS_GROUP, 0x50020001, "SS_CENTER"};
+const TClassicStatement RText{"RTEXT", true, WS_GROUP, 0x50020002, "SS_RIGHT"};
+const TClassicStatement Icon{"ICON", true, 0, 0x50000003, "SS_ICON"};
+const TClassicStatement EditText{"EDITTEXT", false, WS_BORDER | WS_TABSTOP, 0x50810000, "ES_LEFT"};
 const TClassicStatement ListBox{"LISTBOX", false, WS_BORDER | LBS_NOTIFY, 0x50800001};
 const TClassicStatement ComboBox{"COMBOBOX", false, 0, 0};
-const TClassicStatement ScrollBar{"SCROLLBAR", false, 0, 0x50000000};
+const TClassicStatement ScrollBar{"SCROLLBAR", false, 0, 0x50000000, "SBS_HORZ"};
 // Indexed by the button type; types without a statement of their own are push buttons with their type
 // given in the style.
 const TClassicStatement Buttons[16] = {
-    {"PUSHBUTTON", true, WS_TABSTOP, 0x50010000},     {"DEFPUSHBUTTON", true, WS_TABSTOP, 0x50010001},
-    {"CHECKBOX", true, WS_TABSTOP, 0x50010002},       {"AUTOCHECKBOX", true, WS_TABSTOP, 0x50010003},
-    {"RADIOBUTTON", true, 0, 0},                      {"STATE3", true, WS_TABSTOP, 0x50010005},
-    {"AUTO3STATE", true, WS_TABSTOP, 0x50010006},     {"GROUPBOX", true, 0, 0x50000007},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"AUTORADIOBUTTON", true, 0, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},              {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0x50010000, "BS_PUSHBUTTON"},
+    {"DEFPUSHBUTTON", true, WS_TABSTOP, 0x50010001, "BS_DEFPUSHBUTTON"},
+    {"CHECKBOX", true, WS_TABSTOP, 0x50010002, "BS_CHECKBOX"},
+    {"AUTOCHECKBOX", true, WS_TABSTOP, 0x50010003, "BS_AUTOCHECKBOX"},
+    {"RADIOBUTTON", true, 0, 0, "BS_RADIOBUTTON"},
+    {"STATE3", true, WS_TABSTOP, 0x50010005, "BS_3STATE"},
+    {"AUTO3STATE", true, WS_TABSTOP, 0x50010006, "BS_AUTO3STATE"},
+    {"GROUPBOX", true, 0, 0x50000007, "BS_GROUPBOX"},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"AUTORADIOBUTTON", true, 0, 0, "BS_AUTORADIOBUTTON"},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+    {"PUSHBUTTON", true, WS_TABSTOP, 0},
 };
 
 // The statements of each class, for the one a control was read from.
@@ -147,6 +158,19 @@ const char* ImpliedBitName(uint32_t Bit)
     default:
         return nullptr;
     }
+}
+
+// A style text without what the statement gives by itself: WS_CHILD, WS_VISIBLE and a classic
+// statement's type ("0" where nothing else is left).
+QString WithoutStatementBits(const QString& Style, const TClassicStatement* Statement, bool Symbolic)
+{
+    if (!Symbolic) return Style;
+    QStringList pieces = Style.split(QStringLiteral(" | "));
+    pieces.removeAll(QStringLiteral("WS_CHILD"));
+    pieces.removeAll(QStringLiteral("WS_VISIBLE"));
+    if (Statement && Statement->Type) pieces.removeAll(QString::fromLatin1(Statement->Type));
+    pieces.removeAll(QStringLiteral("0"));
+    return pieces.isEmpty() ? QStringLiteral("0") : pieces.join(QStringLiteral(" | "));
 }
 
 // What a DIALOG statement of the model compiles to: the standard template, each control on a DWORD
@@ -352,12 +376,18 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
                                                                        uint32_t(Control->Width()), uint32_t(Control->Height())});
     QString line;
     // A class named by a string in a CONTROL line stays so: other compilers keep the string in the template.
-    const TClassicStatement* statement = Control->StatementClassName().isEmpty() ? ClassicStatement(Control) : nullptr;
+    QString controlClass = Control->StatementClassName();
+    if (controlClass.isEmpty() && FClassNameLike) controlClass = FClassNameLike(Control);
+    const TClassicStatement* statement = controlClass.isEmpty() ? ClassicStatement(Control) : nullptr;
     if (statement) {
         // Bits the statement read gave without its style naming them are left to it again: windres does
         // not add them where a style is given, the other compilers do, so each reads what it read before.
-        uint32_t leftToStatement = Control->StatementStyleBits() & statement->Implied;
+        // Beside a script's own lines, a new control leaves them to it as people write it: every compiler
+        // adds them.
+        const bool besideNew = FStatementBitsLeftOut && Control->StatementKeyword().isEmpty();
+        uint32_t leftToStatement = (besideNew ? Control->Style() : Control->StatementStyleBits()) & statement->Implied;
         QString style = ControlStyleText(Control, &leftToStatement);
+        if (FStatementBitsLeftOut) style = WithoutStatementBits(style, statement, FSymbolicValues);
         const uint32_t missing = statement->Implied & ~Control->Style();
         for (uint32_t bit = 1; bit != 0; bit <<= 1)
             if (missing & bit)
@@ -372,15 +402,15 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
         const bool readWithoutStyle = Control->StatementKeyword() == QLatin1String(statement->Keyword) &&
                                       Control->StatementStyleBits() == Control->Style();
         if (!fields.isEmpty() || (!readWithoutStyle && (statement->Default == 0 || Control->Style() != statement->Default ||
-                                                        leftToStatement != 0)))
+                                                        (leftToStatement != 0 && !besideNew))))
             line += QStringLiteral(", ") + style + fields;
     } else {
         QString className;
         // No compiler takes creation data but one that keeps a number as the class ordinal; for a text
         // where the classic statement takes none the quoted keyword is what every compiler reads (as a
         // class name).
-        if (const QString read = Control->StatementClassName(); !read.isEmpty())
-            className = Encoder.Escape(read, true);
+        if (!controlClass.isEmpty())
+            className = Encoder.Escape(controlClass, true);
         else if (Control->ControlClass() != ccCustom && !Control->Extra().isEmpty())
             className = Format(QStringLiteral("0x%.4X"), {uint32_t(ControlClassOrdinal(Control->ControlClass()))});
         else if (const char* keyword = ClassKeyword(Control->ControlClass()))
@@ -389,8 +419,10 @@ void TRCItemDialogWriter::WriteControl(TRCEncoder& Encoder, TDialogResourceItemC
             className = QString::number(ResourceIdentOrdinal(Control->ClassName()));
         else
             className = Encoder.Escape(Control->ClassName(), true);
-        line = Format(QStringLiteral("CONTROL %s, %s, %s, %s, "), {text, Control->ID()->ID(), className, ControlStyleText(Control)}) +
-               position + ExtendedFields(Control);
+        QString style = ControlStyleText(Control);
+        if (FStatementBitsLeftOut) style = WithoutStatementBits(style, nullptr, FSymbolicValues);
+        line = Format(QStringLiteral("CONTROL %s, %s, %s, %s, "), {text, Control->ID()->ID(), className, style}) + position +
+               ExtendedFields(Control);
     }
     WriteLine(Encoder, line);
     if (!Control->Extra().isEmpty()) {

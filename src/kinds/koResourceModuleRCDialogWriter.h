@@ -31,6 +31,13 @@ public:
     // The lines written for one control, without the dialog block's indentation (a data block's lines
     // indented by two spaces); Literal spells its string literals (the quotes included).
     QStringList ControlLines(TDialogResourceItemControl* Control, const std::function<QString(const QString& Text)>& Literal);
+    // Lines written among a script's own, as people and IDEs write them: a classic statement's style
+    // leaves out what the statement gives by itself (WS_CHILD, WS_VISIBLE, its type, and for a control
+    // not read from a statement the bits every compiler adds to it).
+    void SetStatementBitsLeftOut(bool Value) { FStatementBitsLeftOut = Value; }
+    // The class string a CONTROL line names a control with where no statement was read for it (empty:
+    // the classic statement where the control has one): the form the script writes its like in.
+    void SetClassNameLike(std::function<QString(TDialogResourceItemControl* Control)> Value) { FClassNameLike = std::move(Value); }
 
 private:
     void WriteDialogStatements(TRCEncoder& Encoder, TDialogResourceItem* Dialog, bool Standard);
@@ -41,6 +48,8 @@ private:
     QString ControlStyleText(TDialogResourceItemControl* Control, uint32_t* Omit = nullptr) const;
     // ", " and the extended style, then ", " and the help ID when there is one; empty when both are 0.
     QString ExtendedFields(TDialogResourceItemControl* Control) const;
+    bool FStatementBitsLeftOut = false;
+    std::function<QString(TDialogResourceItemControl* Control)> FClassNameLike;
 };
 
 // Whether the item keeps the bytes of a standard template that a DIALOG statement writes back exactly:

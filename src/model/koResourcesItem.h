@@ -384,6 +384,9 @@ public:
     // what it was read with): it is unmarked, and its subscribers and the module hear rnChanged without
     // a new mark; the module is unmarked too with UnmarkModule. For an item without a parent.
     void ChangedBack(bool UnmarkModule);
+    // An editor gave the item back the form and bytes it was read with while it stays marked (a save came
+    // between): its subscribers hear rnChanged, so that what they show follows; the mark is left as it is.
+    void NotifyGivenBack() { NotifySubscribers(rnChanged); }
 
     // Data and life cycle
     virtual void Clear() {}

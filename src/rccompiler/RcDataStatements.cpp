@@ -231,22 +231,32 @@ void AddFontDirectory(TParser& Parser)
 
 void CompileToolbar(TParser& Parser, TResourceStatement& Statement)
 {
+    // The size and each entry are recorded where they are written: "cx", "cy", and under the entry's index
+    // the entry ("toolbar.entry", its keyword to its last token) and a button's command ("toolbar.id").
+    size_t mark = Parser.Mark();
     const uint16_t width = Parser.WordExpression();
+    Parser.AddValue(QStringLiteral("cx"), -1, mark);
     Parser.SkipComma();
+    mark = Parser.Mark();
     const uint16_t height = Parser.WordExpression();
+    Parser.AddValue(QStringLiteral("cy"), -1, mark);
     Parser.CommonOptions(Statement);
     Parser.ExpectBegin();
     std::vector<uint16_t> buttons;
-    while (!Parser.AtBlockEnd()) {
+    for (int index = 0; !Parser.AtBlockEnd(); ++index) {
+        const size_t entry = Parser.Mark();
         if (Parser.AcceptKeyword(u"SEPARATOR")) {
             buttons.push_back(0);
         } else if (Parser.AcceptKeyword(u"BUTTON")) {
+            const size_t idMark = Parser.Mark();
             const TExpression id = Parser.Expression();
+            Parser.AddValue(QStringLiteral("toolbar.id"), index, idMark);
             Statement.AddChild(id);
             buttons.push_back(id.Word());
         } else {
             Parser.Unexpected(QStringLiteral("BUTTON or SEPARATOR"));
         }
+        Parser.AddValue(QStringLiteral("toolbar.entry"), index, entry);
         Parser.SkipComma();
     }
     Parser.ExpectEnd();

@@ -1011,6 +1011,58 @@ TEST_F(ManifestEditor, PageEditsKeepWhatThePagesCannotShow)
 }
 
 // A text the compatibility list refuses stays in its cell, in the cell editor too, until it is mended.
+// A description typed into a manifest without one goes right after the application's identity, where the
+// schema puts it and loaders look for it; every other element keeps its place. Read back by xmllint.
+TEST_F(ManifestEditor, NewDescriptionGoesRightAfterTheIdentity)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) GTEST_SKIP() << "xmllint is not installed";
+    const char* const inheritFirst = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <noInherit/>
+  <assemblyIdentity name="First.App" type="win32" version="1.0.0.0"/>
+  <file name="first.dll"/>
+  <dependency>
+    <dependentAssembly>
+      <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>
+    </dependentAssembly>
+  </dependency>
+</assembly>
+)";
+    const char* const identityLast = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <dependency>
+    <dependentAssembly>
+      <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>
+    </dependentAssembly>
+  </dependency>
+  <assemblyIdentity name="Last.App" type="win32" version="1.0.0.0"/>
+</assembly>
+)";
+    const struct {
+        const char* Name;
+        const char* Manifest;
+        QStringList Elements; // the assembly's elements after the edit, in order
+    } cases[] = {
+        {"a dependency after the identity", KeepingManifest, {"assemblyIdentity", "description", "dependency", "application", "compatibility"}},
+        {"the identity alone", BareManifest, {"assemblyIdentity", "description"}},
+        {"noInherit, the identity, a file, a dependency", inheritFirst, {"noInherit", "assemblyIdentity", "description", "file", "dependency"}},
+        {"the identity after a dependency", identityLast, {"dependency", "assemblyIdentity", "description"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(c.Manifest);
+        Click(Editor.get(), Editor->EditDescription);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typed"));
+        const QByteArray saved = Item->DataBytes();
+        EXPECT_EQ(XPath(saved, "string(/*/*[local-name()='assemblyIdentity']/following-sibling::*[1]/self::*[local-name()='description'])"),
+                  QStringLiteral("Typed"))
+            << saved.toStdString();
+        const TReadBack back = Read();
+        EXPECT_EQ(back.ElementNames(back.Assembly()), c.Elements) << saved.toStdString();
+        EXPECT_TRUE(Catcher.Errors.isEmpty()) << Catcher.Errors.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(ManifestEditor, RefusedSystemTextStaysToBeMended)
 {
     Open(FullManifest);

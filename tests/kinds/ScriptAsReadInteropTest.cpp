@@ -834,7 +834,7 @@ std::vector<TCase> Cases()
         // A control added goes after the last one, indented like it; the others keep their spelling.
         {.Name = "WizardControlWithNewSymbol", .Form = "wizard", .Script = "app.rc", .Edit = AddControl(101, "IDC_APPLY", 1005, "Apply"),
          .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67,
-         .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "", .ChangedTo = "\n    PUSHBUTTON \"Apply\", IDC_APPLY, 7, 80, 50, 14"},
+         .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "", .ChangedTo = "\n    PUSHBUTTON      \"Apply\",IDC_APPLY,7,80,50,14"},
         {.Name = "WizardControlMoved", .Form = "wizard", .Script = "app.rc", .Edit = MoveControl(101, 0, 10, 8), .EditedKey = "#5/#101/0409",
          .EditedFile = "app.rc", .FirstLine = 60, .LastLine = 60, .Builds = {&DefaultBuild, &DebugBuild}, .ChangedFrom = "7,7",
          .ChangedTo = "10,8"},
@@ -905,7 +905,7 @@ std::vector<TCase> Cases()
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 9, .LastLine = 9, .ChangedFrom = "75,55", .ChangedTo = "80,60"},
         {.Name = "DiscardableControlAdded", .Form = "dialog-discardable", .Script = "app.rc", .Edit = AddControl(101, nullptr, 1005, "Apply"),
          .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .FirstLine = 11, .LastLine = 11, .ChangedFrom = "",
-         .ChangedTo = "\r\n    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14"},
+         .ChangedTo = "\r\n    PUSHBUTTON      \"Apply\",1005,7,80,50,14"},
         // The control continued on a second line goes with both lines; the comment above the other stays.
         {.Name = "DiscardableControlRemoved", .Form = "dialog-discardable", .Script = "app.rc", .Edit = RemoveControl(101, 1),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
@@ -941,7 +941,7 @@ std::vector<TCase> Cases()
         {.Name = "DiscardableControlClass", .Form = "dialog-discardable", .Script = "app.rc", .Edit = ControlClass(101, 1, ccStatic),
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .FirstLine = 10, .LastLine = 11,
          .ChangedFrom = "EDITTEXT        1001,50,20,130,12,ES_PASSWORD |\r\n                    ES_AUTOHSCROLL",
-         .ChangedTo = "LTEXT \"\", 1001, 50, 20, 130, 12, 0x00000020L | SS_NOPREFIX | WS_TABSTOP | WS_BORDER | WS_VISIBLE | WS_CHILD | NOT WS_GROUP"},
+         .ChangedTo = "LTEXT           \"\",1001,50,20,130,12,0x00000020L | SS_NOPREFIX | WS_TABSTOP | WS_BORDER | NOT WS_GROUP"},
         // Styles written with NOT, + and parentheses keep their form: only the names that changed.
         {.Name = "DialogStylesUnedited", .Form = "dialog-styles", .Script = "app.rc", .Edit = {}},
         {.Name = "DialogStylesNotNoLongerTrue", .Form = "dialog-styles", .Script = "app.rc", .Edit = ControlStyle(200, 0, 0x00010000, 0),
@@ -981,7 +981,7 @@ std::vector<TCase> Cases()
         {.Name = "WizardLastControlReplaced", .Form = "wizard", .Script = "app.rc",
          .Edit = Both(RemoveControl(101, 4), AddControl(101, nullptr, 1005, "Apply")), .EditedKey = "#5/#101/0409", .NewText = "Apply",
          .EditedFile = "app.rc", .FirstLine = 67, .LastLine = 67, .Builds = {&DefaultBuild, &DebugBuild},
-         .ChangedFrom = "    DEFPUSHBUTTON   \"OK\",IDOK,140,80,50,14\n", .ChangedTo = "    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\n"},
+         .ChangedFrom = "    DEFPUSHBUTTON   \"OK\",IDOK,140,80,50,14\n", .ChangedTo = "    PUSHBUTTON      \"Apply\",1005,7,80,50,14\n"},
         // A window class given to a dialog without one: a CLASS line after its caption.
         {.Name = "DialogStylesClassAdded", .Form = "dialog-styles", .Script = "app.rc", .Edit = DialogClass(200, "OPTIONSWND"),
          .EditedKey = "#5/#200/0409", .NewText = "OPTIONSWND", .EditedFile = "app.rc", .FirstLine = 7, .LastLine = 7,
@@ -1085,7 +1085,7 @@ std::vector<TCase> Cases()
          .EditedKey = "#5/#101/0409", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild}, .Removed = "100,40", .Added = "100,38"},
         {.Name = "IfdefCopiesControlAdded", .Form = "ifdef-copies", .Script = "app.rc", .Edit = AddControl(101, nullptr, 1005, "Apply"),
          .EditedKey = "#5/#101/0409", .NewText = "Apply", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
-         .Removed = "", .Added = "    PUSHBUTTON \"Apply\", 1005, 7, 80, 50, 14\r\n"},
+         .Removed = "", .Added = "    PUSHBUTTON      \"Apply\",1005,7,80,50,14\r\n"},
         {.Name = "IfdefCopiesMenuText", .Form = "ifdef-copies", .Script = "app.rc", .Edit = EditMenuText(102, "&Quit"),
          .EditedKey = "#4/#102/0409", .NewText = "&Quit", .EditedFile = "app.rc", .Builds = {&DefaultBuild, &DebugBuild},
          .Removed = "\"E&xit\",                   IDM", .Added = "\"&Quit\",                   IDM"},
@@ -1350,7 +1350,7 @@ std::vector<TCase> Cases()
          .EditedKey = "#5/#1/0409", .EditedFile = "app.rc", .Removed = "DIALOGEX 0", .Added = "DIALOGEX 5"},
         {.Name = "CodePage1252ControlAdded", .Form = "codepage-1252", .Script = "app.rc", .Edit = AddControl(1, nullptr, 1000, "Apply"),
          .EditedKey = "#5/#1/040c", .NewText = "Apply", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "",
-         .Added = "    PUSHBUTTON \"Apply\", 1000, 7, 80, 50, 14\r\n"},
+         .Added = "    PUSHBUTTON      \"Apply\",1000,7,80,50,14\r\n"},
         {.Name = "CodePage1252DialogBytes", .Form = "codepage-1252", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 1, 18, 5),
          .EditedKey = "#5/#1/040c", .EditedFile = "app.rc", .Builds = {&CodePage1252Build}, .Removed = "DIALOGEX 0", .Added = "DIALOGEX 5"},
         {.Name = "IfdefCopiesDialogBytes", .Form = "ifdef-copies", .Script = "app.rc", .Edit = TypeByte(RT_DIALOG, 101, 18, 5),

@@ -95,10 +95,12 @@ public:
         TDialogResourceItemControl* control = Editor->DialogItem()->Items()->Items(Index);
         Drag(Designed(control), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(Dx, Editor->DLU()), DialogUnitsToPixelsY(Dy, Editor->DLU())));
     }
-    // A check box of the palette drawn into the open dialog at X, Y dialog units.
-    void DrawCheckBoxAt(int X, int Y)
+    void DrawCheckBoxAt(int X, int Y) { DrawPaletteControlAt(X, Y, 4); }
+    // A control of the palette's row (4: a check box, 2: a push button) drawn into the open dialog at X, Y
+    // dialog units.
+    void DrawPaletteControlAt(int X, int Y, int Row)
     {
-        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(4));
+        QToolButton* button = Editor->Palette()->ButtonOf(Editor->PaletteAction(Row));
         ASSERT_NE(button, nullptr);
         Click(button, button->rect().center());
         ASSERT_EQ(Editor->DesignerMode(), dmInsert);
@@ -122,25 +124,29 @@ public:
         EXPECT_EQ(PathOf(view->Controller()->Selected()), QString::fromLatin1(Path));
         return view;
     }
-    // The table's Accelerators row clicked in the pane and its button: the collection editor that opens.
-    void OpenAccelerators(uint16_t Table, TRunTimeCollectionEditor*& Collection)
+    // The resource's row of that name (its list of entries) clicked in the pane and its button: the
+    // collection editor that opens.
+    void OpenEntries(TCustomResourceItem* Resource, const QString& Row, TRunTimeCollectionEditor*& Collection)
     {
-        auto* table = qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, Table));
-        ASSERT_NE(table, nullptr);
-        EditInWindow(*Form, table);
-        ClickRow(QStringLiteral("Accelerators"));
+        ASSERT_NE(Resource, nullptr);
+        EditInWindow(*Form, Resource);
+        ClickRow(Row);
         QWidget* button = Pane()->Editor()->Button();
         ASSERT_NE(button, nullptr);
         Click(button, button->rect().center());
-        Collection = TRunTimeCollectionEditor::Find(table, QStringLiteral("Accelerators"));
+        Collection = TRunTimeCollectionEditor::Find(Resource, Row);
         ASSERT_NE(Collection, nullptr);
     }
-    // The accelerators opened in their collection editor from the pane and the entry at Index chosen
-    // there: the pane shows the entry.
-    void ChooseAccelerator(uint16_t Table, int Index)
+    void OpenAccelerators(uint16_t Table, TRunTimeCollectionEditor*& Collection)
+    {
+        OpenEntries(qobject_cast<TAcceleratorResourceItem*>(Item(RT_ACCELERATOR, Table)), QStringLiteral("Accelerators"), Collection);
+    }
+    // The entries opened in their collection editor from the pane and the one at Index chosen there: the
+    // pane shows the entry.
+    void ChooseEntry(TCustomResourceItem* Resource, const QString& Row, int Index)
     {
         TRunTimeCollectionEditor* collection = nullptr;
-        OpenAccelerators(Table, collection);
+        OpenEntries(Resource, Row, collection);
         if (HasFatalFailure()) return;
         QListWidget* list = collection->ListBoxItems;
         ASSERT_GT(list->count(), Index);
@@ -149,6 +155,7 @@ public:
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     }
+    void ChooseAccelerator(uint16_t Table, int Index) { ChooseEntry(Item(RT_ACCELERATOR, Table), QStringLiteral("Accelerators"), Index); }
     // The flag of that caption ticked or cleared with the space bar in the version editor; what its box
     // shows afterwards.
     QString ToggleFlag(const QString& Caption)

@@ -26,6 +26,7 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "shell/CategoryButtons.h"
 #include "shell/koAtelierFrameButtons.h"
@@ -34,6 +35,7 @@
 #include "platform/CodePages.h"
 #include "views/HexDump.h"
 #include "views/koResourceViewMenu.h"
+#include "views/koResourceViewRCScript.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +47,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -165,10 +168,12 @@ public:
         koBitmapEditorToolCircle_Initialize();
         koBitmapEditorToolSelect_Initialize();
         koAtelierBitmap_Initialize();
+        koResourceViewRCScript_Initialize();
     }
     void TearDown() override
     {
         CloseMainWindow(Form, Prompts);
+        koResourceViewRCScript_Finalize();
         koAtelierBitmap_Finalize();
         koBitmapEditorToolSelect_Finalize();
         koBitmapEditorToolCircle_Finalize();
@@ -254,6 +259,57 @@ public:
         DrawCheckBoxAt(X, Y);
         if (HasFatalFailure()) return;
         ASSERT_EQ(Editor->DialogItem()->Items()->Count(), before + 1);
+    }
+    // A push button of the palette drawn at X, Y dialog units.
+    void DrawButton(uint16_t Dialog_, int X, int Y)
+    {
+        OpenDialog(Dialog_);
+        const int before = Editor->DialogItem()->Items()->Count();
+        DrawPaletteControlAt(X, Y, 2);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Editor->DialogItem()->Items()->Count(), before + 1);
+    }
+    // The control at Index clicked, then Ctrl+C and Ctrl+V: a copy of it in the dialog.
+    void CopyPasteControl(uint16_t Dialog_, int Index)
+    {
+        OpenDialog(Dialog_);
+        if (HasFatalFailure()) return;
+        const int before = Editor->DialogItem()->Items()->Count();
+        Click(Designed(Editor->DialogItem()->Items()->Items(Index)), QPoint(4, 4));
+        Key(Qt::Key_C, Qt::ControlModifier);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(Editor->DialogItem()->Items()->Count(), before + 1);
+    }
+    // The toolbar's entry at Index chosen in its list, opened from the pane, and its command typed in the pane.
+    void TypeToolbarCommand(uint16_t Toolbar, int Index, const QString& Typed)
+    {
+        ChooseEntry(Item(RT_TOOLBAR, Toolbar), QStringLiteral("Items"), Index);
+        if (HasFatalFailure()) return;
+        PaneText(QStringLiteral("Command"), Typed);
+    }
+    // Add in the toolbar's list opened from the pane (a new last button), or the entry at Index chosen there
+    // and Delete.
+    void ToolbarListButton(uint16_t Toolbar, int Index, bool Add)
+    {
+        TRunTimeCollectionEditor* list = nullptr;
+        OpenEntries(Item(RT_TOOLBAR, Toolbar), QStringLiteral("Items"), list);
+        if (HasFatalFailure()) return;
+        if (!Add) {
+            QListWidget* entries = list->ListBoxItems;
+            ASSERT_GT(entries->count(), Index);
+            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(Index)).center());
+            Settle();
+        }
+        QWidget* button = list->ToolbarButtons->widgetForAction(Add ? list->ActionAddItem : list->ActionDeleteItem);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        // The collection editor is a window of its own.
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        list->close();
+        Settle();
     }
     // The entry at Path ("0/3") clicked in the menu editor and its caption typed in the pane.
     void TypeMenuText(uint16_t Menu, const char* Path, const QString& Typed)
@@ -507,6 +563,27 @@ public:
         EXPECT_EQ(symbol->Symbol(), NewName);
     }
 
+    // The text of the preview pane's RC script view, chosen first from its View as menu when Choose.
+    QString PreviewedScript(bool Choose = true)
+    {
+        TFrameAtelier* frame = Form->FrameAtelier();
+        if (Choose) {
+            frame->PopupPreview();
+            QAction* script = nullptr;
+            for (QAction* action : frame->PopupActionBarPreview()->actions())
+                if (action->text() == QLatin1String("View as RC script")) script = action;
+            EXPECT_NE(script, nullptr) << "the preview offers no RC script";
+            if (!script) return {};
+            script->trigger();
+            Settle();
+        }
+        auto* view = frame->PanelPreview()->findChild<TRcScriptResourceItemView*>();
+        EXPECT_NE(view, nullptr);
+        if (!view) return {};
+        EXPECT_TRUE(view->EditText->isVisible());
+        for (int turn = 0; view->PiecesPending() && turn < 10000; ++turn) QCoreApplication::processEvents();
+        return view->EditText->toPlainText().trimmed();
+    }
     // Every file of the project against the one read: only Changes differ, and the picture drawn in; a
     // backup holds the file read.
     void CheckFiles(const std::vector<TChange>& Changes, const char* Picture = nullptr)
@@ -664,6 +741,14 @@ std::vector<TRow> Rows()
         return [=](TokenEditsWindow& t) { t.DragControl(Dialog, Index, Dx, Dy, Left, Top); };
     };
     const auto draw = [](uint16_t Dialog, int X, int Y) { return [=](TokenEditsWindow& t) { t.DrawCheckBox(Dialog, X, Y); }; };
+    const auto button = [](uint16_t Dialog, int X, int Y) { return [=](TokenEditsWindow& t) { t.DrawButton(Dialog, X, Y); }; };
+    const auto paste = [](uint16_t Dialog, int Index) { return [=](TokenEditsWindow& t) { t.CopyPasteControl(Dialog, Index); }; };
+    const auto toolbarCommand = [](uint16_t Toolbar, int Index, const char* Typed) {
+        return [=](TokenEditsWindow& t) { t.TypeToolbarCommand(Toolbar, Index, QString::fromLatin1(Typed)); };
+    };
+    const auto toolbarList = [](uint16_t Toolbar, int Index, bool Add) {
+        return [=](TokenEditsWindow& t) { t.ToolbarListButton(Toolbar, Index, Add); };
+    };
     const auto menuText = [](uint16_t Menu, const char* Path, const char* Typed) {
         return [=](TokenEditsWindow& t) { t.TypeMenuText(Menu, Path, QString::fromUtf8(Typed)); };
     };
@@ -712,7 +797,39 @@ std::vector<TRow> Rows()
         {"wizard", false, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"", "\"Main Window\""}}, "#5/#101/0409"},
         {"wizard", false, "control moved", drag(101, 0, 4, 0, 11, 7), {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
         {"wizard", false, "control added", draw(101, 70, 30),
-         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX \"Check\", 1005, 70, 30, 39, 10\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX    \"Check\",1005,70,30,39,10\n"}}, "#5/#101/0409"},
+        // New lines take their neighbours' form: the keyword padded to their column, no blank after a comma,
+        // nothing the statement gives by itself; a CONTROL line's class as the dialog spells it.
+        {"wizard", false, "push button added", button(101, 70, 30),
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    PUSHBUTTON      \"Button\",1005,70,30,50,14,BS_CENTER | BS_VCENTER\n"}},
+         "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
+        {"wizard", false, "CONTROL line pasted", paste(101, 0),
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    CONTROL         \"&Admin\",1005,\"Button\",BS_AUTORADIOBUTTON | WS_GROUP,15,15,50,10\n"}},
+         "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
+        {"toolbar", false, "push button added", button(100, 7, 41),
+         {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
+           "IDOK,113,41,50,14,WS_GROUP\r\n    PUSHBUTTON      \"Button\",1000,7,41,50,14,BS_CENTER | BS_VCENTER\r\n"}},
+         "#5/#100/0409"},
+        {"toolbar", false, "control pasted", paste(100, 0),
+         {{"app.rc", "IDOK,113,41,50,14,WS_GROUP\r\n",
+           "IDOK,113,41,50,14,WS_GROUP\r\n    LTEXT           \"Demo, Version 1.0\",IDC_STATIC,50,22,114,8,SS_NOPREFIX\r\n"}},
+         "#5/#100/0409"},
+        {"dialog-discardable", false, "control pasted", paste(101, 1),
+         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    EDITTEXT        1002,56,28,130,12,ES_PASSWORD | ES_AUTOHSCROLL\r\n"}},
+         "#5/#101/0409", nullptr, "", nullptr, {}, "#5/#101/0409"},
+        // A hand-written dialog with a blank after each comma and no column.
+        {"utf8-pragma", false, "push button added", button(1, 40, 20),
+         {{"app.rc", "16, 14\r\n", "16, 14\r\n    PUSHBUTTON \"Button\", 1000, 40, 20, 50, 14, BS_CENTER | BS_VCENTER\r\n"}},
+         "#5/#1/0409", nullptr, "", nullptr, {}, "#5/#1/0409"},
+        // A toolbar: its changed entry alone, a new or removed entry's line alone, in its neighbours' columns.
+        {"toolbar", false, "toolbar command", toolbarCommand(128, 2, "ID_FILE_PRINT"),
+         {{"app.rc", "BUTTON      ID_FILE_SAVE", "BUTTON      ID_FILE_PRINT"}}, "#241/#128/0409"},
+        {"toolbar", false, "toolbar button added", toolbarList(128, -1, true),
+         {{"app.rc", "    BUTTON      ID_APP_ABOUT\r\n", "    BUTTON      ID_APP_ABOUT\r\n    BUTTON      57665\r\n"}}, "#241/#128/0409"},
+        {"toolbar", false, "toolbar separator removed", toolbarList(128, 3, false),
+         {{"app.rc", "ID_FILE_SAVE\r\n    SEPARATOR\r\n", "ID_FILE_SAVE\r\n"}}, "#241/#128/0409"},
+        {"toolbar", true, "toolbar command", toolbarCommand(128, 0, "ID_EDIT_UNDO"),
+         {{"app.rc", "BUTTON      ID_FILE_NEW", "BUTTON      ID_EDIT_UNDO"}}, "#241/#128/0409"},
         {"wizard", false, "menu text", menuText(102, "0/0", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard", false, "version string", versionString("FileDescription", "Demo Application"),
          {{"app.rc", "\"Demo App\"", "\"Demo Application\""}}, "#16/#1/0409"},
@@ -766,7 +883,7 @@ std::vector<TRow> Rows()
         {"wizard-menus", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"", "\"Main Window\""}}, "#5/#101/0409"},
         {"wizard-menus", true, "control moved", drag(101, 0, 4, 0, 11, 7), {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
         {"wizard-menus", true, "control added", draw(101, 70, 30),
-         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX \"Check\", 1005, 70, 30, 39, 10\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,140,80,50,14\n", "IDOK,140,80,50,14\n    AUTOCHECKBOX    \"Check\",1005,70,30,39,10\n"}}, "#5/#101/0409"},
         {"wizard-menus", true, "menu text", menuText(102, "0/3", "&Quit"), {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
         {"wizard-menus", true, "accelerator key", shortcut(102, 0, "Ctrl+P"),
          {{"app.rc", "\"O\",            IDM", "\"P\",            IDM"}},
@@ -814,12 +931,12 @@ std::vector<TRow> Rows()
         {"dialog-discardable", false, "control moved", drag(101, 0, 4, 4, 79, 59), {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}},
          "#5/#101/0409"},
         {"dialog-discardable", false, "control added", draw(101, 8, 40),
-         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 40, 39, 10\r\n"}}, "#5/#101/0409"},
+         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX    \"Check\",1002,8,40,39,10\r\n"}}, "#5/#101/0409"},
         {"dialog-discardable", true, "caption", caption(101, "Info"), {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
         {"dialog-discardable", true, "control moved", drag(101, 0, 4, 4, 79, 59), {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}},
          "#5/#101/0409"},
         {"dialog-discardable", true, "control added", draw(101, 8, 40),
-         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX \"Check\", 1002, 8, 40, 39, 10\r\n"}}, "#5/#101/0409"},
+         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX    \"Check\",1002,8,40,39,10\r\n"}}, "#5/#101/0409"},
         // UTF-8 with its pragma: characters outside ASCII stay themselves.
         {"utf8-pragma", false, "string", string(English, "plain", "pl\u00e4in \u2713"), {{"app.rc", "\"plain\"", "\"pl\u00e4in \u2713\""}},
          "#6/#1/0409"},
@@ -846,7 +963,7 @@ std::vector<TRow> Rows()
         {"ifdef-copies", true, "menu text", menuText(102, "0/0", "&Quit"),
          {{"app.rc", "\"E&xit\",                   IDM", "\"&Quit\",                   IDM"}}, "#4/#102/0409"},
         {"ifdef-copies", false, "control added", draw(101, 8, 45),
-         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX \"Check\", 1000, 8, 45, 39, 10\r\n"}}, "#5/#101/0409"},
+         {{"app.rc", "IDOK,100,40,50,14\r\n", "IDOK,100,40,50,14\r\n    AUTOCHECKBOX    \"Check\",1000,8,45,39,10\r\n"}}, "#5/#101/0409"},
         {"ifdef-copies", false, "dialog bytes", bytes(RT_DIALOG, 101, 18, "05"),
          {{"app.rc", "DIALOGEX 0, 0, 160, 60\r\nSTYLE", "DIALOGEX 5, 0, 160, 60\r\nSTYLE"}}, "#5/#101/0409"},
         {"ifdef-copies", true, "caption", caption(101, "Main Window"), {{"app.rc", "\"Main\"\r\nFONT", "\"Main Window\"\r\nFONT"}},
@@ -873,7 +990,7 @@ std::vector<TRow> Rows()
         {"codepage-1252", false, "control moved", drag(1, 1, 4, 0, 67, 30), {{"app.rc", "IDCANCEL,63,30,", "IDCANCEL,67,30,"}},
          "#5/#1/040c"},
         {"codepage-1252", false, "control added", draw(1, 40, 20),
-         {{"app.rc", "IDCANCEL,63,30,50,14\r\n", "IDCANCEL,63,30,50,14\r\n    AUTOCHECKBOX \"Check\", 1000, 40, 20, 39, 10\r\n"}},
+         {{"app.rc", "IDCANCEL,63,30,50,14\r\n", "IDCANCEL,63,30,50,14\r\n    AUTOCHECKBOX    \"Check\",1000,40,20,39,10\r\n"}},
          "#5/#1/040c"},
         {"codepage-1252", false, "menu text", menuText(2, "0/1", "&Quitter l'application"),
          {{"app.rc", "\"&Quitter\"", "\"&Quitter l'application\""}}, "#4/#2/040c"},
@@ -961,7 +1078,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, TokenEditRow, ::testing::ValuesIn(Rows()), [](co
     return name;
 });
 
-// An edit undone before Ctrl+S leaves every file beside the script as read, and none is added.
+// An edit undone before Ctrl+S (or saved, undone and saved again) leaves every file beside the script as
+// read, and none is added; meanwhile the preview's RC script shows the statement as a save writes it.
 TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
 {
     const struct {
@@ -969,10 +1087,16 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
         bool Utf16;
         const char* Edit;
         std::function<void(TokenEditsWindow&)> Gesture;
+        const char* Keyword; // the dialog's statement as the preview's RC script shows it after the undo
+        bool SavedBetween = false; // Ctrl+S after the edit, before the undo
     } rows[] = {
-        {"wizard", false, "control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 11, 7); }},
-        {"wizard-menus", true, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }},
-        {"dialog-discardable", false, "control added", [](TokenEditsWindow& t) { t.DrawCheckBox(101, 8, 40); }},
+        {"wizard", false, "control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 11, 7); }, "DIALOGEX"},
+        {"wizard-menus", true, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }, "DIALOGEX"},
+        {"dialog-discardable", false, "control added", [](TokenEditsWindow& t) { t.DrawCheckBox(101, 8, 40); }, "DIALOG"},
+        {"dialog-discardable", false, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); }, "DIALOG"},
+        {"dialog-discardable", false, "caption saved", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); }, "DIALOG",
+         true},
+        {"wizard", false, "caption saved", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); }, "DIALOGEX", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
@@ -981,11 +1105,25 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
         row.Gesture(*this);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(Form->Dirty());
+        // The dialog in the preview pane as its RC script while the undo comes.
+        const QString edited = PreviewedScript();
+        if (HasFatalFailure()) return;
+        if (row.SavedBetween) {
+            CtrlS();
+            ASSERT_FALSE(Form->Dirty());
+        }
         ClickDialog();
         Key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_FALSE(Form->Dirty());
+        // Back at what was read, with a save between: the files hold the save, so the mark stays.
+        EXPECT_EQ(Form->Dirty(), row.SavedBetween);
+        const QString undone = PreviewedScript(false);
+        EXPECT_EQ(undone.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1, 1), QLatin1String(row.Keyword))
+            << "edited:\n" << edited.toStdString() << "\nundone:\n" << undone.toStdString();
         CtrlS();
-        EXPECT_EQ(QDir(Project).entryList(QDir::Files), QDir(Original).entryList(QDir::Files));
+        // The first save of an edit keeps a backup of what it replaced.
+        QStringList files = QDir(Project).entryList(QDir::Files);
+        if (row.SavedBetween) files.removeIf([](const QString& Name) { return Name.endsWith(QLatin1String(".backup")); });
+        EXPECT_EQ(files, QDir(Original).entryList(QDir::Files));
         for (const QString& name : QDir(Original).entryList(QDir::Files))
             EXPECT_EQ(ReadBytes(QDir(Project).filePath(name)), ReadBytes(QDir(Original).filePath(name))) << name.toStdString();
         CheckReopened();

@@ -1,0 +1,133 @@
+#include "RcToolbarTokenWriter.h"
+
+#include "RcScriptSource.h"
+#include "RcTokenWriterSupport.h"
+#include "kinds/koResourceItemToolbar.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Entries added and removed at the most in one save, beyond those changed in place; more are written by
+// the line merge.
+const int MaxChanges = 256;
+
+class TToolbarTokens {
+public:
+    TToolbarTokens(TRCStatementText& Text, TToolbarResourceItem* Now, TToolbarResourceItem* Read)
+        : T(Text), FNow(Now), FRead(Read), FNowItems(Now->Buttons()), FReadItems(Read->Buttons())
+    {
+        FIdMacro.resize(size_t(FReadItems->Count()));
+        for (const rc::TValuePlace* value : T.FindAll(QStringLiteral("toolbar.id")))
+            if (value->Element >= 0 && value->Element < FReadItems->Count() && value->Tokens.size() == 1)
+                FIdMacro[size_t(value->Element)] = value->Tokens.front().Macro;
+    }
+
+    bool Run()
+    {
+        if (!rctokens::ReplaceId(T, T.Find(QStringLiteral("cx")), QString(), uint16_t(FNow->Width()), uint16_t(FRead->Width())) ||
+            !rctokens::ReplaceId(T, T.Find(QStringLiteral("cy")), QString(), uint16_t(FNow->Height()), uint16_t(FRead->Height())))
+            return false;
+        const int oldCount = FReadItems->Count(), newCount = FNowItems->Count();
+        const std::optional<std::vector<int>> paired =
+            rctokens::PairEntries(oldCount, newCount, [&](int A, int B) { return Same(A, B); }, MaxChanges);
+        if (!paired) return false;
+        const std::vector<int>& toOld = *paired;
+        std::vector<bool> kept(size_t(oldCount), false);
+        for (int j = 0; j < newCount; ++j)
+            if (toOld[size_t(j)] >= 0) kept[size_t(toOld[size_t(j)])] = true;
+        for (int j = 0; j < newCount; ++j)
+            if (const int i = toOld[size_t(j)]; i >= 0 && !Same(i, j) && !WriteEntry(i, FNowItems->Items(j))) return false;
+        for (int i = 0; i < oldCount; ++i)
+            if (!kept[size_t(i)] && !Remove(i)) return false;
+        return rctokens::InsertNewEntries(T, toOld, QStringLiteral("toolbar.entry"), [&](int New, int Beside) -> std::optional<QString> {
+            return EntryText(FNowItems->Items(New), Beside);
+        });
+    }
+
+private:
+    // The read entry Old and the entry New compile alike, and New's command symbol is the one the script
+    // names there.
+    bool Same(int Old, int New) const
+    {
+        TResourceToolbarItem* a = FReadItems->Items(Old);
+        TResourceToolbarItem* b = FNowItems->Items(New);
+        if (a->Command()->OrdinalValue() != b->Command()->OrdinalValue()) return false;
+        const QString symbol = b->Separator() ? QString() : b->Command()->Identifier();
+        return symbol.isEmpty() || FIdMacro[size_t(Old)] == symbol;
+    }
+
+    // The command as the script writes one: its symbol's name, else its number (compilers take no -1).
+    static QString CommandText(TResourceToolbarItem* Button)
+    {
+        TResourceToolbarItem::TResourceToolbarIdentifier* command = Button->Command();
+        return command->Symbol() ? command->ID() : QString::number(command->OrdinalValue());
+    }
+
+    // An entry's text spelled as the read entry Like (-1: none): its keyword's letter case, the blanks
+    // after it where it is a button, a number in the base of its number.
+    QString EntryText(TResourceToolbarItem* Button, int Like) const
+    {
+        const rc::TValuePlace* entry = Like >= 0 ? T.Find(QStringLiteral("toolbar.entry"), Like) : nullptr;
+        const rc::TValuePlace* id = Like >= 0 ? T.Find(QStringLiteral("toolbar.id"), Like) : nullptr;
+        const rc::TTokenPlace* keyword = entry && !entry->Tokens.empty() ? &entry->Tokens.front() : nullptr;
+        const bool lower = keyword && keyword->Text == keyword->Text.toLower();
+        if (Button->Separator()) return lower ? QStringLiteral("separator") : QStringLiteral("SEPARATOR");
+        QString command = CommandText(Button);
+        QString gap = QStringLiteral(" ");
+        if (keyword && id && !id->Tokens.empty() && id->Tokens.front().File == keyword->File) {
+            const rc::TTokenPlace& first = id->Tokens.front();
+            const std::optional<QString> between =
+                T.Text(rc::TTokenPlace{keyword->File, keyword->Offset + keyword->Length, first.Offset - keyword->Offset - keyword->Length});
+            if (between && !between->isEmpty() && between->trimmed().isEmpty() && !between->contains(QLatin1Char('\n'))) gap = *between;
+            if (const std::optional<QString> written = T.Text(*id); written && first.Macro.isEmpty() && !Button->Command()->Symbol())
+                command = rctokens::SpellNumber(*written, Button->Command()->OrdinalValue()).value_or(command);
+        }
+        return (lower ? QStringLiteral("button") : QStringLiteral("BUTTON")) + gap + command;
+    }
+
+    // A read entry made to say what New says: a command replaced where both are buttons, the entry's
+    // tokens written anew where a button became a separator or the other way round.
+    bool WriteEntry(int Index, TResourceToolbarItem* New)
+    {
+        TResourceToolbarItem* old = FReadItems->Items(Index);
+        if (!old->Separator() && !New->Separator()) {
+            const QString symbol = New->Command()->Symbol() ? New->Command()->ID() : QString();
+            return rctokens::ReplaceId(T, T.Find(QStringLiteral("toolbar.id"), Index), symbol, New->Command()->OrdinalValue(),
+                                       old->Command()->OrdinalValue());
+        }
+        const rc::TValuePlace* entry = T.Find(QStringLiteral("toolbar.entry"), Index);
+        return entry && T.Replace(*entry, EntryText(New, Index));
+    }
+
+    bool Remove(int Index)
+    {
+        const rc::TValuePlace* entry = T.Find(QStringLiteral("toolbar.entry"), Index);
+        const std::optional<rctokens::TLines> lines = entry ? rctokens::OwnLines(T, *entry) : std::nullopt;
+        return lines && rctokens::RemoveLines(T, *lines);
+    }
+
+    TRCStatementText& T;
+    TToolbarResourceItem* FNow;
+    TToolbarResourceItem* FRead;
+    TResourceToolbarItems* FNowItems;
+    TResourceToolbarItems* FReadItems;
+    std::vector<QString> FIdMacro; // by read entry
+};
+
+bool WriteToolbarTokens(TCustomResourceItem* Item, TRCStatementText& Text)
+{
+    auto* now = qobject_cast<TToolbarResourceItem*>(Item);
+    auto* read = qobject_cast<TToolbarResourceItem*>(Text.ReadItem(Item));
+    if (!now || !read) return false;
+    now->Decode();
+    read->Decode();
+    return TToolbarTokens(Text, now, read).Run();
+}
+
+} // namespace
+
+void RcToolbarTokenWriter_Initialize() { RegisterRCTokenWriter(RT_TOOLBAR, WriteToolbarTokens); }
+
+void RcToolbarTokenWriter_Finalize() { UnregisterRCTokenWriter(RT_TOOLBAR); }
