@@ -315,7 +315,7 @@ TEST(LayerStripFile, EveryBandPutReadsBackWhileItsWriteWaitsAndAfter)
 {
     constexpr int64_t Band = int64_t(256) << 10;
     const auto bandOf = [](int Seed) {
-        std::vector<uint8_t> band(size_t(Band));
+        std::vector<uint8_t> band(static_cast<size_t>(Band));
         uint32_t v = uint32_t(Seed) * 2654435761u + 1;
         for (uint8_t& b : band) {
             v = v * 1664525u + 1013904223u;
@@ -344,7 +344,7 @@ TEST(LayerStripFile, EveryBandPutReadsBackWhileItsWriteWaitsAndAfter)
         for (int i = c.Distinct; i < c.Bands; ++i) EXPECT_EQ(offsets[size_t(i)], offsets[size_t(i % c.Distinct)]);
         const auto wrong = [&] {
             int bad = 0;
-            std::vector<uint8_t> read(size_t(Band));
+            std::vector<uint8_t> read(static_cast<size_t>(Band));
             for (int i = 0; i < c.Bands; ++i)
                 bad += !file->ReadAt(offsets[size_t(i)], read.data(), Band) || read != bandOf(i % c.Distinct);
             return bad;
