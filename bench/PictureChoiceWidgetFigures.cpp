@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -110,21 +111,34 @@ public:
     }
     qint64 Longest() const { return FLongest; }
     const QString& LongestPhase() const { return FLongestPhase; }
-    // The phase's own longest gap, then a new phase begins.
-    qint64 TakePhaseLongest()
+    // The phase's own longest gap, then a new phase begins. Cpu, when given, is the processor time the
+    // window's thread itself used in that gap: on a loaded machine the gap also holds the time other
+    // processes had the processor.
+    qint64 TakePhaseLongest(qint64* Cpu = nullptr)
     {
         Tick();
         const qint64 longest = FPhaseLongest;
+        if (Cpu) *Cpu = FPhaseLongestCpu;
         FPhaseLongest = 0;
+        FPhaseLongestCpu = 0;
         return longest;
     }
 
 private:
+    static qint64 ThreadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
     void Tick()
     {
         const qint64 now = FClock.elapsed();
         const qint64 gap = now - FLast;
+        const qint64 cpu = ThreadCpuMs();
         FLast = now;
+        if (gap >= FPhaseLongest) FPhaseLongestCpu = cpu - FLastCpu;
+        FLastCpu = cpu;
         FPhaseLongest = std::max(FPhaseLongest, gap);
         if (gap > FLongest) {
             FLongest = gap;
@@ -136,6 +150,8 @@ private:
     qint64 FLast = 0;
     qint64 FLongest = 0;
     qint64 FPhaseLongest = 0;
+    qint64 FLastCpu = ThreadCpuMs();
+    qint64 FPhaseLongestCpu = 0;
     QString FLongestPhase;
     QString FPhase;
 };
@@ -244,7 +260,8 @@ QPoint OnCanvas(TFormMain& Form, TBitmapEditor& Editor, double Fx, double Fy)
 
 // The child of --gestures: File (a copy the parent made) opened in the window, its first item chosen, its
 // editor opened again, an edit (a pen stroke, Picture loaded, or a click and a key), Ctrl+Z, Ctrl+Shift+Z,
-// another item chosen and this one chosen back, Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED" each.
+// another item chosen and this one chosen back, Ctrl+S. Prints "item NAME", "editor CLASS", and a line "gesture NAME MS GAP PEAK_KIB MODIFIED CPU_MS" each
+// (CPU_MS: the window thread's own processor time in its longest gap).
 int Gestures(const QString& File, const QString& Picture)
 {
     auto prompts = std::make_unique<TQuietPrompts>();
@@ -268,8 +285,10 @@ int Gestures(const QString& File, const QString& Picture)
         form->grab();
         Settle();
         TCustomResourceModule* module = atelier->ResourceModule();
-        std::printf("gesture %s %lld %lld %ld %d\n", Name, static_cast<long long>(timer.elapsed()),
-                    static_cast<long long>(beat.TakePhaseLongest()), PeakKiB(), module && module->Modified() ? 1 : 0);
+        qint64 cpu = 0;
+        const qint64 longest = beat.TakePhaseLongest(&cpu);
+        std::printf("gesture %s %lld %lld %ld %d %lld\n", Name, static_cast<long long>(timer.elapsed()),
+                    static_cast<long long>(longest), PeakKiB(), module && module->Modified() ? 1 : 0, static_cast<long long>(cpu));
         std::fflush(stdout);
     };
     gesture("open", [&] { form->Action(QStringLiteral("ActionFileOpen"))->trigger(); });
@@ -556,6 +575,8 @@ int GestureTable(const QString& Self, const QStringList& Files, const QTemporary
             const long peak = f.value(4).toLong();
             QString cell = QStringLiteral("%1 ms").arg(gap);
             if (gap > 1000) cell = QStringLiteral("**") + cell + QStringLiteral("**");
+            // The window's thread's own processor time in that stretch.
+            if (!f.value(6).isEmpty()) cell += QStringLiteral(" [%1]").arg(QString::fromUtf8(f.value(6)));
             // An edit that left the module as it was says so.
             if ((name == QLatin1String("edit") || name == QLatin1String("load")) && f.value(5) == "0") cell += QStringLiteral(" (no change)");
             cells[name == QLatin1String("load") ? QStringLiteral("edit") : name] = cell;

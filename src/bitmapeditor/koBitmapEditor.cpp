@@ -713,8 +713,14 @@ void TBitmapEditor::SaveRowsToBitmap32(int Top, int Count, TBitmap32& Rows)
     const int width = FImageBitmap.Width();
     Count = std::clamp(Count, 0, std::max(0, FImageBitmap.Height() - Top));
     if (Rows.Width() != width || Rows.Height() != Count) Rows.SetSize(width, Count);
-    for (int y = 0; y < Count; ++y)
-        std::memcpy(Rows.ScanLine(y), FImageBitmap.ScanLine(Top + y), size_t(width) * 4);
+    // The base image is read as it is, not asked for writable; blank under layers, it is not read at all.
+    const TBitmap32& base = FImageBitmap;
+    for (int y = 0; y < Count; ++y) {
+        if (base.KnownBlank())
+            std::memset(Rows.ScanLine(y), 0, size_t(width) * 4);
+        else
+            std::memcpy(Rows.ScanLine(y), base.ScanLine(Top + y), size_t(width) * 4);
+    }
     const bool floats = GetIsFloating();
     bool floatDrawn = false;
     for (int i = 0; i < FLayers->GetCount(); ++i) {

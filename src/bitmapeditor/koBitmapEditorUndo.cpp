@@ -127,31 +127,99 @@ uint32_t NextStoreNumber()
 
 TLayerStripFile::TLayerStripFile() = default;
 
-TLayerStripFile::~TLayerStripFile() = default;
+TLayerStripFile::~TLayerStripFile()
+{
+    {
+        const std::lock_guard lock(FLock);
+        FStopping = true;
+    }
+    FWake.notify_all();
+    if (FWriter.joinable()) FWriter.join();
+}
+
+void TLayerStripFile::CreateFile()
+{
+    const QString folder = TempFolder();
+    for (int tries = 0; tries < 256 && !FFile; ++tries)
+        FFile = TTempFile::CreateNew(Format("%slayers%.8X.tmp", {folder, NextStoreNumber()}));
+    if (!FFile) throw EFCreateError(Format("Cannot create undo file: %slayers.tmp", {folder}));
+}
 
 int64_t TLayerStripFile::Put(const uint8_t* Data, int64_t Bytes)
 {
     TKey key;
     key.Bytes = Bytes;
     HashBytes(Data, Bytes, key.A, key.B);
-    const std::lock_guard lock(FLock);
-    if (!FFile) {
-        const QString folder = TempFolder();
-        for (int tries = 0; tries < 256 && !FFile; ++tries)
-            FFile = TTempFile::CreateNew(Format("%slayers%.8X.tmp", {folder, NextStoreNumber()}));
-        if (!FFile) throw EFCreateError(Format("Cannot create undo file: %slayers.tmp", {folder}));
-    }
+    std::unique_lock lock(FLock);
+    if (!FFile) CreateFile();
     auto [found, added] = FOffsets.try_emplace(key, FEnd);
-    if (added) {
+    if (!added) return found->second;
+    const int64_t offset = FEnd;
+    if (FWaitingBytes + Bytes > WaitingBytes) {
         try {
-            FFile->WriteAt(FEnd, Data, Bytes);
+            FFile->WriteAt(offset, Data, Bytes);
         } catch (...) {
             FOffsets.erase(found);
             throw;
         }
-        FEnd += Bytes;
+    } else {
+        std::vector<uint8_t> copy;
+        if (!FSpare.empty()) {
+            copy = std::move(FSpare.back());
+            FSpare.pop_back();
+            FSpareBytes -= int64_t(copy.capacity());
+        }
+        try {
+            if (!FWriter.joinable()) FWriter = std::thread([this] { WriteWaiting(); });
+            copy.resize(size_t(Bytes));
+            std::memcpy(copy.data(), Data, size_t(Bytes));
+            FWaiting.emplace(offset, std::move(copy));
+            FToWrite.push_back(offset);
+        } catch (...) {
+            FWaiting.erase(offset);
+            FOffsets.erase(found);
+            throw;
+        }
+        FWaitingBytes += Bytes;
+        FWake.notify_one();
     }
-    return found->second;
+    FEnd += Bytes;
+    return offset;
+}
+
+void TLayerStripFile::WriteWaiting()
+{
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FWake.wait(lock, [this] { return FStopping || !FToWrite.empty(); });
+        // The file goes: what waits goes with it.
+        if (FStopping) return;
+        const int64_t offset = FToWrite.front();
+        FToWrite.pop_front();
+        const std::vector<uint8_t>& band = FWaiting.at(offset);
+        FWriting = true;
+        lock.unlock();
+        // The band's bytes change no more: they are written without the lock, readers take them from memory.
+        bool written = true;
+        try {
+            FFile->WriteAt(offset, band.data(), int64_t(band.size()));
+        } catch (...) {
+            written = false;
+        }
+        lock.lock();
+        FWriting = false;
+        if (written) {
+            auto at = FWaiting.find(offset);
+            FWaitingBytes -= int64_t(at->second.size());
+            if (FSpareBytes + int64_t(at->second.capacity()) <= SpareBytes) {
+                FSpareBytes += int64_t(at->second.capacity());
+                FSpare.push_back(std::move(at->second));
+            }
+            FWaiting.erase(at);
+        }
+        // A band that could not be written stays in memory: what was put is never lost.
+        FWritten.notify_all();
+    }
 }
 
 std::vector<int64_t> TLayerStripFile::PutBands(const TBitmap32& Bitmap, const std::atomic<bool>* Cancel)
@@ -170,8 +238,25 @@ std::vector<int64_t> TLayerStripFile::PutBands(const TBitmap32& Bitmap, const st
 
 bool TLayerStripFile::ReadAt(int64_t Offset, void* Into, int64_t Bytes)
 {
-    const std::lock_guard lock(FLock);
-    return FFile && Offset >= 0 && Offset <= FEnd - Bytes && FFile->ReadAt(Offset, Into, Bytes) == Bytes;
+    std::unique_lock lock(FLock);
+    if (!FFile || Offset < 0 || Offset > FEnd - Bytes) return false;
+    // A band still in memory is read there; a read across waiting bands waits for their writes.
+    if (const auto at = FWaiting.find(Offset); at != FWaiting.end() && int64_t(at->second.size()) >= Bytes) {
+        std::memcpy(Into, at->second.data(), size_t(Bytes));
+        return true;
+    }
+    const auto overlaps = [&] {
+        auto next = FWaiting.lower_bound(Offset + Bytes);
+        if (next == FWaiting.begin()) return false;
+        --next;
+        return next->first + int64_t(next->second.size()) > Offset;
+    };
+    if (overlaps()) {
+        FWritten.wait(lock, [this] { return FToWrite.empty() && !FWriting; });
+        // What stays waiting now could not be written: it is read from memory, as above, or not at all.
+        if (overlaps()) return false;
+    }
+    return FFile->ReadAt(Offset, Into, Bytes) == Bytes;
 }
 
 int64_t TLayerStripFile::Size() const

@@ -9,8 +9,12 @@
 #include "shell/koUndoService.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -56,13 +60,19 @@ public:
 // The file of distinct bands of StripRows rows behind the layers' undo states: each band kept once. It is
 // shared, and its calls are locked, so that a worker that reads a picture can put the picture's bands in
 // before the editor takes it: the history's first state then costs no pass over the picture.
+// A new band is copied into memory the file keeps and written by a thread of the file's own, so that the
+// stroke that made it does not wait for the disk; it is read from memory until written.
 class TLayerStripFile {
 public:
     static constexpr int StripRows = 16;
+    // Bands waiting for their write hold at most this many bytes; past it a band is written at once.
+    static constexpr int64_t WaitingBytes = int64_t(64) << 20;
+    // Buffers of written bands kept for the next ones hold at most this many bytes.
+    static constexpr int64_t SpareBytes = int64_t(16) << 20;
 
     TLayerStripFile();
     ~TLayerStripFile();
-    // The offset of Bytes bytes of a band, written unless the same bytes are kept already.
+    // The offset of Bytes bytes of a band, kept unless the same bytes are kept already.
     int64_t Put(const uint8_t* Data, int64_t Bytes);
     // The offsets of every band of Bitmap; empty when Cancel was seen.
     std::vector<int64_t> PutBands(const TBitmap32& Bitmap, const std::atomic<bool>* Cancel = nullptr);
@@ -72,6 +82,8 @@ public:
     int64_t Size() const;
 
 private:
+    void WriteWaiting();
+    void CreateFile();
     struct TKey {
         uint64_t A = 0;
         uint64_t B = 0;
@@ -86,6 +98,18 @@ private:
     std::unique_ptr<TTempFile> FFile;
     int64_t FEnd = 0;
     std::unordered_map<TKey, int64_t, TKeyHash> FOffsets;
+    // Bands not yet written, by offset; a band whose write failed stays here.
+    std::map<int64_t, std::vector<uint8_t>> FWaiting;
+    std::deque<int64_t> FToWrite;
+    int64_t FWaitingBytes = 0;
+    // Buffers of written bands, kept for the next ones: their memory is resident already.
+    std::vector<std::vector<uint8_t>> FSpare;
+    int64_t FSpareBytes = 0;
+    std::condition_variable FWake;
+    std::condition_variable FWritten;
+    bool FStopping = false;
+    bool FWriting = false;
+    std::thread FWriter;
 };
 
 // The pixels of the layers in the undo history: each layer as bands of StripRows rows in the strip file, so

@@ -291,7 +291,8 @@ void TImgView32Ex::resizeEvent(QResizeEvent* Event)
 void TImgView32Ex::DrawScaled(TBitmap32& Buffer, const QRect& Clip, const TBitmap32& Src) const
 {
     const QRect r = GetBitmapRect() & Clip & QRect(0, 0, Buffer.Width(), Buffer.Height());
-    if (r.isEmpty() || Src.Empty()) return;
+    // A blank picture draws nothing: its memory is not read (the base image under layers is never drawn on).
+    if (r.isEmpty() || Src.Empty() || Src.KnownBlank()) return;
     std::vector<int> columns(size_t(r.width()));
     for (int i = 0; i < r.width(); ++i)
         columns[size_t(i)] = std::clamp(ControlToBitmapX(r.left() + i), 0, Src.Width() - 1);

@@ -15,7 +15,7 @@ TBitmap32::TBitmap32(const QImage& image)
 }
 
 TBitmap32::TBitmap32(const TBitmap32& other)
-    : FWidth(other.FWidth), FHeight(other.FHeight), FPixels(other.FPixels)
+    : FWidth(other.FWidth), FHeight(other.FHeight), FPixels(other.FPixels), FBlank(other.FBlank)
 {
 }
 
@@ -26,8 +26,9 @@ TBitmap32& TBitmap32::operator=(const TBitmap32& other)
 }
 
 TBitmap32::TBitmap32(TBitmap32&& other) noexcept
-    : FWidth(other.FWidth), FHeight(other.FHeight), FPixels(std::move(other.FPixels))
+    : FWidth(other.FWidth), FHeight(other.FHeight), FPixels(std::move(other.FPixels)), FBlank(other.FBlank)
 {
+    other.FBlank = false;
     other.FWidth = 0;
     other.FHeight = 0;
     other.FPixels.clear();
@@ -39,6 +40,8 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
         FWidth = other.FWidth;
         FHeight = other.FHeight;
         FPixels = std::move(other.FPixels);
+        FBlank = other.FBlank;
+        other.FBlank = false;
         other.FWidth = 0;
         other.FHeight = 0;
         other.FPixels.clear();
@@ -57,10 +60,12 @@ void TBitmap32::SetSize(int width, int height)
     FPixels = decltype(FPixels)(size_t(width) * size_t(height));
     FWidth = width;
     FHeight = height;
+    FBlank = true;
 }
 
 void TBitmap32::Clear(TColor32 color)
 {
+    FBlank = false;
     std::fill(FPixels.begin(), FPixels.end(), color);
 }
 
@@ -73,12 +78,14 @@ TColor32 TBitmap32::Pixel(int x, int y) const
 void TBitmap32::SetPixel(int x, int y, TColor32 color)
 {
     ATELIER_ASSERT(x >= 0 && x < FWidth && y >= 0 && y < FHeight);
+    FBlank = false;
     FPixels[size_t(y) * size_t(FWidth) + size_t(x)] = color;
 }
 
 TColor32* TBitmap32::ScanLine(int y)
 {
     ATELIER_ASSERT(y >= 0 && y < FHeight);
+    FBlank = false;
     return FPixels.data() + size_t(y) * size_t(FWidth);
 }
 
@@ -94,6 +101,7 @@ void TBitmap32::Assign(const TBitmap32& source)
     FWidth = source.FWidth;
     FHeight = source.FHeight;
     FPixels = source.FPixels;
+    FBlank = source.FBlank;
 }
 
 void TBitmap32::Assign(const QImage& image)
@@ -114,6 +122,7 @@ void TBitmap32::Assign(const QImage& image)
 QImage TBitmap32::ToQImage()
 {
     if (Empty()) return QImage();
+    FBlank = false;
     return QImage(reinterpret_cast<uchar*>(FPixels.data()), FWidth, FHeight,
                   qsizetype(FWidth) * qsizetype(sizeof(TColor32)), QImage::Format_ARGB32);
 }

@@ -95,8 +95,15 @@ public:
     void SetPixel(int x, int y, TColor32 color);
     TColor32* ScanLine(int y);
     const TColor32* ScanLine(int y) const;
-    TColor32* Bits() { return FPixels.data(); }
+    TColor32* Bits()
+    {
+        FBlank = false;
+        return FPixels.data();
+    }
     const TColor32* Bits() const { return FPixels.data(); }
+    // Every pixel is 0 as a new size left it: nothing has asked for the pixels writable since. Readers
+    // may skip such a bitmap (an editor's base image under its layers) without touching its memory.
+    bool KnownBlank() const { return FBlank && !Empty(); }
 
     void Assign(const TBitmap32& source);
     void Assign(const QImage& image);
@@ -118,4 +125,5 @@ private:
     int FHeight = 0;
     std::vector<TColor32, TZeroedAllocator<TColor32>> FPixels;
     QRect FChangedArea;
+    bool FBlank = false;
 };

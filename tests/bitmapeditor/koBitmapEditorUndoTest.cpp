@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace ko_bitmap_editor_undo_test {
@@ -302,6 +305,63 @@ TEST_F(BitmapEditorUndo, ASnapshotWithoutLayersTakesTheLayersAway)
     EXPECT_EQ(Editor.Layer(), nullptr);
     EXPECT_EQ(Editor.GetImageSize(), QPoint(6, 5));
     EXPECT_EQ(Flat(), flat);
+}
+
+// Bands put into the history's file are read back as they were put, whether their write is still waiting,
+// under way or done, from the thread that put them and from another one while more are put: distinct bands,
+// the same band again (kept once, at the same offset), and more bands than may wait at once (the rest
+// written as they come). No band's read takes another's bytes.
+TEST(LayerStripFile, EveryBandPutReadsBackWhileItsWriteWaitsAndAfter)
+{
+    constexpr int64_t Band = int64_t(256) << 10;
+    const auto bandOf = [](int Seed) {
+        std::vector<uint8_t> band(static_cast<size_t>(Band));
+        uint32_t v = uint32_t(Seed) * 2654435761u + 1;
+        for (uint8_t& b : band) {
+            v = v * 1664525u + 1013904223u;
+            b = uint8_t(v >> 24);
+        }
+        return band;
+    };
+    const struct {
+        const char* Name;
+        int Bands;
+        int Distinct;
+    } cases[] = {
+        {"distinct bands", 16, 16},
+        {"each band four times", 32, 8},
+        {"more than may wait", int(TLayerStripFile::WaitingBytes / Band) * 2, int(TLayerStripFile::WaitingBytes / Band) * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto file = std::make_shared<TLayerStripFile>();
+        std::vector<int64_t> offsets;
+        for (int i = 0; i < c.Bands; ++i) {
+            const std::vector<uint8_t> band = bandOf(i % c.Distinct);
+            offsets.push_back(file->Put(band.data(), Band));
+        }
+        EXPECT_EQ(file->Size(), Band * c.Distinct);
+        for (int i = c.Distinct; i < c.Bands; ++i) EXPECT_EQ(offsets[size_t(i)], offsets[size_t(i % c.Distinct)]);
+        const auto wrong = [&] {
+            int bad = 0;
+            std::vector<uint8_t> read(static_cast<size_t>(Band));
+            for (int i = 0; i < c.Bands; ++i)
+                bad += !file->ReadAt(offsets[size_t(i)], read.data(), Band) || read != bandOf(i % c.Distinct);
+            return bad;
+        };
+        EXPECT_EQ(wrong(), 0) << "read as the writes wait";
+        // Another thread reads every band while more are put here.
+        int readThere = -1;
+        std::thread reader([&] { readThere = wrong(); });
+        for (int i = 0; i < 8; ++i) {
+            const std::vector<uint8_t> band = bandOf(100000 + i);
+            file->Put(band.data(), Band);
+        }
+        reader.join();
+        EXPECT_EQ(readThere, 0) << "read from another thread";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(wrong(), 0) << "read after the writes";
+    }
 }
 
 } // namespace ko_bitmap_editor_undo_test

@@ -41,6 +41,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -231,6 +233,8 @@ protected:
         AwaitPicture(Frame);
         ASSERT_NO_FATAL_FAILURE(PenStroke(Frame->Editor(), 0.5));
     }
+    // Ctrl+S where the focus is, without an error; Records are the saved file's, read back field by field.
+    void SaveWithKey(const QString& File, std::map<std::pair<int, int>, QByteArray>& Records);
     QTemporaryDir Dir;
     TMainWindowUnits Units;
     TScriptedPrompts* Prompts = nullptr;
@@ -825,9 +829,24 @@ std::map<std::pair<int, int>, QByteArray> ResRecords(const QByteArray& Res)
     return records;
 }
 
-// A record of a RES file as a picture, read by Qt's own readers: a PNG as it is, a DIB behind the file
-// header it lacks (its pixels past the header and the colour table).
-QImage RecordPicture(uint16_t Type, QByteArray Data)
+} // namespace
+
+void BigPictureLoad::SaveWithKey(const QString& File, std::map<std::pair<int, int>, QByteArray>& Records)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+    QFile saved(File);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    Records = ResRecords(saved.readAll());
+}
+
+namespace {
+// A record of a RES file as a picture file: a PNG as it is, a DIB behind the file header it lacks (its
+// pixels past the header and the colour table).
+QByteArray RecordFile(uint16_t Type, QByteArray Data)
 {
     if (Type == RT_BITMAP && Data.size() >= 40) {
         const uint32_t header = qFromLittleEndian<uint32_t>(Data.constData());
@@ -841,7 +860,13 @@ QImage RecordPicture(uint16_t Type, QByteArray Data)
         qToLittleEndian<uint32_t>(14 + header + 4 * table, file.data() + 10);
         Data = file + Data;
     }
-    return QImage::fromData(Data).convertToFormat(QImage::Format_ARGB32);
+    return Data;
+}
+
+// A record of a RES file as a picture, read by Qt's own readers.
+QImage RecordPicture(uint16_t Type, const QByteArray& Data)
+{
+    return QImage::fromData(RecordFile(Type, Data)).convertToFormat(QImage::Format_ARGB32);
 }
 
 // How many pixels of Read differ from Expected (ARGB, row by row); fully transparent pixels keep no colour.
@@ -978,14 +1003,8 @@ TEST_F(BigPictureLoad, AnEditedPictureChosenAgainShowsTheEditedPixelsAndTakesMor
         EXPECT_LT(changed, layer.Width() * 8) << "more than the stroke changed";
         shown[i + 1] = after;
     }
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
-    Settle();
-    ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const auto records = ResRecords(saved.readAll());
+    std::map<std::pair<int, int>, QByteArray> records;
+    ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].Name);
         const auto record = records.find({cases[i].Type, i + 1});
@@ -1191,6 +1210,114 @@ TEST_F(BigPictureLoad, FillShowsInTheLayersThumbnail)
         Settle();
         ASSERT_EQ(editor->GetBuffer().Pixel(side / 2, side / 2), 0xFF000000u | orange);
         EXPECT_EQ(thumbnail(), orange & 0xFFFFFFu);
+        CloseMainWindow(Form, Prompts);
+    }
+}
+
+namespace {
+// The view's pixels that do not show the picture the editor holds: each opaque image pixel in sight, as the
+// view maps it, against what the view painted (grabbed as a person sees it). Away is a view point whose
+// surroundings are left out (the pointer's outline where the stroke ended).
+int64_t ViewPixelsWrong(TBitmapEditor* Editor, const QPoint& Away)
+{
+    TImgView32Ex* view = Editor->Image();
+    const QImage painted = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    TBitmap32 held;
+    Editor->SaveToBitmap32(held, false);
+    const QRect shown = view->GetBitmapRect() & QRect(QPoint(0, 0), painted.size());
+    int64_t wrong = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            if ((QPoint(x, y) - Away).manhattanLength() < 24) continue;
+            const QPoint at = view->ControlToBitmap(QPoint(x, y));
+            if (at.x() < 0 || at.y() < 0 || at.x() >= held.Width() || at.y() >= held.Height()) continue;
+            const TColor32 want = held.Pixel(at.x(), at.y());
+            if ((want >> 24) != 255) continue;
+            wrong += (painted.pixel(x, y) & 0xFFFFFFu) != (want & 0xFFFFFFu);
+        }
+    return wrong;
+}
+
+// A record of a RES file as ImageMagick reads it: its pixels as 8-bit RGBA, row by row (empty when it cannot).
+std::vector<TColor32> MagickPixels(uint16_t Type, const QByteArray& Data, const QString& Folder, int Width, int Height)
+{
+    const QByteArray file = RecordFile(Type, Data);
+    const QString name = Folder + (Type == RT_BITMAP ? QStringLiteral("/saved.bmp") : QStringLiteral("/saved.png"));
+    QFile out(name);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return {};
+    out.close();
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {name, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+    if (!convert.waitForFinished(120000) || convert.exitCode() != 0) return {};
+    const QByteArray rgba = convert.readAllStandardOutput();
+    if (rgba.size() != qsizetype(Width) * Height * 4) return {};
+    std::vector<TColor32> pixels;
+    for (qsizetype i = 0; i < rgba.size(); i += 4) {
+        const auto c = [&](int k) { return TColor32(uint8_t(rgba[i + k])); };
+        pixels.push_back(c(3) << 24 | c(0) << 16 | c(1) << 8 | c(2));
+    }
+    return pixels;
+}
+} // namespace
+
+// A stroke on a big picture, undone and redone with the keys where the focus is: after each, the view shows
+// the picture the editor holds (the stroke's pixels, then the picture as read, then the stroke again), and
+// the picture differs from the one read only by the stroke. Ctrl+S saves the stroke: ImageMagick reads it
+// back from the saved file.
+TEST_F(BigPictureLoad, ViewShowsTheStrokeItsUndoAndRedoAndTheSaveHoldsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    koBitmapEditorToolPen_Initialize();
+    TFinally finalize([] { koBitmapEditorToolPen_Finalize(); });
+    const QString file = Dir.filePath(QStringLiteral("shown.res"));
+    for (const TStrokedPicture& picture : BigPicturesToStroke()) {
+        SCOPED_TRACE(picture.Name);
+        if (!Form) Form = ShowMainWindow(Prompts);
+        ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{picture.Type, 1, picture.Data}}));
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        TFrameAtelierBitmap* frame = Click(Module()->Items()->Items(0));
+        ASSERT_NE(frame, nullptr);
+        AwaitPicture(frame);
+        TBitmapEditor* editor = frame->Editor();
+        const std::vector<TColor32> read = ShownPixels(editor);
+        ASSERT_NO_FATAL_FAILURE(PenStroke(editor, 0.5));
+        const QPoint size = editor->GetImageSize();
+        const QPoint end = editor->Image()->BitmapToControl(QPoint(size.x() / 2 + size.x() / 5, size.y() / 2));
+        const std::vector<TColor32> stroked = ShownPixels(editor);
+        int64_t changed = 0;
+        for (size_t k = 0; k < read.size() && k < stroked.size(); ++k) changed += read[k] != stroked[k];
+        EXPECT_GT(changed, 0);
+        EXPECT_LT(changed, int64_t(size.x()) * 8) << "more than the stroke changed";
+        EXPECT_EQ(ViewPixelsWrong(editor, end), 0) << "after the stroke";
+
+        const struct {
+            const char* Name;
+            Qt::KeyboardModifiers Modifiers;
+            const std::vector<TColor32>& Shown;
+        } keys[] = {
+            {"Ctrl+Z", Qt::ControlModifier, read},
+            {"Ctrl+Shift+Z", Qt::ControlModifier | Qt::ShiftModifier, stroked},
+        };
+        for (const auto& key : keys) {
+            SCOPED_TRACE(key.Name);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key_Z, key.Modifiers);
+            Settle();
+            EXPECT_TRUE(ShownPixels(editor) == key.Shown);
+            EXPECT_EQ(ViewPixelsWrong(editor, end), 0);
+        }
+
+        std::map<std::pair<int, int>, QByteArray> records;
+        ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, records));
+        const auto record = records.find({picture.Type, 1});
+        ASSERT_NE(record, records.end());
+        const std::vector<TColor32> magick = MagickPixels(picture.Type, record->second, Dir.path(), size.x(), size.y());
+        ASSERT_EQ(magick.size(), stroked.size()) << "ImageMagick did not read the saved picture";
+        int64_t wrong = 0;
+        for (size_t k = 0; k < stroked.size(); ++k)
+            if ((stroked[k] >> 24) == 255) wrong += (magick[k] & 0xFFFFFFu) != (stroked[k] & 0xFFFFFFu);
+        EXPECT_EQ(wrong, 0) << "pixels saved that the editor did not show";
         CloseMainWindow(Form, Prompts);
     }
 }
