@@ -319,6 +319,9 @@ TFormMain::TFormMain(std::unique_ptr<IMainFormPrompts> Prompts, QWidget* Parent)
 
 TFormMain::~TFormMain()
 {
+    // The workspace's panes, the folders and the window are saved together: one write of the settings file.
+    std::optional<TConfigurationBatch> settings;
+    Guarded([&] { settings.emplace(); });
     Guarded([this] { FFrameAtelier->Finalize(); });
     Guarded([this] { FFramePropertyInspector->SetResourceItem(nullptr); });
     SetItemPropertyInspectorHook(std::move(FPreviousPropertyInspectorHook));
@@ -333,6 +336,9 @@ TFormMain::~TFormMain()
         FSettingsFolder->SetValid(true);
         ConfigurationService()->SaveSettings(QStringLiteral("\\Folders"), FSettingsFolder.get());
         ConfigurationService()->SaveSettings(QStringLiteral("\\Forms\\Application"), FSettingsMain.get());
+    });
+    Guarded([&] {
+        if (settings) settings->End();
     });
     SetApplicationExceptionHandler({});
 }
