@@ -7,7 +7,6 @@
 
 #include <QMetaProperty>
 #include <algorithm>
-#include <utility>
 
 namespace {
 struct TUnitState {
@@ -290,28 +289,6 @@ void SetConfigurationServiceRoot(TConfigurationRootKey RootKey, const QString& R
 TConfigurationRootKey ConfigurationServiceRootKey() { return State().RootKey; }
 
 QString ConfigurationServiceRoot() { return State().Root; }
-
-TConfigurationBatch::TConfigurationBatch()
-    : FStore(State().RootKey ? State().RootKey : CurrentUserRootKey())
-{
-    FStore->BeginUpdate();
-}
-
-TConfigurationBatch::~TConfigurationBatch()
-{
-    try {
-        End();
-    } catch (...) {
-        // Told through End by a caller that reports it; at exit the settings are lost, not the exit.
-    }
-}
-
-void TConfigurationBatch::End()
-{
-    if (!FStore) return;
-    const TConfigurationRootKey store = std::exchange(FStore, nullptr);
-    store->EndUpdate();
-}
 
 void koConfigurationService_Initialize() { SetConfigurationServiceFactory(TConfigurationServiceFactory::ClassInfo()); }
 

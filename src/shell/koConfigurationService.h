@@ -271,22 +271,6 @@ QString ConfigurationServiceRoot();
 inline constexpr const char* ConfigurationServiceDefaultRoot = "\\Software\\Kestovar\\";
 inline constexpr const char* ConfigurationServiceAtelierRoot = "\\Software\\Kestovar\\Atelier\\";
 
-// Settings saved while one lives are written to the store's file once, when it ends (End, or its
-// destruction, which drops a failure): the panes and windows saved together at exit cost one write and
-// one sync of the file rather than one each.
-class TConfigurationBatch {
-public:
-    TConfigurationBatch();
-    ~TConfigurationBatch();
-    TConfigurationBatch(const TConfigurationBatch&) = delete;
-    TConfigurationBatch& operator=(const TConfigurationBatch&) = delete;
-    // Writes what was saved; raises what the store raises.
-    void End();
-
-private:
-    TConfigurationRootKey FStore;
-};
-
 // Registers TConfigurationServiceFactory.
 void koConfigurationService_Initialize();
 // Unregisters the factory and puts the root back to its initial state.

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,13 +42,13 @@ QRgb FrameRgb(int Frame)
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// A RES file holding one GIF of FrameCount frames of Side x Side under the type named GIF.
-void WriteGifRes(const QString& Name)
+// A RES file holding one GIF of Count frames of Side x Side under the type named GIF.
+void WriteGifRes(const QString& Name, int Count)
 {
     giftest::TGifRecipe recipe;
     recipe.Width = recipe.Height = Side;
     for (int c = 0; c < 64; ++c) recipe.GlobalMap.push_back(FrameColour(c));
-    for (int i = 0; i < FrameCount; ++i)
+    for (int i = 0; i < Count; ++i)
         recipe.Frames.push_back(giftest::Frame(0, 0, Side, Side, QByteArray(Side * Side, char(i % 64))));
     const QByteArray gif = giftest::MakeGif(recipe);
     QByteArray res;
@@ -73,7 +74,7 @@ protected:
         koResourceViewGraphics_Initialize();
         Form = ShowMainWindow(Prompts);
         const QString file = Dir.filePath(QStringLiteral("frames.res"));
-        ASSERT_NO_FATAL_FAILURE(WriteGifRes(file));
+        ASSERT_NO_FATAL_FAILURE(WriteGifRes(file, Frames()));
         Prompts->OpenName = file;
         Form->Action("ActionFileOpen")->trigger();
         Settle();
@@ -81,7 +82,7 @@ protected:
         for (TCustomResourceItem* item : *Atelier()->ResourceModule()->Items())
             if (auto* found = qobject_cast<TGIFResourceItem*>(item)) Gif = found;
         ASSERT_NE(Gif, nullptr);
-        ASSERT_EQ(Gif->Items()->Count(), FrameCount);
+        ASSERT_EQ(Gif->Items()->Count(), Frames());
         // The GIF chosen in the tree, as a person chooses it.
         TTreeView* tree = Atelier()->TreeViewResources();
         QTreeWidgetItem* node = Atelier()->FindItemNode(Gif);
@@ -100,6 +101,7 @@ protected:
         koResourceViewGraphics_Finalize();
         FinalizeResourceKinds();
     }
+    virtual int Frames() const { return FrameCount; }
     TFrameAtelier* Atelier() const { return Form->FrameAtelier(); }
     QString Number(int Row) const { return Strip->RowCaption(Row).section(QLatin1Char('\n'), 0, 0); }
     // The preview as painted, once it has read its picture.
@@ -247,6 +249,46 @@ TEST_F(FrameStripWindow, ARowsMenuActsOnItsFrameAndTheRowsInSightShowTheirThumbn
     EXPECT_EQ(Gif->Items()->IndexOf(target), -1);
     EXPECT_EQ(Number(12), QStringLiteral("Frame #12"));
     ExpectThumbnail(12, 13);
+}
+
+// An animation of 40,000 frames: the list scrolled by the wheel, as far as a person flicks it, shows at each
+// place the rows of that place, numbered from it and painted with their own frames, and a click there
+// chooses that frame.
+class FrameStripManyFrames : public FrameStripWindow {
+protected:
+    int Frames() const override { return 40000; }
+};
+
+TEST_F(FrameStripManyFrames, RowsScrolledToShowTheirOwnFramesAndAClickChoosesTheOneUnderIt)
+{
+    ASSERT_EQ(Strip->Count(), Frames());
+    EXPECT_EQ(Strip->viewport()->findChildren<QWidget*>().size(), 0);
+    const auto wheel = [this](int Notches) {
+        const QPoint at = Strip->viewport()->rect().center();
+        QWheelEvent event(at, Strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * Notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Strip->viewport(), &event);
+        Settle();
+    };
+    // Down a few rows, far into the middle, to the end, and back up a little.
+    for (const int notches : {2, 6000, 100000, -3}) {
+        SCOPED_TRACE(notches);
+        wheel(notches);
+        const int middle = Strip->RowAt(Strip->viewport()->rect().center());
+        ASSERT_GE(middle, 0) << "no row in the middle of the list";
+        EXPECT_GT(middle, notches > 0 ? 0 : -1);
+        if (notches == 100000) EXPECT_TRUE(Strip->viewport()->rect().contains(Strip->RowRect(Frames() - 1)));
+        for (int row = std::max(0, middle - 1); row <= std::min(Frames() - 1, middle + 1); ++row) {
+            EXPECT_EQ(Number(row), QStringLiteral("Frame #%1").arg(row));
+            EXPECT_EQ(Strip->Item(row), Gif->Items()->Items(row));
+            if (Strip->viewport()->rect().contains(Strip->RowRect(row))) ExpectThumbnail(row, row);
+        }
+        QTest::mouseClick(Strip->viewport(), Qt::LeftButton, {}, Strip->RowRect(middle).center());
+        Settle();
+        EXPECT_EQ(Strip->CurrentRow(), middle);
+        EXPECT_EQ(Atelier()->FrameResourceItem(), Gif->Items()->Items(middle));
+        EXPECT_TRUE(Holds(Preview(), FrameRgb(middle)));
+    }
 }
 
 // The chosen row follows its item through every change of the list, and each row keeps its item.
