@@ -3,9 +3,13 @@
 
 #include "shell/ResourceItemStrip.h"
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <gtest/gtest.h>
 
 // Brings the row into sight and clicks it on the list's viewport, at the row's place.
 inline void ClickFrameRow(TResourceItemStrip* Strip, int Row, Qt::MouseButton Button = Qt::LeftButton)
@@ -21,4 +25,22 @@ inline QImage PaintedFrameRow(TResourceItemStrip* Strip, int Row)
     Strip->viewport()->grab();
     QTest::qWaitFor([Strip] { return !Strip->ThumbnailsPending(); }, 60000);
     return Strip->viewport()->grab(Strip->RowRect(Row)).toImage();
+}
+
+// A RES file holding one GIF (resource 1, US English) under the type named GIF, as resource compilers write it.
+inline void WriteGifResFile(const QString& Name, const QByteArray& Gif)
+{
+    QByteArray res;
+    QDataStream out(&res, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
+        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+    // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
+    out << quint32(Gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
+        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
+    out.writeRawData(Gif.constData(), int(Gif.size()));
+    out.writeRawData("\0\0\0", int((4 - Gif.size() % 4) % 4));
+    QFile file(Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(res);
 }

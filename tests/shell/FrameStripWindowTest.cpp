@@ -50,19 +50,7 @@ void WriteGifRes(const QString& Name, int Count)
     for (int c = 0; c < 64; ++c) recipe.GlobalMap.push_back(FrameColour(c));
     for (int i = 0; i < Count; ++i)
         recipe.Frames.push_back(giftest::Frame(0, 0, Side, Side, QByteArray(Side * Side, char(i % 64))));
-    const QByteArray gif = giftest::MakeGif(recipe);
-    QByteArray res;
-    QDataStream out(&res, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
-        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
-    // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
-    out << quint32(gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
-        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
-    out.writeRawData(gif.constData(), int(gif.size()));
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(res);
+    WriteGifResFile(Name, giftest::MakeGif(recipe));
 }
 
 class FrameStripWindow : public ::testing::Test {

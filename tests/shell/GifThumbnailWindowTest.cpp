@@ -10,8 +10,6 @@
 #include "shell/koTreeView.h"
 #include "views/koResourceViewGraphics.h"
 
-#include <QDataStream>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -42,21 +40,6 @@ QByteArray HalvesGif(bool FirstGreen)
     return giftest::MakeGif(recipe);
 }
 
-// A RES file of one GIF under the type named GIF.
-void WriteGifRes(const QString& Name, const QByteArray& Gif)
-{
-    QByteArray res;
-    QDataStream out(&res, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
-        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
-    out << quint32(Gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
-        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
-    out.writeRawData(Gif.constData(), int(Gif.size()));
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(res);
-}
 
 class GifThumbnailWindow : public ::testing::Test {
 protected:
@@ -78,7 +61,7 @@ protected:
     TGIFResourceItem* OpenAndChoose(const QByteArray& Gif)
     {
         const QString file = Dir.filePath(QStringLiteral("big.res"));
-        WriteGifRes(file, Gif);
+        WriteGifResFile(file, Gif);
         Prompts->OpenName = file;
         Form->Action("ActionFileOpen")->trigger();
         Settle();
