@@ -1064,6 +1064,9 @@ std::vector<TColor32> ShownPixels(TBitmapEditor* Editor)
 TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
 {
     const THeldWrites held;
+    // The Properties pane's own editors, as the program ships them.
+    AtelierFrameObjectInspector_Initialize();
+    const TFinally inspectorUnit([] { AtelierFrameObjectInspector_Finalize(); });
     const std::vector<TStrokedPicture> pictures = BigPicturesToStroke();
     const struct {
         const char* Name;

@@ -239,8 +239,8 @@ TEST_F(FrameStripWindow, ARowsMenuActsOnItsFrameAndTheRowsInSightShowTheirThumbn
     ExpectThumbnail(12, 13);
 }
 
-// An animation of 40,000 frames: the list scrolled by the wheel, as far as a person flicks it, shows at each
-// place the rows of that place, numbered from it and painted with their own frames, and a click there
+// An animation of 40,000 frames: the list scrolled as a person scrolls it (the wheel, the scroll bar) shows at
+// each place the rows of that place, numbered from it and painted with their own frames, and a click there
 // chooses that frame.
 class FrameStripManyFrames : public FrameStripWindow {
 protected:
@@ -251,21 +251,33 @@ TEST_F(FrameStripManyFrames, RowsScrolledToShowTheirOwnFramesAndAClickChoosesThe
 {
     ASSERT_EQ(Strip->Count(), Frames());
     EXPECT_EQ(Strip->viewport()->findChildren<QWidget*>().size(), 0);
+    QScrollBar* bar = Strip->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
     const auto wheel = [this](int Notches) {
         const QPoint at = Strip->viewport()->rect().center();
         QWheelEvent event(at, Strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * Notches), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(Strip->viewport(), &event);
-        Settle();
     };
-    // Down a few rows, far into the middle, to the end, and back up a little.
-    for (const int notches : {2, 6000, 100000, -3}) {
-        SCOPED_TRACE(notches);
-        wheel(notches);
+    const struct {
+        const char* Name;
+        std::function<void()> Scroll;
+        int From, To; // where the row in the middle of the pane lies
+    } gestures[] = {
+        {"two notches of the wheel", [&] { wheel(2); }, 1, 40},
+        {"a middle click half way down the scroll bar",
+         [&] { QTest::mouseClick(bar, Qt::MiddleButton, {}, QPoint(bar->width() / 2, bar->height() / 2)); }, Frames() * 2 / 5,
+         Frames() * 3 / 5},
+        {"End on the scroll bar", [&] { QTest::keyClick(bar, Qt::Key_End); }, Frames() - 40, Frames() - 1},
+        {"three notches back up", [&] { wheel(-3); }, Frames() - 80, Frames() - 2},
+    };
+    for (const auto& gesture : gestures) {
+        SCOPED_TRACE(gesture.Name);
+        gesture.Scroll();
+        Settle();
         const int middle = Strip->RowAt(Strip->viewport()->rect().center());
-        ASSERT_GE(middle, 0) << "no row in the middle of the list";
-        EXPECT_GT(middle, notches > 0 ? 0 : -1);
-        if (notches == 100000) EXPECT_TRUE(Strip->viewport()->rect().contains(Strip->RowRect(Frames() - 1)));
+        ASSERT_GE(middle, gesture.From) << "the pane did not go there";
+        ASSERT_LE(middle, gesture.To);
         for (int row = std::max(0, middle - 1); row <= std::min(Frames() - 1, middle + 1); ++row) {
             EXPECT_EQ(Number(row), QStringLiteral("Frame #%1").arg(row));
             EXPECT_EQ(Strip->Item(row), Gif->Items()->Items(row));

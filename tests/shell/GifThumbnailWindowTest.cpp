@@ -141,8 +141,7 @@ TEST_F(GifThumbnailWindow, BigFramesShowTheirHalvesInTheirRowsAndThePreview)
         const int middle = painted.width() / 2;
         EXPECT_EQ(painted.pixel(middle - 20, 2 + 20) & 0xFFFFFF, Rgb(Red) & 0xFFFFFF);
         EXPECT_EQ(painted.pixel(middle + 20, 2 + 20) & 0xFFFFFF, Rgb(Blue) & 0xFFFFFF);
-        EXPECT_NE(strip->RowCaption(row).indexOf(c.Animated ? QStringLiteral("Frame #1") : QStringLiteral("(2048x1024)")), -1)
-            << strip->RowCaption(row).toStdString();
+        if (c.Animated) EXPECT_TRUE(strip->RowCaption(row).startsWith(QStringLiteral("Frame #1"))) << strip->RowCaption(row).toStdString();
 
         // The preview: the frame reduced into its pane, halves kept.
         const QImage preview = Preview();

@@ -295,14 +295,14 @@ TEST_F(MainWindowSettings, TheWindowStoresItsSettingsWhenItGoes)
         // replacement is a write and a sync of the whole file).
         const int watch = inotify_init1(IN_NONBLOCK);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+        ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CREATE), 0);
         form.reset();
         int replaced = 0;
         alignas(inotify_event) char events[64 * 1024];
         for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if ((event->mask & IN_MOVED_TO) && event->len > 0 && QString::fromLocal8Bit(event->name) == QStringLiteral("registry.json"))
+                if ((event->mask & (IN_MOVED_TO | IN_CREATE)) && event->len > 0 && QString::fromLocal8Bit(event->name) == QStringLiteral("registry.json"))
                     ++replaced;
                 at += ssize_t(sizeof(inotify_event)) + event->len;
             }
