@@ -2,8 +2,12 @@
 #pragma once
 
 #include "shell/ResourceItemStrip.h"
+#include "shell/koAtelierFrame.h"
+#include "shell/koTreeView.h"
+#include "views/koResourceViewGraphics.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
@@ -43,4 +47,31 @@ inline void WriteGifResFile(const QString& Name, const QByteArray& Gif)
     QFile file(Name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(res);
+}
+
+// Chooses the item's node in the workspace's tree with a click, as a person does, and lets the choice apply.
+inline void ChooseInTree(TFrameAtelier* Atelier, TCustomResourceItem* Item)
+{
+    TTreeView* tree = Atelier->TreeViewResources();
+    QTreeWidgetItem* node = Atelier->FindItemNode(Item);
+    ASSERT_NE(node, nullptr);
+    for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    if (Atelier->SelectPending()) Atelier->TimerSelectTimer();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// The window's preview as painted, once it has read its picture.
+inline QImage ShownPreview(QWidget* Window)
+{
+    for (auto* view : Window->findChildren<TGraphicResourceItemView*>())
+        if (view->isVisible()) {
+            EXPECT_TRUE(QTest::qWaitFor([view] { return !view->Reading(); }, 60000));
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            for (auto* box : view->findChildren<TGraphicPaintBox*>())
+                if (box->Primary() && box->isVisible()) return box->grab().toImage();
+        }
+    ADD_FAILURE() << "no preview shows";
+    return {};
 }

@@ -72,13 +72,7 @@ protected:
         ASSERT_NE(Gif, nullptr);
         ASSERT_EQ(Gif->Items()->Count(), Frames());
         // The GIF chosen in the tree, as a person chooses it.
-        TTreeView* tree = Atelier()->TreeViewResources();
-        QTreeWidgetItem* node = Atelier()->FindItemNode(Gif);
-        ASSERT_NE(node, nullptr);
-        for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-        if (Atelier()->SelectPending()) Atelier()->TimerSelectTimer();
+        ASSERT_NO_FATAL_FAILURE(ChooseInTree(Atelier(), Gif));
         Settle();
         Strip = Atelier()->FrameStrip();
         ASSERT_TRUE(Strip->isVisible());
@@ -92,19 +86,7 @@ protected:
     virtual int Frames() const { return FrameCount; }
     TFrameAtelier* Atelier() const { return Form->FrameAtelier(); }
     QString Number(int Row) const { return Strip->RowCaption(Row).section(QLatin1Char('\n'), 0, 0); }
-    // The preview as painted, once it has read its picture.
-    QImage Preview() const
-    {
-        for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
-            if (view->isVisible()) {
-                EXPECT_TRUE(QTest::qWaitFor([view] { return !view->Reading(); }, 60000));
-                Settle();
-                for (auto* box : view->findChildren<TGraphicPaintBox*>())
-                    if (box->Primary() && box->isVisible()) return box->grab().toImage();
-            }
-        ADD_FAILURE() << "no preview shows";
-        return {};
-    }
+    QImage Preview() const { return ShownPreview(Form.get()); }
     static bool Holds(const QImage& Image, QRgb Colour)
     {
         for (int y = 0; y < Image.height(); ++y)

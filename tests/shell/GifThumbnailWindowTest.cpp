@@ -70,29 +70,11 @@ protected:
         for (TCustomResourceItem* item : *Atelier()->ResourceModule()->Items())
             if (auto* found = qobject_cast<TGIFResourceItem*>(item)) gif = found;
         if (!gif) return nullptr;
-        TTreeView* tree = Atelier()->TreeViewResources();
-        QTreeWidgetItem* node = Atelier()->FindItemNode(gif);
-        if (!node) return nullptr;
-        for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-        if (Atelier()->SelectPending()) Atelier()->TimerSelectTimer();
+        ChooseInTree(Atelier(), gif);
         Settle();
         return gif;
     }
-    // The preview as painted, once it has read its picture.
-    QImage Preview() const
-    {
-        for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
-            if (view->isVisible()) {
-                EXPECT_TRUE(QTest::qWaitFor([view] { return !view->Reading(); }, 60000));
-                Settle();
-                for (auto* box : view->findChildren<TGraphicPaintBox*>())
-                    if (box->Primary() && box->isVisible()) return box->grab().toImage();
-            }
-        ADD_FAILURE() << "no preview shows";
-        return {};
-    }
+    QImage Preview() const { return ShownPreview(Form.get()); }
 
     QTemporaryDir Dir;
     TMainWindowUnits Units;
