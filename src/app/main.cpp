@@ -20,6 +20,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/FileDialogFolder.h"
 #include "platform/Format.h"
+#include "platform/RegistryStore.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
@@ -319,6 +320,14 @@ TFormMain::TFormMain(std::unique_ptr<IMainFormPrompts> Prompts, QWidget* Parent)
 
 TFormMain::~TFormMain()
 {
+    // The workspace's panes, the folders and the window are saved in one batch of the settings' store: the
+    // file is written (and synced) once rather than once for each.
+    TConfigurationRootKey settings;
+    Guarded([&] {
+        if (ConfigurationServiceFactory() != TConfigurationServiceFactory::ClassInfo()) return;
+        settings = ConfigurationServiceRootKey() ? ConfigurationServiceRootKey() : CurrentUserRootKey();
+        settings->BeginUpdate();
+    });
     Guarded([this] { FFrameAtelier->Finalize(); });
     Guarded([this] { FFramePropertyInspector->SetResourceItem(nullptr); });
     SetItemPropertyInspectorHook(std::move(FPreviousPropertyInspectorHook));
@@ -333,6 +342,9 @@ TFormMain::~TFormMain()
         FSettingsFolder->SetValid(true);
         ConfigurationService()->SaveSettings(QStringLiteral("\\Folders"), FSettingsFolder.get());
         ConfigurationService()->SaveSettings(QStringLiteral("\\Forms\\Application"), FSettingsMain.get());
+    });
+    Guarded([&] {
+        if (settings) std::exchange(settings, nullptr)->EndUpdate();
     });
     SetApplicationExceptionHandler({});
 }

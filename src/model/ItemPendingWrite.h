@@ -13,3 +13,5 @@ class TCustomResourceItem;
 void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write);
 // Runs the writes waiting for Item or for one of its children (an item in no batch and not locked).
 void WriteItemPending(const TCustomResourceItem* Item);
+// A write waits for Item or for one of its children: its data, and its size, are not yet what it shows.
+bool ItemWritePending(const TCustomResourceItem* Item);

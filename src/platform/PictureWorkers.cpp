@@ -1,14 +1,53 @@
 #include "PictureWorkers.h"
 
+#include <QFile>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <sched.h>
+
+namespace {
+
+// The processor time a control group allows, in cores (rounded up); 0 when it sets no bound. Version 2
+// gives "quota period" in cpu.max ("max" for none), version 1 the two in files of their own (-1 for none).
+int QuotaCores()
+{
+    const auto read = [](const char* Name) {
+        QFile file(QString::fromLatin1(Name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.read(64)).trimmed() : QString();
+    };
+    const auto cores = [](double Quota, double Period) { return Quota > 0 && Period > 0 ? int(std::ceil(Quota / Period)) : 0; };
+    if (const QString max = read("/sys/fs/cgroup/cpu.max"); !max.isEmpty()) {
+        const QStringList parts = max.split(QLatin1Char(' '));
+        return parts.size() == 2 ? cores(parts[0].toDouble(), parts[1].toDouble()) : 0;
+    }
+    return cores(read("/sys/fs/cgroup/cpu/cpu.cfs_quota_us").toDouble(), read("/sys/fs/cgroup/cpu/cpu.cfs_period_us").toDouble());
+}
+
+} // namespace
+
+int UsableCores()
+{
+    // The cores the process may run on (taskset, a container's cpuset) and the time its control group
+    // allows, not the machine's: a thread more than those only waits for one and holds its picture meanwhile.
+    int count = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
+    if (count <= 0) count = QThread::idealThreadCount();
+    if (const int quota = QuotaCores(); quota > 0) count = std::min(count, quota);
+    return std::max(1, count);
+}
 
 QThreadPool* PictureWorkers()
 {
     static QThreadPool* pool = [] {
         // Never destroyed: a reading still under way at exit must not be waited for.
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(QThread::idealThreadCount());
+        p->setMaxThreadCount(UsableCores());
         return p;
     }();
     return pool;

@@ -7,3 +7,5 @@ class QThreadPool;
 // raster painting hands big fills to the global pool and waits for them, so a window thread painting
 // while the global pool's threads decode would wait for the decoding.
 QThreadPool* PictureWorkers();
+// The cores this process may run on, at least 1: the pool has a thread for each.
+int UsableCores();

@@ -2,6 +2,7 @@
 
 #include "designer/koDesignInterface.h"
 #include "designer/koDesignPropertyEditors.h"
+#include "model/ItemPendingWrite.h"
 #include "model/koResources.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesItem.h"
@@ -150,6 +151,7 @@ void RegisterResourcePropertyEditors()
     const PTypeInfo identifier = ClassTypeInfo(&TCustomResourceIdentifier::staticMetaObject);
     RegisterPropertyEditor(TypeInfo<TLanguageID>(), item, QStringLiteral("Language"),
                            TResourceItemLanguageProperty::ClassInfo());
+    RegisterPropertyEditor(TypeInfo<int>(), item, QStringLiteral("Size"), TResourceItemSizeProperty::ClassInfo());
     RegisterPropertyEditor(TypeInfo<TResourceIdent>(), item, {}, TResourceItemIdentValueProperty::ClassInfo());
     RegisterPropertyEditor(identifier, item, {}, TResourceIdentifierProperty::ClassInfo());
     RegisterPropertyEditor(identifier, element, {}, TResourceIdentifierProperty::ClassInfo());
@@ -292,6 +294,14 @@ void TCustomIntegerValueProperty::SetIntegerValue(int64_t Value) { SetOrdValue(V
 QString THexDWordValueProperty::GetValue()
 {
     return QStringLiteral("0x") + QString::number(uint32_t(GetOrdValue()), 16).rightJustified(8, QLatin1Char('0')).toUpper();
+}
+
+TRunTimePropertyAttributes TResourceItemSizeProperty::GetAttributes() { return {paReadOnly}; }
+
+QString TResourceItemSizeProperty::GetValue()
+{
+    if (ItemWritePending(GetResourceItem())) return QStringLiteral("(being written)");
+    return QString::number(GetOrdValue());
 }
 
 // Symbols

@@ -95,6 +95,16 @@ public:
     QString GetValue() override;
 };
 
+// An item's Size. While a change waits to be written into the item (a stroke on a big picture, written once
+// the person pauses), the size of the bytes a save writes is not known without writing them, which a paint
+// must not wait for: the row says the change is being written, never the size from before it.
+class TResourceItemSizeProperty : public TCustomResourceItemProperty {
+    RUNTIME_PROPERTY_EDITOR_CLASS(TResourceItemSizeProperty, TCustomResourceItemProperty)
+public:
+    TRunTimePropertyAttributes GetAttributes() override;
+    QString GetValue() override;
+};
+
 class TCustomResourceSymbolProperty : public TCustomResourceItemProperty {
     RUNTIME_PROPERTY_EDITOR_CLASS(TCustomResourceSymbolProperty, TCustomResourceItemProperty)
 public:

@@ -375,40 +375,65 @@ TBitmap ReducedBitmapOfFile(const TBitmapFileParts& File, QSize Sides, QSize Bou
     return whole.Width() > Bound.width() || whole.Height() > Bound.height() ? ReducedBitmap(whole, size) : whole;
 }
 
-// A GIF frame (a GIF item shows its first) larger than Bound, sampled from the colour indices its item
-// keeps at the size shown, as the whole frame reduced would show; null where it fits or is not decoded.
-std::unique_ptr<TBitmap> ReducedGifFrame(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+// What sampling a GIF frame takes (a GIF item shows its first), read on the window's thread without
+// copying the frame: its indices are shared, so a worker may sample them while the item changes its own.
+struct TGifFrameSample {
+    QByteArray Indices;
+    QSize Sides;
+    TColorArray Palette;
+    int Key = -1; // the see-through index of a transparent frame
+};
+
+std::optional<TGifFrameSample> GifFrameSample(TBasicGraphicResourceItem* Item)
 {
     const TGIFFrame* frame = nullptr;
     if (auto* gif = dynamic_cast<TGIFResourceItem*>(Item); gif && gif->FrameCount() > 0)
         frame = gif->Frame(0)->Frame();
     else if (auto* one = dynamic_cast<TGIFResourceItemFrame*>(Item))
         frame = one->Frame();
-    if (!frame || frame->Empty()) return nullptr;
-    const QSize sides(frame->Width(), frame->Height());
-    if (sides.width() <= Bound.width() && sides.height() <= Bound.height()) return nullptr;
-    const QSize size = sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    TBitmap reduced(size.width(), size.height(), pf8bit);
-    reduced.SetPalette(frame->ActiveColorMap().ExportPalette());
-    std::vector<int> columns(size_t(size.width()));
-    for (int x = 0; x < size.width(); ++x) columns[size_t(x)] = int(int64_t(x) * sides.width() / size.width());
-    for (int y = 0; y < size.height(); ++y) {
-        const uint8_t* in = frame->ScanLine(int(int64_t(y) * sides.height() / size.height()));
+    if (!frame || frame->Empty()) return std::nullopt;
+    TGifFrameSample sample;
+    sample.Indices = frame->Pixels();
+    sample.Sides = QSize(frame->Width(), frame->Height());
+    if (sample.Indices.size() < int64_t(sample.Sides.width()) * sample.Sides.height()) return std::nullopt;
+    sample.Palette = frame->ActiveColorMap().ExportPalette();
+    if (frame->Transparent()) sample.Key = frame->TransparentColorIndex();
+    return sample;
+}
+
+// The frame at Size, sampled from its indices, as the whole frame reduced would show; safe on any thread.
+TBitmap SampledGifFrame(const TGifFrameSample& Sample, QSize Size)
+{
+    TBitmap reduced(Size.width(), Size.height(), pf8bit);
+    reduced.SetPalette(Sample.Palette);
+    const auto* indices = reinterpret_cast<const uint8_t*>(Sample.Indices.constData());
+    const int width = Sample.Sides.width();
+    std::vector<int> columns(size_t(Size.width()));
+    for (int x = 0; x < Size.width(); ++x) columns[size_t(x)] = int(int64_t(x) * width / Size.width());
+    for (int y = 0; y < Size.height(); ++y) {
+        const uint8_t* in = indices + int64_t(y) * Sample.Sides.height() / Size.height() * width;
         uint8_t* out = reduced.ScanLine(y);
-        for (int x = 0; x < size.width(); ++x) out[x] = in[columns[size_t(x)]];
+        for (int x = 0; x < Size.width(); ++x) out[x] = in[columns[size_t(x)]];
     }
-    Full = sides;
-    if (!frame->Transparent()) return std::make_unique<TBitmap>(std::move(reduced));
+    if (Sample.Key < 0) return reduced;
     // The frame's key index is see-through, as its mask makes it.
     QImage image = reduced.ToQImage().convertToFormat(QImage::Format_ARGB32);
-    const int key = frame->TransparentColorIndex();
-    for (int y = 0; y < size.height(); ++y) {
-        const uint8_t* indices = reduced.ScanLine(y);
+    for (int y = 0; y < Size.height(); ++y) {
+        const uint8_t* row = reduced.ScanLine(y);
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            if (indices[x] == key) line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 0);
+        for (int x = 0; x < Size.width(); ++x)
+            if (row[x] == Sample.Key) line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 0);
     }
-    return std::make_unique<TBitmap>(TBitmap::FromQImage(image));
+    return TBitmap::FromQImage(image);
+}
+
+// A GIF frame larger than Bound at the size shown; null where it fits or is not decoded.
+std::unique_ptr<TBitmap> ReducedGifFrame(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+{
+    const std::optional<TGifFrameSample> sample = GifFrameSample(Item);
+    if (!sample || (sample->Sides.width() <= Bound.width() && sample->Sides.height() <= Bound.height())) return nullptr;
+    Full = sample->Sides;
+    return std::make_unique<TBitmap>(SampledGifFrame(*sample, sample->Sides.scaled(Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))));
 }
 
 // What the platform bitmap makes of a picture item: the bitmap kinds hand over their bitmap; icon and
@@ -447,9 +472,22 @@ std::unique_ptr<TBitmap> BitmapFromItem(TBasicGraphicResourceItem* Item)
 
 // A big PNG or bitmap item holding edited pixels (no bytes as read to read again): those pixels, shared with
 // the item rather than copied, reduced to no more than Bound on a worker; empty for other items.
+// A GIF frame of 2^20 pixels or more sampled at no more than Bound on a worker, from its indices shared with
+// it; empty for a smaller frame. Full: the frame's size.
+std::function<TBitmap(const std::atomic<bool>*)> GifFrameRead(TBasicGraphicResourceItem* Item, QSize Bound, QSize& Full)
+{
+    std::optional<TGifFrameSample> sample = GifFrameSample(Item);
+    if (!sample || PictureArea(sample->Sides.width(), sample->Sides.height()) < BackgroundReadPixels) return {};
+    Full = sample->Sides;
+    const QSize shown = Full.scaled(Bound, Qt::KeepAspectRatio).boundedTo(Full).expandedTo(QSize(1, 1));
+    return [sample = std::move(*sample), shown](const std::atomic<bool>*) { return SampledGifFrame(sample, shown); };
+}
+
 std::function<TBitmap(const std::atomic<bool>*)> EditedPictureRead(TBasicGraphicResourceItem* Item, QSize Bound,
                                                                     QSize& Full)
 {
+    if (dynamic_cast<TGIFResourceItem*>(Item) || dynamic_cast<TGIFResourceItemFrame*>(Item))
+        return GifFrameRead(Item, Bound, Full);
     const QSize full(Item->Width(), Item->Height());
     if (PictureArea(full.width(), full.height()) < BackgroundReadPixels) return {};
     const QSize shown = full.scaled(Bound, Qt::KeepAspectRatio).boundedTo(full).expandedTo(QSize(1, 1));
@@ -724,6 +762,9 @@ void TGraphicResourceItemView::LoadView()
             } else if (auto reduced = file.IsEmpty() ? nullptr : ReadReducedBitmap(file, full, QSize(MaxShownSide(), MaxShownSide()))) {
                 FImage = std::move(reduced);
                 FFullSize = full;
+            } else if (auto read = GifFrameRead(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
+                FFullSize = full;
+                StartReading(std::move(read));
             } else if (auto frame = ReducedGifFrame(graphicItem, QSize(MaxShownSide(), MaxShownSide()), full)) {
                 FImage = std::move(frame);
                 FFullSize = full;

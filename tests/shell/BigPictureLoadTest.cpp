@@ -16,6 +16,7 @@
 #include "bitmaptools/actions/koBitmapEditorActionClip.h"
 #include "bitmaptools/actions/koBitmapEditorActionUndo.h"
 #include "bitmaptools/tools/koBitmapEditorToolPen.h"
+#include "designer/koDesignObjectInspector.h"
 #include "editors/EditorPictureRead.h"
 #include "editors/koAtelierBitmap.h"
 #include "fixtures/PatternPictures.h"
@@ -29,6 +30,7 @@
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
+#include "views/AtelierFrameObjectInspector.h"
 #include "views/koResourceViewGraphics.h"
 
 #include <QAbstractScrollArea>
@@ -1081,6 +1083,9 @@ std::vector<TColor32> ShownPixels(TBitmapEditor* Editor)
 TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
 {
     const THeldWrites held;
+    // The Properties pane's own editors, as the program ships them.
+    AtelierFrameObjectInspector_Initialize();
+    const TFinally inspectorUnit([] { AtelierFrameObjectInspector_Finalize(); });
     const std::vector<TStrokedPicture> pictures = BigPicturesToStroke();
     const struct {
         const char* Name;
@@ -1104,6 +1109,17 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
             EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();
             EXPECT_TRUE(frame->WritePending()) << "the rows went into the item before the next input";
             const std::vector<TColor32> expected = ShownPixels(frame->Editor());
+            // The Properties pane painted again shows no size from before the stroke: it says the change is
+            // being written, without writing it (the next input would wait for that), and once the rows are in,
+            // the size of the bytes the save writes.
+            TRunTimeObjectInspector* pane = Form->FramePropertyInspector()->Inspector();
+            const auto shownSize = [pane] {
+                pane->viewport()->repaint();
+                const int row = pane->RowOf(QStringLiteral("Size"));
+                return row < 0 ? QStringLiteral("<no row>") : pane->GetVisualValue(pane->Row(row));
+            };
+            EXPECT_EQ(shownSize(), QStringLiteral("(being written)"));
+            EXPECT_TRUE(frame->WritePending()) << "the pane's paint wrote the rows";
 
             Prompts->Answers = {IMainFormPrompts::paYes};
             Prompts->Asked.clear();
@@ -1126,6 +1142,7 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
                 CloseMainWindow(Form, Prompts);
             } else {
                 EXPECT_FALSE(frame->WritePending());
+                EXPECT_EQ(shownSize(), QString::number(record->second.size()));
                 EXPECT_FALSE(item->Modified());
                 EXPECT_FALSE(Form->Dirty());
                 EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("Changed"))) << Form->windowTitle().toStdString();

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,27 +42,15 @@ QRgb FrameRgb(int Frame)
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// A RES file holding one GIF of FrameCount frames of Side x Side under the type named GIF.
-void WriteGifRes(const QString& Name)
+// A RES file holding one GIF of Count frames of Side x Side under the type named GIF.
+void WriteGifRes(const QString& Name, int Count)
 {
     giftest::TGifRecipe recipe;
     recipe.Width = recipe.Height = Side;
     for (int c = 0; c < 64; ++c) recipe.GlobalMap.push_back(FrameColour(c));
-    for (int i = 0; i < FrameCount; ++i)
+    for (int i = 0; i < Count; ++i)
         recipe.Frames.push_back(giftest::Frame(0, 0, Side, Side, QByteArray(Side * Side, char(i % 64))));
-    const QByteArray gif = giftest::MakeGif(recipe);
-    QByteArray res;
-    QDataStream out(&res, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
-        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
-    // The type's name in UTF-16 with its terminator: the header is 36 bytes, a multiple of 4.
-    out << quint32(gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
-        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
-    out.writeRawData(gif.constData(), int(gif.size()));
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(res);
+    WriteGifResFile(Name, giftest::MakeGif(recipe));
 }
 
 class FrameStripWindow : public ::testing::Test {
@@ -73,7 +62,7 @@ protected:
         koResourceViewGraphics_Initialize();
         Form = ShowMainWindow(Prompts);
         const QString file = Dir.filePath(QStringLiteral("frames.res"));
-        ASSERT_NO_FATAL_FAILURE(WriteGifRes(file));
+        ASSERT_NO_FATAL_FAILURE(WriteGifRes(file, Frames()));
         Prompts->OpenName = file;
         Form->Action("ActionFileOpen")->trigger();
         Settle();
@@ -81,15 +70,9 @@ protected:
         for (TCustomResourceItem* item : *Atelier()->ResourceModule()->Items())
             if (auto* found = qobject_cast<TGIFResourceItem*>(item)) Gif = found;
         ASSERT_NE(Gif, nullptr);
-        ASSERT_EQ(Gif->Items()->Count(), FrameCount);
+        ASSERT_EQ(Gif->Items()->Count(), Frames());
         // The GIF chosen in the tree, as a person chooses it.
-        TTreeView* tree = Atelier()->TreeViewResources();
-        QTreeWidgetItem* node = Atelier()->FindItemNode(Gif);
-        ASSERT_NE(node, nullptr);
-        for (QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent()) parent->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-        if (Atelier()->SelectPending()) Atelier()->TimerSelectTimer();
+        ASSERT_NO_FATAL_FAILURE(ChooseInTree(Atelier(), Gif));
         Settle();
         Strip = Atelier()->FrameStrip();
         ASSERT_TRUE(Strip->isVisible());
@@ -100,21 +83,10 @@ protected:
         koResourceViewGraphics_Finalize();
         FinalizeResourceKinds();
     }
+    virtual int Frames() const { return FrameCount; }
     TFrameAtelier* Atelier() const { return Form->FrameAtelier(); }
     QString Number(int Row) const { return Strip->RowCaption(Row).section(QLatin1Char('\n'), 0, 0); }
-    // The preview as painted, once it has read its picture.
-    QImage Preview() const
-    {
-        for (auto* view : Form->findChildren<TGraphicResourceItemView*>())
-            if (view->isVisible()) {
-                EXPECT_TRUE(QTest::qWaitFor([view] { return !view->Reading(); }, 60000));
-                Settle();
-                for (auto* box : view->findChildren<TGraphicPaintBox*>())
-                    if (box->Primary() && box->isVisible()) return box->grab().toImage();
-            }
-        ADD_FAILURE() << "no preview shows";
-        return {};
-    }
+    QImage Preview() const { return ShownPreview(Form.get()); }
     static bool Holds(const QImage& Image, QRgb Colour)
     {
         for (int y = 0; y < Image.height(); ++y)
@@ -247,6 +219,58 @@ TEST_F(FrameStripWindow, ARowsMenuActsOnItsFrameAndTheRowsInSightShowTheirThumbn
     EXPECT_EQ(Gif->Items()->IndexOf(target), -1);
     EXPECT_EQ(Number(12), QStringLiteral("Frame #12"));
     ExpectThumbnail(12, 13);
+}
+
+// An animation of 40,000 frames: the list scrolled as a person scrolls it (the wheel, the scroll bar) shows at
+// each place the rows of that place, numbered from it and painted with their own frames, and a click there
+// chooses that frame.
+class FrameStripManyFrames : public FrameStripWindow {
+protected:
+    int Frames() const override { return 40000; }
+};
+
+TEST_F(FrameStripManyFrames, RowsScrolledToShowTheirOwnFramesAndAClickChoosesTheOneUnderIt)
+{
+    ASSERT_EQ(Strip->Count(), Frames());
+    EXPECT_EQ(Strip->viewport()->findChildren<QWidget*>().size(), 0);
+    QScrollBar* bar = Strip->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const auto wheel = [this](int Notches) {
+        const QPoint at = Strip->viewport()->rect().center();
+        QWheelEvent event(at, Strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * Notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Strip->viewport(), &event);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Scroll;
+        int From, To; // where the row in the middle of the pane lies
+    } gestures[] = {
+        {"two notches of the wheel", [&] { wheel(2); }, 1, 40},
+        {"a middle click half way down the scroll bar",
+         [&] { QTest::mouseClick(bar, Qt::MiddleButton, {}, QPoint(bar->width() / 2, bar->height() / 2)); }, Frames() * 2 / 5,
+         Frames() * 3 / 5},
+        {"End on the scroll bar", [&] { QTest::keyClick(bar, Qt::Key_End); }, Frames() - 40, Frames() - 1},
+        {"three notches back up", [&] { wheel(-3); }, Frames() - 80, Frames() - 2},
+    };
+    for (const auto& gesture : gestures) {
+        SCOPED_TRACE(gesture.Name);
+        gesture.Scroll();
+        Settle();
+        const int middle = Strip->RowAt(Strip->viewport()->rect().center());
+        ASSERT_GE(middle, gesture.From) << "the pane did not go there";
+        ASSERT_LE(middle, gesture.To);
+        for (int row = std::max(0, middle - 1); row <= std::min(Frames() - 1, middle + 1); ++row) {
+            EXPECT_EQ(Number(row), QStringLiteral("Frame #%1").arg(row));
+            EXPECT_EQ(Strip->Item(row), Gif->Items()->Items(row));
+            if (Strip->viewport()->rect().contains(Strip->RowRect(row))) ExpectThumbnail(row, row);
+        }
+        QTest::mouseClick(Strip->viewport(), Qt::LeftButton, {}, Strip->RowRect(middle).center());
+        Settle();
+        EXPECT_EQ(Strip->CurrentRow(), middle);
+        EXPECT_EQ(Atelier()->FrameResourceItem(), Gif->Items()->Items(middle));
+        EXPECT_TRUE(Holds(Preview(), FrameRgb(middle)));
+    }
 }
 
 // The chosen row follows its item through every change of the list, and each row keeps its item.

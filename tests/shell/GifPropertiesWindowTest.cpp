@@ -35,22 +35,6 @@ QByteArray ReadGif()
     return giftest::MakeGif(recipe);
 }
 
-// A RES file holding the GIF under the type named GIF, as resource compilers write it.
-void WriteGifRes(const QString& Name, const QByteArray& Gif)
-{
-    QByteArray res;
-    QDataStream out(&res, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << quint32(0) << quint32(32) << quint16(0xFFFF) << quint16(0) << quint16(0xFFFF) << quint16(0) << quint32(0)
-        << quint16(0) << quint16(0) << quint32(0) << quint32(0);
-    out << quint32(Gif.size()) << quint32(36) << quint16('G') << quint16('I') << quint16('F') << quint16(0)
-        << quint16(0xFFFF) << quint16(1) << quint32(0) << quint16(0x1030) << quint16(0x409) << quint32(0) << quint32(0);
-    out.writeRawData(Gif.constData(), int(Gif.size()));
-    out.writeRawData("\0\0\0", int((4 - Gif.size() % 4) % 4));
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(res);
-}
 
 class GifPropertiesWindow : public DialogEditorWindowFixture {
 protected:
@@ -69,7 +53,7 @@ protected:
     TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
     TGIFResourceItem* Open(const QString& File)
     {
-        WriteGifRes(File, ReadGif());
+        WriteGifResFile(File, ReadGif());
         Prompts->OpenName = File;
         Form->Action("ActionFileOpen")->trigger();
         Settle();

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -283,11 +286,28 @@ TEST_F(MainWindowSettings, TheWindowStoresItsSettingsWhenItGoes)
         seed.Flush();
     }
     {
-        TFormMain form;
-        EXPECT_EQ(form.SettingsFolder()->OpenHistory()->Strings(), QStringList{QStringLiteral("/seen.res")});
-        form.move(40, 30);
-        form.resize(600, 400);
-        form.SettingsFolder()->SaveHistory()->Add(QStringLiteral("/new.exe"));
+        auto form = std::make_unique<TFormMain>();
+        EXPECT_EQ(form->SettingsFolder()->OpenHistory()->Strings(), QStringList{QStringLiteral("/seen.res")});
+        form->move(40, 30);
+        form->resize(600, 400);
+        form->SettingsFolder()->SaveHistory()->Add(QStringLiteral("/new.exe"));
+        // The workspace, the folders and the window go to the file together: it is replaced once (each
+        // replacement is a write and a sync of the whole file).
+        const int watch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CREATE), 0);
+        form.reset();
+        int replaced = 0;
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & (IN_MOVED_TO | IN_CREATE)) && event->len > 0 && QString::fromLocal8Bit(event->name) == QStringLiteral("registry.json"))
+                    ++replaced;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        close(watch);
+        EXPECT_EQ(replaced, 1);
     }
     koConfigurationService_Finalize();
     SetConfigurationServiceFactory(TDummyConfigurationServiceFactory::ClassInfo());

@@ -1330,8 +1330,8 @@ TEST_F(GraphicsView, ProgressiveJpegIsReadOnAWorker)
     }
 }
 
-// A GIF larger than the screen shows its first frame sampled from the colour indices at the size shown: the
-// GIF item and the frame's own item alike, the frame's key index see-through, pixel for pixel what the whole
+// A GIF larger than the screen shows its first frame sampled from the colour indices at the size shown, on a
+// worker: the GIF item and the frame's own item alike, the frame's key index see-through, pixel for pixel what the whole
 // frame reduced shows.
 TEST_F(GraphicsView, BigGifFrameShowsAtTheSizeShown)
 {
@@ -1372,6 +1372,9 @@ TEST_F(GraphicsView, BigGifFrameShowsAtTheSizeShown)
             QSize size;
             ASSERT_TRUE(view->GetImageSize(size));
             EXPECT_EQ(size, QSize(width, height));
+            // Sampled on a worker: the window's thread only starts it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!view->Reading()); }, 30000)) << "still waiting: !view->Reading()";
+            EXPECT_EQ(view->Image() ? QSize(view->Image()->Width(), view->Image()->Height()) : QSize(), shown);
             ASSERT_NE(view->Image(), nullptr);
             QImage held = view->Image()->ToQImage().convertToFormat(QImage::Format_ARGB32);
             if (!keyed) held = held.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);

@@ -180,7 +180,7 @@ TEST_F(PropertyPaneRegistry, ResourceEditorsServeTheirProperties)
         {&bitmap, "ColorDepth", TResourceItemColorDepthProperty::ClassInfo()},
         {&bitmap, "Width", TResourceItemImageSizeProperty::ClassInfo()},
         {&bitmap, "Height", TResourceItemImageSizeProperty::ClassInfo()},
-        {&bitmap, "Size", TEditorDefault::ClassInfo()},
+        {&bitmap, "Size", TResourceItemSizeProperty::ClassInfo()},
         {entry, "Shortcut", TResourceItemAcceleratorProperty::ClassInfo()},
     };
     for (const TCase& c : cases) {
