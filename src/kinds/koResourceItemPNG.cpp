@@ -168,6 +168,8 @@ void TPNGResourceItem::Edited()
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FImage->Width(), FImage->Height(), false, PNGWhat());
+    // Edited pixels make room for other pictures too: the module's budget counts only what is held.
+    FCharge.SetDroppable([this] { KeepEncodedAsData(); });
 }
 
 void TPNGResourceItem::SetImage(const TPngImage& Value)
@@ -461,6 +463,41 @@ const QByteArray& TPNGResourceItem::Encoded(bool Answer) const
     }
     FEncoded = job->Bytes;
     return FEncoded;
+}
+
+void TPNGResourceItem::KeepEncodedAsData()
+{
+    if (FNeedDecode || !FData.isEmpty()) return;
+    TPNGHead head;
+    try {
+        // An encoding done on a worker is taken now rather than by the item's timer.
+        if (FEncoded.isEmpty() && FEncoding && FEncoding->Done.tryAcquire(1, 0)) {
+            FEncoding->Done.release();
+            if (!FEncoding->Error && FEncoding->Generation == FGeneration) FEncoded = FEncoding->Bytes;
+            FEncoding.reset();
+        }
+        // Encoding a big picture here would hold the window: it waits for the worker's encoding.
+        if (FEncoded.isEmpty() && (FEncoding || int64_t(FImage->Width()) * FImage->Height() >= EncodeOnWorkerPixels)) {
+            StartEncoding();
+            return;
+        }
+        head = ReadPNGHead(Encoded(false));
+    } catch (const Exception&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    FData = FEncoded;
+    FKnownSize = static_cast<int>(FData.size());
+    FHeaderWidth = head.Width;
+    FHeaderHeight = head.Height;
+    FHeaderTransparent = head.Transparent;
+    FHeaderPalette = head.Palette;
+    FHeaderBitDepth = head.BitDepth;
+    FHeaderColors = head.Colors;
+    *FImage = TPngImage();
+    FNeedDecode = true;
+    FCharge.Release();
 }
 
 TResourceItemTransparencyMethod TPNGResourceItem::GetTransparencyMethod()

@@ -85,6 +85,9 @@ private:
     void HoldDecoded() const;
     // After an edit has changed FImage: the bytes as read go, the new pixels are charged.
     void Edited();
+    // The edited pixels let go (their charge with them) once written as a PNG, which becomes the bytes
+    // held: they decode from those when needed again. A big picture not encoded yet stays.
+    void KeepEncodedAsData();
     std::unique_ptr<TPngImage> FImage;
     // The bytes as read while the item is unchanged: saved as they are, decoded on first need.
     QByteArray FData;
