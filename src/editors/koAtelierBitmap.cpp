@@ -1242,7 +1242,12 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     FLoadCharge.Release();
     // After a reading that was stopped, the editor takes what is read now.
     EnableEditing(true);
-    if (FLoadInBackground && StartLoading(Reset)) return;
+    try {
+        if (FLoadInBackground && StartLoading(Reset)) return;
+    } catch (const EPictureBudget& refusal) {
+        RefusePicture(refusal.Message());
+        return;
+    }
     auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(item);
     auto* graphic = dynamic_cast<TCustomGraphicResourceItem*>(item);
     TItemLook look = ItemLook(item);
@@ -1252,7 +1257,12 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     FColorInverse = look.ColorInverse;
     if (transparent) {
         std::unique_ptr<TBitmap> mask, inverseMask;
-        transparent->GetBitmaps(bitmap, mask, inverseMask);
+        try {
+            transparent->GetBitmaps(bitmap, mask, inverseMask);
+        } catch (const EPictureBudget& refusal) {
+            RefusePicture(refusal.Message());
+            return;
+        }
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
         look.PixelFormat = FormatOfBitCount(bitmap->BitCount());
         look.Pictured = bitmap->Palette();
@@ -1549,6 +1559,18 @@ void TFrameAtelierBitmap::UpdateLoadingProgress()
         ProgressLoading->setRange(0, FLoading->Incoming ? 0 : 1000);
     }
     ProgressLoading->setValue(FLoading->Permille.load(std::memory_order_relaxed));
+}
+
+void TFrameAtelierBitmap::RefusePicture(const QString& Why)
+{
+    // The pane says why with the figures, and what gives the room back; nothing of the item is shown.
+    FEditor->SetBitmap(TBitmap());
+    EnableEditing(false);
+    FNoteShown = false;
+    ShowLoadingPanel(Why + QLatin1Char(' ') +
+                         tr("Edited pictures give their room once written into their items: choose this one again "
+                            "in a moment, or after saving the module."),
+                     false);
 }
 
 void TFrameAtelierBitmap::ShowLoadingPanel(const QString& Text, bool Progress)

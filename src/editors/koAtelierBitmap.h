@@ -438,6 +438,8 @@ private:
     bool FNoteShown = false;
     void UpdateLoadingProgress();
     void ShowLoadingPanel(const QString& Text, bool Progress);
+    // A picture the module's budget cannot take now: the pane says why and what to do, the editor is empty.
+    void RefusePicture(const QString& Why);
     void EnableEditing(bool Value);
     std::shared_ptr<TLoading> FLoading;
     QTimer* FLoadingTimer = nullptr;

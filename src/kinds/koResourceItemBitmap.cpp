@@ -394,6 +394,30 @@ void TCustomBitmapResourceItem::Edited()
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FBitmap->Width(), FBitmap->Height(), false, BitmapWhat());
+    // Edited pixels make room for other pictures too: written into the item's bytes first, they are
+    // decoded from those when needed again, and the module's budget counts only what is held.
+    FCharge.SetDroppable([this] { KeepPixelsAsData(); });
+}
+
+void TCustomBitmapResourceItem::KeepPixelsAsData()
+{
+    if (FBitmap->Empty() || !FData.isEmpty()) return;
+    TMemoryStream data;
+    try {
+        SaveToStream(data);
+    } catch (const Exception&) {
+        // Pixels that cannot be written stay, and their charge with them.
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    FData = data.ToByteArray();
+    FHeaderWidth = FBitmap->Width();
+    FHeaderHeight = FBitmap->Height();
+    FHeaderDepth = PixelFormatToColorDepth(FBitmap->PixelFormat());
+    *FBitmap = TBitmap();
+    FNeedDecode = true;
+    FCharge.Release();
 }
 
 void TCustomBitmapResourceItem::DropData()

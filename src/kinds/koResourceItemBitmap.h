@@ -110,6 +110,9 @@ protected:
     bool SetDataRows(int Top, const TBitmap& Rows);
     // After an edit has changed FBitmap: the bytes as read go, the new pixels are charged.
     void Edited();
+    // The edited pixels written as the item's bytes and let go (their charge with them): they decode from
+    // those bytes when needed again. Nothing changes when they cannot be written.
+    void KeepPixelsAsData();
     void DropData();
 
     std::unique_ptr<TBitmap> FBitmap;

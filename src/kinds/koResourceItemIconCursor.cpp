@@ -598,12 +598,23 @@ void TCustomIconCursorResourceItem::EnsureImage() const
     TIconInfo info;
     const_cast<TCustomIconCursorResourceItem*>(this)->DecodeImage(stream, info);
     // Decoded from the bytes it keeps, the image can give its room to other pictures and decode again.
-    FCharge.SetDroppable([this] {
-        FBitmapMask.reset();
-        FBitmapColor.reset();
-        FState.Include(isNeedDecode);
-        FCharge.Release();
-    });
+    FCharge.SetDroppable([this] { DropBitmaps(); });
+}
+
+void TCustomIconCursorResourceItem::DropBitmaps() const
+{
+    try {
+        // Edited bitmaps are written into the bytes first (a no-op for those decoded from them).
+        if (FBitmapMask) GetDataStream();
+    } catch (const Exception&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    FBitmapMask.reset();
+    FBitmapColor.reset();
+    FState.Include(isNeedDecode);
+    FCharge.Release();
 }
 
 bool TCustomIconCursorResourceItem::GetHasImage() const
@@ -693,9 +704,11 @@ void TCustomIconCursorResourceItem::SetBitmapMask(std::unique_ptr<TBitmap> Value
 
 void TCustomIconCursorResourceItem::ChargeBitmaps()
 {
-    // The pixels of an edit are made already: charged whatever the budget says, and never dropped.
+    // The pixels of an edit are made already: charged whatever the budget says. They make room for other
+    // pictures as those decoded do, once written into the bytes: the budget counts only what is held.
     const TBitmap* bitmap = FBitmapColor ? FBitmapColor.get() : FBitmapMask.get();
     FCharge.Take(BudgetModule(this), bitmap ? bitmap->Width() : 0, bitmap ? bitmap->Height() : 0, false, IconWhat(GetImageType()));
+    FCharge.SetDroppable([this] { DropBitmaps(); });
 }
 
 // --- icon images -----------------------------------------------------------------------------------

@@ -225,6 +225,9 @@ protected:
     // header, so that writing them as a file decodes nothing.
     void EntryImageInfo(int& AWidth, int& AHeight, TColorDepth& ADepth) const;
     void EnsureImage() const;
+    // Lets the bitmaps and their charge go, written into the bytes first when edited; they are decoded
+    // from those when needed again. Nothing changes when they cannot be written.
+    void DropBitmaps() const;
     bool GetHasImage() const;
     // The encoded bytes, encoding the bitmaps first when they are newer.
     const QByteArray& GetDataStream() const;

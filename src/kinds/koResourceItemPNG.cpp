@@ -17,6 +17,18 @@
 
 #include <exception>
 
+// What a PNG's header says of its size, and whether it has transparency (an alpha channel, or a
+// transparency chunk before the image data), read without inflating anything.
+struct TPNGHead {
+    int Width = 0;
+    int Height = 0;
+    bool Transparent = false;
+    bool Palette = false;
+    int BitDepth = 8;
+    // The entries of a palette image's colour table (0: none read).
+    int Colors = 0;
+};
+
 namespace {
 const QByteArray& PNGSignature()
 {
@@ -35,18 +47,6 @@ uint32_t U32BE(const TBinaryReader& R, int64_t At, const char* What)
     return uint32_t(R.U8(At, What)) << 24 | uint32_t(R.U8(At + 1, What)) << 16 | uint32_t(R.U8(At + 2, What)) << 8 |
            R.U8(At + 3, What);
 }
-
-// What a PNG's header says of its size, and whether it has transparency (an alpha channel, or a
-// transparency chunk before the image data), read without inflating anything.
-struct TPNGHead {
-    int Width = 0;
-    int Height = 0;
-    bool Transparent = false;
-    bool Palette = false;
-    int BitDepth = 8;
-    // The entries of a palette image's colour table (0: none read).
-    int Colors = 0;
-};
 
 TPNGHead ReadPNGHead(const QByteArray& Data)
 {
@@ -152,15 +152,20 @@ bool TPNGResourceItem::TakeBackBytes(QByteArray Bytes)
     TUpdateGuard<TPNGResourceItem> batch(this);
     Reencode();
     FData = std::move(Bytes);
-    FKnownSize = static_cast<int>(FData.size());
-    FHeaderWidth = head.Width;
-    FHeaderHeight = head.Height;
-    FHeaderTransparent = head.Transparent;
-    FHeaderPalette = head.Palette;
-    FHeaderBitDepth = head.BitDepth;
-    FHeaderColors = head.Colors;
+    TakeHead(head);
     HoldDecoded();
     return true;
+}
+
+void TPNGResourceItem::TakeHead(const TPNGHead& Head)
+{
+    FKnownSize = static_cast<int>(FData.size());
+    FHeaderWidth = Head.Width;
+    FHeaderHeight = Head.Height;
+    FHeaderTransparent = Head.Transparent;
+    FHeaderPalette = Head.Palette;
+    FHeaderBitDepth = Head.BitDepth;
+    FHeaderColors = Head.Colors;
 }
 
 void TPNGResourceItem::Edited()
@@ -168,6 +173,8 @@ void TPNGResourceItem::Edited()
     FData.clear();
     FNeedDecode = false;
     FCharge.Take(Module(), FImage->Width(), FImage->Height(), false, PNGWhat());
+    // Edited pixels make room for other pictures too: the module's budget counts only what is held.
+    FCharge.SetDroppable([this] { KeepEncodedAsData(); });
 }
 
 void TPNGResourceItem::SetImage(const TPngImage& Value)
@@ -279,14 +286,8 @@ void TPNGResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FImage->CreateBlank(COLOR_RGBALPHA, 8, 1, 1);
     Reencode();
     FData = std::move(data);
-    FKnownSize = static_cast<int>(FData.size());
     FNeedDecode = true;
-    FHeaderWidth = head.Width;
-    FHeaderHeight = head.Height;
-    FHeaderTransparent = head.Transparent;
-    FHeaderPalette = head.Palette;
-    FHeaderBitDepth = head.BitDepth;
-    FHeaderColors = head.Colors;
+    TakeHead(head);
 }
 
 void TPNGResourceItem::SaveToStream(TStream& Stream)
@@ -461,6 +462,35 @@ const QByteArray& TPNGResourceItem::Encoded(bool Answer) const
     }
     FEncoded = job->Bytes;
     return FEncoded;
+}
+
+void TPNGResourceItem::KeepEncodedAsData()
+{
+    if (FNeedDecode || !FData.isEmpty()) return;
+    TPNGHead head;
+    try {
+        // An encoding done on a worker is taken now rather than by the item's timer.
+        if (FEncoded.isEmpty() && FEncoding && FEncoding->Done.tryAcquire(1, 0)) {
+            FEncoding->Done.release();
+            if (!FEncoding->Error && FEncoding->Generation == FGeneration) FEncoded = FEncoding->Bytes;
+            FEncoding.reset();
+        }
+        // Encoding a big picture here would hold the window: it waits for the worker's encoding.
+        if (FEncoded.isEmpty() && (FEncoding || int64_t(FImage->Width()) * FImage->Height() >= EncodeOnWorkerPixels)) {
+            StartEncoding();
+            return;
+        }
+        head = ReadPNGHead(Encoded(false));
+    } catch (const Exception&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    FData = FEncoded;
+    TakeHead(head);
+    *FImage = TPngImage();
+    FNeedDecode = true;
+    FCharge.Release();
 }
 
 TResourceItemTransparencyMethod TPNGResourceItem::GetTransparencyMethod()

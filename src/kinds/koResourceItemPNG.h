@@ -8,6 +8,7 @@
 #include <memory>
 
 struct TPngEncodeJob;
+struct TPNGHead;
 
 class TPNGResourceItem : public TCustomGraphicResourceItem, public IGraphicTransparentResourceItem {
     Q_OBJECT
@@ -85,6 +86,11 @@ private:
     void HoldDecoded() const;
     // After an edit has changed FImage: the bytes as read go, the new pixels are charged.
     void Edited();
+    // The edited pixels let go (their charge with them) once written as a PNG, which becomes the bytes
+    // held: they decode from those when needed again. A big picture not encoded yet stays.
+    void KeepEncodedAsData();
+    // The header of the bytes held (FData) as the item answers it while they are not decoded.
+    void TakeHead(const TPNGHead& Head);
     std::unique_ptr<TPngImage> FImage;
     // The bytes as read while the item is unchanged: saved as they are, decoded on first need.
     QByteArray FData;

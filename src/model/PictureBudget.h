@@ -30,6 +30,8 @@ public:
 
     explicit TPictureBudget(int64_t Limit = DefaultLimit) : FLimit(Limit) {}
     int64_t Limit() const { return FLimit; }
+    // Another limit from now on (pictures held stay charged): lets small pictures stand for big ones.
+    void SetLimit(int64_t Value) { FLimit = Value; }
     int64_t Used() const { return FUsed; }
     bool Fits(int64_t Pixels) const { return Pixels >= 0 && Pixels <= FLimit - FUsed; }
     void Charge(int64_t Pixels) { FUsed += Pixels; }

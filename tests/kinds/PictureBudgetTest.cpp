@@ -185,8 +185,8 @@ TEST_F(PictureBudget, PicturesPastTheBudgetAreRefusedFromTheirHeaderAndKeepTheir
 }
 
 // The budget is one over the module: pictures decoded from bytes they still hold make room for others,
-// those decoded longest ago first, and decode again when asked; edited pictures keep theirs, so that past
-// them a picture is refused; an item that goes gives its pixels back.
+// those decoded longest ago first, and decode again when asked; edited pictures make room as well, written
+// into their bytes first, and decode the edit again from them; an item that goes gives its pixels back.
 TEST_F(PictureBudget, OneBudgetOverTheModule)
 {
     // 4096 x 4096 is 2^24 pixels: two fill the budget.
@@ -220,13 +220,22 @@ TEST_F(PictureBudget, OneBudgetOverTheModule)
     EXPECT_EQ(Used(), quarter + 6);
     EXPECT_EQ(Saved(bigPng), PngHeaderOnly(8192, 8192));
 
-    // An edit charges what it made, which is not dropped: past it, a picture that would fit alone is refused.
+    // An edit charges what it made; a picture that fits only without it takes its room, the edit kept in
+    // the item's bytes, from which it decodes again (taking the room of the unchanged one in turn).
     a->SetWidth(2048);
     EXPECT_EQ(Used(), quarter / 2 + 6);
-    EXPECT_NE(Saved(a), greyA);
+    const QByteArray edited = Saved(a);
+    EXPECT_NE(edited, greyA);
     delete p;
     EXPECT_EQ(Used(), quarter / 2);
-    EXPECT_EQ(MessageOf([&] { wide->Bitmap(); }), Refusal("bitmap", 8192, 4096, quarter / 2));
+    EXPECT_EQ(wide->Bitmap().Width(), 8192);
+    EXPECT_EQ(Used(), 2 * quarter);
+    EXPECT_FALSE(a->PixelsDecoded());
+    EXPECT_EQ(a->Width(), 2048);
+    EXPECT_EQ(Saved(a), edited);
+    EXPECT_EQ(a->Bitmap().Width(), 2048);
+    EXPECT_EQ(a->Bitmap().Palette().at(0), RGBColor(0x11, 0x11, 0x11));
+    EXPECT_EQ(Used(), quarter / 2);
     EXPECT_EQ(b->Bitmap().Width(), 4096);
     EXPECT_EQ(Used(), quarter / 2 + quarter);
     c->Clear();

@@ -42,6 +42,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
+#include <optional>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -1337,4 +1339,137 @@ TEST_F(BigPictureLoad, ViewShowsTheStrokeItsUndoAndRedoAndTheSaveHoldsIt)
         EXPECT_EQ(wrong, 0) << "pixels saved that the editor did not show";
         CloseMainWindow(Form, Prompts);
     }
+}
+
+// A stroke on one picture, then another picture of the module chosen, with room in the module's budget for
+// one of them decoded beside what the module holds from the start (a GIF's frames) but not for both: the
+// stroked picture's pixels give their room, written into the item's bytes first, so the other's editor
+// opens, whether the stroke was saved before or not. Chosen back, the stroked picture shows its stroke and
+// takes another stroke and its undo, and the other opens again. The saved file, read back by Qt's own
+// readers, holds the first stroke. Small pictures take the editor's road on the window's thread, pictures
+// of 2^20 pixels the worker's (icon images that big are shown read-only: small only).
+TEST_F(BigPictureLoad, AStrokedPictureGivesItsRoomToTheNextOneChosen)
+{
+    using namespace PatternPictures;
+    koBitmapEditorToolPen_Initialize();
+    TFinally finalize([] { koBitmapEditorToolPen_Finalize(); });
+    QByteArray palette;
+    for (int i = 0; i < 16; ++i) palette.append(char(i * 16)).append(char(255 - i * 16)).append(char(i * 7));
+    const auto indices = [](int Side) {
+        return [Side](int y) {
+            QByteArray row(Side, '\0');
+            for (int x = 0; x < Side; ++x) row[x] = char((x / 32 + y / 32) % 16);
+            return row;
+        };
+    };
+    const auto rgba = [](int Side) {
+        return [Side](int y) {
+            QByteArray row(Side * 4, '\0');
+            for (int x = 0; x < Side; ++x)
+                for (int c = 0; c < 4; ++c) row[x * 4 + c] = char(c == 3 ? 255 : (x * (c + 1) + y) & 0xFF);
+            return row;
+        };
+    };
+    const auto pictures = [&](int Side) {
+        std::vector<TStrokedPicture> kinds = {
+            {"RLE8 bitmap", RT_BITMAP, PatternDib(Side, Side, 8)},
+            {"32-bit bitmap", RT_BITMAP, PatternDib(Side, Side, 32)},
+            {"palette PNG", RT_RCDATA, Png(Side, Side, 3, 8, indices(Side), {}, palette)},
+            {"RGBA PNG", RT_RCDATA, Png(Side, Side, 6, 8, rgba(Side))},
+            {"GIF image", RT_RCDATA, PatternGif(Side, Side)},
+        };
+        if (Side <= 256) kinds.push_back({"icon image", RT_ICON, Png(Side, Side, 6, 8, rgba(Side))});
+        return kinds;
+    };
+    const struct {
+        const char* Name;
+        bool SaveFirst;
+        bool ComeBack;
+    } orders[] = {
+        {"stroke, choose the other", false, false},
+        {"stroke, Ctrl+S, choose the other", true, false},
+        {"stroke, choose the other, back, stroke, Ctrl+Z, the other again", false, true},
+    };
+    const QString file = Dir.filePath(QStringLiteral("budget.res"));
+    const auto key = [](Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Key, Modifiers);
+        Settle();
+    };
+    for (const int side : {64, 1024})
+        for (const TStrokedPicture& picture : pictures(side))
+            for (const auto& order : orders) {
+                SCOPED_TRACE(std::to_string(side) + " pixels a side, " + picture.Name + ", " + order.Name);
+                ASSERT_NO_FATAL_FAILURE(WriteRes(file, {{picture.Type, 1, picture.Data}, {RT_BITMAP, 2, PatternDib(side, side, 24)}}));
+                ASSERT_NO_FATAL_FAILURE(Open(file));
+                TCustomResourceItem* stroked = nullptr;
+                TCustomResourceItem* other = nullptr;
+                for (TCustomResourceItem* item : *Module()->Items()) (item->NameInteger() == 1 ? stroked : other) = item;
+                ASSERT_NE(stroked, nullptr);
+                ASSERT_NE(other, nullptr);
+                const int64_t pixels = int64_t(side) * side;
+                Module()->PictureBudget()->SetLimit(Module()->PictureBudget()->Used() + pixels + pixels / 4);
+
+                TFrameAtelierBitmap* frame = Click(stroked);
+                ASSERT_NE(frame, nullptr);
+                AwaitPicture(frame);
+                ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.5));
+                ASSERT_TRUE(stroked->Modified());
+                const std::vector<TColor32> expected = ShownPixels(frame->Editor());
+                if (order.SaveFirst) {
+                    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_S, Qt::ControlModifier));
+                    EXPECT_FALSE(Form->Dirty());
+                }
+                // A big PNG's edited samples are encoded on a worker: until then they hold their room, and the
+                // pane says so with the figures; chosen again once encoded, the other picture opens.
+                auto* png = qobject_cast<TPNGResourceItem*>(stroked);
+                const bool encodesOnWorker = png && side >= 1024;
+                const auto chooseOther = [&] {
+                    std::optional<QSignalSpy> encoded;
+                    if (encodesOnWorker) encoded.emplace(png, &TPNGResourceItem::SizeKnown);
+                    TFrameAtelierBitmap* next = Click(other);
+                    ASSERT_NE(next, nullptr);
+                    if (encodesOnWorker && next->PanelLoading->isVisible()) {
+                        const QString said = next->LabelLoading->text();
+                        EXPECT_TRUE(said.contains(QString::number(Module()->PictureBudget()->Limit()))) << said.toStdString();
+                        EXPECT_TRUE(said.contains(QStringLiteral("choose this one again"))) << said.toStdString();
+                        EXPECT_FALSE(next->Editor()->isEnabled());
+                        EXPECT_FALSE(Form->FrameAtelier()->FrameEditError()->isVisible());
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return encoded->count() > 0; }, 60000));
+                        TFrameAtelierBitmap* back = Click(stroked);
+                        ASSERT_NE(back, nullptr);
+                        AwaitPicture(back);
+                        next = Click(other);
+                        ASSERT_NE(next, nullptr);
+                    }
+                    AwaitPicture(next);
+                    EXPECT_EQ(next->Editor()->GetImageSize(), QPoint(side, side));
+                    EXPECT_TRUE(next->Editor()->isEnabled());
+                    EXPECT_FALSE(next->PanelLoading->isVisible()) << next->LabelLoading->text().toStdString();
+                };
+                ASSERT_NO_FATAL_FAILURE(chooseOther());
+                if (order.ComeBack) {
+                    frame = Click(stroked);
+                    ASSERT_NE(frame, nullptr);
+                    AwaitPicture(frame);
+                    EXPECT_TRUE(frame->Editor()->isEnabled());
+                    EXPECT_TRUE(ShownPixels(frame->Editor()) == expected) << "the first stroke is not shown";
+                    ASSERT_NO_FATAL_FAILURE(PenStroke(frame->Editor(), 0.25));
+                    EXPECT_FALSE(ShownPixels(frame->Editor()) == expected) << "the second stroke changed nothing";
+                    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Z, Qt::ControlModifier));
+                    EXPECT_TRUE(ShownPixels(frame->Editor()) == expected) << "the undo did not give the pixels back";
+                    ASSERT_NO_FATAL_FAILURE(chooseOther());
+                }
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+                ASSERT_NO_FATAL_FAILURE(key(Qt::Key_S, Qt::ControlModifier));
+                ASSERT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+                EXPECT_FALSE(Form->Dirty());
+                QFile saved(file);
+                ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+                const auto records = ResRecords(saved.readAll());
+                const auto record = records.find({picture.Type, 1});
+                ASSERT_NE(record, records.end());
+                EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
+            }
 }
