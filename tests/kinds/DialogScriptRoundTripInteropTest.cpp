@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace dialog_script_round_trip_interop_test {
@@ -265,6 +266,59 @@ TEST_F(DialogScriptRoundTripInterop, ReferencesBoundAtOpenAreNoEditInterop)
     const QString script = QString::fromLatin1(ReadAll(Path("refs.rc")));
     EXPECT_TRUE(script.contains(QStringLiteral("ICON IDI_APP, IDC_LOGO, 10, 10, 0, 0"))) << script.toStdString();
     EXPECT_EQ(Compile("refs.rc")["#5/#103"].Data.toHex().toStdString(), original.toHex().toStdString()) << script.toStdString();
+}
+
+// A classic dialog edited stays a standard template wherever it is saved, until a value needs the
+// extended one: the script saved in place (compiled by windres), then a RES (read back by windres).
+TEST_F(DialogScriptRoundTripInterop, StandardTemplateBecomesExtendedOnlyWhereAValueNeedsItInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const struct {
+        const char* Edit;
+        std::function<void(TDialogResourceItem*)> Apply;
+        bool Extended;
+    } cases[] = {
+        {"caption", [](TDialogResourceItem* d) { d->SetCaption(d->Caption() + QStringLiteral("X")); }, false},
+        {"control moved", [](TDialogResourceItem* d) { d->Items()->Items(0)->SetLeft(uint16_t(d->Items()->Items(0)->Left() + 4)); }, false},
+        {"dialog moved", [](TDialogResourceItem* d) { d->SetTop(uint16_t(d->Top() + 1)); }, false},
+        {"extended style", [](TDialogResourceItem* d) { d->SetExStyle(0x00000200); }, false},
+        {"help ID", [](TDialogResourceItem* d) { d->SetHelpID(9); }, true},
+        {"control's help ID", [](TDialogResourceItem* d) { d->Items()->Items(0)->HelpID()->SetOrdinalValue(9); }, true},
+        {"bold font", [](TDialogResourceItem* d) { d->Font()->SetWeight(700); }, true},
+        {"font character set", [](TDialogResourceItem* d) { d->Font()->SetCharset(0); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Edit);
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+        ASSERT_TRUE(Module);
+        TDialogResourceItem* classic = Dialog(101);
+        ASSERT_TRUE(classic);
+        ASSERT_FALSE(classic->Extended());
+        ASSERT_GT(classic->Items()->Count(), 0);
+        c.Apply(classic);
+        EXPECT_EQ(classic->property("Extended").toBool(), c.Extended);
+
+        ASSERT_NO_THROW(Module->SaveToFile(Path("app.rc")));
+        const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
+        EXPECT_EQ(script.contains(QStringLiteral("IDD_CLASSIC DIALOGEX")), c.Extended) << script.toStdString();
+        const std::map<QString, TResRecord> compiled = Compile("app.rc");
+        ASSERT_TRUE(compiled.count(Classic));
+        EXPECT_EQ(compiled.at(Classic).Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4)), c.Extended);
+        Module->SaveToFile(Path("app.res"));
+        const TPeerToolResult decoded = RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
+                                                    {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"),
+                                                     Path("app.res")},
+                                                    30000, Dir.path());
+        ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err.toStdString();
+        const QString rc = QString::fromLatin1(decoded.Out);
+        const QRegularExpression header(QStringLiteral("^101 (DIALOG|DIALOGEX) "), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch inRes = header.match(rc);
+        ASSERT_TRUE(inRes.hasMatch()) << rc.toStdString();
+        EXPECT_EQ(inRes.captured(1), QLatin1String(c.Extended ? "DIALOGEX" : "DIALOG")) << rc.toStdString();
+
+        Module.reset();
+    }
 }
 
 // comdlg32's Find dialog is a standard template, whose font has no character set of its own: a control
