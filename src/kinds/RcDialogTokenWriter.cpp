@@ -443,14 +443,8 @@ public:
         const TStyleNames exNames = [](uint32_t Style) { return StylePieces(WindowExStyleAsString(Style)); };
         if (!SetStyle(T.Find(QStringLiteral("exstyle")), FRead->ExStyle(), FNow->ExStyle(), exNames, exNames, 0, 0, false)) return false;
         if (!Controls()) return false;
-        // A help ID, font weight or creation data has no place in the classic template: the statement
-        // becomes DIALOGEX.
-        bool extended = FExtended || FNow->HelpID() != 0;
-        for (int i = 0; i < FNow->Items()->Count(); ++i) {
-            TDialogResourceItemControl* control = FNow->Items()->Items(i);
-            extended = extended || control->HelpIDValue() != 0 || !control->Extra().isEmpty();
-        }
-        if (classic && extended) {
+        // A value the classic template has no place for makes the statement DIALOGEX.
+        if (classic && (FExtended || FNow->NeedsExtendedLayout())) {
             const TTokenPlace& token = keyword->Tokens[0];
             const QString ex = token.Text == token.Text.toLower() ? QStringLiteral("dialogex") : QStringLiteral("DIALOGEX");
             if (!E.ReplaceToken(token, ex)) return false;

@@ -486,20 +486,29 @@ int TDialogResourceItemControl::LoadFromStream(TStream& Stream, bool Extended)
     return static_cast<int>(Stream.Position() - start);
 }
 
-void TDialogResourceItemControl::SaveToStream(TStream& Stream)
+void TDialogResourceItemControl::SaveToStream(TStream& Stream, bool Extended)
 {
-    Stream.WriteDWord(FHelpID->OrdinalValue());
-    Stream.WriteDWord(FExStyle);
-    Stream.WriteDWord(FStyle);
+    if (Extended) {
+        Stream.WriteDWord(FHelpID->OrdinalValue());
+        Stream.WriteDWord(FExStyle);
+        Stream.WriteDWord(FStyle);
+    } else {
+        Stream.WriteDWord(FStyle);
+        Stream.WriteDWord(FExStyle);
+    }
     Stream.WriteWord(FLeft);
     Stream.WriteWord(FTop);
     Stream.WriteWord(FWidth);
     Stream.WriteWord(FHeight);
     const uint16_t id = FID->OrdinalValue();
-    Stream.WriteDWord(id == 0xFFFF ? 0xFFFFFFFFu : id);
+    if (Extended)
+        Stream.WriteDWord(id == 0xFFFF ? 0xFFFFFFFFu : id);
+    else
+        Stream.WriteWord(id);
     WriteResourceIdent(Stream, FClassName);
     WriteResourceIdent(Stream, FText);
-    Stream.WriteWord(static_cast<uint16_t>(FExtra.size()));
+    // The standard layout counts the count word as well.
+    Stream.WriteWord(static_cast<uint16_t>(FExtra.size() + (Extended || FExtra.isEmpty() ? 0 : 2)));
     Stream.WriteBytes(FExtra);
 }
 
@@ -797,12 +806,18 @@ void TDialogResourceItem::SaveToStream(TStream& Stream)
 {
     // What the kept bytes decode to, not the fields an undecoded dialog has yet.
     Decode();
+    const bool extended = WritesExtended();
     const int64_t start = Stream.Position();
-    Stream.WriteWord(1);
-    Stream.WriteWord(ExtendedSignature);
-    Stream.WriteDWord(FHelpID);
-    Stream.WriteDWord(FExStyle);
-    Stream.WriteDWord(FStyle);
+    if (extended) {
+        Stream.WriteWord(1);
+        Stream.WriteWord(ExtendedSignature);
+        Stream.WriteDWord(FHelpID);
+        Stream.WriteDWord(FExStyle);
+        Stream.WriteDWord(FStyle);
+    } else {
+        Stream.WriteDWord(FStyle);
+        Stream.WriteDWord(FExStyle);
+    }
     Stream.WriteWord(static_cast<uint16_t>(FItems->Count()));
     Stream.WriteWord(FLeft);
     Stream.WriteWord(FTop);
@@ -813,16 +828,30 @@ void TDialogResourceItem::SaveToStream(TStream& Stream)
     WriteWideString(Stream, FCaption, true);
     if (FStyle & DS_SETFONT) {
         Stream.WriteWord(FFont->Size());
-        Stream.WriteWord(FFont->Weight());
-        Stream.WriteByte(FFont->IsItalic() ? 1 : 0);
-        Stream.WriteByte(FFont->Charset());
+        if (extended) {
+            Stream.WriteWord(FFont->Weight());
+            Stream.WriteByte(FFont->IsItalic() ? 1 : 0);
+            Stream.WriteByte(FFont->Charset());
+        }
         WriteWideString(Stream, FFont->Name(), true);
     }
     // Each control starts on a 4-byte boundary; nothing pads the last one, as the compilers write it.
     for (int i = 0; i < FItems->Count(); ++i) {
         WriteAlignment(Stream, start);
-        FItems->Items(i)->SaveToStream(Stream);
+        FItems->Items(i)->SaveToStream(Stream, extended);
     }
+}
+
+bool TDialogResourceItem::NeedsExtendedLayout() const
+{
+    const TDialogResourceItem* decoded = Decoded();
+    if (decoded->FHelpID != 0) return true;
+    // A standard template's font is made with the default character set, normal and upright.
+    const TDialogFont* font = decoded->FFont.get();
+    if ((decoded->FStyle & DS_SETFONT) && (font->Weight() != 0 || font->IsItalic() || font->Charset() != 1)) return true;
+    for (int i = 0; i < decoded->FItems->Count(); ++i)
+        if (decoded->FItems->Items(i)->NeedsExtendedLayout()) return true;
+    return false;
 }
 
 void TDialogResourceItem::RestoreReadForm(bool AExtended, const QByteArray* Bytes)

@@ -384,7 +384,10 @@ public:
     // The size of the fixed fields of a control in the layout.
     static int FixedSize(bool Extended) { return Extended ? 24 : 18; }
     // Writes the control from where the stream is (a 4-byte boundary), without padding after it.
-    void SaveToStream(TStream& Stream);
+    // The layout the dialog writes: extended, or the standard one (which has no help ID).
+    void SaveToStream(TStream& Stream, bool Extended);
+    // A value only the extended layout holds: a help ID or creation data.
+    bool NeedsExtendedLayout() const { return FHelpID->OrdinalValue() != 0 || !FExtra.isEmpty(); }
     void AfterLoad();
 
     QString MapPropertyName(const QString& Name) override;
@@ -491,9 +494,12 @@ public:
     void SetFont(TDialogFont* Value);
     // The template was read in the extended layout (also true for new and cleared dialogs).
     bool Extended() const { return Decoded()->FExtended; }
-    // The layout a save writes (what the property inspector shows as "Extended"): a dialog keeps the
-    // bytes it was read with until it changes, and is written in the extended layout after that.
-    bool WritesExtended() const { return Decoded()->FExtended || !HasLoadedData(); }
+    // The layout a save writes (what the property inspector shows as "Extended"): the one read, and the
+    // extended one once a value needs it; an edit alone changes no dialog's layout.
+    bool WritesExtended() const { return Decoded()->FExtended || NeedsExtendedLayout(); }
+    // A value only the extended layout holds: a help ID, a font's weight, italic or character set, or a
+    // control's help ID or creation data.
+    bool NeedsExtendedLayout() const;
     // The dialog is again what it was read as (its editor undid every change): Extended as read, and
     // Bytes kept as the data read. Tells nobody; the caller tells of the change.
     void RestoreReadForm(bool AExtended, const QByteArray* Bytes);
@@ -518,7 +524,7 @@ public:
     void InitializeNewItem() override;
     // Reads either layout; a template too short for its header raises.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
-    // Always the extended layout.
+    // The layout WritesExtended says.
     void SaveToStream(TStream& Stream) override;
     void AfterLoad() override;
     bool EnumerateItems(void* Context, const TEnumerateResourceItemsCallback& Callback) override;

@@ -39,13 +39,15 @@ const uint32_t WS_TABSTOP = 0x00010000;
 const uint32_t WS_GROUP = 0x00020000;
 const uint32_t LBS_NOTIFY = 0x0001;
 const uint32_t BS_TYPEMASK = 0x000F;
+const uint32_t SS_LEFT = 0;
 const uint32_t SS_CENTER = 1;
 const uint32_t SS_RIGHT = 2;
 
 // A classic control statement. Each compiler gives it the class ordinal, WS_CHILD, WS_VISIBLE and the
 // statement's own type bits; with a style given, the style is added to those, and some compilers add
 // more bits (Implied), which a NOT piece takes out where the control lacks them. Without a style the
-// compilers agree on Default only where it is not 0.
+// compilers agree on Default only where it is not 0. A keyword stands for one kind of its class (a
+// button's Kind): a control of another kind is a CONTROL line, whatever a compiler would make of it.
 struct TClassicStatement {
     const char* Keyword;
     bool HasText;
@@ -54,6 +56,8 @@ struct TClassicStatement {
     // The name of the type the statement gives, where every compiler gives it: left out beside a
     // script's own lines.
     const char* Type = nullptr;
+    // The button type a button statement stands for.
+    uint32_t Kind = 0;
 };
 
 const TClassicStatement LText{"LTEXT", true, WS_GROUP, 0x50020000, "SS_LEFT"};
@@ -64,26 +68,25 @@ const TClassicStatement EditText{"EDITTEXT", false, WS_BORDER | WS_TABSTOP, 0x50
 const TClassicStatement ListBox{"LISTBOX", false, WS_BORDER | LBS_NOTIFY, 0x50800001};
 const TClassicStatement ComboBox{"COMBOBOX", false, 0, 0};
 const TClassicStatement ScrollBar{"SCROLLBAR", false, 0, 0x50000000, "SBS_HORZ"};
-// Indexed by the button type; types without a statement of their own are push buttons with their type
-// given in the style.
-const TClassicStatement Buttons[16] = {
-    {"PUSHBUTTON", true, WS_TABSTOP, 0x50010000, "BS_PUSHBUTTON"},
-    {"DEFPUSHBUTTON", true, WS_TABSTOP, 0x50010001, "BS_DEFPUSHBUTTON"},
-    {"CHECKBOX", true, WS_TABSTOP, 0x50010002, "BS_CHECKBOX"},
-    {"AUTOCHECKBOX", true, WS_TABSTOP, 0x50010003, "BS_AUTOCHECKBOX"},
-    {"RADIOBUTTON", true, 0, 0, "BS_RADIOBUTTON"},
-    {"STATE3", true, WS_TABSTOP, 0x50010005, "BS_3STATE"},
-    {"AUTO3STATE", true, WS_TABSTOP, 0x50010006, "BS_AUTO3STATE"},
-    {"GROUPBOX", true, 0, 0x50000007, "BS_GROUPBOX"},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"AUTORADIOBUTTON", true, 0, 0, "BS_AUTORADIOBUTTON"},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
-    {"PUSHBUTTON", true, WS_TABSTOP, 0},
+// The statement of each button type that has one (owner-drawn, split and command-link buttons have none).
+const TClassicStatement Buttons[] = {
+    {"PUSHBUTTON", true, WS_TABSTOP, 0x50010000, "BS_PUSHBUTTON", 0},
+    {"DEFPUSHBUTTON", true, WS_TABSTOP, 0x50010001, "BS_DEFPUSHBUTTON", 1},
+    {"CHECKBOX", true, WS_TABSTOP, 0x50010002, "BS_CHECKBOX", 2},
+    {"AUTOCHECKBOX", true, WS_TABSTOP, 0x50010003, "BS_AUTOCHECKBOX", 3},
+    {"RADIOBUTTON", true, 0, 0, "BS_RADIOBUTTON", 4},
+    {"STATE3", true, WS_TABSTOP, 0x50010005, "BS_3STATE", 5},
+    {"AUTO3STATE", true, WS_TABSTOP, 0x50010006, "BS_AUTO3STATE", 6},
+    {"GROUPBOX", true, 0, 0x50000007, "BS_GROUPBOX", 7},
+    {"AUTORADIOBUTTON", true, 0, 0, "BS_AUTORADIOBUTTON", 9},
 };
+
+const TClassicStatement* ButtonStatement(uint32_t Style)
+{
+    for (const TClassicStatement& statement : Buttons)
+        if ((Style & BS_TYPEMASK) == statement.Kind) return &statement;
+    return nullptr;
+}
 
 // The statements of each class, for the one a control was read from.
 struct TClassStatement {
@@ -94,7 +97,7 @@ const TClassStatement ReadStatements[] = {
     {ccStatic, &LText},      {ccStatic, &CText},       {ccStatic, &RText},       {ccStatic, &Icon},
     {ccButton, &Buttons[0]}, {ccButton, &Buttons[1]},  {ccButton, &Buttons[2]},  {ccButton, &Buttons[3]},
     {ccButton, &Buttons[4]}, {ccButton, &Buttons[5]},  {ccButton, &Buttons[6]},  {ccButton, &Buttons[7]},
-    {ccButton, &Buttons[9]}, {ccEdit, &EditText},      {ccListbox, &ListBox},    {ccCombobox, &ComboBox},
+    {ccButton, &Buttons[8]}, {ccEdit, &EditText},      {ccListbox, &ListBox},    {ccCombobox, &ComboBox},
     {ccScrollbar, &ScrollBar},
 };
 
@@ -116,6 +119,8 @@ const TClassicStatement* ClassicStatement(TDialogResourceItemControl* Control)
     switch (Control->ControlClass()) {
     case ccStatic:
         switch (style & SS_TYPEMASK) {
+        case SS_LEFT:
+            return &LText;
         case SS_CENTER:
             return &CText;
         case SS_RIGHT:
@@ -123,12 +128,12 @@ const TClassicStatement* ClassicStatement(TDialogResourceItemControl* Control)
         case SS_ICON:
             // One compiler drops the size of an ICON line, and upper-cases a named image.
             if (Control->Width() == 0 && Control->Height() == 0 && IsOrdinalResourceIdent(Control->Text())) return &Icon;
-            return &LText;
+            return nullptr;
         default:
-            return &LText;
+            return nullptr;
         }
     case ccButton:
-        return &Buttons[style & BS_TYPEMASK];
+        return ButtonStatement(style);
     case ccEdit:
         return noText ? &EditText : nullptr;
     case ccListbox:
@@ -172,45 +177,11 @@ QString WithoutStatementBits(const QString& Style, const TClassicStatement* Stat
     pieces.removeAll(QStringLiteral("0"));
     return pieces.isEmpty() ? QStringLiteral("0") : pieces.join(QStringLiteral(" | "));
 }
-
-// What a DIALOG statement of the model compiles to: the standard template, each control on a DWORD
-// counted from the start, nothing after the last one. Creation data and help IDs have no place in it.
-QByteArray StandardTemplate(TDialogResourceItem* Dialog)
-{
-    if (Dialog->HelpID() != 0) return QByteArray();
-    TMemoryStream stream;
-    stream.WriteDWord(Dialog->Style());
-    stream.WriteDWord(Dialog->ExStyle());
-    stream.WriteWord(static_cast<uint16_t>(Dialog->Items()->Count()));
-    for (uint16_t value : {Dialog->Left(), Dialog->Top(), Dialog->Width(), Dialog->Height()}) stream.WriteWord(value);
-    WriteResourceIdent(stream, Dialog->Menu()->IdentifierValue());
-    WriteResourceIdent(stream, Dialog->DialogClass());
-    WriteWideString(stream, Dialog->Caption(), true);
-    if (Dialog->Style() & DS_SETFONT) {
-        stream.WriteWord(Dialog->Font()->Size());
-        WriteWideString(stream, Dialog->Font()->Name(), true);
-    }
-    for (int i = 0; i < Dialog->Items()->Count(); ++i) {
-        TDialogResourceItemControl* control = Dialog->Items()->Items(i);
-        if (!control->Extra().isEmpty() || control->HelpIDValue() != 0) return QByteArray();
-        AlignStream(stream, static_cast<int>(stream.Position()), 4);
-        stream.WriteDWord(control->Style());
-        stream.WriteDWord(control->ExStyle());
-        for (uint16_t value : {control->Left(), control->Top(), control->Width(), control->Height(), control->IDValue()})
-            stream.WriteWord(value);
-        WriteResourceIdent(stream, control->ClassName());
-        WriteResourceIdent(stream, control->Text());
-        stream.WriteWord(0);
-    }
-    return stream.ToByteArray();
-}
 } // namespace
 
 bool WritesStandardDialog(TDialogResourceItem* Dialog)
 {
-    if (!Dialog || Dialog->Extended() || !Dialog->HasLoadedData()) return false;
-    const QByteArray& bytes = Dialog->LoadedData();
-    return !bytes.isEmpty() && StandardTemplate(Dialog) == bytes;
+    return Dialog && !Dialog->WritesExtended();
 }
 
 bool TRCItemDialogWriter::Handles(TCustomResourceItem* Item) { return qobject_cast<TDialogResourceItem*>(Item) != nullptr; }

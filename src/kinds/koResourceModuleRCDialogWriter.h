@@ -52,8 +52,8 @@ private:
     std::function<QString(TDialogResourceItemControl* Control)> FClassNameLike;
 };
 
-// Whether the item keeps the bytes of a standard template that a DIALOG statement writes back exactly:
-// the bytes are the ones the statement written from the item's model compiles to.
+// Whether the item is written as a standard template (a DIALOG statement): no value of it needs the
+// extended one, and it was not read or made extended.
 bool WritesStandardDialog(TDialogResourceItem* Dialog);
 
 void koResourceModuleRCDialogWriter_Initialize();

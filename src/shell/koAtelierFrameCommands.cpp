@@ -875,6 +875,8 @@ void TAtelierItemCommands::ResourceClone()
         FreeNewItem(item);
         throw;
     }
+    // The copy's controls, commands and strings keep the symbols that name the original's.
+    CopyElementSymbols(top, item);
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);

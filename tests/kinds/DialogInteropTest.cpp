@@ -41,8 +41,8 @@ bool IsExtendedTemplate(const QByteArray& Data)
 }
 } // namespace
 
-// Every dialog of wine's modules loads; an extended template saves back as read, byte for byte; a
-// standard one converts to the extended layout and reads back as the same model.
+// Every dialog of wine's modules loads and saves back as read, byte for byte, in the layout it was read
+// in; a standard one whose values need the extended layout converts and reads back as the same model.
 TEST(DialogInterop, WineDialogsLoadAndSaveBackInterop)
 {
     if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
@@ -65,10 +65,13 @@ TEST(DialogInterop, WineDialogsLoadAndSaveBackInterop)
         } else {
             ++standard;
             EXPECT_FALSE(dialog->Extended()) << where;
+            // A standard template stays standard, byte for byte, unless a value needs the extended layout.
+            const bool needsExtended = dialog->NeedsExtendedLayout();
+            if (!needsExtended) EXPECT_EQ(saved.toHex().toStdString(), data.toHex().toStdString()) << where;
             TBytesStream again(saved);
             TDialogResourceItem reread{TResourceIdent(resource.Resource.Name)};
             reread.LoadFromStream(again, saved.size());
-            EXPECT_TRUE(reread.Extended()) << where;
+            EXPECT_EQ(reread.Extended(), needsExtended) << where;
             EXPECT_EQ(DumpDialogModel(&reread).toStdString(), DumpDialogModel(dialog.get()).toStdString()) << where;
             EXPECT_EQ(SaveDialog(&reread), saved) << where;
         }

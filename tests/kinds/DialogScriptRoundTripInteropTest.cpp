@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace dialog_script_round_trip_interop_test {
@@ -267,35 +268,70 @@ TEST_F(DialogScriptRoundTripInterop, ReferencesBoundAtOpenAreNoEditInterop)
     EXPECT_EQ(Compile("refs.rc")["#5/#103"].Data.toHex().toStdString(), original.toHex().toStdString()) << script.toStdString();
 }
 
-// The character set of an extended template's font, read from the bytes; -1 when it has none.
-int ExtendedFontCharset(const QByteArray& Data)
+// A classic dialog edited stays a standard template wherever it is saved, until a value needs the
+// extended one: the script saved in place (compiled by windres), then a RES (read back by windres).
+TEST_F(DialogScriptRoundTripInterop, StandardTemplateBecomesExtendedOnlyWhereAValueNeedsItInterop)
 {
-    if (Data.size() < 26 || !Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4))) return -1;
-    const auto word = [&](qsizetype at) { return at + 1 < Data.size() ? uint16_t(uint8_t(Data[at]) | uint8_t(Data[at + 1]) << 8) : 0; };
-    if (!(word(12) & 0x40)) return -1; // DS_SETFONT
-    qsizetype at = 26;
-    for (int field = 0; field < 3; ++field) { // menu, class, caption
-        if (field < 2 && word(at) == 0xFFFF) {
-            at += 4;
-            continue;
-        }
-        while (at + 1 < Data.size() && word(at) != 0) at += 2;
-        at += 2;
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const struct {
+        const char* Edit;
+        std::function<void(TDialogResourceItem*)> Apply;
+        bool Extended;
+    } cases[] = {
+        {"caption", [](TDialogResourceItem* d) { d->SetCaption(d->Caption() + QStringLiteral("X")); }, false},
+        {"control moved", [](TDialogResourceItem* d) { d->Items()->Items(0)->SetLeft(uint16_t(d->Items()->Items(0)->Left() + 4)); }, false},
+        {"dialog moved", [](TDialogResourceItem* d) { d->SetTop(uint16_t(d->Top() + 1)); }, false},
+        {"extended style", [](TDialogResourceItem* d) { d->SetExStyle(0x00000200); }, false},
+        {"help ID", [](TDialogResourceItem* d) { d->SetHelpID(9); }, true},
+        {"control's help ID", [](TDialogResourceItem* d) { d->Items()->Items(0)->HelpID()->SetOrdinalValue(9); }, true},
+        {"bold font", [](TDialogResourceItem* d) { d->Font()->SetWeight(700); }, true},
+        {"font character set", [](TDialogResourceItem* d) { d->Font()->SetCharset(0); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Edit);
+        ASSERT_TRUE(WriteAll(Path("app.rc"), AppRc));
+        Module = TCustomResourceModule::LoadFromFile(Path("app.rc"));
+        ASSERT_TRUE(Module);
+        TDialogResourceItem* classic = Dialog(101);
+        ASSERT_TRUE(classic);
+        ASSERT_FALSE(classic->Extended());
+        ASSERT_GT(classic->Items()->Count(), 0);
+        c.Apply(classic);
+        EXPECT_EQ(classic->property("Extended").toBool(), c.Extended);
+
+        ASSERT_NO_THROW(Module->SaveToFile(Path("app.rc")));
+        const QString script = QString::fromLatin1(ReadAll(Path("app.rc")));
+        EXPECT_EQ(script.contains(QStringLiteral("IDD_CLASSIC DIALOGEX")), c.Extended) << script.toStdString();
+        const std::map<QString, TResRecord> compiled = Compile("app.rc");
+        ASSERT_TRUE(compiled.count(Classic));
+        EXPECT_EQ(compiled.at(Classic).Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4)), c.Extended);
+        Module->SaveToFile(Path("app.res"));
+        const TPeerToolResult decoded = RunPeerTool(FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
+                                                    {QStringLiteral("-J"), QStringLiteral("res"), QStringLiteral("-O"), QStringLiteral("rc"),
+                                                     Path("app.res")},
+                                                    30000, Dir.path());
+        ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err.toStdString();
+        const QString rc = QString::fromLatin1(decoded.Out);
+        const QRegularExpression header(QStringLiteral("^101 (DIALOG|DIALOGEX) "), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch inRes = header.match(rc);
+        ASSERT_TRUE(inRes.hasMatch()) << rc.toStdString();
+        EXPECT_EQ(inRes.captured(1), QLatin1String(c.Extended ? "DIALOGEX" : "DIALOG")) << rc.toStdString();
+
+        Module.reset();
     }
-    return at + 5 < Data.size() ? uint8_t(Data[at + 5]) : -1;
 }
 
-// comdlg32's Find dialog is a standard template, whose font has no character set of its own: edited and
-// saved into a module it becomes an extended template with the default character set, as compilers
-// make it of a FONT statement without one.
-TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogKeepsTheDefaultCharsetInterop)
+// comdlg32's Find dialog is a standard template, whose font has no character set of its own: a control
+// moved needs nothing the standard layout lacks, so the saved module keeps the standard template, moved,
+// and its font reads back with the default character set.
+TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogStaysStandardInterop)
 {
     if (!HasWineModules()) GTEST_SKIP() << "wine64 is not installed";
     koResourceModulePE_Initialize();
     TFinally stop([] { koResourceModulePE_Finalize(); });
     Module = TCustomResourceModule::LoadFromFile(QDir(WineModulesFolder()).filePath(QStringLiteral("comdlg32.dll")));
     ASSERT_TRUE(Module);
-    int edited = 0;
+    std::map<uint16_t, uint16_t> moved; // language -> the first control's new x
     for (TCustomResourceItem* item : *Module->Items()) {
         auto* dialog = qobject_cast<TDialogResourceItem*>(item);
         if (!dialog || dialog->Name() != TResourceIdent::FromOrdinal(1540)) continue;
@@ -303,19 +339,27 @@ TEST_F(DialogScriptRoundTripInterop, EditedStandardDialogKeepsTheDefaultCharsetI
         ASSERT_GT(dialog->Items()->Count(), 0);
         TDialogResourceItemControl* first = dialog->Items()->Items(0);
         first->SetLeft(uint16_t(first->Left() + 4));
-        ++edited;
+        EXPECT_EQ(dialog->property("Extended").toBool(), false);
+        moved[uint16_t(dialog->Language())] = first->Left();
     }
-    ASSERT_GT(edited, 0);
+    ASSERT_FALSE(moved.empty());
     Module->SaveToFile(Path("comdlg32.res"));
 
     int checked = 0;
     for (const TResRecord& record : ReadResRecords(ReadAll(Path("comdlg32.res")))) {
         if (record.Type != "#5" || record.Name != "#1540") continue;
         SCOPED_TRACE(record.Language);
-        EXPECT_EQ(ExtendedFontCharset(record.Data), 1);
+        EXPECT_FALSE(record.Data.startsWith(QByteArray("\x01\x00\xFF\xFF", 4))) << "written as an extended template";
+        TDialogResourceItem again;
+        TBytesStream data(record.Data);
+        again.LoadFromStream(data, record.Data.size());
+        EXPECT_FALSE(again.Extended());
+        EXPECT_EQ(again.Font()->Charset(), 1);
+        ASSERT_GT(again.Items()->Count(), 0);
+        EXPECT_EQ(again.Items()->Items(0)->Left(), moved[record.Language]);
         ++checked;
     }
-    EXPECT_EQ(checked, edited);
+    EXPECT_EQ(checked, int(moved.size()));
 }
 
 } // namespace dialog_script_round_trip_interop_test

@@ -173,7 +173,7 @@ const TDialogCase Cases[] = {
          Standard(d);
          AddControl(d, ccStatic, WS_VISIBLE | WS_CHILD | SS_ICON, Ord(101), 0xFFFF);
          AddControl(d, ccStatic, WS_VISIBLE | WS_CHILD | SS_BITMAP | 0x0200, Ord(32512), 0xFFFF);
-     }, true},
+     }, true, true},
     {"hidden and detached controls", [](TDialogResourceItem* d) {
          Standard(d);
          AddControl(d, ccButton, WS_CHILD | 3, QStringLiteral("hidden"), 10);
@@ -186,16 +186,13 @@ const TDialogCase Cases[] = {
          const uint32_t visible = WS_VISIBLE | WS_CHILD;
          const uint32_t group = 0x00020000;
          const uint32_t border = 0x00800000;
-         for (uint32_t kind : {0u, 1u, 2u, 0x0Bu, 0x10u, 0x12u}) {
+         for (uint32_t kind : {0u, 1u, 2u}) {
              AddControl(d, ccStatic, visible | group | kind, QStringLiteral("text"), 0xFFFF);
              AddControl(d, ccStatic, visible | kind | 0x0100, QStringLiteral("no group"), 0xFFFF);
          }
          AddControl(d, ccStatic, visible | SS_ICON, Ord(101), 0xFFFF)->SetWidth(0);
          d->Items()->Items(d->Items()->Count() - 1)->SetHeight(0);
-         AddControl(d, ccStatic, visible | SS_ICON | 0x0200, Ord(102), 0xFFFF); // sized: no ICON line
-         AddControl(d, ccStatic, visible | SS_ICON, QStringLiteral("named"), 0xFFFF);
-         AddControl(d, ccStatic, visible | SS_BITMAP, Ord(103), 0xFFFF);
-         for (uint32_t kind = 0; kind < 16; ++kind) {
+         for (uint32_t kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
              AddControl(d, ccButton, visible | WS_TABSTOP | kind, QStringLiteral("tab"), uint16_t(200 + kind));
              AddControl(d, ccButton, visible | group | kind | 0x2000, QStringLiteral("group"), uint16_t(300 + kind));
          }
@@ -212,6 +209,23 @@ const TDialogCase Cases[] = {
          AddControl(d, ccButton, WS_CHILD | WS_TABSTOP | 2, QStringLiteral("hidden"), 509)->SetExStyle(0x200);
          AddControl(d, ccEdit, WS_VISIBLE | border, QString(), 510)->HelpID()->SetOrdinalValue(77);
      }, true},
+    // Kinds no classic statement stands for are CONTROL lines with the class's quoted name.
+    {"kinds without a statement of their own", [](TDialogResourceItem* d) {
+         Standard(d);
+         const uint32_t visible = WS_VISIBLE | WS_CHILD;
+         const uint32_t group = 0x00020000;
+         for (uint32_t kind : {0x07u, 0x0Bu, 0x10u, 0x12u}) {
+             AddControl(d, ccStatic, visible | group | kind, QStringLiteral("text"), 0xFFFF);
+             AddControl(d, ccStatic, visible | kind | 0x0100, QString(), 0xFFFF);
+         }
+         AddControl(d, ccStatic, visible | SS_ICON | 0x0200, Ord(102), 0xFFFF); // sized: no ICON line
+         AddControl(d, ccStatic, visible | SS_ICON, QStringLiteral("named"), 0xFFFF);
+         AddControl(d, ccStatic, visible | SS_BITMAP, Ord(103), 0xFFFF);
+         for (uint32_t kind : {8u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x0Eu, 0x0Fu}) {
+             AddControl(d, ccButton, visible | WS_TABSTOP | kind, QStringLiteral("tab"), uint16_t(200 + kind));
+             AddControl(d, ccButton, visible | group | kind | 0x2000, QStringLiteral("group"), uint16_t(300 + kind));
+         }
+     }, true, true},
     // Neither compiler makes an ordinal of a quoted class, and the statements of these classes take no text.
     {"texts where the classic statement takes none", [](TDialogResourceItem* d) {
          Standard(d);
@@ -416,6 +430,9 @@ TEST_F(DialogWriterInterop, ModuleScriptWithDialogsCompiles)
     ok->ID()->SetIdentifier(QStringLiteral("IDOK"));
     TDialogResourceItemControl* icon = AddControl(dialog, ccStatic, WS_VISIBLE | WS_CHILD | SS_ICON, Ord(32516), 0xFFFF);
     icon->TextID()->SetIdentifier(QStringLiteral("IDI_ASTERISK"));
+    // Unsized, so an ICON line names the image and every compiler gives the class ordinal.
+    icon->SetWidth(0);
+    icon->SetHeight(0);
     AddControl(dialog, ccEdit, WS_VISIBLE | WS_CHILD, QString(), 1000)->ID()->SetIdentifier(QStringLiteral("IDC_NAME"));
     const std::string expected = Describe(dialog);
 
@@ -466,6 +483,35 @@ bool SameBytes(const QByteArray& Got, const QByteArray& Want, bool LetterCase)
         if (Got[i] != Want[i] && (!std::isalpha(uint8_t(Got[i])) || std::toupper(uint8_t(Got[i])) != std::toupper(uint8_t(Want[i]))))
             return false;
     return true;
+}
+
+// Statics and buttons of a kind no classic statement stands for (sized icons too) are CONTROL lines, whose quoted class
+// windres and llvm-rc keep as a name (the system takes it for the same class): the template with those
+// classes as their ordinals, every other byte as compiled.
+QByteArray KeywordlessClassesByOrdinal(const QByteArray& Data)
+{
+    TDialogResourceItem dialog(Ord(1));
+    TBytesStream data(Data);
+    dialog.LoadFromStream(data, data.Size());
+    bool changed = false;
+    for (int i = 0; i < dialog.Items()->Count(); ++i) {
+        TDialogResourceItemControl* control = dialog.Items()->Items(i);
+        const uint32_t style = control->Style();
+        if (IsOrdinalResourceIdent(control->ClassName())) continue;
+        const QString name = control->ClassName().toLower();
+        TResourceDialogControlClass kind;
+        if (name == QLatin1String("static") && (style & 0x1F) > 2)
+            kind = ccStatic;
+        else if (name == QLatin1String("button") && ((style & 0xF) == 8 || (style & 0xF) >= 10))
+            kind = ccButton;
+        else
+            continue;
+        control->SetControlClass(ccCustom);
+        control->SetControlClass(kind);
+        control->SetStyle(style);
+        changed = true;
+    }
+    return changed ? TemplateBytes(&dialog) : Data;
 }
 
 // The compiler, and whether each dialog is edited (its first control moved) before it is written.
@@ -532,13 +578,14 @@ TEST_P(WineDialogScripts, CompileToTheProgramsTemplatesInterop)
         // An unedited dialog compiles to the bytes it was read with, an edited one to those the program
         // writes to RES.
         const QByteArray& want = edited ? expected[size_t(i)] : originals[i].Data;
-        const QByteArray got = edited ? [&] {
+        QByteArray got = edited ? [&] {
             TDialogResourceItem read(Ord(uint16_t(i + 1)));
             TBytesStream data(found->second);
             read.LoadFromStream(data, data.Size());
             return TemplateBytes(&read);
         }()
                                       : found->second;
+        got = KeywordlessClassesByOrdinal(got);
         if (!SameBytes(got, want, compiler == TResourceCompiler::Windres)) {
             ++differences;
             EXPECT_EQ(got.toHex().toStdString(), want.toHex().toStdString()) << originals[i].Origin.toStdString();

@@ -226,7 +226,7 @@ TEST_F(DialogWriter, ControlLines)
         {"radio buttons always give their style", [](TDialogResourceItemControl* c) { c->SetStyle(WS_VISIBLE | WS_CHILD | 9); },
          true, "  AUTORADIOBUTTON \"text\", 101, 1, 2, 30, 10, BS_AUTORADIOBUTTON | WS_VISIBLE | WS_CHILD"},
         {"button type without a statement", [](TDialogResourceItemControl* c) { c->SetStyle(WS_VISIBLE | WS_CHILD | WS_TABSTOP | 0xB); },
-         true, "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, BS_OWNERDRAW | WS_TABSTOP | WS_VISIBLE | WS_CHILD"},
+         true, "  CONTROL \"text\", 101, \"button\", BS_OWNERDRAW | WS_TABSTOP | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
         {"help ID without extended style", [](TDialogResourceItemControl* c) { c->HelpID()->SetOrdinalValue(5); }, true,
          "  PUSHBUTTON \"text\", 101, 1, 2, 30, 10, BS_PUSHBUTTON | WS_VISIBLE | WS_CHILD | NOT WS_TABSTOP, 0, 5"},
         {"help ID, numeric", [](TDialogResourceItemControl* c) { c->HelpID()->SetOrdinalValue(5); }, false,
@@ -245,7 +245,7 @@ TEST_F(DialogWriter, ControlLines)
              c->SetControlClass(ccStatic);
              c->SetStyle(WS_VISIBLE | WS_CHILD | SS_ICON);
              c->SetText(TResourceIdent::FromOrdinal(101));
-         }, true, "  LTEXT 101, 101, 1, 2, 30, 10, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP"},
+         }, true, "  CONTROL 101, 101, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
         {"unsized icon", [](TDialogResourceItemControl* c) {
              c->SetControlClass(ccStatic);
              c->SetStyle(WS_VISIBLE | WS_CHILD | SS_ICON);
@@ -262,7 +262,16 @@ TEST_F(DialogWriter, ControlLines)
              c->SetStyle(WS_VISIBLE | WS_CHILD | SS_ICON);
              c->SetText(TResourceIdent::FromOrdinal(102));
              c->TextID()->SetIdentifier(QStringLiteral("IDI_APP"));
-         }, true, "  LTEXT IDI_APP, 101, 1, 2, 30, 10, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP"},
+         }, true, "  CONTROL IDI_APP, 101, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+        {"frame static", [](TDialogResourceItemControl* c) {
+             c->SetControlClass(ccStatic);
+             c->SetStyle(WS_VISIBLE | WS_CHILD | 7);
+             c->SetText(QString());
+         }, true, "  CONTROL \"\", 101, \"static\", SS_BLACKFRAME | WS_VISIBLE | WS_CHILD, 1, 2, 30, 10"},
+        {"left text", [](TDialogResourceItemControl* c) {
+             c->SetControlClass(ccStatic);
+             c->SetStyle(WS_VISIBLE | WS_CHILD | 0x00020000);
+         }, true, "  LTEXT \"text\", 101, 1, 2, 30, 10"},
         {"custom class", [](TDialogResourceItemControl* c) {
              c->SetControlClassName(QStringLiteral("SysListView32"));
              c->SetStyle(WS_VISIBLE | WS_CHILD | 0x0041);

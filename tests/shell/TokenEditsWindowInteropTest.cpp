@@ -1382,7 +1382,7 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
                         "IDD_ABOUT DIALOGEX 0, 0, 170, 62\r\n    CAPTION \"About\"\r\n"
                         "    STYLE DS_SHELLFONT | DS_MODALFRAME | WS_SYSMENU | WS_CAPTION | WS_POPUP // 0x80C800C8L\r\n"
                         "    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\n"
-                        "    LTEXT \"\", IDC_ABOUT_ICON, 14, 14, 20, 20, SS_ICON | WS_VISIBLE | WS_CHILD | NOT WS_GROUP\r\n"
+                        "    CONTROL \"\", IDC_ABOUT_ICON, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 14, 14, 20, 20\r\n"
                         "    LTEXT \"Demo, Version 1.0\", IDC_STATIC, 42, 14, 114, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
                         "    DEFPUSHBUTTON \"OK\", IDOK, 113, 41, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
                         "    PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n\r\n"},
