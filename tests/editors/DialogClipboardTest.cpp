@@ -30,7 +30,7 @@ QByteArray Saved(TDialogResourceItem* Dialog)
 std::string TemplateOf(TDialogResourceItemControl* Control)
 {
     TMemoryStream out;
-    Control->SaveToStream(out);
+    Control->SaveToStream(out, true);
     return out.ToByteArray().toHex().toStdString();
 }
 
