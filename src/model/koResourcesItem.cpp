@@ -12,7 +12,6 @@
 #include "platform/UpdateGuard.h"
 
 #include <QHash>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -295,42 +294,26 @@ bool TCustomResourceItem::TakeEditStartAhead()
     return true;
 }
 
-namespace {
-// The items holding a write, for the question asked from outside; a few at a time (the edited ones).
-QSet<const TCustomResourceItem*>& ItemsWithPendingWrite()
-{
-    static QSet<const TCustomResourceItem*> items;
-    return items;
-}
-} // namespace
-
 void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write)
 {
     const bool had = bool(Item->FPendingWrite);
     Item->FPendingWrite = std::move(Write);
     const bool has = bool(Item->FPendingWrite);
     if (had != has && Item->FParent) Item->FParent->FChildWritesPending += has ? 1 : -1;
-    if (has)
-        ItemsWithPendingWrite().insert(Item);
-    else
-        ItemsWithPendingWrite().remove(Item);
 }
 
 void TCustomResourceItem::RunPendingWrite()
 {
     // Taken out first: the write reads the item too.
     const std::function<void()> write = std::exchange(FPendingWrite, {});
-    ItemsWithPendingWrite().remove(this);
     if (FParent) --FParent->FChildWritesPending;
     write();
 }
 
 bool ItemWritePending(const TCustomResourceItem* Item)
 {
-    if (!Item) return false;
-    for (const TCustomResourceItem* waiting : ItemsWithPendingWrite())
-        if (waiting == Item || waiting->Parent() == Item) return true;
-    return false;
+    // The item's own write, or one of its children's, which the parent counts.
+    return Item && (Item->FPendingWrite || Item->FChildWritesPending > 0);
 }
 
 void WriteItemPending(const TCustomResourceItem* Item)
@@ -357,7 +340,6 @@ TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
 TCustomResourceItem::~TCustomResourceItem()
 {
     if (!FDestroying) BeforeDestruction();
-    if (FPendingWrite) ItemsWithPendingWrite().remove(this);
 }
 
 void TCustomResourceItem::BeforeDestruction()

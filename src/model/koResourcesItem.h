@@ -253,6 +253,7 @@ class TCustomResourceItem : public QObject,
     friend struct TResourceItemDeleter;
     friend void SetItemPendingWrite(TCustomResourceItem* Item, std::function<void()> Write);
     friend void WriteItemPending(const TCustomResourceItem* Item);
+    friend bool ItemWritePending(const TCustomResourceItem* Item);
     friend void KeepItemEditStart(TCustomResourceItem* Item);
 
 public:
