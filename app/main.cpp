@@ -55,20 +55,49 @@ void NameProgram()
     QCoreApplication::setApplicationVersion(TVersionInfo::VersionToString(version.FileVersion()));
 }
 
-// The options the window application takes for itself (and removes before the full parse); those with a
-// value take the next argument.
-void DescribeWindowSystemOptions(QCommandLineParser& Parser)
+// The options the window application takes for itself (and removes before the full parse), with a value
+// name for those that take the next argument. Those with a description apply here and --help-all lists
+// them; the others are taken (so they are no unknown option) but do nothing on this platform.
+struct TWindowSystemOption {
+    const char* Name;
+    const char* Value;
+    const char* Description;
+};
+const TWindowSystemOption WindowSystemOptions[] = {
+    {"platform", "platformName[:options]", "The window system plugin to use (xcb, wayland, offscreen, ...)."},
+    {"platformpluginpath", "path", "The folder of the window system plugins."},
+    {"platformtheme", "theme", "The platform theme to use."},
+    {"plugin", "plugin", "An additional plugin to load; may be given more than once."},
+    {"qwindowgeometry", "geometry", "The main window's geometry, as X11 writes it: 800x600+50+50."},
+    {"qwindowicon", "icon", "The windows' default icon."},
+    {"qwindowtitle", "title", "The main window's title."},
+    {"reverse", nullptr, "Lays out the windows from right to left."},
+    {"session", "session", "Restores the program from an earlier session of the desktop."},
+    {"style", "style", "The widget style (Fusion, ...)."},
+    {"stylesheet", "file", "A style sheet for the widgets."},
+    {"widgetcount", nullptr, "Prints the number of widgets left at the end."},
+    {"qmljsdebugger", "value", "Activates the QML/JS debugger with a port: port:1234[,block]."},
+    {"display", "display", "The X display to use, in place of $DISPLAY."},
+    {"geometry", "geometry", "The same as --qwindowgeometry (X11)."},
+    {"title", "title", "The same as --qwindowtitle (X11)."},
+    {"name", "name", "The instance name the X11 window manager sees."},
+    {"visual", "id", "The X11 visual to use."},
+    {"nograb", nullptr, "Never grabs the mouse (useful in a debugger; X11)."},
+    {"dograb", nullptr, "Grabs the mouse even when run in a debugger (X11)."},
+    {"qwindowscreen", "screen", nullptr},
+    {"fontengine", "engine", nullptr},
+    {"ncols", "count", nullptr},
+    {"sync", nullptr, nullptr},
+    {"cmap", nullptr, nullptr},
+    {"testability", nullptr, nullptr},
+};
+
+// Listed: with their descriptions where they apply (--help-all); else taken without a word in the help.
+void DescribeWindowSystemOptions(QCommandLineParser& Parser, bool Listed = false)
 {
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-                             "qwindowtitle", "qwindowscreen", "style", "stylesheet", "display", "geometry", "title", "name",
-                             "session", "qmljsdebugger", "fontengine", "ncols", "visual"}) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        Parser.addOption(option);
-    }
-    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap", "testability"}) {
-        QCommandLineOption option{QString::fromLatin1(name)};
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    for (const TWindowSystemOption& o : WindowSystemOptions) {
+        QCommandLineOption option(QString::fromLatin1(o.Name), QString::fromLatin1(o.Description), QString::fromLatin1(o.Value));
+        if (!Listed || !o.Description) option.setFlags(QCommandLineOption::HiddenFromHelp);
         Parser.addOption(option);
     }
 }
@@ -107,10 +136,11 @@ void AnswerOptionsWithoutWindows(int& Argc, char** Argv)
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version"))) {
         QCommandLineParser answer;
         DescribeCommandLine(answer);
+        // --help-all adds the window application's options that apply here: without a window application
+        // (there may be no display) the parser itself knows only the core application's.
+        if (parser.isSet(QStringLiteral("help-all"))) DescribeWindowSystemOptions(answer, true);
         answer.parse(QCoreApplication::arguments());
         if (parser.isSet(QStringLiteral("version"))) answer.showVersion();
-        // --help-all adds the options every Qt program takes.
-        if (parser.isSet(QStringLiteral("help-all"))) answer.process(QStringList{QCoreApplication::arguments().value(0), QStringLiteral("--help-all")});
         answer.showHelp(0);
     }
     if (!parsed) {

@@ -528,13 +528,14 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         return;
     }
     if (Notification != rnChanged) return;
-    // A change of what the dialog is not (its name, F2 in the tree) is no step of its own.
+    // A report that changed nothing the editor keeps is no step.
     if (DialogEditorContent(*FResourceItem) == FStateContent) {
         ReturnToCleanPoint();
         return;
     }
-    // A change made elsewhere (the property inspector): one step, and the form follows it.
-    FUndoManager->CommitState(QStringLiteral("properties modified"));
+    // A change made elsewhere (the property inspector, F2 in the tree): one step, and the form follows it.
+    FUndoManager->CommitState(DialogRenamedOnly(*FResourceItem, FStateContent) ? QStringLiteral("rename")
+                                                                              : QStringLiteral("properties modified"));
     FUndoManager->SaveState();
     FLastUndoAction = maNone;
     ReportSharedIDs();

@@ -54,7 +54,19 @@ QByteArray DialogEditorContent(TDialogResourceItem& Dialog)
     TResourceDialogItems* items = Dialog.Items();
     content.WriteDWord(uint32_t(items->Count()));
     for (int i = 0; i < items->Count(); ++i) content.WriteByte(items->Items(i)->HelpID()->Generate() ? 1 : 0);
+    // Last, so that a rename alone leaves the rest as it was (DialogRenamedOnly).
+    WriteItemName(content, Dialog);
     return content.ToByteArray();
+}
+
+bool DialogRenamedOnly(TDialogResourceItem& Dialog, const QByteArray& Before)
+{
+    const QByteArray now = DialogEditorContent(Dialog);
+    if (now == Before) return false;
+    TMemoryStream name;
+    WriteItemName(name, Dialog);
+    const qsizetype rest = now.size() - qsizetype(name.Size());
+    return rest > 0 && Before.size() > rest && Before.left(rest) == now.left(rest);
 }
 
 void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const QList<int>& Selection)
@@ -89,6 +101,7 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
     for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) symbols << ReadStateText(Stream);
     QList<bool> generated;
     for (int64_t n = Stream.ReadCount(1), i = 0; i < n; ++i) generated << (Stream.ReadByte() != 0);
+    const TItemName itemName = ReadItemName(Stream);
     QList<int> indices;
     for (int64_t n = Stream.ReadCount(4), i = 0; i < n; ++i) indices << int32_t(Stream.ReadDWord());
     QList<TDialogResourceItemControl::TReadStatement> statements;
@@ -104,6 +117,7 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
 
     TUpdateGuard batch(&Dialog);
     Dialog.LoadFromStream(data, size);
+    itemName.Apply(Dialog, Missing);
     const QList<TCustomResourceIdentifier*> references = SymbolReferences(Dialog);
     for (qsizetype i = 0; i < references.size(); ++i) {
         TCustomResourceIdentifier* reference = references[i];

@@ -1213,7 +1213,8 @@ private:
 
     bool Control(TDialogResourceItemControl* Now, TDialogResourceItemControl* Read, int Element)
     {
-        if (SameControl(Now, Read)) return true;
+        // A new name typed for its ID changes no value, yet its token.
+        if (SameControl(Now, Read) && IdAsWritten(Now, Element)) return true;
         if (Now->Extra() != Read->Extra()) return false;
         const TValuePlace* keyword = T.Find(QStringLiteral("control.keyword"), Element);
         if (!keyword) return false;
@@ -1280,6 +1281,17 @@ private:
         return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringToken(old) && IsWideString(old)));
     }
 
+    // The script names the control's ID as it is named now: the symbol it is bound to, where the script
+    // wrote a symbol and the control has one.
+    bool IdAsWritten(TDialogResourceItemControl* Now, int Element)
+    {
+        const TValuePlace* id = T.Find(QStringLiteral("control.id"), Element);
+        const TTokenPlace* token = id ? OneToken(id) : nullptr;
+        const QString name = Now->ID()->Identifier();
+        const QString written = token ? token->Macro : QString();
+        return name.isEmpty() || written.isEmpty() || name == written;
+    }
+
     // The ID as the bound symbol's name, or the number.
     bool ControlId(TDialogResourceItemControl* Now, TDialogResourceItemControl* Read, int Element)
     {
@@ -1287,8 +1299,7 @@ private:
         if (!id || id->Tokens.empty()) return false;
         const QString name = Now->ID()->Identifier();
         const TTokenPlace* token = OneToken(id);
-        const QString written = token ? token->Macro : QString();
-        if (Now->IDValue() == Read->IDValue() && (name.isEmpty() || written.isEmpty() || name == written)) return true;
+        if (Now->IDValue() == Read->IDValue() && IdAsWritten(Now, Element)) return true;
         if (!name.isEmpty()) return E.Replace(*id, name);
         if (token && token->Macro.isEmpty())
             return E.ReplaceToken(*token, IsHexNumber(token->Text) ? NumberLike(token->Text, Now->IDValue(), true) : Now->ID()->ID());

@@ -7,6 +7,7 @@
 #include "MainFormPrompts.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesKinds.h"
+#include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/FileDialogFolder.h"
@@ -869,14 +870,20 @@ void TAtelierItemCommands::ResourceClone()
     TCustomResourceItem* item = FFrame->CreateResourceItem(top->ClassType(), nullptr);
     try {
         TUpdateGuard batch(item);
+        // The number the new item was given: another one taken would move the designer's counter twice.
+        const int number = item->NameIsInteger() ? item->NameInteger() : 0;
         item->Assign(top);
-        item->SetNameInteger(static_cast<uint16_t>(item->GetUniqueIdentifier()));
+        item->SetNameInteger(static_cast<uint16_t>(number > 0 ? number : item->GetUniqueIdentifier()));
     } catch (...) {
         FreeNewItem(item);
         throw;
     }
     // The copy's controls, commands and strings keep the symbols that name the original's.
     CopyElementSymbols(top, item);
+    // Named as the original is: by a symbol of its own in the project's header, so that C code tells the
+    // two apart by name.
+    if (const TResourceSymbol* named = top->ID()->Symbol(); named && item->Module())
+        NameNewElementValue(*item->Module(), *item->ID(), named->Symbol());
     TCustomTreeNodeResourceItem* node = FFrame->AddItemNode(item);
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);

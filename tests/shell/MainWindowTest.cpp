@@ -708,7 +708,8 @@ TEST(Program, CommandLineOptionsAndFilesItCannotOpen)
 }
 
 // Over ssh or in a script there is no window system: --help and --version still answer, as they do on a
-// desktop, and the window application (which would abort without one) is never built.
+// desktop, and the window application (which would abort without one) is never built; --help-all lists
+// the window application's options all the same.
 TEST(Program, HelpAndVersionAnswerWithoutADisplay)
 {
     const QString program = QStringLiteral(ATELIER_PROGRAM_PATH);
@@ -717,21 +718,25 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay)
     QProcessEnvironment environment = ProgramEnvironment(dir);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QString::fromLatin1(name));
     const QString version = QStringLiteral("Atelier ") + TVersionInfo::VersionToString(ProgramVersionInfo().FileVersion());
+    // The window application's options that apply here, as --help-all lists them; --help leaves them out.
+    const QStringList windowOptions = {"--platform <platformName[:options]>", "--style <style>", "--stylesheet <file>",
+                                       "--reverse", "--qwindowgeometry <geometry>", "--display <display>", "--plugin <plugin>"};
     const struct {
         QStringList Arguments;
         QStringList Output; // parts the output must hold
         int ExitCode = 0;
         QString Error = {}; // what standard error must hold; empty: nothing
+        QStringList Absent = {}; // parts the output must not hold
     } cases[] = {
-        {{"--help"}, {"Usage: ", "[options] [files...]", "-h, --help", "-v, --version", "files  "}},
-        {{"-h"}, {"[options] [files...]"}},
-        {{"--help-all"}, {"[options] [files...]", "-v, --version"}},
+        {{"--help"}, {"Usage: ", "[options] [files...]", "-h, --help", "--help-all", "-v, --version", "files  "}, 0, {}, windowOptions},
+        {{"-h"}, {"[options] [files...]"}, 0, {}, windowOptions},
+        {{"--help-all"}, QStringList{"[options] [files...]", "-h, --help", "-v, --version", "files  "} + windowOptions},
         {{"--version"}, {version + "\n"}},
         {{"-v"}, {version + "\n"}},
         // Beside a file, and beside an option the window application would take for itself.
         {{"--version", "missing.res"}, {version + "\n"}},
-        {{"-platform", "xcb", "--help"}, {"-v, --version"}},
-        {{"-style", "fusion", "--help-all"}, {"-v, --version"}},
+        {{"-platform", "xcb", "--help"}, {"-v, --version"}, 0, {}, windowOptions},
+        {{"-style", "fusion", "--help-all"}, QStringList{"-v, --version"} + windowOptions},
         // An option nobody knows is refused by name before a window system is asked for.
         {{"--frobnicate", "x.res"}, {}, 1, "Unknown option 'frobnicate'."},
         {{"-platform", "xcb", "--frobnicate"}, {}, 1, "Unknown option 'frobnicate'."},
@@ -754,6 +759,7 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay)
         if (c.Error.isEmpty()) EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
         else EXPECT_TRUE(errors.contains(c.Error)) << errors.toStdString();
         for (const QString& part : c.Output) EXPECT_TRUE(output.contains(part)) << part.toStdString() << " not in\n" << output.toStdString();
+        for (const QString& part : c.Absent) EXPECT_FALSE(output.contains(part)) << part.toStdString() << " in\n" << output.toStdString();
     }
 }
 

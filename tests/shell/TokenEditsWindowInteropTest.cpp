@@ -31,6 +31,7 @@
 #include "shell/CategoryButtons.h"
 #include "shell/koAtelierFrameButtons.h"
 #include "shell/koAtelierFrameCommands.h"
+#include "model/NewElementValues.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
 #include "views/HexDump.h"
@@ -46,6 +47,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -215,6 +217,39 @@ public:
         Settle();
     }
     QString Script() const { return QDir(Project).filePath(QStringLiteral("app.rc")); }
+    // The wizard's project with its subfolder, as read and the copy the window opens, in a new window.
+    void OpenWizardProject()
+    {
+        CloseMainWindow(Form, Prompts);
+        ++FProjects;
+        Original = Dir.filePath(QStringLiteral("wizard-read%1").arg(FProjects));
+        Project = Dir.filePath(QStringLiteral("wizard%1").arg(FProjects));
+        for (const QString& folder : {Original, Project})
+            for (const auto& [name, bytes] : FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"))) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).absolutePath()));
+                ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
+            }
+        Form = ShowMainWindow(Prompts);
+        Form->LoadFile(Script());
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        Prompts->WarningAnswer = true;
+    }
+    // What windres makes of the wizard's project in Folder, given its subfolder's files under the names
+    // it reads (a backslash is part of a file name to it here); empty when it is not installed.
+    TRecords CompileWizardProject(const QString& Folder, QString* Errors)
+    {
+        const QString view = Folder + QStringLiteral("-peer");
+        QDir(view).removeRecursively();
+        for (const auto& [name, bytes] : FilesBelow(Folder)) {
+            QDir().mkpath(QFileInfo(QDir(view).filePath(name)).absolutePath());
+            WriteBytes(QDir(view).filePath(name), bytes);
+            if (name.contains(QLatin1Char('/')))
+                for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
+                    WriteBytes(QDir(view).filePath(QString(name).replace(QLatin1Char('/'), separator)), bytes);
+        }
+        return Windres(view, QStringLiteral("app.rc"), Errors);
+    }
 
     // The gestures.
     void TypeString(int Language, const QString& Old, const QString& Typed)
@@ -1130,6 +1165,209 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
     }
 }
 
+// The DIALOG statement of a script and the classic template of a RES, edited in the designer: what only
+// the extended form holds (a help ID, a font's weight) makes it extended, nothing else does. The RES is
+// windres's own; the saved one is read back by the tests' reader, the saved script compiled by windres,
+// each file beside it compared with the one read, and both are read back by the window unmarked.
+TEST_F(TokenEditsWindow, ClassicDialogStaysClassicUnlessAValueNeedsTheExtendedFormInterop)
+{
+    const QString windres = FindPeerTool(QString::fromLatin1(ResourceCompilerName(TResourceCompiler::Windres)));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    const auto paneText = [](const char* Row, const char* Typed) {
+        return [Row, Typed](TokenEditsWindow& t) {
+            t.OpenDialog(101);
+            if (t.HasFatalFailure()) return;
+            t.ClickDialog();
+            t.PaneText(QString::fromLatin1(Row), QString::fromLatin1(Typed));
+        };
+    };
+    const struct {
+        const char* Edit;
+        std::function<void(TokenEditsWindow&)> Gesture;
+        bool Extended;
+        std::vector<TChange> Changes; // to the script
+    } rows[] = {
+        {"caption typed", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); }, false,
+         {{"app.rc", "\"About\"", "\"Info\""}}},
+        {"control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 4, 79, 59); }, false,
+         {{"app.rc", "IDOK,75,55,", "IDOK,79,59,"}}},
+        {"control added", [](TokenEditsWindow& t) { t.DrawCheckBox(101, 8, 40); }, false,
+         {{"app.rc", "ES_AUTOHSCROLL\r\n", "ES_AUTOHSCROLL\r\n    AUTOCHECKBOX    \"Check\",1002,8,40,39,10\r\n"}}},
+        {"help ID typed", paneText("Help ID", "5"), true,
+         {{"app.rc", "101 DIALOG DISCARDABLE  0, 0, 186, 80", "101 DIALOGEX DISCARDABLE  0, 0, 186, 80, 5"}}},
+        {"font made bold", paneText("Font.Style.Bold", "True"), true,
+         {{"app.rc", "101 DIALOG DISCARDABLE", "101 DIALOGEX DISCARDABLE"},
+          {"app.rc", "FONT 8, \"MS Shell Dlg\"", "FONT 8, \"MS Shell Dlg\", 700, 0, 1"}}},
+    };
+    const auto isExtended = [](const QByteArray& Template) { return Template.startsWith(QByteArray::fromHex("0100ffff")); };
+    for (const bool script : {true, false})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(script ? "script, " : "RES, ") + row.Edit);
+            Open("dialog-discardable", false);
+            if (HasFatalFailure()) return;
+            QString file = Script();
+            QByteArray read;
+            if (!script) {
+                // The script compiled by windres, opened in its place.
+                file = QDir(Project).filePath(QStringLiteral("app.res"));
+                const TPeerToolResult run = RunPeerTool(
+                    windres, ResourceCompilerArguments(TResourceCompiler::Windres, Script(), file), 60000, Project);
+                ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+                read = ReadBytes(file);
+                Form->LoadFile(file);
+                Settle();
+                ASSERT_NE(Module(), nullptr);
+                ASSERT_FALSE(Form->Dirty());
+                Prompts->WarningAnswer = true;
+            }
+            ASSERT_NE(Item(RT_DIALOG, 101), nullptr);
+            row.Gesture(*this);
+            if (HasFatalFailure()) return;
+            Save();
+            if (script) {
+                const QString saved = Decoded(ReadBytes(file));
+                EXPECT_TRUE(saved.contains(QLatin1String(row.Extended ? "101 DIALOGEX " : "101 DIALOG "))) << saved.toStdString();
+                CheckFiles(row.Changes);
+                CheckCompiled("#5/#101/0409");
+            } else {
+                TRecords before, after;
+                for (const TResRecord& record : ReadResRecords(read)) before[record.Key()] = record.Data;
+                for (const TResRecord& record : ReadResRecords(ReadBytes(file))) after[record.Key()] = record.Data;
+                ASSERT_EQ(after.size(), before.size());
+                for (const auto& [key, data] : before) {
+                    SCOPED_TRACE(key.toStdString());
+                    ASSERT_EQ(after.count(key), 1u);
+                    if (key != QLatin1String("#5/#101/0409")) {
+                        EXPECT_EQ(after[key].toHex().toStdString(), data.toHex().toStdString());
+                        continue;
+                    }
+                    ASSERT_FALSE(isExtended(data));
+                    EXPECT_NE(after[key], data);
+                    EXPECT_EQ(isExtended(after[key]), row.Extended) << after[key].toHex().toStdString();
+                }
+            }
+            // Read back: the form the file holds, nothing marked.
+            Form->LoadFile(file);
+            Settle();
+            ASSERT_NE(Module(), nullptr);
+            EXPECT_FALSE(Form->Dirty());
+            for (TCustomResourceItem* item : *Module()->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+            auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 101));
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->Extended(), row.Extended);
+        }
+}
+
+// Clone Resource on a menu of a wizard's project, chosen in the tree: the copy's commands keep the names
+// of the original's, and the copy is named by a new symbol in resource.h whose number no resource of its
+// type and no symbol of the project holds (the designer's counter gives it where the project keeps
+// one). Saved, windres compiles the copy to the original's bytes beside everything else as read, and the
+// window reads the project back unmarked, the copy still named by its symbol.
+TEST_F(TokenEditsWindow, ClonedMenuKeepsItsCommandsNamesAndIsNamedInTheHeaderInterop)
+{
+    const struct {
+        const char* Form; // nullptr: the wizard's project with its subfolder
+        uint16_t Menu;
+        std::vector<TChange> Changes;
+        const char* CloneKey;
+    } rows[] = {
+        {"wizard-menus", 102,
+         {{"app.rc", "IDM_EXIT    /* closes the window */\n    END\nEND\n\n",
+           "IDM_EXIT    /* closes the window */\n    END\nEND\n\n"
+           "IDR_MENU2 MENU\nBEGIN\n    POPUP \"&File\"\n    BEGIN\n"
+           "        MENUITEM \"&Open...\\tCtrl+O\", IDM_FILE_OPEN\n        MENUITEM \"Save  As...\", IDM_FILE_SAVEAS, GRAYED\n"
+           "        MENUITEM SEPARATOR\n        MENUITEM \"E&xit\", IDM_EXIT\n    END\nEND\n\n\n"},
+          {"resource.h", "#define IDM_FILE_SAVEAS                 40003\n",
+           "#define IDM_FILE_SAVEAS                 40003\n#define IDR_MENU2                       3\n"}},
+         "#4/#3/0409"},
+        // The designer's counter gives the number, and moves past it.
+        {nullptr, 128,
+         {{"app.rc", "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n",
+           "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n"
+           "IDR_MAINFRAME2 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n"
+           "        MENUITEM \"&Open...\\tCtrl+O\", ID_FILE_OPEN\r\n        MENUITEM \"E&xit\", ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n\r\n"},
+          {"resource.h", "#define IDS_TITLE                       201\r\n",
+           "#define IDS_TITLE                       201\r\n#define IDR_MAINFRAME2                  131\r\n"},
+          {"resource.h", "_APS_NEXT_RESOURCE_VALUE        131", "_APS_NEXT_RESOURCE_VALUE        132"}},
+         "#4/#131/0409"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Form ? row.Form : "wizard-project");
+        if (row.Form) Open(row.Form, false);
+        else OpenWizardProject();
+        if (HasFatalFailure()) return;
+        auto* original = qobject_cast<TMenuResourceItem*>(Item(RT_MENU, row.Menu));
+        ASSERT_NE(original, nullptr);
+        ASSERT_NE(original->ID()->Symbol(), nullptr);
+        QSet<TCustomResourceItem*> menus;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TMenuResourceItem*>(item)) menus << item;
+        ClickNode(original);
+        QAction* clone = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceClone"));
+        ASSERT_TRUE(clone->isEnabled());
+        clone->trigger();
+        Settle();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        TMenuResourceItem* copy = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (auto* menu = qobject_cast<TMenuResourceItem*>(item); menu && !menus.contains(menu)) copy = menu;
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->NameIsInteger());
+        const int number = copy->NameInteger();
+        // Its commands, named as the original's.
+        QStringList names, copied;
+        const auto commandNames = [](TMenuResourceItem* Menu, QStringList& Names) {
+            VisitItems(Menu->Items(), [&](TResourceMenuItem* Entry) {
+                Names << Entry->ID()->Identifier();
+                return true;
+            });
+        };
+        commandNames(original, names);
+        commandNames(copy, copied);
+        EXPECT_EQ(copied, names);
+        // Its own name and number.
+        TResourceSymbol* symbol = copy->ID()->Symbol();
+        ASSERT_NE(symbol, nullptr) << "the copy is named by its number alone";
+        EXPECT_TRUE(IsResourceSymbolName(symbol->Symbol())) << symbol->Symbol().toStdString();
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (item != copy && qobject_cast<TMenuResourceItem*>(item)) EXPECT_NE(item->Name(), copy->Name());
+        for (int i = 0; i < Module()->Symbols()->Count(); ++i) {
+            const TResourceSymbol* other = Module()->Symbols()->Items(i);
+            if (other != symbol && !other->Hidden() && !other->ReadOnly() && other->IsNumeric() &&
+                !other->Symbol().startsWith(QLatin1String("_APS_")))
+                EXPECT_NE(other->Value().toInt(), number) << other->Symbol().toStdString();
+        }
+        const QString name = symbol->Symbol();
+        Save();
+        if (HasFatalFailure()) return;
+        CheckFiles(row.Changes);
+        const QString header = Decoded(ReadBytes(QDir(Project).filePath(QStringLiteral("resource.h"))));
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define %1\\s+%2\\r?\\n").arg(name).arg(number)))) << header.toStdString();
+        // Compiled: the copy has the original's bytes; the rest is as read.
+        QString errors;
+        const TRecords before = row.Form ? Windres(Original, QStringLiteral("app.rc"), &errors) : CompileWizardProject(Original, &errors);
+        if (!before.empty() || !errors.isEmpty()) {
+            ASSERT_FALSE(before.empty()) << errors.toStdString();
+            const TRecords after = row.Form ? Windres(Project, QStringLiteral("app.rc"), &errors) : CompileWizardProject(Project, &errors);
+            ASSERT_FALSE(after.empty()) << errors.toStdString();
+            TRecords expected = before;
+            const QString originalKey = QStringLiteral("#4/#%1/0409").arg(row.Menu);
+            ASSERT_EQ(before.count(originalKey), 1u);
+            expected[QString::fromLatin1(row.CloneKey)] = before.at(originalKey);
+            std::vector<QString> keys, afterKeys;
+            for (const auto& [key, data] : expected) keys.push_back(key);
+            for (const auto& [key, data] : after) afterKeys.push_back(key);
+            EXPECT_EQ(afterKeys, keys);
+            for (const auto& [key, data] : expected)
+                if (after.count(key)) EXPECT_EQ(after.at(key).toHex().toStdString(), data.toHex().toStdString()) << key.toStdString();
+        }
+        CheckReopened();
+        auto* reopened = Item(RT_MENU, uint16_t(number));
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->ID()->Identifier(), name);
+    }
+}
+
 // An edit saved, edited again and saved again: the files hold the last value, nothing else changed.
 TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
 {
@@ -1450,19 +1688,8 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
 // them all again, unmarked, still refusing the byte.
 TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditInterop)
 {
-    Original = Dir.filePath(QStringLiteral("wizard-read"));
-    Project = Dir.filePath(QStringLiteral("wizard"));
-    for (const QString& folder : {Original, Project})
-        for (const auto& [name, bytes] : FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"))) {
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).absolutePath()));
-            ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
-        }
-    CloseMainWindow(Form, Prompts);
-    Form = ShowMainWindow(Prompts);
-    Form->LoadFile(Script());
-    Settle();
-    ASSERT_NE(Module(), nullptr);
-    Prompts->WarningAnswer = true;
+    OpenWizardProject();
+    if (HasFatalFailure()) return;
 
     // The resources as windres compiles the project, given its subfolder's files under the names it reads
     // (a backslash is part of a file name to it here), against those the window holds.
@@ -1478,14 +1705,6 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
         return keys;
     };
     {
-        const QString view = Dir.filePath(QStringLiteral("wizard-peer"));
-        for (const auto& [name, bytes] : FilesBelow(Original)) {
-            QDir().mkpath(QFileInfo(QDir(view).filePath(name)).absolutePath());
-            WriteBytes(QDir(view).filePath(name), bytes);
-            if (name.contains(QLatin1Char('/')))
-                for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
-                    WriteBytes(QDir(view).filePath(QString(name).replace(QLatin1Char('/'), separator)), bytes);
-        }
         // Images and string tables by type and language: compilers number images their own way, and the
         // window holds a language's strings as one table.
         const auto byKind = [](QString Key) {
@@ -1495,7 +1714,7 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
             return Key;
         };
         QString errors;
-        const TRecords compiled = Windres(view, QStringLiteral("app.rc"), &errors);
+        const TRecords compiled = CompileWizardProject(Original, &errors);
         if (!compiled.empty() || !errors.isEmpty()) {
             std::set<QString> keys, shown;
             for (const auto& [key, data] : compiled) keys.insert(byKind(key));

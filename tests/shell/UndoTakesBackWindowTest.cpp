@@ -107,6 +107,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
     bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
+    // The names of the module's symbols, in order.
+    QStringList SymbolNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < Module()->Symbols()->Count(); ++i) names << Module()->Symbols()->Items(i)->Symbol();
+        return names;
+    }
     // Ctrl+S where the focus is.
     void CtrlS()
     {
@@ -410,6 +417,85 @@ TEST_F(UndoTakesBack, SymbolTypedForANewControlGoesWithItsUndo)
             if (!symbols->Items(i)->Hidden() && symbols->Items(i)->Filename() == QStringLiteral("resource.h")) {
                 EXPECT_NE(symbols->Items(i)->Value().toInt(), next->IDValue()) << symbols->Items(i)->Symbol().toStdString();
             }
+    }
+}
+
+// A rename in the dialog editor's pane is one step of its own, named so: the dialog's ID typed as a new
+// name (which becomes a symbol of a free number) or as a number, and a control's ID typed as a new name.
+// Ctrl+Z gives back the name read with the bytes read, nothing marked and no symbol the rename made;
+// Ctrl+Y the name typed, which Ctrl+S writes to the script and the header.
+TEST_F(UndoTakesBack, RenameInTheDialogEditorIsOneStep)
+{
+    const struct {
+        const char* Name;
+        const char* Control; // the control whose ID is typed; nullptr: the dialog's
+        const char* Typed;
+        const char* Step;
+        const char* Written; // in the saved script
+        const char* Defined; // in the saved header, or nullptr
+    } cases[] = {
+        {"the dialog's ID typed as a new name", nullptr, "IDD_SEARCH", "rename", "IDD_SEARCH DIALOG 0, 0, 200, 60",
+         "#define IDD_SEARCH 101"},
+        {"the dialog's ID typed as a number", nullptr, "120", "rename", "120 DIALOG 0, 0, 200, 60", nullptr},
+        {"a control's ID typed as a new name", "Match &case", "IDC_MATCHCASE", "properties modified",
+         "AUTOCHECKBOX \"Match &case\", IDC_MATCHCASE, 4, 30, 60, 10", "#define IDC_MATCHCASE 1002"},
+    };
+    // An identifier as the pane shows it: its symbol's name, or its number.
+    const auto shown = [](const TCustomResourceIdentifier* Id) { return Id->Symbol() ? Id->Identifier() : Id->Value(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(Header, Script);
+        TDialogResourceItem* find = Dialog(100);
+        ASSERT_NE(find, nullptr);
+        const QByteArray read = find->DataBytes();
+        const QStringList symbolsRead = SymbolNames();
+        Edit(find);
+        if (Editor->DialogDesigner()->Options().Contains(doLockedInverse)) Editor->ActionLock->trigger();
+        ASSERT_FALSE(Editor->ActionEditUndo->isEnabled());
+        TCustomResourceIdentifier* id = find->ID();
+        if (c.Control) {
+            TDialogResourceItemControl* control = ControlWithText(find, QString::fromLatin1(c.Control));
+            ASSERT_NE(control, nullptr);
+            Click(Designed(control), QPoint(3, 3));
+            ASSERT_EQ(Selected(), QList<TDialogResourceItemControl*>{control});
+            id = control->ID();
+        } else {
+            ClickDialog();
+        }
+        const QString before = shown(id);
+        TypeInPane(QStringLiteral("ID"), QString::fromLatin1(c.Typed));
+        ASSERT_EQ(shown(id), QString::fromLatin1(c.Typed));
+        EXPECT_TRUE(TitleMarked());
+        EXPECT_EQ(Editor->UndoManager()->PeekUndo(), QString::fromLatin1(c.Step));
+
+        ClickDialog();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        // A control's identifier is made again by the undo.
+        if (c.Control) id = ControlWithText(find, QString::fromLatin1(c.Control))->ID();
+        EXPECT_EQ(shown(id), before);
+        EXPECT_EQ(find->Name(), TResourceIdent::FromOrdinal(100));
+        EXPECT_EQ(find->DataBytes(), read);
+        EXPECT_FALSE(find->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(TitleMarked());
+        EXPECT_EQ(SymbolNames(), symbolsRead);
+        EXPECT_FALSE(Editor->ActionEditUndo->isEnabled()) << "the rename took more than one step";
+
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        if (c.Control) id = ControlWithText(find, QString::fromLatin1(c.Control))->ID();
+        EXPECT_EQ(shown(id), QString::fromLatin1(c.Typed));
+        EXPECT_TRUE(TitleMarked());
+        CtrlS();
+        EXPECT_FALSE(TitleMarked());
+        EXPECT_TRUE(FileText(QStringLiteral("project.rc")).contains(QString::fromLatin1(c.Written))) << FileText(QStringLiteral("project.rc")).toStdString();
+        if (c.Defined) {
+            const QString header = FileText(QStringLiteral("resource.h")).simplified();
+            EXPECT_TRUE(header.contains(QString::fromLatin1(c.Defined))) << header.toStdString();
+        }
+        for (TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            rcproject::Compile(compiler, Dir.path(), QStringLiteral("project.rc"));
+        }
     }
 }
 
