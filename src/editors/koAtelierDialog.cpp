@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 #include "shell/CategoryButtons.h"
+#include "shell/koAtelierFrame.h"
 #include "shell/koScrollBox.h"
 #include "shell/koUndoService.h"
 
@@ -533,9 +534,16 @@ void TFrameAtelierDialog::ResourceItemNotification(TCustomResourceItem* Item, TR
         ReturnToCleanPoint();
         return;
     }
-    // A change made elsewhere (the property inspector, F2 in the tree): one step, and the form follows it.
-    FUndoManager->CommitState(DialogRenamedOnly(*FResourceItem, FStateContent) ? QStringLiteral("rename")
-                                                                              : QStringLiteral("properties modified"));
+    const bool renamed = DialogRenamedOnly(*FResourceItem, FStateContent);
+    // The tree's rename (of every variant at once) is no step of the editor's: the pending state takes
+    // the new name, and undos of other steps keep it.
+    if (renamed && TFrameAtelier::TreeRenameRunning()) {
+        FUndoManager->SaveState();
+        ReturnToCleanPoint();
+        return;
+    }
+    // A change made elsewhere (the property inspector): one step, and the form follows it.
+    FUndoManager->CommitState(renamed ? QString::fromLatin1(SDialogRename) : QStringLiteral("properties modified"));
     FUndoManager->SaveState();
     FLastUndoAction = maNone;
     ReportSharedIDs();

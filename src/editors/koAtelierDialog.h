@@ -36,8 +36,10 @@ class TScrollBox;
 
 enum TDesignerMode { dmSelect, dmInsert, dmTest };
 
-// The names of undo steps made by the designer: "Move/Resize", "Delete %s", "Add %s".
+// The names of undo steps made by the designer: "Move/Resize", "Delete %s", "Add %s"; "rename", a new
+// name given to the dialog in the pane, whose undo alone gives the name back.
 extern const char* const SMoveResize;
+extern const char* const SDialogRename;
 extern const char* const SDeleteControl;
 extern const char* const SAddControl;
 
@@ -244,6 +246,7 @@ private:
     bool FLockInspection = false;
     // The content of the undo manager's pending state.
     QByteArray FStateContent;
+    bool FRestoresName = false; // the step undone or redone now is a rename
     TItemCleanPoint FClean;
     // The dialog's fingerprint when the editor last heard of it: opened, changed, undone.
     QByteArray FKnownFingerprint;

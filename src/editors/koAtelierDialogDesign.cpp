@@ -28,6 +28,7 @@
 #include <algorithm>
 
 const char* const SMoveResize = "Move/Resize";
+const char* const SDialogRename = "rename";
 const char* const SDeleteControl = "Delete %s";
 const char* const SAddControl = "Add %s";
 const char* const SReadOnlyDialog =

@@ -90,7 +90,7 @@ void SaveDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog, const Q
 }
 
 QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog,
-                                    const std::function<TResourceSymbol*(const QString&)>& Missing)
+                                    const std::function<TResourceSymbol*(const QString&)>& Missing, bool Name)
 {
     const int64_t size = Stream.ReadCount(1);
     TMemoryStream data;
@@ -117,7 +117,7 @@ QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog
 
     TUpdateGuard batch(&Dialog);
     Dialog.LoadFromStream(data, size);
-    itemName.Apply(Dialog, Missing);
+    if (Name) itemName.Apply(Dialog, Missing);
     const QList<TCustomResourceIdentifier*> references = SymbolReferences(Dialog);
     for (qsizetype i = 0; i < references.size(); ++i) {
         TCustomResourceIdentifier* reference = references[i];
@@ -172,9 +172,9 @@ void TDialogEditorUndoProvider::RestoreState(TStream& Stream)
     // The designer controls point to the controls the load replaces.
     editor->FreeDesignerControls();
     TCustomResourceModule* module = editor->FResourceItem->Module();
-    const QList<int> selection = RestoreDialogEditorState(Stream, *editor->FResourceItem, [editor, module](const QString& Name) {
-        return editor->FMadeSymbols.Remake(module, Name);
-    });
+    const QList<int> selection = RestoreDialogEditorState(
+        Stream, *editor->FResourceItem,
+        [editor, module](const QString& Name) { return editor->FMadeSymbols.Remake(module, Name); }, editor->FRestoresName);
     editor->FSaveSelection.clear();
     for (int index : selection) editor->FSaveSelection << editor->FResourceItem->Items()->Items(index);
 }
@@ -322,6 +322,9 @@ void TFrameAtelierDialog::UndoStep(bool Forward)
         // user has now (a pasted or drawn control), not the one the step's end saw.
         if (!Forward && !FUndoManager->CanRedo()) FUndoManager->SaveState();
         NoteCleanPoint();
+        // Only a rename's step gives a name back: a rename in the tree since is no step, and stays.
+        FRestoresName = (Forward ? FUndoManager->PeekRedo() : FUndoManager->PeekUndo()) == QLatin1String(SDialogRename);
+        TFinally named([this] { FRestoresName = false; });
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
         // Symbols the undone steps made go with them.

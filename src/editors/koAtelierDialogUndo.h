@@ -25,10 +25,10 @@ QByteArray DialogEditorContent(TDialogResourceItem& Dialog);
 // The dialog differs from the content Before in its name alone.
 bool DialogRenamedOnly(TDialogResourceItem& Dialog, const QByteArray& Before);
 // Loads the template into Dialog, binds its identifiers to the symbols of those names that the module
-// still has (or that Missing makes again), and answers the selection; indices outside the dialog are
-// dropped.
+// still has (or that Missing makes again), gives it the name the state holds where Name says so, and
+// answers the selection; indices outside the dialog are dropped.
 QList<int> RestoreDialogEditorState(TStream& Stream, TDialogResourceItem& Dialog,
-                                    const std::function<TResourceSymbol*(const QString&)>& Missing = {});
+                                    const std::function<TResourceSymbol*(const QString&)>& Missing = {}, bool Name = false);
 
 class TDialogEditorUndoProvider : public IUndoProvider {
 public:

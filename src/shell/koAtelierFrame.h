@@ -96,6 +96,9 @@ public:
     TCustomTreeNodeResourceItem* FindClassNode(TResourceItemClass ItemClass) const;
     // The in-place rename's commit; raises when a name is refused (the node keeps its text).
     void RenameNode(TCustomTreeNodeResourceItem* Node, const QString& Text);
+    // Whether a rename in the tree is being committed now: it names every variant of the node at once,
+    // a command of the workspace that no editor takes for a step of its own.
+    static bool TreeRenameRunning();
     // Where the person is in the tree, by the nodes' texts: the nodes open and the one chosen. Given back
     // after the module is read again (Revert, a reload), the same nodes open and the same item is chosen,
     // where it still exists.

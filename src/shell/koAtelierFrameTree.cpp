@@ -562,9 +562,17 @@ void TFrameAtelier::RestoreTreePlace(const TTreePlace& Place)
     FTreeViewResources->setCurrentItem(chosen);
 }
 
+namespace {
+int GTreeRenames = 0;
+} // namespace
+
+bool TFrameAtelier::TreeRenameRunning() { return GTreeRenames > 0; }
+
 void TFrameAtelier::RenameNode(TCustomTreeNodeResourceItem* Node, const QString& Text)
 {
     if (Text.compare(Node->text(0), Qt::CaseInsensitive) == 0) return;
+    ++GTreeRenames;
+    TFinally renamed([] { --GTreeRenames; });
     for (TCustomResourceItem* item : *Node->Items()) item->CheckMayRestructure();
     TResourceIdent ident;
     TResourceSymbol* symbol = FResourceModule ? FResourceModule->Symbols()->Find(Text) : nullptr;

@@ -553,6 +553,27 @@ TEST_F(DialogEditorPaneGesture, RenamedClassicDialogStaysDialogInTheScriptIntero
     EXPECT_EQ(compiled, 1);
 }
 
+// A control moved, then the dialog renamed in the tree: Ctrl+Z in the editor takes back the move alone,
+// and Ctrl+Y brings it back; the name the tree gave stays through both.
+TEST_F(DialogEditorPaneGesture, UndoInTheEditorKeepsTheNameGivenInTheTree)
+{
+    const int left = Control(0)->Left();
+    Drag(Designed(Control(0)), QPoint(4, 4), QPoint(DialogUnitsToPixelsX(8, Editor->DLU()), 0));
+    const int moved = Control(0)->Left();
+    ASSERT_NE(moved, left);
+    RenameInTree(Find, QStringLiteral("SEARCHDLG"));
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Find->Name(), TResourceIdent(QStringLiteral("SEARCHDLG")));
+    ClickAction(Editor->ActionEditUndo);
+    EXPECT_EQ(Control(0)->Left(), left);
+    EXPECT_EQ(Find->Name(), TResourceIdent(QStringLiteral("SEARCHDLG")));
+    EXPECT_TRUE(Find->Modified());
+    EXPECT_FALSE(Editor->ActionEditUndo->isEnabled());
+    ClickAction(Editor->ActionEditRedo);
+    EXPECT_EQ(Control(0)->Left(), moved);
+    EXPECT_EQ(Find->Name(), TResourceIdent(QStringLiteral("SEARCHDLG")));
+}
+
 // Test mode: a group of auto radio buttons runs from a control with WS_GROUP to the next one; a click
 // switches off only the others of its group.
 TEST_F(DialogEditorPaneGesture, TestModeRadioButtonsSwitchOffOnlyTheirGroup)
