@@ -51,19 +51,23 @@ struct TMapHolder {
     TMapHolder& operator=(const TMapHolder&) = delete;
 };
 
+// A graphic control extension from the 4 bytes of its block.
+std::unique_ptr<TGIFExtension> MakeControl(const uint8_t* Block)
+{
+    auto gce = std::make_unique<TGIFGraphicControlExtension>();
+    const int disposal = (Block[0] >> 2) & 7;
+    gce->Disposal = disposal <= 3 ? TDisposalMethod(disposal) : dmNone;
+    gce->UserInput = (Block[0] & 2) != 0;
+    gce->Transparent = (Block[0] & 1) != 0;
+    gce->Delay = uint16_t(Block[1] | (Block[2] << 8));
+    gce->TransparentColorIndex = Block[3];
+    return gce;
+}
+
 std::unique_ptr<TGIFExtension> MakeExtension(int Function, std::vector<QByteArray> Blocks)
 {
-    if (Function == GRAPHICS_EXT_FUNC_CODE && !Blocks.empty() && Blocks[0].size() >= 4) {
-        const QByteArray& b = Blocks[0];
-        auto gce = std::make_unique<TGIFGraphicControlExtension>();
-        const int disposal = (uint8_t(b[0]) >> 2) & 7;
-        gce->Disposal = disposal <= 3 ? TDisposalMethod(disposal) : dmNone;
-        gce->UserInput = (b[0] & 2) != 0;
-        gce->Transparent = (b[0] & 1) != 0;
-        gce->Delay = uint16_t(uint8_t(b[1]) | (uint8_t(b[2]) << 8));
-        gce->TransparentColorIndex = uint8_t(b[3]);
-        return gce;
-    }
+    if (Function == GRAPHICS_EXT_FUNC_CODE && !Blocks.empty() && Blocks[0].size() >= 4)
+        return MakeControl(reinterpret_cast<const uint8_t*>(Blocks[0].constData()));
     if (Function == COMMENT_EXT_FUNC_CODE) {
         QByteArray text;
         for (const QByteArray& block : Blocks) text += block;
@@ -214,6 +218,17 @@ public:
             blocks.emplace_back(reinterpret_cast<const char*>(Take(length)), length);
         return blocks;
     }
+    // The extension whose function code is next. A graphic control extension, one per frame of an
+    // animation, is read in place.
+    std::unique_ptr<TGIFExtension> Extension()
+    {
+        const int function = Byte();
+        if (function == GRAPHICS_EXT_FUNC_CODE && FAt + 6 <= FSize && FData[FAt] == 4 && FData[FAt + 5] == 0) {
+            FAt += 6;
+            return MakeControl(FData + FAt - 5);
+        }
+        return MakeExtension(function, Blocks());
+    }
     // Past the sub-blocks from here to their terminator; their payload's length.
     int64_t SkipBlocks()
     {
@@ -275,9 +290,11 @@ QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Hei
     if (codeSize >= 12) Invalid(QStringLiteral("LZW code size %1").arg(codeSize));
     TCodeReader codes(data, Data.size(), At + 1);
     const int clear = 1 << codeSize, end = clear + 1;
-    std::array<uint16_t, 4096> prefix{};
-    std::array<uint8_t, 4096> suffix{};
-    std::array<uint8_t, 4097> stack{};
+    // Left uninitialised (16 KB a frame, which a file of many small frames would clear each time): only
+    // the entries of codes the table holds are read, and each is written first.
+    std::array<uint16_t, 4096> prefix;
+    std::array<uint8_t, 4096> suffix;
+    std::array<uint8_t, 4097> stack;
     for (int i = 0; i < clear && i < 4096; ++i) suffix[size_t(i)] = uint8_t(i);
     int width = codeSize + 1, next = clear + 2, old = -1;
     uint8_t first = 0;
@@ -735,11 +752,9 @@ void TGIFImage::LoadFromStream(TStream& Stream)
                 }
                 break;
             }
-            case 0x21: {
-                const int function = reader.Byte();
-                pending.push_back(MakeExtension(function, reader.Blocks()));
+            case 0x21:
+                pending.push_back(reader.Extension());
                 break;
-            }
             case 0x3B:
                 trailer = true;
                 break;
