@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <gif_lib.h>
 
@@ -22,34 +23,10 @@ const QByteArray AnimExtsID("ANIMEXTS1.0");
                         .arg(text ? QString::fromLatin1(text) : QStringLiteral("error %1").arg(Code)));
 }
 
-struct TReadState {
-    const QByteArray* Data = nullptr;
-    qsizetype Position = 0;
-};
-
-int ReadData(GifFileType* Gif, GifByteType* Buffer, int Length)
-{
-    auto* state = static_cast<TReadState*>(Gif->UserData);
-    const qsizetype n = std::min<qsizetype>(Length, state->Data->size() - state->Position);
-    if (n <= 0) return 0;
-    std::memcpy(Buffer, state->Data->constData() + state->Position, size_t(n));
-    state->Position += n;
-    return int(n);
-}
-
 int WriteData(GifFileType* Gif, const GifByteType* Buffer, int Length)
 {
     static_cast<QByteArray*>(Gif->UserData)->append(reinterpret_cast<const char*>(Buffer), Length);
     return Length;
-}
-
-void ReadMap(const ColorMapObject* Source, TGIFColorMap& Map)
-{
-    Map.Clear();
-    if (!Source) return;
-    const int count = std::min(Source->ColorCount, TGIFColorMap::MaxColors);
-    for (int i = 0; i < count; ++i)
-        Map.Add(RGBColor(Source->Colors[i].Red, Source->Colors[i].Green, Source->Colors[i].Blue));
 }
 
 // giflib takes power-of-two maps only: padded with black. Count is at least MinCount.
@@ -74,19 +51,23 @@ struct TMapHolder {
     TMapHolder& operator=(const TMapHolder&) = delete;
 };
 
+// A graphic control extension from the 4 bytes of its block.
+std::unique_ptr<TGIFExtension> MakeControl(const uint8_t* Block)
+{
+    auto gce = std::make_unique<TGIFGraphicControlExtension>();
+    const int disposal = (Block[0] >> 2) & 7;
+    gce->Disposal = disposal <= 3 ? TDisposalMethod(disposal) : dmNone;
+    gce->UserInput = (Block[0] & 2) != 0;
+    gce->Transparent = (Block[0] & 1) != 0;
+    gce->Delay = uint16_t(Block[1] | (Block[2] << 8));
+    gce->TransparentColorIndex = Block[3];
+    return gce;
+}
+
 std::unique_ptr<TGIFExtension> MakeExtension(int Function, std::vector<QByteArray> Blocks)
 {
-    if (Function == GRAPHICS_EXT_FUNC_CODE && !Blocks.empty() && Blocks[0].size() >= 4) {
-        const QByteArray& b = Blocks[0];
-        auto gce = std::make_unique<TGIFGraphicControlExtension>();
-        const int disposal = (uint8_t(b[0]) >> 2) & 7;
-        gce->Disposal = disposal <= 3 ? TDisposalMethod(disposal) : dmNone;
-        gce->UserInput = (b[0] & 2) != 0;
-        gce->Transparent = (b[0] & 1) != 0;
-        gce->Delay = uint16_t(uint8_t(b[1]) | (uint8_t(b[2]) << 8));
-        gce->TransparentColorIndex = uint8_t(b[3]);
-        return gce;
-    }
+    if (Function == GRAPHICS_EXT_FUNC_CODE && !Blocks.empty() && Blocks[0].size() >= 4)
+        return MakeControl(reinterpret_cast<const uint8_t*>(Blocks[0].constData()));
     if (Function == COMMENT_EXT_FUNC_CODE) {
         QByteArray text;
         for (const QByteArray& block : Blocks) text += block;
@@ -189,18 +170,183 @@ int64_t ImageDataSize(const QByteArray& Data, qsizetype At)
 // most 8 * 4096 / 12 pixels, rounded up.
 constexpr int64_t MaxPixelsPerDataByte = 2731;
 
-// The frame's pixels, rows top-down. The buffer grows with the rows that decode, so data that ends
-// early costs what it held, not what the frame claims.
-QByteArray DecodePixels(GifFileType* Gif, int Width, int Height, bool Interlaced)
+[[noreturn]] void Invalid(const QString& Why)
 {
-    QByteArray decoded;
+    throw EGIFError(QStringLiteral("GIF image is not valid: %1").arg(Why));
+}
+
+// Reads the blocks of a GIF's bytes in place: no codec state or allocation per frame, so that an image of
+// many small frames costs its pixels, not a decoder set up for each of them.
+class TGIFReader {
+public:
+    explicit TGIFReader(const QByteArray& Data)
+        : FData(reinterpret_cast<const uint8_t*>(Data.constData())), FSize(Data.size())
+    {
+    }
+    qsizetype Position() const { return FAt; }
+    bool AtEnd() const { return FAt >= FSize; }
+    uint8_t Byte()
+    {
+        if (FAt >= FSize) Invalid(QStringLiteral("the data ends early"));
+        return FData[FAt++];
+    }
+    int Word()
+    {
+        const int low = Byte();
+        return low | (Byte() << 8);
+    }
+    const uint8_t* Take(qsizetype Count)
+    {
+        if (Count > FSize - FAt) Invalid(QStringLiteral("the data ends early"));
+        const uint8_t* at = FData + FAt;
+        FAt += Count;
+        return at;
+    }
+    void ReadMap(int Flags, TGIFColorMap& Map)
+    {
+        Map.Clear();
+        if (!(Flags & 0x80)) return;
+        const int count = 2 << (Flags & 7);
+        const uint8_t* rgb = Take(qsizetype(count) * 3);
+        for (int i = 0; i < count; ++i) Map.Add(RGBColor(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+    }
+    // The payloads of the sub-blocks from here to their terminator.
+    std::vector<QByteArray> Blocks()
+    {
+        std::vector<QByteArray> blocks;
+        for (int length = Byte(); length != 0; length = Byte())
+            blocks.emplace_back(reinterpret_cast<const char*>(Take(length)), length);
+        return blocks;
+    }
+    // The extension whose function code is next. A graphic control extension, one per frame of an
+    // animation, is read in place.
+    std::unique_ptr<TGIFExtension> Extension()
+    {
+        const int function = Byte();
+        if (function == GRAPHICS_EXT_FUNC_CODE && FAt + 6 <= FSize && FData[FAt] == 4 && FData[FAt + 5] == 0) {
+            FAt += 6;
+            return MakeControl(FData + FAt - 5);
+        }
+        return MakeExtension(function, Blocks());
+    }
+    // Past the sub-blocks from here to their terminator; their payload's length.
+    int64_t SkipBlocks()
+    {
+        int64_t total = 0;
+        for (int length = Byte(); length != 0; length = Byte()) {
+            Take(length);
+            total += length;
+        }
+        return total;
+    }
+
+private:
+    const uint8_t* FData;
+    qsizetype FSize;
+    qsizetype FAt = 0;
+};
+
+// The LZW codes of one frame's sub-blocks, least significant bit first, read across the blocks.
+class TCodeReader {
+public:
+    TCodeReader(const uint8_t* Data, qsizetype Size, qsizetype At) : FData(Data), FSize(Size), FAt(At) {}
+    // The next code of Width bits; -1 when the blocks end first.
+    int Next(int Width)
+    {
+        while (FBits < Width) {
+            if (FLeft == 0) {
+                if (FAt >= FSize || FData[FAt] == 0) return -1;
+                FLeft = FData[FAt++];
+                if (FLeft > FSize - FAt) Invalid(QStringLiteral("the data ends early"));
+            }
+            FBuffer |= uint32_t(FData[FAt++]) << FBits;
+            FBits += 8;
+            --FLeft;
+        }
+        const int code = int(FBuffer & ((1u << Width) - 1));
+        FBuffer >>= Width;
+        FBits -= Width;
+        return code;
+    }
+
+private:
+    const uint8_t* FData;
+    qsizetype FSize;
+    qsizetype FAt;
+    int FLeft = 0;
+    uint32_t FBuffer = 0;
+    int FBits = 0;
+};
+
+// The frame's pixels (Width x Height, rows top-down) from the LZW data whose code size byte is at At in
+// Data. The buffer grows with what decodes, so data that ends early costs what it held, not what the
+// frame claims; data that ends before every pixel is filled, or a code the table does not hold yet, is
+// refused.
+QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Height, bool Interlaced)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(Data.constData());
+    if (At >= Data.size()) Invalid(QStringLiteral("the data ends early"));
+    const int codeSize = data[At];
+    if (codeSize >= 12) Invalid(QStringLiteral("LZW code size %1").arg(codeSize));
+    TCodeReader codes(data, Data.size(), At + 1);
+    const int clear = 1 << codeSize, end = clear + 1;
+    // Left uninitialised (16 KB a frame, which a file of many small frames would clear each time): only
+    // the entries of codes the table holds are read, and each is written first.
+    std::array<uint16_t, 4096> prefix;
+    std::array<uint8_t, 4096> suffix;
+    std::array<uint8_t, 4097> stack;
+    for (int i = 0; i < clear && i < 4096; ++i) suffix[size_t(i)] = uint8_t(i);
+    int width = codeSize + 1, next = clear + 2, old = -1;
+    uint8_t first = 0;
+
     const qsizetype total = qsizetype(Width) * Height;
-    for (int row = 0; row < Height; ++row) {
-        const qsizetype at = qsizetype(row) * Width;
-        if (decoded.capacity() < at + Width)
-            decoded.reserve(std::min(total, std::max(at + Width, 2 * decoded.capacity())));
-        decoded.resize(at + Width);
-        Check(DGifGetLine(Gif, reinterpret_cast<GifPixelType*>(decoded.data()) + at, Width), Gif);
+    QByteArray decoded;
+    qsizetype filled = 0;
+    const auto put = [&](const uint8_t* From, int Count) {
+        const qsizetype n = std::min<qsizetype>(Count, total - filled);
+        if (decoded.size() < filled + n)
+            decoded.resize(std::min(total, std::max<qsizetype>(filled + n, std::max<qsizetype>(4096, 2 * decoded.size()))));
+        std::memcpy(decoded.data() + filled, From, size_t(n));
+        filled += n;
+    };
+    while (filled < total) {
+        const int code = codes.Next(width);
+        if (code < 0 || code == end) Invalid(QStringLiteral("the image data ends before the frame is filled"));
+        if (code == clear) {
+            width = codeSize + 1;
+            next = clear + 2;
+            old = -1;
+            continue;
+        }
+        if (old < 0) {
+            if (code > clear) Invalid(QStringLiteral("LZW code %1 before the table holds it").arg(code));
+            first = uint8_t(code);
+            put(&first, 1);
+            old = code;
+            continue;
+        }
+        int top = int(stack.size());
+        int walk = code;
+        if (code >= next) {
+            if (code > next) Invalid(QStringLiteral("LZW code %1 before the table holds it").arg(code));
+            stack[size_t(--top)] = first;
+            walk = old;
+        }
+        while (walk > clear) {
+            if (top <= 1) Invalid(QStringLiteral("LZW table loops"));
+            stack[size_t(--top)] = suffix[size_t(walk)];
+            walk = prefix[size_t(walk)];
+        }
+        first = suffix[size_t(walk)];
+        stack[size_t(--top)] = first;
+        put(stack.data() + top, int(stack.size()) - top);
+        if (next < 4096) {
+            prefix[size_t(next)] = uint16_t(old);
+            suffix[size_t(next)] = first;
+            ++next;
+            if (next == (1 << width) && width < 12) ++width;
+        }
+        old = code;
     }
     if (!Interlaced) return decoded;
     QByteArray pixels(total, Qt::Uninitialized);
@@ -556,70 +702,64 @@ void TGIFImage::LoadFromStream(TStream& Stream)
     Clear();
     const int64_t start = Stream.Position();
     const QByteArray data = Stream.ReadBytes(Stream.Size() - start);
-    TReadState state{&data, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&state, ReadData, &error);
-    if (!gif) FailCode(error);
-    struct TCloser {
-        GifFileType* Gif;
-        ~TCloser() { DGifCloseFile(Gif, nullptr); }
-    } closer{gif};
-
+    TGIFReader reader(data);
     try {
-        FWidth = gif->SWidth;
-        FHeight = gif->SHeight;
-        FBackgroundColorIndex = uint8_t(gif->SBackGroundColor);
-        FAspectRatio = uint8_t(gif->AspectByte);
-        ReadMap(gif->SColorMap, FGlobalColorMap);
+        if (data.size() < 6 || !data.startsWith("GIF")) Invalid(QStringLiteral("no GIF signature"));
+        reader.Take(6);
+        FWidth = reader.Word();
+        FHeight = reader.Word();
+        const int screenFlags = reader.Byte();
+        FBackgroundColorIndex = reader.Byte();
+        FAspectRatio = reader.Byte();
+        reader.ReadMap(screenFlags, FGlobalColorMap);
 
         std::vector<std::unique_ptr<TGIFExtension>> pending;
-        for (GifRecordType record = UNDEFINED_RECORD_TYPE; record != TERMINATE_RECORD_TYPE;) {
-            Check(DGifGetRecordType(gif, &record), gif);
-            if (record == IMAGE_DESC_RECORD_TYPE) {
-                Check(DGifGetImageDesc(gif), gif);
-                const GifImageDesc& desc = gif->Image;
+        for (bool trailer = false; !trailer;) {
+            switch (reader.Byte()) {
+            case 0x2C: {
+                const int left = reader.Word(), top = reader.Word();
+                const int width = reader.Word(), height = reader.Word();
+                const int flags = reader.Byte();
+                auto* frame = new TGIFFrame(this);
+                reader.ReadMap(flags, frame->FColorMap);
+                const qsizetype codeAt = reader.Position();
+                reader.Byte(); // the LZW code size
                 // Refused before anything is allocated: a frame larger than its own LZW data can fill
                 // (the header is a few bytes, the pixels are not), or than a frame can be shown.
-                const int64_t pixels = int64_t(desc.Width) * desc.Height;
-                const int64_t bytes = ImageDataSize(data, state.Position);
-                if (desc.Width < 0 || desc.Height < 0 || pixels > (bytes + 1) * MaxPixelsPerDataByte)
+                const int64_t pixels = int64_t(width) * height;
+                const int64_t bytes = ImageDataSize(data, reader.Position());
+                if (pixels > (bytes + 1) * MaxPixelsPerDataByte)
                     throw EGIFError(QStringLiteral("GIF image is not valid: frame of %1x%2 pixels in %3 bytes of "
                                                    "image data")
-                                        .arg(desc.Width)
-                                        .arg(desc.Height)
+                                        .arg(width)
+                                        .arg(height)
                                         .arg(bytes));
                 if (pixels > TGIFRenderer::MaxPixels)
-                    throw EGIFError(QStringLiteral("GIF image is too large: frame of %1x%2 pixels")
-                                        .arg(desc.Width)
-                                        .arg(desc.Height));
-                auto* frame = new TGIFFrame(this);
-                frame->FLeft = desc.Left;
-                frame->FTop = desc.Top;
-                frame->FInterlaced = desc.Interlace;
-                ReadMap(desc.ColorMap, frame->FColorMap);
+                    throw EGIFError(QStringLiteral("GIF image is too large: frame of %1x%2 pixels").arg(width).arg(height));
+                reader.SkipBlocks();
+                frame->FLeft = left;
+                frame->FTop = top;
+                frame->FInterlaced = (flags & 0x40) != 0;
                 frame->FExtensions = std::move(pending);
                 pending.clear();
                 if (pixels == 0) {
-                    frame->SetSize(desc.Width, desc.Height);
-                    int codeSize = 0;
-                    GifByteType* block = nullptr;
-                    Check(DGifGetCode(gif, &codeSize, &block), gif);
-                    while (block) Check(DGifGetCodeNext(gif, &block), gif);
+                    frame->FWidth = width;
+                    frame->FHeight = height;
                 } else {
-                    frame->FPixels = DecodePixels(gif, desc.Width, desc.Height, desc.Interlace);
-                    frame->FWidth = desc.Width;
-                    frame->FHeight = desc.Height;
+                    frame->FPixels = DecodePixels(data, codeAt, width, height, frame->FInterlaced);
+                    frame->FWidth = width;
+                    frame->FHeight = height;
                 }
-            } else if (record == EXTENSION_RECORD_TYPE) {
-                int function = 0;
-                GifByteType* block = nullptr;
-                Check(DGifGetExtension(gif, &function, &block), gif);
-                std::vector<QByteArray> blocks;
-                while (block) {
-                    blocks.emplace_back(reinterpret_cast<const char*>(block + 1), block[0]);
-                    Check(DGifGetExtensionNext(gif, &block), gif);
-                }
-                pending.push_back(MakeExtension(function, std::move(blocks)));
+                break;
+            }
+            case 0x21:
+                pending.push_back(reader.Extension());
+                break;
+            case 0x3B:
+                trailer = true;
+                break;
+            default:
+                Invalid(QStringLiteral("unknown record at byte %1").arg(reader.Position() - 1));
             }
         }
         FTrailing = std::move(pending);
@@ -627,7 +767,7 @@ void TGIFImage::LoadFromStream(TStream& Stream)
         Clear();
         throw;
     }
-    Stream.SetPosition(start + state.Position);
+    Stream.SetPosition(start + reader.Position());
 }
 
 void TGIFImage::SaveToStream(TStream& Stream) const

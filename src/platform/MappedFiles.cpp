@@ -1,5 +1,6 @@
 #include "MappedFiles.h"
 
+#include "AnswerWhileBusy.h"
 #include "HugePages.h"
 #include "TempFiles.h"
 
@@ -63,8 +64,12 @@ int PrivateFile()
     return made;
 }
 
+constexpr int64_t CopyPiece = int64_t(8) << 20;
+
 // Size bytes of From copied into To: shared extents where the file system has them, else in the kernel,
 // else through a small buffer; never through the process's memory at once. False when any of it fails.
+// Copied a piece at a time, the window answering between pieces: a big module on a slow or busy disk
+// takes seconds.
 bool CopyFile(int From, int To, int64_t Size)
 {
 #ifdef FICLONE
@@ -74,8 +79,11 @@ bool CopyFile(int From, int To, int64_t Size)
     loff_t in = 0, out = 0;
     bool kernel = true;
     while (kernel && in < Size) {
-        const ssize_t n = ::copy_file_range(From, &in, To, &out, size_t(std::min<int64_t>(Size - in, int64_t(1) << 30)), 0);
-        if (n > 0) continue;
+        const ssize_t n = ::copy_file_range(From, &in, To, &out, size_t(std::min<int64_t>(Size - in, CopyPiece)), 0);
+        if (n > 0) {
+            AnswerWhileBusy();
+            continue;
+        }
         if (n == 0) return false;
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM) return false;
@@ -93,6 +101,7 @@ bool CopyFile(int From, int To, int64_t Size)
             done += w;
         }
         in += n;
+        AnswerWhileBusy();
     }
     return true;
 }

@@ -9,10 +9,14 @@
 #include <QJsonValue>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <QtDebug>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 struct TRegValue {
@@ -227,7 +231,9 @@ void TRegistryStore::Reload()
     Load();
 }
 
-void TRegistryStore::Flush()
+void TRegistryStore::Flush() { Write(true); }
+
+void TRegistryStore::Write(bool Sync)
 {
     FDirty = false;
     if (FFileName.isEmpty()) return;
@@ -235,10 +241,25 @@ void TRegistryStore::Flush()
     top[QStringLiteral("version")] = 1;
     top[QStringLiteral("root")] = KeyToJson(*FRoot);
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(top).toJson()) < 0 || !file.commit())
-        throw ERegistryException(QStringLiteral("Failed to write the settings file \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
+    const auto fail = [this](const QString& Why) {
+        throw ERegistryException(
+            QStringLiteral("Failed to write the settings file \"%1\": %2").arg(QDir::toNativeSeparators(FFileName), Why));
+    };
+    if (Sync) {
+        QSaveFile file(FFileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(top).toJson()) < 0 || !file.commit())
+            fail(file.errorString());
+        return;
+    }
+    // Still whole or not at all for a reader (a new file renamed over the old), but not waited for on the
+    // disk: the window writes after each change, and a sync there stalls it for as long as the disk is busy.
+    QTemporaryFile file(FFileName + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(QJsonDocument(top).toJson()) < 0 || !file.flush()) fail(file.errorString());
+    if (QFileInfo::exists(FFileName)) file.setPermissions(QFile::permissions(FFileName));
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
 }
 
 void TRegistryStore::BeginUpdate() { ++FUpdateCount; }
@@ -246,13 +267,13 @@ void TRegistryStore::BeginUpdate() { ++FUpdateCount; }
 void TRegistryStore::EndUpdate()
 {
     ATELIER_ASSERT(FUpdateCount > 0);
-    if (--FUpdateCount == 0 && FDirty) Flush();
+    if (--FUpdateCount == 0 && FDirty) Write(false);
 }
 
 void TRegistryStore::Changed()
 {
     FDirty = true;
-    if (FUpdateCount == 0) Flush();
+    if (FUpdateCount == 0) Write(false);
 }
 
 TRegKey* TRegistryStore::FindKey(const QString& path) const

@@ -39,7 +39,8 @@ public:
     const QString& FileName() const { return FFileName; }
     // Drops unsaved state and reads the file again.
     void Reload();
-    // Writes the file now (QSaveFile); raises ERegistryException when it cannot be written.
+    // Writes the file now and waits for the disk to hold it; raises ERegistryException when it cannot be
+    // written. Changes write it at once too (each replaces the file whole) but do not wait for the disk.
     void Flush();
     // Within a batch changes are kept in memory; the outermost EndUpdate writes them once.
     void BeginUpdate();
@@ -82,6 +83,7 @@ private:
     TRegKey* ForceKey(const QString& path, bool* created = nullptr);
     void Changed();
     void Load();
+    void Write(bool Sync);
 
     QString FFileName;
     std::unique_ptr<TRegKey> FRoot;

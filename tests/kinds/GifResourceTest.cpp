@@ -8,6 +8,7 @@
 #include "model/koResourcesModule.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
+#include "platform/UpdateGuard.h"
 #include "model/OrdinalIdent.h"
 
 #include <QBuffer>
@@ -540,6 +541,99 @@ TEST(GifResources, WindresResourceLoadsAndSavesBackInterop)
     koResourceItemGIF_Finalize();
     koResourcesKinds_Finalize();
     koResourcesFiler_Finalize();
+}
+
+// An animation of many small frames of every size and colour count: saved with nothing changed it gives the
+// bytes it was read from; with one frame edited, every frame is written, which ImageMagick reads back
+// frame by frame, and which decodes to the frames as they were but the one edited.
+TEST(GifResources, ManyFramesSaveAsReadAndOneEditedFrameWritesThemAllInterop)
+{
+    const QString identify = FindPeerTool("identify");
+    if (identify.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    uint32_t seed = 99;
+    TGifRecipe recipe;
+    recipe.Width = 9;
+    recipe.Height = 7;
+    recipe.Loop = 0;
+    for (int i = 0; i < 16; ++i) recipe.GlobalMap.push_back(RGBColor(i * 16, 255 - i * 16, i * 5));
+    const int count = 700;
+    for (int i = 0; i < count; ++i) {
+        TFrameRecipe frame;
+        frame.Left = i % 3;
+        frame.Width = 1 + i % 7;
+        frame.Height = 1 + i % 5;
+        frame.Interlace = i % 4 == 1;
+        frame.Control = true;
+        frame.Delay = i % 9;
+        const int colours = i % 11 == 0 ? 4 : 16;
+        if (colours == 4) frame.LocalMap = {RGBColor(1, 2, 3), RGBColor(40, 50, 60), RGBColor(7, 8, 9), RGBColor(200, 0, 0)};
+        for (int p = 0; p < frame.Width * frame.Height; ++p) {
+            seed = seed * 1103515245u + 12345u;
+            frame.Pixels.append(char((seed >> 16) % uint32_t(colours)));
+        }
+        recipe.Frames.push_back(frame);
+    }
+    const QByteArray file = MakeGif(recipe);
+    // A RES file of the one resource: GIF 7.
+    QByteArray res = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0');
+    const auto dword = [&res](uint32_t v) { res.append(reinterpret_cast<const char*>(&v), 4); };
+    dword(uint32_t(file.size()));
+    dword(36);
+    res.append(reinterpret_cast<const char*>(u"GIF"), 8);
+    dword(0x0007FFFFu);
+    dword(0);
+    dword(0x04091030u);
+    dword(0);
+    dword(0);
+    res += file;
+    while (res.size() % 4) res.append('\0');
+
+    koResourcesKinds_Initialize();
+    koResourceItemGIF_Initialize();
+    TFinally finalize([] {
+        koResourceItemGIF_Finalize();
+        koResourcesKinds_Finalize();
+        koResourcesFiler_Finalize();
+    });
+    TBytesStream stream(res);
+    auto module = TResourceModuleReaderRes().LoadFromStream(stream);
+    auto* item = qobject_cast<TGIFResourceItem*>(module->Find(TResourceIdent(QStringLiteral("GIF")), Ord(7)));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->FrameCount(), count);
+    TBytesStream unedited;
+    TResourceModuleWriterRes().SaveToStream(module.get(), unedited, QString(), QString());
+    EXPECT_TRUE(unedited.Bytes() == res) << "nothing changed: the bytes read";
+
+    const int edited = count / 2;
+    TGIFResourceItemFrame* frame = item->Frame(edited);
+    std::unique_ptr<TBitmap> bitmap, mask, inverse;
+    frame->GetBitmaps(bitmap, mask, inverse);
+    bitmap->SetPixelIndex(0, 0, (bitmap->PixelIndex(0, 0) + 1) % 16);
+    frame->SetBitmaps(*bitmap, mask.get(), nullptr);
+    QByteArray expected = recipe.Frames[size_t(edited)].Pixels;
+    expected[0] = char((uint8_t(expected[0]) + 1) % 16);
+    const QByteArray saved = SaveItem(*item);
+    ASSERT_FALSE(saved == file);
+
+    QTemporaryDir temp;
+    const QString path = QDir(temp.path()).filePath("saved.gif");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(saved);
+    out.close();
+    const TPeerToolResult read = RunPeerTool(identify, {"-format", "%wx%h%X%Y\n", path}, 60000);
+    ASSERT_TRUE(read.Ok()) << read.Describe().toStdString();
+    const QStringList lines = QString::fromLatin1(read.Out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const TFrameRecipe& f = recipe.Frames[size_t(i)];
+        EXPECT_EQ(lines[i], QStringLiteral("%1x%2+%3+%4").arg(f.Width).arg(f.Height).arg(f.Left).arg(f.Top)) << i;
+    }
+    TGIFResourceItem back;
+    LoadItem(back, saved);
+    ASSERT_EQ(back.FrameCount(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(back.Frame(i)->Frame()->Pixels(), i == edited ? expected : recipe.Frames[size_t(i)].Pixels) << i;
 }
 
 } // namespace gif_resource_test

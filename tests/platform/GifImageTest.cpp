@@ -4,7 +4,11 @@
 #include "platform/Streams.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -256,6 +260,101 @@ TEST(GifImage, DamagedDataIsRefusedWithAMessage)
             EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QLatin1String(c.Message))) << e.what();
         }
         EXPECT_EQ(image.FrameCount(), 0);
+    }
+}
+
+// Frames whose LZW codes reach every width, fill the table (where the encoder starts again, or the
+// decoder must stop adding), repeat the last string (a code the table is only about to hold), at every
+// code size: what giflib encoded comes back index for index.
+TEST(GifImage, FramesDecodeIndexForIndex)
+{
+    uint32_t seed = 12345;
+    const auto noise = [&seed](int Count, int Colors) {
+        QByteArray bytes(Count, '\0');
+        for (char& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = char((seed >> 16) % uint32_t(Colors));
+        }
+        return bytes;
+    };
+    const auto runs = [](int Count, int Colors) {
+        QByteArray bytes(Count, '\0');
+        for (int i = 0; i < Count; ++i) bytes[i] = char((i / 37) % Colors);
+        return bytes;
+    };
+    const struct {
+        const char* Name;
+        int Width, Height, Colors;
+        bool Interlace;
+        QByteArray Pixels;
+    } cases[] = {
+        {"two colours of noise", 61, 47, 2, false, noise(61 * 47, 2)},
+        {"four colours, runs", 128, 9, 4, false, runs(128 * 9, 4)},
+        {"sixteen colours of noise, interlaced", 33, 70, 16, true, noise(33 * 70, 16)},
+        {"256 colours of noise past a full table", 300, 200, 256, false, noise(300 * 200, 256)},
+        {"256 colours of noise, interlaced", 257, 129, 256, true, noise(257 * 129, 256)},
+        {"one colour (the last string again and again)", 500, 300, 2, false, QByteArray(500 * 300, '\1')},
+        {"one row", 4000, 1, 8, false, noise(4000, 8)},
+        {"one column, interlaced", 1, 999, 4, true, noise(999, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGifRecipe recipe;
+        recipe.Width = c.Width;
+        recipe.Height = c.Height;
+        recipe.GlobalMap.resize(size_t(c.Colors));
+        for (int i = 0; i < c.Colors; ++i) recipe.GlobalMap[size_t(i)] = RGBColor(i, 255 - i, i / 2);
+        TFrameRecipe frame = Frame(0, 0, c.Width, c.Height, c.Pixels);
+        frame.Interlace = c.Interlace;
+        // A second frame after the first: the first one's data ends where it should.
+        TFrameRecipe second = Frame(1, 0, 1, 1, Indices({1}));
+        recipe.Frames = {frame, second};
+        const TGIFImage image = Load(MakeGif(recipe));
+        ASSERT_EQ(image.FrameCount(), 2);
+        EXPECT_EQ(image.Frames(0)->Pixels(), c.Pixels);
+        EXPECT_EQ(image.Frames(1)->Pixels(), Indices({1}));
+        EXPECT_EQ(image.Frames(1)->Left(), 1);
+    }
+}
+
+// Files of another encoder (ImageMagick's): the indices are those giflib reads from the same file.
+TEST(GifImage, OtherEncodersFilesDecodeAsGiflibReadsThemInterop)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* Name;
+        QStringList Args;
+    } cases[] = {
+        {"256 colours", {"-size", "211x97", "gradient:red-blue", "-seed", "7", "+noise", "Random", "-colors", "256"}},
+        {"interlaced", {"-size", "64x301", "xc:gray", "-seed", "3", "+noise", "Gaussian", "-colors", "32", "-interlace", "GIF"}},
+        {"two colours", {"-size", "150x150", "pattern:checkerboard", "-monochrome"}},
+        {"frames", {"-size", "40x30", "xc:red", "xc:blue", "-seed", "5", "+noise", "Random", "-colors", "64"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = folder.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".gif"));
+        QProcess magick;
+        magick.start(convert, c.Args + QStringList{file});
+        ASSERT_TRUE(magick.waitForFinished(60000));
+        ASSERT_EQ(magick.exitCode(), 0) << magick.readAllStandardError().toStdString();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray data = in.readAll();
+
+        TReadState state;
+        GifFileType* gif = Slurp(data, state);
+        ASSERT_NE(gif, nullptr);
+        const TGIFImage image = Load(data);
+        ASSERT_EQ(image.FrameCount(), gif->ImageCount);
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& saved = gif->SavedImages[i];
+            const int pixels = saved.ImageDesc.Width * saved.ImageDesc.Height;
+            EXPECT_EQ(image.Frames(i)->Pixels(), QByteArray(reinterpret_cast<const char*>(saved.RasterBits), pixels)) << i;
+        }
+        DGifCloseFile(gif, nullptr);
     }
 }
 

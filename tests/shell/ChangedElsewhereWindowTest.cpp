@@ -9,6 +9,7 @@
 #include "kinds/koResourceItemString.h"
 #include "platform/UpdateGuard.h"
 #include "model/koResourcesModule.h"
+#include "platform/MappedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,72 @@ TEST(ChangedElsewhereWindow, SaveAsksBeforeReplacingAFileAnotherProgramChanged)
             // Nothing was written and nothing forgotten: the edit is still there to be saved.
             EXPECT_TRUE(form->FrameAtelier()->ResourceModule()->Modified() || table->Modified());
         }
+        CloseMainWindow(form, prompts);
+    }
+}
+
+// One resource record of a RES file: RCDATA under an ordinal name.
+QByteArray RcDataRecord(uint16_t Name, const QByteArray& Data)
+{
+    QByteArray r;
+    const auto dword = [&r](uint32_t v) { r.append(reinterpret_cast<const char*>(&v), 4); };
+    dword(uint32_t(Data.size()));
+    dword(32);
+    dword(0x000AFFFFu); // type: ordinal RT_RCDATA
+    dword(0xFFFFu | (uint32_t(Name) << 16));
+    dword(0);           // DataVersion
+    dword(0x04091030u); // MemoryFlags, LanguageId
+    dword(0);
+    dword(0);
+    r += Data;
+    while (r.size() % 4) r.append('\0');
+    return r;
+}
+
+// A module file, big enough to be kept as a copy of the file rather than read, or small, changed by another
+// program while the window holds it: the resource the window shows keeps the bytes it read, and Save asks
+// before it replaces the file; Cancel leaves the other program's file as it is.
+TEST(ChangedElsewhereWindow, ModulesReadWholeOrKeptAsACopyAsk)
+{
+    TMainWindowUnits units;
+    InitializeResourceKinds();
+    InitializeResourceKindWriters();
+    TFinally finalize([] {
+        FinalizeResourceKindWriters();
+        FinalizeResourceKinds();
+    });
+    const QByteArray empty = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0');
+    for (const qsizetype size : {qsizetype(4096), qsizetype(MappedFileMinSize) + 4096}) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) data[i] = char(i % 251);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("app.res");
+        const QByteArray ours = empty + RcDataRecord(1, data) + RcDataRecord(2, "small");
+        Write(file, ours);
+        TScriptedPrompts* prompts = nullptr;
+        std::unique_ptr<TFormMain> form = ShowMainWindow(prompts);
+        form->LoadFile(file);
+        Settle();
+        TCustomResourceModule* module = form->FrameAtelier()->ResourceModule();
+        ASSERT_TRUE(module) << prompts->Errors.join('\n').toStdString();
+        TCustomResourceItem* big = module->Find(TResourceIdent::FromOrdinal(10), TResourceIdent::FromOrdinal(1));
+        TCustomResourceItem* small = module->Find(TResourceIdent::FromOrdinal(10), TResourceIdent::FromOrdinal(2));
+        ASSERT_TRUE(big && small);
+
+        QTest::qWait(1100);
+        const QByteArray theirs = empty + RcDataRecord(1, QByteArray(size, 'x')) + RcDataRecord(2, "their");
+        Write(file, theirs);
+        EXPECT_TRUE(big->DataBytes() == data) << "the bytes read stay what the window shows";
+        small->SetLanguage(0x0407);
+        prompts->ChangedElsewhereAnswer = IMainFormPrompts::paCancel;
+        prompts->Asked.clear();
+        EXPECT_FALSE(form->SaveFile(false));
+        const QString asked = prompts->Asked.join('\n');
+        EXPECT_TRUE(asked.contains("changed by another program")) << asked.toStdString();
+        Settle();
+        EXPECT_TRUE(Read(file) == theirs);
+        EXPECT_TRUE(module->Modified() || small->Modified()) << "the edit is still there to be saved";
         CloseMainWindow(form, prompts);
     }
 }
