@@ -550,6 +550,12 @@ void TFrameAtelierVersion::EndLock()
 {
     ATELIER_ASSERT(FUpdateLockCount > 0);
     --FUpdateLockCount;
+    if (FUpdateLockCount > 0 || !FChangedWhileLocked) return;
+    FChangedWhileLocked = false;
+    // The change may have brought other values than the one typed: shown once the grid's edit is over.
+    QTimer::singleShot(0, this, [this] {
+        if (FUpdateLockCount == 0 && ShownDiffers()) LoadFromItem();
+    });
 }
 
 TVersionResourceItem* TFrameAtelierVersion::ResourceItem() const
@@ -574,8 +580,11 @@ void TFrameAtelierVersion::ResourceItemNotification(TCustomResourceItem* Item, T
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     FClean.Notification(Item, Notification);
-    if (FUpdateLockCount == 0 && Notification == rnChanged && Item && Item == FResourceItem) LoadFromItem();
+    if (Notification != rnChanged || !Item || Item != FResourceItem) return;
+    if (FUpdateLockCount == 0) LoadFromItem();
+    else FChangedWhileLocked = true;
 }
+
 
 void TFrameAtelierVersion::LoadFromItem()
 {
@@ -632,6 +641,23 @@ void TFrameAtelierVersion::ShowFileInfo(TVersionResourceItem* Item)
 {
     const QStringList values = FileInfoTexts(Item);
     for (int row = 0; row < values.size(); ++row) ValueListEditorFileInfo->SetCellValue(row, values[row]);
+}
+
+bool TFrameAtelierVersion::ShownDiffers() const
+{
+    auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
+    if (!item) return false;
+    const QStringList info = FileInfoTexts(item);
+    for (int row = 0; row < info.size() && row < ValueListEditorFileInfo->RowCount(); ++row)
+        if (ValueListEditorFileInfo->ValueAt(row) != info[row]) return true;
+    QStringList shown, held;
+    for (int row = 0; row < ValueListEditorStrings->RowCount(); ++row)
+        if (!ValueListEditorStrings->Key(row).isEmpty()) shown << ValueListEditorStrings->Key(row) + QLatin1Char('=') + ValueListEditorStrings->ValueAt(row);
+    for (int i = 0; i < item->Strings()->Count(); ++i) {
+        const TVersionInfoString* string = item->Strings()->Items(i);
+        if (string->Translation() == FTranslation) held << string->Key() + QLatin1Char('=') + string->Value();
+    }
+    return shown != held;
 }
 
 void TFrameAtelierVersion::ShowStrings()

@@ -115,6 +115,9 @@ private:
     void BeginLock() { ++FUpdateLockCount; }
     void EndLock();
     void LoadFromItem();
+    // Whether the lists show other values than the item holds (a change made with the one typed: the
+    // values a shared definition gives).
+    bool ShownDiffers() const;
     void ShowFileInfo(TVersionResourceItem* Item);
     void ShowStrings();
     void UpdateActions();
@@ -132,6 +135,7 @@ private:
     QStringList FFileTypeFont;
     uint32_t FTranslation = 0;
     bool FHasTranslations = false;
+    bool FChangedWhileLocked = false;
     TItemCleanWatch FClean;
 };
 
