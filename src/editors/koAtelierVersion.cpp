@@ -7,6 +7,8 @@
 #include "platform/UpdateGuard.h"
 #include "views/koResourceViewText.h"
 #include "shell/QuestionOwner.h"
+#include "shell/koUndoService.h"
+#include "platform/Streams.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -432,6 +434,39 @@ QByteArray VersionContent(TCustomResourceItem& Item)
 
 } // namespace
 
+// The item's data is the state of a step.
+class TVersionEditorUndoProvider : public IUndoProvider {
+public:
+    explicit TVersionEditorUndoProvider(TFrameAtelierVersion* Editor) : FEditor(Editor) {}
+    void Release() { FEditor = nullptr; }
+    void SaveState(TStream& Stream) override
+    {
+        auto* item = FEditor ? qobject_cast<TVersionResourceItem*>(FEditor->FResourceItem) : nullptr;
+        if (!item) return;
+        TMemoryStream data;
+        item->SaveToStream(data);
+        const QByteArray bytes = data.ToByteArray();
+        const int64_t size = bytes.size();
+        Stream.Write(&size, sizeof size);
+        Stream.Write(bytes.constData(), size);
+    }
+    void RestoreState(TStream& Stream) override
+    {
+        auto* item = FEditor ? qobject_cast<TVersionResourceItem*>(FEditor->FResourceItem) : nullptr;
+        if (!item) return;
+        int64_t size = 0;
+        Stream.Read(&size, sizeof size);
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        Stream.Read(bytes.data(), size);
+        TResourceDataStream data(bytes);
+        TUpdateGuard batch(item);
+        item->LoadFromStream(data, bytes.size());
+    }
+
+private:
+    TFrameAtelierVersion* FEditor;
+};
+
 TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&VersionContent)
 {
     setObjectName(QStringLiteral("FrameAtelierVersion"));
@@ -533,11 +568,58 @@ TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceIte
 
     FFileTypeDriver = DriverSubTypeNames().Names();
     FFileTypeFont = FontSubTypeNames().Names();
+    ActionEditUndo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_UNDO")), QStringLiteral("Undo"), this);
+    ActionEditUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    ActionEditRedo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_REDO")), QStringLiteral("Redo"), this);
+    ActionEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* action : {ActionEditUndo, ActionEditRedo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(ActionEditUndo, &QAction::triggered, this, [this] { GuardedCall([this] { Undo(); }); });
+    connect(ActionEditRedo, &QAction::triggered, this, [this] { GuardedCall([this] { Redo(); }); });
+    ResetUndo();
     UpdateActions();
+}
+
+void TFrameAtelierVersion::ResetUndo()
+{
+    if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    if (FUndoProvider) FUndoProvider->Release();
+    FUndoManager = std::make_unique<TCustomUndoManager>();
+    FUndoProvider = std::make_shared<TVersionEditorUndoProvider>(this);
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
+    if (qobject_cast<TVersionResourceItem*>(FResourceItem)) FUndoManager->SaveState();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierVersion::UndoStep(bool Forward)
+{
+    if (!FResourceItem || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
+    DiscardPendingEdits();
+    {
+        FRestoring = true;
+        TFinally restored([this] { FRestoring = false; });
+        if (Forward) FUndoManager->Redo();
+        else FUndoManager->Undo();
+    }
+    LoadFromItem();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierVersion::UpdateUndoActions()
+{
+    const bool editing = qobject_cast<TVersionResourceItem*>(FResourceItem) != nullptr;
+    ActionEditUndo->setEnabled(editing && FUndoManager->CanUndo());
+    ActionEditRedo->setEnabled(editing && FUndoManager->CanRedo());
+    ActionEditUndo->setText(ActionEditUndo->isEnabled() ? QStringLiteral("Undo %1").arg(FUndoManager->PeekUndo()) : QStringLiteral("Undo"));
+    ActionEditRedo->setText(ActionEditRedo->isEnabled() ? QStringLiteral("Redo %1").arg(FUndoManager->PeekRedo()) : QStringLiteral("Redo"));
 }
 
 TFrameAtelierVersion::~TFrameAtelierVersion()
 {
+    FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FUndoProvider->Release();
     // The grids go after the frame's own parts: nothing of theirs may call back into it.
     ValueListEditorFileInfo->OnSetEditText = nullptr;
     ValueListEditorFileInfo->OnGetPickList = nullptr;
@@ -571,6 +653,7 @@ void TFrameAtelierVersion::SetResourceItem(TCustomResourceItem* Item)
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
     FClean.Open(qobject_cast<TVersionResourceItem*>(FResourceItem));
+    ResetUndo();
     LoadFromItem();
 }
 
@@ -579,8 +662,20 @@ QString TFrameAtelierVersion::GetCaption() { return QString::fromLatin1(SVersion
 void TFrameAtelierVersion::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    FClean.Notification(Item, Notification);
+    const bool restoring = FRestoring;
+    {
+        // The item given back what was read (a value typed back, an undo to there) is no step of its own.
+        FRestoring = true;
+        TFinally restored([this, restoring] { FRestoring = restoring; });
+        FClean.Notification(Item, Notification);
+    }
     if (Notification != rnChanged || !Item || Item != FResourceItem) return;
+    if (!restoring && FUndoManager) {
+        FUndoManager->CommitState(FEditName.isEmpty() ? QStringLiteral("version information changed") : FEditName);
+        FUndoManager->SaveState();
+        FEditName.clear();
+        UpdateUndoActions();
+    }
     if (FUpdateLockCount == 0) LoadFromItem();
     else FChangedWhileLocked = true;
 }
@@ -711,6 +806,7 @@ void TFrameAtelierVersion::FileInfoSetEditText(int Row, const QString& Text)
     auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
     if (FUpdateLockCount > 0 || !item) return;
     TUpdateLock lock(this);
+    FEditName = ValueListEditorFileInfo->Key(Row) + QStringLiteral(" changed");
     switch (Row) {
     case rowFileVersion: item->SetFileVersion(StrToVersion(Text, QLatin1Char('.'))); break;
     case rowProductVersion: item->SetProductVersion(StrToVersion(Text, QLatin1Char('.'))); break;
@@ -754,6 +850,7 @@ void TFrameAtelierVersion::ListViewFlagsItemChecked(QTreeWidgetItem* Row)
     const bool checked = Row->checkState(0) == Qt::Checked;
     try {
         TUpdateLock lock(this);
+        FEditName = QStringLiteral("flags changed");
         TUpdateGuard batch(item);
         TVersionInfoFileFlags mask = item->FileFlagsMask();
         TVersionInfoFileFlags flags = item->FileFlags();
@@ -786,6 +883,9 @@ void TFrameAtelierVersion::ValueListEditorStringsStringsChange()
     auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
     if (FUpdateLockCount > 0 || !item) return;
     TUpdateLock lock(this);
+    const int current = ValueListEditorStrings->currentRow();
+    FEditName = current >= 0 && !ValueListEditorStrings->Key(current).isEmpty() ? ValueListEditorStrings->Key(current) + QStringLiteral(" changed")
+                                                                               : QStringLiteral("strings changed");
     TUpdateGuard batch(item);
     struct TEntry {
         QString Key, Value;

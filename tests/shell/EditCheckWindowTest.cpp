@@ -369,6 +369,12 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         Prompts->Asked.clear();
         auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
         ASSERT_NE(editor, nullptr);
+        const auto held = [this] {
+            TMemoryStream data;
+            ItemOf<TVersionResourceItem>()->SaveToStream(data);
+            return CompiledVersion(data.ToByteArray()).toStdString();
+        };
+        const std::string read = held();
         const bool fileInfo = !qstrcmp(c.Row, "File Version");
         EnterInGrid(fileInfo ? editor->ValueListEditorFileInfo : editor->ValueListEditorStrings, QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
         Settle();
@@ -388,6 +394,22 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
             EXPECT_EQ(row < 0 ? QString() : editor->ValueListEditorStrings->ValueAt(row), pair.section(QLatin1Char('='), 1)) << key.toStdString();
         }
         EXPECT_EQ(version->Modified(), c.Answer != IMainFormPrompts::paCancel);
+        // One step, named after the value typed: undo gives every value back and the item is unmarked;
+        // redo makes them again. A refused edit is no step.
+        EXPECT_EQ(editor->ActionEditUndo->isEnabled(), c.Answer != IMainFormPrompts::paCancel);
+        if (c.Answer != IMainFormPrompts::paCancel) {
+            EXPECT_EQ(editor->ActionEditUndo->text().toStdString(), "Undo " + std::string(c.Row) + " changed");
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(held(), read);
+            EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+            EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
+            EXPECT_FALSE(editor->ActionEditUndo->isEnabled());
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(held(), std::string(c.Shown));
+            EXPECT_TRUE(ItemOf<TVersionResourceItem>()->Modified());
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+        }
         Key(Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
         const auto after = FolderState(Dir.path());
@@ -414,6 +436,31 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
                     << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
             }
         }
+        // Undo after the save, then Save: a definition changed goes back, and the files are as read byte for
+        // byte; a value written in place of the macro keeps its literal, which compiles as read.
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(held(), read);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const auto undone = FolderState(Dir.path());
+        const bool atDefinition = std::get<1>(c.Changes.front()).startsWith("#define");
+        for (const auto& [name, state] : before)
+            if (atDefinition && !name.endsWith(QLatin1String(".backup")))
+                EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            for (const auto& [key, data] : CompiledIn(ResourceCompilers[k], script, errors))
+                EXPECT_EQ((key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex())).toStdString(),
+                          readRecords[k][key].toStdString())
+                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+        }
+        // Redo and Save: the edit's files again.
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(held(), std::string(c.Shown));
+        Key(Qt::Key_S, Qt::ControlModifier);
+        const auto redone = FolderState(Dir.path());
+        for (const auto& [name, state] : after)
+            if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(redone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
         // The program reopens the saved script unmarked.
         CloseMainWindow(Form, Prompts);
         Form = ShowMainWindow(Prompts);
