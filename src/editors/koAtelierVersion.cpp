@@ -1,5 +1,6 @@
 #include "koAtelierVersion.h"
 
+#include "EditorUndoActions.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -434,7 +435,8 @@ QByteArray VersionContent(TCustomResourceItem& Item)
 
 } // namespace
 
-// The item's data is the state of a step.
+// What the editor edits is the state of a step: the fixed fields it sets, the strings and the
+// translations (taken as they stand: writing the item's data would settle its translations first).
 class TVersionEditorUndoProvider : public IUndoProvider {
 public:
     explicit TVersionEditorUndoProvider(TFrameAtelierVersion* Editor) : FEditor(Editor) {}
@@ -443,9 +445,18 @@ public:
     {
         auto* item = FEditor ? qobject_cast<TVersionResourceItem*>(FEditor->FResourceItem) : nullptr;
         if (!item) return;
-        TMemoryStream data;
-        item->SaveToStream(data);
-        const QByteArray bytes = data.ToByteArray();
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        const VS_FIXEDFILEINFO& info = item->FileInfo();
+        out << quint64(item->FileVersion()) << quint64(item->ProductVersion()) << info.dwFileFlagsMask << info.dwFileFlags
+            << info.dwFileOS << info.dwFileType << info.dwFileSubtype;
+        const TVersionInfoStringList* strings = item->Strings();
+        out << qint32(strings->Count());
+        for (int i = 0; i < strings->Count(); ++i)
+            out << strings->Items(i)->Translation() << strings->Items(i)->Key() << strings->Items(i)->Value();
+        const TVersionInfoTranslationList* translations = item->Translations();
+        out << qint32(translations->Count());
+        for (int i = 0; i < translations->Count(); ++i) out << translations->Items(i);
         const int64_t size = bytes.size();
         Stream.Write(&size, sizeof size);
         Stream.Write(bytes.constData(), size);
@@ -458,9 +469,33 @@ public:
         Stream.Read(&size, sizeof size);
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
         Stream.Read(bytes.data(), size);
-        TResourceDataStream data(bytes);
+        QDataStream in(bytes);
+        quint64 fileVersion = 0, productVersion = 0;
+        uint32_t mask = 0, flags = 0, os = 0, type = 0, subType = 0;
+        qint32 count = 0;
+        in >> fileVersion >> productVersion >> mask >> flags >> os >> type >> subType >> count;
         TUpdateGuard batch(item);
-        item->LoadFromStream(data, bytes.size());
+        item->SetFileVersion(fileVersion);
+        item->SetProductVersion(productVersion);
+        item->SetFileFlagsMask(TVersionInfoFileFlags::FromBits(mask));
+        item->SetFileFlags(TVersionInfoFileFlags::FromBits(flags));
+        item->SetFileOS(os);
+        item->SetFileType(TVersionInfoFileType(type));
+        item->SetFileSubType(subType);
+        item->Strings()->Clear();
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            uint32_t translation = 0;
+            QString key, value;
+            in >> translation >> key >> value;
+            item->Strings()->Add(key, value, translation);
+        }
+        in >> count;
+        item->Translations()->Clear();
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            uint32_t translation = 0;
+            in >> translation;
+            item->Translations()->Add(translation);
+        }
     }
 
 private:
@@ -568,16 +603,9 @@ TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceIte
 
     FFileTypeDriver = DriverSubTypeNames().Names();
     FFileTypeFont = FontSubTypeNames().Names();
-    ActionEditUndo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_UNDO")), QStringLiteral("Undo"), this);
-    ActionEditUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    ActionEditRedo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_REDO")), QStringLiteral("Redo"), this);
-    ActionEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction* action : {ActionEditUndo, ActionEditRedo}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    connect(ActionEditUndo, &QAction::triggered, this, [this] { GuardedCall([this] { Undo(); }); });
-    connect(ActionEditRedo, &QAction::triggered, this, [this] { GuardedCall([this] { Redo(); }); });
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
     ResetUndo();
     UpdateActions();
 }
@@ -609,11 +637,7 @@ void TFrameAtelierVersion::UndoStep(bool Forward)
 
 void TFrameAtelierVersion::UpdateUndoActions()
 {
-    const bool editing = qobject_cast<TVersionResourceItem*>(FResourceItem) != nullptr;
-    ActionEditUndo->setEnabled(editing && FUndoManager->CanUndo());
-    ActionEditRedo->setEnabled(editing && FUndoManager->CanRedo());
-    ActionEditUndo->setText(ActionEditUndo->isEnabled() ? QStringLiteral("Undo %1").arg(FUndoManager->PeekUndo()) : QStringLiteral("Undo"));
-    ActionEditRedo->setText(ActionEditRedo->isEnabled() ? QStringLiteral("Redo %1").arg(FUndoManager->PeekRedo()) : QStringLiteral("Redo"));
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, qobject_cast<TVersionResourceItem*>(FResourceItem) != nullptr);
 }
 
 TFrameAtelierVersion::~TFrameAtelierVersion()
