@@ -576,7 +576,16 @@ void TFormMain::CreatePanes()
     // editor shows refused edits; one that leaves a shared #define to the other values is asked first.
     FPreviousEditCheck = SetItemEditCheck(RCItemEditCheck());
     FPreviousSharedDefinitionQuestion =
-        SetRCSharedDefinitionQuestion([this](const QString& Text) { return FPrompts->Confirm(this, Text) == IMainFormPrompts::paYes; });
+        SetRCSharedDefinitionQuestion([this](const QString& Text, bool DefinitionOffered) {
+            // Yes is the definition where it can take the edit, else only this value.
+            switch (FPrompts->Confirm(this, Text)) {
+            case IMainFormPrompts::paYes:
+                return DefinitionOffered ? TRCSharedDefinitionAnswer::Definition : TRCSharedDefinitionAnswer::ThisValue;
+            case IMainFormPrompts::paNo:
+                return DefinitionOffered ? TRCSharedDefinitionAnswer::ThisValue : TRCSharedDefinitionAnswer::Cancel;
+            default: return TRCSharedDefinitionAnswer::Cancel;
+            }
+        });
     FPanelMessages = new TWorkspacePane(QStringLiteral("PanelMessages"), QStringLiteral("Messages"), this);
     FPanelMessages->setMinimumHeight(50);
     FListViewMessages = new QTreeView(FPanelMessages);

@@ -7,6 +7,7 @@
 #include "shell/koConfigurationService.h"
 #include "model/koResourcesFiler.h"
 #include "model/ItemEditCheck.h"
+#include "kinds/RcEditCheck.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
 #include "platform/Pacer.h"
@@ -254,7 +255,7 @@ private:
     TItemPropertyInspectorHook FPreviousPropertyInspectorHook;
     // The check of an edit of a script's resource, and its question about a shared #define.
     TItemEditCheck FPreviousEditCheck;
-    std::function<bool(const QString&)> FPreviousSharedDefinitionQuestion;
+    TRCSharedDefinitionQuestion FPreviousSharedDefinitionQuestion;
     QTreeView* FListViewMessages = nullptr;
     TMessageListModel* FMessageList = nullptr;
     // Messages go into the list a few times a second; the rest of a batch when the work is over.

@@ -1,5 +1,6 @@
 #include "koAtelierMenu.h"
 
+#include "EditorUndoActions.h"
 #include "kinds/koResourceItemMenu.h"
 #include "model/koResourcesIdentifier.h"
 #include "platform/Exceptions.h"
@@ -101,16 +102,9 @@ TFrameAtelierMenu::TFrameAtelierMenu(QWidget* Parent) : TCustomResourceItemEdito
     resize(320, 240);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    ActionEditUndo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_UNDO")), QStringLiteral("Undo"), this);
-    ActionEditUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    ActionEditRedo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_REDO")), QStringLiteral("Redo"), this);
-    ActionEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction* action : {ActionEditUndo, ActionEditRedo}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    connect(ActionEditUndo, &QAction::triggered, this, [this] { GuardedCall([this] { Undo(); }); });
-    connect(ActionEditRedo, &QAction::triggered, this, [this] { GuardedCall([this] { Redo(); }); });
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
     ResetUndo();
 }
 
@@ -284,11 +278,7 @@ void TFrameAtelierMenu::UndoStep(bool Forward)
 
 void TFrameAtelierMenu::UpdateActions()
 {
-    const bool editing = qobject_cast<TMenuResourceItem*>(FResourceItem) != nullptr;
-    ActionEditUndo->setEnabled(editing && FUndoManager->CanUndo());
-    ActionEditRedo->setEnabled(editing && FUndoManager->CanRedo());
-    ActionEditUndo->setText(ActionEditUndo->isEnabled() ? QStringLiteral("Undo %1").arg(FUndoManager->PeekUndo()) : QStringLiteral("Undo"));
-    ActionEditRedo->setText(ActionEditRedo->isEnabled() ? QStringLiteral("Redo %1").arg(FUndoManager->PeekRedo()) : QStringLiteral("Redo"));
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, qobject_cast<TMenuResourceItem*>(FResourceItem) != nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

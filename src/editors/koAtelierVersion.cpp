@@ -1,5 +1,6 @@
 #include "koAtelierVersion.h"
 
+#include "EditorUndoActions.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -7,6 +8,8 @@
 #include "platform/UpdateGuard.h"
 #include "views/koResourceViewText.h"
 #include "shell/QuestionOwner.h"
+#include "shell/koUndoService.h"
+#include "platform/Streams.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -432,6 +435,73 @@ QByteArray VersionContent(TCustomResourceItem& Item)
 
 } // namespace
 
+// What the editor edits is the state of a step: the fixed fields it sets, the strings and the
+// translations (taken as they stand: writing the item's data would settle its translations first).
+class TVersionEditorUndoProvider : public IUndoProvider {
+public:
+    explicit TVersionEditorUndoProvider(TFrameAtelierVersion* Editor) : FEditor(Editor) {}
+    void Release() { FEditor = nullptr; }
+    void SaveState(TStream& Stream) override
+    {
+        auto* item = FEditor ? qobject_cast<TVersionResourceItem*>(FEditor->FResourceItem) : nullptr;
+        if (!item) return;
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        const VS_FIXEDFILEINFO& info = item->FileInfo();
+        out << quint64(item->FileVersion()) << quint64(item->ProductVersion()) << info.dwFileFlagsMask << info.dwFileFlags
+            << info.dwFileOS << info.dwFileType << info.dwFileSubtype;
+        const TVersionInfoStringList* strings = item->Strings();
+        out << qint32(strings->Count());
+        for (int i = 0; i < strings->Count(); ++i)
+            out << strings->Items(i)->Translation() << strings->Items(i)->Key() << strings->Items(i)->Value();
+        const TVersionInfoTranslationList* translations = item->Translations();
+        out << qint32(translations->Count());
+        for (int i = 0; i < translations->Count(); ++i) out << translations->Items(i);
+        const int64_t size = bytes.size();
+        Stream.Write(&size, sizeof size);
+        Stream.Write(bytes.constData(), size);
+    }
+    void RestoreState(TStream& Stream) override
+    {
+        auto* item = FEditor ? qobject_cast<TVersionResourceItem*>(FEditor->FResourceItem) : nullptr;
+        if (!item) return;
+        int64_t size = 0;
+        Stream.Read(&size, sizeof size);
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        Stream.Read(bytes.data(), size);
+        QDataStream in(bytes);
+        quint64 fileVersion = 0, productVersion = 0;
+        uint32_t mask = 0, flags = 0, os = 0, type = 0, subType = 0;
+        qint32 count = 0;
+        in >> fileVersion >> productVersion >> mask >> flags >> os >> type >> subType >> count;
+        TUpdateGuard batch(item);
+        item->SetFileVersion(fileVersion);
+        item->SetProductVersion(productVersion);
+        item->SetFileFlagsMask(TVersionInfoFileFlags::FromBits(mask));
+        item->SetFileFlags(TVersionInfoFileFlags::FromBits(flags));
+        item->SetFileOS(os);
+        item->SetFileType(TVersionInfoFileType(type));
+        item->SetFileSubType(subType);
+        item->Strings()->Clear();
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            uint32_t translation = 0;
+            QString key, value;
+            in >> translation >> key >> value;
+            item->Strings()->Add(key, value, translation);
+        }
+        in >> count;
+        item->Translations()->Clear();
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            uint32_t translation = 0;
+            in >> translation;
+            item->Translations()->Add(translation);
+        }
+    }
+
+private:
+    TFrameAtelierVersion* FEditor;
+};
+
 TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&VersionContent)
 {
     setObjectName(QStringLiteral("FrameAtelierVersion"));
@@ -533,11 +603,47 @@ TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceIte
 
     FFileTypeDriver = DriverSubTypeNames().Names();
     FFileTypeFont = FontSubTypeNames().Names();
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
+    ResetUndo();
     UpdateActions();
+}
+
+void TFrameAtelierVersion::ResetUndo()
+{
+    if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    if (FUndoProvider) FUndoProvider->Release();
+    FUndoManager = std::make_unique<TCustomUndoManager>();
+    FUndoProvider = std::make_shared<TVersionEditorUndoProvider>(this);
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
+    if (qobject_cast<TVersionResourceItem*>(FResourceItem)) FUndoManager->SaveState();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierVersion::UndoStep(bool Forward)
+{
+    if (!FResourceItem || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
+    DiscardPendingEdits();
+    {
+        FRestoring = true;
+        TFinally restored([this] { FRestoring = false; });
+        if (Forward) FUndoManager->Redo();
+        else FUndoManager->Undo();
+    }
+    LoadFromItem();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierVersion::UpdateUndoActions()
+{
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, qobject_cast<TVersionResourceItem*>(FResourceItem) != nullptr);
 }
 
 TFrameAtelierVersion::~TFrameAtelierVersion()
 {
+    FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FUndoProvider->Release();
     // The grids go after the frame's own parts: nothing of theirs may call back into it.
     ValueListEditorFileInfo->OnSetEditText = nullptr;
     ValueListEditorFileInfo->OnGetPickList = nullptr;
@@ -550,6 +656,12 @@ void TFrameAtelierVersion::EndLock()
 {
     ATELIER_ASSERT(FUpdateLockCount > 0);
     --FUpdateLockCount;
+    if (FUpdateLockCount > 0 || !FChangedWhileLocked) return;
+    FChangedWhileLocked = false;
+    // The change may have brought other values than the one typed: shown once the grid's edit is over.
+    QTimer::singleShot(0, this, [this] {
+        if (FUpdateLockCount == 0 && ShownDiffers()) LoadFromItem();
+    });
 }
 
 TVersionResourceItem* TFrameAtelierVersion::ResourceItem() const
@@ -565,6 +677,7 @@ void TFrameAtelierVersion::SetResourceItem(TCustomResourceItem* Item)
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
     FClean.Open(qobject_cast<TVersionResourceItem*>(FResourceItem));
+    ResetUndo();
     LoadFromItem();
 }
 
@@ -573,9 +686,24 @@ QString TFrameAtelierVersion::GetCaption() { return QString::fromLatin1(SVersion
 void TFrameAtelierVersion::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    FClean.Notification(Item, Notification);
-    if (FUpdateLockCount == 0 && Notification == rnChanged && Item && Item == FResourceItem) LoadFromItem();
+    const bool restoring = FRestoring;
+    {
+        // The item given back what was read (a value typed back, an undo to there) is no step of its own.
+        FRestoring = true;
+        TFinally restored([this, restoring] { FRestoring = restoring; });
+        FClean.Notification(Item, Notification);
+    }
+    if (Notification != rnChanged || !Item || Item != FResourceItem) return;
+    if (!restoring && FUndoManager) {
+        FUndoManager->CommitState(FEditName.isEmpty() ? QStringLiteral("version information changed") : FEditName);
+        FUndoManager->SaveState();
+        FEditName.clear();
+        UpdateUndoActions();
+    }
+    if (FUpdateLockCount == 0) LoadFromItem();
+    else FChangedWhileLocked = true;
 }
+
 
 void TFrameAtelierVersion::LoadFromItem()
 {
@@ -634,6 +762,23 @@ void TFrameAtelierVersion::ShowFileInfo(TVersionResourceItem* Item)
     for (int row = 0; row < values.size(); ++row) ValueListEditorFileInfo->SetCellValue(row, values[row]);
 }
 
+bool TFrameAtelierVersion::ShownDiffers() const
+{
+    auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
+    if (!item) return false;
+    const QStringList info = FileInfoTexts(item);
+    for (int row = 0; row < info.size() && row < ValueListEditorFileInfo->RowCount(); ++row)
+        if (ValueListEditorFileInfo->ValueAt(row) != info[row]) return true;
+    QStringList shown, held;
+    for (int row = 0; row < ValueListEditorStrings->RowCount(); ++row)
+        if (!ValueListEditorStrings->Key(row).isEmpty()) shown << ValueListEditorStrings->Key(row) + QLatin1Char('=') + ValueListEditorStrings->ValueAt(row);
+    for (int i = 0; i < item->Strings()->Count(); ++i) {
+        const TVersionInfoString* string = item->Strings()->Items(i);
+        if (string->Translation() == FTranslation) held << string->Key() + QLatin1Char('=') + string->Value();
+    }
+    return shown != held;
+}
+
 void TFrameAtelierVersion::ShowStrings()
 {
     TUpdateLock lock(this);
@@ -685,6 +830,7 @@ void TFrameAtelierVersion::FileInfoSetEditText(int Row, const QString& Text)
     auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
     if (FUpdateLockCount > 0 || !item) return;
     TUpdateLock lock(this);
+    FEditName = ValueListEditorFileInfo->Key(Row) + QStringLiteral(" changed");
     switch (Row) {
     case rowFileVersion: item->SetFileVersion(StrToVersion(Text, QLatin1Char('.'))); break;
     case rowProductVersion: item->SetProductVersion(StrToVersion(Text, QLatin1Char('.'))); break;
@@ -728,6 +874,7 @@ void TFrameAtelierVersion::ListViewFlagsItemChecked(QTreeWidgetItem* Row)
     const bool checked = Row->checkState(0) == Qt::Checked;
     try {
         TUpdateLock lock(this);
+        FEditName = QStringLiteral("flags changed");
         TUpdateGuard batch(item);
         TVersionInfoFileFlags mask = item->FileFlagsMask();
         TVersionInfoFileFlags flags = item->FileFlags();
@@ -760,6 +907,9 @@ void TFrameAtelierVersion::ValueListEditorStringsStringsChange()
     auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
     if (FUpdateLockCount > 0 || !item) return;
     TUpdateLock lock(this);
+    const int current = ValueListEditorStrings->currentRow();
+    FEditName = current >= 0 && !ValueListEditorStrings->Key(current).isEmpty() ? ValueListEditorStrings->Key(current) + QStringLiteral(" changed")
+                                                                               : QStringLiteral("strings changed");
     TUpdateGuard batch(item);
     struct TEntry {
         QString Key, Value;

@@ -8,6 +8,7 @@
 
 #include <QTableWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QSplitter;
@@ -16,6 +17,8 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TVersionResourceItem;
+class TCustomUndoManager;
+class TVersionEditorUndoProvider;
 
 // A key/value grid: one row per key, an in-place editor on the current value cell (an editable drop-down
 // where the row has a pick list), the column titles in the header. Keys are unique (compared as the
@@ -109,12 +112,21 @@ public:
     QAction* ActionAdd;
     QAction* ActionDelete;
     TValueListEditor* ValueListEditorStrings;
+    // Each change of the item is one step, named after what the person changed (with it the values a
+    // shared definition gives).
+    QAction* ActionEditUndo;
+    QAction* ActionEditRedo;
+    void Undo() { UndoStep(false); }
+    void Redo() { UndoStep(true); }
 
 private:
     class TUpdateLock;
     void BeginLock() { ++FUpdateLockCount; }
     void EndLock();
     void LoadFromItem();
+    // Whether the lists show other values than the item holds (a change made with the one typed: the
+    // values a shared definition gives).
+    bool ShownDiffers() const;
     void ShowFileInfo(TVersionResourceItem* Item);
     void ShowStrings();
     void UpdateActions();
@@ -126,12 +138,21 @@ private:
     void ActionAddExecute();
     void ActionDeleteExecute();
     void ShowMessage(const QString& Caption, const QString& Text);
+    friend class TVersionEditorUndoProvider;
+    void ResetUndo();
+    void UndoStep(bool Forward);
+    void UpdateUndoActions();
 
     int FUpdateLockCount = 0;
     QStringList FFileTypeDriver;
     QStringList FFileTypeFont;
     uint32_t FTranslation = 0;
     bool FHasTranslations = false;
+    bool FChangedWhileLocked = false;
+    bool FRestoring = false;
+    QString FEditName; // the next step's name
+    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    std::shared_ptr<TVersionEditorUndoProvider> FUndoProvider;
     TItemCleanWatch FClean;
 };
 

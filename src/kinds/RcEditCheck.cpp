@@ -1,5 +1,6 @@
 #include "RcEditCheck.h"
 
+#include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
 #include "koResourceItemAccelerator.h"
@@ -33,8 +34,13 @@ const char* const SNotWritten = "the program does not write that file";
 const char* const SSharesLines = "its statement shares lines with others";
 const char* const SMacroNotWritten = "%0:s takes its text from %1:s, defined in \"%2:s\", a file the program does not write";
 const char* const SSharedDefinition =
-    "%0:s is defined once for %1:s too. Change only %2:s, written where the statement uses %0:s?\n\n"
-    "Yes changes only this value; No and Cancel leave it as it was.";
+    "%0:s gives other values too (%1:s).\n\n"
+    "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
+    "statement uses %0:s. Cancel leaves it as it was.";
+const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
+const char* const SSharedDefinitionTextOnly =
+    "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
+    "Yes changes only %2:s, written where the statement uses %0:s; No and Cancel leave it as it was.";
 
 TRCSharedDefinitionQuestion& sharedQuestion()
 {
@@ -98,6 +104,20 @@ QString ResourceNames(const TRCSourceStatement& Statement)
     return names.join(QStringLiteral(", "));
 }
 
+// The values of Statement named to the person, after the resource they belong to ("Version info 1: ...").
+QString StatementLabel(const TRCSourceStatement& Statement, const QStringList& Values)
+{
+    const TCustomResourceItem* item = Statement.Made.empty() ? nullptr : Statement.Made.front().data();
+    const uint16_t type = item && item->ResourceTypeIsInteger() ? item->ResourceTypeInteger() : 0;
+    QString kind = type == RT_VERSION ? QStringLiteral("Version info")
+                   : type == RT_DIALOG ? QStringLiteral("Dialog")
+                   : type == RT_MENU  ? QStringLiteral("Menu")
+                                      : QString();
+    if (Statement.StringTable) return QStringLiteral("String table: ") + Values.join(QStringLiteral(", "));
+    if (kind.isEmpty()) return Values.join(QStringLiteral(", "));
+    return kind + QLatin1Char(' ') + ResourceNames(Statement) + QStringLiteral(": ") + Values.join(QStringLiteral(", "));
+}
+
 // A literal token's text without its L and quotes (a key as the script names it).
 QString Unquoted(const QString& Literal)
 {
@@ -129,9 +149,11 @@ QString ValueLabel(const TRCScriptSource& Source, const TRCSourceStatement& Own,
     return label;
 }
 
-// Asks before an edit that writes over Uses, macro tokens whose #define gives other values too (they keep
-// the macro's value); Cancel raises EAbort.
-void AskShared(const TRCScriptSource& Source, const TRCStatementText& Text, const TRCSourceStatement& Statement,
+// Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
+// definition changes (the item's other values it gives with it: true is returned, and the item is to be
+// checked again), or only this value where the statement uses the macro (the others keep the macro's
+// value); Cancel raises EAbort.
+bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, const TRCSourceStatement& Statement,
                const std::vector<const rc::TTokenPlace*>& Uses)
 {
     QSet<QPair<int, int>> asked;
@@ -151,12 +173,22 @@ void AskShared(const TRCScriptSource& Source, const TRCStatementText& Text, cons
         }
         for (const QString& label : edited) others.removeAll(label);
         if (others.isEmpty()) continue;
-        const QString text = Format(QString::fromLatin1(SSharedDefinition),
-                                    {use->Macro, others.join(QStringLiteral(", ")), edited.join(QStringLiteral(", "))});
+        TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
+        const bool offered = road.Why().isEmpty();
+        const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
+                                              {use->Macro, StatementLabel(Statement, others), edited.join(QStringLiteral(", "))})
+                                     : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
+                                              {use->Macro, StatementLabel(Statement, others), edited.join(QStringLiteral(", ")), road.Why()});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
-        if (question && !question(text)) Abort();
+        const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
+        if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
+        if (answer == TRCSharedDefinitionAnswer::Definition) {
+            road.Apply();
+            return true;
+        }
         Source.SharedDefinitionsAnswered.insert(definition);
     }
+    return false;
 }
 
 // The macro tokens of the statement whose uses the edits write over (not at their #define).
@@ -204,7 +236,7 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
-void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement)
+void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
     TWritable writable;
     std::optional<TRCStatementText> text;
@@ -228,10 +260,13 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
         if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
         // A version string's line written with its text in place of a macro that gives other values too.
-        if (text) AskShared(Source, *text, Statement, ChangedVersionStringMacros(Item, *text));
+        if (!text || !AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text))) return;
+    } else if (!AskShared(Item, Source, *text, Statement, UsesWrittenOver(*text, Statement))) {
         return;
     }
-    AskShared(Source, *text, Statement, UsesWrittenOver(*text, Statement));
+    // The definition changed, and the values it gives with it: the item as it is now must write so.
+    if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
+    CheckStatement(Item, Source, Statement, true);
 }
 
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
@@ -258,7 +293,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
                 TRCStatementText tokens(Source, *statement, Table->Module(), writable.Function());
                 if (WriteStringTokens(tokens, place, string)) {
                     // A macro that other values use too is written over where the entry uses it: asked first.
-                    AskShared(Source, tokens, *statement, UsesWrittenOver(tokens, *statement));
+                    AskShared(Table, Source, tokens, *statement, UsesWrittenOver(tokens, *statement));
                     continue;
                 }
                 // The entry's text is a macro of the project that other values use too: the entry's line
@@ -272,7 +307,7 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
                                 throw Exception(Format(QString::fromLatin1(SEditRefused),
                                                        {Format(QString::fromLatin1(SMacroNotWritten),
                                                                {place.ReadName.isEmpty() ? QString::number(place.Id) : place.ReadName, macro.Macro, QFileInfo(tokens.FilePath(macro.DefFile)).fileName()})}));
-                            AskShared(Source, tokens, *statement, {&macro});
+                            AskShared(Table, Source, tokens, *statement, {&macro});
                         }
             }
             (place.WholeLines ? lines : rewrite) = true;

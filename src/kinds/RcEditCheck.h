@@ -1,8 +1,9 @@
 // The check of an edit of a resource read from a script, at the moment the edit is made: an edit that the
 // save could not write into the script as read (its statement, or the value, is made where the program
 // does not write) is refused then, with the reason, instead of at File > Save. Where the value comes from a
-// #define of the project that gives other values too, the person is asked first whether to change only
-// this value (written where the statement uses the macro); the other answer leaves the item as it was.
+// #define of the project that gives other values too, the person is asked first whether to change the
+// definition (every value it gives changes with it) or only this value (written where the statement uses
+// the macro); Cancel leaves the item as it was.
 #pragma once
 
 #include "model/ItemEditCheck.h"
@@ -21,10 +22,12 @@ bool RCItemEditWatched(TCustomResourceItem* Item);
 // read from; EAbort when the person answered the question about a shared #define with Cancel.
 void CheckRCItemEdit(TCustomResourceItem* Item);
 
-// The question about a #define that gives other values too: Text says which; true changes only the edited
-// value. Installed by the application (tests answer it in code); without it the answer is yes, as a save
-// has always written such an edit.
-using TRCSharedDefinitionQuestion = std::function<bool(const QString& Text)>;
+// The question about a #define that gives other values too: Text says which, and whether the definition
+// can take the edit (DefinitionOffered; where it cannot, Text says why and only the edited value may
+// change). Installed by the application (tests answer it in code); without it only the edited value
+// changes, as a save has always written such an edit.
+enum class TRCSharedDefinitionAnswer { Definition, ThisValue, Cancel };
+using TRCSharedDefinitionQuestion = std::function<TRCSharedDefinitionAnswer(const QString& Text, bool DefinitionOffered)>;
 TRCSharedDefinitionQuestion SetRCSharedDefinitionQuestion(TRCSharedDefinitionQuestion Question);
 
 // The two as the model's edit check (SetItemEditCheck).

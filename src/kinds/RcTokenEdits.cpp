@@ -232,6 +232,12 @@ bool TRCStatementText::ReplaceToken(const rc::TTokenPlace& Token, const QString&
     return Add(Token.File, Token.Offset, Token.Length, Text);
 }
 
+bool TRCStatementText::ReplaceUse(const rc::TTokenPlace& Token, const QString& Text)
+{
+    if (Token.Composed || Token.Macro.isEmpty() || Token.Offset < 0) return false;
+    return Add(Token.File, Token.Offset, Token.Length, Text);
+}
+
 std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const
 {
     std::vector<const rc::TValuePlace*> users;

@@ -75,6 +75,8 @@ public:
     bool Replace(const rc::TValuePlace& Value, const QString& Text);
     // Replaces one token where the source holds it (not a macro's expansion, not composed).
     bool ReplaceToken(const rc::TTokenPlace& Token, const QString& Text);
+    // Replaces a macro's name where the statement uses it (the #define stays for its other values).
+    bool ReplaceUse(const rc::TTokenPlace& Token, const QString& Text);
     // The values of every statement of the script that the #define token of Token gives (Token's own
     // value among them): a definition that gives more than the edited value changes those too.
     std::vector<const rc::TValuePlace*> DefinitionUsers(const rc::TTokenPlace& Token) const;

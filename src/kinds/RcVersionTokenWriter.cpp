@@ -808,8 +808,9 @@ private:
         const TPiece& last = pieces[size_t(b - 1)];
         if (b - a > 1) {
             // Several pieces changed: one literal in place of them all, where the source writes each.
+            // A macro among them goes too where its #define gives values that stay (they keep it).
             for (int i = a; i < b; ++i)
-                if (!pieces[size_t(i)].Token->Macro.isEmpty() || pieces[size_t(i)].Token->Composed ||
+                if ((!pieces[size_t(i)].Token->Macro.isEmpty() && !GivesUnchanged(*pieces[size_t(i)].Token)) || pieces[size_t(i)].Token->Composed ||
                     pieces[size_t(i)].Token->File != first.Token->File || pieces[size_t(i)].Token->Offset < 0)
                     return false;
         }
@@ -829,10 +830,42 @@ private:
         const std::optional<QString> reads =
             rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(HeldFile(*first.Token), HeldOffset(*first.Token))));
         if (!reads || !reads->startsWith(middle) || (reads->size() > middle.size() && reads->at(middle.size()) != QChar(0))) return false;
+        if (b - a == 1 && first.Token->DefFile >= 0 && GivesUnchanged(*first.Token)) {
+            // The #define gives values that stay too: the new text goes where this value uses it.
+            QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
+            if (!suffix.isEmpty()) own = own.chopped(1) + suffix + QLatin1Char('"');
+            return FText.ReplaceUse(*first.Token, own);
+        }
         if (b - a == 1) return ReplaceHeld(*first.Token, literal);
-        if (!FText.ReplaceToken(*first.Token, literal)) return false;
+        QString atUse = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
+        if (!suffix.isEmpty()) atUse = atUse.chopped(1) + suffix + QLatin1Char('"');
+        if (!(first.Token->Macro.isEmpty() ? FText.ReplaceToken(*first.Token, atUse) : FText.ReplaceUse(*first.Token, atUse))) return false;
         const int from = first.Token->Offset + first.Token->Length;
         return FText.Remove(first.Token->File, from, last.Token->Offset + last.Token->Length - from);
+    }
+
+    // Whether the #define of a string's macro token gives a value that does not change: one of another
+    // statement, one of this that is no string, or a string whose text stays.
+    bool GivesUnchanged(const TTokenPlace& Token) const
+    {
+        const std::vector<TValuePlace>& own = FText.Statement().Values;
+        for (const TValuePlace* user : FText.DefinitionUsers(Token)) {
+            if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return true;
+            // The VALUE and its data name the value by its index, an item by its element.
+            const bool whole = user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data");
+            if (!whole && user->Field != QLatin1String("value.item")) return true;
+            const auto value = FValues.find(whole ? user->Element : rc::VersionItemValue(user->Element));
+            if (value == FValues.end()) return true;
+            bool changed = false;
+            for (int i = 0; i < FRead->Strings()->Count() && !changed; ++i) {
+                const TVersionInfoString* read = FRead->Strings()->Items(i);
+                if (read->Key() != value->second.KeyText) continue;
+                const int now = FNow->Strings()->IndexOf(read->Key(), read->Translation());
+                changed = now < 0 || FNow->Strings()->Items(now)->Value() != read->Value();
+            }
+            if (!changed) return true;
+        }
+        return false;
     }
 
     TVersionResourceItem* FNow;

@@ -259,9 +259,9 @@ protected:
         qputenv("ATELIER_RC_INCLUDE", Dir.filePath(QStringLiteral("sdk")).toLocal8Bit());
         TResourceModuleReaderRC::LoadDefaultConfig();
         FPreviousCheck = SetItemEditCheck(RCItemEditCheck());
-        FPreviousQuestion = SetRCSharedDefinitionQuestion([this](const QString& Text) {
+        FPreviousQuestion = SetRCSharedDefinitionQuestion([this](const QString& Text, bool) {
             Asked << Text;
-            return GetParam().Answer;
+            return GetParam().Answer ? TRCSharedDefinitionAnswer::ThisValue : TRCSharedDefinitionAnswer::Cancel;
         });
     }
     void TearDown() override

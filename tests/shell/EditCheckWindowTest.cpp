@@ -4,6 +4,7 @@
 // one #define of the script gives together with another is asked about before it changes: Yes writes only
 // it (windres compiles the saved script, which differs only there), Cancel leaves everything as it was.
 #include "../platform/PeerTools.h"
+#include "../rccompiler/CompilerSupport.h"
 #include "ScriptGesturesTesting.h"
 
 #include "editors/koAtelierStrings.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 // Its own names: the test files of a folder compile together.
@@ -79,6 +81,22 @@ public:
             if (auto* typed = qobject_cast<T*>(item)) return typed;
         return nullptr;
     }
+    // What windres or llvm-rc makes of Script in the project's folder, by record key (none where the tool
+    // is not installed); Errors gets what the tool said.
+    std::map<QString, QByteArray> CompiledIn(TResourceCompiler Compiler, const QString& Script, QString& Errors)
+    {
+        std::map<QString, QByteArray> records;
+        QString tool = FindPeerTool(QString::fromLatin1(ResourceCompilerName(Compiler)));
+        if (tool.isEmpty() && Compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
+        if (tool.isEmpty()) return records;
+        const QString res = Out.filePath(QStringLiteral("peer.res"));
+        QFile::remove(res);
+        const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(Compiler, Dir.filePath(Script), res), 60000, Dir.path());
+        Errors = run.Ok() ? QString() : run.Describe();
+        for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
+        return records;
+    }
+    QTemporaryDir Out; // the compilers' output, outside the project's folder
     // Types Text over the value of the grid's row of that name and presses Enter; the value the cell
     // shows afterwards.
     QString EnterInGrid(TValueListEditor* Grid, const QString& Row, const QString& Text)
@@ -200,61 +218,269 @@ TEST_F(EditCheckWindow, DefineOfTheScriptTakesTheEditInterop)
     EXPECT_EQ(FolderState(Dir.path()).at(QStringLiteral("drv.rc")).first.toStdString(), expected.toStdString());
 }
 
-// One #define gives both versions: changing one asks first; each answer as the saved script shows it.
+// The forms of scripts whose #define gives several version values, written beside the fixtures.
+const char* const WordsForm = "shared.rc"; // VER_WORDS gives FILEVERSION and PRODUCTVERSION
+const char* const StringForm =
+    "#include <windows.h>\r\n"
+    "#define VERSION_STR \"5.5.3\"\r\n"
+    "VS_VERSION_INFO VERSIONINFO\r\n"
+    "FILEVERSION\t5,5,3,0\r\n"
+    "FILEOS VOS_NT_WINDOWS32\r\n"
+    "FILETYPE VFT_APP\r\n"
+    "BEGIN\r\n"
+    "\tBLOCK\t\"StringFileInfo\"\r\n"
+    "\tBEGIN\r\n"
+    "\t\tBLOCK \"040904b0\"\r\n"
+    "\t\tBEGIN\r\n"
+    "\t\t\tVALUE\t\"CompanyName\",\t\"Demo\\0\"\r\n"
+    "\t\t\tVALUE\t\"FileVersion\",\tVERSION_STR \"\\0\"\r\n"
+    "\t\t\tVALUE\t\"ProductVersion\",\t\"Release \" VERSION_STR\r\n"
+    "\t\tEND\r\n"
+    "\tEND\r\n"
+    "\tBLOCK\t\"VarFileInfo\"\r\n"
+    "\tBEGIN\r\n"
+    "\t\tVALUE\t\"Translation\",\t0x409,\t1200\r\n"
+    "\tEND\r\n"
+    "END\r\n";
+// The driver form: the script defines, a file of statements beside it uses the definitions.
+const char* const DriverForm =
+    "#include <windows.h>\n"
+    "#define VER_FILEDESCRIPTION_STR \"Demo Driver\"\n"
+    "#define VER_PRODUCTVERSION_STR \"7.1.0\"\n"
+    "#include \"driver.ver\"\n";
+const char* const DriverVer =
+    "VS_VERSION_INFO VERSIONINFO\n"
+    "FILEVERSION 7,1,0,0\n"
+    "FILETYPE VFT_DRV\n"
+    "BEGIN\n"
+    "    BLOCK \"StringFileInfo\"\n"
+    "    BEGIN\n"
+    "        BLOCK \"040904B0\"\n"
+    "        BEGIN\n"
+    "            VALUE \"FileDescription\", VER_FILEDESCRIPTION_STR\n"
+    "            VALUE \"FileVersion\", VER_PRODUCTVERSION_STR\n"
+    "            VALUE \"ProductVersion\", VER_PRODUCTVERSION_STR\n"
+    "        END\n"
+    "    END\n"
+    "    BLOCK \"VarFileInfo\"\n"
+    "    BEGIN\n"
+    "        VALUE \"Translation\", 0x409, 1200\n"
+    "    END\n"
+    "END\n";
+
+// The version values of a compiled VERSIONINFO: both versions as "a.b.c.d", then each string as |key=value.
+QString CompiledVersion(const QByteArray& Data)
+{
+    const qsizetype fixed = Data.indexOf(QByteArray::fromHex("bd04effe"));
+    if (fixed < 0) return QStringLiteral("no fixed information");
+    const auto word = [&](qsizetype At) {
+        return uint32_t(uint8_t(Data[At])) | uint32_t(uint8_t(Data[At + 1])) << 8 | uint32_t(uint8_t(Data[At + 2])) << 16 |
+               uint32_t(uint8_t(Data[At + 3])) << 24;
+    };
+    const auto version = [&](qsizetype At) {
+        return QStringLiteral("%1.%2.%3.%4").arg(word(At) >> 16).arg(word(At) & 0xFFFF).arg(word(At + 4) >> 16).arg(word(At + 4) & 0xFFFF);
+    };
+    QString text = version(fixed + 8) + QLatin1Char(' ') + version(fixed + 16);
+    // The strings: UTF-16 text after the fixed part, NULs between key and value.
+    const QString rest = QString::fromUtf16(reinterpret_cast<const char16_t*>(Data.constData() + fixed + 52), (Data.size() - fixed - 52) / 2);
+    for (const char* key : {"CompanyName", "FileDescription", "FileVersion", "ProductVersion"}) {
+        const qsizetype at = rest.indexOf(QLatin1String(key) + QChar(0));
+        if (at < 0) continue;
+        qsizetype from = at + qsizetype(qstrlen(key));
+        while (from < rest.size() && rest[from] == QChar(0)) ++from;
+        text += QLatin1Char('|') + QLatin1String(key) + QLatin1Char('=') + rest.mid(from, rest.indexOf(QChar(0), from) - from);
+    }
+    return text;
+}
+
+// A version value that one #define of the project gives together with others, typed in the version
+// editor: the question names the others; Yes changes the definition and every value it gives, No only the
+// value typed (where the statement uses the macro), Cancel nothing. Where the definition cannot take the
+// new text, the question says so and Yes is the value alone. The saved files differ from the read ones
+// only by the expected text; both compilers give the read resources but the edit; a bump of the macro
+// afterwards still reaches every value it gives; the program reopens the saved script unmarked.
 TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
 {
-    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     struct TCase {
         const char* Name;
+        const char* Form;        // a fixture's name or a script's text (with Beside the file beside it)
+        const char* Beside;
+        const char* Row;         // the row typed over: "File Version", or a string's key
+        const char* Typed;
         IMainFormPrompts::TAnswer Answer;
-        const char* Shown;  // the file version the editor shows afterwards
-        const char* Saved;  // what the script's FILEVERSION line holds afterwards
+        const char* Asked;       // parts of the question, "|" between them
+        const char* Shown;       // what the item then holds (CompiledVersion's form)
+        std::vector<std::tuple<QString, QByteArray, QByteArray>> Changes; // the saved files' only changes (file, old, new)
+        const char* Bump;        // text of the definition line bumped after the save, and what every value then holds
+        const char* Bumped;
+        const char* BumpedShows;
     } cases[] = {
-        {"only this value", IMainFormPrompts::paYes, "5.5.4.0", "FILEVERSION 5,5,4,0"},
-        {"cancel", IMainFormPrompts::paCancel, "5.5.3.0", "FILEVERSION VER_WORDS"},
+        {"words: file version, definition", WordsForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paYes,
+         "VER_WORDS|Version info 1: PRODUCTVERSION|FILEVERSION|Yes changes its definition", "5.5.4.0 5.5.4.0|CompanyName=Demo Company|FileVersion=5.5.3",
+         {{"form.rc", "#define VER_WORDS   5,5,3,0", "#define VER_WORDS   5,5,4,0"}}, "5,5,4,0", "6,0,0,1", "6.0.0.1 6.0.0.1|CompanyName=Demo Company|FileVersion=5.5.3"},
+        {"words: file version, only this value", WordsForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paNo,
+         "VER_WORDS|PRODUCTVERSION", "5.5.4.0 5.5.3.0|CompanyName=Demo Company|FileVersion=5.5.3", {{"form.rc", "FILEVERSION VER_WORDS", "FILEVERSION 5,5,4,0"}}, "5,5,3,0", "6,0,0,1",
+         "5.5.4.0 6.0.0.1|CompanyName=Demo Company|FileVersion=5.5.3"},
+        {"words: cancel", WordsForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paCancel, "VER_WORDS", "5.5.3.0 5.5.3.0|CompanyName=Demo Company|FileVersion=5.5.3", {},
+         nullptr, nullptr, nullptr},
+        {"string: file version, definition", StringForm, nullptr, "FileVersion", "5.6", IMainFormPrompts::paYes,
+         "VERSION_STR|\"ProductVersion\"|Yes changes its definition", "5.5.3.0 0.0.0.0|CompanyName=Demo|FileVersion=5.6|ProductVersion=Release 5.6",
+         {{"form.rc", "#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.6\""}}, "\"5.6\"", "\"7.0\"",
+         "5.5.3.0 0.0.0.0|CompanyName=Demo|FileVersion=7.0|ProductVersion=Release 7.0"},
+        {"string: product version keeps its prefix, definition", StringForm, nullptr, "ProductVersion", "Release 5.6", IMainFormPrompts::paYes,
+         "VERSION_STR|\"FileVersion\"", "5.5.3.0 0.0.0.0|CompanyName=Demo|FileVersion=5.6|ProductVersion=Release 5.6",
+         {{"form.rc", "#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.6\""}}, "\"5.6\"", "\"7.0\"",
+         "5.5.3.0 0.0.0.0|CompanyName=Demo|FileVersion=7.0|ProductVersion=Release 7.0"},
+        {"string: product version loses its prefix, only this value", StringForm, nullptr, "ProductVersion", "Beta 6", IMainFormPrompts::paYes,
+         "VERSION_STR|\"FileVersion\"|cannot take the edit|does not keep the text around VERSION_STR",
+         "5.5.3.0 0.0.0.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=Beta 6",
+         {{"form.rc", "\"Release \" VERSION_STR", "\"Beta 6\""}}, "\"5.5.3\"", "\"7.0\"",
+         "5.5.3.0 0.0.0.0|CompanyName=Demo|FileVersion=7.0|ProductVersion=Beta 6"},
+        {"driver: file version, definition", DriverForm, DriverVer, "FileVersion", "7.2.0", IMainFormPrompts::paYes,
+         "VER_PRODUCTVERSION_STR|\"ProductVersion\"", "7.1.0.0 0.0.0.0|FileDescription=Demo Driver|FileVersion=7.2.0|ProductVersion=7.2.0",
+         {{"form.rc", "#define VER_PRODUCTVERSION_STR \"7.1.0\"", "#define VER_PRODUCTVERSION_STR \"7.2.0\""}}, "\"7.2.0\"", "\"8.0\"",
+         "7.1.0.0 0.0.0.0|FileDescription=Demo Driver|FileVersion=8.0|ProductVersion=8.0"},
+        {"driver: product version, only this value", DriverForm, DriverVer, "ProductVersion", "7.2.0", IMainFormPrompts::paNo,
+         "VER_PRODUCTVERSION_STR|\"FileVersion\"", "7.1.0.0 0.0.0.0|FileDescription=Demo Driver|FileVersion=7.1.0|ProductVersion=7.2.0",
+         {{"driver.ver", "\"ProductVersion\", VER_PRODUCTVERSION_STR", "\"ProductVersion\", \"7.2.0\""}}, "\"7.1.0\"", "\"8.0\"",
+         "7.1.0.0 0.0.0.0|FileDescription=Demo Driver|FileVersion=8.0|ProductVersion=7.2.0"},
     };
+    const QString script = QStringLiteral("form.rc");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         CloseMainWindow(Form, Prompts);
-        ASSERT_TRUE(QFile::remove(Dir.filePath(QStringLiteral("shared.rc"))));
-        ASSERT_TRUE(QFile::copy(QString::fromLatin1(Fixtures) + QStringLiteral("/shared.rc"), Dir.filePath(QStringLiteral("shared.rc"))));
+        const bool fixture = !qstrcmp(c.Form, WordsForm);
+        QFile::remove(Dir.filePath(script));
+        QFile::remove(Dir.filePath(script + QStringLiteral(".backup")));
+        QFile::remove(Dir.filePath(QStringLiteral("driver.ver")));
+        if (fixture) ASSERT_TRUE(QFile::copy(QString::fromLatin1(Fixtures) + QLatin1Char('/') + QLatin1String(c.Form), Dir.filePath(script)));
+        else ASSERT_TRUE(WriteAll(Dir.filePath(script), c.Form));
+        if (c.Beside) ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("driver.ver")), c.Beside));
         AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        std::map<QString, QString> readRecords[2];
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            for (const auto& [key, data] : CompiledIn(ResourceCompilers[k], script, errors)) readRecords[k][key] = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+        }
         Form = ShowMainWindow(Prompts);
-        Open("shared.rc");
-        const auto before = Files();
+        Open("form.rc");
         Prompts->Answers = {c.Answer};
         Prompts->Asked.clear();
-        EXPECT_EQ(EnterFileVersion(QStringLiteral("5.5.4.0")).toStdString(), std::string(c.Shown));
+        auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+        ASSERT_NE(editor, nullptr);
+        const auto held = [this] {
+            TMemoryStream data;
+            ItemOf<TVersionResourceItem>()->SaveToStream(data);
+            return CompiledVersion(data.ToByteArray()).toStdString();
+        };
+        const std::string read = held();
+        const bool fileInfo = !qstrcmp(c.Row, "File Version");
+        EnterInGrid(fileInfo ? editor->ValueListEditorFileInfo : editor->ValueListEditorStrings, QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        Settle();
         ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
-        const QString question = Prompts->Asked.front();
-        for (const char* part : {"VER_WORDS", "PRODUCTVERSION", "FILEVERSION"})
-            EXPECT_TRUE(question.contains(QLatin1String(part))) << part << " not in " << question.toStdString();
+        for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
+            EXPECT_TRUE(Prompts->Asked.front().contains(part)) << part.toStdString() << " not in " << Prompts->Asked.front().toStdString();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        // What the item holds, and what the editor shows of it (every value the definition gives).
         auto* version = ItemOf<TVersionResourceItem>();
-        EXPECT_EQ(version->Modified(), c.Answer == IMainFormPrompts::paYes);
-        EXPECT_EQ(version->ProductVersion(), 0x0005000500030000u);
+        TMemoryStream data;
+        version->SaveToStream(data);
+        EXPECT_EQ(CompiledVersion(data.ToByteArray()).toStdString(), std::string(c.Shown));
+        const QStringList shown = CompiledVersion(data.ToByteArray()).split(QLatin1Char('|')).mid(1);
+        for (const QString& pair : shown) {
+            const QString key = pair.section(QLatin1Char('='), 0, 0);
+            const int row = editor->ValueListEditorStrings->FindRow(key);
+            EXPECT_EQ(row < 0 ? QString() : editor->ValueListEditorStrings->ValueAt(row), pair.section(QLatin1Char('='), 1)) << key.toStdString();
+        }
+        EXPECT_EQ(version->Modified(), c.Answer != IMainFormPrompts::paCancel);
+        // One step, named after the value typed: undo gives every value back and the item is unmarked;
+        // redo makes them again. A refused edit is no step.
+        EXPECT_EQ(editor->ActionEditUndo->isEnabled(), c.Answer != IMainFormPrompts::paCancel);
+        if (c.Answer != IMainFormPrompts::paCancel) {
+            EXPECT_EQ(editor->ActionEditUndo->text().toStdString(), "Undo " + std::string(c.Row) + " changed");
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(held(), read);
+            EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+            EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
+            EXPECT_FALSE(editor->ActionEditUndo->isEnabled());
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(held(), std::string(c.Shown));
+            EXPECT_TRUE(ItemOf<TVersionResourceItem>()->Modified());
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+        }
         Key(Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
-        const QByteArray saved = FolderState(Dir.path()).at(QStringLiteral("shared.rc")).first;
-        if (c.Answer != IMainFormPrompts::paYes) {
-            EXPECT_TRUE(Files() == before) << "a file was written";
-            continue;
+        const auto after = FolderState(Dir.path());
+        // Every file as read but the expected text.
+        for (const auto& [name, state] : before) {
+            QByteArray expected = state.first;
+            for (const auto& [file, old, now] : c.Changes) {
+                if (file != name) continue;
+                EXPECT_EQ(expected.count(old), 1) << old.toStdString();
+                expected.replace(old, now);
+            }
+            EXPECT_EQ(after.at(name).first.toStdString(), expected.toStdString()) << name.toStdString();
         }
-        // Only the use of the macro in the FILEVERSION line changed.
-        QByteArray expected = before.at(QStringLiteral("shared.rc")).first;
-        expected.replace("FILEVERSION VER_WORDS", c.Saved);
-        EXPECT_EQ(saved.toStdString(), expected.toStdString());
-        if (windres.isEmpty()) continue;
-        const QString back = Dir.filePath(QStringLiteral("back.rc"));
-        const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), Dir.filePath(QStringLiteral("shared.rc")), QStringLiteral("-O"),
-                                                          QStringLiteral("rc"), QStringLiteral("-o"), back});
-        ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
-        QFile file(back);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(file.readAll());
-        EXPECT_TRUE(text.contains(QLatin1String("FILEVERSION 5, 5, 4, 0")) || text.contains(QLatin1String("FILEVERSION 5,5,4,0"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String("PRODUCTVERSION 5, 5, 3, 0")) || text.contains(QLatin1String("PRODUCTVERSION 5,5,3,0"))) << text.toStdString();
-        QFile::remove(back);
+        if (c.Answer == IMainFormPrompts::paCancel) continue;
+        // Both compilers: the read resources but the version, which holds the edit.
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            const auto records = CompiledIn(ResourceCompilers[k], script, errors);
+            if (records.empty() && errors.isEmpty()) continue; // not installed
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            for (const auto& [key, data] : records) {
+                const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+                EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
+                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+            }
+        }
+        // Undo after the save, then Save: a definition changed goes back, and the files are as read byte for
+        // byte; a value written in place of the macro keeps its literal, which compiles as read.
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(held(), read);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const auto undone = FolderState(Dir.path());
+        const bool atDefinition = std::get<1>(c.Changes.front()).startsWith("#define");
+        for (const auto& [name, state] : before)
+            if (atDefinition && !name.endsWith(QLatin1String(".backup")))
+                EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            for (const auto& [key, data] : CompiledIn(ResourceCompilers[k], script, errors))
+                EXPECT_EQ((key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex())).toStdString(),
+                          readRecords[k][key].toStdString())
+                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+        }
+        // Redo and Save: the edit's files again.
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(held(), std::string(c.Shown));
+        Key(Qt::Key_S, Qt::ControlModifier);
+        const auto redone = FolderState(Dir.path());
+        for (const auto& [name, state] : after)
+            if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(redone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
+        // The program reopens the saved script unmarked.
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
+        if (!c.Bump) continue;
+        // The project's next bump of the macro reaches every value it gives.
+        CloseMainWindow(Form, Prompts);
+        QByteArray bumped = ReadAll(Dir.filePath(script));
+        const QByteArray define = QByteArray(c.Bump);
+        const qsizetype at = bumped.indexOf(define, bumped.indexOf("#define"));
+        ASSERT_GE(at, 0) << c.Bump;
+        bumped.replace(at, define.size(), c.Bumped);
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), bumped));
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        TMemoryStream reread;
+        ItemOf<TVersionResourceItem>()->SaveToStream(reread);
+        EXPECT_EQ(CompiledVersion(reread.ToByteArray()).toStdString(), std::string(c.BumpedShows));
     }
 }
 

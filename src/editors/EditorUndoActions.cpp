@@ -1,0 +1,32 @@
+#include "EditorUndoActions.h"
+
+#include "platform/Exceptions.h"
+#include "shell/koUndoService.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QWidget>
+
+TEditorUndoActions AddEditorUndoActions(QWidget* Editor, const std::function<void()>& Undo, const std::function<void()>& Redo)
+{
+    TEditorUndoActions actions;
+    actions.Undo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_UNDO")), QStringLiteral("Undo"), Editor);
+    actions.Undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    actions.Redo = new QAction(QIcon(QStringLiteral(":/res/BITMAP/EDIT_REDO")), QStringLiteral("Redo"), Editor);
+    actions.Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* action : {actions.Undo, actions.Redo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Editor->addAction(action);
+    }
+    QObject::connect(actions.Undo, &QAction::triggered, Editor, [Undo] { GuardedCall(Undo); });
+    QObject::connect(actions.Redo, &QAction::triggered, Editor, [Redo] { GuardedCall(Redo); });
+    return actions;
+}
+
+void UpdateEditorUndoActions(const TEditorUndoActions& Actions, TCustomUndoManager& Manager, bool Editing)
+{
+    Actions.Undo->setEnabled(Editing && Manager.CanUndo());
+    Actions.Redo->setEnabled(Editing && Manager.CanRedo());
+    Actions.Undo->setText(Actions.Undo->isEnabled() ? QStringLiteral("Undo %1").arg(Manager.PeekUndo()) : QStringLiteral("Undo"));
+    Actions.Redo->setText(Actions.Redo->isEnabled() ? QStringLiteral("Redo %1").arg(Manager.PeekRedo()) : QStringLiteral("Redo"));
+}
