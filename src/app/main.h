@@ -9,6 +9,7 @@
 #include "model/ItemEditCheck.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/Pacer.h"
 
 #include <QMainWindow>
@@ -279,6 +280,8 @@ private:
         explicit TWorking(TFormMain& Form);
         ~TWorking();
         TFormMain& Form;
+        // A close waits for the work: the work's waits for workers may hand the thread over.
+        TAnsweringWork Answering;
     };
     // The key press that follows a shortcut the window acted on.
     std::optional<QKeyCombination> FSwallowKey;
