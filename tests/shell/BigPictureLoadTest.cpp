@@ -43,8 +43,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSignalSpy>
-#include <optional>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -1541,26 +1539,22 @@ TEST_F(BigPictureLoad, AStrokedPictureGivesItsRoomToTheNextOneChosen)
                     EXPECT_FALSE(Form->Dirty());
                 }
                 // A big PNG's edited samples are encoded on a worker: until then they hold their room, and the
-                // pane says so with the figures; chosen again once encoded, the other picture opens.
+                // pane says so with the figures; the other picture opens as soon as the encoding ends, without
+                // another click.
                 auto* png = qobject_cast<TPNGResourceItem*>(stroked);
                 const bool encodesOnWorker = png && side >= 1024;
                 const auto chooseOther = [&] {
-                    std::optional<QSignalSpy> encoded;
-                    if (encodesOnWorker) encoded.emplace(png, &TPNGResourceItem::SizeKnown);
                     TFrameAtelierBitmap* next = Click(other);
                     ASSERT_NE(next, nullptr);
-                    if (encodesOnWorker && next->PanelLoading->isVisible()) {
+                    if (encodesOnWorker && next->PanelLoading->isVisible() && !next->Loading()) {
                         const QString said = next->LabelLoading->text();
                         EXPECT_TRUE(said.contains(QString::number(Module()->PictureBudget()->Limit()))) << said.toStdString();
-                        EXPECT_TRUE(said.contains(QStringLiteral("choose this one again"))) << said.toStdString();
+                        EXPECT_TRUE(said.contains(QStringLiteral("shown as soon as"))) << said.toStdString();
                         EXPECT_FALSE(next->Editor()->isEnabled());
                         EXPECT_FALSE(Form->FrameAtelier()->FrameEditError()->isVisible());
-                        EXPECT_TRUE(QTest::qWaitFor([&] { return encoded->count() > 0; }, 60000));
-                        TFrameAtelierBitmap* back = Click(stroked);
-                        ASSERT_NE(back, nullptr);
-                        AwaitPicture(back);
-                        next = Click(other);
-                        ASSERT_NE(next, nullptr);
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return next->Editor()->isEnabled(); }, 60000))
+                            << next->LabelLoading->text().toStdString();
+                        EXPECT_EQ(Form->FrameAtelier()->GetResourceItemEditor()->GetControl(), next);
                     }
                     AwaitPicture(next);
                     EXPECT_EQ(next->Editor()->GetImageSize(), QPoint(side, side));
