@@ -207,11 +207,12 @@ bool TResourceModuleWriterRes::Handles(TCustomResourceModule*, const QString& Fi
 
 void TResourceModuleWriterRes::SaveToStream(TCustomResourceModule* Module, TStream& Stream, const QString&, const QString&)
 {
-    Stream.WriteBytes(BlankRecord);
     const std::vector<TCustomResourceItem*> items = WritableResourceItems(Module);
     const int count = static_cast<int>(items.size());
+    // Said before the first byte: the window may answer from then on.
     DoProgress(psBegin, 0, count, QString::fromLatin1(SSaving));
     TFinally end([&] { DoProgress(psEnd, count, count, QString::fromLatin1(SSaving)); });
+    Stream.WriteBytes(BlankRecord);
     TProgressPacer pacer;
     int index = 0;
     for (TCustomResourceItem* item : items) {

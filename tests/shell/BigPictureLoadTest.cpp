@@ -51,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest/QTest>
+#include <QCloseEvent>
 #include <QWindow>
 
 #include <sys/resource.h>
@@ -1189,8 +1190,8 @@ struct TFileSizeLimit {
 
 // Ctrl+S of a module holding a stroked big picture: its bytes go to the disk while the window answers. A
 // close the window system asks for meanwhile (Alt+F4 through the window manager) reaches the window during
-// the save, with the status bar saying what is being done, and closes it once the save is over, the file
-// written whole. A save the disk refuses (a file size limit standing for a full disk) says so and changes
+// the save, with the status bar saying what is being done, and the window closes itself once the save is
+// over, the file written whole. A save the disk refuses (a file size limit standing for a full disk) says so and changes
 // nothing: the file as it was, the picture and the module still marked; Ctrl+S again writes the stroke. Both
 // files are read back field by field and their pictures by Qt's own readers.
 TEST_F(BigPictureLoad, CtrlSWritesWhileTheWindowAnswersAndAFailedSaveChangesNothing)
@@ -1237,7 +1238,7 @@ TEST_F(BigPictureLoad, CtrlSWritesWhileTheWindowAnswersAndAFailedSaveChangesNoth
                 const TFileSizeLimit full(64);
                 QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
             } else {
-                QMetaObject::invokeMethod(Form->windowHandle(), &QWindow::close, Qt::QueuedConnection);
+                QCoreApplication::postEvent(Form->windowHandle(), new QCloseEvent);
                 QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
             }
             Settle();
@@ -1261,7 +1262,8 @@ TEST_F(BigPictureLoad, CtrlSWritesWhileTheWindowAnswersAndAFailedSaveChangesNoth
                 EXPECT_FALSE(Form->Dirty());
             } else {
                 EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
-                EXPECT_EQ(closes, QStringList{QStringLiteral("during the save, the status bar saying Saving")});
+                EXPECT_EQ(closes, QStringList({QStringLiteral("during the save, the status bar saying Saving"),
+                                               QStringLiteral("after the save")}));
                 EXPECT_FALSE(Form->isVisible()) << "the close asked for during the save never came";
                 EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
                 CloseMainWindow(Form, Prompts);
