@@ -10,6 +10,7 @@
 #include "kinds/RcEditCheck.h"
 #include "model/koResourcesItem.h"
 #include "model/koResourcesMessages.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/Pacer.h"
 
 #include <QMainWindow>
@@ -280,6 +281,8 @@ private:
         explicit TWorking(TFormMain& Form);
         ~TWorking();
         TFormMain& Form;
+        // A close waits for the work: the work's waits for workers may hand the thread over.
+        TAnsweringWork Answering;
     };
     // The key press that follows a shortcut the window acted on.
     std::optional<QKeyCombination> FSwallowKey;

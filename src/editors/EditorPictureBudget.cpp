@@ -26,6 +26,13 @@ QSize FittedPictureSize(int64_t Width, int64_t Height, int64_t Pixels)
     return QSize(int(std::min<int64_t>(w, INT32_MAX)), int(std::min<int64_t>(h, INT32_MAX)));
 }
 
+TPictureBudget* ItemPictureBudget(const TCustomResourceItem* Item)
+{
+    // An animation's frames are charged to the animation's module.
+    while (Item && !Item->Module()) Item = Item->Parent();
+    return Item ? Item->Module()->PictureBudget().get() : nullptr;
+}
+
 void CheckEditorPictureSize(TCustomResourceItem* Item, int64_t Width, int64_t Height, const QString& What)
 {
     if (dynamic_cast<TCustomIconCursorResourceItem*>(Item)) {
@@ -35,12 +42,9 @@ void CheckEditorPictureSize(TCustomResourceItem* Item, int64_t Width, int64_t He
                                                        "holds at most %d pixels a side."),
                                         {What, Width, Height, Most}));
     }
-    // An animation's frames are charged to the animation's module.
-    const TCustomResourceItem* owner = Item;
-    while (owner && !owner->Module()) owner = owner->Parent();
-    TCustomResourceModule* module = owner ? owner->Module() : nullptr;
-    if (!module) return;
-    const int64_t limit = module->PictureBudget()->Limit();
+    const TPictureBudget* budget = ItemPictureBudget(Item);
+    if (!budget) return;
+    const int64_t limit = budget->Limit();
     if (PictureArea(Width, Height) <= limit) return;
     const QSize fitted = FittedPictureSize(Width, Height, limit);
     // 32-bit pixels: 262,144 make a MiB.

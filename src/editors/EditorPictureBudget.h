@@ -12,6 +12,10 @@
 #include <cstdint>
 
 class TCustomResourceItem;
+class TPictureBudget;
+
+// The picture budget of Item's module (an animation's frames count in the animation's); null without one.
+TPictureBudget* ItemPictureBudget(const TCustomResourceItem* Item);
 
 // Raises EPictureBudget for a picture of Width x Height that Item's module's picture budget could not
 // hold whole, and for an icon or cursor image past the sides the item takes. What names the picture.

@@ -1239,13 +1239,14 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
     if (!item || !FEditor) return;
     // A load under way is of bytes that are no longer the item's, or of another item.
     StopLoading();
+    if (FRoomTimer) FRoomTimer->stop();
     FLoadCharge.Release();
     // After a reading that was stopped, the editor takes what is read now.
     EnableEditing(true);
     try {
         if (FLoadInBackground && StartLoading(Reset)) return;
     } catch (const EPictureBudget& refusal) {
-        RefusePicture(refusal.Message());
+        RefusePicture(refusal.Message(), Reset);
         return;
     }
     auto* transparent = dynamic_cast<IGraphicTransparentResourceItem*>(item);
@@ -1260,7 +1261,7 @@ void TFrameAtelierBitmap::LoadFromItem(bool Reset)
         try {
             transparent->GetBitmaps(bitmap, mask, inverseMask);
         } catch (const EPictureBudget& refusal) {
-            RefusePicture(refusal.Message());
+            RefusePicture(refusal.Message(), Reset);
             return;
         }
         if (!bitmap) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
@@ -1561,16 +1562,37 @@ void TFrameAtelierBitmap::UpdateLoadingProgress()
     ProgressLoading->setValue(FLoading->Permille.load(std::memory_order_relaxed));
 }
 
-void TFrameAtelierBitmap::RefusePicture(const QString& Why)
+void TFrameAtelierBitmap::RefusePicture(const QString& Why, bool Reset)
 {
     // The pane says why with the figures, and what gives the room back; nothing of the item is shown.
     FEditor->SetBitmap(TBitmap());
     EnableEditing(false);
     FNoteShown = false;
-    ShowLoadingPanel(Why + QLatin1Char(' ') +
-                         tr("Edited pictures give their room once written into their items: choose this one again "
-                            "in a moment, or after saving the module."),
+    const TPictureBudget* budget = ItemPictureBudget(ResourceItem());
+    if (!budget || !budget->RoomComing()) {
+        ShowLoadingPanel(Why + QLatin1Char(' ') +
+                             tr("Edited pictures give their room once written into their items: choose this one again "
+                                "in a moment, or after saving the module."),
+                         false);
+        return;
+    }
+    // An edited picture is being written into its item's bytes on a worker: its room comes when that ends,
+    // and the picture is shown then without another click.
+    ShowLoadingPanel(Why + QLatin1Char(' ') + tr("An edited picture is being written into its item: this one is shown as soon as "
+                                                 "that gives its room."),
                      false);
+    FRoomReset = Reset;
+    if (!FRoomTimer) {
+        FRoomTimer = new QTimer(this);
+        FRoomTimer->setInterval(50);
+        connect(FRoomTimer, &QTimer::timeout, this, [this] {
+            const TPictureBudget* budget = ItemPictureBudget(ResourceItem());
+            if (budget && budget->RoomComing()) return;
+            FRoomTimer->stop();
+            GuardedCall([this] { LoadFromItem(FRoomReset); });
+        });
+    }
+    FRoomTimer->start();
 }
 
 void TFrameAtelierBitmap::ShowLoadingPanel(const QString& Text, bool Progress)

@@ -439,7 +439,10 @@ private:
     void UpdateLoadingProgress();
     void ShowLoadingPanel(const QString& Text, bool Progress);
     // A picture the module's budget cannot take now: the pane says why and what to do, the editor is empty.
-    void RefusePicture(const QString& Why);
+    // When edited pictures are about to give their room, the picture is read again (as Reset) once they have.
+    void RefusePicture(const QString& Why, bool Reset);
+    QTimer* FRoomTimer = nullptr;
+    bool FRoomReset = false;
     void EnableEditing(bool Value);
     std::shared_ptr<TLoading> FLoading;
     QTimer* FLoadingTimer = nullptr;

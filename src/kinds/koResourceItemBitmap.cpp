@@ -3,6 +3,7 @@
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
 #include "model/koResourcesMessages.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Format.h"
 #include "platform/MappedFiles.h"
@@ -382,7 +383,8 @@ QByteArray TCustomBitmapResourceItem::DetachedData()
 {
     const std::shared_ptr<TDataRowsCopy> copy = std::exchange(FDataRowsCopy, {});
     if (copy && copy->Made == FData.constData() && copy->Size == FData.size()) {
-        copy->Done.acquire();
+        // The copy of a big picture's bytes may still be reading them from the module's file.
+        WaitAnswering([&copy] { copy->Done.acquire(); });
         if (copy->Copy.size() == FData.size()) return std::move(copy->Copy);
     }
     return DetachedBytes(FData);

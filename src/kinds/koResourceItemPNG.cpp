@@ -420,6 +420,7 @@ void TPNGResourceItem::TakeFinishedEncoding()
     if (!job) {
         // Taken by a save that waited for it, or dropped by a change.
         FEncodingWatch->stop();
+        GiveAskedRoom();
         if (!FEncoded.isEmpty() && FKnownSize != FEncoded.size()) {
             FKnownSize = static_cast<int>(FEncoded.size());
             Q_EMIT SizeKnown();
@@ -432,10 +433,21 @@ void TPNGResourceItem::TakeFinishedEncoding()
     FEncodingWatch->stop();
     FEncoding.reset();
     // A failure is raised by the next encoding asked for (a save), not here.
-    if (job->Error || job->Generation != FGeneration) return;
+    if (job->Error || job->Generation != FGeneration) {
+        GiveAskedRoom();
+        return;
+    }
     FEncoded = job->Bytes;
     FKnownSize = static_cast<int>(FEncoded.size());
+    GiveAskedRoom();
     Q_EMIT SizeKnown();
+}
+
+void TPNGResourceItem::GiveAskedRoom()
+{
+    // The pixels another picture waits for go as soon as their bytes are there; without the bytes, the
+    // next ask for room encodes them again.
+    if (FCharge.TakeDropLater()) KeepEncodedAsData();
 }
 
 const QByteArray& TPNGResourceItem::Encoded(bool Answer) const
@@ -478,6 +490,7 @@ void TPNGResourceItem::KeepEncodedAsData()
         // Encoding a big picture here would hold the window: it waits for the worker's encoding.
         if (FEncoded.isEmpty() && (FEncoding || int64_t(FImage->Width()) * FImage->Height() >= EncodeOnWorkerPixels)) {
             StartEncoding();
+            FCharge.DropLater();
             return;
         }
         head = ReadPNGHead(Encoded(false));

@@ -87,7 +87,8 @@ private:
     // After an edit has changed FImage: the bytes as read go, the new pixels are charged.
     void Edited();
     // The edited pixels let go (their charge with them) once written as a PNG, which becomes the bytes
-    // held: they decode from those when needed again. A big picture not encoded yet stays.
+    // held: they decode from those when needed again. A big picture not encoded yet stays until its
+    // encoding ends.
     void KeepEncodedAsData();
     // The header of the bytes held (FData) as the item answers it while they are not decoded.
     void TakeHead(const TPNGHead& Head);
@@ -118,6 +119,8 @@ private:
     // when done and tells SizeKnown.
     void StartEncoding() const;
     void TakeFinishedEncoding();
+    // Once an encoding ends: the pixels that the budget asked for while it ran go.
+    void GiveAskedRoom();
     mutable class QTimer* FEncodingWatch = nullptr;
     // The size last known (as read or encoded), answered while an encoding is under way.
     mutable int FKnownSize = 0;

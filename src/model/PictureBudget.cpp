@@ -42,6 +42,11 @@ bool TPictureBudget::MakeRoom(int64_t Pixels, const TPictureCharge* Keep)
     return Fits(Pixels);
 }
 
+bool TPictureBudget::RoomComing() const
+{
+    return std::any_of(FDroppable.cbegin(), FDroppable.cend(), [](const TPictureCharge* charge) { return charge->FDropLater; });
+}
+
 void TPictureCharge::Take(TCustomResourceModule* Module, int64_t Width, int64_t Height, bool Check, const QString& What)
 {
     std::shared_ptr<TPictureBudget> budget = Module ? Module->PictureBudget() : nullptr;
@@ -70,6 +75,7 @@ void TPictureCharge::Release()
     FDrop = nullptr;
     FBudget.reset();
     FPixels = 0;
+    FDropLater = false;
 }
 
 void TPictureCharge::SetDroppable(std::function<void()> Drop)

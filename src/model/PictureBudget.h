@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 
 class TCustomResourceModule;
 class TPictureCharge;
@@ -34,6 +35,9 @@ public:
     void SetLimit(int64_t Value) { FLimit = Value; }
     int64_t Used() const { return FUsed; }
     bool Fits(int64_t Pixels) const { return Pixels >= 0 && Pixels <= FLimit - FUsed; }
+    // A picture asked to make room could not let its pixels go at once (its bytes are still being made on a
+    // worker): the room comes once that ends.
+    bool RoomComing() const;
     void Charge(int64_t Pixels) { FUsed += Pixels; }
     void Release(int64_t Pixels) { FUsed -= Pixels; }
 
@@ -71,12 +75,18 @@ public:
     void SetDroppable(std::function<void()> Drop);
     // Lets the pixels go now when they can be decoded again (SetDroppable was called); false when not.
     bool DropNow();
+    // Asked to let its pixels go while their bytes are still being made (on a worker), the picture lets
+    // them go once the bytes are there: meanwhile the budget counts their room as coming (RoomComing).
+    void DropLater() { FDropLater = FBudget != nullptr; }
+    // Whether DropLater was said since; it is forgotten: the picture lets the pixels go now, or cannot.
+    bool TakeDropLater() { return std::exchange(FDropLater, false); }
 
 private:
     std::shared_ptr<TPictureBudget> FBudget;
     int64_t FPixels = 0;
     std::function<void()> FDrop;
     std::list<TPictureCharge*>::iterator FDroppableAt;
+    bool FDropLater = false;
 };
 
 // Width x Height, negative sides counted as 0, saturated at the largest int64_t.

@@ -1,6 +1,7 @@
 #include "koResourceModulePE.h"
 
 #include "koResourcesKinds.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -107,12 +108,18 @@ void WriteFileAtomically(const QString& FileName, const TPEImageParts& Parts, QF
 {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly)) RaiseCannotCreate(FileName, file.errorString());
-    if (!WritePieces(file.handle(), Parts)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    // A big module takes the system a while to copy and to flush to the disk: the window answers meanwhile.
+    QString failure;
+    RunAnswering([&] {
+        if (!WritePieces(file.handle(), Parts)) failure = QString::fromLocal8Bit(std::strerror(errno));
+    });
+    if (!failure.isNull()) {
         file.cancelWriting();
-        RaiseCannotCreate(FileName, reason);
+        RaiseCannotCreate(FileName, failure);
     }
-    if (!file.commit()) RaiseCannotCreate(FileName, file.errorString());
+    bool committed = false;
+    RunAnswering([&] { committed = file.commit(); });
+    if (!committed) RaiseCannotCreate(FileName, file.errorString());
     QFile::setPermissions(FileName, Permissions);
 }
 

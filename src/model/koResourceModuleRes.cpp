@@ -207,11 +207,12 @@ bool TResourceModuleWriterRes::Handles(TCustomResourceModule*, const QString& Fi
 
 void TResourceModuleWriterRes::SaveToStream(TCustomResourceModule* Module, TStream& Stream, const QString&, const QString&)
 {
-    Stream.WriteBytes(BlankRecord);
     const std::vector<TCustomResourceItem*> items = WritableResourceItems(Module);
     const int count = static_cast<int>(items.size());
+    // Said before the first byte: the window may answer from then on.
     DoProgress(psBegin, 0, count, QString::fromLatin1(SSaving));
     TFinally end([&] { DoProgress(psEnd, count, count, QString::fromLatin1(SSaving)); });
+    Stream.WriteBytes(BlankRecord);
     TProgressPacer pacer;
     int index = 0;
     for (TCustomResourceItem* item : items) {
@@ -250,7 +251,9 @@ void TResourceModuleWriterRes::SaveToStream(TCustomResourceModule* Module, TStre
 namespace {
 // A stream that writes into a file being saved: bytes go to the file as they come (the records' sizes are
 // written back over their places), and bytes mapped from a module's file that were written leave the
-// process's memory again.
+// process's memory again. Writes of this many bytes or more go to the file from a thread of their own.
+constexpr int64_t AnsweringWriteBytes = int64_t(1) << 20;
+
 class TSaveFileStream : public TStream {
 public:
     explicit TSaveFileStream(QSaveFile& File) : FFile(File) {}
@@ -260,7 +263,16 @@ public:
         if (count <= 0) return 0;
         // Seeking flushes the file's buffer: only when the writer went back.
         if (FFile.pos() != FPosition && !FFile.seek(FPosition)) return 0;
-        const int64_t n = FFile.write(static_cast<const char*>(buffer), count);
+        int64_t n = 0;
+        const auto write = [&] { n = FFile.write(static_cast<const char*>(buffer), count); };
+        // A big picture's bytes take the system a while to copy (and to read in, when mapped from the
+        // module's file): the window answers meanwhile.
+        if (count >= AnsweringWriteBytes)
+            RunAnswering(write);
+        else {
+            AnswerWhileBusy();
+            write();
+        }
         if (n <= 0) return 0;
         ReleaseMappedPages(buffer, n);
         FPosition += n;
@@ -290,7 +302,10 @@ void TResourceModuleWriterRes::SaveToFile(TCustomResourceModule* Module, const Q
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Filename, file.errorString()));
     TSaveFileStream stream(file);
     SaveToStream(Module, stream, Encoding, ExtractFilePath(Filename));
-    if (file.error() != QFileDevice::NoError || !file.commit())
+    // The commit waits until the disk holds the bytes: seconds for a big module on a busy disk.
+    bool committed = false;
+    if (file.error() == QFileDevice::NoError) RunAnswering([&] { committed = file.commit(); });
+    if (!committed)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Filename, file.errorString()));
 }
 

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <exception>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,6 +138,54 @@ void AnswerWhileBusy()
     Answering = false;
     // The events' own time is not the work's.
     pacer.Restart();
+}
+
+void RunAnswering(const std::function<void()>& Work)
+{
+    if (Answering || !OnApplicationThread()) {
+        Work();
+        return;
+    }
+    std::exception_ptr failure;
+    // The worker's word that it ended, handled on this thread; posted events die with this object, which
+    // outlives the worker (joined below).
+    QObject ended;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            Work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&ended, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    {
+        // Events handed over meanwhile hand nothing over themselves: the loop below already does.
+        struct TAnswering {
+            TAnswering() { Answering = true; }
+            ~TAnswering() { Answering = false; }
+        } answering;
+        const TInputHold hold(1);
+        loop.exec();
+    }
+    worker.join();
+    AnswerPacer().Restart();
+    if (failure) std::rethrow_exception(failure);
+}
+
+namespace {
+int AnsweringWorks = 0;
+}
+
+TAnsweringWork::TAnsweringWork() { ++AnsweringWorks; }
+TAnsweringWork::~TAnsweringWork() { --AnsweringWorks; }
+
+void WaitAnswering(const std::function<void()>& Wait)
+{
+    if (AnsweringWorks > 0)
+        RunAnswering(Wait);
+    else
+        Wait();
 }
 
 int SetAnswerWhileBusyInterval(int Milliseconds)

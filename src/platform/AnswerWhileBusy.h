@@ -6,7 +6,27 @@
 // thread, without an application, or within events it is already handing over, it does nothing.
 #pragma once
 
+#include <functional>
+
 void AnswerWhileBusy();
+
+// Work that waits on the system (a big file's bytes copied to it and flushed to the disk) runs on a thread
+// of its own while the application's thread answers as above, a person's input held until the work ends;
+// what the work throws is thrown here. Off the application's thread, without an application, or within
+// events already being handed over, it runs in place.
+void RunAnswering(const std::function<void()>& Work);
+
+// While one lives (the window's open or save, which a close the window system asks for waits for), a wait
+// for a worker's result (WaitAnswering) hands the thread over as RunAnswering does; elsewhere (an editor's
+// write in the middle of a choice) the wait blocks, as nothing there expects events meanwhile.
+class TAnsweringWork {
+public:
+    TAnsweringWork();
+    ~TAnsweringWork();
+    TAnsweringWork(const TAnsweringWork&) = delete;
+    TAnsweringWork& operator=(const TAnsweringWork&) = delete;
+};
+void WaitAnswering(const std::function<void()>& Wait);
 
 // The least time between two hand-overs, in milliseconds (0: at every step); returns the one before.
 // Tests set 0 so that the hand-over does not depend on the machine's speed.

@@ -27,6 +27,7 @@
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
 #include "platform/Bitmap.h"
+#include "platform/AnswerWhileBusy.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koTreeView.h"
@@ -42,8 +43,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSignalSpy>
-#include <optional>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -52,7 +51,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest/QTest>
+#include <QCloseEvent>
+#include <QWindow>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <string>
@@ -1152,6 +1156,121 @@ TEST_F(BigPictureLoad, StrokeIsMarkedAtOnceAndSavedByTheKeyThatFollows)
         }
 }
 
+namespace {
+// Records, as each close the window system asks for reaches the window, what the window shows then.
+class TCloseWatch : public QObject {
+public:
+    std::function<void()> OnClose;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Close && OnClose) OnClose();
+        return false;
+    }
+};
+
+// While one lives, the files this process writes stop at Bytes (as a full disk stops them): a write past it
+// fails instead of ending the process.
+struct TFileSizeLimit {
+    explicit TFileSizeLimit(rlim_t Bytes) : Signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &Before);
+        rlimit limit = Before;
+        limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &Before);
+        std::signal(SIGXFSZ, Signal);
+    }
+    rlimit Before{};
+    void (*Signal)(int);
+};
+} // namespace
+
+// Ctrl+S of a module holding a stroked big picture: its bytes go to the disk while the window answers. A
+// close the window system asks for meanwhile (Alt+F4 through the window manager) reaches the window during
+// the save, with the status bar saying what is being done, and the window closes itself once the save is
+// over, the file written whole. A save the disk refuses (a file size limit standing for a full disk) says so and changes
+// nothing: the file as it was, the picture and the module still marked; Ctrl+S again writes the stroke. Both
+// files are read back field by field and their pictures by Qt's own readers.
+TEST_F(BigPictureLoad, CtrlSWritesWhileTheWindowAnswersAndAFailedSaveChangesNothing)
+{
+    koBitmapEditorToolPen_Initialize();
+    const TFinally penUnit([] { koBitmapEditorToolPen_Finalize(); });
+    const int interval = SetAnswerWhileBusyInterval(0);
+    const TFinally answering([interval] { SetAnswerWhileBusyInterval(interval); });
+    const struct {
+        const char* Name;
+        bool DiskRefuses;
+    } ends[] = {
+        {"a close asked for during the save", false},
+        {"the disk refuses the bytes", true},
+    };
+    const QString file = Dir.filePath(QStringLiteral("save.res"));
+    for (const TStrokedPicture& picture : BigPicturesToStroke())
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(picture.Name) + ", " + end.Name);
+            if (!Form) Form = ShowMainWindow(Prompts);
+            TFrameAtelierBitmap* frame = nullptr;
+            ASSERT_NO_FATAL_FAILURE(OpenAndStroke(file, picture.Type, picture.Data, frame));
+            TCustomResourceItem* item = Module()->Items()->Items(0);
+            ASSERT_TRUE(item->Modified());
+            const std::vector<TColor32> expected = ShownPixels(frame->Editor());
+            const auto read = [&file] {
+                QFile saved(file);
+                return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+            };
+            const QByteArray before = read();
+            ASSERT_FALSE(before.isEmpty());
+
+            QStringList closes;
+            TCloseWatch watch;
+            watch.OnClose = [&] {
+                closes << (Module() && Module()->Modified() ? QStringLiteral("during the save, the status bar saying ") + Form->StatusText(0)
+                                                            : QStringLiteral("after the save"));
+            };
+            Form->installEventFilter(&watch);
+            Prompts->Errors.clear();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (end.DiskRefuses) {
+                const TFileSizeLimit full(64);
+                QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+            } else {
+                QCoreApplication::postEvent(Form->windowHandle(), new QCloseEvent);
+                QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+            }
+            Settle();
+            Form->removeEventFilter(&watch);
+
+            const auto records = ResRecords(read());
+            const auto record = records.find({picture.Type, 1});
+            ASSERT_NE(record, records.end());
+            if (end.DiskRefuses) {
+                EXPECT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join('\n').toStdString();
+                EXPECT_EQ(read(), before) << "a save that failed changed the file";
+                EXPECT_TRUE(item->Modified());
+                EXPECT_TRUE(Form->Dirty());
+                EXPECT_TRUE(Form->isVisible());
+                Prompts->Errors.clear();
+                std::map<std::pair<int, int>, QByteArray> saved;
+                ASSERT_NO_FATAL_FAILURE(SaveWithKey(file, saved));
+                ASSERT_EQ(saved.count({picture.Type, 1}), 1u);
+                EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, saved[{picture.Type, 1}]), expected), 0);
+                EXPECT_FALSE(item->Modified());
+                EXPECT_FALSE(Form->Dirty());
+            } else {
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('\n').toStdString();
+                EXPECT_EQ(closes, QStringList({QStringLiteral("during the save, the status bar saying Saving"),
+                                               QStringLiteral("after the save")}));
+                EXPECT_FALSE(Form->isVisible()) << "the close asked for during the save never came";
+                EXPECT_EQ(WrongPixels(RecordPicture(picture.Type, record->second), expected), 0);
+                CloseMainWindow(Form, Prompts);
+            }
+        }
+}
+
 // A command of the item's context menu run right after a stroke on a big picture, before its rows went into
 // the item (held back here), takes the item with the stroke: Clone Resource makes a copy that holds it and
 // Save Resource as writes it, both read back by Qt's own readers.
@@ -1422,26 +1541,22 @@ TEST_F(BigPictureLoad, AStrokedPictureGivesItsRoomToTheNextOneChosen)
                     EXPECT_FALSE(Form->Dirty());
                 }
                 // A big PNG's edited samples are encoded on a worker: until then they hold their room, and the
-                // pane says so with the figures; chosen again once encoded, the other picture opens.
+                // pane says so with the figures; the other picture opens as soon as the encoding ends, without
+                // another click.
                 auto* png = qobject_cast<TPNGResourceItem*>(stroked);
                 const bool encodesOnWorker = png && side >= 1024;
                 const auto chooseOther = [&] {
-                    std::optional<QSignalSpy> encoded;
-                    if (encodesOnWorker) encoded.emplace(png, &TPNGResourceItem::SizeKnown);
                     TFrameAtelierBitmap* next = Click(other);
                     ASSERT_NE(next, nullptr);
-                    if (encodesOnWorker && next->PanelLoading->isVisible()) {
+                    if (encodesOnWorker && next->PanelLoading->isVisible() && !next->Loading()) {
                         const QString said = next->LabelLoading->text();
                         EXPECT_TRUE(said.contains(QString::number(Module()->PictureBudget()->Limit()))) << said.toStdString();
-                        EXPECT_TRUE(said.contains(QStringLiteral("choose this one again"))) << said.toStdString();
+                        EXPECT_TRUE(said.contains(QStringLiteral("shown as soon as"))) << said.toStdString();
                         EXPECT_FALSE(next->Editor()->isEnabled());
                         EXPECT_FALSE(Form->FrameAtelier()->FrameEditError()->isVisible());
-                        EXPECT_TRUE(QTest::qWaitFor([&] { return encoded->count() > 0; }, 60000));
-                        TFrameAtelierBitmap* back = Click(stroked);
-                        ASSERT_NE(back, nullptr);
-                        AwaitPicture(back);
-                        next = Click(other);
-                        ASSERT_NE(next, nullptr);
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return next->Editor()->isEnabled(); }, 60000))
+                            << next->LabelLoading->text().toStdString();
+                        EXPECT_EQ(Form->FrameAtelier()->GetResourceItemEditor()->GetControl(), next);
                     }
                     AwaitPicture(next);
                     EXPECT_EQ(next->Editor()->GetImageSize(), QPoint(side, side));
