@@ -52,6 +52,9 @@ public:
     virtual std::optional<QByteArray> ReadBytes(const QString& File) const { (void)File; return std::nullopt; }
     // An item of the module is about to change (it still holds what it held).
     virtual void ItemChanging(TCustomResourceItem* Item) { (void)Item; }
+    // A save to a file this source was not read from is about to unmark these items (edited since the
+    // last save, their children too): they still differ from what was read there.
+    virtual void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) { (void)Marked; }
     // The language new resources take, where the file has one that most of its resources share.
     virtual std::optional<uint16_t> MainLanguage() const { return std::nullopt; }
     // Why Item (a resource of the module, or a part of one) stays as it was read: neither removed nor
