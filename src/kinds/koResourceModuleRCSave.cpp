@@ -1067,7 +1067,7 @@ void TResourceModuleWriterRC::TakeNewName(TCustomResourceModule* Module, const Q
 
 void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding)
 {
-    FMarkAtStart = Module->EditMark();
+    FMarkAtStart = Module->SaveStartMark();
     TModuleSaveState state(Module);
     try {
         AnswerWhileBusy();
@@ -1097,7 +1097,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     // Within SaveToFile the state taken there covers the whole save.
     std::optional<TModuleSaveState> state;
     if (!FStateTaken) {
-        FMarkAtStart = Module->EditMark();
+        FMarkAtStart = Module->SaveStartMark();
         state.emplace(Module);
     }
     TRCSaveContext context;

@@ -551,6 +551,7 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
         // Before anything is written: a file another program changed since is never replaced unasked.
         FFileStamps.Guard({FileName});
         DropUnusedMadeSymbols();
+        FSaveStartMark = FEditMark;
         BeforeSave();
         CreateFiler<TCustomResourceModuleWriter>(writerClass, ProgressContext, OnProgress)->SaveToFile(this, FileName, FEncoding);
         // A writer that read its file back gave the module a new source; otherwise the file read stays

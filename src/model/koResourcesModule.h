@@ -146,6 +146,9 @@ public:
     // Moves on with every change the module hears of (an item's or its own, in a batch or not, marked or
     // not): what was worked out from the module at one mark holds while the mark stays.
     uint64_t EditMark() const { return FEditMark; }
+    // The mark as a save found the module, before its items made ready for it (a string table's blocks):
+    // those changes are the save's own, not an edit since. The edit mark outside a save.
+    uint64_t SaveStartMark() const { return FModuleState.Contains(msSaving) ? FSaveStartMark : FEditMark; }
     void SetModified(bool Value)
     {
         FModified = Value;
@@ -199,6 +202,7 @@ private:
     QString FFilename;
     bool FModified = false;
     uint64_t FEditMark = 0;
+    uint64_t FSaveStartMark = 0;
     // A change that no item's mark records happened since the last load or save.
     bool FChangedBeside = false;
     int FStructureChanges = 0;
