@@ -967,7 +967,9 @@ bool TFormMain::SaveFile(bool SaveAs)
         name = dialog.FileName();
         if (ExtractFileExt(name).isEmpty()) name = ChangeFileExtForGroup(FFileTypeGroups, name, dialog.FilterIndex() - 1);
         const int encoding = dialog.EncodingIndex();
-        module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
+        // A file type of no encodings (RES, a module) keeps the one the script was read in for its next save.
+        if (!dialog.Encodings().isEmpty())
+            module->SetEncoding(encoding >= 0 && encoding < dialog.Encodings().size() ? dialog.Encodings().at(encoding) : QString());
     }
     // A script saved under another name beside the one read shares its other files: said before anything
     // is written, OK the default.

@@ -170,11 +170,24 @@ QString TRCScriptSource::BuildOnlyReason(const TCustomResourceItem* Item) const
     return found != FBuildOnly.cend() && found->first == Item ? found->second : QString();
 }
 
-QString RCBuildOnlyReason(const TCustomResourceItem* Item)
+namespace {
+const TRCScriptSource* ScriptSourceOf(const TCustomResourceItem* Item)
 {
     const TCustomResourceModule* module = Item ? Item->Module() : nullptr;
-    const auto* source = module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+    return module ? dynamic_cast<const TRCScriptSource*>(module->ReadSource()) : nullptr;
+}
+} // namespace
+
+QString RCBuildOnlyReason(const TCustomResourceItem* Item)
+{
+    const TRCScriptSource* source = ScriptSourceOf(Item);
     return source ? source->BuildOnlyReason(Item) : QString();
+}
+
+bool RCItemEdited(const TCustomResourceItem* Item)
+{
+    const TRCScriptSource* source = ScriptSourceOf(Item);
+    return source ? source->Edited(Item) : Item->Modified();
 }
 
 const rc::TSourceText* TRCScriptSource::SourceText(int File) const
@@ -253,6 +266,18 @@ const QString& TRCScriptSource::ReadText(const TRCSourceStatement& Statement) co
 void TRCScriptSource::ItemChanging(TCustomResourceItem* Item)
 {
     if (const TRCSourceStatement* statement = StatementOf(Item)) ReadText(*statement);
+}
+
+bool TRCScriptSource::Edited(const TCustomResourceItem* Item) const
+{
+    if (Item->Modified()) return true;
+    const auto found = FEditedBeforeSave.constFind(Item);
+    return found != FEditedBeforeSave.cend() && found->data() == Item;
+}
+
+void TRCScriptSource::ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked)
+{
+    for (TCustomResourceItem* item : Marked) FEditedBeforeSave.insert(item, QPointer<TCustomResourceItem>(item));
 }
 
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why)
@@ -923,14 +948,15 @@ std::optional<uint16_t> TRCScriptSource::MainLanguage() const
     return main;
 }
 
-bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const
+bool TRCSourceStatement::Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present,
+                                 const TRCScriptSource& Source) const
 {
     TCustomResourceItem* item = Made[Index];
     if (!item || !Present.count(item)) return true;
     // A child is written by its parent: the parent's change is the one that counts.
     if (item->Parent()) return false;
     const TRead& read = ReadAs[Index];
-    return item->Modified() || item->Language() != read.Language || ItemIDText(item) != read.Name ||
+    return Source.Edited(item) || item->Language() != read.Language || ItemIDText(item) != read.Name ||
            item->Filename() != read.Filename;
 }
 
@@ -1353,7 +1379,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         QStringList names;
         for (size_t i = 0; i < statement.Made.size(); ++i) {
             TCustomResourceItem* item = statement.Made[i];
-            changed = changed || statement.Changed(i, present);
+            changed = changed || statement.Changed(i, present, Source);
             if (!item || !present.count(item)) continue;
             placed.insert(item);
             TCustomResourceItem* top = TopItem(item);
@@ -1362,7 +1388,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             placed.insert(top);
             // Named as it will be written (a symbol renamed since the read has its new name).
             names << ItemIDText(top);
-            changed = changed || top->Modified();
+            changed = changed || Source.Edited(top);
         }
         if (names.isEmpty())
             for (const TRCSourceStatement::TRead& read : statement.ReadAs) names << read.Name;
@@ -1382,7 +1408,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             const TRCSourceStatement::TRead* read = at == statement.Made.end() ? nullptr : &statement.ReadAs[size_t(at - statement.Made.begin())];
             bool asRead = read && read->Language == live.front()->Language() && read->Filename != live.front()->Filename() &&
                           (read->Name == names.front() || renamed.value(read->Name) == names.front());
-            for (const QPointer<TCustomResourceItem>& made : statement.Made) asRead = asRead && made && !made->Modified();
+            for (const QPointer<TCustomResourceItem>& made : statement.Made) asRead = asRead && made && !Source.Edited(made);
             if (asRead) {
                 TRCStatementText text(Source, statement, Module, Hooks.Writable);
                 if (WriteFileNameToken(text, read->Filename, live.front()->Filename()) && renameTokens(text, statement) && takeTokenEdits(text))

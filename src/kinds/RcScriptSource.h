@@ -28,6 +28,7 @@ class TCustomResourceItem;
 class TRCStatementText;
 class TResourceStringsString;
 struct TRCSpliceResult;
+class TRCScriptSource;
 
 struct TRCSourceString {
     uint16_t Id = 0;
@@ -70,7 +71,7 @@ struct TRCSourceStatement {
     std::vector<QByteArray> ReadData;
 
     // Item Index is gone from the module (not in Present) or differs from what was read.
-    bool Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present) const;
+    bool Changed(size_t Index, const std::unordered_set<const TCustomResourceItem*>& Present, const TRCScriptSource& Source) const;
 };
 
 class TRCScriptSource : public TModuleReadSource {
@@ -106,6 +107,10 @@ public:
     const QString& ReadText(const TRCSourceStatement& Statement) const;
     // An item about to change keeps the writers' text of its statement as read: an open writes none.
     void ItemChanging(TCustomResourceItem* Item) override;
+    // Whether Item differs from what was read: marked, or edited before a save to a file of another kind
+    // unmarked it (that file holds the edit, the script does not yet).
+    bool Edited(const TCustomResourceItem* Item) const;
+    void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) override;
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
     // the other values the #define gives as they are: not asked about again while this text stands.
     mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
@@ -135,6 +140,8 @@ public:
 private:
     // By item, the item itself watched: a gone item's place may be taken by another.
     QHash<const TCustomResourceItem*, std::pair<QPointer<TCustomResourceItem>, QString>> FBuildOnly;
+    // Items a save elsewhere unmarked, each watched likewise.
+    QHash<const TCustomResourceItem*, QPointer<TCustomResourceItem>> FEditedBeforeSave;
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
     struct TIndex {
         QHash<const TCustomResourceItem*, const TRCSourceStatement*> MadeBy;
@@ -154,6 +161,10 @@ bool IsRCScriptInternal(const TCustomResourceItem* Item);
 
 // Why an edit of Item is refused where only a build compiles its resource; empty for any other.
 QString RCBuildOnlyReason(const TCustomResourceItem* Item);
+
+// Whether Item differs from what its module's script was read as (TRCScriptSource::Edited); marked,
+// where the module was not read from a script.
+bool RCItemEdited(const TCustomResourceItem* Item);
 
 // Why the save cannot write an edited resource's statement: "The <What> resource is made by "<file>": <Why>."
 QString RCRefusalText(const QString& What, const QString& File, const QString& Why);

@@ -3,6 +3,7 @@
 #include "koResourceModuleRC.h"
 #include "koResourceModuleRCPrivate.h"
 
+#include "kinds/RcScriptSource.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResourcesSymbols.h"
@@ -547,7 +548,7 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
         if (FSaveContext) FSaveContext->BackupClaims.push_back({fileName, BackupFileName(fileName)});
         // An unchanged item's file is left as it is: made again it need not come out byte for byte (an
         // icon file's layout), and nothing in it changed.
-        if (!(named && !Item->Modified() && FSaveContext && FSaveContext->OwnScript && QFileInfo(fileName).isFile())) {
+        if (!(named && !RCItemEdited(Item) && FSaveContext && FSaveContext->OwnScript && QFileInfo(fileName).isFile())) {
             TMemoryStream data;
             Item->SaveToFileStream(data);
             WriteExternalFile(fileName, data.ToByteArray());

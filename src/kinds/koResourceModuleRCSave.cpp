@@ -997,6 +997,14 @@ std::vector<std::pair<QString, std::function<void(const QString&)>>> WrittenFile
     addFiles(Module->SymbolFile());
     return files;
 }
+
+// The script the module's files belong to: the one read, also after a save to a file of another kind
+// (a RES file beside it); the module's own file where no script was read.
+QString ScriptOfFiles(TCustomResourceModule* Module)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    return source ? source->ScriptFile : Module->Filename();
+}
 } // namespace
 
 QStringList TResourceModuleWriterRC::SharedProjectFiles(TCustomResourceModule* Module, const QString& ScriptFileName)
@@ -1022,8 +1030,8 @@ void TResourceModuleWriterRC::RelocateFiles(TCustomResourceModule* Module, const
     const QString prefix = ChangeFileExt(ExtractFileName(ScriptFileName), QString()) + QLatin1Char('_');
     // The files of the old location, which the new script must leave alone.
     QSet<QString> originals;
-    if (!Module->Filename().isEmpty()) {
-        const QString oldFolder = AbsoluteFolder(ExtractFilePath(Module->Filename()));
+    if (const QString oldScript = ScriptOfFiles(Module); !oldScript.isEmpty()) {
+        const QString oldFolder = AbsoluteFolder(ExtractFilePath(oldScript));
         for (const auto& file : files) originals.insert(FileNameKey(ResolvedPath(file.first, oldFolder)));
     }
     QSet<QString> used;
@@ -1048,7 +1056,7 @@ void TResourceModuleWriterRC::TakeNewName(TCustomResourceModule* Module, const Q
 {
     // Under a new name nothing is written where the old script's files are.
     FIncludeRenames.clear();
-    if (IsSameFile(Module->Filename(), ScriptFileName)) return;
+    if (IsSameFile(ScriptOfFiles(Module), ScriptFileName)) return;
     TResourceSymbolFiles* files = Module->SymbolFile()->Files();
     QStringList before;
     for (int i = 0; i < files->Count(); ++i) before << files->Items(i)->Filename();
@@ -1059,7 +1067,7 @@ void TResourceModuleWriterRC::TakeNewName(TCustomResourceModule* Module, const Q
 
 void TResourceModuleWriterRC::SaveToFile(TCustomResourceModule* Module, const QString& Filename, const QString& Encoding)
 {
-    FMarkAtStart = Module->EditMark();
+    FMarkAtStart = Module->SaveStartMark();
     TModuleSaveState state(Module);
     try {
         AnswerWhileBusy();
@@ -1089,12 +1097,15 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
     // Within SaveToFile the state taken there covers the whole save.
     std::optional<TModuleSaveState> state;
     if (!FStateTaken) {
-        FMarkAtStart = Module->EditMark();
+        FMarkAtStart = Module->SaveStartMark();
         state.emplace(Module);
     }
     TRCSaveContext context;
-    context.OwnScript =
-        !FScriptFileName.isEmpty() && !Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName);
+    // Saved back over the script read, after a save to a file of another kind, it is its own too.
+    const auto* readSource = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    context.OwnScript = !FScriptFileName.isEmpty() &&
+                        ((!Module->Filename().isEmpty() && IsSameFile(Module->Filename(), FScriptFileName)) ||
+                         (readSource && IsSameFile(readSource->ScriptFile, FScriptFileName)));
     FKeptSplice.reset();
     FMovePlaces = nullptr;
     TFinally forgetSplice([this] {
@@ -1377,7 +1388,7 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
         bool read = false;
         for (const TRCSourceStatement& statement : Source.Statements)
             for (const QPointer<TCustomResourceItem>& made : statement.Made) read = read || made == trailer;
-        if (trailer->Modified() || !read) {
+        if (Source.Edited(trailer) || !read) {
             const QString text = AnsiText(UpToFirstZero(ItemData(trailer)));
             if (!text.trimmed().isEmpty()) hooks.Trailer = text.endsWith(QLatin1String("\r\n")) ? text.chopped(2) : text;
         }
@@ -1465,11 +1476,11 @@ void TResourceModuleWriterRC::WriteKeptScript(TCustomResourceModule* Module, con
         for (const TRCSourceStatement& statement : Source.Statements) {
             // A group's images are in its file: one changed, the group's file is made again.
             bool edited = false;
-            for (const QPointer<TCustomResourceItem>& made : statement.Made) edited = edited || (made && made->Modified());
+            for (const QPointer<TCustomResourceItem>& made : statement.Made) edited = edited || (made && Source.Edited(made));
             for (size_t i = 0; i < statement.Made.size() && i < statement.ReadAs.size() && !edited; ++i) {
                 TCustomResourceItem* item = statement.Made[i];
                 const QString& readName = statement.ReadAs[i].Filename;
-                if (!item || item->Parent() || item->Filename().isEmpty() || readName.isEmpty() || item->Modified() ||
+                if (!item || item->Parent() || item->Filename().isEmpty() || readName.isEmpty() || Source.Edited(item) ||
                     !PathIsRelative(item->Filename()) || !PathIsRelative(readName) || !Module->Items()->Contains(item))
                     continue;
                 const QString from = inFolder(oldFolder, readName), to = inFolder(newFolder, item->Filename());

@@ -488,7 +488,7 @@ std::unique_ptr<TRCScriptSource> TResourceModuleWriterRC::VerifyTokenEdits(TCust
             if (item->Language() != read.Language || item->Filename() != read.Filename ||
                 (item->LocalID() ? item->LocalID()->ID() : item->NameAsString()) != read.Name)
                 return nullptr;
-            changed = changed || item->Modified();
+            changed = changed || source->Edited(item);
         }
         if (changed && !editsOf.contains(&statement)) checked.push_back(&statement);
     }

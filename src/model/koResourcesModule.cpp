@@ -546,12 +546,24 @@ void TCustomResourceModule::SaveToFile(const QString& FileName, void* ProgressCo
     NumberChildItems();
     std::vector<std::pair<TCustomResourceItem*, bool>> modified;
     for (TCustomResourceItem* item : *Items()) modified.emplace_back(item, item->Modified());
+    const TModuleReadSource* readBefore = FReadSource.get();
     try {
         // Before anything is written: a file another program changed since is never replaced unasked.
         FFileStamps.Guard({FileName});
         DropUnusedMadeSymbols();
+        FSaveStartMark = FEditMark;
         BeforeSave();
         CreateFiler<TCustomResourceModuleWriter>(writerClass, ProgressContext, OnProgress)->SaveToFile(this, FileName, FEncoding);
+        // A writer that read its file back gave the module a new source; otherwise the file read stays
+        // behind the edits the save unmarks, and its source keeps them.
+        if (FReadSource && FReadSource.get() == readBefore) {
+            std::vector<TCustomResourceItem*> marked;
+            for (TCustomResourceItem* root : RootItems(Items()))
+                root->EnumerateItems(nullptr, [&](TCustomResourceItem* Item, QObject*, void*, bool&) {
+                    if (Item->Modified()) marked.push_back(Item);
+                });
+            if (!marked.empty()) FReadSource->ItemsSavedElsewhere(marked);
+        }
     } catch (...) {
         AfterSave();
         // Nothing was saved: what was modified still is.

@@ -52,6 +52,9 @@ public:
     virtual std::optional<QByteArray> ReadBytes(const QString& File) const { (void)File; return std::nullopt; }
     // An item of the module is about to change (it still holds what it held).
     virtual void ItemChanging(TCustomResourceItem* Item) { (void)Item; }
+    // A save to a file this source was not read from is about to unmark these items (edited since the
+    // last save, their children too): they still differ from what was read there.
+    virtual void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) { (void)Marked; }
     // The language new resources take, where the file has one that most of its resources share.
     virtual std::optional<uint16_t> MainLanguage() const { return std::nullopt; }
     // Why Item (a resource of the module, or a part of one) stays as it was read: neither removed nor
@@ -143,6 +146,9 @@ public:
     // Moves on with every change the module hears of (an item's or its own, in a batch or not, marked or
     // not): what was worked out from the module at one mark holds while the mark stays.
     uint64_t EditMark() const { return FEditMark; }
+    // The mark as a save found the module, before its items made ready for it (a string table's blocks):
+    // those changes are the save's own, not an edit since. The edit mark outside a save.
+    uint64_t SaveStartMark() const { return FModuleState.Contains(msSaving) ? FSaveStartMark : FEditMark; }
     void SetModified(bool Value)
     {
         FModified = Value;
@@ -196,6 +202,7 @@ private:
     QString FFilename;
     bool FModified = false;
     uint64_t FEditMark = 0;
+    uint64_t FSaveStartMark = 0;
     // A change that no item's mark records happened since the last load or save.
     bool FChangedBeside = false;
     int FStructureChanges = 0;

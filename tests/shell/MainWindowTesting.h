@@ -88,6 +88,17 @@ public:
         if (SaveName.isEmpty()) return false;
         dialog.SetFileName(SaveName);
         if (SaveFilterIndex > 0) dialog.SetFilterIndex(SaveFilterIndex);
+        if (SaveTypeOfName) {
+            // The type of the name's extension chosen in the list, which the dialog tells as it does.
+            const QStringList parts = dialog.Filter().split(QLatin1Char('|'));
+            const QString pattern = QStringLiteral("*.") + QFileInfo(SaveName).suffix().toLower();
+            for (int i = 1; i < parts.size(); i += 2)
+                if (parts[i].toLower().split(QLatin1Char(';')).contains(pattern)) {
+                    dialog.SetFilterIndex(i / 2 + 1);
+                    if (dialog.OnTypeChange) dialog.OnTypeChange(dialog);
+                    break;
+                }
+        }
         if (SaveEncodingIndex >= 0) dialog.SetEncodingIndex(SaveEncodingIndex);
         return true;
     }
@@ -106,6 +117,7 @@ public:
     QString SaveFileName;
     QString SaveName;
     int SaveFilterIndex = 0;
+    bool SaveTypeOfName = false; // the type of SaveName's extension chosen in the dialog's list
     int SaveEncodingIndex = -1; // the encoding chosen in the save dialog; -1 keeps the one it offers
     QString SaveFilter, SaveProposedName;
     QStringList SaveEncodings;

@@ -1413,6 +1413,114 @@ TEST_F(TokenEditsWindow, SecondEditAfterASaveChangesTheSameTextInterop)
     }
 }
 
+// An edit saved with File > Save As in a RES file beside the script, then with File > Save As back over the
+// script (or as a script in another folder), perhaps after a second edit: the script holds every edit, only
+// its text changed (no file of the project takes a new name), the read-back check passes, windres compiles
+// it, and the window reads it back unmarked. Ctrl+S after that writes nothing more.
+TEST_F(TokenEditsWindow, SavedAsResThenAsScriptKeepsTheEditsInterop)
+{
+    const struct {
+        const char* Form;
+        bool Utf16;
+        const char* Edit;
+        std::function<void(TokenEditsWindow&)> First;
+        std::function<void(TokenEditsWindow&)> AfterRes; // a second edit after the RES save; none: no second edit
+        bool OtherFolder;                                // the script saved in another folder, not over itself
+        std::vector<TChange> Changes;
+        const char* Key;
+        const char* Picture = nullptr; // a picture beside the script that the edit draws in
+    } rows[] = {
+        {"wizard", false, "string", [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); }, {},
+         false, {{"app.rc", "\"Bye\"", "\"Goodbye\""}}, "#6/#1/0409"},
+        // The picture's file is written again, the script stays as read.
+        {"file-statements", false, "bitmap pixels", [](TokenEditsWindow& t) { t.DrawOnPicture(RT_BITMAP, "pen", {1, 2}, {6, 2}); }, {}, false, {},
+         "#2/#129/0409", "logo.bmp"},
+        {"wizard", false, "string, in another folder",
+         [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); }, {}, true,
+         {{"app.rc", "\"Bye\"", "\"Goodbye\""}}, "#6/#1/0409"},
+        {"dialog-discardable", false, "caption", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); }, {}, false,
+         {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
+        {"dialog-discardable", false, "caption, in another folder", [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); },
+         {}, true, {{"app.rc", "\"About\"", "\"Info\""}}, "#5/#101/0409"},
+        {"wizard-menus", true, "control moved", [](TokenEditsWindow& t) { t.DragControl(101, 0, 4, 0, 11, 7); }, {}, false,
+         {{"app.rc", "WS_GROUP,7,7,", "WS_GROUP,11,7,"}}, "#5/#101/0409"},
+        {"wizard", false, "menu text", [](TokenEditsWindow& t) { t.TypeMenuText(102, "0/0", QStringLiteral("&Quit")); }, {}, true,
+         {{"app.rc", "\"E&xit\"", "\"&Quit\""}}, "#4/#102/0409"},
+        {"version-nul", false, "version string", [](TokenEditsWindow& t) { t.TypeVersionString(QStringLiteral("CompanyName"), QStringLiteral("Acme")); },
+         {}, false, {{"app.rc", "\"Demo\\0\"", "\"Acme\\0\""}}, "#16/#1/0409"},
+        {"wizard-menus", false, "accelerator key", [](TokenEditsWindow& t) { t.TypeAcceleratorShortcut(102, 0, QStringLiteral("Ctrl+P")); }, {},
+         false, {{"app.rc", "\"O\",            IDM", "\"P\",            IDM"}}, "#9/#102/0409"},
+        // A second edit of another resource after the RES save: both are written.
+        {"wizard", false, "caption, then a string after the RES save",
+         [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Main Window")); },
+         [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); }, false,
+         {{"app.rc", "\"Main\"", "\"Main Window\""}, {"app.rc", "\"Bye\"", "\"Goodbye\""}}, nullptr},
+        // The same string edited again after the RES save, and back to its text as read after the first.
+        {"wizard-menus", true, "string typed again after the RES save",
+         [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); },
+         [](TokenEditsWindow& t) { t.TypeString(English, QStringLiteral("Goodbye"), QStringLiteral("Good-bye")); }, true,
+         {{"app.rc", "\"Bye\"", "\"Good-bye\""}}, "#6/#1/0409"},
+        {"dialog-discardable", false, "caption typed back after the RES save",
+         [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("Info")); },
+         [](TokenEditsWindow& t) { t.TypeCaption(101, QStringLiteral("About")); }, false, {}, ""},
+    };
+    int moved = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Form) + (row.Utf16 ? " (UTF-16)" : "") + ": " + row.Edit);
+        Open(row.Form, row.Utf16);
+        if (HasFatalFailure()) return;
+        const auto saveAs = [&](const QString& Name) {
+            Prompts->Asked.clear();
+            Prompts->Errors.clear();
+            Prompts->SaveName = Name;
+            Prompts->SaveTypeOfName = true;
+            Prompts->SaveEncodingIndex = -1;
+            Form->Action("ActionFileSaveAs")->trigger();
+            Prompts->SaveTypeOfName = false;
+            Settle();
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Name.toStdString() << ": " << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(Prompts->Asked.isEmpty()) << Name.toStdString() << ": " << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Form->Filename(), Name);
+            EXPECT_FALSE(Form->Dirty());
+        };
+        row.First(*this);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Form->Dirty());
+        // Beside the script, as a person keeps a build's RES file.
+        const QString res = QDir(Project).filePath(QStringLiteral("app.res"));
+        saveAs(res);
+        ASSERT_FALSE(ReadResRecords(ReadBytes(res)).empty());
+        if (row.AfterRes) {
+            row.AfterRes(*this);
+            if (HasFatalFailure()) return;
+        }
+        const QString read = Project;
+        if (row.OtherFolder) {
+            // The project's files go with the script; the copy is what the checks read from now on.
+            Project = Dir.filePath(QStringLiteral("moved%1").arg(++moved));
+            ASSERT_TRUE(QDir().mkpath(Project));
+        }
+        saveAs(Script());
+        ASSERT_TRUE(QFile::remove(QDir(read).filePath(QStringLiteral("app.res"))));
+        // Saved elsewhere, the project read keeps its files as they were.
+        if (row.OtherFolder) EXPECT_EQ(FilesBelow(read), FilesBelow(Original));
+        CheckFiles(row.Changes, row.Picture);
+        if (row.Picture) CheckPicture(row.Picture, {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}});
+        if (row.Key) {
+            CheckCompiled(*row.Key ? row.Key : nullptr);
+        } else if (!FindPeerTool(QString::fromLatin1(ResourceCompilerName(TResourceCompiler::Windres))).isEmpty()) {
+            // Two resources edited: windres compiles the script all the same.
+            QString errors;
+            EXPECT_FALSE(Windres(Project, QStringLiteral("app.rc"), &errors).empty()) << "windres: " << errors.toStdString();
+        }
+        // Ctrl+S now writes nothing: the files stay as they are.
+        const std::map<QString, QByteArray> before = FilesBelow(Project);
+        CtrlS();
+        EXPECT_EQ(FilesBelow(Project), before);
+        CheckReopened();
+    }
+}
+
 // New menu entries and accelerator entries made by each road a person takes, in an IDE's script whose
 // menu and accelerator table align their columns and whose header keeps the designer's counters: each
 // line the save adds is spelled as its neighbours' (the command in their column, NOINVERT where they
