@@ -490,7 +490,6 @@ std::unique_ptr<TCustomResourceModule> TCustomResourceModule::FinishLoad(std::un
     if (!Module) return nullptr;
     ATELIER_ASSERT(Module->ModuleState().Contains(msLoading));
     Module->SetFilename(FileName);
-    Module->FWasRead = true;
     if (!FileName.isEmpty()) {
         // The bytes the read kept are not read again.
         const auto record = [&Module](const QString& File) {
