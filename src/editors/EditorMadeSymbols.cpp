@@ -71,24 +71,34 @@ void TEditorMadeSymbols::TakeBackUnused(TCustomResourceModule* Module)
     }
 }
 
-TResourceSymbol* TEditorMadeSymbols::Remake(TCustomResourceModule* Module, const QString& Name)
+TResourceSymbol* TEditorMadeSymbols::Remake(TCustomResourceModule* Module, const QString& Name, std::optional<int32_t> Value)
 {
     if (!Module) return nullptr;
+    // A name made again by a later step for another value (a pop-up emptied draws anew) is the record of
+    // the value the state holds, not the first one taken back.
+    const auto holds = [&](const TMade& Made) {
+        bool number = false;
+        const int32_t literal = Made.Literal.toInt(&number, 0);
+        return number && literal == *Value;
+    };
+    TMade* chosen = nullptr;
     for (TMade& made : FMade) {
         if (made.Symbol || !SameText(made.Name, Name)) continue;
-        // A name taken meanwhile by a symbol of another step or file stays that one.
-        if (Module->Symbols()->Find(made.Name)) return nullptr;
-        TResourceSymbol* symbol = Module->Symbols()->Add(made.Name);
-        symbol->SetLiteralValue(made.Literal);
-        symbol->SetSourceFile(made.File ? made.File.data() : Module->SymbolFile()->PrimaryFile());
-        made.Symbol = symbol;
-        // Made again, its value is taken from the counter again.
-        if (TResourceSymbol* counter = made.Counter.isEmpty() ? nullptr : Module->Symbols()->Find(made.Counter);
-            counter && counter->IsNumeric() && symbol->IsNumeric() && counter->Value().toInt() <= symbol->Value().toInt())
-            counter->SetValue(symbol->Value().toInt() + 1);
-        return symbol;
+        if (!chosen || (Value && holds(made) && !holds(*chosen))) chosen = &made;
     }
-    return nullptr;
+    if (!chosen) return nullptr;
+    TMade& made = *chosen;
+    // A name taken meanwhile by a symbol of another step or file stays that one.
+    if (Module->Symbols()->Find(made.Name)) return nullptr;
+    TResourceSymbol* symbol = Module->Symbols()->Add(made.Name);
+    symbol->SetLiteralValue(made.Literal);
+    symbol->SetSourceFile(made.File ? made.File.data() : Module->SymbolFile()->PrimaryFile());
+    made.Symbol = symbol;
+    // Made again, its value is taken from the counter again.
+    if (TResourceSymbol* counter = made.Counter.isEmpty() ? nullptr : Module->Symbols()->Find(made.Counter);
+        counter && counter->IsNumeric() && symbol->IsNumeric() && counter->Value().toInt() <= symbol->Value().toInt())
+        counter->SetValue(symbol->Value().toInt() + 1);
+    return symbol;
 }
 
 void TEditorMadeSymbols::Clear()

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class TCustomResourceItem;
 class TCustomResourceModule;
@@ -23,9 +25,10 @@ public:
     // After an undo or redo: the made symbols that nothing refers to any more leave the table (a header
     // written later does not define them).
     void TakeBackUnused(TCustomResourceModule* Module);
-    // A state being restored names Name: a made symbol taken back is made again, with its text and file;
-    // nullptr for any other name.
-    TResourceSymbol* Remake(TCustomResourceModule* Module, const QString& Name);
+    // A state being restored names Name: a made symbol taken back is made again, with its text and file
+    // (where steps made that name for several values, the one of Value, the value the state gives the
+    // element); nullptr for any other name.
+    TResourceSymbol* Remake(TCustomResourceModule* Module, const QString& Name, std::optional<int32_t> Value = std::nullopt);
     void Clear();
 
 private:

@@ -40,7 +40,7 @@ void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<i
 }
 
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
-                                  const std::function<TResourceSymbol*(const QString&)>& Missing)
+                                  const std::function<TResourceSymbol*(const QString&, std::optional<int32_t>)>& Missing)
 {
     const int32_t size = Stream.ReadCount(1);
     TMemoryStream data;
@@ -56,7 +56,7 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
     TUpdateGuard batch(&Menu);
     Menu.LoadFromStream(data, size);
     Menu.SetExtended(extended);
-    itemName.Apply(Menu, Missing);
+    itemName.Apply(Menu, [&Missing](const QString& Name) { return Missing ? Missing(Name, std::nullopt) : nullptr; });
     qsizetype next = 0;
     VisitItems(Menu.Items(), [&](TResourceMenuItem* entry) {
         const QString name = next < symbols.size() ? symbols[next++] : QString();
@@ -64,7 +64,7 @@ QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
         // took it away.
         if (name.isEmpty()) return true;
         TResourceSymbol* symbol = FindSymbolIgnoringCase(&Menu, name);
-        if (!symbol && Missing) symbol = Missing(name);
+        if (!symbol && Missing) symbol = Missing(name, entry->ID()->GetOrdinal());
         if (symbol) entry->ID()->SetSymbol(symbol);
         return true;
     });
@@ -88,8 +88,8 @@ void TMenuEditorUndoProvider::RestoreState(TStream& Stream)
     if (IAtelierPropertyInspector* inspector = GetItemPropertyInspector(menu)) inspector->RemoveInstance(nullptr);
     TFrameAtelierMenu* editor = FEditor;
     TCustomResourceModule* module = menu->Module();
-    FEditor->FRestoredSelection = RestoreMenuEditorState(Stream, *menu, [editor, module](const QString& Name) {
-        return editor->FMadeSymbols.Remake(module, Name);
+    FEditor->FRestoredSelection = RestoreMenuEditorState(Stream, *menu, [editor, module](const QString& Name, std::optional<int32_t> Value) {
+        return editor->FMadeSymbols.Remake(module, Name, Value);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "shell/koUndoService.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -24,9 +25,9 @@ extern const char* const SMenuPropertiesModified;
 // when the menu is an extended one, else 0.
 void SaveMenuEditorState(TStream& Stream, TMenuResourceItem& Menu, const QList<int>& Selection);
 // Loads the menu, binds the IDs to the symbols named where the module has them (or Missing makes them
-// again), and answers the selection.
+// again, of the value the state gives the entry; none for the menu's own name), and answers the selection.
 QList<int> RestoreMenuEditorState(TStream& Stream, TMenuResourceItem& Menu,
-                                  const std::function<TResourceSymbol*(const QString&)>& Missing = {});
+                                  const std::function<TResourceSymbol*(const QString&, std::optional<int32_t>)>& Missing = {});
 
 class TMenuEditorUndoProvider : public IUndoProvider {
 public:

@@ -1,8 +1,12 @@
 #include "koResourceItemToolbar.h"
 
+#include "koResourceItemBitmap.h"
+
+#include "model/NewElementValues.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
 #include "platform/BinaryReader.h"
+#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
@@ -21,6 +25,16 @@ void GiveNewCommand(TToolbarResourceItem* Toolbar, TResourceToolbarItem* Button)
     // A module being read gives its buttons their commands: nothing is drawn for them.
     if (TCustomResourceModule* module = Toolbar->Module(); module && !module->ModuleState().Contains(msLoading)) {
         module->GiveNewResourceID(ricCommand, Button->Command());
+        if (!ProjectMainHeader(*module) || Button->Separator()) return;
+        QStringList names;
+        TResourceToolbarItems* buttons = Toolbar->Buttons();
+        for (int i = 0; i < buttons->Count(); ++i)
+            if (TResourceToolbarItem* other = buttons->Items(i); other != Button && other->Command()->Symbol() &&
+                                                                 !module->IsMadeSymbol(other->Command()->Symbol()))
+                names << other->Command()->Identifier();
+        NameNewElementValue(*module, *Button->Command(),
+                            SymbolNamePrefix(names, QStringLiteral("ID_")) + QStringLiteral("BUTTON") +
+                                QString::number(Button->Command()->OrdinalValue()));
         return;
     }
     int largest = FirstCommand - 1;
@@ -132,6 +146,25 @@ void TToolbarResourceItem::InitializeNewItem()
     SetWidth(16);
     SetHeight(15);
     FItems->Add();
+    FMadeNew = true;
+}
+
+TCustomResourceItem::TCompanion TToolbarResourceItem::NewCompanion() const
+{
+    return {TBitmapResourceItem::ClassInfo(), TResourceIdent::FromOrdinal(RT_BITMAP)};
+}
+
+void TToolbarResourceItem::InitializeCompanion(TCustomResourceItem& Companion)
+{
+    auto* images = qobject_cast<TCustomBitmapResourceItem*>(&Companion);
+    if (!images) return;
+    int count = 0;
+    for (int i = 0; i < FItems->Count(); ++i) count += FItems->Items(i)->Separator() ? 0 : 1;
+    // The face colour of a classic toolbar, which its buttons' images are drawn on.
+    TBitmap bitmap(std::max(FWidth, 1) * std::max(count, 1), std::max(FHeight, 1), pf24bit);
+    bitmap.Fill(RGBColor(0xC0, 0xC0, 0xC0));
+    bitmap.SetTransparent(false);
+    images->SetBitmap(bitmap);
 }
 
 void TToolbarResourceItem::LoadFromStream(TStream& Stream, int64_t Size)

@@ -47,7 +47,8 @@ public:
 
 protected:
     // A new button takes a command no element of the module and no symbol of the project holds (in no
-    // module, the one after the largest of the toolbar, from 40001); not while loading.
+    // module, the one after the largest of the toolbar, from 40001), named in the project's main header
+    // as the names of the toolbar's other commands begin; not while loading.
     void Notify(TCustomResourceItemItem* Item, TCollectionNotification Action) override;
 };
 
@@ -78,9 +79,16 @@ public:
     // layout of the statement than of raw data, and some read no such statement).
     bool StatementRead() const { return FStatementRead; }
     void SetStatementRead(bool Value) { FStatementRead = Value; }
+    // Made new here (Insert resource): written to a script as a TOOLBAR statement too, beside the bitmap
+    // it came with.
+    bool MadeNew() const { return FMadeNew; }
 
     void Clear() override;
     void InitializeNewItem() override;
+    // A new toolbar comes with the bitmap of its buttons' images: one blank image of the button size
+    // for each button.
+    TCompanion NewCompanion() const override;
+    void InitializeCompanion(TCustomResourceItem& Companion) override;
     // Header version 1, button size, count, then one command ID per button; a count past the data
     // gives the buttons that fit. Another version raises and leaves the item as it was.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
@@ -98,6 +106,7 @@ private:
     int FHeight = 0;
     bool FLoading = false;
     bool FStatementRead = false;
+    bool FMadeNew = false;
 };
 
 void koResourceItemToolbar_Initialize();

@@ -6,7 +6,7 @@
 bool TRCItemToolbarWriter::Handles(TCustomResourceItem* Item)
 {
     auto* toolbar = qobject_cast<TToolbarResourceItem*>(Item);
-    return toolbar && toolbar->StatementRead() && Item->Characteristics() == 0 && Item->Version() == 0;
+    return toolbar && (toolbar->StatementRead() || toolbar->MadeNew()) && Item->Characteristics() == 0 && Item->Version() == 0;
 }
 
 QString TRCItemToolbarWriter::GetItemType(TCustomResourceItem*) { return QStringLiteral("TOOLBAR"); }

@@ -1,6 +1,7 @@
-// Toolbars read from TOOLBAR statements of a script, written as such again: the button size and a BUTTON
-// or SEPARATOR line per button. windres makes another layout of the statement than of raw data and llvm-rc
-// reads no such statement, so every other toolbar stays raw data.
+// Toolbars read from TOOLBAR statements of a script, written as such again, and new ones (made with their
+// bitmap, which goes to a file beside the script): the button size and a BUTTON or SEPARATOR line per
+// button, each command by its symbol. windres makes another layout of the statement than of raw data and
+// llvm-rc reads no such statement, so a toolbar read from a compiled module stays raw data.
 #pragma once
 
 #include "kinds/koResourceModuleRC.h"
@@ -10,7 +11,7 @@ class TRCItemToolbarWriter : public TCustomRCItemWriter {
 
 public:
     using TCustomRCItemWriter::TCustomRCItemWriter;
-    // A toolbar read from a TOOLBAR statement, without characteristics or a version: the statement takes
+    // A toolbar read from a TOOLBAR statement or made new, without characteristics or a version: the statement takes
     // no optional statements (its language comes from the LANGUAGE line before it).
     static bool Handles(TCustomResourceItem* Item);
     // TOOLBAR: compilers know no keyword for the type's number.

@@ -111,6 +111,9 @@ TResourceSymbolFile* ProjectMainHeader(TCustomResourceModule& Module)
 {
     TResourceScriptSymbolFile* script = Module.SymbolFile();
     TResourceSymbolFile* primary = script ? script->PrimaryFile() : nullptr;
+    // A new project keeps its symbols in the script until its first save as a script gives them a
+    // header of their own (GiveRCMainHeader): they go there with the others.
+    if (primary && primary == script && Module.NewProject() && !Module.ReadSource()) return primary;
     if (!primary || primary == script || primary->ReadOnly() || primary->Hidden()) return nullptr;
     return primary;
 }

@@ -76,8 +76,9 @@ TResourceSymbol* MakeResourceNameSymbol(TCustomResourceModule& Module, const TCu
 void HoldBackNewValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);
 void CountHeldBackValue(TCustomResourceModule& Module, TResourceIdentifierCounter Kind, int32_t Value);
 
-// The project's own main header, where the symbols of new elements go; nullptr where the project keeps
-// its symbols in no header of its own (a compiled module, a script without one).
+// The project's own main header, where the symbols of new elements go: in a new project, the script's
+// symbols, which its first save as a script moves into a header; nullptr where the project keeps its
+// symbols in no header of its own (a compiled module, a script without one).
 TResourceSymbolFile* ProjectMainHeader(TCustomResourceModule& Module);
 // A text as a word of a symbol name: its ASCII letters and digits in capitals ("Save &As..." is SAVEAS).
 QString SymbolNameWord(const QString& Text);

@@ -773,6 +773,9 @@ int TCustomResourceItem::GetUniqueIdentifier() const
 {
     if (FModule) {
         TNewElementValues taken(*FModule, FResourceType, this);
+        if (const TCompanion companion = NewCompanion(); companion.Kind)
+            for (const TCustomResourceItem* item : *FModule->Items())
+                if (item->ResourceType() == companion.Type && item->NameIsInteger()) taken.Take(item->NameInteger());
         // With the resource compiler's counters every candidate is taken from the item counter.
         if (FModule->UsesIdentifierCounters()) {
             int candidate = FModule->GetNextResourceID(ricItem, false);

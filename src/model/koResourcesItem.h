@@ -410,6 +410,16 @@ public:
     // commands, control IDs), so that a new element can be given one nobody uses.
     virtual void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const {}
     virtual void InitializeNewItem();
+    // A new resource of this kind that comes with another resource of the same name and language (a
+    // toolbar with the bitmap of its buttons' images): that one's kind and type; none by default. A new
+    // resource's number is then free among both types.
+    struct TCompanion {
+        TResourceItemClass Kind = nullptr;
+        TResourceIdent Type;
+    };
+    virtual TCompanion NewCompanion() const { return {}; }
+    // The companion made for this new item, named and placed already, takes the content it needs.
+    virtual void InitializeCompanion(TCustomResourceItem& Companion) {}
     virtual void ValidateID(const TResourceIdent& Value);
     // Raises, with the reason, where the resource must stay as it was read (TModuleReadSource::KeptAsRead):
     // asked before it is removed, renamed, or given another language or type.

@@ -173,6 +173,10 @@ public:
     // What the files read or written held then; a save asks before it replaces one changed elsewhere.
     TFileStamps& FileStamps() { return FFileStamps; }
     TModuleReadSource* ReadSource() const { return FReadSource.get(); }
+    // Made as a new project (File > New): it keeps its symbols in the script until its first save as a
+    // script gives them a header, and names its new elements there meanwhile (ProjectMainHeader).
+    bool NewProject() const { return FNewProject; }
+    void SetNewProject(bool Value) { FNewProject = Value; }
     void SetReadSource(std::unique_ptr<TModuleReadSource> Value) { FReadSource = std::move(Value); }
     // The pixels its picture items hold decoded, charged before they decode (PictureBudget.h).
     const std::shared_ptr<TPictureBudget>& PictureBudget() const { return FPictureBudget; }
@@ -201,6 +205,7 @@ private:
     bool FNeedFix = false;
     QString FFilename;
     bool FModified = false;
+    bool FNewProject = false;
     uint64_t FEditMark = 0;
     uint64_t FSaveStartMark = 0;
     // A change that no item's mark records happened since the last load or save.

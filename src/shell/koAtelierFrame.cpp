@@ -175,7 +175,9 @@ void TFrameAtelier::InstallModule(std::unique_ptr<TCustomResourceModule> Module,
 
 TCustomResourceModule* TFrameAtelier::NewModule()
 {
-    InstallModule(std::make_unique<TResourceModule>(), QString());
+    auto module = std::make_unique<TResourceModule>();
+    module->SetNewProject(true);
+    InstallModule(std::move(module), QString());
     return FResourceModule.get();
 }
 

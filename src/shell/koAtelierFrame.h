@@ -70,7 +70,10 @@ public:
 
     // Items
     // A new item of the kind in the module (a child kind brings its new parent, which is returned).
-    TCustomResourceItem* CreateResourceItem(TResourceItemClass ItemClass, TCustomResourceItem* Parent);
+    // A new resource of a kind that comes with a companion (a toolbar's bitmap) makes that one too where
+    // Companion asks for it: it receives the companion, which has no node yet.
+    TCustomResourceItem* CreateResourceItem(TResourceItemClass ItemClass, TCustomResourceItem* Parent,
+                                            TCustomResourceItem** Companion = nullptr);
     // A new resource loaded from a file, named after it and selected; nullptr when no kind takes the file.
     TCustomResourceItem* AddItemFromFile(const QString& Filename);
     // The target of a Windows shell link, or the name itself.

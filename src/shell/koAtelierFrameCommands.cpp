@@ -152,7 +152,8 @@ QString FileNameToIdentifier(const QString& Filename)
 
 // Item creation of the frame
 
-TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemClass, TCustomResourceItem* Parent)
+TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemClass, TCustomResourceItem* Parent,
+                                                       TCustomResourceItem** Companion)
 {
     ATELIER_ASSERT(FResourceModule != nullptr);
     if (ItemClass->Capabilities().Contains(rcSingle))
@@ -197,6 +198,20 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
             } catch (const Exception&) {
                 // Another resource of that name has the language: the new one stays neutral.
             }
+    if (const TCustomResourceItem::TCompanion companion = result->NewCompanion(); Companion && top && companion.Kind) {
+        TCustomResourceItem* made = create(companion.Kind);
+        try {
+            // The name is free among the companion's type too (see GetUniqueIdentifier).
+            made->SetName(result->Name());
+            made->SetLanguage(result->Language());
+            result->InitializeCompanion(*made);
+        } catch (...) {
+            FreeNewItem(made);
+            FreeNewItem(result);
+            throw;
+        }
+        *Companion = made;
+    }
     return result;
 }
 
@@ -734,7 +749,12 @@ void TAtelierItemCommands::ResourceAddKind(TResourceItemClass Kind)
     if (!FFrame->ResourceModule()) return;
     TCustomTreeNodeResourceItem* node = nullptr;
     if (Kind->Capabilities().Contains(rcSingle)) node = FFrame->FindClassNode(Kind);
-    if (!node) node = FFrame->AddItemNode(FFrame->CreateResourceItem(Kind, nullptr));
+    if (!node) {
+        TCustomResourceItem* companion = nullptr;
+        TCustomResourceItem* item = FFrame->CreateResourceItem(Kind, nullptr, &companion);
+        if (companion) FFrame->AddItemNode(companion);
+        node = FFrame->AddItemNode(item);
+    }
     if (node->parent()) node->parent()->setExpanded(true);
     FFrame->FTreeViewResources->scrollToItem(node);
     FFrame->FTreeViewResources->setCurrentItem(node);

@@ -541,6 +541,18 @@ TEST_F(MenuResource, NewEntriesAreNamedInTheProjectsStyle)
     TResourceMenuItem* added = menu->Items()->Add();
     EXPECT_EQ(added->ID()->ID(), QStringLiteral("40001"));
     EXPECT_EQ(added->Caption(), QStringLiteral("New item"));
+    // A new project (File > New) names it among the script's symbols, which its first save as a script
+    // moves into a header of its own.
+    TResourceModule project;
+    project.SetDeferDefaultSymbols(true);
+    project.SetNewProject(true);
+    auto* newMenu = new TMenuResourceItem(Ord(1));
+    project.Items()->Add(newMenu);
+    TResourceMenuItem* named = newMenu->Items()->Add();
+    EXPECT_EQ(named->ID()->ID(), QStringLiteral("ID_NEWITEM"));
+    ASSERT_NE(named->ID()->Symbol(), nullptr);
+    EXPECT_EQ(named->ID()->Symbol()->Value().toInt(), named->ID()->GetOrdinal());
+    EXPECT_EQ(named->ID()->Symbol()->SourceFile(), static_cast<TResourceSymbolFile*>(project.SymbolFile()));
 }
 
 TEST_F(MenuResource, PropertiesAndFilters)

@@ -27,7 +27,9 @@
 #include "shell/koTreeView.h"
 #include "views/koResourceViewAccelerator.h"
 #include "views/koResourceViewMenu.h"
+#include "views/koResourceViewToolbar.h"
 
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -145,9 +147,16 @@ static BOOL CALLBACK Language(HMODULE module, LPCWSTR type, LPCWSTR name, WORD l
     } else if (type == RT_ACCELERATOR) {
         for (const BYTE* at = base; at + 8 <= end; at += 8) printf("command %u\n", *(const WORD*)(at + 4));
     } else if (type == MAKEINTRESOURCEW(241)) {
+        /* Version 1 with 16-bit fields; windres lays a TOOLBAR statement out in 32-bit fields without one. */
         const WORD* words = (const WORD*)base;
-        for (int i = 0; size >= 8 && i < words[3] && 10 + 2 * i <= (int)size; ++i)
-            if (words[4 + i]) printf("command %u\n", words[4 + i]);
+        const DWORD* dwords = (const DWORD*)base;
+        if (size >= 8 && words[0] == 1) {
+            for (int i = 0; i < words[3] && 10 + 2 * i <= (int)size; ++i)
+                if (words[4 + i]) printf("command %u\n", words[4 + i]);
+        } else {
+            for (DWORD i = 0; size >= 12 && i < dwords[2] && 16 + 4 * i <= size; ++i)
+                if (dwords[3 + i]) printf("command %u\n", (unsigned)(dwords[3 + i] & 0xFFFF));
+        }
     } else if (size >= 18) {
         char label[64];
         if (IS_INTRESOURCE(name)) sprintf(label, "#%u", (unsigned)(ULONG_PTR)name);
@@ -599,6 +608,53 @@ QList<int> DialogControlIDs(const QByteArray& Data)
     return ids;
 }
 
+// The commands of a toolbar resource, separators left out: version 1 with 16-bit fields as the program
+// and Windows' loaders lay it out, or the 32-bit fields without a version windres makes of a TOOLBAR
+// statement.
+QList<int> ToolbarCommands(const QByteArray& Data)
+{
+    TTemplateBytes b{Data};
+    QList<int> commands;
+    if (b.U16() == 1) {
+        b.At = 6;
+        const int count = b.U16();
+        for (int i = 0; i < count && b.More(); ++i)
+            if (const int id = b.U16()) commands << id;
+        return commands;
+    }
+    b.At = 8;
+    const uint32_t count = b.U32();
+    for (uint32_t i = 0; i < count && b.More(); ++i)
+        if (const int id = int(b.U32() & 0xFFFF)) commands << id;
+    return commands;
+}
+
+// A script without its TOOLBAR statements (each from its line to the END of its block): llvm-rc reads
+// no such statement, and compiles what is left.
+QString WithoutToolbarStatements(const QString& Script)
+{
+    const QStringList lines = Script.split(QLatin1Char('\n'));
+    const QRegularExpression toolbar(QStringLiteral("^\\s*\\S+\\s+TOOLBAR\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression begin(QStringLiteral("^\\s*(BEGIN|\\{)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression end(QStringLiteral("^\\s*(END|\\})\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    QStringList kept;
+    int depth = -1; // inside a TOOLBAR statement: its block's depth; -1 outside
+    for (const QString& line : lines) {
+        const QString plain = QString(line).remove(QLatin1Char('\r'));
+        if (depth < 0 && toolbar.match(plain).hasMatch()) {
+            depth = 0;
+            continue;
+        }
+        if (depth < 0) {
+            kept << line;
+            continue;
+        }
+        if (begin.match(plain).hasMatch()) ++depth;
+        else if (end.match(plain).hasMatch() && --depth == 0) depth = -1;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)
@@ -908,10 +964,7 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
                     commands << b.U16();
                 }
             if (r.Type == QLatin1String("#241")) {
-                TTemplateBytes b{r.Data, 6};
-                const int count = b.U16();
-                for (int i = 0; i < count; ++i)
-                    if (const int id = b.U16()) commands << id;
+                commands << ToolbarCommands(r.Data);
                 toolbarFound = toolbarFound || r.Name == QStringLiteral("#%1").arg(toolbarNumber);
             }
             if (r.Type == QLatin1String("#5") && r.Name == dialogName && r.Language == uint16_t(dialog->Language()))
@@ -938,6 +991,18 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             SCOPED_TRACE(e.What);
             EXPECT_NE(e.Value, 0);
             EXPECT_EQ(e.Among.count(e.Value), 1) << e.Value;
+        }
+        // A project with a header of its own, and a new one (which gets one with its first save as a
+        // script), names every new command there, as C code names it.
+        if (m.Kind != TModuleKind::Program) {
+            const struct {
+                const char* What;
+                const TCustomResourceIdentifier* Identifier;
+            } commandNames[] = {{"toolbar button", toolbar->Buttons()->Items(0)->Command()},
+                                {"menu entry", entry},
+                                {"menu entry from the Items list", listed},
+                                {"accelerator entry", keyed}};
+            for (const auto& n : commandNames) EXPECT_TRUE(n.Identifier->Symbol() != nullptr) << n.What << " has no name";
         }
         // C code that names an element by its symbol where it has one.
         const auto label = [](const TCustomResourceIdentifier* Identifier, int Value) {
@@ -981,7 +1046,14 @@ TEST_F(NewElementsWindow, EveryRoadGivesAValueNoElementOrSymbolHoldsInterop)
             if (tool.isEmpty() && compiler == TResourceCompiler::LlvmRc) tool = FindPeerTool(QStringLiteral("llvm-rc-14"));
             if (tool.isEmpty()) continue;
             const QString compiled = QDir(folder).filePath(QStringLiteral("compiled.res"));
-            const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, script, compiled), 60000, folder);
+            QString compiledScript = script;
+            // llvm-rc reads no TOOLBAR statement (a new toolbar is written as one): the rest of the script
+            // compiles.
+            if (compiler == TResourceCompiler::LlvmRc) {
+                compiledScript = QDir(folder).filePath(QStringLiteral("no-toolbar.rc"));
+                ASSERT_TRUE(WriteAll(compiledScript, WithoutToolbarStatements(QString::fromLatin1(ReadAll(script))).toLatin1()));
+            }
+            const TPeerToolResult run = RunPeerTool(tool, ResourceCompilerArguments(compiler, compiledScript, compiled), 60000, folder);
             EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
             EXPECT_FALSE(ReadResRecords(ReadAll(compiled)).empty());
         }
@@ -1509,6 +1581,186 @@ TEST_F(NewElementsWindow, ScriptOpensQuietlyAndListsItsOwnSymbolsFirst)
     // The script's header, before every locked one.
     for (const char* name : {"IDD_MAIN", "IDR_MAIN", "IDC_FIRST", "IDM_OPEN", "IDS_TITLE"})
         EXPECT_TRUE(order.contains(QString::fromLatin1(name))) << name << ": " << order.join(' ').toStdString();
+}
+
+// A new toolbar made in a script whose header keeps the designer's counters (Insert resource), a button
+// added in its Items list: the toolbar comes with the bitmap of its images, which the preview cuts its
+// button from; each button sends a command no menu entry, accelerator, control or symbol holds, named
+// in resource.h. Ctrl+S adds the TOOLBAR statement, the BITMAP statement and its file, and the names:
+// every other line of every file beside the script stays. windres compiles the script (llvm-rc reads no
+// TOOLBAR statement: the rest compiles), C code that includes resource.h sees both commands, and the
+// script reopens unmarked with the same toolbar; saved again unedited, no file changes.
+TEST_F(NewElementsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsInterop)
+{
+    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+    koResourceViewToolbar_Initialize();
+    TFinally finalize([] { koResourceViewToolbar_Finalize(); });
+    const QString script = Open(TModuleKind::Script);
+    ASSERT_NE(Module(), nullptr);
+    const auto files = [&] {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(Dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            all.insert(QDir(Dir.path()).relativeFilePath(path), ReadAll(path));
+        }
+        return all;
+    };
+    const QMap<QString, QByteArray> before = files();
+    const auto ctrlS = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    };
+    QSet<int> taken = CommandsInUse(Module());
+    for (TCustomResourceItem* item : *Module()->Items())
+        if (auto* dialog = qobject_cast<TDialogResourceItem*>(item))
+            for (int i = 0; i < dialog->Items()->Count(); ++i) taken << dialog->Items()->Items(i)->IDValue();
+    for (int i = 0; i < Module()->Symbols()->Count(); ++i)
+        if (const TResourceSymbol* symbol = Module()->Symbols()->Items(i); !symbol->Hidden() && symbol->IsNumeric())
+            taken << symbol->Value().toInt();
+
+    auto* toolbar = AddKind<TToolbarResourceItem>();
+    ASSERT_NE(toolbar, nullptr);
+    const TResourceIdent name = toolbar->Name();
+    ASSERT_TRUE(toolbar->NameIsInteger());
+    const int number = toolbar->NameInteger();
+    TCustomResourceItem* images = Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name);
+    ASSERT_NE(images, nullptr) << "the toolbar came without its bitmap";
+    // The preview cuts the button's image from it: no word of a missing bitmap.
+    ClickNode(toolbar);
+    auto* preview = dynamic_cast<TToolbarResourceItemView*>(Form->FrameAtelier()->GetResourceItemView().get());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->PanelError->isHidden()) << preview->LabelError->text().toStdString();
+    EXPECT_EQ(preview->ToolBar1->findChildren<QToolButton*>().size(), 1);
+
+    auto* added = AddInList<TResourceToolbarItem>(toolbar, toolbar->Buttons(), QStringLiteral("Items"), {});
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(toolbar->Buttons()->Count(), 2);
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+    QList<int> values;
+    QStringList names;
+    for (int i = 0; i < toolbar->Buttons()->Count(); ++i) {
+        SCOPED_TRACE(i);
+        TResourceToolbarItem::TResourceToolbarIdentifier* command = toolbar->Buttons()->Items(i)->Command();
+        const int value = command->OrdinalValue();
+        EXPECT_NE(value, 0);
+        EXPECT_FALSE(taken.contains(value)) << value;
+        EXPECT_FALSE(values.contains(value)) << value;
+        ASSERT_NE(command->Symbol(), nullptr) << "no name for " << value;
+        EXPECT_EQ(command->Symbol()->Value().toInt(), value);
+        values << value;
+        names << command->Identifier();
+    }
+
+    Prompts->SaveName = script;
+    Prompts->WarningAnswer = true;
+    ctrlS();
+    ASSERT_FALSE(Module()->Modified()) << Prompts->Errors.join('|').toStdString();
+    const QMap<QString, QByteArray> saved = files();
+    // Every file beside the script: lines added, none taken away but the counters' own, one new file.
+    const auto lines = [](const QByteArray& Bytes) { return QString::fromLatin1(Bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n')); };
+    QStringList newFiles;
+    for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+        SCOPED_TRACE(file.key().toStdString());
+        if (!before.contains(file.key())) {
+            // A file the save replaced is kept as it was beside it.
+            if (const QString kept = QString(file.key()).remove(QRegularExpression(QStringLiteral("\\.backup$"))); kept != file.key())
+                EXPECT_EQ(file.value(), before.value(kept));
+            else
+                newFiles << file.key();
+            continue;
+        }
+        const QStringList was = lines(before.value(file.key())), now = lines(file.value());
+        for (const QString& line : was)
+            if (!now.contains(line)) EXPECT_TRUE(line.contains(QStringLiteral("_APS_NEXT_"))) << "taken away: " << line.toStdString();
+        QStringList addedLines;
+        for (const QString& line : now)
+            if (!was.contains(line)) addedLines << line;
+        const QString text = addedLines.join(QLatin1Char('\n'));
+        if (file.key() == QLatin1String("resource.h")) {
+            for (int i = 0; i < values.size(); ++i)
+                EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("#define\\s+%1\\s+%2\\b").arg(names[i]).arg(values[i]))))
+                    << text.toStdString();
+        } else if (file.key() == QLatin1String("app.rc")) {
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+TOOLBAR\\s+16,\\s*15$").arg(number), QRegularExpression::MultilineOption)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"[^\"]+\\.bmp\"$").arg(number), QRegularExpression::MultilineOption)))
+                << text.toStdString();
+            for (const QString& command : names)
+                EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s*BUTTON\\s+%1$").arg(command), QRegularExpression::MultilineOption)))
+                    << text.toStdString();
+        } else {
+            EXPECT_EQ(file.value(), before.value(file.key()));
+        }
+    }
+    ASSERT_EQ(newFiles.size(), 1) << newFiles.join(' ').toStdString();
+    EXPECT_TRUE(newFiles[0].endsWith(QStringLiteral(".bmp"))) << newFiles[0].toStdString();
+
+    // windres: the toolbar (in its own layout of the statement) with both commands, and the bitmap.
+    const QString res = Dir.filePath(QStringLiteral("windres.res"));
+    const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"),
+                                                      QStringLiteral("-o"), res}, 60000, Dir.path());
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    bool bitmapFound = false;
+    QList<int> compiled;
+    for (const TResRecord& r : ReadResRecords(ReadAll(res))) {
+        if (r.Name != QStringLiteral("#%1").arg(number)) continue;
+        if (r.Type == QLatin1String("#241")) compiled = ToolbarCommands(r.Data);
+        bitmapFound = bitmapFound || r.Type == QLatin1String("#2");
+    }
+    EXPECT_EQ(compiled, values);
+    EXPECT_TRUE(bitmapFound);
+    QFile::remove(res);
+    // llvm-rc takes TOOLBAR for a type of its own and refuses the statement's numbers: the rest compiles.
+    QString llvmRc = FindPeerTool(QStringLiteral("llvm-rc"));
+    if (llvmRc.isEmpty()) llvmRc = FindPeerTool(QStringLiteral("llvm-rc-14"));
+    if (!llvmRc.isEmpty()) {
+        const QString cut = Dir.filePath(QStringLiteral("cut/app.rc"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(cut).absolutePath()));
+        for (const QString& file : saved.keys())
+            if (file != QLatin1String("app.rc")) ASSERT_TRUE(WriteAll(QFileInfo(cut).absolutePath() + QLatin1Char('/') + file, saved.value(file)));
+        ASSERT_TRUE(WriteAll(cut, WithoutToolbarStatements(QString::fromLatin1(saved.value(QStringLiteral("app.rc")))).toLatin1()));
+        const QString out = Dir.filePath(QStringLiteral("cut/llvm.res"));
+        const TPeerToolResult cutRun = RunPeerTool(llvmRc, ResourceCompilerArguments(TResourceCompiler::LlvmRc, cut, out), 60000,
+                                                   QFileInfo(cut).absolutePath());
+        EXPECT_TRUE(cutRun.Ok()) << cutRun.Describe().toStdString();
+        QDir(QFileInfo(cut).absolutePath()).removeRecursively();
+    }
+    // C code that includes resource.h handles both commands.
+    if (const QString gcc = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-gcc")); !gcc.isEmpty()) {
+        const QString c = Dir.filePath(QStringLiteral("buttons.c"));
+        ASSERT_TRUE(WriteAll(c, QStringLiteral("#include \"resource.h\"\nint button(int id)\n{\n    switch (id) {\n    case %1:\n    case %2:\n"
+                                               "        return 1;\n    }\n    return 0;\n}\n")
+                                    .arg(names[0], names[1]).toLatin1()));
+        const TPeerToolResult built = RunPeerTool(gcc, {QStringLiteral("-c"), c, QStringLiteral("-o"), Dir.filePath(QStringLiteral("buttons.o"))},
+                                                  60000, Dir.path());
+        EXPECT_TRUE(built.Ok()) << built.Describe().toStdString();
+        QFile::remove(c);
+        QFile::remove(Dir.filePath(QStringLiteral("buttons.o")));
+    }
+
+    // Reopened: unmarked, the same toolbar with its names, its bitmap; saved unedited, nothing changes.
+    Form->LoadFile(script);
+    Settle();
+    ASSERT_NE(Module(), nullptr);
+    EXPECT_FALSE(Module()->Modified());
+    auto* reopened = qobject_cast<TToolbarResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->Modified());
+    EXPECT_EQ(reopened->Width(), 16);
+    EXPECT_EQ(reopened->Height(), 15);
+    ASSERT_EQ(reopened->Buttons()->Count(), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(int(reopened->Buttons()->Items(i)->Command()->OrdinalValue()), values[i]);
+        EXPECT_EQ(reopened->Buttons()->Items(i)->Command()->Identifier(), names[i]);
+    }
+    EXPECT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name), nullptr);
+    Form->FrameAtelier()->SelectResourceItem(reopened);
+    Settle();
+    ctrlS();
+    EXPECT_EQ(files(), saved);
 }
 
 } // namespace new_elements_window_test

@@ -893,14 +893,18 @@ TEST_F(UndoTakesBack, MenuStepsUndoneAndRedoneAreExact)
         c.Check(menu);
         if (HasFatalFailure()) return;
         const QStringList after = MenuAndSymbols(*menu, *Module());
-        const QStringList afterNames = MenuAndSymbols(*menu, *Module(), false);
         ASSERT_NE(after, before);
         keys(Qt::Key_Z);
         EXPECT_EQ(MenuAndSymbols(*menu, *Module()), before);
         keys(Qt::Key_Y);
-        // Redone: the same entries and names; a command drawn again may take a value freed meanwhile.
-        EXPECT_EQ(MenuAndSymbols(*menu, *Module(), false), afterNames);
+        // Redone: the same entries, commands, names and counters as the step left.
+        EXPECT_EQ(MenuAndSymbols(*menu, *Module()), after);
         c.Check(menu);
+        // Undone and redone once more: the same again.
+        keys(Qt::Key_Z);
+        EXPECT_EQ(MenuAndSymbols(*menu, *Module()), before);
+        keys(Qt::Key_Y);
+        EXPECT_EQ(MenuAndSymbols(*menu, *Module()), after);
 
         // Saved: every command of the menu is a name the header defines, none is 0, and both compilers
         // take the script.
