@@ -4,6 +4,7 @@
 // for (the tests' RES reader), a new dependency of a manifest has only the attributes typed (xmllint).
 // Each is followed by the next gesture: Save again with nothing edited changes no file.
 #include "ScriptGesturesTesting.h"
+#include "SavedFileReading.h"
 #include "../kinds/MessageTableTestSupport.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
@@ -62,23 +63,6 @@ std::map<uint32_t, QString> StoredTexts(const QByteArray& Data)
         texts[entry.ID] = text;
     }
     return texts;
-}
-
-QByteArray RecordOf(const QString& Res, const char* Type)
-{
-    for (const TResRecord& record : ReadResRecords(ReadAll(Res)))
-        if (record.Type == QLatin1String(Type)) return record.Data;
-    return {};
-}
-
-// xmllint's answer to an XPath expression over a manifest's bytes.
-QString ManifestXPath(const QByteArray& Bytes, const QString& Expression)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("manifest.xml"));
-    if (!WriteAll(file, Bytes)) return QStringLiteral("(not written)");
-    const TPeerToolResult run = RunPeerTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), Expression, file});
-    return QString::fromUtf8(run.Out).trimmed();
 }
 
 const char* const Manifest = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -340,22 +324,22 @@ TEST_F(TypedFormsWindow, NewDependencyHasOnlyTheAttributesTypedInterop)
 
     const QByteArray saved = RecordOf(res, "#24");
     const QString added = QStringLiteral("//*[local-name()='assemblyIdentity'][@name='New.Assembly']");
-    EXPECT_EQ(ManifestXPath(saved, QStringLiteral("count(%1)").arg(added)), QStringLiteral("1")) << saved.toStdString();
+    EXPECT_EQ(XPath(saved, QStringLiteral("count(%1)").arg(added)), QStringLiteral("1")) << saved.toStdString();
     const struct {
         const char* Attribute;
         const char* Value; // empty: not written
     } attributes[] = {{"type", "win32"}, {"version", "1.2.3.4"}, {"processorArchitecture", ""}, {"publicKeyToken", ""}, {"language", ""}};
     for (const auto& a : attributes)
-        EXPECT_EQ(ManifestXPath(saved, QStringLiteral("count(%1/@%2)").arg(added, QLatin1String(a.Attribute))),
+        EXPECT_EQ(XPath(saved, QStringLiteral("count(%1/@%2)").arg(added, QLatin1String(a.Attribute))),
                   QLatin1String(*a.Value ? "1" : "0"))
             << a.Attribute << "\n" << saved.toStdString();
-    EXPECT_EQ(ManifestXPath(saved, QStringLiteral("string(%1/@version)").arg(added)), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(XPath(saved, QStringLiteral("string(%1/@version)").arg(added)), QStringLiteral("1.2.3.4"));
     const QString kept = QStringLiteral("//*[local-name()='assemblyIdentity'][@name='Microsoft.Windows.Common-Controls']");
     for (const char* attribute : {"processorArchitecture", "publicKeyToken", "language"})
-        EXPECT_EQ(ManifestXPath(saved, QStringLiteral("count(%1/@%2)").arg(kept, QLatin1String(attribute))), QStringLiteral("1"))
+        EXPECT_EQ(XPath(saved, QStringLiteral("count(%1/@%2)").arg(kept, QLatin1String(attribute))), QStringLiteral("1"))
             << attribute;
     // The application's own identity gets no attribute either.
-    EXPECT_EQ(ManifestXPath(saved, QStringLiteral("count(/*[local-name()='assembly']/*[local-name()='assemblyIdentity']/@processorArchitecture)")),
+    EXPECT_EQ(XPath(saved, QStringLiteral("count(/*[local-name()='assembly']/*[local-name()='assemblyIdentity']/@processorArchitecture)")),
               QStringLiteral("0"));
 
     // The next gesture: Save with nothing edited writes the same file.
