@@ -850,11 +850,14 @@ void TFrameAtelierManifest::SaveManifest()
                 TXmlNode dependency = AddIn(assembly, QStringLiteral("dependency"), assembly.NamespaceURI());
                 TXmlNode dependent = AddIn(dependency, QStringLiteral("dependentAssembly"), dependency.NamespaceURI());
                 element = AddIn(dependent, QStringLiteral("assemblyIdentity"), dependent.NamespaceURI());
+                // A dependency's identity names its type; loaders refuse one without.
+                element.SetAttribute(QStringLiteral("type"), QStringLiteral("win32"));
             }
+            // Only what was read or typed: an attribute nobody gave is not written empty.
             if (!name.isEmpty()) {
                 int col = 0;
                 for (const char* attribute : {"name", "version", "processorArchitecture", "publicKeyToken", "language"})
-                    element.SetAttribute(QString::fromLatin1(attribute), assemblies->Cells(col++, row));
+                    SetReadOrGiven(element, QString::fromLatin1(attribute), assemblies->Cells(col++, row));
             }
         }
         for (qsizetype i = identities.size() - 1; i >= 0; --i) {

@@ -2,6 +2,7 @@
 #include "views/koResourceViewString.h"
 
 #include "koAtelierTextEditor.h"
+#include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesIdentifier.h"
 #include "model/NewElementValues.h"
@@ -643,7 +644,7 @@ QString TFrameAtelierStrings::RowText(int Row, int Column) const
     case 1:
         return QString::number(string->IDValue());
     case 2:
-        return OneLine(string->Value());
+        return MessageTexts() ? EscapedText(string->Value()) : OneLine(string->Value());
     default:
         return {};
     }
@@ -651,8 +652,15 @@ QString TFrameAtelierStrings::RowText(int Row, int Column) const
 
 QString TFrameAtelierStrings::RowEditText(int Row, int Column) const
 {
+    // A message is typed in the form it is shown in: its line breaks end its text.
+    if (Column == 2 && MessageTexts()) return RowText(Row, Column);
     if (Column == 2 && Row >= 0 && size_t(Row) < FItems.size()) return FItems[Row]->Value();
     return RowText(Row, Column);
+}
+
+bool TFrameAtelierStrings::MessageTexts() const
+{
+    return qobject_cast<TMessageTableResourceItem*>(FResourceItem) != nullptr;
 }
 
 void TFrameAtelierStrings::ListViewStringsBeginEdit(int Row, int Column, bool& Accept)
@@ -784,7 +792,7 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
             string->ID()->SetOrdinal(StrToInt(Value));
             break;
         case 2:
-            string->SetValue(Value);
+            string->SetValue(MessageTexts() ? UnescapedText(Value) : Value);
             break;
         default:
             break;

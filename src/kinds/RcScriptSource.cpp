@@ -1667,6 +1667,14 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                    scriptLines.Text(lastInclude, Hooks.CodePage).trimmed().startsWith(QLatin1String("//")))
                 ++lastInclude;
         if (!added.isEmpty()) edit(script, lastInclude + 1, lastInclude, added);
+        if (!Hooks.RemovedIncludes.isEmpty()) {
+            QSet<QString> removed;
+            for (const QString& name : Hooks.RemovedIncludes) removed.insert(name.toLower());
+            for (int i = 0; i < scriptLines.Count(); ++i) {
+                const QRegularExpressionMatch match = include.match(directiveText(i));
+                if (match.hasMatch() && removed.contains(match.captured(1).toLower())) edit(script, i + 1, i + 1, QString());
+            }
+        }
     }
 
     AnswerWhileBusy();

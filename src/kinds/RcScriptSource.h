@@ -259,6 +259,8 @@ struct TRCSpliceHooks {
     QHash<QString, QString> IncludeRenames;
     // Headers the script includes now: those its text does not include yet are added after its includes.
     QStringList Includes;
+    // Headers the script included when read that it includes no longer: their #include lines go.
+    QStringList RemovedIncludes;
     // The additional directives (TEXTINCLUDE 3) when they were edited: the text that compilers read of
     // them, at the script's end, in its "#ifndef APSTUDIO_INVOKED" block.
     std::optional<QString> Trailer;

@@ -124,6 +124,10 @@ struct TRCSaveContext {
 // added to it. Backup names are settled among Files and Claims: no backup takes the name of a file of
 // the project or the name another file backs up to (the shorter file name keeps a shared one; the
 // others take their whole name and ".backup").
+// Keeps the headers the script includes as they stand on disk (after a read or a save): a header removed
+// since loses its #include line at the next save.
+void RecordScriptIncludes(TResourceScriptSymbolFile* Script);
+
 void WriteRCPendingFiles(const std::vector<TRCPendingFile>& Files, QSet<QString>* BackedUp,
                          const std::vector<TRCBackupClaim>& Claims = {});
 

@@ -396,6 +396,15 @@ void CheckFileDependencies(TResourceSymbolFile* File, const QDir& ScriptFolder)
 }
 } // namespace
 
+void RecordScriptIncludes(TResourceScriptSymbolFile* Script)
+{
+    TResourceSymbolFile::TDiskState state = Script->DiskState();
+    state.Includes.clear();
+    for (int i = 0; i < Script->Files()->Count(); ++i)
+        if (!Script->Files()->Items(i)->IncludeOnDemand()) state.Includes << Script->Files()->Items(i)->Filename();
+    Script->SetDiskState(state);
+}
+
 TResourceCompilerFunction SetResourceCompilerFunction(TResourceCompilerFunction Function)
 {
     TResourceCompilerFunction previous = std::move(CompilerFunction());
@@ -766,6 +775,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());
+    RecordScriptIncludes(Module->SymbolFile());
     Module->SymbolFile()->SetModified(false);
     const bool needFix = FindHWB<THWBSymbolDefResourceItem>(Module, HWB_SYMBOLDEFS) == nullptr;
     Module->SetNeedFix(needFix);

@@ -1161,6 +1161,7 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
             AnswerWhileBusy();
             if (FMovePlaces) FMovePlaces();
         }
+        if (!FScriptFileName.isEmpty()) RecordScriptIncludes(Module->SymbolFile());
     } catch (...) {
         if (state) state->RestoreQuietly();
         throw;
@@ -1384,6 +1385,9 @@ TRCSpliceHooks TResourceModuleWriterRC::KeptScriptHooks(TCustomResourceModule* M
         if (file == help && file->Symbols()->Count() == 0) continue;
         if (IsIncluded(file) && !file->Hidden() && !file->Filename().isEmpty()) hooks.Includes << file->Filename();
     }
+    // A header taken out on the Identifiers page loses its line; one renamed by the save keeps it, renamed.
+    for (const QString& name : script->DiskState().Includes)
+        if (!script->Files()->Find(name, true) && !FIncludeRenames.contains(name)) hooks.RemovedIncludes << name;
     if (TCustomResourceItem* trailer = Module->Find(TextIncludeType(), TResourceIdent::FromOrdinal(3))) {
         bool read = false;
         for (const TRCSourceStatement& statement : Source.Statements)

@@ -1,6 +1,7 @@
 #include "koResourceViewString.h"
 
 #include "ReportListView.h"
+#include "kinds/koResourceItemMessageTable.h"
 #include "kinds/koResourceItemString.h"
 
 #include <QAbstractTableModel>
@@ -20,6 +21,48 @@ QString OneLine(const QString& Text)
             line += c;
     }
     return line;
+}
+
+QString EscapedText(const QString& Text)
+{
+    QString line;
+    line.reserve(Text.size() + 8);
+    for (const QChar c : Text) {
+        switch (c.unicode()) {
+        case '\\':
+            line += QLatin1String("\\\\");
+            break;
+        case '\r':
+            line += QLatin1String("\\r");
+            break;
+        case '\n':
+            line += QLatin1String("\\n");
+            break;
+        case '\t':
+            line += QLatin1String("\\t");
+            break;
+        default:
+            line += c;
+        }
+    }
+    return line;
+}
+
+QString UnescapedText(const QString& Text)
+{
+    QString text;
+    text.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar next = i + 1 < Text.size() ? Text[i + 1] : QChar();
+        if (Text[i] != QLatin1Char('\\') || (next != QLatin1Char('r') && next != QLatin1Char('n') && next != QLatin1Char('t') &&
+                                               next != QLatin1Char('\\'))) {
+            text += Text[i];
+            continue;
+        }
+        text += next == QLatin1Char('r') ? QChar('\r') : next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('t') ? QChar('\t') : next;
+        ++i;
+    }
+    return text;
 }
 
 // Rows on demand: a table of tens of thousands of strings costs nothing until rows are shown.
@@ -113,7 +156,7 @@ bool TStringResourceItemView::ListViewStringsData(int Index, QString& ID, QStrin
     if (!item || Index < 0 || Index >= item->Strings()->Count()) return false;
     const TResourceStringsString* string = item->Strings()->Items(Index);
     ID = string->DisplayName();
-    Caption = OneLine(string->Value());
+    Caption = qobject_cast<TMessageTableResourceItem*>(item) ? EscapedText(string->Value()) : OneLine(string->Value());
     return true;
 }
 

@@ -668,7 +668,10 @@ TEST_F(ManifestEditor, DependenciesAndFiles)
     back = Read();
     const TXmlNode identity = back.Find({{"assembly", V1}, {"dependency", V1}, {"dependentAssembly", V1}, {"assemblyIdentity", V1}});
     EXPECT_EQ(identity.Attribute(QStringLiteral("name")), QStringLiteral("Other.Assembly"));
-    EXPECT_TRUE(identity.HasAttribute(QStringLiteral("language"))) << "empty cells write empty attributes";
+    // Empty cells write no attribute; the type a dependency's identity needs is given.
+    for (const char* attribute : {"version", "processorArchitecture", "publicKeyToken", "language"})
+        EXPECT_FALSE(identity.HasAttribute(QString::fromLatin1(attribute))) << attribute;
+    EXPECT_EQ(identity.Attribute(QStringLiteral("type")), QStringLiteral("win32"));
 }
 
 TEST_F(ManifestEditor, CompatibilityWritesBareIdentifiers)

@@ -7,6 +7,7 @@
 // key at once). The saved file is read back by readers of its own: the RES records by the tests'
 // reader, the manifest in them by xmllint, the script by windres.
 #include "DialogEditorWindowTesting.h"
+#include "SavedFileReading.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
@@ -129,24 +130,6 @@ QByteArray Utf16(const char* Text)
 {
     const QString text = QString::fromLatin1(Text);
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
-// The data of the RES record of that type ("#24"); empty when there is none.
-QByteArray RecordOf(const QString& Res, const char* Type)
-{
-    for (const TResRecord& record : ReadResRecords(ReadAll(Res)))
-        if (record.Type == QLatin1String(Type)) return record.Data;
-    return {};
-}
-
-// xmllint's answer to an XPath expression over a manifest's bytes.
-QString XPath(const QByteArray& Bytes, const QString& Expression)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("manifest.xml"));
-    if (!WriteAll(file, Bytes)) return QStringLiteral("(not written)");
-    const TPeerToolResult run = RunPeerTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), Expression, file});
-    return QString::fromUtf8(run.Out).trimmed();
 }
 
 class TypedInEveryEditorInterop : public DialogEditorWindowFixture {

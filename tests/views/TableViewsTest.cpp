@@ -213,10 +213,12 @@ TEST_F(TableViews, MessageTextsStayOnTheLineOfTheirID)
     messages->Strings()->AddID(2)->SetValue("First line\r\nsecond line\r\n");
     messages->Strings()->AddID(10)->SetValue("Unix\nbreak");
     messages->Strings()->AddID(11)->SetValue("No break");
+    // A backslash is shown doubled, a tab as \t: the form a message is typed in.
+    messages->Strings()->AddID(12)->SetValue("C:\\dir\\r\t");
     auto view = Show<TStringResourceItemView>(messages);
     QTreeView* list = view->ListViewStrings;
     EXPECT_EQ(Rows(list), QStringList({"1 | The file was not found.\\r\\n", "2 | First line\\r\\nsecond line\\r\\n",
-                                       "10 | Unix\\nbreak", "11 | No break"}));
+                                       "10 | Unix\\nbreak", "11 | No break", "12 | C:\\\\dir\\\\r\\t"}));
     // Each text takes the one line of its row, as a text without breaks does.
     const QAbstractItemModel* model = list->model();
     for (int row = 0; row < model->rowCount(); ++row) {
