@@ -218,7 +218,13 @@ protected:
             action->trigger();
             Settle();
             for (TCustomResourceItem* item : *Module()->Items())
-                if (!before.contains(item) && !item->Parent()) added.emplace_back(action->text(), item);
+                // A new project's symbols come with its first named command: not a resource the menu adds.
+                if (!before.contains(item) && !item->Parent() && !qobject_cast<TSymbolsResourceItem*>(item))
+                    // A new toolbar brings the bitmap of its buttons' images: a bitmap as any other.
+                    added.emplace_back(qobject_cast<TBitmapResourceItem*>(item)
+                                           ? QStringLiteral("Bitmap")
+                                           : action->text(),
+                                       item);
         }
         return added;
     }
@@ -250,8 +256,9 @@ QByteArray HtmlTemplate()
 }
 
 const TNewKindCase NewKindCases[] = {
-    // A new button's command is a new command, not 1 (IDOK).
-    {"Toolbar", QByteArray("\x01\x00\x10\x00\x0F\x00\x01\x00\x41\x9C", 10)},
+    // A new button's command is a new command, not 1 (IDOK). A new toolbar is a TOOLBAR statement, which
+    // windres lays out with 32-bit fields and no version word.
+    {"Toolbar", QByteArray("\x01\x00\x10\x00\x0F\x00\x01\x00\x41\x9C", 10), true, false},
     {"Message table", QByteArray(4, '\0')},
     {"Accelerator", QByteArray()},
     {"Font", QByteArray()},

@@ -750,7 +750,8 @@ struct TRow {
     std::vector<TChange> Changes;
     const char* Key; // the compiled record the edit changes; null for none (a symbol renamed)
     const char* Fault = nullptr; // a known fault of the save (form, edit, what the files show): skipped
-    // The question the edit asks first (a #define that gives other values too), answered Yes: empty, none.
+    // The question the edit asks first (a #define that gives other values too), answered No (only this
+    // value, at its statement; the definition's road has tests of its own): empty, none.
     const char* Asks = "";
     // A picture beside the script that the edit draws in (null for none): ImageMagick reads it as read but
     // for the pixels Black, which the pencil made black (none listed: some pixel differs).
@@ -860,7 +861,9 @@ std::vector<TRow> Rows()
         {"toolbar", false, "toolbar command", toolbarCommand(128, 2, "ID_FILE_PRINT"),
          {{"app.rc", "BUTTON      ID_FILE_SAVE", "BUTTON      ID_FILE_PRINT"}}, "#241/#128/0409"},
         {"toolbar", false, "toolbar button added", toolbarList(128, -1, true),
-         {{"app.rc", "    BUTTON      ID_APP_ABOUT\r\n", "    BUTTON      ID_APP_ABOUT\r\n    BUTTON      57665\r\n"}}, "#241/#128/0409"},
+         {{"app.rc", "    BUTTON      ID_APP_ABOUT\r\n", "    BUTTON      ID_APP_ABOUT\r\n    BUTTON      ID_BUTTON57665\r\n"},
+          {"resource.h", "0xE140\n", "0xE140\n#define ID_BUTTON57665                  57665\n"}},
+         "#241/#128/0409"},
         {"toolbar", false, "toolbar separator removed", toolbarList(128, 3, false),
          {{"app.rc", "ID_FILE_SAVE\r\n    SEPARATOR\r\n", "ID_FILE_SAVE\r\n"}}, "#241/#128/0409"},
         {"toolbar", true, "toolbar command", toolbarCommand(128, 0, "ID_EDIT_UNDO"),
@@ -1088,7 +1091,7 @@ TEST_P(TokenEditRow, ChangesOnlyItsTextInterop)
     Open(row.Form, row.Utf16);
     if (HasFatalFailure()) return;
     Prompts->Asked.clear();
-    Prompts->Answers = {IMainFormPrompts::paYes};
+    Prompts->Answers = {IMainFormPrompts::paNo};
     row.Gesture(*this);
     if (HasFatalFailure()) return;
     if (*row.Asks) {
