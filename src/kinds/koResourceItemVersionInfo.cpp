@@ -10,6 +10,7 @@
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
@@ -665,15 +666,18 @@ void TVersionResourceItem::SaveToStream(TStream& Stream)
 {
     // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
     Decode();
-    if (FTranslations->Count() > 1
-        && (FStrings->Count() == 0 || FStrings->Items(0)->Translation() != FTranslations->Items(0)))
-        FTranslations->Clear();
-    uint32_t previous = 0;
-    for (int i = 0; i < FStrings->Count(); ++i) {
-        const uint32_t translation = FStrings->Items(i)->Translation();
-        if ((i == 0 || translation != previous) && FTranslations->IndexOf(translation) < 0)
-            FTranslations->Add(translation);
-        previous = translation;
+    if (!FMatchingTranslations) {
+        const QScopedValueRollback<bool> matching(FMatchingTranslations, true);
+        if (FTranslations->Count() > 1
+            && (FStrings->Count() == 0 || FStrings->Items(0)->Translation() != FTranslations->Items(0)))
+            FTranslations->Clear();
+        uint32_t previous = 0;
+        for (int i = 0; i < FStrings->Count(); ++i) {
+            const uint32_t translation = FStrings->Items(i)->Translation();
+            if ((i == 0 || translation != previous) && FTranslations->IndexOf(translation) < 0)
+                FTranslations->Add(translation);
+            previous = translation;
+        }
     }
     QByteArray bytes;
     TVersionInfoWriter::Write(this, bytes);

@@ -196,6 +196,9 @@ private:
     VS_FIXEDFILEINFO FFileInfo;
     QHash<uint32_t, QString> FTableKeys;
     bool FVarFileInfoFirst = false;
+    // Set while a save brings the translations in line with the strings: whoever the change tells (the
+    // script's edit check keeps what the item held) saves the item as it was, not again.
+    bool FMatchingTranslations = false;
 };
 
 // Display names of the values of a fixed file information field; the first name stands for First,

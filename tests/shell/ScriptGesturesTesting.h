@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 class ScriptGesturesFixture : public DialogEditorWindowFixture {
 public:
@@ -192,6 +193,14 @@ public:
         THexDump* dump = frame->HexDump();
         EXPECT_TRUE(dump->isVisible());
         const int line = Offset / dump->BytesPerLine(), column = Offset % dump->BytesPerLine();
+        // A byte below the view is reached as a person does: the wheel turned until its line shows.
+        for (int turns = 0; turns < 100 && line >= dump->TopLine() + dump->VisibleLines(); ++turns) {
+            const QPointF at(dump->viewport()->width() / 2.0, dump->viewport()->height() / 2.0);
+            QWheelEvent wheel(at, dump->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(dump->viewport(), &wheel);
+            Settle();
+        }
         EXPECT_GE(line, dump->TopLine());
         EXPECT_LT(line, dump->TopLine() + dump->VisibleLines());
         const int x = dump->AddressWidth() + dump->RightAddressMargin() + dump->LeftDividerWidth() + dump->LeftHexMargin() +

@@ -1056,6 +1056,10 @@ std::vector<TRow> Rows()
         // The file version's last number typed as a byte of the fixed information in the binary view.
         {"version-nul", false, "version bytes", bytes(RT_VERSION, 1, 52, "02"), {{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}},
          "#16/#1/0409"},
+        // A byte of the translation typed in the binary view (its save brought the translations in line with the
+        // strings, which told the edit check, which saved the item again, until the stack ran out).
+        {"version-nul", false, "translation bytes", bytes(RT_VERSION, 1, 336, "07"),
+         {{"app.rc", "0x409, 1200", "0x407, 1200"}}, "#16/#1/0409"},
         // A flag ticked goes into both branches: a -D_DEBUG build keeps its debug flag and gets it too.
         {"version-nul", false, "flag ticked", flag("Patched"),
          {{"app.rc", "FILEFLAGS 0x1L\r\n#else\r\n FILEFLAGS 0x0L", "FILEFLAGS 0x5L\r\n#else\r\n FILEFLAGS 0x4L"}}, "#16/#1/0409"},
