@@ -353,11 +353,15 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
         source->Statements.push_back(std::move(statement));
     }
     // A file of the project that defines a macro a value uses (a .rc2 of names) is where an edit of that
-    // value goes, so its text is kept as the script's is; not a header written from the symbols.
+    // value goes, so its text is kept as the script's is; not a header written from the symbols. Each
+    // file is looked at once: most values' tokens come from the header's macros.
+    std::vector<bool> defFileSeen(source->FilePaths.size(), false);
     for (const TRCSourceStatement& statement : source->Statements)
         for (const rc::TValuePlace& value : statement.Values)
             for (const rc::TTokenPlace& token : value.Tokens) {
                 if (token.DefFile < 0 || size_t(token.DefFile) >= source->FilePaths.size()) continue;
+                if (defFileSeen[size_t(token.DefFile)]) continue;
+                defFileSeen[size_t(token.DefFile)] = true;
                 const QString& file = source->FilePaths[size_t(token.DefFile)];
                 if (file.startsWith(QLatin1Char(':')) || source->Texts.contains(file)) continue;
                 const TResourceSymbolFile* symbols = Module->SymbolFile()->Files()->Find(QFileInfo(file).fileName(), true);
@@ -365,6 +369,7 @@ std::unique_ptr<TRCScriptSource> ReadRCScriptSource(TCustomResourceModule* Modul
                 if (const std::optional<QByteArray> text = readText(file)) source->Texts.insert(file, *text);
             }
     TResourceSymbols* symbols = Module->Symbols();
+    source->Symbols.reserve(symbols->Count());
     for (int i = 0; i < symbols->Count(); ++i) source->Symbols.insert(symbols->Items(i)->Symbol());
     for (const QString& file : source->Files())
         if (!source->Texts.contains(file) && compiled.contains(file)) source->HeaderBytes.insert(file, compiled.value(file));

@@ -25,13 +25,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QMultiHash>
 #include <QRegularExpression>
 
@@ -39,7 +37,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <utility>
 
@@ -495,13 +492,13 @@ private:
     std::atomic<bool> FCancelled{false};
 };
 
-// The compile runs on a worker while the thread that asked keeps its event loop going (painting and
-// timers, and a close the window system asks for, which stops the open; a person's input waits until the
-// compile ends), so that no script keeps the window busy; the
-// model is then built on this thread from what the compiler wrote. Without an application whose thread
-// this is, or with a compiler function set in its place, the compile runs here.
 } // namespace
 
+// The compile runs on a worker while the thread that asked keeps its event loop going (painting and
+// timers, and a close the window system asks for, which stops the open; a person's input waits until the
+// compile ends), so that no script keeps the window busy; the model is then built on this thread from what
+// the compiler wrote. Without an application whose thread this is, or with a compiler function set in its
+// place, the compile runs here.
 int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc::TFileOverlay* Overlay)
 {
     const QCoreApplication* application = QCoreApplication::instance();
@@ -509,51 +506,28 @@ int CompileAnswering(rc::ICompilerHost& Host, const QStringList& Args, const rc:
     if (!application || QThread::currentThread() != application->thread() || (CompilerFunction() && !Overlay))
         return CompileResourceScript(Host, Args);
     TQueuedCompilerHost queued(Host.KeepsResData());
-    std::atomic<bool> finished{false};
     int result = 1;
-    std::exception_ptr failure;
-    // The worker's word that it ended, handled on this thread: the loop below ends at once rather than at
-    // its next look. Posted events die with this object, which outlives the worker (joined below).
-    QObject ended;
-    QEventLoop* waiting = nullptr;
-    std::thread worker([&] {
-        try {
-            result = Overlay ? rc::RCW(queued, Args, *Overlay) : rc::RCW(queued, Args);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&ended, [&waiting] {
-            if (waiting) waiting->quit();
-        }, Qt::QueuedConnection);
-    });
-    std::exception_ptr handing;
-    {
-        QEventLoop loop;
-        QTimer timer;
-        // The compiler's lines and progress are handed over this often; its end is told at once.
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            // An exception of the host's (a progress that aborts) waits for the worker to end.
-            if (!handing) try {
-                    queued.HandTo(Host);
-                } catch (...) {
-                    handing = std::current_exception();
-                    queued.Cancel();
-                }
-            if (finished) loop.quit();
-        });
-        timer.start();
-        waiting = &loop;
-        const TInputHold hold(1);
-        if (!finished) loop.exec();
-        waiting = nullptr;
+    bool handingFailed = false;
+    try {
+        RunAnswering([&] { result = Overlay ? rc::RCW(queued, Args, *Overlay) : rc::RCW(queued, Args); },
+                     [&] {
+                         // An exception of the host's (a progress that aborts) stops the worker at its
+                         // next look.
+                         try {
+                             queued.HandTo(Host);
+                         } catch (...) {
+                             handingFailed = true;
+                             queued.Cancel();
+                             throw;
+                         }
+                     });
+    } catch (...) {
+        // The compiler's own failure: what it said before comes first.
+        if (!handingFailed) queued.HandTo(Host);
+        throw;
     }
-    worker.join();
-    if (!handing) queued.HandTo(Host);
-    if (!handing && !failure && result == 0) queued.HandScriptTo(Host);
-    if (handing) std::rethrow_exception(handing);
-    if (failure) std::rethrow_exception(failure);
+    queued.HandTo(Host);
+    if (result == 0) queued.HandScriptTo(Host);
     return result;
 }
 

@@ -357,9 +357,12 @@ namespace {
 // The name as SameText compares it: ASCII letters in upper case.
 QString FoldedName(const QString& Name)
 {
+    // Most names are in upper case already: they are shared, not copied (a look-up per bound element).
+    const auto lower = [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); };
+    if (std::none_of(Name.cbegin(), Name.cend(), lower)) return Name;
     QString folded = Name;
     for (QChar& c : folded)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+        if (lower(c)) c = QChar(c.unicode() - 'a' + 'A');
     return folded;
 }
 } // namespace

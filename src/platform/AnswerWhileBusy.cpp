@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -140,15 +141,15 @@ void AnswerWhileBusy()
     pacer.Restart();
 }
 
-void RunAnswering(const std::function<void()>& Work)
+void RunAnswering(const std::function<void()>& Work, const std::function<void()>& Meanwhile)
 {
     if (Answering || !OnApplicationThread()) {
         Work();
         return;
     }
-    std::exception_ptr failure;
-    // The worker's word that it ended, handled on this thread; posted events die with this object, which
-    // outlives the worker (joined below).
+    std::exception_ptr failure, meanwhileFailure;
+    // The worker's word that it ended, handled on this thread: the loop ends at once rather than at the
+    // next Meanwhile. Posted events die with this object, which outlives the worker (joined below).
     QObject ended;
     QEventLoop loop;
     std::thread worker([&] {
@@ -166,10 +167,24 @@ void RunAnswering(const std::function<void()>& Work)
             ~TAnswering() { Answering = false; }
         } answering;
         const TInputHold hold(1);
+        QTimer meanwhile;
+        if (Meanwhile) {
+            meanwhile.setInterval(DefaultAnswerInterval);
+            QObject::connect(&meanwhile, &QTimer::timeout, &loop, [&] {
+                if (meanwhileFailure) return;
+                try {
+                    Meanwhile();
+                } catch (...) {
+                    meanwhileFailure = std::current_exception();
+                }
+            });
+            meanwhile.start();
+        }
         loop.exec();
     }
     worker.join();
     AnswerPacer().Restart();
+    if (meanwhileFailure) std::rethrow_exception(meanwhileFailure);
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -13,8 +13,10 @@ void AnswerWhileBusy();
 // Work that waits on the system (a big file's bytes copied to it and flushed to the disk) runs on a thread
 // of its own while the application's thread answers as above, a person's input held until the work ends;
 // what the work throws is thrown here. Off the application's thread, without an application, or within
-// events already being handed over, it runs in place.
-void RunAnswering(const std::function<void()>& Work);
+// events already being handed over, it runs in place. Meanwhile, when given, runs on this thread a few
+// times a second while the work runs on its worker (to hand over what the work has queued); once it
+// throws it runs no more, and what it threw is thrown here when the work ends, before the work's own.
+void RunAnswering(const std::function<void()>& Work, const std::function<void()>& Meanwhile = {});
 
 // While one lives (the window's open or save, which a close the window system asks for waits for), a wait
 // for a worker's result (WaitAnswering) hands the thread over as RunAnswering does; elsewhere (an editor's

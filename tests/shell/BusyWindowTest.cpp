@@ -5,6 +5,7 @@
 #include "MainWindowTesting.h"
 #include "model/koResourcesMessages.h"
 #include "platform/AnswerWhileBusy.h"
+#include "platform/Exceptions.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -13,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QCloseEvent>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -193,6 +197,60 @@ TEST(BusyWindowInput, InputDuringAHandOverComesBackInOrderAfterIt)
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
     EXPECT_EQ(triggered, 1);
     EXPECT_EQ(clicked, 1);
+}
+
+// Work on a worker (a script's compile) hands over what it queued while it runs, on the window's thread;
+// when that hand-over fails (a progress that aborts) it stops being called, and its failure is the one
+// thrown once the work ends, before the work's own.
+TEST(BusyWindowWorker, WhatTheWorkQueuesIsHandedOverWhileItRuns)
+{
+    struct TCase {
+        const char* Name;
+        bool WorkThrows, MeanwhileThrows;
+        const char* Thrown; // nullptr: nothing
+    };
+    const TCase cases[] = {
+        {"nothing fails", false, false, nullptr},
+        {"the work fails", true, false, "work"},
+        {"the hand-over fails", false, true, "meanwhile"},
+        {"both fail", true, true, "meanwhile"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::atomic<int> handedOver{0};
+        std::atomic<bool> onWorker{false};
+        const Qt::HANDLE windowThread = QThread::currentThreadId();
+        bool meanwhileOnWindowThread = true;
+        QString thrown;
+        try {
+            RunAnswering(
+                [&] {
+                    onWorker = QThread::currentThreadId() != windowThread;
+                    // Runs until the hand-over has been called (twice where it goes on), and where it
+                    // failed a while after, where it must not be called again.
+                    const int wanted = c.MeanwhileThrows ? 1 : 2;
+                    QElapsedTimer clock;
+                    clock.start();
+                    while (handedOver < wanted && clock.elapsed() < 10000) QThread::msleep(5);
+                    if (c.MeanwhileThrows) QThread::msleep(300);
+                    if (c.WorkThrows) throw Exception(QStringLiteral("work"));
+                },
+                [&] {
+                    meanwhileOnWindowThread = meanwhileOnWindowThread && QThread::currentThreadId() == windowThread;
+                    ++handedOver;
+                    if (c.MeanwhileThrows) throw Exception(QStringLiteral("meanwhile"));
+                });
+        } catch (const Exception& e) {
+            thrown = e.Message();
+        }
+        EXPECT_TRUE(onWorker);
+        EXPECT_TRUE(meanwhileOnWindowThread);
+        EXPECT_EQ(thrown, c.Thrown ? QString::fromLatin1(c.Thrown) : QString());
+        if (c.MeanwhileThrows)
+            EXPECT_EQ(handedOver, 1);
+        else
+            EXPECT_GE(handedOver, 2);
+    }
 }
 
 } // namespace
