@@ -857,12 +857,13 @@ std::vector<TRow> Rows()
         {"utf8-pragma", false, "push button added", button(1, 40, 20),
          {{"app.rc", "16, 14\r\n", "16, 14\r\n    PUSHBUTTON \"Button\", 1000, 40, 20, 50, 14, BS_CENTER | BS_VCENTER\r\n"}},
          "#5/#1/0409", nullptr, "", nullptr, {}, "#5/#1/0409"},
-        // A toolbar: its changed entry alone, a new or removed entry's line alone, in its neighbours' columns.
+        // A toolbar: its changed entry alone, a new or removed entry's line alone, in its neighbours' columns;
+        // a new button's #define in its neighbours' column and base.
         {"toolbar", false, "toolbar command", toolbarCommand(128, 2, "ID_FILE_PRINT"),
          {{"app.rc", "BUTTON      ID_FILE_SAVE", "BUTTON      ID_FILE_PRINT"}}, "#241/#128/0409"},
         {"toolbar", false, "toolbar button added", toolbarList(128, -1, true),
          {{"app.rc", "    BUTTON      ID_APP_ABOUT\r\n", "    BUTTON      ID_APP_ABOUT\r\n    BUTTON      ID_BUTTON57665\r\n"},
-          {"resource.h", "0xE140\n", "0xE140\n#define ID_BUTTON57665                  57665\n"}},
+          {"resource.h", "0xE140\n", "0xE140\n#define ID_BUTTON57665                  0xE141\n"}},
          "#241/#128/0409"},
         {"toolbar", false, "toolbar separator removed", toolbarList(128, 3, false),
          {{"app.rc", "ID_FILE_SAVE\r\n    SEPARATOR\r\n", "ID_FILE_SAVE\r\n"}}, "#241/#128/0409"},
