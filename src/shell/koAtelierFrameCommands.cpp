@@ -160,13 +160,20 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
         for (TCustomResourceItem* item : *FResourceModule->Items())
             if (item->ClassType() == ItemClass)
                 throw Exception(Format(SOnlyOne, {ItemClass->ResourceTypeName()}));
-    const auto create = [this](TResourceItemClass kind) {
+    // A companion is named after its resource before it joins the module: it draws no number of its own
+    // (the designer's counter gives the two one value).
+    const auto create = [this](TResourceItemClass kind, const TCustomResourceItem* namedAfter = nullptr) {
         TResourceItemPtr owned = kind->Create(TResourceIdent::FromOrdinal(0));
         TCustomResourceItem* item = owned.get();
-        item->SetModule(FResourceModule.get());
+        if (!namedAfter) item->SetModule(FResourceModule.get());
         owned.release();
         try {
             item->InitializeNewItem();
+            if (namedAfter) {
+                item->SetName(namedAfter->Name());
+                item->SetLanguage(namedAfter->Language());
+                item->SetModule(FResourceModule.get());
+            }
         } catch (...) {
             FreeNewItem(item);
             throw;
@@ -199,11 +206,10 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
                 // Another resource of that name has the language: the new one stays neutral.
             }
     if (const TCustomResourceItem::TCompanion companion = result->NewCompanion(); Companion && top && companion.Kind) {
-        TCustomResourceItem* made = create(companion.Kind);
+        TCustomResourceItem* made = nullptr;
         try {
             // The name is free among the companion's type too (see GetUniqueIdentifier).
-            made->SetName(result->Name());
-            made->SetLanguage(result->Language());
+            made = create(companion.Kind, result);
             result->InitializeCompanion(*made);
         } catch (...) {
             FreeNewItem(made);
