@@ -6,6 +6,7 @@
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "model/koResourcesKinds.h"
 #include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
@@ -778,17 +779,36 @@ void TAtelierItemCommands::ResourceRemove()
         if (item->Internal()) return;
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
     if (!node) return;
-    // Refused before anything of the window changes.
-    for (TCustomResourceItem* item : *node->Items()) item->CheckMayRestructure();
+    // Refused before anything of the window changes. A resource's own companion (a toolbar's bitmap) goes
+    // with it.
+    std::vector<TCustomResourceItem*> leaving, companions;
+    for (TCustomResourceItem* item : *node->Items()) leaving.push_back(item);
+    for (TCustomResourceItem* item : leaving) {
+        item->CheckMayRestructure();
+        if (TCustomResourceItem* companion = TToolbarResourceItem::OwnCompanion(item, leaving)) {
+            companion->CheckMayRestructure();
+            companions.push_back(companion);
+        }
+    }
     FFrame->SelectChild(nullptr);
     FFrame->FVariantStrip->Clear();
     FFrame->SelectItem(nullptr, false);
     {
         const QSignalBlocker block(FFrame->FTreeViewResources);
+        DeleteCompanions(companions);
         node->Delete();
         FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
     }
     FFrame->TreeChange(FFrame->FCurrentNode);
+}
+
+void TAtelierItemCommands::DeleteCompanions(const std::vector<TCustomResourceItem*>& Companions)
+{
+    for (TCustomResourceItem* companion : Companions)
+        if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(companion))
+            node->DeleteItem(companion);
+        else
+            TResourceItemPtr{companion};
 }
 
 void TAtelierItemCommands::ResourceLoad()
@@ -972,10 +992,19 @@ void TAtelierItemCommands::ChildDelete()
     const int index = items->IndexOf(target);
     if (index < 0) return;
     target->CheckMayRestructure();
+    std::vector<TCustomResourceItem*> companions;
+    if (TCustomResourceItem* companion = TToolbarResourceItem::OwnCompanion(target)) {
+        companion->CheckMayRestructure();
+        companions.push_back(companion);
+    }
     FFrame->SelectChild(nullptr);
     const int row = FFrame->FVariantStrip->RowOfItem(target);
     if (row >= 0) FFrame->FVariantStrip->Remove(row);
     if (items->Count() > 1) FFrame->SelectChild(items->Items(index + 1 < items->Count() ? index + 1 : index - 1));
+    {
+        const QSignalBlocker block(FFrame->FTreeViewResources);
+        DeleteCompanions(companions);
+    }
     node->DeleteItem(target);
 }
 
