@@ -320,7 +320,9 @@ void TToolbarResourceItem::Changed()
             fitted.Fill(ImageFace);
             // A button size changed: each image keeps its top left pixels; the rest is face colour.
             for (size_t i = 0; i < sources.size(); ++i)
-                if (sources[i] >= 0) CopyImage(pixels, int(sources[i]) * before.Width, fitted, int(i) * width, width, height);
+                if (sources[i] >= 0)
+                    CopyImage(pixels, int(sources[i]) * before.Width, fitted, int(i) * width, std::min(width, before.Width),
+                              std::min(height, before.Height));
             given = TToolbarImagesState::Of(*images);
             if (!images->Modified()) FImagesAsRead = std::make_shared<TToolbarImagesState>(*given);
             // Back at the pixels it was read or saved with: its bytes again, unmarked.

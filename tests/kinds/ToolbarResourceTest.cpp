@@ -279,7 +279,7 @@ std::vector<int> ImageEntries(const TCustomBitmapResourceItem& Images)
 
 // The bitmap of a toolbar's images follows its buttons in the same change: each button keeps its image
 // (moves too), a new or unseparated button gets a blank one, a removed or separated one's image goes;
-// the bitmap keeps its depth and palette.
+// the bitmap keeps its depth and palette. Another button size keeps each image's top left pixels.
 TEST_F(Toolbars, TheBitmapHoldsOneImagePerButton)
 {
     const struct {
@@ -295,6 +295,12 @@ TEST_F(Toolbars, TheBitmapHoldsOneImagePerButton)
         {"button made a separator", [](TResourceToolbarItems* b) { b->Items(2)->SetSeparator(true); }, {1, 3}},
         {"separator made a button", [](TResourceToolbarItems* b) { b->Items(1)->SetSeparator(false); }, {1, 0, 2, 3}},
     };
+    // Wider buttons: each image keeps its pixels at its left, the rest is blank (face colour at the right
+    // of every image).
+    const struct {
+        const char* Name;
+        int Width;
+    } sizes[] = {{"wider", 24}, {"narrower", 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Toolbar->Clear();
@@ -310,6 +316,21 @@ TEST_F(Toolbars, TheBitmapHoldsOneImagePerButton)
         EXPECT_EQ(images->Bitmap().Palette(), palette);
         // A separator removed changes no image.
         EXPECT_EQ(images->Modified(), c.Images != std::vector<int>({1, 2, 3}));
+        delete images;
+    }
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(z.Name);
+        Toolbar->Clear();
+        Load(Words({1, 16, 15, 4, 100, 0, 101, 102}));
+        TBitmapResourceItem* images = ReadImages(Module, 3);
+        Toolbar->SetWidth(z.Width);
+        const TBitmap& pixels = images->Bitmap();
+        ASSERT_EQ(pixels.Width(), 3 * z.Width);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pixels.PixelIndex(i * z.Width, 7), i + 1) << i;
+            EXPECT_EQ(pixels.PixelIndex(i * z.Width + std::min(z.Width, 16) - 1, 7), i + 1) << i;
+            if (z.Width > 16) EXPECT_EQ(pixels.Pixel(i * z.Width + 16, 7), RGBColor(0xC0, 0xC0, 0xC0)) << i;
+        }
         delete images;
     }
 }

@@ -1794,8 +1794,9 @@ TEST_F(NewToolbarsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
 // the pen into the second image stays with the second button when the first goes); the preview cuts every
 // button's image with no word of a mismatch. The toolbar and its bitmap share one number: the designer's
 // counter moves by one. Ctrl+S: the BITMAP file beside the script and windres's RES hold the width of
-// the buttons. Remove Resource on the toolbar takes its bitmap too; saved, the script has neither
-// statement, every other line stays, and windres compiles it.
+// the buttons; a button added and deleted again leaves both unmarked as saved. Remove Resource on the
+// toolbar takes its bitmap too, as Delete on the Variants pane's bar does for a toolbar just made; saved,
+// the script has neither statement, every other line stays, and windres compiles it.
 TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItInterop)
 {
     const QString script = Open(TModuleKind::Script);
@@ -1882,17 +1883,50 @@ TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItIntero
     EXPECT_TRUE(bitmapFound);
     QFile::remove(res);
 
-    // Remove Resource on the toolbar: its bitmap goes too.
-    ClickNode(toolbar);
-    QAction* remove = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceRemove"));
-    QWidget* button = Form->FrameAtelier()->ItemCommands()->ToolBarResources()->widgetForAction(remove);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(remove->isEnabled());
-    Click(button, button->rect().center());
-    Settle();
-    EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name), nullptr);
-    EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name), nullptr) << "the toolbar's bitmap stayed";
-    EXPECT_EQ(Form->FrameAtelier()->FindTypeNode(TResourceIdent::FromOrdinal(RT_BITMAP)), nullptr);
+    // A button added and deleted again: the toolbar and its bitmap are as saved, unmarked, and Ctrl+S
+    // changes no file.
+    const QByteArray savedScript = ReadAll(script), savedHeader = ReadAll(Dir.filePath(QStringLiteral("resource.h")));
+    ListButton(toolbar, QStringLiteral("Items"), -1, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(images->Width(), 3 * 16);
+    ListButton(toolbar, QStringLiteral("Items"), 2, false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(images->Width(), 2 * 16);
+    EXPECT_FALSE(images->Modified());
+    EXPECT_FALSE(toolbar->Modified());
+    EXPECT_FALSE(Module()->Modified());
+    ctrlS();
+    EXPECT_EQ(ReadAll(script), savedScript);
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("resource.h"))), savedHeader);
+
+    // Remove Resource on the toolbar: its bitmap goes too; then the same with Delete on the Variants pane's
+    // bar, on a toolbar just made.
+    const struct {
+        const char* Gesture;
+        const char* Action;
+        QToolBar* Bar;
+    } removals[] = {{"Remove Resource", "ActionResourceRemove", Form->FrameAtelier()->ItemCommands()->ToolBarResources()},
+                    {"Delete variant", "ActionResourceChildDelete", Form->FrameAtelier()->ItemCommands()->ToolBarVariants()}};
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.Gesture);
+        TToolbarResourceItem* removed = toolbar;
+        if (removal.Bar != removals[0].Bar) {
+            removed = AddKind<TToolbarResourceItem>();
+            ASSERT_NE(removed, nullptr);
+        }
+        const TResourceIdent removedName = removed->Name();
+        ASSERT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), removedName), nullptr);
+        ClickNode(removed);
+        QAction* remove = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(removal.Action));
+        QWidget* button = removal.Bar->widgetForAction(remove);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(remove->isEnabled());
+        Click(button, button->rect().center());
+        Settle();
+        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), removedName), nullptr);
+        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), removedName), nullptr) << "the toolbar's bitmap stayed";
+        EXPECT_EQ(Form->FrameAtelier()->FindTypeNode(TResourceIdent::FromOrdinal(RT_BITMAP)), nullptr);
+    }
     ctrlS();
     ASSERT_FALSE(Module()->Modified()) << Prompts->Errors.join('|').toStdString();
     // The script as it was read; the header keeps only the names and counters the toolbar brought.
