@@ -211,6 +211,40 @@ QByteArray ReplaceName(const QByteArray& Body, const QString& Name, const QStrin
     return Body.left(at) + NewName.toLatin1() + Body.mid(nameEnd);
 }
 
+// A new definition's line in the form of the definition it follows in the file: its "#define" and
+// spacing, its value column where spaces align the values (one blank, or a tab, stays as it is), and a
+// number in hexadecimal where that one is written so (its "0x", the case and width of its digits). No
+// neighbour: the module's own form.
+QByteArray NeighbourDefinitionLine(const QByteArray* Neighbour, const TRcHeaderDefinition& Definition, const QByteArray& Own)
+{
+    if (!Neighbour) return Own;
+    static const QRegularExpression form(QStringLiteral("^(\\s*#\\s*define\\s+)([A-Za-z_][A-Za-z0-9_]*)([ \\t]+)(\\S+)"));
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(*Neighbour));
+    if (!m.hasMatch()) return Own;
+    QByteArray value = Definition.Value;
+    static const QRegularExpression decimal(QStringLiteral("^\\d+$"));
+    static const QRegularExpression hex(QStringLiteral("^0([xX])([0-9A-Fa-f]+)[uUlL]*$"));
+    bool plain = false;
+    const qulonglong number = Definition.Literal.trimmed().toULongLong(&plain);
+    if (const QRegularExpressionMatch h = hex.match(m.captured(4)); h.hasMatch() && plain && decimal.match(Definition.Literal.trimmed()).hasMatch()) {
+        const QString digits = h.captured(2);
+        const bool lower = digits.contains(QRegularExpression(QStringLiteral("[a-f]"))) && !digits.contains(QRegularExpression(QStringLiteral("[A-F]")));
+        QString text = QString::number(number, 16);
+        text = lower ? text.toLower() : text.toUpper();
+        // Leading zeros give the file's digits a width.
+        if (digits.size() > 1 && digits.startsWith(QLatin1Char('0')) && text.size() < digits.size())
+            text = QString(digits.size() - text.size(), QLatin1Char('0')) + text;
+        value = (QStringLiteral("0") + h.captured(1) + text).toLatin1();
+    }
+    const QByteArray start = m.captured(1).toLatin1(), name = Definition.Name.toLatin1();
+    QByteArray blanks = m.captured(3).toLatin1();
+    if (blanks.size() >= 2 && !blanks.contains('\t')) {
+        const qsizetype column = start.size() + m.captured(2).size() + blanks.size();
+        blanks = QByteArray(std::max<qsizetype>(1, column - start.size() - name.size()), ' ');
+    }
+    return start + name + blanks + value;
+}
+
 } // namespace
 
 QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Update)
@@ -245,6 +279,8 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     std::vector<bool> drop(size_t(count), false);
     std::map<int, QByteArray> replaced;
     int lastVisible = -1, lastHidden = -1, lastInclude = -1, firstDefinition = -1;
+    // The first line of the definition that ends at lastVisible, and at lastHidden.
+    int lastVisibleFirst = -1, lastHiddenFirst = -1;
     for (const TLogical& line : logical) {
         if (line.Kind == TKind::Define && !line.Function && Update.KnownNames.contains(line.Name)) {
             if (firstDefinition < 0) firstDefinition = line.First;
@@ -255,6 +291,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
                     placed[rename.value()] = true;
                     const TRcHeaderDefinition& definition = Update.Definitions[rename.value()];
                     (definition.Hidden ? lastHidden : lastVisible) = line.Last;
+                    (definition.Hidden ? lastHiddenFirst : lastVisibleFirst) = line.First;
                     QByteArray body = ReplaceName(lines[size_t(line.First)].Body, line.Name, definition.Name);
                     if (Normalized(line.Value) != Normalized(definition.Literal)) {
                         body = ReplaceValue(body, definition.Name, definition.Value);
@@ -271,6 +308,7 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
             placed[it.value()] = true;
             const TRcHeaderDefinition& definition = Update.Definitions[it.value()];
             (definition.Hidden ? lastHidden : lastVisible) = line.Last;
+            (definition.Hidden ? lastHiddenFirst : lastVisibleFirst) = line.First;
             if (Normalized(line.Value) == Normalized(definition.Literal)) continue;
             replaced[line.First] = ReplaceValue(lines[size_t(line.First)].Body, line.Name, definition.Value);
             for (int i = line.First + 1; i <= line.Last; ++i) drop[size_t(i)] = true;
@@ -325,7 +363,14 @@ QByteArray UpdateRcHeaderText(const QByteArray& Text, const TRcHeaderUpdate& Upd
     for (size_t i = 0; i < Update.Definitions.size(); ++i) {
         const TRcHeaderDefinition& definition = Update.Definitions[i];
         if (placed[i] || wanted.value(definition.Name) != i) continue;
-        inserts[definition.Hidden ? hiddenAt : visibleAt].push_back(Update.DefinitionLine(definition));
+        // A single line follows the definition of its kind it goes after (one over several lines is left
+        // alone; a designer's counter takes nothing from the project's names).
+        const int first = definition.Hidden ? lastHiddenFirst : lastVisibleFirst;
+        const int last = definition.Hidden ? lastHidden : lastVisible;
+        const QByteArray* neighbour = first >= 0 && first == last ? &lines[size_t(first)].Body : nullptr;
+        if (neighbour && replaced.count(first)) neighbour = &replaced[first];
+        inserts[definition.Hidden ? hiddenAt : visibleAt].push_back(
+            NeighbourDefinitionLine(neighbour, definition, Update.DefinitionLine(definition)));
     }
 
     const bool hasNoDependencies =

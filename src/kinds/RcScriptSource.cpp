@@ -1503,7 +1503,20 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         QString kept;
         for (int n = statement.FirstLine; n <= statement.LastLine; ++n) kept += line(statement.File, n) + QStringLiteral("\r\n");
         if (!live.empty() && text != kept) result.LostDirectives << what;
-        edit(statement.File, statement.FirstLine, statement.LastLine, text);
+        // A statement removed whole takes the blank line before it where a blank line follows, and every
+        // blank line before it where it ended the file, so the blank lines that set it apart do not stay
+        // behind.
+        int first = statement.FirstLine;
+        if (live.empty() && text.isEmpty()) {
+            bool endsFile = true;
+            for (int n = statement.LastLine + 1; endsFile && n <= linesAt(statement.File).Count(); ++n)
+                endsFile = line(statement.File, n).trimmed().isEmpty();
+            if (endsFile)
+                while (first > 1 && line(statement.File, first - 1).trimmed().isEmpty()) --first;
+            else if (first > 1 && line(statement.File, first - 1).trimmed().isEmpty() && line(statement.File, statement.LastLine + 1).trimmed().isEmpty())
+                --first;
+        }
+        edit(statement.File, first, statement.LastLine, text);
     }
 
     // Uses of a renamed symbol outside every statement, in the branches the compile skipped (copies of

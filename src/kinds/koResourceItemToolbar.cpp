@@ -1,6 +1,7 @@
 #include "koResourceItemToolbar.h"
 
 #include "koResourceItemBitmap.h"
+#include "koResourceItemDialog.h"
 
 #include "model/NewElementValues.h"
 #include "model/koResources.h"
@@ -12,12 +13,78 @@
 #include "platform/UpdateGuard.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace {
 constexpr int HeaderSize = 8;
 constexpr uint16_t ToolbarVersion = 1;
 constexpr uint16_t FirstCommand = 40001;
+// The face colour of a classic toolbar, which its buttons' images are drawn on.
+constexpr TColor ImageFace = RGBColor(0xC0, 0xC0, 0xC0);
 
+uint64_t NextImageKey()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+// W x H pixels of From at (FromX, 0) copied into Into at (IntoX, 0), as stored: palette indices and
+// pixels with their alpha as they are (Into is a copy of From, of the same format and palette).
+void CopyImage(const TBitmap& From, int FromX, TBitmap& Into, int IntoX, int W, int H)
+{
+    const int bits = Into.BitCount();
+    W = std::min({W, From.Width() - FromX, Into.Width() - IntoX});
+    H = std::min({H, From.Height(), Into.Height()});
+    for (int y = 0; y < H && W > 0; ++y) {
+        if (bits >= 8) {
+            const size_t bytes = size_t(bits / 8);
+            std::memcpy(Into.ScanLine(y) + size_t(IntoX) * bytes, From.ScanLine(y) + size_t(FromX) * bytes, size_t(W) * bytes);
+        } else {
+            for (int x = 0; x < W; ++x) Into.SetPixelIndex(IntoX + x, y, From.PixelIndex(FromX + x, y));
+        }
+    }
+}
+
+// Whether two pictures hold the same pixels in the same form.
+bool SamePixels(const TBitmap& A, const TBitmap& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat() || A.Palette() != B.Palette())
+        return false;
+    const size_t used = (size_t(A.Width()) * size_t(A.BitCount()) + 7) / 8;
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), used) != 0) return false;
+    return true;
+}
+} // namespace
+
+// A bitmap as it stood before the toolbar laid it out again.
+struct TToolbarImagesState {
+    TCustomBitmapResourceItem* Images = nullptr;
+    TBitmap Pixels;
+    QByteArray BytesAsRead;
+    bool HadLoadedData = false;
+    QByteArray LoadedData;
+    bool Modified = false;
+
+    static TToolbarImagesState Of(TCustomBitmapResourceItem& Images)
+    {
+        return {&Images, Images.Bitmap(), Images.BytesAsRead(), Images.HasLoadedData(), Images.LoadedData(), Images.Modified()};
+    }
+    // The bitmap holds this state again, unheard; false where its bytes cannot be taken back as they were.
+    bool Restore() const
+    {
+        Images->LockUpdate();
+        TFinally unlock([this] { Images->UnlockUpdate(); });
+        Images->SetBitmap(Pixels);
+        const bool bytes = BytesAsRead.isEmpty() || Images->TakeBackBytes(BytesAsRead);
+        if (HadLoadedData) Images->KeepLoadedData(LoadedData);
+        Images->SetModified(Modified);
+        return bytes;
+    }
+};
+
+namespace {
 // A new button's command is one no element of the module and no symbol of the project holds (1, 2 and 3
 // are IDOK, IDCANCEL and IDABORT); a toolbar outside a module numbers its buttons above its own.
 void GiveNewCommand(TToolbarResourceItem* Toolbar, TResourceToolbarItem* Button)
@@ -48,7 +115,7 @@ void GiveNewCommand(TToolbarResourceItem* Toolbar, TResourceToolbarItem* Button)
 // TResourceToolbarItem
 
 TResourceToolbarItem::TResourceToolbarItem(TCustomResourceItemItems* ACollection)
-    : TResourceItemItem<TToolbarResourceItem>(ACollection)
+    : TResourceItemItem<TToolbarResourceItem>(ACollection), FImageKey(NextImageKey())
 {
 }
 
@@ -158,13 +225,123 @@ void TToolbarResourceItem::InitializeCompanion(TCustomResourceItem& Companion)
 {
     auto* images = qobject_cast<TCustomBitmapResourceItem*>(&Companion);
     if (!images) return;
-    int count = 0;
-    for (int i = 0; i < FItems->Count(); ++i) count += FItems->Items(i)->Separator() ? 0 : 1;
-    // The face colour of a classic toolbar, which its buttons' images are drawn on.
-    TBitmap bitmap(std::max(FWidth, 1) * std::max(count, 1), std::max(FHeight, 1), pf24bit);
-    bitmap.Fill(RGBColor(0xC0, 0xC0, 0xC0));
+    const size_t count = ImageLayout().Keys.size();
+    TBitmap bitmap(std::max(FWidth, 1) * int(std::max<size_t>(count, 1)), std::max(FHeight, 1), pf24bit);
+    bitmap.Fill(ImageFace);
     bitmap.SetTransparent(false);
     images->SetBitmap(bitmap);
+}
+
+TToolbarResourceItem::TImageLayout TToolbarResourceItem::ImageLayout() const
+{
+    TImageLayout layout{FWidth, FHeight, {}};
+    for (int i = 0; i < FItems->Count(); ++i)
+        if (!FItems->Items(i)->Separator()) layout.Keys.push_back(FItems->Items(i)->ImageKey());
+    return layout;
+}
+
+bool TToolbarResourceItem::ImagesFitLayout(const TCustomBitmapResourceItem& Images, int Width, int Height, size_t Count)
+{
+    // A toolbar without buttons keeps one image, as a bitmap holds at least one.
+    return Width > 0 && Height > 0 && Images.Width() == Width * int(std::max<size_t>(Count, 1)) && Images.Height() == Height;
+}
+
+TCustomBitmapResourceItem* TToolbarResourceItem::Images() const
+{
+    TCustomResourceModule* module = Module();
+    if (!module || Parent()) return nullptr;
+    return qobject_cast<TCustomBitmapResourceItem*>(module->Find(TResourceIdent::FromOrdinal(RT_BITMAP), Name(), Language()));
+}
+
+TCustomBitmapResourceItem* TToolbarResourceItem::OwnImages(const std::vector<TCustomResourceItem*>& Leaving) const
+{
+    TCustomBitmapResourceItem* images = Images();
+    if (!images) return nullptr;
+    for (TCustomResourceItem* item : *Module()->Items()) {
+        if (item == this || item == images || std::find(Leaving.begin(), Leaving.end(), item) != Leaving.end()) continue;
+        // A toolbar of another language without a bitmap of its own shows this one.
+        if (auto* toolbar = qobject_cast<TToolbarResourceItem*>(item); toolbar && toolbar->Name() == Name() && !toolbar->Images())
+            return nullptr;
+        // A dialog's picture control shows it by its name.
+        if (auto* dialog = qobject_cast<TDialogResourceItem*>(item))
+            for (int i = 0; i < dialog->Items()->Count(); ++i) {
+                const QString& text = dialog->Items()->Items(i)->Text();
+                if (text == images->Name() ||
+                    (!IsOrdinalResourceIdent(text) && !images->NameIsInteger() && text.compare(images->Name(), Qt::CaseInsensitive) == 0))
+                    return nullptr;
+            }
+    }
+    return images;
+}
+
+TCustomResourceItem* TToolbarResourceItem::OwnCompanion(const TCustomResourceItem* Item, const std::vector<TCustomResourceItem*>& Leaving)
+{
+    const auto* toolbar = qobject_cast<const TToolbarResourceItem*>(Item);
+    return toolbar ? toolbar->OwnImages(Leaving) : nullptr;
+}
+
+void TToolbarResourceItem::Changing()
+{
+    // The layout the bitmap holds when a change of the toolbar starts (not while it is read).
+    if (UpdateCount() == 0 && !IsLocked() && !FLoading) FLayoutBefore = ImageLayout();
+    inherited::Changing();
+}
+
+void TToolbarResourceItem::Changed()
+{
+    if (UpdateCount() > 0 || IsLocked() || !FLayoutBefore) {
+        inherited::Changed();
+        return;
+    }
+    const TImageLayout before = std::move(*FLayoutBefore);
+    FLayoutBefore.reset();
+    std::optional<TToolbarImagesState> given;
+    TCustomBitmapResourceItem* images = FLoading || (Module() && Module()->ModuleState().Contains(msLoading)) ? nullptr : Images();
+    if (const TImageLayout now = ImageLayout(); images && ImagesFitLayout(*images, before.Width, before.Height, before.Keys.size()) &&
+                                                (now.Width != before.Width || now.Height != before.Height || now.Keys != before.Keys)) {
+        // Each button's image where the button was; a toolbar read again (all its buttons new) keeps its
+        // images in order.
+        bool anyKept = false;
+        for (uint64_t key : now.Keys) anyKept = anyKept || std::find(before.Keys.begin(), before.Keys.end(), key) != before.Keys.end();
+        std::vector<ptrdiff_t> sources; // the former image of each button with one; -1 for a blank one
+        bool same = now.Width == before.Width && now.Height == before.Height && now.Keys.size() == before.Keys.size();
+        for (size_t i = 0; i < now.Keys.size(); ++i) {
+            const auto at = std::find(before.Keys.begin(), before.Keys.end(), now.Keys[i]);
+            ptrdiff_t source = at != before.Keys.end() ? at - before.Keys.begin() : (anyKept ? -1 : ptrdiff_t(i));
+            if (size_t(source) >= before.Keys.size()) source = -1;
+            sources.push_back(source);
+            same = same && source == ptrdiff_t(i);
+        }
+        if (!same) {
+            const TBitmap& pixels = images->Bitmap();
+            TBitmap fitted = pixels;
+            const int width = std::max(now.Width, 1), height = std::max(now.Height, 1);
+            fitted.SetSize(width * int(std::max<size_t>(now.Keys.size(), 1)), height);
+            fitted.Fill(ImageFace);
+            // A button size changed: each image keeps its top left pixels; the rest is face colour.
+            for (size_t i = 0; i < sources.size(); ++i)
+                if (sources[i] >= 0)
+                    CopyImage(pixels, int(sources[i]) * before.Width, fitted, int(i) * width, std::min(width, before.Width),
+                              std::min(height, before.Height));
+            given = TToolbarImagesState::Of(*images);
+            if (!images->Modified()) FImagesAsRead = std::make_shared<TToolbarImagesState>(*given);
+            // Back at the pixels it was read or saved with: its bytes again, unmarked.
+            if (FImagesAsRead && FImagesAsRead->Images == images && SamePixels(fitted, FImagesAsRead->Pixels) && FImagesAsRead->Restore())
+                images->ChangedBack(false);
+            else
+                images->SetBitmap(fitted);
+        }
+    }
+    try {
+        inherited::Changed();
+    } catch (...) {
+        // Refused: the bitmap as it was, as the toolbar is.
+        if (given) {
+            given->Restore();
+            given->Images->NotifyGivenBack();
+        }
+        throw;
+    }
 }
 
 void TToolbarResourceItem::LoadFromStream(TStream& Stream, int64_t Size)

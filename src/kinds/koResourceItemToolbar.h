@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TToolbarResourceItem;
+class TCustomBitmapResourceItem;
 
 inline constexpr uint16_t RT_TOOLBAR = 241;
 
@@ -36,9 +39,12 @@ public:
     void SetSeparator(bool Value);
     // "-" for a separator, else the command's symbol name or number.
     QString DisplayName() const override;
+    // Names this button among every button made, so that its image follows it through moves.
+    uint64_t ImageKey() const { return FImageKey; }
 
 private:
     mutable std::unique_ptr<TResourceToolbarIdentifier> FCommand;
+    uint64_t FImageKey;
 };
 
 class TResourceToolbarItems : public TResourceItemItems<TToolbarResourceItem, TResourceToolbarItem> {
@@ -89,6 +95,19 @@ public:
     // for each button.
     TCompanion NewCompanion() const override;
     void InitializeCompanion(TCustomResourceItem& Companion) override;
+    // The bitmap of the buttons' images: the module's bitmap of the same name and language; null when none.
+    TCustomBitmapResourceItem* Images() const;
+    // The bitmap goes with the toolbar when removed: it is its own (Images) and no other resource shows it
+    // (a toolbar of another language without a bitmap of its own, a dialog's picture control), those
+    // Leaving with it aside.
+    TCustomBitmapResourceItem* OwnImages(const std::vector<TCustomResourceItem*>& Leaving = {}) const;
+    // The same for any resource: the companion that goes with it when it is removed; null for other kinds.
+    static TCustomResourceItem* OwnCompanion(const TCustomResourceItem* Item, const std::vector<TCustomResourceItem*>& Leaving = {});
+    void Changing() override;
+    // A change of the buttons or their size lays the bitmap out again, in the same change, where it held
+    // one image per button before: each button keeps its image, a new one gets a blank image, a removed
+    // one's image goes. A refused change gives the bitmap back too.
+    void Changed() override;
     // Header version 1, button size, count, then one command ID per button; a count past the data
     // gives the buttons that fit. Another version raises and leaves the item as it was.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
@@ -101,7 +120,23 @@ protected:
     int GetSize() const override { return 8 + 2 * FItems->Count(); }
 
 private:
+    // The image layout at the start of a change: the button size and the buttons with images, in order.
+    struct TImageLayout {
+        int Width = 0;
+        int Height = 0;
+        std::vector<uint64_t> Keys;
+    };
+    TImageLayout ImageLayout() const;
+
     std::unique_ptr<TResourceToolbarItems> FItems;
+    std::optional<TImageLayout> FLayoutBefore;
+    // The bitmap as it was last unmarked (read or saved) before the toolbar laid it out: laid out back to
+    // those pixels, it gets its bytes and is unmarked again.
+    std::shared_ptr<struct TToolbarImagesState> FImagesAsRead;
+
+public:
+    // (for the change's own helpers in the unit)
+    static bool ImagesFitLayout(const TCustomBitmapResourceItem& Images, int Width, int Height, size_t Count);
     int FWidth = 0;
     int FHeight = 0;
     bool FLoading = false;

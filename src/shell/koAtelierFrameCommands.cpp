@@ -6,6 +6,7 @@
 #include "koTreeView.h"
 #include "MainFormPrompts.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "model/koResourcesKinds.h"
 #include "model/NewElementValues.h"
 #include "model/koResourcesModule.h"
@@ -160,13 +161,20 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
         for (TCustomResourceItem* item : *FResourceModule->Items())
             if (item->ClassType() == ItemClass)
                 throw Exception(Format(SOnlyOne, {ItemClass->ResourceTypeName()}));
-    const auto create = [this](TResourceItemClass kind) {
+    // A companion is named after its resource before it joins the module: it draws no number of its own
+    // (the designer's counter gives the two one value).
+    const auto create = [this](TResourceItemClass kind, const TCustomResourceItem* namedAfter = nullptr) {
         TResourceItemPtr owned = kind->Create(TResourceIdent::FromOrdinal(0));
         TCustomResourceItem* item = owned.get();
-        item->SetModule(FResourceModule.get());
+        if (!namedAfter) item->SetModule(FResourceModule.get());
         owned.release();
         try {
             item->InitializeNewItem();
+            if (namedAfter) {
+                item->SetName(namedAfter->Name());
+                item->SetLanguage(namedAfter->Language());
+                item->SetModule(FResourceModule.get());
+            }
         } catch (...) {
             FreeNewItem(item);
             throw;
@@ -199,11 +207,10 @@ TCustomResourceItem* TFrameAtelier::CreateResourceItem(TResourceItemClass ItemCl
                 // Another resource of that name has the language: the new one stays neutral.
             }
     if (const TCustomResourceItem::TCompanion companion = result->NewCompanion(); Companion && top && companion.Kind) {
-        TCustomResourceItem* made = create(companion.Kind);
+        TCustomResourceItem* made = nullptr;
         try {
             // The name is free among the companion's type too (see GetUniqueIdentifier).
-            made->SetName(result->Name());
-            made->SetLanguage(result->Language());
+            made = create(companion.Kind, result);
             result->InitializeCompanion(*made);
         } catch (...) {
             FreeNewItem(made);
@@ -772,17 +779,36 @@ void TAtelierItemCommands::ResourceRemove()
         if (item->Internal()) return;
     auto* node = dynamic_cast<TCustomTreeNodeResourceItem*>(FFrame->FTreeViewResources->currentItem());
     if (!node) return;
-    // Refused before anything of the window changes.
-    for (TCustomResourceItem* item : *node->Items()) item->CheckMayRestructure();
+    // Refused before anything of the window changes. A resource's own companion (a toolbar's bitmap) goes
+    // with it.
+    std::vector<TCustomResourceItem*> leaving, companions;
+    for (TCustomResourceItem* item : *node->Items()) leaving.push_back(item);
+    for (TCustomResourceItem* item : leaving) {
+        item->CheckMayRestructure();
+        if (TCustomResourceItem* companion = TToolbarResourceItem::OwnCompanion(item, leaving)) {
+            companion->CheckMayRestructure();
+            companions.push_back(companion);
+        }
+    }
     FFrame->SelectChild(nullptr);
     FFrame->FVariantStrip->Clear();
     FFrame->SelectItem(nullptr, false);
     {
         const QSignalBlocker block(FFrame->FTreeViewResources);
+        DeleteCompanions(companions);
         node->Delete();
         FFrame->FCurrentNode = FFrame->FTreeViewResources->currentItem();
     }
     FFrame->TreeChange(FFrame->FCurrentNode);
+}
+
+void TAtelierItemCommands::DeleteCompanions(const std::vector<TCustomResourceItem*>& Companions)
+{
+    for (TCustomResourceItem* companion : Companions)
+        if (TCustomTreeNodeResourceItem* node = FFrame->FindItemNode(companion))
+            node->DeleteItem(companion);
+        else
+            TResourceItemPtr{companion};
 }
 
 void TAtelierItemCommands::ResourceLoad()
@@ -966,10 +992,19 @@ void TAtelierItemCommands::ChildDelete()
     const int index = items->IndexOf(target);
     if (index < 0) return;
     target->CheckMayRestructure();
+    std::vector<TCustomResourceItem*> companions;
+    if (TCustomResourceItem* companion = TToolbarResourceItem::OwnCompanion(target)) {
+        companion->CheckMayRestructure();
+        companions.push_back(companion);
+    }
     FFrame->SelectChild(nullptr);
     const int row = FFrame->FVariantStrip->RowOfItem(target);
     if (row >= 0) FFrame->FVariantStrip->Remove(row);
     if (items->Count() > 1) FFrame->SelectChild(items->Items(index + 1 < items->Count() ? index + 1 : index - 1));
+    {
+        const QSignalBlocker block(FFrame->FTreeViewResources);
+        DeleteCompanions(companions);
+    }
     node->DeleteItem(target);
 }
 

@@ -96,6 +96,8 @@ public:
 
     // The target of the variant and frame commands.
     TCustomResourceItem* VariantTarget() const;
+    // The companions of removed resources (a toolbar's own bitmap) taken out with their nodes.
+    void DeleteCompanions(const std::vector<TCustomResourceItem*>& Companions);
     TCustomResourceItem* FrameTarget() const;
 
 protected:

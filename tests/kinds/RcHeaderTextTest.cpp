@@ -81,7 +81,7 @@ const TCase Cases[] = {
     // beside the counters; line ends as the file has them, also at a last line without one.
     {"CountersKeepTheirGuard", Counters, "IDS_HELLO,IDS_BYE,_APS_NEXT_RESOURCE_VALUE",
      "IDS_HELLO=100,IDS_BYE=101,IDS_NEW=102,_APS_NEXT_RESOURCE_VALUE=103,_APS_NEXT_SYMED_VALUE=103", "", "", true,
-     "//{{NO_DEPENDENCIES}}\n#define IDS_HELLO 100\n#define IDS_BYE   101\n#define IDS_NEW 102\n\n#ifdef APSTUDIO_INVOKED\n"
+     "//{{NO_DEPENDENCIES}}\n#define IDS_HELLO 100\n#define IDS_BYE   101\n#define IDS_NEW   102\n\n#ifdef APSTUDIO_INVOKED\n"
      "#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 103\n#define _APS_NEXT_SYMED_VALUE 103\n#endif\n"
      "#endif"},
     {"NoDependenciesMarkLeaves", Counters, "IDS_HELLO,IDS_BYE,_APS_NEXT_RESOURCE_VALUE",
@@ -107,7 +107,7 @@ const TCase Cases[] = {
      "#endif\r\n#endif /* OTHER_H */\r\n"},
     {"RenamedAndRevalued", Counters, "IDS_HELLO,IDS_BYE,_APS_NEXT_RESOURCE_VALUE",
      "IDS_HI<IDS_HELLO=99,IDS_BYE=101,IDS_NEW<IDS_ELSEWHERE=5,_APS_NEXT_RESOURCE_VALUE=102", "", "", true,
-     "//{{NO_DEPENDENCIES}}\n#define IDS_HI 99\n#define IDS_BYE   101\n#define IDS_NEW 5\n\n#ifdef APSTUDIO_INVOKED\n"
+     "//{{NO_DEPENDENCIES}}\n#define IDS_HI 99\n#define IDS_BYE   101\n#define IDS_NEW   5\n\n#ifdef APSTUDIO_INVOKED\n"
      "#ifndef APSTUDIO_READONLY_SYMBOLS\n#define _APS_NEXT_RESOURCE_VALUE 102\n#endif\n#endif"},
     // Where spaces put the values in a column, a longer or shorter name keeps the value in it (at least one
     // blank stays before it); one blank after a name, or a tab, stays as it is.
@@ -118,6 +118,30 @@ const TCase Cases[] = {
      "IDC_HSCROLL<IDC_SCROLL=1003,FR<IDC_FRAME=1002,IDC_LONGER<IDC_A=7,IDC_BB<IDC_B=8,IDC_MUCH_LONGER<IDC_C=9", "", "", false,
      "#define IDC_HSCROLL                     1003\n#define FR                              1002 // frame\n"
      "#define IDC_LONGER 7\n#define IDC_BB\t8\n#define IDC_MUCH_LONGER 9\n"},
+    // A new definition takes the form of the one it follows: the value column its spaces make (one blank
+    // or a tab as it is), and a number in hexadecimal where that one's is, with its prefix, digit case and
+    // width. A value that is no plain number, or a decimal neighbour, keeps the module's spelling.
+    {"NewTakesTheHexAndColumnOfItsNeighbour",
+     "#define ID_FILE_NEW                     0xE100\r\n#define ID_APP_ABOUT                    0xE140\r\n",
+     "ID_FILE_NEW,ID_APP_ABOUT", "ID_FILE_NEW=0xE100,ID_APP_ABOUT=0xE140,ID_BUTTON57665=57665", "", "", false,
+     "#define ID_FILE_NEW                     0xE100\r\n#define ID_APP_ABOUT                    0xE140\r\n"
+     "#define ID_BUTTON57665                  0xE141\r\n"},
+    {"NewTakesLowerCaseDigitsAndWidth", "#define IDM_A 0X00ff\n", "IDM_A", "IDM_A=0X00ff,IDM_LONGER_NAME=4106", "", "", false,
+     "#define IDM_A 0X00ff\n#define IDM_LONGER_NAME 0X100a\n"},
+    {"NewAfterATabKeepsTheTab", "#define IDC_A\t0x10\n", "IDC_A", "IDC_A=0x10,IDC_BB=17", "", "", false,
+     "#define IDC_A\t0x10\n#define IDC_BB\t0x11\n"},
+    {"NewNameLongerThanTheColumnKeepsOneBlank", "#define IDC_A    0x10\n", "IDC_A", "IDC_A=0x10,IDC_MUCH_LONGER=17", "", "", false,
+     "#define IDC_A    0x10\n#define IDC_MUCH_LONGER 0x11\n"},
+    {"NewExpressionBesideHexStaysAsWritten", "#define IDC_A   0x10\n", "IDC_A", "IDC_A=0x10,IDC_B=(IDC_A + 1)", "", "", false,
+     "#define IDC_A   0x10\n#define IDC_B   (IDC_A + 1)\n"},
+    {"NewBesideDecimalStaysDecimal", "#define IDC_A   16\n", "IDC_A", "IDC_A=16,IDC_B=17", "", "", false,
+     "#define IDC_A   16\n#define IDC_B   17\n"},
+    // The counters' own neighbour is the last counter, not the last visible definition.
+    {"NewCounterFollowsTheCounters",
+     "#define IDS_A 0x10\n#ifdef APSTUDIO_INVOKED\n#define _APS_NEXT_RESOURCE_VALUE        101\n#endif\n",
+     "IDS_A,_APS_NEXT_RESOURCE_VALUE", "IDS_A=0x10,_APS_NEXT_RESOURCE_VALUE=101,_APS_NEXT_COMMAND_VALUE=32771", "", "", false,
+     "#define IDS_A 0x10\n#ifdef APSTUDIO_INVOKED\n#define _APS_NEXT_RESOURCE_VALUE        101\n"
+     "#define _APS_NEXT_COMMAND_VALUE         32771\n#endif\n"},
     {"CommentedOutDefinitionsAreNotTheModules", "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 2\r\n", "IDS_A", "IDS_A=3", "", "",
      false, "/*\r\n#define IDS_A 1\r\n*/\r\n#define IDS_A 3\r\n"},
 };

@@ -1,3 +1,5 @@
+#include "kinds/koResourceItemBitmap.h"
+#include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemToolbar.h"
 #include "model/LogCapture.h"
 #include "model/koResourceModuleRes.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -235,4 +238,169 @@ TEST_F(Toolbars, SizeIsHeaderAndCommandsWithWidthAndHeightCut)
     Toolbar->Buttons()->Add();
     EXPECT_EQ(Toolbar->Size(), 12);
     EXPECT_EQ(Save(), Words({1, 0x20, 48, 2, 40001, 40002}));
+}
+
+namespace {
+
+// A 16-colour bitmap of Count images of 16 x 15, image i filled with palette entry i + 1: read with the
+// toolbar (its bytes kept, unmarked), in the module beside it.
+TBitmapResourceItem* ReadImages(TResourceModule& Module, int Count, uint16_t Language = 0)
+{
+    TBitmap pixels(16 * Count, 15, pf4bit);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 16 * Count; ++x) pixels.SetPixelIndex(x, y, x / 16 + 1);
+    TBitmapResourceItem writer(TResourceIdent::FromOrdinal(1));
+    writer.SetBitmap(pixels);
+    TMemoryStream bytes;
+    writer.SaveToStream(bytes);
+    auto* images = new TBitmapResourceItem(TResourceIdent::FromOrdinal(1));
+    TBytesStream data(bytes.ToByteArray());
+    images->LoadFromStream(data, data.Size());
+    images->KeepLoadedData(bytes.ToByteArray());
+    images->SetLanguage(Language);
+    images->SetModified(false);
+    Module.Items()->Add(images);
+    return images;
+}
+
+// The palette entry each image of the bitmap shows at its centre; 0 for a blank (face colour) image.
+std::vector<int> ImageEntries(const TCustomBitmapResourceItem& Images)
+{
+    std::vector<int> entries;
+    const TBitmap& pixels = Images.Bitmap();
+    for (int x = 8; x < pixels.Width(); x += 16) {
+        const int entry = pixels.PixelIndex(x, 7);
+        entries.push_back(pixels.Palette().at(size_t(entry)) == RGBColor(0xC0, 0xC0, 0xC0) ? 0 : entry);
+    }
+    return entries;
+}
+
+} // namespace
+
+// The bitmap of a toolbar's images follows its buttons in the same change: each button keeps its image
+// (moves too), a new or unseparated button gets a blank one, a removed or separated one's image goes;
+// the bitmap keeps its depth and palette. Another button size keeps each image's top left pixels.
+TEST_F(Toolbars, TheBitmapHoldsOneImagePerButton)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TResourceToolbarItems*)> Change;
+        std::vector<int> Images;
+    } cases[] = {
+        {"button added at the end", [](TResourceToolbarItems* b) { b->Add(); }, {1, 2, 3, 0}},
+        {"button inserted first", [](TResourceToolbarItems* b) { b->Insert(0); }, {0, 1, 2, 3}},
+        {"first button deleted", [](TResourceToolbarItems* b) { b->Delete(0); }, {2, 3}},
+        {"separator deleted", [](TResourceToolbarItems* b) { b->Delete(1); }, {1, 2, 3}},
+        {"last button moved first", [](TResourceToolbarItems* b) { b->Move(3, 0); }, {3, 1, 2}},
+        {"button made a separator", [](TResourceToolbarItems* b) { b->Items(2)->SetSeparator(true); }, {1, 3}},
+        {"separator made a button", [](TResourceToolbarItems* b) { b->Items(1)->SetSeparator(false); }, {1, 0, 2, 3}},
+    };
+    // Wider buttons: each image keeps its pixels at its left, the rest is blank (face colour at the right
+    // of every image).
+    const struct {
+        const char* Name;
+        int Width;
+    } sizes[] = {{"wider", 24}, {"narrower", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Toolbar->Clear();
+        Load(Words({1, 16, 15, 4, 100, 0, 101, 102}));
+        Toolbar->SetModified(false);
+        TBitmapResourceItem* images = ReadImages(Module, 3);
+        const TColorArray palette = images->Bitmap().Palette();
+        c.Change(Toolbar->Buttons());
+        EXPECT_EQ(ImageEntries(*images), c.Images);
+        EXPECT_EQ(images->Width(), 16 * int(c.Images.size()));
+        EXPECT_EQ(images->Height(), 15);
+        EXPECT_EQ(images->Bitmap().PixelFormat(), pf4bit);
+        EXPECT_EQ(images->Bitmap().Palette(), palette);
+        // A separator removed changes no image.
+        EXPECT_EQ(images->Modified(), c.Images != std::vector<int>({1, 2, 3}));
+        delete images;
+    }
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(z.Name);
+        Toolbar->Clear();
+        Load(Words({1, 16, 15, 4, 100, 0, 101, 102}));
+        TBitmapResourceItem* images = ReadImages(Module, 3);
+        Toolbar->SetWidth(z.Width);
+        const TBitmap& pixels = images->Bitmap();
+        ASSERT_EQ(pixels.Width(), 3 * z.Width);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pixels.PixelIndex(i * z.Width, 7), i + 1) << i;
+            EXPECT_EQ(pixels.PixelIndex(i * z.Width + std::min(z.Width, 16) - 1, 7), i + 1) << i;
+            if (z.Width > 16) EXPECT_EQ(pixels.Pixel(i * z.Width + 16, 7), RGBColor(0xC0, 0xC0, 0xC0)) << i;
+        }
+        delete images;
+    }
+}
+
+// Back at the buttons it was read with, the bitmap is unmarked and saved with the bytes it was read with;
+// a bitmap that holds no image per button (another layout), or one of another language, is left alone.
+TEST_F(Toolbars, TheBitmapComesBackAndOtherLayoutsStay)
+{
+    Load(Words({1, 16, 15, 2, 100, 101}));
+    Toolbar->SetModified(false);
+    TBitmapResourceItem* images = ReadImages(Module, 2);
+    const QByteArray read = images->LoadedData();
+    Toolbar->Buttons()->Add();
+    EXPECT_EQ(images->Width(), 48);
+    Toolbar->Buttons()->Delete(2);
+    EXPECT_EQ(images->Width(), 32);
+    EXPECT_FALSE(images->Modified());
+    EXPECT_EQ(images->DataBytes(), read);
+    delete images;
+
+    const struct {
+        const char* Name;
+        int Count;
+        uint16_t Language;
+    } others[] = {{"three images for two buttons", 3, 0}, {"another language", 2, 0x0409}};
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.Name);
+        TBitmapResourceItem* other = ReadImages(Module, o.Count, o.Language);
+        const QByteArray bytes = other->DataBytes();
+        Toolbar->Buttons()->Add();
+        EXPECT_FALSE(other->Modified());
+        EXPECT_EQ(other->DataBytes(), bytes);
+        Toolbar->Buttons()->Delete(Toolbar->Buttons()->Count() - 1);
+        delete other;
+    }
+}
+
+// Removed with the toolbar is its own bitmap only: not one that a toolbar of another language without a
+// bitmap of its own shows, nor one a dialog's picture control shows, unless those go with it.
+TEST_F(Toolbars, OwnImagesAreTheOnesNothingElseShows)
+{
+    Load(Words({1, 16, 15, 1, 100}));
+    TBitmapResourceItem* images = ReadImages(Module, 1);
+    EXPECT_EQ(TToolbarResourceItem::OwnCompanion(Toolbar), images);
+    const struct {
+        const char* Name;
+        std::function<TCustomResourceItem*()> Make;
+    } users[] = {
+        {"a German toolbar of the same name",
+         [] {
+             auto* other = new TToolbarResourceItem(TResourceIdent::FromOrdinal(1));
+             other->SetLanguage(0x0407);
+             return other;
+         }},
+        {"a dialog's picture control",
+         [] {
+             auto* dialog = new TDialogResourceItem(TResourceIdent::FromOrdinal(5));
+             dialog->Items()->Add()->SetText(TResourceIdent::FromOrdinal(1));
+             return dialog;
+         }},
+    };
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.Name);
+        TCustomResourceItem* user = u.Make();
+        Module.Items()->Add(user);
+        EXPECT_EQ(TToolbarResourceItem::OwnCompanion(Toolbar), nullptr);
+        // Removed together, nothing is left to show it.
+        EXPECT_EQ(TToolbarResourceItem::OwnCompanion(Toolbar, {Toolbar, user}), images);
+        delete user;
+        EXPECT_EQ(TToolbarResourceItem::OwnCompanion(Toolbar), images);
+    }
+    delete images;
 }

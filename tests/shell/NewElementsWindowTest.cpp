@@ -4,16 +4,18 @@
 // (Ins in the string editor) and a control (a click on the palette, then on the dialog). Each takes a value of its own that no
 // element of its kind uses, never 0; a name typed for it becomes a symbol of that value. Saved, windres
 // reads every value back, and a program built from the saved script finds the new elements by name.
-#include "DialogEditorWindowTesting.h"
+#include "ScriptGesturesTesting.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 #include "../platform/WineModules.h"
 #include "../views/MenuTesting.h"
 #include "designer/koDesignCollectionEditor.h"
+#include "bitmaptools/tools/koBitmapEditorToolPen.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierStrings.h"
 #include "editors/koAtelierSymbols.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "kinds/koResourceItemBitmap.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
@@ -30,6 +32,8 @@
 #include "views/koResourceViewToolbar.h"
 
 #include <QDirIterator>
+#include <QListWidget>
+#include <QtEndian>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -200,11 +204,11 @@ struct TMade {
     TCustomResourceOrdinalIdentifier* Control = nullptr;
 };
 
-class NewElementsWindow : public DialogEditorWindowFixture {
+class NewElementsWindow : public ScriptGesturesFixture {
 protected:
     void SetUp() override
     {
-        DialogEditorWindowFixture::SetUp();
+        ScriptGesturesFixture::SetUp();
         koAtelierMenu_Initialize();
         koAtelierStrings_Initialize();
     }
@@ -213,7 +217,7 @@ protected:
         CloseMainWindow(Form, Prompts);
         koAtelierStrings_Finalize();
         koAtelierMenu_Finalize();
-        DialogEditorWindowFixture::TearDown();
+        ScriptGesturesFixture::TearDown();
     }
     TCustomResourceModule* Module() const { return Form->FrameAtelier()->ResourceModule(); }
     // The first item of the kind in the module, English where there are several languages.
@@ -1583,6 +1587,32 @@ TEST_F(NewElementsWindow, ScriptOpensQuietlyAndListsItsOwnSymbolsFirst)
         EXPECT_TRUE(order.contains(QString::fromLatin1(name))) << name << ": " << order.join(' ').toStdString();
 }
 
+// New toolbars, compiled with windres, with the toolbar preview in the window.
+class NewToolbarsWindow : public NewElementsWindow {
+protected:
+    void SetUp() override
+    {
+        NewElementsWindow::SetUp();
+        Windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
+        if (Windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
+        koResourceViewToolbar_Initialize();
+        koBitmapEditorAPI_Initialize();
+        koBitmapEditorToolPen_Initialize();
+        koAtelierBitmap_Initialize();
+    }
+    void TearDown() override
+    {
+        if (!Windres.isEmpty()) {
+            koAtelierBitmap_Finalize();
+            koBitmapEditorToolPen_Finalize();
+            koBitmapEditorAPI_Finalize();
+            koResourceViewToolbar_Finalize();
+        }
+        NewElementsWindow::TearDown();
+    }
+    QString Windres;
+};
+
 // A new toolbar made in a script whose header keeps the designer's counters (Insert resource), a button
 // added in its Items list: the toolbar comes with the bitmap of its images, which the preview cuts its
 // button from; each button sends a command no menu entry, accelerator, control or symbol holds, named
@@ -1590,12 +1620,8 @@ TEST_F(NewElementsWindow, ScriptOpensQuietlyAndListsItsOwnSymbolsFirst)
 // every other line of every file beside the script stays. windres compiles the script (llvm-rc reads no
 // TOOLBAR statement: the rest compiles), C code that includes resource.h sees both commands, and the
 // script reopens unmarked with the same toolbar; saved again unedited, no file changes.
-TEST_F(NewElementsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsInterop)
+TEST_F(NewToolbarsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsInterop)
 {
-    const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
-    if (windres.isEmpty()) GTEST_SKIP() << "windres is not installed";
-    koResourceViewToolbar_Initialize();
-    TFinally finalize([] { koResourceViewToolbar_Finalize(); });
     const QString script = Open(TModuleKind::Script);
     ASSERT_NE(Module(), nullptr);
     const auto files = [&] {
@@ -1700,7 +1726,7 @@ TEST_F(NewElementsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
 
     // windres: the toolbar (in its own layout of the statement) with both commands, and the bitmap.
     const QString res = Dir.filePath(QStringLiteral("windres.res"));
-    const TPeerToolResult run = RunPeerTool(windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"),
+    const TPeerToolResult run = RunPeerTool(Windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"),
                                                       QStringLiteral("-o"), res}, 60000, Dir.path());
     ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
     bool bitmapFound = false;
@@ -1761,6 +1787,157 @@ TEST_F(NewElementsWindow, ANewToolbarIsAStatementWithItsBitmapAndNamedCommandsIn
     Settle();
     ctrlS();
     EXPECT_EQ(files(), saved);
+}
+
+// A new toolbar's bitmap as the person shapes the toolbar: Add and Delete in its Items list (the collection
+// editor opened from the pane) leave one image per button, each button keeping its image (a dot drawn with
+// the pen into the second image stays with the second button when the first goes); the preview cuts every
+// button's image with no word of a mismatch. The toolbar and its bitmap share one number: the designer's
+// counter moves by one. Ctrl+S: the BITMAP file beside the script and windres's RES hold the width of
+// the buttons; a button added and deleted again leaves both unmarked as saved. Remove Resource on the
+// toolbar takes its bitmap too, as Delete on the Variants pane's bar does for a toolbar just made; saved,
+// the script has neither statement, every other line stays, and windres compiles it.
+TEST_F(NewToolbarsWindow, ANewToolbarsBitmapFollowsItsButtonsAndGoesWithItInterop)
+{
+    const QString script = Open(TModuleKind::Script);
+    ASSERT_NE(Module(), nullptr);
+    const QByteArray scriptBefore = ReadAll(script), headerBefore = ReadAll(Dir.filePath(QStringLiteral("resource.h")));
+    const auto ctrlS = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_S, Qt::ControlModifier);
+        Settle();
+    };
+    const int counter = Module()->GetNextResourceID(ricItem, true);
+
+    auto* toolbar = AddKind<TToolbarResourceItem>();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(toolbar->NameIsInteger());
+    const int number = toolbar->NameInteger();
+    const TResourceIdent name = toolbar->Name();
+    auto* images = qobject_cast<TCustomBitmapResourceItem*>(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name, toolbar->Language()));
+    ASSERT_NE(images, nullptr);
+    EXPECT_GE(number, counter);
+    EXPECT_EQ(Module()->GetNextResourceID(ricItem, true), number + 1) << "the toolbar and its bitmap take one value";
+
+    const auto imageCount = [&] { return images->Width() / toolbar->Width(); };
+    const auto preview = [&](int Buttons) {
+        ClickNode(toolbar);
+        auto* view = dynamic_cast<TToolbarResourceItemView*>(Form->FrameAtelier()->GetResourceItemView().get());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->PanelError->isHidden()) << view->LabelError->text().toStdString();
+        EXPECT_EQ(view->ToolBar1->findChildren<QToolButton*>().size(), Buttons);
+    };
+    const struct {
+        const char* Gesture;
+        int Index;
+        bool Add;
+        int Buttons;
+    } steps[] = {{"a button added", -1, true, 2}, {"another added", -1, true, 3}, {"the first deleted", 0, false, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Gesture);
+        if (step.Index == 0) {
+            // A dot drawn with the pen into the second button's image: it must stay that button's when the
+            // first goes.
+            DrawOnPicture(images, "pen", {toolbar->Width() + 3, 4}, {toolbar->Width() + 3, 4});
+            if (HasFatalFailure()) return;
+        }
+        ListButton(toolbar, QStringLiteral("Items"), step.Index, step.Add);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(toolbar->Buttons()->Count(), step.Buttons);
+        EXPECT_EQ(images->Height(), toolbar->Height());
+        EXPECT_EQ(images->Width(), step.Buttons * toolbar->Width());
+        preview(step.Buttons);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_NE(images->Bitmap().Pixel(3, 4), images->Bitmap().Pixel(4, 4)) << "the dot went with another button";
+    EXPECT_EQ(images->Bitmap().Pixel(16 + 3, 4), images->Bitmap().Pixel(16 + 4, 4)) << "the dot stayed where the button was";
+    EXPECT_EQ(imageCount(), 2);
+
+    Prompts->SaveName = script;
+    Prompts->WarningAnswer = true;
+    ctrlS();
+    ASSERT_FALSE(Module()->Modified()) << Prompts->Errors.join('|').toStdString();
+    const QString header = QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h"))));
+    EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("#define\\s+_APS_NEXT_RESOURCE_VALUE\\s+%1\\b").arg(number + 1))))
+        << header.toStdString();
+    const QString text = QString::fromLatin1(ReadAll(script));
+    const QRegularExpressionMatch file =
+        QRegularExpression(QStringLiteral("^%1\\s+BITMAP\\s+\"([^\"]+)\"$").arg(number), QRegularExpression::MultilineOption).match(text);
+    ASSERT_TRUE(file.hasMatch()) << text.toStdString();
+    // The file beside the script, as any reader takes it: a BMP file header, then the DIB's width and height.
+    const QByteArray bmp = ReadAll(Dir.filePath(QString(file.captured(1)).replace(QStringLiteral("\\\\"), QStringLiteral("/"))));
+    ASSERT_GE(bmp.size(), 26);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(bmp.constData() + 18), 2 * 16);
+    EXPECT_EQ(qAbs(qFromLittleEndian<int32_t>(bmp.constData() + 22)), 15);
+    const QString res = Dir.filePath(QStringLiteral("windres.res"));
+    TPeerToolResult run = RunPeerTool(Windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res},
+                                      60000, Dir.path());
+    ASSERT_TRUE(run.Ok()) << run.Describe().toStdString();
+    bool bitmapFound = false;
+    for (const TResRecord& r : ReadResRecords(ReadAll(res)))
+        if (r.Type == QLatin1String("#2") && r.Name == QStringLiteral("#%1").arg(number)) {
+            bitmapFound = true;
+            ASSERT_GE(r.Data.size(), 12);
+            EXPECT_EQ(qFromLittleEndian<int32_t>(r.Data.constData() + 4), 2 * 16);
+        }
+    EXPECT_TRUE(bitmapFound);
+    QFile::remove(res);
+
+    // A button added and deleted again: the toolbar and its bitmap are as saved, unmarked, and Ctrl+S
+    // changes no file.
+    const QByteArray savedScript = ReadAll(script), savedHeader = ReadAll(Dir.filePath(QStringLiteral("resource.h")));
+    ListButton(toolbar, QStringLiteral("Items"), -1, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(images->Width(), 3 * 16);
+    ListButton(toolbar, QStringLiteral("Items"), 2, false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(images->Width(), 2 * 16);
+    EXPECT_FALSE(images->Modified());
+    EXPECT_FALSE(toolbar->Modified());
+    EXPECT_FALSE(Module()->Modified());
+    ctrlS();
+    EXPECT_EQ(ReadAll(script), savedScript);
+    EXPECT_EQ(ReadAll(Dir.filePath(QStringLiteral("resource.h"))), savedHeader);
+
+    // Remove Resource on the toolbar: its bitmap goes too; then the same with Delete on the Variants pane's
+    // bar, on a toolbar just made.
+    const struct {
+        const char* Gesture;
+        const char* Action;
+        QToolBar* Bar;
+    } removals[] = {{"Remove Resource", "ActionResourceRemove", Form->FrameAtelier()->ItemCommands()->ToolBarResources()},
+                    {"Delete variant", "ActionResourceChildDelete", Form->FrameAtelier()->ItemCommands()->ToolBarVariants()}};
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.Gesture);
+        TToolbarResourceItem* removed = toolbar;
+        if (removal.Bar != removals[0].Bar) {
+            removed = AddKind<TToolbarResourceItem>();
+            ASSERT_NE(removed, nullptr);
+        }
+        const TResourceIdent removedName = removed->Name();
+        ASSERT_NE(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), removedName), nullptr);
+        ClickNode(removed);
+        QAction* remove = Form->FrameAtelier()->ItemCommands()->Action(QString::fromLatin1(removal.Action));
+        QWidget* button = removal.Bar->widgetForAction(remove);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(remove->isEnabled());
+        Click(button, button->rect().center());
+        Settle();
+        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), removedName), nullptr);
+        EXPECT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), removedName), nullptr) << "the toolbar's bitmap stayed";
+        EXPECT_EQ(Form->FrameAtelier()->FindTypeNode(TResourceIdent::FromOrdinal(RT_BITMAP)), nullptr);
+    }
+    ctrlS();
+    ASSERT_FALSE(Module()->Modified()) << Prompts->Errors.join('|').toStdString();
+    // The script as it was read; the header keeps only the names and counters the toolbar brought.
+    EXPECT_EQ(QString::fromLatin1(ReadAll(script)), QString::fromLatin1(scriptBefore));
+    const QStringList was = QString::fromLatin1(headerBefore).split(QLatin1Char('\n'));
+    for (const QString& line : QString::fromLatin1(ReadAll(Dir.filePath(QStringLiteral("resource.h")))).split(QLatin1Char('\n')))
+        if (!was.contains(line))
+            EXPECT_TRUE(line.contains(QStringLiteral("_APS_NEXT_")) || line.contains(QStringLiteral("BUTTON"))) << line.toStdString();
+    run = RunPeerTool(Windres, {QStringLiteral("-i"), script, QStringLiteral("-O"), QStringLiteral("res"), QStringLiteral("-o"), res}, 60000,
+                      Dir.path());
+    EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
 }
 
 } // namespace new_elements_window_test

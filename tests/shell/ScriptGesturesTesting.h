@@ -7,7 +7,9 @@
 #include "DialogEditorWindowTesting.h"
 #include "../views/MenuTesting.h"
 
+#include "bitmapeditor/koBitmapEditorView.h"
 #include "designer/koDesignCollectionEditor.h"
+#include "editors/koAtelierBitmap.h"
 #include "editors/koAtelierBinary.h"
 #include "editors/koAtelierMenu.h"
 #include "editors/koAtelierVersion.h"
@@ -137,6 +139,52 @@ public:
         Click(button, button->rect().center());
         Collection = TRunTimeCollectionEditor::Find(Resource, Row);
         ASSERT_NE(Collection, nullptr);
+    }
+    // Add in the resource's list of that row opened from the pane (a new last entry), or the entry at Index
+    // chosen there and Delete; the collection editor, a window of its own, is closed again.
+    void ListButton(TCustomResourceItem* Resource, const QString& Row, int Index, bool Add)
+    {
+        TRunTimeCollectionEditor* list = nullptr;
+        OpenEntries(Resource, Row, list);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (!Add) {
+            QListWidget* entries = list->ListBoxItems;
+            ASSERT_GT(entries->count(), Index);
+            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(Index)).center());
+            Settle();
+        }
+        QWidget* button = list->ToolbarButtons->widgetForAction(Add ? list->ActionAddItem : list->ActionDeleteItem);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        list->close();
+        Settle();
+    }
+    // The picture opened in the bitmap editor, the tool chosen, and the mouse dragged with the left button
+    // from one pixel of the picture to another.
+    void DrawOnPicture(TCustomResourceItem* Picture, const char* Tool, QPoint From, QPoint To)
+    {
+        auto* frame = OpenEditor<TFrameAtelierBitmap>(Picture);
+        ASSERT_NE(frame, nullptr);
+        TBitmapEditor* editor = frame->Editor();
+        ASSERT_TRUE(editor->isVisible());
+        editor->SetMagnification(4);
+        editor->SetTool(editor->ToolByIdent(QString::fromLatin1(Tool)));
+        ASSERT_NE(editor->Tool(), nullptr) << Tool;
+        Settle();
+        // Where the middle of an image pixel shows, in the window's coordinates.
+        const auto at = [&](QPoint Pixel) {
+            const QPoint local = (editor->Image()->BitmapToControl(Pixel) + editor->Image()->BitmapToControl(Pixel + QPoint(1, 1))) / 2;
+            return Form->mapFromGlobal(editor->Image()->viewport()->mapToGlobal(local));
+        };
+        QWindow* window = Form->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, at(From));
+        QTest::mouseMove(window, at(To));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(To));
+        Settle();
     }
     void OpenAccelerators(uint16_t Table, TRunTimeCollectionEditor*& Collection)
     {

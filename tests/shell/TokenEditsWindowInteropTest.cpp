@@ -324,28 +324,7 @@ public:
     }
     // Add in the toolbar's list opened from the pane (a new last button), or the entry at Index chosen there
     // and Delete.
-    void ToolbarListButton(uint16_t Toolbar, int Index, bool Add)
-    {
-        TRunTimeCollectionEditor* list = nullptr;
-        OpenEntries(Item(RT_TOOLBAR, Toolbar), QStringLiteral("Items"), list);
-        if (HasFatalFailure()) return;
-        if (!Add) {
-            QListWidget* entries = list->ListBoxItems;
-            ASSERT_GT(entries->count(), Index);
-            QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(Index)).center());
-            Settle();
-        }
-        QWidget* button = list->ToolbarButtons->widgetForAction(Add ? list->ActionAddItem : list->ActionDeleteItem);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled());
-        // The collection editor is a window of its own.
-        QTest::mouseClick(button, Qt::LeftButton);
-        Settle();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        list->close();
-        Settle();
-    }
+    void ToolbarListButton(uint16_t Toolbar, int Index, bool Add) { ListButton(Item(RT_TOOLBAR, Toolbar), QStringLiteral("Items"), Index, Add); }
     // The entry at Path ("0/3") clicked in the menu editor and its caption typed in the pane.
     void TypeMenuText(uint16_t Menu, const char* Path, const QString& Typed)
     {
@@ -467,29 +446,13 @@ public:
     }
     // The first resource of the type (an icon's or a cursor's image) in its picture editor, the tool of
     // that name chosen and dragged with the left button from one pixel to another.
+    using ScriptGesturesFixture::DrawOnPicture;
     void DrawOnPicture(uint16_t Type, const char* Tool, QPoint From, QPoint To)
     {
         TCustomResourceItem* picture = nullptr;
         for (TCustomResourceItem* item : *Module()->Items())
             if (!picture && item->ResourceType() == TResourceIdent::FromOrdinal(Type)) picture = item;
-        auto* frame = OpenEditor<TFrameAtelierBitmap>(picture);
-        ASSERT_NE(frame, nullptr);
-        TBitmapEditor* editor = frame->Editor();
-        ASSERT_TRUE(editor->isVisible());
-        editor->SetMagnification(4);
-        editor->SetTool(editor->ToolByIdent(QString::fromLatin1(Tool)));
-        ASSERT_NE(editor->Tool(), nullptr) << Tool;
-        Settle();
-        // Where the middle of an image pixel shows, in the window's coordinates.
-        const auto at = [&](QPoint Pixel) {
-            const QPoint local = (editor->Image()->BitmapToControl(Pixel) + editor->Image()->BitmapToControl(Pixel + QPoint(1, 1))) / 2;
-            return Form->mapFromGlobal(editor->Image()->viewport()->mapToGlobal(local));
-        };
-        QWindow* window = Form->windowHandle();
-        QTest::mousePress(window, Qt::LeftButton, {}, at(From));
-        QTest::mouseMove(window, at(To));
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at(To));
-        Settle();
+        DrawOnPicture(picture, Tool, From, To);
     }
     TFrameAtelierVersion* OpenVersion()
     {
@@ -857,12 +820,13 @@ std::vector<TRow> Rows()
         {"utf8-pragma", false, "push button added", button(1, 40, 20),
          {{"app.rc", "16, 14\r\n", "16, 14\r\n    PUSHBUTTON \"Button\", 1000, 40, 20, 50, 14, BS_CENTER | BS_VCENTER\r\n"}},
          "#5/#1/0409", nullptr, "", nullptr, {}, "#5/#1/0409"},
-        // A toolbar: its changed entry alone, a new or removed entry's line alone, in its neighbours' columns.
+        // A toolbar: its changed entry alone, a new or removed entry's line alone, in its neighbours' columns;
+        // a new button's #define in its neighbours' column and base.
         {"toolbar", false, "toolbar command", toolbarCommand(128, 2, "ID_FILE_PRINT"),
          {{"app.rc", "BUTTON      ID_FILE_SAVE", "BUTTON      ID_FILE_PRINT"}}, "#241/#128/0409"},
         {"toolbar", false, "toolbar button added", toolbarList(128, -1, true),
          {{"app.rc", "    BUTTON      ID_APP_ABOUT\r\n", "    BUTTON      ID_APP_ABOUT\r\n    BUTTON      ID_BUTTON57665\r\n"},
-          {"resource.h", "0xE140\n", "0xE140\n#define ID_BUTTON57665                  57665\n"}},
+          {"resource.h", "0xE140\n", "0xE140\n#define ID_BUTTON57665                  0xE141\n"}},
          "#241/#128/0409"},
         {"toolbar", false, "toolbar separator removed", toolbarList(128, 3, false),
          {{"app.rc", "ID_FILE_SAVE\r\n    SEPARATOR\r\n", "ID_FILE_SAVE\r\n"}}, "#241/#128/0409"},
