@@ -1,0 +1,92 @@
+#include "AddedHeaderSymbols.h"
+
+#include "kinds/koResourceItemHWB.h"
+#include "kinds/koResourceModuleRC.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
+#include "platform/BinaryReader.h"
+#include "rccompiler/RcCompiler.h"
+#include "rccompiler/RcPreprocessor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+
+// The header's own messages are the next compile's to tell; reading its definitions says nothing.
+class TQuietHost final : public rc::ICompilerHost {
+public:
+    void Line(const QString&, bool) override {}
+    void Progress(int) override {}
+};
+
+QString FolderOf(const TResourceSymbolFile* File, const QString& ScriptFolder)
+{
+    const QString known = File ? File->DiskState().FileName : QString();
+    return known.isEmpty() ? ScriptFolder : QFileInfo(known).absolutePath();
+}
+
+// What each file of the tree below File holds now, as a read of the script records it.
+void RecordDiskState(TResourceSymbolFile* File, const QString& Path)
+{
+    TResourceSymbolFile::TDiskState state{QDir::cleanPath(Path), {}, {}};
+    for (int i = 0; i < File->Symbols()->Count(); ++i) state.Symbols.insert(File->Symbols()->Items(i)->Symbol());
+    for (int i = 0; i < File->Files()->Count(); ++i) {
+        TResourceSymbolFile* include = File->Files()->Items(i);
+        if (include->IncludeOnDemand()) continue;
+        state.Includes << include->Filename();
+        const QString folder = QFileInfo(Path).absolutePath();
+        if (const QString name = QDir(folder).absoluteFilePath(include->Filename()); QFileInfo::exists(name))
+            RecordDiskState(include, name);
+    }
+    File->SetDiskState(state);
+}
+
+} // namespace
+
+void ReadAddedHeaderSymbols(TCustomResourceModule* Module, TResourceSymbolFile* File)
+{
+    if (!Module || !File || File->Filename().isEmpty() || File->Symbols()->Count() > 0) return;
+    if (Module->Filename().isEmpty()) return;
+    const QString scriptFolder = QFileInfo(Module->Filename()).absolutePath();
+    const QString includer = FolderOf(File->ParentFile(), scriptFolder);
+    QString path = QDir(includer).absoluteFilePath(File->Filename());
+    if (!QFileInfo(path).isFile()) path = QDir(scriptFolder).absoluteFilePath(File->Filename());
+    if (!QFileInfo(path).isFile()) return;
+    path = QDir::cleanPath(path);
+
+    // A script of one line that includes the header, beside it, as the script's own line would: the
+    // header is then read as a compiler reads an included header (its directives only).
+    const QString script = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".rc"));
+    QHash<QString, QByteArray> overlay;
+    overlay.insert(QDir::cleanPath(script), QByteArray("#include \"") + QFileInfo(path).fileName().toLocal8Bit() + "\"\r\n");
+    rc::TPreprocessorOptions options;
+    options.SymbolMode = true;
+    options.IncludeFolders << scriptFolder;
+    options.Overlay = &overlay;
+    TQuietHost host;
+    rc::TDiagnostics diagnostics(host);
+    rc::TPreprocessor preprocessor(options, diagnostics);
+    try {
+        preprocessor.Run(script);
+    } catch (const rc::ECompileAbort&) {
+        // What was read before the stop is still what the file defines first.
+    }
+    const QByteArray definitions = preprocessor.SymbolDefinitions();
+    if (definitions.isEmpty()) return;
+    const std::vector<THWBSymbolFileRecord> entries = ReadHWBSymbolFiles(TBinaryReader(definitions), nullptr);
+    // The one-line script is the first entry; the header is the file it includes.
+    for (const THWBSymbolFileRecord& entry : entries) {
+        if (entry.Level != 0) continue;
+        for (const int child : entry.Children) {
+            const THWBSymbolFileRecord& header = entries[size_t(child)];
+            TResourceModuleReaderRC::LoadFileSymbols(Module, header, File);
+            TResourceModuleReaderRC::LoadIncludeFiles(Module, entries, File, header);
+            Module->Symbols()->EvaluatePending();
+            break;
+        }
+        break;
+    }
+    RecordDiskState(File, path);
+}
