@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 namespace {
 
@@ -56,36 +55,27 @@ void ReadAddedHeaderSymbols(TCustomResourceModule* Module, TResourceSymbolFile* 
     if (!QFileInfo(path).isFile()) return;
     path = QDir::cleanPath(path);
 
-    // A script of one line that includes the header, beside it, as the script's own line would: the
-    // header is then read as a compiler reads an included header (its directives only).
-    const QString script = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".rc"));
-    QHash<QString, QByteArray> overlay;
-    overlay.insert(QDir::cleanPath(script), QByteArray("#include \"") + QFileInfo(path).fileName().toLocal8Bit() + "\"\r\n");
+    // The header read as a script of its own: its definitions are then those of the script's level, and
+    // what it includes is searched from its folder, then from the script's.
     rc::TPreprocessorOptions options;
     options.SymbolMode = true;
     options.IncludeFolders << scriptFolder;
-    options.Overlay = &overlay;
     TQuietHost host;
     rc::TDiagnostics diagnostics(host);
     rc::TPreprocessor preprocessor(options, diagnostics);
     try {
-        preprocessor.Run(script);
+        preprocessor.Run(path);
     } catch (const rc::ECompileAbort&) {
         // What was read before the stop is still what the file defines first.
     }
     const QByteArray definitions = preprocessor.SymbolDefinitions();
     if (definitions.isEmpty()) return;
     const std::vector<THWBSymbolFileRecord> entries = ReadHWBSymbolFiles(TBinaryReader(definitions), nullptr);
-    // The one-line script is the first entry; the header is the file it includes.
     for (const THWBSymbolFileRecord& entry : entries) {
         if (entry.Level != 0) continue;
-        for (const int child : entry.Children) {
-            const THWBSymbolFileRecord& header = entries[size_t(child)];
-            TResourceModuleReaderRC::LoadFileSymbols(Module, header, File);
-            TResourceModuleReaderRC::LoadIncludeFiles(Module, entries, File, header);
-            Module->Symbols()->EvaluatePending();
-            break;
-        }
+        TResourceModuleReaderRC::LoadFileSymbols(Module, entry, File);
+        TResourceModuleReaderRC::LoadIncludeFiles(Module, entries, File, entry);
+        Module->Symbols()->EvaluatePending();
         break;
     }
     RecordDiskState(File, path);

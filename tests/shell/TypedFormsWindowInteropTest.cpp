@@ -258,8 +258,8 @@ QStringList ListedSymbols(TFrameAtelierSymbols* Symbols, const QString& Folder)
 
 } // namespace
 
-// A header of the user's own that holds definitions, added as an include on the Identifiers page: the
-// symbols it defines are listed at once, on the Symbols page and under the file, as opening the saved
+// A header of the user's own that holds definitions and includes another, added as an include on the
+// Identifiers page: the symbols both define are listed at once, on the Symbols page and under the file, as opening the saved
 // script lists them. Ctrl+S adds the include line to the script and changes no other file, the header
 // included; windres compiles the project. Removed, its symbols leave the list at once, and Ctrl+S gives
 // back the script as it was.
@@ -271,13 +271,16 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
         ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(project).filePath(name)).absolutePath()));
         ASSERT_TRUE(WriteAll(QDir(project).filePath(name), data));
     }
+    // The header includes one of its own, whose symbols come with it.
     const QByteArray header = "// Help topics of the application.\r\n"
                               "#ifndef EXTRA_H\r\n"
                               "#define EXTRA_H\r\n"
+                              "#include \"topics.h\"\r\n"
                               "#define IDH_CONTENTS        500\r\n"
                               "#define IDH_INDEX           (IDH_CONTENTS + 1)  // after the contents\r\n"
                               "#endif\r\n";
     ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("extra.h")), header));
+    ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("topics.h")), QByteArray("#define IDH_TOPIC 600\r\n")));
     const std::map<QString, QByteArray> read = FilesBelow(project);
     const QString script = QDir(project).filePath(QStringLiteral("app.rc"));
     Open(script);
@@ -299,6 +302,9 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
     const QStringList listed = ListedSymbols(symbols, project);
     EXPECT_TRUE(listed.contains(QStringLiteral("IDH_CONTENTS=500@extra.h"))) << listed.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("IDH_INDEX=501@extra.h"))) << listed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("IDH_TOPIC=600@topics.h"))) << listed.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(symbols->TreeViewFiles->currentItem()->childCount(), 1);
+    EXPECT_EQ(symbols->TreeViewFiles->currentItem()->child(0)->text(0), QStringLiteral("topics.h"));
     EXPECT_TRUE(Form->Dirty());
 
     CtrlS();
@@ -328,7 +334,9 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
     RemoveInclude(QStringLiteral("extra.h"));
     if (HasFatalFailure()) return;
     for (const QString& row : ListedSymbols(symbols, project))
-        EXPECT_FALSE(row.startsWith(QStringLiteral("IDH_CONTENTS=")) || row.startsWith(QStringLiteral("IDH_INDEX="))) << row.toStdString();
+        EXPECT_FALSE(row.startsWith(QStringLiteral("IDH_CONTENTS=")) || row.startsWith(QStringLiteral("IDH_INDEX=")) ||
+                     row.startsWith(QStringLiteral("IDH_TOPIC=")))
+            << row.toStdString();
     CtrlS();
     EXPECT_FALSE(Form->Dirty());
     EXPECT_EQ(FilesBelow(project).at(QStringLiteral("app.rc")).toStdString(), read.at(QStringLiteral("app.rc")).toStdString());
