@@ -242,18 +242,29 @@ TEST_F(TypedFormsWindow, IncludeRemovedOnTheIdentifiersPageLeavesTheScriptIntero
 
 namespace {
 
-// The symbols the Symbols page lists from the files of the project in Folder (the system's headers
-// aside), as "name=value@file", sorted.
-QStringList ListedSymbols(TFrameAtelierSymbols* Symbols, const QString& Folder)
+// The symbols the Symbols page lists, as "name=value@file", sorted: those of the files of the project in
+// Folder, or every one (the system's headers too) without a folder.
+QStringList ListedSymbols(TFrameAtelierSymbols* Symbols, const QString& Folder = QString())
 {
     QStringList rows;
     for (int i = 0; i < Symbols->ListViewSymbols->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = Symbols->ListViewSymbols->topLevelItem(i);
-        if (!QFileInfo::exists(QDir(Folder).filePath(row->text(3)))) continue;
+        if (!Folder.isEmpty() && !QFileInfo::exists(QDir(Folder).filePath(row->text(3)))) continue;
         rows << row->text(0) + QLatin1Char('=') + row->text(2) + QLatin1Char('@') + row->text(3);
     }
     rows.sort();
     return rows;
+}
+
+// The rows one list has and the other lacks, for a failure's message.
+std::string RowsApart(const QStringList& A, const QStringList& B)
+{
+    QStringList apart;
+    for (const QString& row : A)
+        if (!B.contains(row)) apart << QStringLiteral("only first: ") + row;
+    for (const QString& row : B)
+        if (!A.contains(row)) apart << QStringLiteral("only second: ") + row;
+    return apart.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
@@ -271,11 +282,13 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
         ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(project).filePath(name)).absolutePath()));
         ASSERT_TRUE(WriteAll(QDir(project).filePath(name), data));
     }
-    // The header includes one of its own, whose symbols come with it.
+    // The header includes one of its own, whose symbols come with it, and a system header whose headers
+    // the script reads already: their symbols are listed once.
     const QByteArray header = "// Help topics of the application.\r\n"
                               "#ifndef EXTRA_H\r\n"
                               "#define EXTRA_H\r\n"
                               "#include \"topics.h\"\r\n"
+                              "#include <windows.h>\r\n"
                               "#define IDH_CONTENTS        500\r\n"
                               "#define IDH_INDEX           (IDH_CONTENTS + 1)  // after the contents\r\n"
                               "#endif\r\n";
@@ -299,11 +312,11 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
     EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_CONTENTS=500"))) << underFile.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_INDEX=(IDH_CONTENTS + 1)"))) << underFile.join(QLatin1Char(' ')).toStdString();
     // On the Symbols page with their values.
-    const QStringList listed = ListedSymbols(symbols, project);
+    const QStringList listed = ListedSymbols(symbols, project), all = ListedSymbols(symbols);
     EXPECT_TRUE(listed.contains(QStringLiteral("IDH_CONTENTS=500@extra.h"))) << listed.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("IDH_INDEX=501@extra.h"))) << listed.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("IDH_TOPIC=600@topics.h"))) << listed.join(QLatin1Char(' ')).toStdString();
-    ASSERT_EQ(symbols->TreeViewFiles->currentItem()->childCount(), 1);
+    ASSERT_GE(symbols->TreeViewFiles->currentItem()->childCount(), 1);
     EXPECT_EQ(symbols->TreeViewFiles->currentItem()->child(0)->text(0), QStringLiteral("topics.h"));
     EXPECT_TRUE(Form->Dirty());
 
@@ -330,6 +343,8 @@ TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceIn
     symbols = IncludeFilesPage();
     ASSERT_NE(symbols, nullptr);
     EXPECT_EQ(ListedSymbols(symbols, project), listed);
+    const QStringList reopened = ListedSymbols(symbols);
+    EXPECT_EQ(reopened, all) << RowsApart(reopened, all);
 
     RemoveInclude(QStringLiteral("extra.h"));
     if (HasFatalFailure()) return;
