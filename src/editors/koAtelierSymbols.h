@@ -179,6 +179,9 @@ private:
     void EndAddingFile();
     // A main header added to a script that defines its symbols itself takes them over.
     void AdoptScriptSymbols(TResourceSymbolFile* File);
+    // A file named as a new include: what the header on disk defines and includes is listed at once,
+    // then a main header takes over the script's symbols.
+    void AddedFileNamed(QTreeWidgetItem* Node);
     void RemoveFileNode(QTreeWidgetItem* Node);
     void RemoveFile(QTreeWidgetItem* Node);
     void ActionFilesAddExecute();

@@ -1,6 +1,7 @@
 // The symbols editor's "Include files" and "Additional directives" pages.
 #include "koAtelierSymbols.h"
 
+#include "AddedHeaderSymbols.h"
 #include "kinds/koResourceModuleRC.h"
 #include "model/koResources.h"
 #include "model/koResourcesModule.h"
@@ -464,6 +465,23 @@ void TFrameAtelierSymbols::AdoptScriptSymbols(TResourceSymbolFile* File)
     LoadSymbols();
 }
 
+void TFrameAtelierSymbols::AddedFileNamed(QTreeWidgetItem* Node)
+{
+    TResourceSymbolFile* file = NodeFile(Node);
+    TCustomResourceModule* module = Module();
+    if (!file || !module) return;
+    TUpdateGuard batch(module);
+    const int before = module->Symbols()->Count();
+    const int includes = file->Files()->Count();
+    ReadAddedHeaderSymbols(module, file);
+    if (file->Files()->Count() != includes) {
+        AddFileNodes(Node, file);
+        Node->setExpanded(true);
+    }
+    if (module->Symbols()->Count() != before) LoadSymbols();
+    AdoptScriptSymbols(file);
+}
+
 void TFrameAtelierSymbols::EndAddingFile()
 {
     FAddingFile = false;
@@ -486,11 +504,7 @@ void TFrameAtelierSymbols::TreeViewFilesCancelEdit(QTreeWidgetItem* Node)
     else if (file) {
         Node->setText(0, file->Filename());
         // The file added under the name offered stays: the module has changed.
-        if (FAddingFile)
-            if (TCustomResourceModule* module = Module()) {
-                TUpdateGuard batch(module);
-                AdoptScriptSymbols(file);
-            }
+        if (FAddingFile) AddedFileNamed(Node);
     }
     EndAddingFile();
 }
@@ -587,7 +601,7 @@ void TFrameAtelierSymbols::TreeViewFilesEdited(QTreeWidgetItem* Node, QString& S
         // Added under the name offered: the module has changed all the same.
         TUpdateGuard batch(module);
     }
-    if (FAddingFile) AdoptScriptSymbols(NodeFile(Node));
+    if (FAddingFile) AddedFileNamed(Node);
     EndAddingFile();
     TreeViewFilesChange();
 }

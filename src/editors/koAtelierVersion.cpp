@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -386,6 +387,16 @@ void TValueListEditor::mousePressEvent(QMouseEvent* Event)
         return;
     }
     QTableWidget::mousePressEvent(Event);
+}
+
+void TValueListEditor::scrollTo(const QModelIndex& Index, ScrollHint Hint)
+{
+    QScrollBar* sideways = horizontalScrollBar();
+    const int x = sideways->value();
+    const QRect cell = visualRect(Index);
+    const bool inSight = Index.isValid() && cell.right() >= 0 && cell.left() < viewport()->width();
+    QTableWidget::scrollTo(Index, Hint);
+    if (inSight) sideways->setValue(x);
 }
 
 QModelIndex TValueListEditor::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers)

@@ -64,6 +64,9 @@ public:
     std::function<void()> OnStringsChange;
     // The pick list a row's editor offers, asked when the editor opens; starts with the row's own list.
     std::function<void(int Row, QStringList& Items)> OnGetPickList;
+    // A cell partly in sight is not scrolled to sideways: a value cell wider than the rest of the view
+    // would take the key column out of sight. A cell out of sight is brought into it.
+    void scrollTo(const QModelIndex& Index, ScrollHint Hint = EnsureVisible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;

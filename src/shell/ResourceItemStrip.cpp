@@ -125,6 +125,12 @@ int TResourceItemStrip::RowOfItem(const TCustomResourceItem* Item) const
     return -1;
 }
 
+void TResourceItemStrip::ItemChanged(const TCustomResourceItem* Item)
+{
+    // The caption is read from the item as the row is painted: painting it again shows the change.
+    if (const int row = RowOfItem(Item); row >= 0) viewport()->update(RowRect(row));
+}
+
 void TResourceItemStrip::SetCurrentRow(int Row)
 {
     if (Row < -1 || Row >= Count()) Row = -1;

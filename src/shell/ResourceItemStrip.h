@@ -37,6 +37,8 @@ public:
     TCustomResourceItem* Item(int Row) const { return FItems.at(size_t(Row)); }
     // Searches from the last row to the first; -1 when absent.
     int RowOfItem(const TCustomResourceItem* Item) const;
+    // The item of a row changed (its name, its description): the row is painted again.
+    void ItemChanged(const TCustomResourceItem* Item);
 
     // The chosen row (-1 for none), shown in the selected colours.
     int CurrentRow() const { return FCurrentRow; }

@@ -317,6 +317,8 @@ void TFrameAtelier::ResourceItemNotification(TCustomResourceItem* Item, TResourc
         break;
     case rnChanged: {
         TCustomResourceItem* top = Item->Parent() ? Item->Parent() : Item;
+        FVariantStrip->ItemChanged(Item);
+        FFrameStrip->ItemChanged(Item);
         TCustomTreeNodeResourceItem* node = FindItemNode(top);
         if (node) node->SetStateIndex(top->Modified() ? 2 : 0);
         if (!FChanging && node && !dynamic_cast<TTreeNodeInfoItem*>(node)) {

@@ -96,7 +96,16 @@ TFramePropertyInspector::TFramePropertyInspector(QWidget* AOwner) : QWidget(AOwn
         const QKeySequence keys(QKeyCombination(Shift, Qt::Key(Key)));
         if (keys != QKeySequence(QKeySequence::Undo) && !QKeySequence::keyBindings(QKeySequence::Redo).contains(keys)) return;
         Key = 0;
-        QMetaObject::invokeMethod(this, [keys] { GuardedCall([&] { TriggerEditorShortcut(keys); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, keys] {
+                GuardedCall([&] { TriggerEditorShortcut(keys); });
+                // The step rebuilds what the pane shows, its value edit too: the focus stays in the pane
+                // rather than passing to whatever pane follows in the window.
+                const QWidget* focus = QApplication::focusWidget();
+                if (!focus || (focus != this && !isAncestorOf(focus))) FInspector->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     };
     FInspector->OnKeyUp = [this](QObject*, int& Key, Qt::KeyboardModifiers) {
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {

@@ -1,6 +1,6 @@
 // What a person types or removes in the real docked main window is what the saved file holds, read back
-// by readers of its own: an include file removed on the Identifiers page leaves the script (windres
-// compiles it), a message typed with the escapes its table shows is stored as the characters they stand
+// by readers of its own: an include file added on the Identifiers page lists the symbols its header
+// defines at once and leaves the header as it was, one removed leaves the script (windres compiles it), a message typed with the escapes its table shows is stored as the characters they stand
 // for (the tests' RES reader), a new dependency of a manifest has only the attributes typed (xmllint).
 // Each is followed by the next gesture: Save again with nothing edited changes no file.
 #include "ScriptGesturesTesting.h"
@@ -157,6 +157,23 @@ public:
         Click(remove, remove->rect().center());
         ASSERT_EQ(Asked.size(), 1);
     }
+    // windres reads the project's `res\\app.rc2` and `res\app.ico` as names of files in its res folder:
+    // it compiles a copy that has each file of res under those names too.
+    void ExpectWindresCompiles(const std::map<QString, QByteArray>& Files)
+    {
+        QTemporaryDir peer;
+        for (const auto& [name, data] : Files)
+            for (const QString& spelled : {name, QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                                           QString(name).replace(QLatin1Char('/'), QStringLiteral("\\\\"))}) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(peer.filePath(spelled)).absolutePath()));
+                ASSERT_TRUE(WriteAll(peer.filePath(spelled), data));
+            }
+        const TPeerToolResult run = RunPeerTool(
+            FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
+            ResourceCompilerArguments(TResourceCompiler::Windres, peer.filePath(QStringLiteral("app.rc")), peer.filePath(QStringLiteral("back.res"))),
+            60000, peer.path());
+        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+    }
     QStringList Asked;
 };
 
@@ -211,20 +228,7 @@ TEST_F(TypedFormsWindow, IncludeRemovedOnTheIdentifiersPageLeavesTheScriptIntero
             if (name == QLatin1String("app.rc")) expected.replace("#include \"extra.h\"\r\n", "");
             EXPECT_EQ(after.at(name).toStdString(), expected.toStdString()) << name.toStdString();
         }
-        // windres reads the project's `res\\app.rc2` and `res\app.ico` as names of files in its res folder:
-        // it compiles a copy that has each file of res under those names too.
-        QTemporaryDir peer;
-        for (const auto& [name, data] : after)
-            for (const QString& spelled : {name, QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')),
-                                           QString(name).replace(QLatin1Char('/'), QStringLiteral("\\\\"))}) {
-                ASSERT_TRUE(QDir().mkpath(QFileInfo(peer.filePath(spelled)).absolutePath()));
-                ASSERT_TRUE(WriteAll(peer.filePath(spelled), data));
-            }
-        const TPeerToolResult run = RunPeerTool(
-            FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres")),
-            ResourceCompilerArguments(TResourceCompiler::Windres, peer.filePath(QStringLiteral("app.rc")), peer.filePath(QStringLiteral("back.res"))),
-            60000, peer.path());
-        EXPECT_TRUE(run.Ok()) << run.Describe().toStdString();
+        ExpectWindresCompiles(after);
 
         // The next gesture: Save with nothing edited changes nothing; read again, the header is gone.
         const std::map<QString, QByteArray> saved = FilesBelow(project);
@@ -234,6 +238,124 @@ TEST_F(TypedFormsWindow, IncludeRemovedOnTheIdentifiersPageLeavesTheScriptIntero
         if (HasFatalFailure()) return;
         EXPECT_EQ(Module()->SymbolFile()->Files()->Find(QStringLiteral("extra.h"), true), nullptr);
     }
+}
+
+namespace {
+
+// The symbols the Symbols page lists, as "name=value@file", sorted: those of the files of the project in
+// Folder, or every one (the system's headers too) without a folder.
+QStringList ListedSymbols(TFrameAtelierSymbols* Symbols, const QString& Folder = QString())
+{
+    QStringList rows;
+    for (int i = 0; i < Symbols->ListViewSymbols->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = Symbols->ListViewSymbols->topLevelItem(i);
+        if (!Folder.isEmpty() && !QFileInfo::exists(QDir(Folder).filePath(row->text(3)))) continue;
+        rows << row->text(0) + QLatin1Char('=') + row->text(2) + QLatin1Char('@') + row->text(3);
+    }
+    rows.sort();
+    return rows;
+}
+
+// The rows one list has and the other lacks, for a failure's message.
+std::string RowsApart(const QStringList& A, const QStringList& B)
+{
+    QStringList apart;
+    for (const QString& row : A)
+        if (!B.contains(row)) apart << QStringLiteral("only first: ") + row;
+    for (const QString& row : B)
+        if (!A.contains(row)) apart << QStringLiteral("only second: ") + row;
+    return apart.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+// A header of the user's own that holds definitions and includes another, added as an include on the
+// Identifiers page: the symbols both define are listed at once, on the Symbols page and under the file, as opening the saved
+// script lists them. Ctrl+S adds the include line to the script and changes no other file, the header
+// included; windres compiles the project. Removed, its symbols leave the list at once, and Ctrl+S gives
+// back the script as it was.
+TEST_F(TypedFormsWindow, IncludeAddedOnTheIdentifiersPageListsItsSymbolsAtOnceInterop)
+{
+    REQUIRE_PEER_TOOL(windres, "x86_64-w64-mingw32-windres");
+    const QString project = Dir.filePath(QStringLiteral("project"));
+    for (const auto& [name, data] : FilesBelow(QString::fromLatin1(WizardProject))) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(project).filePath(name)).absolutePath()));
+        ASSERT_TRUE(WriteAll(QDir(project).filePath(name), data));
+    }
+    // The header includes one of its own, whose symbols come with it, and a system header whose headers
+    // the script reads already: their symbols are listed once.
+    const QByteArray header = "// Help topics of the application.\r\n"
+                              "#ifndef EXTRA_H\r\n"
+                              "#define EXTRA_H\r\n"
+                              "#include \"topics.h\"\r\n"
+                              "#include <windows.h>\r\n"
+                              "#define IDH_CONTENTS        500\r\n"
+                              "#define IDH_INDEX           (IDH_CONTENTS + 1)  // after the contents\r\n"
+                              "#endif\r\n";
+    ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("extra.h")), header));
+    ASSERT_TRUE(WriteAll(QDir(project).filePath(QStringLiteral("topics.h")), QByteArray("#define IDH_TOPIC 600\r\n")));
+    const std::map<QString, QByteArray> read = FilesBelow(project);
+    const QString script = QDir(project).filePath(QStringLiteral("app.rc"));
+    Open(script);
+    if (HasFatalFailure()) return;
+
+    AddInclude(QStringLiteral("extra.h"));
+    if (HasFatalFailure()) return;
+    TFrameAtelierSymbols* symbols = IncludeFilesPage();
+    ASSERT_NE(symbols, nullptr);
+    // Under the file, in the file's order, as written.
+    ASSERT_EQ(symbols->TreeViewFiles->currentItem()->text(0), QStringLiteral("extra.h"));
+    QStringList underFile;
+    for (int i = 0; i < symbols->ListViewFileSymbols->topLevelItemCount(); ++i)
+        underFile << symbols->ListViewFileSymbols->topLevelItem(i)->text(0) + QLatin1Char('=') +
+                         symbols->ListViewFileSymbols->topLevelItem(i)->text(1);
+    EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_CONTENTS=500"))) << underFile.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(underFile.contains(QStringLiteral("IDH_INDEX=(IDH_CONTENTS + 1)"))) << underFile.join(QLatin1Char(' ')).toStdString();
+    // On the Symbols page with their values.
+    const QStringList listed = ListedSymbols(symbols, project), all = ListedSymbols(symbols);
+    EXPECT_TRUE(listed.contains(QStringLiteral("IDH_CONTENTS=500@extra.h"))) << listed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("IDH_INDEX=501@extra.h"))) << listed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("IDH_TOPIC=600@topics.h"))) << listed.join(QLatin1Char(' ')).toStdString();
+    ASSERT_GE(symbols->TreeViewFiles->currentItem()->childCount(), 1);
+    EXPECT_EQ(symbols->TreeViewFiles->currentItem()->child(0)->text(0), QStringLiteral("topics.h"));
+    EXPECT_TRUE(Form->Dirty());
+
+    CtrlS();
+    EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Form->Dirty());
+    const std::map<QString, QByteArray> saved = FilesBelow(project);
+    for (const auto& [name, data] : read) {
+        ASSERT_TRUE(saved.count(name)) << name.toStdString();
+        if (name == QLatin1String("app.rc")) {
+            QByteArray without = saved.at(name);
+            EXPECT_TRUE(without.contains("#include \"extra.h\"\r\n")) << without.toStdString();
+            without.replace("#include \"extra.h\"\r\n", "");
+            EXPECT_EQ(without.toStdString(), data.toStdString());
+        } else {
+            EXPECT_EQ(saved.at(name).toStdString(), data.toStdString()) << name.toStdString();
+        }
+    }
+    ExpectWindresCompiles(saved);
+
+    // Read again, the script lists the same symbols.
+    Open(script);
+    if (HasFatalFailure()) return;
+    symbols = IncludeFilesPage();
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(ListedSymbols(symbols, project), listed);
+    const QStringList reopened = ListedSymbols(symbols);
+    EXPECT_EQ(reopened, all) << RowsApart(reopened, all);
+
+    RemoveInclude(QStringLiteral("extra.h"));
+    if (HasFatalFailure()) return;
+    for (const QString& row : ListedSymbols(symbols, project))
+        EXPECT_FALSE(row.startsWith(QStringLiteral("IDH_CONTENTS=")) || row.startsWith(QStringLiteral("IDH_INDEX=")) ||
+                     row.startsWith(QStringLiteral("IDH_TOPIC=")))
+            << row.toStdString();
+    CtrlS();
+    EXPECT_FALSE(Form->Dirty());
+    EXPECT_EQ(FilesBelow(project).at(QStringLiteral("app.rc")).toStdString(), read.at(QStringLiteral("app.rc")).toStdString());
+    EXPECT_EQ(FilesBelow(project).at(QStringLiteral("extra.h")), header);
 }
 
 // Messages are shown with CR, LF and tab as \r, \n and \t and a backslash as \\; typed in that form and
