@@ -493,17 +493,18 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
                     << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
             }
         }
-        // Undo after the save, then Save: a definition changed goes back, and the files are as read byte for
-        // byte; a value written in place of the macro keeps its literal, which compiles as read.
+        // Undo after the save, then Save: the files are as read byte for byte, a definition changed back or
+        // a string written in place of a macro's use given the use again; a version number written in place
+        // of the macro keeps its numbers, which compile as read.
         if (editor) {
             Key(Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(held(), read);
             Key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
             const auto undone = FolderState(Dir.path());
-            const bool atDefinition = std::get<1>(c.Changes.front()).startsWith("#define");
+            const bool asRead = std::get<1>(c.Changes.front()).startsWith("#define") || !fileInfo;
             for (const auto& [name, state] : before)
-                if (atDefinition && !name.endsWith(QLatin1String(".backup")))
+                if (asRead && !name.endsWith(QLatin1String(".backup")))
                     EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
             for (int k = 0; k < 2; ++k) {
                 QString errors;
@@ -512,9 +513,10 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
                               readRecords[k][key].toStdString())
                         << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
             }
-            // Redo and Save: the edit's files again.
+            // Redo and Save: the edit's files again, the question not asked again.
             Key(Qt::Key_Y, Qt::ControlModifier);
             EXPECT_EQ(held(), std::string(c.Shown));
+            EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
             Key(Qt::Key_S, Qt::ControlModifier);
             const auto redone = FolderState(Dir.path());
             for (const auto& [name, state] : after) {
