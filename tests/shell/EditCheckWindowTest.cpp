@@ -664,7 +664,7 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
     const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     struct TCase {
         const char* Name;
-        std::function<void(EditCheckWindow*)> Gesture;
+        std::function<void(EditCheckWindow*)> Select; // the entry or the dialog clicked, whose caption is typed over
         std::function<QString(EditCheckWindow*)> Shown;
         IMainFormPrompts::TAnswer Answer;
         const char* Expected; // shown afterwards
@@ -672,17 +672,11 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
         const char* To;
     } cases[] = {
         {"menu text, only this value",
-         [](EditCheckWindow* T) {
-             ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr);
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
-         },
+         [](EditCheckWindow* T) { ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr); },
          [](EditCheckWindow* T) { return qobject_cast<TMenuResourceItem*>(T->Item(RT_MENU, 2))->Items()->Items(0)->Items()->Items(0)->Caption(); },
          IMainFormPrompts::paYes, "Demo 2", "MENUITEM APP_NAME,", "MENUITEM \"Demo 2\","},
         {"menu text, cancel",
-         [](EditCheckWindow* T) {
-             ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr);
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
-         },
+         [](EditCheckWindow* T) { ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr); },
          [](EditCheckWindow* T) {
              auto* frame = T->OpenEditor<TFrameAtelierMenu>(T->Item(RT_MENU, 2));
              TActionClientItemEx* client = frame ? ClientAtPath(frame->GetView()->ActionManager()->Items(), QStringLiteral("0/0")) : nullptr;
@@ -693,7 +687,6 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
          [](EditCheckWindow* T) {
              T->OpenDialog(1);
              T->ClickDialog();
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
          },
          [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, IMainFormPrompts::paYes, "Demo 2", "CAPTION APP_NAME",
          "CAPTION \"Demo 2\""},
@@ -701,7 +694,6 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
          [](EditCheckWindow* T) {
              T->OpenDialog(1);
              T->ClickDialog();
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
          },
          [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, IMainFormPrompts::paCancel, "Demo", nullptr, nullptr},
     };
@@ -716,7 +708,8 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
         const auto before = Files();
         Prompts->Answers = {c.Answer};
         Prompts->Asked.clear();
-        c.Gesture(this);
+        c.Select(this);
+        PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
         Settle();
         ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Prompts->Asked.front().contains(QLatin1String("APP_NAME"))) << Prompts->Asked.front().toStdString();
@@ -745,6 +738,12 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
         EXPECT_EQ(text.count(QLatin1String("\"Demo 2\"")), 1) << text.toStdString();
         EXPECT_EQ(text.count(QLatin1String("\"Demo\"")), 1) << text.toStdString();
         QFile::remove(back);
+        // Ctrl+Z after the save, then Ctrl+S: the statement uses the #define again, every file as read.
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.Shown(this).toStdString(), "Demo");
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(FolderState(Dir.path()).at(QStringLiteral("shared-ui.rc")).first.toStdString(), before.at(QStringLiteral("shared-ui.rc")).first.toStdString());
     }
 }
 
