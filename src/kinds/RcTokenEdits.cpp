@@ -219,11 +219,12 @@ std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& 
         const int size = int(Edit.Text.size());
         return CRLF(Edit.File) ? size : size - int(Edit.Text.count(QStringLiteral("\r\n")));
     };
-    // An offset read, where the saved file holds it: moved by every edit before it.
+    // An offset read, where the saved file holds it: moved by every edit before it (text inserted there
+    // goes before what starts there).
     const auto moved = [&](const QString& File, int Offset) {
         int by = 0;
         for (const TRCTextEdit& edit : Edits)
-            if (edit.File == File && (edit.Offset + edit.Length <= Offset && (edit.Length > 0 || edit.Offset < Offset)))
+            if (edit.File == File && (edit.Length > 0 ? edit.Offset + edit.Length <= Offset : edit.Offset <= Offset))
                 by += written(edit) - edit.Length;
         return Offset + by;
     };
@@ -303,8 +304,15 @@ bool TRCStatementText::Replace(const rc::TValuePlace& Value, const QString& Text
 
 void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To)
 {
-    TRCTextEdit& edit = FEdits.back();
     if (From == To || std::none_of(From, To, [](const rc::TTokenPlace& Token) { return !Token.Macro.isEmpty(); })) return;
+    // The edit made over them (an edit alike already there stands for it).
+    const QString path = FilePath(From->File);
+    const int length = (To - 1)->Offset + (To - 1)->Length - From->Offset;
+    const auto found = std::find_if(FEdits.begin(), FEdits.end(), [&](const TRCTextEdit& Edit) {
+        return Edit.File == path && Edit.Offset == From->Offset && Edit.Length == length;
+    });
+    if (found == FEdits.end()) return;
+    TRCTextEdit& edit = *found;
     QString value;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
         const int file = token->DefFile >= 0 ? token->DefFile : token->File;
@@ -313,9 +321,7 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
         if (!piece) return;
         value += *piece;
     }
-    const rc::TTokenPlace& first = *From;
-    const rc::TTokenPlace& last = *(To - 1);
-    const std::optional<QString> use = Text(rc::TTokenPlace{first.File, first.Offset, last.Offset + last.Length - first.Offset});
+    const std::optional<QString> use = Text(rc::TTokenPlace{From->File, From->Offset, length});
     if (!use || *use == edit.Text) return;
     edit.WroteOver = *use;
     edit.WroteOverValue = value;

@@ -121,7 +121,7 @@ private:
     std::function<bool(const QString& File)> FWritable;
     std::vector<TResourceItemPtr> FReadItems;
     bool Add(int File, int Offset, int Length, const QString& Given);
-    // The last edit written over Tokens, a macro's use that gives a string: it remembers the use.
+    // The edit written over [From, To), a macro's use that gives a string: it remembers the use.
     void RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To);
 };
 
