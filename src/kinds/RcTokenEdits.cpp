@@ -228,15 +228,22 @@ std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& 
                 by += written(edit) - edit.Length;
         return Offset + by;
     };
+    // Whether an edit changes characters of [Offset, Offset + Length) of File, or inserts inside them.
+    const auto touches = [&](const TRCTextEdit& Edit, const QString& File, int Offset, int Length) {
+        if (Edit.File != File) return false;
+        if (Edit.Length > 0) return Edit.Offset < Offset + Length && Offset < Edit.Offset + Edit.Length;
+        return Edit.Offset > Offset && Edit.Offset < Offset + Length;
+    };
+    const auto definitionEdited = [&](const QString& File, int Offset, int Length) {
+        return std::any_of(Edits.begin(), Edits.end(), [&](const TRCTextEdit& Edit) { return touches(Edit, File, Offset, Length); });
+    };
     std::vector<TRCWrittenOver> carried;
     for (const TRCWrittenOver& kept : Kept) {
         const TRCTextEdit* over = nullptr;
-        bool overlaps = false;
+        bool overlaps = definitionEdited(kept.DefinitionFile, kept.DefinitionOffset, kept.DefinitionLength);
         for (const TRCTextEdit& edit : Edits) {
-            if (edit.File != kept.File) continue;
-            if (edit.Offset == kept.Offset && edit.Length == kept.Length) over = &edit;
-            else if (edit.Offset < kept.Offset + kept.Length && kept.Offset < edit.Offset + edit.Length) overlaps = true;
-            else if (edit.Length == 0 && edit.Offset > kept.Offset && edit.Offset < kept.Offset + kept.Length) overlaps = true;
+            if (edit.File == kept.File && edit.Offset == kept.Offset && edit.Length == kept.Length) over = &edit;
+            else if (touches(edit, kept.File, kept.Offset, kept.Length)) overlaps = true;
         }
         if (over && over->Text == kept.Use) {
             TRCTextEdit back = *over;
@@ -247,6 +254,7 @@ std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& 
         if (overlaps || (over && (over->Text == kept.Use || over->WroteOverValue))) continue;
         TRCWrittenOver still = kept;
         still.Offset = moved(kept.File, kept.Offset);
+        still.DefinitionOffset = moved(kept.DefinitionFile, kept.DefinitionOffset);
         if (over) {
             // Another literal in its place: the use is still what the string read gives back.
             still.Length = written(*over);
@@ -255,8 +263,10 @@ std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& 
         carried.push_back(std::move(still));
     }
     for (const TRCTextEdit& edit : Edits)
-        if (edit.WroteOverValue)
-            carried.push_back(TRCWrittenOver{edit.File, moved(edit.File, edit.Offset), written(edit), edit.Text, edit.WroteOver, *edit.WroteOverValue});
+        if (edit.WroteOverValue && !definitionEdited(edit.DefinitionFile, edit.DefinitionOffset, edit.DefinitionLength))
+            carried.push_back(TRCWrittenOver{edit.File, moved(edit.File, edit.Offset), written(edit), edit.Text, edit.WroteOver,
+                                             *edit.WroteOverValue, edit.DefinitionFile, moved(edit.DefinitionFile, edit.DefinitionOffset),
+                                             edit.DefinitionLength});
     return carried;
 }
 
@@ -313,6 +323,13 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     });
     if (found == FEdits.end()) return;
     TRCTextEdit& edit = *found;
+    // One macro's use: its #define's place is kept with it.
+    const rc::TTokenPlace* macro = nullptr;
+    for (const rc::TTokenPlace* token = From; token != To; ++token) {
+        if (token->Macro.isEmpty()) continue;
+        if (token->DefFile < 0 || (macro && (macro->DefFile != token->DefFile || macro->DefOffset != token->DefOffset))) return;
+        macro = token;
+    }
     QString value;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
         const int file = token->DefFile >= 0 ? token->DefFile : token->File;
@@ -325,6 +342,9 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     if (!use || *use == edit.Text) return;
     edit.WroteOver = *use;
     edit.WroteOverValue = value;
+    edit.DefinitionFile = FilePath(macro->DefFile);
+    edit.DefinitionOffset = macro->DefOffset;
+    edit.DefinitionLength = macro->DefLength;
 }
 
 bool TRCStatementText::ReplaceRun(const rc::TTokenPlace* From, const rc::TTokenPlace* To, const QString& Text)

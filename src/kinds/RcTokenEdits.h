@@ -30,14 +30,19 @@ struct TRCTextEdit {
     int Offset = 0;
     int Length = 0;
     QString Text;
-    // Where it writes a string literal over a macro's use: the use's text and the string it gave.
+    // Where it writes a string literal over a macro's use: the use's text, the string it gave and the
+    // place of the macro's #define.
     QString WroteOver;
     std::optional<QString> WroteOverValue;
+    QString DefinitionFile;
+    int DefinitionOffset = -1;
+    int DefinitionLength = 0;
 };
 
 // A macro's use that a save wrote over with a literal, kept by the reading that save made: where the
 // literal now stands, its text, the use's text and the string the use gave. A later edit that gives that
-// string there again writes the use back (an undo after the save writes the script as read).
+// string there again writes the use back (an undo after the save writes the script as read), while the
+// macro's #define stands as read.
 struct TRCWrittenOver {
     QString File;
     int Offset = 0;
@@ -45,10 +50,13 @@ struct TRCWrittenOver {
     QString Written;
     QString Use;
     QString Value;
+    QString DefinitionFile;
+    int DefinitionOffset = -1;
+    int DefinitionLength = 0;
 };
 // The uses written over that a save of Edits (the files' token edits, by the offsets read) leaves for
-// the reading it makes: Kept moved by the edits before them (dropped where an edit overlaps, or writes a
-// use back), and the edits' own. CRLF tells whether a file writes its line ends as CR LF. WrittenBack
+// the reading it makes: Kept moved by the edits before them (dropped where an edit overlaps them or the
+// macro's #define, or writes the use back), and the edits' own. CRLF tells whether a file writes its line ends as CR LF. WrittenBack
 // gets each use written back (its file, offset and length in the saved files): the step that wrote over
 // it, redone, is not asked about again.
 std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,

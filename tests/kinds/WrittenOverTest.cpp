@@ -1,6 +1,6 @@
 // The uses of macros a save wrote over with literals, carried to the reading the save makes: each found
 // where the saved file holds its literal, however the other edits of that save moved it; gone where an
-// edit overlaps it; reported where the save wrote the use back.
+// edit overlaps it or its #define; reported where the save wrote the use back.
 #include "kinds/RcTokenEdits.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,10 @@
 #include <string>
 
 namespace written_over_test {
+
+// The scripts' #define VERSION_STR "5.5.3": its string token at offset 20 of a.rc.
+const int DefinitionAt = 20;
+const int DefinitionLength = 7;
 
 TRCTextEdit Edit(const char* File, int Offset, int Length, const char* Text, const char* Use = nullptr, const char* Value = nullptr)
 {
@@ -19,13 +23,17 @@ TRCTextEdit Edit(const char* File, int Offset, int Length, const char* Text, con
     if (Use) {
         edit.WroteOver = QString::fromLatin1(Use);
         edit.WroteOverValue = QString::fromLatin1(Value);
+        edit.DefinitionFile = QStringLiteral("a.rc");
+        edit.DefinitionOffset = DefinitionAt;
+        edit.DefinitionLength = DefinitionLength;
     }
     return edit;
 }
 
 TRCWrittenOver Kept(const char* File, int Offset, int Length, const char* Written, const char* Use, const char* Value)
 {
-    return {QString::fromLatin1(File), Offset, Length, QString::fromLatin1(Written), QString::fromLatin1(Use), QString::fromLatin1(Value)};
+    return {QString::fromLatin1(File), Offset, Length, QString::fromLatin1(Written), QString::fromLatin1(Use), QString::fromLatin1(Value),
+            QStringLiteral("a.rc"), DefinitionAt, DefinitionLength};
 }
 
 // A record as text: "file@offset+length written<-use=value"; a use written back: "file@offset+length".
@@ -66,6 +74,11 @@ TEST(WrittenOver, FoundWhereTheSavedFilesHoldThem)
          {Kept("a.rc", 40, 7, "\"5.5.4\"", "VERSION_STR", "5.5.3")},
          {Edit("a.rc", 40, 7, "\"5.5.10\"")},
          {"a.rc@40+8 \"5.5.10\"<-VERSION_STR=5.5.3"},
+         {}},
+        {"its #define edited in the same save, or since: gone",
+         {Kept("a.rc", 40, 7, "\"5.5.4\"", "VERSION_STR", "5.5.3")},
+         {Edit("a.rc", DefinitionAt, DefinitionLength, "\"5.6\""), Edit("a.rc", 80, 11, "\"5.5.4\"", "VERSION_STR", "5.5.3")},
+         {},
          {}},
         {"an edit over part of it, or around it: gone",
          {Kept("a.rc", 40, 7, "\"5.5.4\"", "VERSION_STR", "5.5.3"), Kept("a.rc", 80, 7, "\"5.5.4\"", "VERSION_STR", "5.5.3")},
