@@ -76,7 +76,17 @@ void TFrameAtelierBinary::SaveData()
     // The elements are read anew from the bytes: those whose numbers are still there keep their
     // symbols' names, as the script's reader gave them.
     const TElementSymbols named = ElementSymbols(ResourceItem());
-    ResourceItem()->LoadFromStream(*FData, FData->Size());
+    // The check of an edit of a script's resource may change more than the bytes typed (a shared
+    // definition edited, the other values it gives with it): the item then holds and shows what it writes.
+    const TCustomResourceModule* module = ResourceItem()->Module();
+    const bool checked = module && module->ReadSource();
+    QByteArray asTyped;
+    {
+        TUpdateGuard<TCustomResourceItem> change(ResourceItem());
+        ResourceItem()->LoadFromStream(*FData, FData->Size());
+        if (checked) asTyped = ResourceItem()->DataBytes();
+    }
+    const bool changedFurther = checked && ResourceItem()->DataBytes() != asTyped;
     QSet<int32_t> inUse;
     for (TResourceIdentifierCounter kind : {ricItem, ricCommand, ricControl, ricSymEdit})
         ResourceItem()->AddIdentifierValuesInUse(kind, inUse);
@@ -86,7 +96,13 @@ void TFrameAtelierBinary::SaveData()
     BindElementSymbols(ResourceItem(), kept);
     // What the user typed is what the resource holds, also where its kind would write it otherwise (a
     // dialog template read as DIALOG is written as DIALOGEX).
-    ResourceItem()->KeepLoadedData(typed);
+    if (changedFurther) {
+        QTimer::singleShot(0, this, [this] {
+            if (ResourceItem()) LoadData();
+        });
+    } else {
+        ResourceItem()->KeepLoadedData(typed);
+    }
     FClean.Check();
 }
 

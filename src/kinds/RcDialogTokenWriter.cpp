@@ -346,7 +346,10 @@ public:
         const TTokenPlace& first = Value.Tokens.front();
         const TTokenPlace& last = Value.Tokens.back();
         if (last.Offset + last.Length < first.Offset) return false;
-        return Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text);
+        const int length = last.Offset + last.Length - first.Offset;
+        // Outside the characters taken aside, the statement's own edit (it remembers a macro's use written over).
+        if (FFile < 0 || first.File != FFile || first.Offset >= FEnd || first.Offset + length <= FBegin) return T.Replace(Value, Text);
+        return Add(first.File, first.Offset, length, Text);
     }
     bool Insert(int File, int Offset, const QString& Text) { return Add(File, Offset, 0, Text); }
     bool Remove(int File, int Offset, int Length) { return Length > 0 && Add(File, Offset, Length, QString()); }

@@ -114,6 +114,8 @@ public:
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
     // the other values the #define gives as they are: not asked about again while this text stands.
     mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
+    // Uses of macros the saves since the script was read wrote over with literals (CarryWrittenOver).
+    std::vector<TRCWrittenOver> WrittenOver;
     // The save that the question before it worked out (what a save as Target would write), with the
     // module's edit mark as that save will find it: that save writes it when nothing changed since and its
     // target, folder and header renames are these, rather than working it out again.

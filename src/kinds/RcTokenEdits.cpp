@@ -197,13 +197,92 @@ QString TRCStatementText::Literal(const QString& Text, int File, int Offset, boo
     return out;
 }
 
-bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Text)
+namespace {
+
+// The string one literal token gives; nullopt for anything else (several tokens, a number).
+std::optional<QString> OneLiteralText(const QString& Text, uint32_t CodePage)
+{
+    const qsizetype start = Text.startsWith(QLatin1Char('L')) || Text.startsWith(QLatin1Char('l')) ? 1 : 0;
+    if (Text.size() < start + 2 || Text[start] != QLatin1Char('"') || !Text.endsWith(QLatin1Char('"'))) return std::nullopt;
+    for (qsizetype i = start + 1; i < Text.size() - 1; ++i)
+        if (Text[i] == QLatin1Char('"') && Text[++i] != QLatin1Char('"')) return std::nullopt;
+    return rc::LiteralTokenText(Text, CodePage);
+}
+
+} // namespace
+
+std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,
+                                             const std::function<bool(const QString& File)>& CRLF, std::vector<TRCTextEdit>& WrittenBack)
+{
+    // What an edit's text takes of its file: its line ends are the file's.
+    const auto written = [&](const TRCTextEdit& Edit) {
+        const int size = int(Edit.Text.size());
+        return CRLF(Edit.File) ? size : size - int(Edit.Text.count(QStringLiteral("\r\n")));
+    };
+    // An offset read, where the saved file holds it: moved by every edit before it (text inserted there
+    // goes before what starts there).
+    const auto moved = [&](const QString& File, int Offset) {
+        int by = 0;
+        for (const TRCTextEdit& edit : Edits)
+            if (edit.File == File && (edit.Length > 0 ? edit.Offset + edit.Length <= Offset : edit.Offset <= Offset))
+                by += written(edit) - edit.Length;
+        return Offset + by;
+    };
+    // Whether an edit changes characters of [Offset, Offset + Length) of File, or inserts inside them.
+    const auto touches = [&](const TRCTextEdit& Edit, const QString& File, int Offset, int Length) {
+        if (Edit.File != File) return false;
+        if (Edit.Length > 0) return Edit.Offset < Offset + Length && Offset < Edit.Offset + Edit.Length;
+        return Edit.Offset > Offset && Edit.Offset < Offset + Length;
+    };
+    const auto definitionEdited = [&](const QString& File, int Offset, int Length) {
+        return std::any_of(Edits.begin(), Edits.end(), [&](const TRCTextEdit& Edit) { return touches(Edit, File, Offset, Length); });
+    };
+    std::vector<TRCWrittenOver> carried;
+    for (const TRCWrittenOver& kept : Kept) {
+        const TRCTextEdit* over = nullptr;
+        bool overlaps = definitionEdited(kept.DefinitionFile, kept.DefinitionOffset, kept.DefinitionLength);
+        for (const TRCTextEdit& edit : Edits) {
+            if (edit.File == kept.File && edit.Offset == kept.Offset && edit.Length == kept.Length) over = &edit;
+            else if (touches(edit, kept.File, kept.Offset, kept.Length)) overlaps = true;
+        }
+        if (over && over->Text == kept.Use) {
+            TRCTextEdit back = *over;
+            back.Offset = moved(kept.File, kept.Offset);
+            back.Length = written(*over);
+            WrittenBack.push_back(std::move(back));
+        }
+        if (overlaps || (over && (over->Text == kept.Use || over->WroteOverValue))) continue;
+        TRCWrittenOver still = kept;
+        still.Offset = moved(kept.File, kept.Offset);
+        still.DefinitionOffset = moved(kept.DefinitionFile, kept.DefinitionOffset);
+        if (over) {
+            // Another literal in its place: the use is still what the string read gives back.
+            still.Length = written(*over);
+            still.Written = over->Text;
+        }
+        carried.push_back(std::move(still));
+    }
+    for (const TRCTextEdit& edit : Edits)
+        if (edit.WroteOverValue && !definitionEdited(edit.DefinitionFile, edit.DefinitionOffset, edit.DefinitionLength))
+            carried.push_back(TRCWrittenOver{edit.File, moved(edit.File, edit.Offset), written(edit), edit.Text, edit.WroteOver,
+                                             *edit.WroteOverValue, edit.DefinitionFile, moved(edit.DefinitionFile, edit.DefinitionOffset),
+                                             edit.DefinitionLength});
+    return carried;
+}
+
+bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Given)
 {
     if (!Writable(File) || Offset < 0 || Length < 0) return false;
     const rc::TSourceText* source = FSource.SourceText(File);
     qsizetype from = 0, to = 0;
     if (!source || !source->ByteRange(Offset, Length, from, to)) return false;
     const QString path = FilePath(File);
+    // A literal that a save wrote over a macro's use, given the string the use gave: the use again.
+    QString Text = Given;
+    for (const TRCWrittenOver& earlier : FSource.WrittenOver)
+        if (earlier.File == path && earlier.Offset == Offset && earlier.Length == Length && source->Text(Offset, Length) == earlier.Written &&
+            OneLiteralText(Given, uint32_t(CodePageAt(File, Offset))) == earlier.Value)
+            Text = earlier.Use;
     for (const TRCTextEdit& edit : FEdits) {
         if (edit.File != path) continue;
         const bool same = edit.Offset == Offset && edit.Length == Length;
@@ -211,7 +290,12 @@ bool TRCStatementText::Add(int File, int Offset, int Length, const QString& Text
         const bool overlaps = Offset < edit.Offset + edit.Length && edit.Offset < Offset + Length;
         if (same || overlaps || (Length == 0 && edit.Length == 0 && edit.Offset == Offset)) return false;
     }
-    FEdits.push_back({path, Offset, Length, Text});
+    TRCTextEdit edit;
+    edit.File = path;
+    edit.Offset = Offset;
+    edit.Length = Length;
+    edit.Text = Text;
+    FEdits.push_back(std::move(edit));
     return true;
 }
 
@@ -223,7 +307,56 @@ bool TRCStatementText::Replace(const rc::TValuePlace& Value, const QString& Text
     const rc::TTokenPlace& first = Value.Tokens.front();
     const rc::TTokenPlace& last = Value.Tokens.back();
     if (last.Offset + last.Length < first.Offset) return false;
-    return Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text);
+    if (!Add(first.File, first.Offset, last.Offset + last.Length - first.Offset, Text)) return false;
+    RememberUse(Value.Tokens.begin(), Value.Tokens.end());
+    return true;
+}
+
+void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To)
+{
+    if (From == To || std::none_of(From, To, [](const rc::TTokenPlace& Token) { return !Token.Macro.isEmpty(); })) return;
+    // The edit made over them (an edit alike already there stands for it).
+    const QString path = FilePath(From->File);
+    const int length = (To - 1)->Offset + (To - 1)->Length - From->Offset;
+    const auto found = std::find_if(FEdits.begin(), FEdits.end(), [&](const TRCTextEdit& Edit) {
+        return Edit.File == path && Edit.Offset == From->Offset && Edit.Length == length;
+    });
+    if (found == FEdits.end()) return;
+    TRCTextEdit& edit = *found;
+    // One macro's use: its #define's place is kept with it.
+    const rc::TTokenPlace* macro = nullptr;
+    for (const rc::TTokenPlace* token = From; token != To; ++token) {
+        if (token->Macro.isEmpty()) continue;
+        if (token->DefFile < 0 || (macro && (macro->DefFile != token->DefFile || macro->DefOffset != token->DefOffset))) return;
+        macro = token;
+    }
+    QString value;
+    for (const rc::TTokenPlace* token = From; token != To; ++token) {
+        const int file = token->DefFile >= 0 ? token->DefFile : token->File;
+        const int offset = token->DefFile >= 0 ? token->DefOffset : token->Offset;
+        const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(file, offset)));
+        if (!piece) return;
+        value += *piece;
+    }
+    const std::optional<QString> use = Text(rc::TTokenPlace{From->File, From->Offset, length});
+    if (!use || *use == edit.Text) return;
+    edit.WroteOver = *use;
+    edit.WroteOverValue = value;
+    edit.DefinitionFile = FilePath(macro->DefFile);
+    edit.DefinitionOffset = macro->DefOffset;
+    edit.DefinitionLength = macro->DefLength;
+}
+
+bool TRCStatementText::ReplaceRun(const rc::TTokenPlace* From, const rc::TTokenPlace* To, const QString& Text)
+{
+    if (From == To) return false;
+    for (const rc::TTokenPlace* token = From; token != To; ++token)
+        if (token->Composed || token->Offset < 0 || token->File != From->File) return false;
+    const rc::TTokenPlace& last = *(To - 1);
+    if (last.Offset + last.Length < From->Offset) return false;
+    if (!Add(From->File, From->Offset, last.Offset + last.Length - From->Offset, Text)) return false;
+    RememberUse(From, To);
+    return true;
 }
 
 bool TRCStatementText::ReplaceToken(const rc::TTokenPlace& Token, const QString& Text)
@@ -235,7 +368,9 @@ bool TRCStatementText::ReplaceToken(const rc::TTokenPlace& Token, const QString&
 bool TRCStatementText::ReplaceUse(const rc::TTokenPlace& Token, const QString& Text)
 {
     if (Token.Composed || Token.Macro.isEmpty() || Token.Offset < 0) return false;
-    return Add(Token.File, Token.Offset, Token.Length, Text);
+    if (!Add(Token.File, Token.Offset, Token.Length, Text)) return false;
+    RememberUse(&Token, &Token + 1);
+    return true;
 }
 
 std::vector<const rc::TValuePlace*> TRCStatementText::DefinitionUsers(const rc::TTokenPlace& Token) const

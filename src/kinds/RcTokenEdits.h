@@ -30,7 +30,37 @@ struct TRCTextEdit {
     int Offset = 0;
     int Length = 0;
     QString Text;
+    // Where it writes a string literal over a macro's use: the use's text, the string it gave and the
+    // place of the macro's #define.
+    QString WroteOver;
+    std::optional<QString> WroteOverValue;
+    QString DefinitionFile;
+    int DefinitionOffset = -1;
+    int DefinitionLength = 0;
 };
+
+// A macro's use that a save wrote over with a literal, kept by the reading that save made: where the
+// literal now stands, its text, the use's text and the string the use gave. A later edit that gives that
+// string there again writes the use back (an undo after the save writes the script as read), while the
+// macro's #define stands as read.
+struct TRCWrittenOver {
+    QString File;
+    int Offset = 0;
+    int Length = 0;
+    QString Written;
+    QString Use;
+    QString Value;
+    QString DefinitionFile;
+    int DefinitionOffset = -1;
+    int DefinitionLength = 0;
+};
+// The uses written over that a save of Edits (the files' token edits, by the offsets read) leaves for
+// the reading it makes: Kept moved by the edits before them (dropped where an edit overlaps them or the
+// macro's #define, or writes the use back), and the edits' own. CRLF tells whether a file writes its line ends as CR LF. WrittenBack
+// gets each use written back (its file, offset and length in the saved files): the step that wrote over
+// it, redone, is not asked about again.
+std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,
+                                             const std::function<bool(const QString& File)>& CRLF, std::vector<TRCTextEdit>& WrittenBack);
 
 // What a token writer works with for one statement: its values as read, the texts of the files, and the
 // edits it collects. Every Replace... returns false (and records nothing) where the place cannot take the
@@ -77,6 +107,8 @@ public:
     bool ReplaceToken(const rc::TTokenPlace& Token, const QString& Text);
     // Replaces a macro's name where the statement uses it (the #define stays for its other values).
     bool ReplaceUse(const rc::TTokenPlace& Token, const QString& Text);
+    // Replaces the run of tokens [From, To) of one value, written in one file (none composed), by Text.
+    bool ReplaceRun(const rc::TTokenPlace* From, const rc::TTokenPlace* To, const QString& Text);
     // The values of every statement of the script that the #define token of Token gives (Token's own
     // value among them): a definition that gives more than the edited value changes those too.
     std::vector<const rc::TValuePlace*> DefinitionUsers(const rc::TTokenPlace& Token) const;
@@ -96,7 +128,9 @@ private:
     std::vector<TRCTextEdit> FEdits;
     std::function<bool(const QString& File)> FWritable;
     std::vector<TResourceItemPtr> FReadItems;
-    bool Add(int File, int Offset, int Length, const QString& Text);
+    bool Add(int File, int Offset, int Length, const QString& Given);
+    // The edit written over [From, To), a macro's use that gives a string: it remembers the use.
+    void RememberUse(const rc::TTokenPlace* From, const rc::TTokenPlace* To);
 };
 
 // A kind's token writer: given the statement's one item as it is now, records the edits that make the

@@ -839,9 +839,7 @@ private:
         if (b - a == 1) return ReplaceHeld(*first.Token, literal);
         QString atUse = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
         if (!suffix.isEmpty()) atUse = atUse.chopped(1) + suffix + QLatin1Char('"');
-        if (!(first.Token->Macro.isEmpty() ? FText.ReplaceToken(*first.Token, atUse) : FText.ReplaceUse(*first.Token, atUse))) return false;
-        const int from = first.Token->Offset + first.Token->Length;
-        return FText.Remove(first.Token->File, from, last.Token->Offset + last.Token->Length - from);
+        return FText.ReplaceRun(first.Token, last.Token + 1, atUse);
     }
 
     // Whether the #define of a string's macro token gives a value that does not change: one of another

@@ -371,6 +371,21 @@ bool IsProjectFile(const QString& File)
     const QFileInfo info(File);
     return info.isWritable() || !info.exists();
 }
+
+// The uses of macros a save wrote back: the person answered for them when the step that wrote over them
+// was made, and is not asked again when it is redone.
+void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vector<TRCTextEdit>& WrittenBack)
+{
+    for (const TRCSourceStatement& statement : Saved.Statements)
+        for (const rc::TValuePlace& value : statement.Values)
+            for (const rc::TTokenPlace& token : value.Tokens) {
+                if (token.Macro.isEmpty() || token.Offset < 0 || size_t(token.File) >= Saved.FilePaths.size()) continue;
+                for (const TRCTextEdit& back : WrittenBack)
+                    if (back.File == Saved.FilePaths[size_t(token.File)] && token.Offset >= back.Offset && token.Offset < back.Offset + back.Length)
+                        Saved.SharedDefinitionsAnswered.insert({token.File, token.Offset});
+            }
+}
+
 } // namespace
 
 bool IsRCProjectFile(const QString& File) { return IsProjectFile(File); }
@@ -1156,7 +1171,18 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
         }
         AnswerWhileBusy();
         if (saved) {
-            if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) saved->TakeBuildOnly(*read);
+            if (const auto* read = dynamic_cast<const TRCScriptSource*>(Module->ReadSource())) {
+                saved->TakeBuildOnly(*read);
+                // Where only tokens changed, the offsets read say where the saved files hold each use written over.
+                if (FKeptSplice && FKeptSplice->TokenEditsOnly) {
+                    std::vector<TRCTextEdit> edits;
+                    for (const auto& statement : FKeptSplice->TokenEdits) edits.insert(edits.end(), statement.second.begin(), statement.second.end());
+                    std::vector<TRCTextEdit> writtenBack;
+                    saved->WrittenOver = CarryWrittenOver(
+                        read->WrittenOver, edits, [read](const QString& File) { return RCTextUsesCRLF(read->Texts.value(File)); }, writtenBack);
+                    if (!writtenBack.empty()) KeepAnswersForUsesWrittenBack(*saved, writtenBack);
+                }
+            }
             Module->SetReadSource(std::move(saved));
             AnswerWhileBusy();
             if (FMovePlaces) FMovePlaces();

@@ -268,6 +268,18 @@ const char* const DriverVer =
     "    END\n"
     "END\n";
 
+// The version-macros form read from a script as written by others, with a second value of its #define.
+const char* const MacrosForm = "version-macros";
+QByteArray VersionMacrosScript()
+{
+    QByteArray text = ReadAll(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/version-macros/app.rc"));
+    const QByteArray line = "\t\t\tVALUE\t\"FileVersion\",\tVERSION_STR \"\\0\"\r\n";
+    const qsizetype at = text.indexOf(line);
+    if (at < 0) return {};
+    text.insert(at + line.size(), "\t\t\tVALUE\t\"ProductVersion\",\tVERSION_STR \"\\0\"\r\n");
+    return text;
+}
+
 // The version values of a compiled VERSIONINFO: both versions as "a.b.c.d", then each string as |key=value.
 QString CompiledVersion(const QByteArray& Data)
 {
@@ -294,7 +306,7 @@ QString CompiledVersion(const QByteArray& Data)
 }
 
 // A version value that one #define of the project gives together with others, typed in the version
-// editor: the question names the others; Yes changes the definition and every value it gives, No only the
+// editor or as bytes in the binary view: the question names the others; Yes changes the definition and every value it gives, No only the
 // value typed (where the statement uses the macro), Cancel nothing. Where the definition cannot take the
 // new text, the question says so and Yes is the value alone. The saved files differ from the read ones
 // only by the expected text; both compilers give the read resources but the edit; a bump of the macro
@@ -314,6 +326,8 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         const char* Bump;        // text of the definition line bumped after the save, and what every value then holds
         const char* Bumped;
         const char* BumpedShows;
+        // Typed as hex digits over the value's text in the binary view, not in the version editor.
+        bool Binary = false;
     } cases[] = {
         {"words: file version, definition", WordsForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paYes,
          "VER_WORDS|Version info 1: PRODUCTVERSION|FILEVERSION|Yes changes its definition", "5.5.4.0 5.5.4.0|CompanyName=Demo Company|FileVersion=5.5.3",
@@ -344,6 +358,16 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
          "VER_PRODUCTVERSION_STR|\"FileVersion\"", "7.1.0.0 0.0.0.0|FileDescription=Demo Driver|FileVersion=7.1.0|ProductVersion=7.2.0",
          {{"driver.ver", "\"ProductVersion\", VER_PRODUCTVERSION_STR", "\"ProductVersion\", \"7.2.0\""}}, "\"7.1.0\"", "\"8.0\"",
          "7.1.0.0 0.0.0.0|FileDescription=Demo Driver|FileVersion=8.0|ProductVersion=7.2.0"},
+        {"binary view: file version, definition", MacrosForm, nullptr, "FileVersion", "5.5.4", IMainFormPrompts::paYes,
+         "VERSION_STR|\"ProductVersion\"|Yes changes its definition", "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.4",
+         {{"form.rc", "#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.4\""}}, "\"5.5.4\"", "\"7.0\"",
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=7.0|ProductVersion=7.0", true},
+        {"binary view: file version, only this value", MacrosForm, nullptr, "FileVersion", "5.5.4", IMainFormPrompts::paNo,
+         "VERSION_STR|\"ProductVersion\"", "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.3",
+         {{"form.rc", "\"FileVersion\",\tVERSION_STR \"\\0\"", "\"FileVersion\",\t\"5.5.4\" \"\\0\""}}, "\"5.5.3\"", "\"7.0\"",
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=7.0", true},
+        {"binary view: cancel", MacrosForm, nullptr, "FileVersion", "5.5.4", IMainFormPrompts::paCancel, "VERSION_STR",
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}, nullptr, nullptr, nullptr, true},
     };
     const QString script = QStringLiteral("form.rc");
     for (const TCase& c : cases) {
@@ -354,6 +378,7 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         QFile::remove(Dir.filePath(script + QStringLiteral(".backup")));
         QFile::remove(Dir.filePath(QStringLiteral("driver.ver")));
         if (fixture) ASSERT_TRUE(QFile::copy(QString::fromLatin1(Fixtures) + QLatin1Char('/') + QLatin1String(c.Form), Dir.filePath(script)));
+        else if (!qstrcmp(c.Form, MacrosForm)) ASSERT_TRUE(WriteAll(Dir.filePath(script), VersionMacrosScript()));
         else ASSERT_TRUE(WriteAll(Dir.filePath(script), c.Form));
         if (c.Beside) ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("driver.ver")), c.Beside));
         AgeFiles(Dir.path());
@@ -376,7 +401,36 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         };
         const std::string read = held();
         const bool fileInfo = !qstrcmp(c.Row, "File Version");
-        EnterInGrid(fileInfo ? editor->ValueListEditorFileInfo : editor->ValueListEditorStrings, QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        THexDump* dump = nullptr;
+        if (c.Binary) {
+            // The character that differs, typed as the two hex digits of its low byte over the read text.
+            const QString key = QString::fromLatin1(c.Row), typed = QString::fromLatin1(c.Typed);
+            TVersionInfoStringList* strings = ItemOf<TVersionResourceItem>()->Strings();
+            QString was;
+            for (int i = 0; i < strings->Count(); ++i)
+                if (strings->Items(i)->Key() == key) was = strings->Items(i)->Value();
+            ASSERT_EQ(was.size(), typed.size());
+            qsizetype differs = 0;
+            while (differs < was.size() && was[differs] == typed[differs]) ++differs;
+            ASSERT_LT(differs, was.size());
+            ASSERT_EQ(was.mid(differs + 1), typed.mid(differs + 1));
+            const auto utf16 = [](const QString& Text) { return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2); };
+            const QByteArray bytes = ItemOf<TVersionResourceItem>()->DataBytes();
+            const qsizetype at = bytes.indexOf(utf16(was), bytes.indexOf(utf16(key + QChar(0))));
+            ASSERT_GE(at, 0);
+            // A click on that column of the first line, then down to the value's line with the arrow key.
+            const int offset = int(at + 2 * differs);
+            dump = ClickByte(ItemOf<TVersionResourceItem>(), 0);
+            ASSERT_NE(dump, nullptr);
+            dump = ClickByte(ItemOf<TVersionResourceItem>(), offset % dump->BytesPerLine());
+            ASSERT_NE(dump, nullptr);
+            for (int line = 0; line < offset / dump->BytesPerLine(); ++line) Key(Qt::Key_Down);
+            ASSERT_EQ(dump->CurrentLine() * dump->BytesPerLine() + dump->CurrentLinePos(), offset);
+            editor = nullptr; // the binary view took its place
+            TypeText(QStringLiteral("%1").arg(typed[differs].unicode() & 0xFF, 2, 16, QLatin1Char('0')));
+        } else {
+            EnterInGrid(fileInfo ? editor->ValueListEditorFileInfo : editor->ValueListEditorStrings, QString::fromLatin1(c.Row), QString::fromLatin1(c.Typed));
+        }
         Settle();
         ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
@@ -387,7 +441,9 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         TMemoryStream data;
         version->SaveToStream(data);
         EXPECT_EQ(CompiledVersion(data.ToByteArray()).toStdString(), std::string(c.Shown));
-        const QStringList shown = CompiledVersion(data.ToByteArray()).split(QLatin1Char('|')).mid(1);
+        // The binary view shows the bytes the item holds, every value the definition gives included.
+        if (dump) EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dump->Address()), dump->DataSize()).toHex().toStdString(), version->DataBytes().toHex().toStdString());
+        const QStringList shown = editor ? CompiledVersion(data.ToByteArray()).split(QLatin1Char('|')).mid(1) : QStringList();
         for (const QString& pair : shown) {
             const QString key = pair.section(QLatin1Char('='), 0, 0);
             const int row = editor->ValueListEditorStrings->FindRow(key);
@@ -396,8 +452,9 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         EXPECT_EQ(version->Modified(), c.Answer != IMainFormPrompts::paCancel);
         // One step, named after the value typed: undo gives every value back and the item is unmarked;
         // redo makes them again. A refused edit is no step.
-        EXPECT_EQ(editor->ActionEditUndo->isEnabled(), c.Answer != IMainFormPrompts::paCancel);
-        if (c.Answer != IMainFormPrompts::paCancel) {
+        // The binary view keeps no steps of its own.
+        if (editor) EXPECT_EQ(editor->ActionEditUndo->isEnabled(), c.Answer != IMainFormPrompts::paCancel);
+        if (editor && c.Answer != IMainFormPrompts::paCancel) {
             EXPECT_EQ(editor->ActionEditUndo->text().toStdString(), "Undo " + std::string(c.Row) + " changed");
             Key(Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(held(), read);
@@ -436,31 +493,37 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
                     << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
             }
         }
-        // Undo after the save, then Save: a definition changed goes back, and the files are as read byte for
-        // byte; a value written in place of the macro keeps its literal, which compiles as read.
-        Key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(held(), read);
-        Key(Qt::Key_S, Qt::ControlModifier);
-        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
-        const auto undone = FolderState(Dir.path());
-        const bool atDefinition = std::get<1>(c.Changes.front()).startsWith("#define");
-        for (const auto& [name, state] : before)
-            if (atDefinition && !name.endsWith(QLatin1String(".backup")))
-                EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
-        for (int k = 0; k < 2; ++k) {
-            QString errors;
-            for (const auto& [key, data] : CompiledIn(ResourceCompilers[k], script, errors))
-                EXPECT_EQ((key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex())).toStdString(),
-                          readRecords[k][key].toStdString())
-                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+        // Undo after the save, then Save: the files are as read byte for byte, a definition changed back or
+        // a string written in place of a macro's use given the use again; a version number written in place
+        // of the macro keeps its numbers, which compile as read.
+        if (editor) {
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(held(), read);
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            const auto undone = FolderState(Dir.path());
+            const bool asRead = std::get<1>(c.Changes.front()).startsWith("#define") || !fileInfo;
+            for (const auto& [name, state] : before)
+                if (asRead && !name.endsWith(QLatin1String(".backup")))
+                    EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
+            for (int k = 0; k < 2; ++k) {
+                QString errors;
+                for (const auto& [key, data] : CompiledIn(ResourceCompilers[k], script, errors))
+                    EXPECT_EQ((key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex())).toStdString(),
+                              readRecords[k][key].toStdString())
+                        << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+            }
+            // Redo and Save: the edit's files again, the question not asked again.
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(held(), std::string(c.Shown));
+            EXPECT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            Key(Qt::Key_S, Qt::ControlModifier);
+            const auto redone = FolderState(Dir.path());
+            for (const auto& [name, state] : after) {
+                if (name.endsWith(QLatin1String(".backup"))) continue;
+                EXPECT_EQ(redone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
+            }
         }
-        // Redo and Save: the edit's files again.
-        Key(Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(held(), std::string(c.Shown));
-        Key(Qt::Key_S, Qt::ControlModifier);
-        const auto redone = FolderState(Dir.path());
-        for (const auto& [name, state] : after)
-            if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(redone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
         // The program reopens the saved script unmarked.
         CloseMainWindow(Form, Prompts);
         Form = ShowMainWindow(Prompts);
@@ -601,7 +664,7 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
     const QString windres = FindPeerTool(QStringLiteral("x86_64-w64-mingw32-windres"));
     struct TCase {
         const char* Name;
-        std::function<void(EditCheckWindow*)> Gesture;
+        std::function<void(EditCheckWindow*)> Select; // the entry or the dialog clicked, whose caption is typed over
         std::function<QString(EditCheckWindow*)> Shown;
         IMainFormPrompts::TAnswer Answer;
         const char* Expected; // shown afterwards
@@ -609,17 +672,11 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
         const char* To;
     } cases[] = {
         {"menu text, only this value",
-         [](EditCheckWindow* T) {
-             ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr);
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
-         },
+         [](EditCheckWindow* T) { ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr); },
          [](EditCheckWindow* T) { return qobject_cast<TMenuResourceItem*>(T->Item(RT_MENU, 2))->Items()->Items(0)->Items()->Items(0)->Caption(); },
          IMainFormPrompts::paYes, "Demo 2", "MENUITEM APP_NAME,", "MENUITEM \"Demo 2\","},
         {"menu text, cancel",
-         [](EditCheckWindow* T) {
-             ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr);
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
-         },
+         [](EditCheckWindow* T) { ASSERT_NE(T->ClickMenuEntry(2, "0/0"), nullptr); },
          [](EditCheckWindow* T) {
              auto* frame = T->OpenEditor<TFrameAtelierMenu>(T->Item(RT_MENU, 2));
              TActionClientItemEx* client = frame ? ClientAtPath(frame->GetView()->ActionManager()->Items(), QStringLiteral("0/0")) : nullptr;
@@ -630,7 +687,6 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
          [](EditCheckWindow* T) {
              T->OpenDialog(1);
              T->ClickDialog();
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
          },
          [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, IMainFormPrompts::paYes, "Demo 2", "CAPTION APP_NAME",
          "CAPTION \"Demo 2\""},
@@ -638,7 +694,6 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
          [](EditCheckWindow* T) {
              T->OpenDialog(1);
              T->ClickDialog();
-             T->PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
          },
          [](EditCheckWindow* T) { return T->Shown(QStringLiteral("Caption")); }, IMainFormPrompts::paCancel, "Demo", nullptr, nullptr},
     };
@@ -653,7 +708,8 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
         const auto before = Files();
         Prompts->Answers = {c.Answer};
         Prompts->Asked.clear();
-        c.Gesture(this);
+        c.Select(this);
+        PaneText(QStringLiteral("Caption"), QStringLiteral("Demo 2"));
         Settle();
         ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Prompts->Asked.front().contains(QLatin1String("APP_NAME"))) << Prompts->Asked.front().toStdString();
@@ -682,6 +738,12 @@ TEST_F(EditCheckWindow, SharedDefineOfADialogOrMenuIsAskedAboutInterop)
         EXPECT_EQ(text.count(QLatin1String("\"Demo 2\"")), 1) << text.toStdString();
         EXPECT_EQ(text.count(QLatin1String("\"Demo\"")), 1) << text.toStdString();
         QFile::remove(back);
+        // Ctrl+Z after the save, then Ctrl+S: the statement uses the #define again, every file as read.
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.Shown(this).toStdString(), "Demo");
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(FolderState(Dir.path()).at(QStringLiteral("shared-ui.rc")).first.toStdString(), before.at(QStringLiteral("shared-ui.rc")).first.toStdString());
     }
 }
 
