@@ -554,6 +554,8 @@ TGIFResourceItemFrame::~TGIFResourceItemFrame()
     if (!FOwnImage) FFrame->Image()->DeleteFrame(FFrame);
 }
 
+void TGIFResourceItemFrame::DecodeFirst() const { FFrame->Pixels(); }
+
 TGIFResourceItem* TGIFResourceItemFrame::GIFItem() const { return dynamic_cast<TGIFResourceItem*>(Parent()); }
 
 void TGIFResourceItemFrame::DoSetModule(TCustomResourceModule* Value)
@@ -579,6 +581,7 @@ void TGIFResourceItemFrame::SetTop(int Value)
 void TGIFResourceItemFrame::SetWidth(int Value)
 {
     if (Value == Width()) return;
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetSize(Value, FFrame->Height());
 }
@@ -586,6 +589,7 @@ void TGIFResourceItemFrame::SetWidth(int Value)
 void TGIFResourceItemFrame::SetHeight(int Value)
 {
     if (Value == Height()) return;
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetSize(FFrame->Width(), Value);
 }
@@ -593,6 +597,7 @@ void TGIFResourceItemFrame::SetHeight(int Value)
 void TGIFResourceItemFrame::SetInterlaced(bool Value)
 {
     if (Value == Interlaced()) return;
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetInterlaced(Value);
 }
@@ -689,6 +694,7 @@ void TGIFResourceItemFrame::SetColorDepth(int Value)
             if (TGIFResourceItemFrame* frame = gif->Frame(i); frame && frame->SharedPalette()) frames.push_back(frame);
     }
     if (std::find(frames.begin(), frames.end(), this) == frames.end()) frames.push_back(this);
+    for (const TGIFResourceItemFrame* frame : frames) frame->DecodeFirst();
     TUpdateBatches batches;
     for (TGIFResourceItemFrame* frame : frames) batches.Open(frame);
 
@@ -820,6 +826,7 @@ void TGIFResourceItemFrame::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::un
 void TGIFResourceItemFrame::SetBitmaps(const TBitmap& Bitmap, const TBitmap* Mask, const TBitmap*)
 {
     if (Bitmap.PixelFormat() != pf8bit) throw EInvalidGraphicOperation(QStringLiteral("Bitmap must be 8-bit"));
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetSize(Bitmap.Width(), Bitmap.Height());
     const auto key = uint8_t(TransparentColorIndex());
