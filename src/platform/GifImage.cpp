@@ -270,8 +270,10 @@ template <class RowSink>
 void DecodeRows(const QByteArray& Data, int64_t At, int Number, int Width, int Height, RowSink&& Row)
 {
     TBinaryReader in(Data);
-    in.Seek(At, OfFrame("LZW data", Number).constData());
-    const int codeSize = in.ReadU8(OfFrame("LZW data", Number).constData());
+    const std::optional<uint8_t> size = in.TryU8(At);
+    if (!size) in.Fail(At, 1, OfFrame("LZW data", Number).constData());
+    in.Seek(At + 1);
+    const int codeSize = *size;
     const auto fail = [&](int64_t Offset, const QString& Why) {
         Invalid(QStringLiteral("LZW data of frame %1 at offset %2: %3").arg(Number).arg(Offset).arg(Why));
     };
@@ -844,7 +846,9 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
                 frame->FNumber = number;
                 reader.ReadMap(flags, frame->FColorMap, "local colour table", number);
                 const int64_t codeAt = in.Offset();
-                in.ReadU8(OfFrame("LZW data", number).constData()); // the minimum code size
+                // The minimum code size (the frame's name is made only for a message: a file may hold many).
+                if (!in.TryU8(codeAt)) in.Fail(codeAt, 1, OfFrame("LZW data", number).constData());
+                in.Skip(1);
                 frame->FDataBytes = reader.SkipImageData(number);
                 frame->FLeft = left;
                 frame->FTop = top;

@@ -97,6 +97,31 @@ QByteArray GifRes(const QByteArray& File)
     return res;
 }
 
+// The units a module of GIF resources needs, for as long as the module read from Res lives; Item is its GIF 7.
+struct TGifModule {
+    struct TUnits {
+        TUnits()
+        {
+            koResourcesKinds_Initialize();
+            koResourceItemGIF_Initialize();
+        }
+        ~TUnits()
+        {
+            koResourceItemGIF_Finalize();
+            koResourcesKinds_Finalize();
+            koResourcesFiler_Finalize();
+        }
+    } Units;
+    std::unique_ptr<TCustomResourceModule> Module;
+    TGIFResourceItem* Item = nullptr;
+    explicit TGifModule(const QByteArray& Res)
+    {
+        TBytesStream stream(Res);
+        Module = TResourceModuleReaderRes().LoadFromStream(stream);
+        Item = qobject_cast<TGIFResourceItem*>(Module->Find(TResourceIdent(QStringLiteral("GIF")), Ord(7)));
+    }
+};
+
 TEST(GifResources, AnyTypeWithTheSignatureIsAGifItem)
 {
     koResourcesKinds_Initialize();
@@ -594,17 +619,9 @@ TEST(GifResources, ManyFramesSaveAsReadAndOneEditedFrameWritesThemAllInterop)
     }
     const QByteArray file = MakeGif(recipe);
     const QByteArray res = GifRes(file);
-
-    koResourcesKinds_Initialize();
-    koResourceItemGIF_Initialize();
-    TFinally finalize([] {
-        koResourceItemGIF_Finalize();
-        koResourcesKinds_Finalize();
-        koResourcesFiler_Finalize();
-    });
-    TBytesStream stream(res);
-    auto module = TResourceModuleReaderRes().LoadFromStream(stream);
-    auto* item = qobject_cast<TGIFResourceItem*>(module->Find(TResourceIdent(QStringLiteral("GIF")), Ord(7)));
+    TGifModule opened(res);
+    const auto& module = opened.Module;
+    TGIFResourceItem* item = opened.Item;
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->FrameCount(), count);
     TBytesStream unedited;
@@ -654,18 +671,10 @@ TEST(GifResources, FramesDecodeWhenShownAndDamageStaysWithItsFrame)
     ASSERT_EQ(file[file.size() - 5], '\x02');
     file[file.size() - 4] = '\xFC';
     const QByteArray res = GifRes(file);
-
-    koResourcesKinds_Initialize();
-    koResourceItemGIF_Initialize();
-    TFinally finalize([] {
-        koResourceItemGIF_Finalize();
-        koResourcesKinds_Finalize();
-        koResourcesFiler_Finalize();
-    });
-    TBytesStream stream(res);
-    auto module = TResourceModuleReaderRes().LoadFromStream(stream);
+    TGifModule opened(res);
+    const auto& module = opened.Module;
     module->AfterLoad(); // as the program's reading ends
-    auto* item = qobject_cast<TGIFResourceItem*>(module->Find(TResourceIdent(QStringLiteral("GIF")), Ord(7)));
+    TGIFResourceItem* item = opened.Item;
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->FrameCount(), 2);
     EXPECT_EQ(item->Frame(1)->Left(), 1);
