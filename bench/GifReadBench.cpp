@@ -85,16 +85,18 @@ void BM_GifManyFramesIndexed(benchmark::State& state)
 }
 BENCHMARK(BM_GifManyFramesIndexed)->Unit(benchmark::kMillisecond);
 
-void BM_GifManyFramesDecoded(benchmark::State& state)
+// Every frame decoded, as a picture file is loaded.
+void Decoded(benchmark::State& state, const QByteArray& Data)
 {
-    const QByteArray data = ManyFrames();
     for (auto _ : state) {
-        TBytesStream stream(data);
+        TBytesStream stream(Data);
         TGIFImage image;
         image.LoadFromStream(stream);
-        benchmark::DoNotOptimize(image.FrameCount());
+        benchmark::DoNotOptimize(image.Frames(0)->Pixels().size());
     }
 }
+
+void BM_GifManyFramesDecoded(benchmark::State& state) { Decoded(state, ManyFrames()); }
 BENCHMARK(BM_GifManyFramesDecoded)->Unit(benchmark::kMillisecond);
 
 void BM_GifManyFramesGiflib(benchmark::State& state) { GiflibSlurp(state, ManyFrames()); }
@@ -111,16 +113,7 @@ void BM_GifBigFrameSampledAt1024(benchmark::State& state)
 }
 BENCHMARK(BM_GifBigFrameSampledAt1024)->Unit(benchmark::kMillisecond);
 
-void BM_GifBigFrameDecoded(benchmark::State& state)
-{
-    const QByteArray data = BigFrame();
-    for (auto _ : state) {
-        TBytesStream stream(data);
-        TGIFImage image;
-        image.LoadFromStream(stream);
-        benchmark::DoNotOptimize(image.Frames(0)->Pixels().size());
-    }
-}
+void BM_GifBigFrameDecoded(benchmark::State& state) { Decoded(state, BigFrame()); }
 BENCHMARK(BM_GifBigFrameDecoded)->Unit(benchmark::kMillisecond);
 
 void BM_GifBigFrameGiflib(benchmark::State& state) { GiflibSlurp(state, BigFrame()); }
