@@ -692,6 +692,7 @@ void TGIFFrame::Assign(const TGraphic& Source)
 
 TBitmap TGIFFrame::ToBitmap() const
 {
+    DecodePending(); // a frame refused from its header is refused before the bitmap is allocated
     TBitmap bitmap(FWidth, FHeight, pf8bit);
     bitmap.SetPalette(ActiveColorMap().ExportPalette());
     // One index a byte on both sides: whole rows are copied.
@@ -702,6 +703,7 @@ TBitmap TGIFFrame::ToBitmap() const
 QImage TGIFFrame::ToQImage() const
 {
     if (!FCache.isNull() || Empty()) return FCache;
+    DecodePending();
     QImage image(FWidth, FHeight, QImage::Format_ARGB32);
     const TGIFColorMap& map = ActiveColorMap();
     const bool transparent = Transparent();

@@ -623,7 +623,7 @@ TEST(GifImageDamage, MessagesNameTheStructureAndTheOffset)
             const int width = frame->Width();
             for (const auto& ask : std::vector<std::function<void()>>{
                      [frame] { frame->Pixels(); }, [frame] { frame->SampledPixels(QSize(1, 1)); },
-                     [frame] { frame->ToQImage(); }, [frame] { frame->SetSize(3, 3); }}) {
+                     [frame] { frame->ToQImage(); }, [frame] { frame->ToBitmap(); }, [frame] { frame->SetSize(3, 3); }}) {
                 try {
                     ask();
                 } catch (const EGIFError& e) {
