@@ -177,12 +177,14 @@ public:
     explicit TGIFReader(const QByteArray& Data) : FIn(Data) {}
     TBinaryReader& In() { return FIn; }
 
-    void ReadMap(int Flags, TGIFColorMap& Map, const char* What, int Number = 0)
+    // Number: the frame whose local map it is (counted from 0, as the Frames pane shows them), -1 for the
+    // global map.
+    void ReadMap(int Flags, TGIFColorMap& Map, const char* What, int Number = -1)
     {
         Map.Clear();
         if (!(Flags & 0x80)) return;
         const int64_t bytes = int64_t(2 << (Flags & 7)) * 3;
-        if (!FIn.Has(FIn.Offset(), bytes)) FIn.Fail(FIn.Offset(), bytes, Number > 0 ? OfFrame(What, Number).constData() : What);
+        if (!FIn.Has(FIn.Offset(), bytes)) FIn.Fail(FIn.Offset(), bytes, Number >= 0 ? OfFrame(What, Number).constData() : What);
         const auto* rgb = reinterpret_cast<const uint8_t*>(FIn.ReadSub(bytes, What).Data());
         for (int64_t i = 0; i < bytes; i += 3) Map.Add(RGBColor(rgb[i], rgb[i + 1], rgb[i + 2]));
     }
@@ -839,7 +841,7 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
             const int64_t blockAt = in.Offset();
             switch (in.ReadU8("block or trailer")) {
             case 0x2C: {
-                const int number = FrameCount() + 1;
+                const int number = FrameCount();
                 if (!in.Has(in.Offset(), 9)) in.Fail(in.Offset(), 9, OfFrame("image descriptor", number).constData());
                 const int left = in.ReadU16(), top = in.ReadU16();
                 const int width = in.ReadU16(), height = in.ReadU16();

@@ -179,7 +179,7 @@ private:
     bool FInterlaced = false;
     mutable QByteArray FPixels;
     // Until decoded: the file's bytes (shared with the image, not copied), the offset of the frame's image
-    // data in them (-1 once decoded) and the frame's place in the file, which messages name.
+    // data in them (-1 once decoded) and the frame's place in the file (from 0), which messages name.
     mutable QByteArray FSource;
     mutable int64_t FDataAt = -1;
     int64_t FDataBytes = 0;

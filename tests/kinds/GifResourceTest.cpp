@@ -692,7 +692,7 @@ TEST(GifResources, FramesDecodeWhenShownAndDamageStaysWithItsFrame)
         item->Frame(1)->GetBitmaps(bitmap, mask, inverse);
         ADD_FAILURE() << "the damaged frame decoded";
     } catch (const EGIFError& e) {
-        EXPECT_TRUE(e.Message().contains(QLatin1String("LZW data of frame 2 at offset"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("LZW data of frame 1 at offset"))) << e.what();
     }
     // An edit of the damaged frame's pixels is refused with nothing changed.
     TBitmap one(1, 1, pf8bit);

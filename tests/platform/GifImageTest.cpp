@@ -508,8 +508,8 @@ using gif_image_test::ThreeFrames;
 
 // A file laid out by hand, so that each structure's offset is known:
 //   0 header, 6 logical screen, 13 global colour table (2 entries), 19 graphic control extension (8 bytes),
-//   27 comment extension (7 bytes), 34 frame 1's image descriptor (10 bytes), 44 its local colour table,
-//   50 its LZW code size, 51 its data block (2 bytes), 54 terminator, 55 frame 2's image descriptor,
+//   27 comment extension (7 bytes), 34 frame 0's image descriptor (10 bytes), 44 its local colour table,
+//   50 its LZW code size, 51 its data block (2 bytes), 54 terminator, 55 frame 1's image descriptor,
 //   65 its LZW code size, 66 its data block, 69 terminator, 70 trailer.
 QByteArray HandMade()
 {
@@ -581,24 +581,24 @@ TEST(GifImageDamage, MessagesNameTheStructureAndTheOffset)
         {"cut before an extension's label", good.left(20), past.arg("extension").arg(20).arg(1), true},
         {"cut in the control extension", good.left(23), past.arg("extension data block").arg(22).arg(4), true},
         {"cut in the comment", good.left(31), past.arg("extension data block").arg(30).arg(3), true},
-        {"cut in the image descriptor", good.left(38), past.arg("image descriptor of frame 1").arg(35).arg(9), true},
-        {"cut in the local colour table", good.left(46), past.arg("local colour table of frame 1").arg(44).arg(6), true},
-        {"cut before the LZW code size", good.left(50), past.arg("LZW data of frame 1").arg(50).arg(1), true},
-        {"cut in the first frame's data", good.left(52), past.arg("LZW data block of frame 1").arg(51).arg(3), true},
-        {"no terminator after the data", good.left(54), past.arg("LZW data block of frame 1").arg(54).arg(1), true},
-        {"cut in the second frame's data", good.left(67), past.arg("LZW data block of frame 2").arg(66).arg(3), true},
+        {"cut in the image descriptor", good.left(38), past.arg("image descriptor of frame 0").arg(35).arg(9), true},
+        {"cut in the local colour table", good.left(46), past.arg("local colour table of frame 0").arg(44).arg(6), true},
+        {"cut before the LZW code size", good.left(50), past.arg("LZW data of frame 0").arg(50).arg(1), true},
+        {"cut in the first frame's data", good.left(52), past.arg("LZW data block of frame 0").arg(51).arg(3), true},
+        {"no terminator after the data", good.left(54), past.arg("LZW data block of frame 0").arg(54).arg(1), true},
+        {"cut in the second frame's data", good.left(67), past.arg("LZW data block of frame 1").arg(66).arg(3), true},
         {"no trailer", good.left(70), past.arg("block or trailer").arg(70).arg(1), true},
         {"unknown block", With(good, 34, "\x99"), "GIF image is not valid: unknown block 0x99 at offset 34", true},
         {"code size of 12 bits", With(good, 65, "\x0C"),
-         "GIF image is not valid: LZW data of frame 2 at offset 65: code size 12", false},
+         "GIF image is not valid: LZW data of frame 1 at offset 65: code size 12", false},
         // Clear, then code 7, which no string has yet.
         {"a code the table does not hold", With(good, 67, "\xFC"),
-         "GIF image is not valid: LZW data of frame 2 at offset 67: code 7 before the table holds it", false},
+         "GIF image is not valid: LZW data of frame 1 at offset 67: code 7 before the table holds it", false},
         // Clear, 0, then the end: one pixel of two.
         {"data ending before the frame is filled", With(good, 52, QByteArray("\x44\x01", 2)),
-         "GIF image is not valid: LZW data of frame 1 at offset 53: the data ends before the frame is filled", false},
+         "GIF image is not valid: LZW data of frame 0 at offset 53: the data ends before the frame is filled", false},
         {"a frame claiming more than its data", With(good, 60, QByteArray("\xFF\xFF\xFF\xFF", 4)),
-         "GIF image is not valid: frame of 65535x65535 pixels in 2 bytes of image data (frame 2, image data at "
+         "GIF image is not valid: frame of 65535x65535 pixels in 2 bytes of image data (frame 1, image data at "
          "offset 65)",
          false},
     };
