@@ -5,6 +5,7 @@
 #include "kinds/koResourceItemGIF.h"
 #include "kinds/koResourceItemIconCursor.h"
 #include "kinds/koResourceItemPNG.h"
+#include "platform/GifImage.h"
 #include "platform/BinaryReader.h"
 #include "platform/Bitmap.h"
 #include "platform/Graphics.h"
@@ -233,7 +234,10 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
         plan.Format = pf8bit;
         plan.What = QStringLiteral("GIF image");
         if (PictureArea(plan.Size.width(), plan.Size.height()) < (int64_t(1) << 20)) return plan;
-        plan.Indexed = std::make_shared<const TBitmap>(frame->Frame()->ToBitmap());
+        auto copy = std::make_shared<TGIFImage>();
+        frame->Frame()->CopyTo(*copy);
+        copy->GlobalColorMap() = frame->Frame()->Image()->GlobalColorMap(); // the frame's map when it shares it
+        plan.GifFrame = std::move(copy);
         plan.KeyIndex = frame->Transparent() ? frame->TransparentColorIndex() : -1;
         return plan;
     }
@@ -278,9 +282,10 @@ TEditorPicturePlan PlanEditorPicture(TCustomResourceItem* Item)
 bool ReadEditorPicture(const TEditorPicturePlan& Plan, TBitmap32& Pixels, const std::atomic<bool>* Cancel,
                        std::atomic<int>* Permille, TEditorPictureLook* Look)
 {
-    if (Plan.Indexed) {
-        if (Look) *Look = {8, Plan.Indexed->Palette()};
-        return IndexedPixels(*Plan.Indexed, Plan.KeyIndex, Pixels, Cancel, Permille);
+    if (Plan.GifFrame) {
+        const TBitmap indexed = Plan.GifFrame->Frames(0)->ToBitmap();
+        if (Look) *Look = {8, indexed.Palette()};
+        return IndexedPixels(indexed, Plan.KeyIndex, Pixels, Cancel, Permille);
     }
     if (Plan.Held) {
         if (Look) *Look = {Plan.Held->BitCount(), Plan.Held->Palette(), TBitmap()};

@@ -21,6 +21,7 @@
 #include <memory>
 
 class TCustomResourceItem;
+class TGIFImage;
 class TCustomResourceModule;
 
 struct TEditorPicturePlan {
@@ -31,9 +32,10 @@ struct TEditorPicturePlan {
     TBitmapFileParts BitmapFile;
     // The item's bytes as read that BitmapFile was made of (shared), for the item to know its decoding.
     QByteArray ItemBytes;
-    // Or a GIF frame's colour indices with its palette (8 bits), copied on the window's thread; the pixels
-    // of KeyIndex (when not -1) are transparent.
-    std::shared_ptr<const TBitmap> Indexed;
+    // Or a GIF frame (the only frame of an image of its own, sharing the item's frame's indices, or its bytes
+    // when not decoded yet: the reading decodes them), read with its palette at 8 bits; the pixels of
+    // KeyIndex (when not -1) are transparent.
+    std::shared_ptr<const TGIFImage> GifFrame;
     int KeyIndex = -1;
     // Or the pixels an item holds rather than bytes as read (an edited picture): a bitmap item's picture or a
     // PNG item's image, shared with the item, not copied (the item's next change copies its own). Charged
@@ -46,7 +48,7 @@ struct TEditorPicturePlan {
     // The module whose budget the picture is charged to, and what the refusal calls the picture.
     TCustomResourceModule* Module = nullptr;
     QString What;
-    bool Valid() const { return !Png.isEmpty() || !BitmapFile.IsEmpty() || Indexed || Held || HeldPng; }
+    bool Valid() const { return !Png.isEmpty() || !BitmapFile.IsEmpty() || GifFrame || Held || HeldPng; }
     // The depth and palette come from the reading (bitmaps, GIF frames), not from the plan's Format (PNGs).
     bool LookFromReading() const { return Png.isEmpty() && !HeldPng; }
     // How the editor flattens the picture (set by the editor's frame): the digest of what a commit would

@@ -99,45 +99,6 @@ private:
     std::vector<TCustomResourceItem*> FItems;
 };
 
-// The pixels a GIF's frames and logical screen claim, read from the block headers without decoding
-// anything: what decoding it would hold, frames and the screen they are shown on. Damaged data counts
-// what comes before the damage (the decoder refuses it).
-struct TGIFClaim {
-    int64_t Pixels = 0;
-    int Frames = 0;
-};
-
-TGIFClaim ClaimedGIFPixels(const QByteArray& Data)
-{
-    TGIFClaim claim;
-    const auto* d = reinterpret_cast<const uint8_t*>(Data.constData());
-    const int64_t n = Data.size();
-    if (n < 13) return claim;
-    claim.Pixels = int64_t(d[6] | d[7] << 8) * (d[8] | d[9] << 8);
-    int64_t at = 13 + ((d[10] & 0x80) ? 3 * (int64_t(2) << (d[10] & 7)) : 0);
-    const auto skipBlocks = [&] {
-        while (at < n && d[at] != 0) at += 1 + d[at];
-        ++at;
-    };
-    while (at < n) {
-        const uint8_t kind = d[at++];
-        if (kind == 0x21) {
-            ++at;
-            skipBlocks();
-        } else if (kind == 0x2C) {
-            if (at + 9 > n) break;
-            claim.Pixels += int64_t(d[at + 4] | d[at + 5] << 8) * (d[at + 6] | d[at + 7] << 8);
-            ++claim.Frames;
-            const uint8_t flags = d[at + 8];
-            at += 9 + ((flags & 0x80) ? 3 * (int64_t(2) << (flags & 7)) : 0) + 1;
-            skipBlocks();
-        } else {
-            break;
-        }
-    }
-    return claim;
-}
-
 const QString& GIFWhat()
 {
     static const QString s = QStringLiteral("GIF image");
@@ -310,7 +271,11 @@ void TGIFResourceItem::DropLoadedData()
         FClean.Bytes = LoadedData();
         FClean.Fingerprint = CleanFingerprint();
         FClean.Pixels.clear();
-        for (int i = 0; i < FImage->FrameCount(); ++i) FClean.Pixels.push_back(FImage->Frames(i)->Pixels());
+        // A frame not decoded yet is noted as such: it is at its read pixels while it answers PixelsAsRead.
+        for (int i = 0; i < FImage->FrameCount(); ++i) {
+            const TGIFFrame* frame = FImage->Frames(i);
+            FClean.Pixels.push_back(frame->PixelsPending() ? QByteArray() : frame->Pixels());
+        }
         TCustomResourceModule* module = Module();
         FClean.ModuleMarked = !module || module->Modified();
         FClean.StructureChanges = module ? module->StructureChanges() : 0;
@@ -368,8 +333,13 @@ bool TGIFResourceItem::AtCleanImage() const
 {
     if (!FClean.Valid || !FUndecoded.isEmpty() || FImage->FrameCount() != int(FClean.Pixels.size())) return false;
     for (int i = 0; i < FImage->FrameCount(); ++i) {
-        const QByteArray& now = FImage->Frames(i)->Pixels();
+        const TGIFFrame* frame = FImage->Frames(i);
         const QByteArray& then = FClean.Pixels[size_t(i)];
+        if (then.isNull()) {
+            if (!frame->PixelsAsRead()) return false;
+            continue;
+        }
+        const QByteArray& now = frame->Pixels();
         if (now.constData() != then.constData() && now != then) return false;
     }
     return CleanFingerprint() == FClean.Fingerprint;
@@ -383,33 +353,30 @@ void TGIFResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     if (Size == 0) return;
     const QByteArray data = Stream.ReadBytes(Size);
     if (data.size() < Size) throw EReadError(QStringLiteral("Stream read error"));
-    // Frames decode whole here (the tree lists them): charged from their headers first, and past the
-    // module's budget the bytes are kept as they are instead.
-    const TGIFClaim claim = ClaimedGIFPixels(data);
+    // The frames are indexed from the blocks alone, each decoding its pixels when first shown or changed; what
+    // they and the screen claim is charged from their headers first, and past the module's budget the bytes
+    // are kept as they are instead.
+    FImage->LoadIndexed(data);
+    const int64_t claimed = FImage->ClaimedPixels();
     TCustomResourceModule* module = Module();
     try {
-        FCharge.Take(module, claim.Pixels, 1, true, GIFWhat());
+        FCharge.Take(module, claimed, 1, true, GIFWhat());
     } catch (const EPictureBudget&) {
         const TPictureBudget& budget = *module->PictureBudget();
         FRefusal = QStringLiteral("The GIF image of %1 frames (%2 pixels with its screen) is not decoded: with the "
                                   "module's other pictures it would hold more than %3 pixels (%4 are decoded). Its "
                                   "data is kept unchanged.")
-                       .arg(claim.Frames)
-                       .arg(claim.Pixels)
+                       .arg(FImage->FrameCount())
+                       .arg(claimed)
                        .arg(budget.Limit())
                        .arg(budget.Used());
         FUndecoded = data;
         // The size the item answers is the screen's, as its header gives it.
-        FImage->SetWidth(uint8_t(data[6]) | uint8_t(data[7]) << 8);
-        FImage->SetHeight(uint8_t(data[8]) | uint8_t(data[9]) << 8);
+        const int width = FImage->Width(), height = FImage->Height();
+        FImage->Clear();
+        FImage->SetWidth(width);
+        FImage->SetHeight(height);
         return;
-    }
-    try {
-        TBytesStream memory(data);
-        FImage->LoadFromStream(memory);
-    } catch (...) {
-        FCharge.Release();
-        throw;
     }
     BuildFrames();
 }
@@ -587,6 +554,8 @@ TGIFResourceItemFrame::~TGIFResourceItemFrame()
     if (!FOwnImage) FFrame->Image()->DeleteFrame(FFrame);
 }
 
+void TGIFResourceItemFrame::DecodeFirst() const { FFrame->Pixels(); }
+
 TGIFResourceItem* TGIFResourceItemFrame::GIFItem() const { return dynamic_cast<TGIFResourceItem*>(Parent()); }
 
 void TGIFResourceItemFrame::DoSetModule(TCustomResourceModule* Value)
@@ -612,6 +581,7 @@ void TGIFResourceItemFrame::SetTop(int Value)
 void TGIFResourceItemFrame::SetWidth(int Value)
 {
     if (Value == Width()) return;
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetSize(Value, FFrame->Height());
 }
@@ -619,6 +589,7 @@ void TGIFResourceItemFrame::SetWidth(int Value)
 void TGIFResourceItemFrame::SetHeight(int Value)
 {
     if (Value == Height()) return;
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetSize(FFrame->Width(), Value);
 }
@@ -626,6 +597,7 @@ void TGIFResourceItemFrame::SetHeight(int Value)
 void TGIFResourceItemFrame::SetInterlaced(bool Value)
 {
     if (Value == Interlaced()) return;
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetInterlaced(Value);
 }
@@ -722,6 +694,7 @@ void TGIFResourceItemFrame::SetColorDepth(int Value)
             if (TGIFResourceItemFrame* frame = gif->Frame(i); frame && frame->SharedPalette()) frames.push_back(frame);
     }
     if (std::find(frames.begin(), frames.end(), this) == frames.end()) frames.push_back(this);
+    for (const TGIFResourceItemFrame* frame : frames) frame->DecodeFirst();
     TUpdateBatches batches;
     for (TGIFResourceItemFrame* frame : frames) batches.Open(frame);
 
@@ -853,6 +826,7 @@ void TGIFResourceItemFrame::GetBitmaps(std::unique_ptr<TBitmap>& Bitmap, std::un
 void TGIFResourceItemFrame::SetBitmaps(const TBitmap& Bitmap, const TBitmap* Mask, const TBitmap*)
 {
     if (Bitmap.PixelFormat() != pf8bit) throw EInvalidGraphicOperation(QStringLiteral("Bitmap must be 8-bit"));
+    DecodeFirst();
     TUpdateGuard batch(this);
     FFrame->SetSize(Bitmap.Width(), Bitmap.Height());
     const auto key = uint8_t(TransparentColorIndex());

@@ -222,6 +222,9 @@ protected:
 private:
     template <class Setter>
     void SetControl(bool Empty, bool Same, Setter Set);
+    // An edit that needs the pixels decodes them before its batch opens: pixels that cannot decode refuse
+    // the edit with nothing changed (the bytes as read kept, nothing marked).
+    void DecodeFirst() const;
     // Frame of a frame item made without an image (by the registry): it owns that image.
     std::unique_ptr<TGIFImage> FOwnImage;
     TGIFFrame* FFrame = nullptr;

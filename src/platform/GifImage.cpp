@@ -1,5 +1,6 @@
 #include "GifImage.h"
 
+#include "BinaryReader.h"
 #include "Bitmap.h"
 #include "Exceptions.h"
 #include "Streams.h"
@@ -153,19 +154,6 @@ std::vector<int> RowOrder(int Height, bool Interlaced)
     return rows;
 }
 
-// The bytes of LZW data in the sub-blocks that start at At, up to their terminator or the end of Data.
-int64_t ImageDataSize(const QByteArray& Data, qsizetype At)
-{
-    int64_t total = 0;
-    while (At < Data.size()) {
-        const int length = uint8_t(Data[At]);
-        if (length == 0) break;
-        total += std::min<int64_t>(length, Data.size() - At - 1);
-        At += 1 + length;
-    }
-    return total;
-}
-
 // An LZW code of w bits (w at most 12) stands for at most 2^w pixels, so one byte of image data gives at
 // most 8 * 4096 / 12 pixels, rounded up.
 constexpr int64_t MaxPixelsPerDataByte = 2731;
@@ -175,120 +163,124 @@ constexpr int64_t MaxPixelsPerDataByte = 2731;
     throw EGIFError(QStringLiteral("GIF image is not valid: %1").arg(Why));
 }
 
-// Reads the blocks of a GIF's bytes in place: no codec state or allocation per frame, so that an image of
-// many small frames costs its pixels, not a decoder set up for each of them.
+// "<What> of frame <Number>", built only for a message.
+QByteArray OfFrame(const char* What, int Number)
+{
+    return QByteArray(What) + " of frame " + QByteArray::number(Number);
+}
+
+// Reads the blocks of a GIF's bytes in place through the checked reader: no codec state or allocation per
+// frame, so that an image of many small frames costs its frames, not a decoder set up for each of them.
+// A read past the end raises EBinaryReadError naming the structure and its offset.
 class TGIFReader {
 public:
-    explicit TGIFReader(const QByteArray& Data)
-        : FData(reinterpret_cast<const uint8_t*>(Data.constData())), FSize(Data.size())
-    {
-    }
-    qsizetype Position() const { return FAt; }
-    bool AtEnd() const { return FAt >= FSize; }
-    uint8_t Byte()
-    {
-        if (FAt >= FSize) Invalid(QStringLiteral("the data ends early"));
-        return FData[FAt++];
-    }
-    int Word()
-    {
-        const int low = Byte();
-        return low | (Byte() << 8);
-    }
-    const uint8_t* Take(qsizetype Count)
-    {
-        if (Count > FSize - FAt) Invalid(QStringLiteral("the data ends early"));
-        const uint8_t* at = FData + FAt;
-        FAt += Count;
-        return at;
-    }
-    void ReadMap(int Flags, TGIFColorMap& Map)
+    explicit TGIFReader(const QByteArray& Data) : FIn(Data) {}
+    TBinaryReader& In() { return FIn; }
+
+    // Number: the frame whose local map it is (counted from 0, as the Frames pane shows them), -1 for the
+    // global map.
+    void ReadMap(int Flags, TGIFColorMap& Map, const char* What, int Number = -1)
     {
         Map.Clear();
         if (!(Flags & 0x80)) return;
-        const int count = 2 << (Flags & 7);
-        const uint8_t* rgb = Take(qsizetype(count) * 3);
-        for (int i = 0; i < count; ++i) Map.Add(RGBColor(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+        const int64_t bytes = int64_t(2 << (Flags & 7)) * 3;
+        if (!FIn.Has(FIn.Offset(), bytes)) FIn.Fail(FIn.Offset(), bytes, Number >= 0 ? OfFrame(What, Number).constData() : What);
+        const auto* rgb = reinterpret_cast<const uint8_t*>(FIn.ReadSub(bytes, What).Data());
+        for (int64_t i = 0; i < bytes; i += 3) Map.Add(RGBColor(rgb[i], rgb[i + 1], rgb[i + 2]));
     }
     // The payloads of the sub-blocks from here to their terminator.
-    std::vector<QByteArray> Blocks()
+    std::vector<QByteArray> Blocks(const char* What)
     {
         std::vector<QByteArray> blocks;
-        for (int length = Byte(); length != 0; length = Byte())
-            blocks.emplace_back(reinterpret_cast<const char*>(Take(length)), length);
+        for (int length = FIn.ReadU8(What); length != 0; length = FIn.ReadU8(What)) blocks.push_back(FIn.ReadBytes(length, What));
         return blocks;
     }
-    // The extension whose function code is next. A graphic control extension, one per frame of an
-    // animation, is read in place.
+    // The extension whose label is next. A graphic control extension, one per frame of an animation, is
+    // read in place.
     std::unique_ptr<TGIFExtension> Extension()
     {
-        const int function = Byte();
-        if (function == GRAPHICS_EXT_FUNC_CODE && FAt + 6 <= FSize && FData[FAt] == 4 && FData[FAt + 5] == 0) {
-            FAt += 6;
-            return MakeControl(FData + FAt - 5);
+        const int function = FIn.ReadU8("extension");
+        const int64_t at = FIn.Offset();
+        if (function == GRAPHICS_EXT_FUNC_CODE && FIn.TryU8(at) == 4 && FIn.TryU8(at + 5) == 0) {
+            FIn.Skip(6);
+            return MakeControl(reinterpret_cast<const uint8_t*>(FIn.Data() + at + 1));
         }
-        return MakeExtension(function, Blocks());
+        return MakeExtension(function, Blocks("extension data block"));
     }
-    // Past the sub-blocks from here to their terminator; their payload's length.
-    int64_t SkipBlocks()
+    // Past the sub-blocks of frame Number's image data; their payload's length.
+    int64_t SkipImageData(int Number)
     {
         int64_t total = 0;
-        for (int length = Byte(); length != 0; length = Byte()) {
-            Take(length);
-            total += length;
+        for (;;) {
+            const int64_t at = FIn.Offset();
+            const std::optional<uint8_t> length = FIn.TryU8(at);
+            if (!length || !FIn.Has(at + 1, *length)) FIn.Fail(at, length ? 1 + *length : 1, OfFrame("LZW data block", Number).constData());
+            FIn.Skip(1 + *length);
+            if (*length == 0) return total;
+            total += *length;
         }
-        return total;
     }
 
 private:
-    const uint8_t* FData;
-    qsizetype FSize;
-    qsizetype FAt = 0;
+    TBinaryReader FIn;
 };
 
 // The LZW codes of one frame's sub-blocks, least significant bit first, read across the blocks.
 class TCodeReader {
 public:
-    TCodeReader(const uint8_t* Data, qsizetype Size, qsizetype At) : FData(Data), FSize(Size), FAt(At) {}
+    // In's cursor is on the first sub-block's length.
+    TCodeReader(TBinaryReader In, int Number) : FIn(In), FNumber(Number) {}
     // The next code of Width bits; -1 when the blocks end first.
     int Next(int Width)
     {
         while (FBits < Width) {
-            if (FLeft == 0) {
-                if (FAt >= FSize || FData[FAt] == 0) return -1;
-                FLeft = FData[FAt++];
-                if (FLeft > FSize - FAt) Invalid(QStringLiteral("the data ends early"));
+            if (FAt == FEnd) {
+                const int64_t at = FIn.Offset();
+                const std::optional<uint8_t> length = FIn.TryU8(at);
+                if (!length || !FIn.Has(at + 1, *length))
+                    FIn.Fail(at, length ? 1 + *length : 1, OfFrame("LZW data block", FNumber).constData());
+                if (*length == 0) return -1;
+                FIn.Skip(1);
+                FAt = reinterpret_cast<const uint8_t*>(FIn.Data() + FIn.Offset());
+                FEnd = FAt + *length;
+                FIn.Skip(*length);
             }
-            FBuffer |= uint32_t(FData[FAt++]) << FBits;
+            FBuffer |= uint32_t(*FAt++) << FBits;
             FBits += 8;
-            --FLeft;
         }
         const int code = int(FBuffer & ((1u << Width) - 1));
         FBuffer >>= Width;
         FBits -= Width;
         return code;
     }
+    // The file offset of the byte the last code ended in.
+    int64_t Offset() const { return FIn.Base() + (FAt ? FAt - reinterpret_cast<const uint8_t*>(FIn.Data()) - 1 : FIn.Offset()); }
 
 private:
-    const uint8_t* FData;
-    qsizetype FSize;
-    qsizetype FAt;
-    int FLeft = 0;
+    TBinaryReader FIn;
+    int FNumber;
+    const uint8_t* FAt = nullptr;
+    const uint8_t* FEnd = nullptr;
     uint32_t FBuffer = 0;
     int FBits = 0;
 };
 
-// The frame's pixels (Width x Height, rows top-down) from the LZW data whose code size byte is at At in
-// Data. The buffer grows with what decodes, so data that ends early costs what it held, not what the
-// frame claims; data that ends before every pixel is filled, or a code the table does not hold yet, is
-// refused.
-QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Height, bool Interlaced)
+// Frame Number's pixels (Width x Height) from the LZW data whose code size byte is at At in Data, handed
+// to Row a row at a time in the order the file stores them (Row(index in that order, Width indices)). Data
+// that ends before every pixel is filled, or a code the table does not hold yet, is refused.
+template <class RowSink>
+void DecodeRows(const QByteArray& Data, int64_t At, int Number, int Width, int Height, RowSink&& Row)
 {
-    const auto* data = reinterpret_cast<const uint8_t*>(Data.constData());
-    if (At >= Data.size()) Invalid(QStringLiteral("the data ends early"));
-    const int codeSize = data[At];
-    if (codeSize >= 12) Invalid(QStringLiteral("LZW code size %1").arg(codeSize));
-    TCodeReader codes(data, Data.size(), At + 1);
+    TBinaryReader in(Data);
+    const std::optional<uint8_t> size = in.TryU8(At);
+    if (!size) in.Fail(At, 1, OfFrame("LZW data", Number).constData());
+    in.Seek(At + 1);
+    const int codeSize = *size;
+    const auto fail = [&](int64_t Offset, const QString& Why) {
+        Invalid(QStringLiteral("LZW data of frame %1 at offset %2: %3").arg(Number).arg(Offset).arg(Why));
+    };
+    if (codeSize >= 12) fail(At, QStringLiteral("code size %1").arg(codeSize));
+    TCodeReader codes(in, Number);
     const int clear = 1 << codeSize, end = clear + 1;
     // Left uninitialised (16 KB a frame, which a file of many small frames would clear each time): only
     // the entries of codes the table holds are read, and each is written first.
@@ -299,19 +291,25 @@ QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Hei
     int width = codeSize + 1, next = clear + 2, old = -1;
     uint8_t first = 0;
 
-    const qsizetype total = qsizetype(Width) * Height;
-    QByteArray decoded;
-    qsizetype filled = 0;
+    QByteArray row(Width, Qt::Uninitialized);
+    auto* line = reinterpret_cast<uint8_t*>(row.data());
+    int filled = 0, rows = 0;
     const auto put = [&](const uint8_t* From, int Count) {
-        const qsizetype n = std::min<qsizetype>(Count, total - filled);
-        if (decoded.size() < filled + n)
-            decoded.resize(std::min(total, std::max<qsizetype>(filled + n, std::max<qsizetype>(4096, 2 * decoded.size()))));
-        std::memcpy(decoded.data() + filled, From, size_t(n));
-        filled += n;
+        while (Count > 0 && rows < Height) {
+            const int n = std::min(Count, Width - filled);
+            std::memcpy(line + filled, From, size_t(n));
+            filled += n;
+            From += n;
+            Count -= n;
+            if (filled == Width) {
+                Row(rows++, line);
+                filled = 0;
+            }
+        }
     };
-    while (filled < total) {
+    while (rows < Height) {
         const int code = codes.Next(width);
-        if (code < 0 || code == end) Invalid(QStringLiteral("the image data ends before the frame is filled"));
+        if (code < 0 || code == end) fail(codes.Offset(), QStringLiteral("the data ends before the frame is filled"));
         if (code == clear) {
             width = codeSize + 1;
             next = clear + 2;
@@ -319,7 +317,7 @@ QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Hei
             continue;
         }
         if (old < 0) {
-            if (code > clear) Invalid(QStringLiteral("LZW code %1 before the table holds it").arg(code));
+            if (code > clear) fail(codes.Offset(), QStringLiteral("code %1 before the table holds it").arg(code));
             first = uint8_t(code);
             put(&first, 1);
             old = code;
@@ -328,12 +326,12 @@ QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Hei
         int top = int(stack.size());
         int walk = code;
         if (code >= next) {
-            if (code > next) Invalid(QStringLiteral("LZW code %1 before the table holds it").arg(code));
+            if (code > next) fail(codes.Offset(), QStringLiteral("code %1 before the table holds it").arg(code));
             stack[size_t(--top)] = first;
             walk = old;
         }
         while (walk > clear) {
-            if (top <= 1) Invalid(QStringLiteral("LZW table loops"));
+            if (top <= 1) fail(codes.Offset(), QStringLiteral("the table loops"));
             stack[size_t(--top)] = suffix[size_t(walk)];
             walk = prefix[size_t(walk)];
         }
@@ -348,13 +346,50 @@ QByteArray DecodePixels(const QByteArray& Data, qsizetype At, int Width, int Hei
         }
         old = code;
     }
+}
+
+// The whole frame, rows top-down. The buffer grows with what decodes, so data that ends early costs what
+// it held, not what the frame claims.
+QByteArray DecodePixels(const QByteArray& Data, int64_t At, int Number, int Width, int Height, bool Interlaced)
+{
+    QByteArray decoded;
+    DecodeRows(Data, At, Number, Width, Height, [&](int, const uint8_t* Row) {
+        decoded.append(reinterpret_cast<const char*>(Row), Width);
+    });
     if (!Interlaced) return decoded;
-    QByteArray pixels(total, Qt::Uninitialized);
+    QByteArray pixels(decoded.size(), Qt::Uninitialized);
     const std::vector<int> order = RowOrder(Height, true);
     for (size_t i = 0; i < order.size(); ++i)
         std::memcpy(pixels.data() + qsizetype(order[i]) * Width, decoded.constData() + qsizetype(i) * Width,
                     size_t(Width));
     return pixels;
+}
+
+// Picture row (or column) Index of Count at Shown: the first and one past the last shown row that sample it.
+std::pair<int, int> ShownRange(int Index, int Count, int Shown)
+{
+    int first = int((int64_t(Index) * Shown + Count - 1) / Count);
+    int last = first;
+    while (last < Shown && int64_t(last) * Count / Shown == Index) ++last;
+    return {first, last};
+}
+
+// The frame sampled at Shown as it decodes: only the rows and columns shown are kept.
+QByteArray DecodeSampled(const QByteArray& Data, int64_t At, int Number, int Width, int Height, bool Interlaced, QSize Shown)
+{
+    const int sw = Shown.width(), sh = Shown.height();
+    QByteArray out(qsizetype(sw) * sh, '\0');
+    std::vector<int> columns(static_cast<size_t>(sw));
+    for (int x = 0; x < sw; ++x) columns[size_t(x)] = int(int64_t(x) * Width / sw);
+    const std::vector<int> order = RowOrder(Height, Interlaced);
+    DecodeRows(Data, At, Number, Width, Height, [&](int Index, const uint8_t* Row) {
+        const auto [first, last] = ShownRange(order[size_t(Index)], Height, sh);
+        for (int y = first; y < last; ++y) {
+            auto* to = reinterpret_cast<uint8_t*>(out.data()) + qsizetype(y) * sw;
+            for (int x = 0; x < sw; ++x) to[x] = Row[columns[size_t(x)]];
+        }
+    });
+    return out;
 }
 
 void CopyExtensions(const std::vector<std::unique_ptr<TGIFExtension>>& Source,
@@ -426,6 +461,12 @@ void TGIFFrame::SetSize(int AWidth, int AHeight)
     AWidth = std::clamp(AWidth, 0, 0xFFFF);
     AHeight = std::clamp(AHeight, 0, 0xFFFF);
     if (AWidth == FWidth && AHeight == FHeight) return;
+    // Nothing of the old pixels stays in an empty frame: they need no decoding.
+    if (AWidth == 0 || AHeight == 0) {
+        FSource.clear();
+        FDataAt = -1;
+    }
+    DecodePending();
     QByteArray pixels(qsizetype(AWidth) * AHeight, '\0');
     const int w = std::min(AWidth, FWidth), h = std::min(AHeight, FHeight);
     for (int y = 0; y < h; ++y)
@@ -440,16 +481,80 @@ void TGIFFrame::SetPixels(const QByteArray& Value)
 {
     ATELIER_ASSERT(Value.size() == qsizetype(FWidth) * FHeight);
     FCache = QImage();
+    FSource.clear();
+    FDataAt = -1;
     FPixels = Value;
+}
+
+void TGIFFrame::CheckClaim() const
+{
+    // Refused before anything is allocated: a frame larger than its own LZW data can fill (the header is a
+    // few bytes, the pixels are not), or than a frame can be shown.
+    const int64_t pixels = int64_t(FWidth) * FHeight;
+    if (pixels > (FDataBytes + 1) * MaxPixelsPerDataByte)
+        Invalid(QStringLiteral("frame of %1x%2 pixels in %3 bytes of image data (frame %4, image data at offset %5)")
+                    .arg(FWidth)
+                    .arg(FHeight)
+                    .arg(FDataBytes)
+                    .arg(FNumber)
+                    .arg(FDataAt));
+    if (pixels > TGIFRenderer::MaxPixels)
+        throw EGIFError(QStringLiteral("GIF image is too large: frame of %1x%2 pixels (frame %3, image data at offset %4)")
+                            .arg(FWidth)
+                            .arg(FHeight)
+                            .arg(FNumber)
+                            .arg(FDataAt));
+}
+
+void TGIFFrame::DecodePending() const
+{
+    if (FDataAt < 0) return;
+    CheckClaim();
+    FPixels = DecodePixels(FSource, FDataAt, FNumber, FWidth, FHeight, FInterlaced);
+    FAsRead = FPixels;
+    FSource.clear();
+    FDataAt = -1;
+}
+
+const QByteArray& TGIFFrame::Pixels() const
+{
+    DecodePending();
+    return FPixels;
+}
+
+bool TGIFFrame::PixelsAsRead() const
+{
+    return PixelsPending() || FPixels.constData() == FAsRead.constData() || FPixels == FAsRead;
+}
+
+QByteArray TGIFFrame::SampledPixels(QSize Size) const
+{
+    const int sw = std::max(Size.width(), 0), sh = std::max(Size.height(), 0);
+    if (Empty() || sw == 0 || sh == 0) return QByteArray();
+    if (PixelsPending()) {
+        CheckClaim();
+        return DecodeSampled(FSource, FDataAt, FNumber, FWidth, FHeight, FInterlaced, QSize(sw, sh));
+    }
+    QByteArray out(qsizetype(sw) * sh, Qt::Uninitialized);
+    std::vector<int> columns(static_cast<size_t>(sw));
+    for (int x = 0; x < sw; ++x) columns[size_t(x)] = int(int64_t(x) * FWidth / sw);
+    for (int y = 0; y < sh; ++y) {
+        const uint8_t* in = ScanLine(int(int64_t(y) * FHeight / sh));
+        auto* to = reinterpret_cast<uint8_t*>(out.data()) + qsizetype(y) * sw;
+        for (int x = 0; x < sw; ++x) to[x] = in[columns[size_t(x)]];
+    }
+    return out;
 }
 
 const uint8_t* TGIFFrame::ScanLine(int y) const
 {
+    DecodePending();
     return reinterpret_cast<const uint8_t*>(FPixels.constData()) + qsizetype(y) * FWidth;
 }
 
 uint8_t* TGIFFrame::ScanLine(int y)
 {
+    DecodePending();
     FCache = QImage();
     return reinterpret_cast<uint8_t*>(FPixels.data()) + qsizetype(y) * FWidth;
 }
@@ -589,6 +694,7 @@ void TGIFFrame::Assign(const TGraphic& Source)
 
 TBitmap TGIFFrame::ToBitmap() const
 {
+    DecodePending(); // a frame refused from its header is refused before the bitmap is allocated
     TBitmap bitmap(FWidth, FHeight, pf8bit);
     bitmap.SetPalette(ActiveColorMap().ExportPalette());
     // One index a byte on both sides: whole rows are copied.
@@ -599,6 +705,7 @@ TBitmap TGIFFrame::ToBitmap() const
 QImage TGIFFrame::ToQImage() const
 {
     if (!FCache.isNull() || Empty()) return FCache;
+    DecodePending();
     QImage image(FWidth, FHeight, QImage::Format_ARGB32);
     const TGIFColorMap& map = ActiveColorMap();
     const bool transparent = Transparent();
@@ -627,6 +734,11 @@ void TGIFFrame::CopyTo(TGIFImage& Target) const
     frame->FHeight = FHeight;
     frame->FInterlaced = FInterlaced;
     frame->FPixels = FPixels;
+    frame->FSource = FSource;
+    frame->FDataAt = FDataAt;
+    frame->FDataBytes = FDataBytes;
+    frame->FNumber = FNumber;
+    frame->FAsRead = FAsRead;
     frame->FColorMap = FColorMap;
     CopyExtensions(FExtensions, frame->FExtensions);
 }
@@ -699,56 +811,63 @@ void TGIFImage::DropCachedBitmaps() const
 
 void TGIFImage::LoadFromStream(TStream& Stream)
 {
-    Clear();
     const int64_t start = Stream.Position();
     const QByteArray data = Stream.ReadBytes(Stream.Size() - start);
-    TGIFReader reader(data);
+    const int64_t length = Read(data, true);
+    Stream.SetPosition(start + length);
+}
+
+void TGIFImage::LoadIndexed(const QByteArray& Data) { Read(Data, false); }
+
+int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
+{
+    Clear();
+    TGIFReader reader(Data);
+    TBinaryReader& in = reader.In();
     try {
-        if (data.size() < 6 || !data.startsWith("GIF")) Invalid(QStringLiteral("no GIF signature"));
-        reader.Take(6);
-        FWidth = reader.Word();
-        FHeight = reader.Word();
-        const int screenFlags = reader.Byte();
-        FBackgroundColorIndex = reader.Byte();
-        FAspectRatio = reader.Byte();
-        reader.ReadMap(screenFlags, FGlobalColorMap);
+        if (!in.Has(0, 6)) in.Fail(0, 6, "header");
+        if (!Data.startsWith("GIF")) Invalid(QStringLiteral("header at offset 0: no GIF signature"));
+        in.Skip(6);
+        if (!in.Has(6, 7)) in.Fail(6, 7, "logical screen");
+        FWidth = in.ReadU16();
+        FHeight = in.ReadU16();
+        const int screenFlags = in.ReadU8();
+        FBackgroundColorIndex = in.ReadU8();
+        FAspectRatio = in.ReadU8();
+        reader.ReadMap(screenFlags, FGlobalColorMap, "global colour table");
 
         std::vector<std::unique_ptr<TGIFExtension>> pending;
         for (bool trailer = false; !trailer;) {
-            switch (reader.Byte()) {
+            const int64_t blockAt = in.Offset();
+            switch (in.ReadU8("block or trailer")) {
             case 0x2C: {
-                const int left = reader.Word(), top = reader.Word();
-                const int width = reader.Word(), height = reader.Word();
-                const int flags = reader.Byte();
+                const int number = FrameCount();
+                if (!in.Has(in.Offset(), 9)) in.Fail(in.Offset(), 9, OfFrame("image descriptor", number).constData());
+                const int left = in.ReadU16(), top = in.ReadU16();
+                const int width = in.ReadU16(), height = in.ReadU16();
+                const int flags = in.ReadU8();
                 auto* frame = new TGIFFrame(this);
-                reader.ReadMap(flags, frame->FColorMap);
-                const qsizetype codeAt = reader.Position();
-                reader.Byte(); // the LZW code size
-                // Refused before anything is allocated: a frame larger than its own LZW data can fill
-                // (the header is a few bytes, the pixels are not), or than a frame can be shown.
-                const int64_t pixels = int64_t(width) * height;
-                const int64_t bytes = ImageDataSize(data, reader.Position());
-                if (pixels > (bytes + 1) * MaxPixelsPerDataByte)
-                    throw EGIFError(QStringLiteral("GIF image is not valid: frame of %1x%2 pixels in %3 bytes of "
-                                                   "image data")
-                                        .arg(width)
-                                        .arg(height)
-                                        .arg(bytes));
-                if (pixels > TGIFRenderer::MaxPixels)
-                    throw EGIFError(QStringLiteral("GIF image is too large: frame of %1x%2 pixels").arg(width).arg(height));
-                reader.SkipBlocks();
+                frame->FNumber = number;
+                reader.ReadMap(flags, frame->FColorMap, "local colour table", number);
+                const int64_t codeAt = in.Offset();
+                // The minimum code size (the frame's name is made only for a message: a file may hold many).
+                if (!in.TryU8(codeAt)) in.Fail(codeAt, 1, OfFrame("LZW data", number).constData());
+                in.Skip(1);
+                frame->FDataBytes = reader.SkipImageData(number);
                 frame->FLeft = left;
                 frame->FTop = top;
+                frame->FWidth = width;
+                frame->FHeight = height;
                 frame->FInterlaced = (flags & 0x40) != 0;
                 frame->FExtensions = std::move(pending);
                 pending.clear();
-                if (pixels == 0) {
-                    frame->FWidth = width;
-                    frame->FHeight = height;
-                } else {
-                    frame->FPixels = DecodePixels(data, codeAt, width, height, frame->FInterlaced);
-                    frame->FWidth = width;
-                    frame->FHeight = height;
+                if (width > 0 && height > 0) {
+                    frame->FSource = Data;
+                    frame->FDataAt = codeAt;
+                    if (DecodeAll) {
+                        frame->DecodePending();
+                        frame->FAsRead.clear(); // only lazily read frames answer PixelsAsRead
+                    }
                 }
                 break;
             }
@@ -759,15 +878,27 @@ void TGIFImage::LoadFromStream(TStream& Stream)
                 trailer = true;
                 break;
             default:
-                Invalid(QStringLiteral("unknown record at byte %1").arg(reader.Position() - 1));
+                Invalid(QStringLiteral("unknown block 0x%1 at offset %2")
+                            .arg(uint8_t(Data[qsizetype(blockAt)]), 2, 16, QLatin1Char('0'))
+                            .arg(blockAt));
             }
         }
         FTrailing = std::move(pending);
+    } catch (const EBinaryReadError& e) {
+        Clear();
+        Invalid(e.Message());
     } catch (...) {
         Clear();
         throw;
     }
-    Stream.SetPosition(start + reader.Position());
+    return in.Offset();
+}
+
+int64_t TGIFImage::ClaimedPixels() const
+{
+    int64_t pixels = int64_t(FWidth) * FHeight;
+    for (const auto& frame : FFrames) pixels += int64_t(frame->FWidth) * frame->FHeight;
+    return pixels;
 }
 
 void TGIFImage::SaveToStream(TStream& Stream) const
@@ -791,7 +922,7 @@ void TGIFImage::SaveToStream(TStream& Stream) const
             // The format cannot hold an empty frame's pixel data.
             if (frame->Empty()) continue;
             int highest = 0;
-            for (const char c : frame->FPixels) highest = std::max(highest, int(uint8_t(c)));
+            for (const char c : frame->Pixels()) highest = std::max(highest, int(uint8_t(c)));
             // A frame without any map gets a black one that covers its indices: the codec needs a map
             // for the code size.
             const bool needLocal = !frame->FColorMap.Empty() || FGlobalColorMap.Empty();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -104,15 +105,29 @@ public:
     void SetSize(int AWidth, int AHeight);
     bool Empty() const { return FWidth == 0 || FHeight == 0; }
     bool Interlaced() const { return FInterlaced; }
-    void SetInterlaced(bool Value) { FInterlaced = Value; }
+    void SetInterlaced(bool Value)
+    {
+        DecodePending(); // the file's row order is the flag's as read
+        FInterlaced = Value;
+    }
 
+    // A frame of an image read with LoadIndexed decodes its pixels when they are first asked for; damaged
+    // image data raises EGIFError then (naming the frame and the offset), and leaves the frame undecoded.
     const uint8_t* ScanLine(int y) const;
     uint8_t* ScanLine(int y);
     uint8_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, uint8_t Index) { ScanLine(y)[x] = Index; }
-    const QByteArray& Pixels() const { return FPixels; }
+    const QByteArray& Pixels() const;
     // Indices of the frame's size (Pixels() of it as it was), taken without a copy.
     void SetPixels(const QByteArray& Value);
+    // The pixels are still in the file's bytes, not decoded yet.
+    bool PixelsPending() const { return FDataAt >= 0; }
+    // The pixels are those the file holds: never decoded, or decoded and the same again.
+    bool PixelsAsRead() const;
+    // The indices at Size (Size.width() x Size.height(), rows top-down): pixel (x, y) is the frame's
+    // (x * Width / Size.width(), y * Height / Size.height()). A pending frame is decoded into that size
+    // alone, so showing a big frame small never holds its full pixels.
+    QByteArray SampledPixels(QSize Size) const;
 
     TGIFColorMap& ColorMap() { return FColorMap; }
     const TGIFColorMap& ColorMap() const { return FColorMap; }
@@ -154,13 +169,23 @@ public:
 
 private:
     friend class TGIFImage;
+    void CheckClaim() const;
+    void DecodePending() const;
     TGIFImage* FImage;
     int FLeft = 0;
     int FTop = 0;
     int FWidth = 0;
     int FHeight = 0;
     bool FInterlaced = false;
-    QByteArray FPixels;
+    mutable QByteArray FPixels;
+    // Until decoded: the file's bytes (shared with the image, not copied), the offset of the frame's image
+    // data in them (-1 once decoded) and the frame's place in the file (from 0), which messages name.
+    mutable QByteArray FSource;
+    mutable int64_t FDataAt = -1;
+    int64_t FDataBytes = 0;
+    int FNumber = 0;
+    // The pixels as first decoded from the file (shared with FPixels until they change).
+    mutable QByteArray FAsRead;
     TGIFColorMap FColorMap;
     std::vector<std::unique_ptr<TGIFExtension>> FExtensions;
     mutable QImage FCache;
@@ -198,10 +223,17 @@ public:
     std::vector<std::unique_ptr<TGIFExtension>>& TrailingExtensions() { return FTrailing; }
 
     void Clear();
-    // Damaged data raises EGIFError with the decoder's message and leaves the image empty. A frame that
+    // Damaged data raises EGIFError naming the structure (header, logical screen, colour table, image
+    // descriptor, extension, LZW data of a frame) and its offset, and leaves the image empty. A frame that
     // claims more pixels than its image data can fill, or more than TGIFRenderer::MaxPixels, is refused
-    // before its pixels are allocated.
+    // before its pixels are allocated. Every frame is decoded.
     void LoadFromStream(TStream& Stream) override;
+    // The same reading of the blocks, but each frame's pixels stay in Data (shared, not copied) until asked
+    // for: a frame claiming more than its data or a view can hold, and damage inside its LZW codes, are
+    // found then.
+    void LoadIndexed(const QByteArray& Data);
+    // The pixels the logical screen and every frame claim, from their headers alone.
+    int64_t ClaimedPixels() const;
     // GIF89a when there is any extension, else GIF87a. Colour maps whose count is no power of two are
     // padded with black, as the format needs.
     void SaveToStream(TStream& Stream) const override;
@@ -213,6 +245,8 @@ public:
 
 private:
     friend class TGIFFrame;
+    // Reads Data's blocks into this image, decoding every frame or none; the length of the GIF in Data.
+    int64_t Read(const QByteArray& Data, bool DecodeAll);
     int FWidth = 0;
     int FHeight = 0;
     uint8_t FBackgroundColorIndex = 0;

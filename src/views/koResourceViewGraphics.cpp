@@ -376,9 +376,10 @@ TBitmap ReducedBitmapOfFile(const TBitmapFileParts& File, QSize Sides, QSize Bou
 }
 
 // What sampling a GIF frame takes (a GIF item shows its first), read on the window's thread without
-// copying the frame: its indices are shared, so a worker may sample them while the item changes its own.
+// decoding or copying the frame: a copy of it shares its indices, or its bytes in the file when it is not
+// decoded yet, so that a worker may sample them while the item changes or decodes its own.
 struct TGifFrameSample {
-    QByteArray Indices;
+    std::shared_ptr<const TGIFImage> Copy;
     QSize Sides;
     TColorArray Palette;
     int Key = -1; // the see-through index of a transparent frame
@@ -393,28 +394,24 @@ std::optional<TGifFrameSample> GifFrameSample(TBasicGraphicResourceItem* Item)
         frame = one->Frame();
     if (!frame || frame->Empty()) return std::nullopt;
     TGifFrameSample sample;
-    sample.Indices = frame->Pixels();
+    auto copy = std::make_shared<TGIFImage>();
+    frame->CopyTo(*copy);
+    sample.Copy = std::move(copy);
     sample.Sides = QSize(frame->Width(), frame->Height());
-    if (sample.Indices.size() < int64_t(sample.Sides.width()) * sample.Sides.height()) return std::nullopt;
     sample.Palette = frame->ActiveColorMap().ExportPalette();
     if (frame->Transparent()) sample.Key = frame->TransparentColorIndex();
     return sample;
 }
 
-// The frame at Size, sampled from its indices, as the whole frame reduced would show; safe on any thread.
+// The frame at Size, sampled from its indices (decoded at that size alone when the frame is not decoded
+// yet), as the whole frame reduced would show; safe on any thread.
 TBitmap SampledGifFrame(const TGifFrameSample& Sample, QSize Size)
 {
     TBitmap reduced(Size.width(), Size.height(), pf8bit);
     reduced.SetPalette(Sample.Palette);
-    const auto* indices = reinterpret_cast<const uint8_t*>(Sample.Indices.constData());
-    const int width = Sample.Sides.width();
-    std::vector<int> columns(size_t(Size.width()));
-    for (int x = 0; x < Size.width(); ++x) columns[size_t(x)] = int(int64_t(x) * width / Size.width());
-    for (int y = 0; y < Size.height(); ++y) {
-        const uint8_t* in = indices + int64_t(y) * Sample.Sides.height() / Size.height() * width;
-        uint8_t* out = reduced.ScanLine(y);
-        for (int x = 0; x < Size.width(); ++x) out[x] = in[columns[size_t(x)]];
-    }
+    const QByteArray indices = Sample.Copy->Frames(0)->SampledPixels(Size);
+    for (int y = 0; y < Size.height(); ++y)
+        std::memcpy(reduced.ScanLine(y), indices.constData() + qsizetype(y) * Size.width(), size_t(Size.width()));
     if (Sample.Key < 0) return reduced;
     // The frame's key index is see-through, as its mask makes it.
     QImage image = reduced.ToQImage().convertToFormat(QImage::Format_ARGB32);

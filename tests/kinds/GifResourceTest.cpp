@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 using namespace giftest;
 
@@ -77,6 +78,49 @@ TGifRecipe TwoFrames(int Loop)
 }
 
 bool HasLoopExtension(const QByteArray& Data) { return Data.contains("NETSCAPE2.0"); }
+
+// A RES file of the one resource: GIF 7.
+QByteArray GifRes(const QByteArray& File)
+{
+    QByteArray res = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0');
+    const auto dword = [&res](uint32_t v) { res.append(reinterpret_cast<const char*>(&v), 4); };
+    dword(uint32_t(File.size()));
+    dword(36);
+    res.append(reinterpret_cast<const char*>(u"GIF"), 8);
+    dword(0x0007FFFFu);
+    dword(0);
+    dword(0x04091030u);
+    dword(0);
+    dword(0);
+    res += File;
+    while (res.size() % 4) res.append('\0');
+    return res;
+}
+
+// The units a module of GIF resources needs, for as long as the module read from Res lives; Item is its GIF 7.
+struct TGifModule {
+    struct TUnits {
+        TUnits()
+        {
+            koResourcesKinds_Initialize();
+            koResourceItemGIF_Initialize();
+        }
+        ~TUnits()
+        {
+            koResourceItemGIF_Finalize();
+            koResourcesKinds_Finalize();
+            koResourcesFiler_Finalize();
+        }
+    } Units;
+    std::unique_ptr<TCustomResourceModule> Module;
+    TGIFResourceItem* Item = nullptr;
+    explicit TGifModule(const QByteArray& Res)
+    {
+        TBytesStream stream(Res);
+        Module = TResourceModuleReaderRes().LoadFromStream(stream);
+        Item = qobject_cast<TGIFResourceItem*>(Module->Find(TResourceIdent(QStringLiteral("GIF")), Ord(7)));
+    }
+};
 
 TEST(GifResources, AnyTypeWithTheSignatureIsAGifItem)
 {
@@ -574,30 +618,10 @@ TEST(GifResources, ManyFramesSaveAsReadAndOneEditedFrameWritesThemAllInterop)
         recipe.Frames.push_back(frame);
     }
     const QByteArray file = MakeGif(recipe);
-    // A RES file of the one resource: GIF 7.
-    QByteArray res = QByteArray::fromHex("0000000020000000ffff0000ffff0000") + QByteArray(16, '\0');
-    const auto dword = [&res](uint32_t v) { res.append(reinterpret_cast<const char*>(&v), 4); };
-    dword(uint32_t(file.size()));
-    dword(36);
-    res.append(reinterpret_cast<const char*>(u"GIF"), 8);
-    dword(0x0007FFFFu);
-    dword(0);
-    dword(0x04091030u);
-    dword(0);
-    dword(0);
-    res += file;
-    while (res.size() % 4) res.append('\0');
-
-    koResourcesKinds_Initialize();
-    koResourceItemGIF_Initialize();
-    TFinally finalize([] {
-        koResourceItemGIF_Finalize();
-        koResourcesKinds_Finalize();
-        koResourcesFiler_Finalize();
-    });
-    TBytesStream stream(res);
-    auto module = TResourceModuleReaderRes().LoadFromStream(stream);
-    auto* item = qobject_cast<TGIFResourceItem*>(module->Find(TResourceIdent(QStringLiteral("GIF")), Ord(7)));
+    const QByteArray res = GifRes(file);
+    TGifModule opened(res);
+    const auto& module = opened.Module;
+    TGIFResourceItem* item = opened.Item;
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->FrameCount(), count);
     TBytesStream unedited;
@@ -634,6 +658,66 @@ TEST(GifResources, ManyFramesSaveAsReadAndOneEditedFrameWritesThemAllInterop)
     ASSERT_EQ(back.FrameCount(), count);
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(back.Frame(i)->Frame()->Pixels(), i == edited ? expected : recipe.Frames[size_t(i)].Pixels) << i;
+}
+
+// Frames are indexed when the item is read and each decodes when first shown; damage inside one frame's
+// codes stays with that frame: the others show, and the module saves the bytes as read, also after a
+// property is changed and typed back.
+TEST(GifResources, FramesDecodeWhenShownAndDamageStaysWithItsFrame)
+{
+    QByteArray file = MakeGif(TwoFrames(-1));
+    // The last frame's one data block (2 bytes) before its terminator and the trailer: clear, then code 7,
+    // which no string has yet.
+    ASSERT_EQ(file[file.size() - 5], '\x02');
+    file[file.size() - 4] = '\xFC';
+    const QByteArray res = GifRes(file);
+    TGifModule opened(res);
+    const auto& module = opened.Module;
+    module->AfterLoad(); // as the program's reading ends
+    TGIFResourceItem* item = opened.Item;
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->FrameCount(), 2);
+    EXPECT_EQ(item->Frame(1)->Left(), 1);
+    EXPECT_EQ(item->Frame(1)->Width(), 1);
+    EXPECT_TRUE(item->Image().Frames(0)->PixelsPending());
+    EXPECT_TRUE(item->Image().Frames(1)->PixelsPending());
+
+    std::unique_ptr<TBitmap> bitmap, mask, inverse;
+    item->Frame(0)->GetBitmaps(bitmap, mask, inverse);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->PixelIndex(1, 0), 1);
+    EXPECT_EQ(bitmap->PixelIndex(1, 1), 0);
+    EXPECT_TRUE(item->Image().Frames(1)->PixelsPending());
+    try {
+        item->Frame(1)->GetBitmaps(bitmap, mask, inverse);
+        ADD_FAILURE() << "the damaged frame decoded";
+    } catch (const EGIFError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("LZW data of frame 1 at offset"))) << e.what();
+    }
+    // An edit of the damaged frame's pixels is refused with nothing changed.
+    TBitmap one(1, 1, pf8bit);
+    for (const auto& edit : std::vector<std::function<void()>>{
+             [&] { item->Frame(1)->SetBitmaps(one, nullptr, nullptr); }, [&] { item->Frame(1)->SetWidth(2); },
+             [&] { item->Frame(1)->SetInterlaced(true); }, [&] { item->Frame(1)->SetColorDepth(2); }}) {
+        EXPECT_THROW(edit(), EGIFError);
+        EXPECT_FALSE(item->Modified());
+        EXPECT_FALSE(item->Frame(1)->Modified());
+        EXPECT_FALSE(module->Modified());
+    }
+    EXPECT_EQ(item->Frame(1)->Width(), 1);
+    EXPECT_FALSE(item->Frame(1)->Interlaced());
+    const auto saved = [&module] {
+        TBytesStream out;
+        TResourceModuleWriterRes().SaveToStream(module.get(), out, QString(), QString());
+        return out.Bytes();
+    };
+    EXPECT_TRUE(saved() == res) << "nothing changed: the bytes read";
+
+    item->Frame(0)->SetDelay(5);
+    EXPECT_TRUE(item->Modified());
+    item->Frame(0)->SetDelay(0);
+    EXPECT_FALSE(item->Modified());
+    EXPECT_TRUE(saved() == res) << "typed back: the bytes read";
 }
 
 } // namespace gif_resource_test

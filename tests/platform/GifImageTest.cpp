@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -499,3 +500,202 @@ TEST(GifImage, SavingKeepsNoMemoryBehind)
 }
 
 } // namespace gif_image_test
+
+namespace gif_image_damage_test {
+
+using gif_image_test::Red;
+using gif_image_test::ThreeFrames;
+
+// A file laid out by hand, so that each structure's offset is known:
+//   0 header, 6 logical screen, 13 global colour table (2 entries), 19 graphic control extension (8 bytes),
+//   27 comment extension (7 bytes), 34 frame 0's image descriptor (10 bytes), 44 its local colour table,
+//   50 its LZW code size, 51 its data block (2 bytes), 54 terminator, 55 frame 1's image descriptor,
+//   65 its LZW code size, 66 its data block, 69 terminator, 70 trailer.
+QByteArray HandMade()
+{
+    QByteArray gif("GIF89a", 6);
+    gif += QByteArray("\x02\x00\x01\x00\x80\x00\x00", 7);
+    gif += QByteArray("\xFF\x00\x00\x00\x00\xFF", 6);
+    gif += QByteArray("\x21\xF9\x04\x08\x0A\x00\x00\x00", 8);
+    gif += QByteArray("\x21\xFE\x03" "abc" "\x00", 7);
+    gif += QByteArray("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x80", 10);
+    gif += QByteArray("\x00\xFF\x00\x00\x00\x00", 6);
+    // Clear, 0, 1, end in codes of 3 bits: the indices 0 and 1.
+    gif += QByteArray("\x02\x02\x44\x0A\x00", 5);
+    gif += QByteArray("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00", 10);
+    gif += QByteArray("\x02\x02\x44\x0A\x00", 5);
+    return gif + ';';
+}
+
+QByteArray With(QByteArray Data, int At, const QByteArray& Bytes)
+{
+    Data.replace(At, Bytes.size(), Bytes);
+    return Data;
+}
+
+QString LoadError(const QByteArray& Data)
+{
+    TBytesStream stream(Data);
+    TGIFImage image;
+    try {
+        image.LoadFromStream(stream);
+    } catch (const EGIFError& e) {
+        EXPECT_EQ(image.FrameCount(), 0);
+        return e.Message();
+    }
+    return QString();
+}
+
+TEST(GifImageDamage, TheHandMadeFileReadsWhole)
+{
+    TBytesStream stream(HandMade());
+    TGIFImage image;
+    image.LoadFromStream(stream);
+    ASSERT_EQ(image.FrameCount(), 2);
+    EXPECT_EQ(image.Frames(0)->Pixels(), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(image.Frames(1)->Pixels(), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(image.Frames(0)->Delay(), 10);
+    EXPECT_EQ(image.Frames(0)->Disposal(), dmBackground);
+    EXPECT_EQ(image.Frames(0)->ColorMap().Colors(0), RGBColor(0, 255, 0));
+    EXPECT_EQ(stream.Position(), HandMade().size());
+}
+
+// Each structure cut short or spoilt: the message names the structure, its frame and the offset, whether
+// the whole file is decoded at once or its frames only when asked for.
+TEST(GifImageDamage, MessagesNameTheStructureAndTheOffset)
+{
+    const QByteArray good = HandMade();
+    const QString past = QStringLiteral("GIF image is not valid: %1 at offset %2 (%3 bytes) runs past the end of the data.");
+    const struct {
+        const char* Name;
+        QByteArray Data;
+        QString Message;
+        bool FoundAtIndex; // false: found when the frame decodes
+    } cases[] = {
+        {"empty", QByteArray(), past.arg("header").arg(0).arg(6), true},
+        {"cut in the header", good.left(3), past.arg("header").arg(0).arg(6), true},
+        {"no signature", With(good, 0, "PNG"), "GIF image is not valid: header at offset 0: no GIF signature", true},
+        {"cut in the logical screen", good.left(10), past.arg("logical screen").arg(6).arg(7), true},
+        {"cut in the global colour table", good.left(15), past.arg("global colour table").arg(13).arg(6), true},
+        {"nothing after the colour table", good.left(19), past.arg("block or trailer").arg(19).arg(1), true},
+        {"cut before an extension's label", good.left(20), past.arg("extension").arg(20).arg(1), true},
+        {"cut in the control extension", good.left(23), past.arg("extension data block").arg(22).arg(4), true},
+        {"cut in the comment", good.left(31), past.arg("extension data block").arg(30).arg(3), true},
+        {"cut in the image descriptor", good.left(38), past.arg("image descriptor of frame 0").arg(35).arg(9), true},
+        {"cut in the local colour table", good.left(46), past.arg("local colour table of frame 0").arg(44).arg(6), true},
+        {"cut before the LZW code size", good.left(50), past.arg("LZW data of frame 0").arg(50).arg(1), true},
+        {"cut in the first frame's data", good.left(52), past.arg("LZW data block of frame 0").arg(51).arg(3), true},
+        {"no terminator after the data", good.left(54), past.arg("LZW data block of frame 0").arg(54).arg(1), true},
+        {"cut in the second frame's data", good.left(67), past.arg("LZW data block of frame 1").arg(66).arg(3), true},
+        {"no trailer", good.left(70), past.arg("block or trailer").arg(70).arg(1), true},
+        {"unknown block", With(good, 34, "\x99"), "GIF image is not valid: unknown block 0x99 at offset 34", true},
+        {"code size of 12 bits", With(good, 65, "\x0C"),
+         "GIF image is not valid: LZW data of frame 1 at offset 65: code size 12", false},
+        // Clear, then code 7, which no string has yet.
+        {"a code the table does not hold", With(good, 67, "\xFC"),
+         "GIF image is not valid: LZW data of frame 1 at offset 67: code 7 before the table holds it", false},
+        // Clear, 0, then the end: one pixel of two.
+        {"data ending before the frame is filled", With(good, 52, QByteArray("\x44\x01", 2)),
+         "GIF image is not valid: LZW data of frame 0 at offset 53: the data ends before the frame is filled", false},
+        {"a frame claiming more than its data", With(good, 60, QByteArray("\xFF\xFF\xFF\xFF", 4)),
+         "GIF image is not valid: frame of 65535x65535 pixels in 2 bytes of image data (frame 1, image data at "
+         "offset 65)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LoadError(c.Data), c.Message);
+
+        TGIFImage indexed;
+        try {
+            indexed.LoadIndexed(c.Data);
+            EXPECT_FALSE(c.FoundAtIndex) << "indexed";
+        } catch (const EGIFError& e) {
+            EXPECT_TRUE(c.FoundAtIndex);
+            EXPECT_EQ(e.Message(), c.Message);
+            EXPECT_EQ(indexed.FrameCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(indexed.FrameCount(), 2);
+        bool raised = false;
+        for (int i = 0; i < 2; ++i) {
+            TGIFFrame* frame = indexed.Frames(i);
+            const int width = frame->Width();
+            for (const auto& ask : std::vector<std::function<void()>>{
+                     [frame] { frame->Pixels(); }, [frame] { frame->SampledPixels(QSize(1, 1)); },
+                     [frame] { frame->ToQImage(); }, [frame] { frame->ToBitmap(); }, [frame] { frame->SetSize(3, 3); }}) {
+                try {
+                    ask();
+                } catch (const EGIFError& e) {
+                    EXPECT_EQ(e.Message(), c.Message);
+                    // A frame that could not decode stays as it was, and asks again.
+                    EXPECT_TRUE(frame->PixelsPending());
+                    EXPECT_EQ(frame->Width(), width);
+                    raised = true;
+                }
+            }
+        }
+        EXPECT_TRUE(raised);
+    }
+}
+
+// Every cut of the file and every byte spoilt: each reading either succeeds or raises EGIFError, and no
+// frame reads past its data.
+TEST(GifImageDamage, EveryCutAndEverySpoiltByteIsRefusedOrRead)
+{
+    const QByteArray good = MakeGif(ThreeFrames());
+    std::vector<QByteArray> damaged;
+    for (int n = 0; n < good.size(); ++n) damaged.push_back(good.left(n));
+    for (int at = 0; at < good.size(); ++at)
+        for (const char value : {'\x00', '\x0B', '\xFF'}) damaged.push_back(With(good, at, QByteArray(1, value)));
+    for (const QByteArray& data : damaged) {
+        SCOPED_TRACE(data.size());
+        // A copy of its exact size: a read past it is a read past its heap block (which a sanitizer sees).
+        const QByteArray exact(data.constData(), data.size());
+        try {
+            LoadError(exact);
+            TGIFImage image;
+            image.LoadIndexed(exact);
+            for (int i = 0; i < image.FrameCount(); ++i) {
+                image.Frames(i)->SampledPixels(QSize(3, 3));
+                image.Frames(i)->Pixels();
+            }
+        } catch (const EGIFError&) {
+        }
+    }
+    EXPECT_EQ(LoadError(good.left(good.size() - 1)).left(23), QStringLiteral("GIF image is not valid:"));
+}
+
+// A frame sampled at a size shown is the whole frame's pixels at the same places, interlaced or not, decoded
+// from the file or from pixels already decoded.
+TEST(GifImageDamage, SampledFramesMatchTheWholeFrame)
+{
+    QByteArray pixels(37 * 23, '\0');
+    for (int i = 0; i < pixels.size(); ++i) pixels[i] = char((i * 7 + i / 37) % 16);
+    const QSize sizes[] = {QSize(37, 23), QSize(5, 4), QSize(1, 1), QSize(36, 2), QSize(74, 46)};
+    for (const bool interlace : {false, true}) {
+        TGifRecipe recipe;
+        recipe.Width = 37;
+        recipe.Height = 23;
+        recipe.GlobalMap.assign(16, Red);
+        TFrameRecipe frame = Frame(0, 0, 37, 23, pixels);
+        frame.Interlace = interlace;
+        recipe.Frames = {frame};
+        const QByteArray file = MakeGif(recipe);
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 interlaced %3").arg(size.width()).arg(size.height()).arg(interlace).toStdString());
+            QByteArray expected;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    expected += pixels[(y * 23 / size.height()) * 37 + x * 37 / size.width()];
+            TGIFImage image;
+            image.LoadIndexed(file);
+            EXPECT_EQ(image.Frames(0)->SampledPixels(size), expected);
+            EXPECT_TRUE(image.Frames(0)->PixelsPending());
+            EXPECT_EQ(image.Frames(0)->Pixels(), pixels);
+            EXPECT_EQ(image.Frames(0)->SampledPixels(size), expected);
+        }
+    }
+}
+
+} // namespace gif_image_damage_test
