@@ -13,6 +13,8 @@
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesItemItems.h"
 #include "model/koResourcesModule.h"
+#include "model/VersionInfo.h"
+#include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -37,6 +39,8 @@ const char* const SSharedDefinition =
     "%0:s gives other values too (%1:s).\n\n"
     "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
     "statement uses %0:s. Cancel leaves it as it was.";
+const char* const SVersionBlockNotWritten =
+    "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
@@ -269,6 +273,22 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     CheckStatement(Item, Source, Statement, true);
 }
 
+// Bytes typed for a version resource: a script writes only the blocks StringFileInfo and VarFileInfo under
+// its root (any other is a syntax error to compilers).
+void CheckVersionBlocks(const QByteArray& Bytes)
+{
+    const TBinaryReader data(Bytes);
+    const std::optional<TVersionBlock> root = ReadVersionBlock(data, 0, data.Size());
+    if (!root) return;
+    for (qsizetype at = root->ChildrenStart; at + 6 <= root->End;) {
+        const std::optional<TVersionBlock> child = ReadVersionBlock(data, at, root->End);
+        if (!child || child->End <= at) return;
+        if (child->Key != QLatin1String("StringFileInfo") && child->Key != QLatin1String("VarFileInfo"))
+            throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {child->Key})}));
+        at = VersionBlockAlign(child->End);
+    }
+}
+
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
 
 void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Source)
@@ -340,7 +360,8 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     const TRCSourceStatement* statement = source->StatementOf(Item);
     if (!statement) return false;
     if (!writable(statement->File) || !statement->WholeLines) return true;
-    if (type == RT_VERSION) return UsesMacros(*statement);
+    // A version's bytes typed in the binary view may name a block no script writes: refused as typed.
+    if (type == RT_VERSION) return true;
     // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
     // symbols are the symbols editor's.
     return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
@@ -352,6 +373,7 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     if (!source) return;
     if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
     if (Item->Parent()) return;
+    if (qobject_cast<TVersionResourceItem*>(Item) && Item->HasLoadedData()) CheckVersionBlocks(Item->LoadedData());
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
     if (Item->Module()->UpdateCount() > 0) return;
     if (TCustomStringResourceItem* table = StringTable(Item)) {

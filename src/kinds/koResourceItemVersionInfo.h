@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TStream;
@@ -134,6 +135,10 @@ private:
     void DoChanged();
     std::vector<uint32_t> FItems;
 };
+
+// The translations that a version resource's bytes hold, as written: a load adds to the item's list those
+// its strings use and the bytes lack. Null when the bytes do not read.
+std::optional<std::vector<uint32_t>> VersionTranslationsIn(const QByteArray& Bytes);
 
 class TVersionResourceItem : public TResourceItem {
     Q_OBJECT
