@@ -13,8 +13,6 @@
 #include "model/koResourcesIdentifier.h"
 #include "model/koResourcesItemItems.h"
 #include "model/koResourcesModule.h"
-#include "model/VersionInfo.h"
-#include "platform/BinaryReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Streams.h"
@@ -273,22 +271,6 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
     CheckStatement(Item, Source, Statement, true);
 }
 
-// Bytes typed for a version resource: a script writes only the blocks StringFileInfo and VarFileInfo under
-// its root (any other is a syntax error to compilers).
-void CheckVersionBlocks(const QByteArray& Bytes)
-{
-    const TBinaryReader data(Bytes);
-    const std::optional<TVersionBlock> root = ReadVersionBlock(data, 0, data.Size());
-    if (!root) return;
-    for (qsizetype at = root->ChildrenStart; at + 6 <= root->End;) {
-        const std::optional<TVersionBlock> child = ReadVersionBlock(data, at, root->End);
-        if (!child || child->End <= at) return;
-        if (child->Key != QLatin1String("StringFileInfo") && child->Key != QLatin1String("VarFileInfo"))
-            throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {child->Key})}));
-        at = VersionBlockAlign(child->End);
-    }
-}
-
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
 
 void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Source)
@@ -373,7 +355,10 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     if (!source) return;
     if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
     if (Item->Parent()) return;
-    if (qobject_cast<TVersionResourceItem*>(Item) && Item->HasLoadedData()) CheckVersionBlocks(Item->LoadedData());
+    // Bytes typed for a version may name a block under its root that no script writes (compilers take
+    // StringFileInfo and VarFileInfo alone).
+    if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
+        throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {version->UnreadBlock()})}));
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
     if (Item->Module()->UpdateCount() > 0) return;
     if (TCustomStringResourceItem* table = StringTable(Item)) {

@@ -526,6 +526,7 @@ void TVersionResourceItem::Clear()
     FTranslations->Clear();
     FTableKeys.clear();
     FVarFileInfoFirst = false;
+    FUnreadBlock.clear();
 }
 
 std::vector<std::vector<const TVersionInfoString*>> TVersionResourceItem::StringTables() const
@@ -604,6 +605,7 @@ void TVersionResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
                 if (!seenStrings) FVarFileInfoFirst = true;
                 ReadVarFileInfo(data, child);
             } else {
+                FUnreadBlock = child.Key;
                 return false;
             }
             return true;

@@ -183,6 +183,9 @@ public:
     QString TableKey(uint32_t Translation) const;
     // The resource held VarFileInfo before StringFileInfo.
     bool VarFileInfoFirst() const { return FVarFileInfoFirst; }
+    // The key of the block under the root where the last load stopped (neither StringFileInfo nor
+    // VarFileInfo); empty when it read them all.
+    const QString& UnreadBlock() const { return FUnreadBlock; }
 
     void Clear() override;
     void InitializeNewItem() override;
@@ -201,6 +204,7 @@ private:
     VS_FIXEDFILEINFO FFileInfo;
     QHash<uint32_t, QString> FTableKeys;
     bool FVarFileInfoFirst = false;
+    QString FUnreadBlock;
     // Set while a save brings the translations in line with the strings: whoever the change tells (the
     // script's edit check keeps what the item held) saves the item as it was, not again.
     bool FMatchingTranslations = false;

@@ -1954,15 +1954,15 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
 }
 
 // A byte typed in the name of a version block: a script writes no block of another name, so the byte is
-// refused in the binary view, with the reason, and nothing is marked; the next edit is saved as usual.
+// refused in the binary view, with the reason, and nothing is marked; the next byte is saved as usual.
 TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
 {
     const struct {
-        const char* Block;
-        int Offset; // of the name's second character in the resource's data
+        const char* Block; // as typed: a 3 over the high digit of its second character
+        int Offset;        // of that character in the resource's data
     } rows[] = {
-        {"VarFileInfo", 280},
-        {"StringFileInfo", 100},
+        {"V1rFileInfo", 280},
+        {"S4ringFileInfo", 100},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Block);
@@ -1972,7 +1972,7 @@ TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
         ASSERT_NE(version, nullptr);
         const QByteArray read = version->DataBytes();
         Prompts->Errors.clear();
-        TypeByte(RT_VERSION, 1, row.Offset, QStringLiteral("34"));
+        TypeByte(RT_VERSION, 1, row.Offset, QStringLiteral("3"));
         if (HasFatalFailure()) return;
         ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Block))) << Prompts->Errors.front().toStdString();
@@ -1984,10 +1984,12 @@ TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
         EXPECT_FALSE(Form->Dirty());
         Prompts->Errors.clear();
 
-        TypeVersionString(QStringLiteral("CompanyName"), QStringLiteral("Acme"));
+        // The next byte, the file version's last number, in the same view.
+        TypeByte(RT_VERSION, 1, 52, QStringLiteral("02"));
         if (HasFatalFailure()) return;
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         Save();
-        CheckFiles({{"app.rc", "\"Demo\\0\"", "\"Acme\\0\""}});
+        CheckFiles({{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}});
         CheckCompiled("#16/#1/0409");
         CheckReopened();
     }
