@@ -37,6 +37,8 @@ const char* const SSharedDefinition =
     "%0:s gives other values too (%1:s).\n\n"
     "Yes changes its definition: those values change with %2:s. No changes only %2:s, written where the "
     "statement uses %0:s. Cancel leaves it as it was.";
+const char* const SVersionBlockNotWritten =
+    "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
@@ -340,7 +342,8 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     const TRCSourceStatement* statement = source->StatementOf(Item);
     if (!statement) return false;
     if (!writable(statement->File) || !statement->WholeLines) return true;
-    if (type == RT_VERSION) return UsesMacros(*statement);
+    // A version's bytes typed in the binary view may name a block no script writes: refused as typed.
+    if (type == RT_VERSION) return true;
     // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
     // symbols are the symbols editor's.
     return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
@@ -352,6 +355,10 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     if (!source) return;
     if (const QString reason = source->BuildOnlyReason(Item); !reason.isEmpty()) throw Exception(reason);
     if (Item->Parent()) return;
+    // Bytes typed for a version may name a block under its root that no script writes (compilers take
+    // StringFileInfo and VarFileInfo alone).
+    if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
+        throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {version->UnreadBlock()})}));
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
     if (Item->Module()->UpdateCount() > 0) return;
     if (TCustomStringResourceItem* table = StringTable(Item)) {

@@ -496,9 +496,9 @@ private:
                     return false;
             }
         }
-        const TVersionInfoTranslationList& translations = *FRead->Translations();
-        if (translations.Count() > 0) {
-            if (!FTranslation || FTranslation->Items.size() != size_t(translations.Count()) * 2) return false;
+        const std::vector<uint32_t> translations = HeldTranslations(FRead);
+        if (!translations.empty()) {
+            if (!FTranslation || FTranslation->Items.size() != translations.size() * 2) return false;
         } else if (FTranslation) {
             return false;
         }
@@ -519,42 +519,57 @@ private:
 
     // ---- translations
 
+    // The translations the item's bytes hold: while it holds the bytes it was read or typed with, those
+    // (its list has those its strings use added), else its list, which a save writes.
+    static std::vector<uint32_t> HeldTranslations(TVersionResourceItem* Item)
+    {
+        if (Item->HasLoadedData())
+            if (std::optional<std::vector<uint32_t>> held = VersionTranslationsIn(Item->LoadedData())) return std::move(*held);
+        std::vector<uint32_t> list;
+        for (int i = 0; i < Item->Translations()->Count(); ++i) list.push_back(Item->Translations()->Items(i));
+        return list;
+    }
+
     bool Translations()
     {
-        const TVersionInfoTranslationList &read = *FRead->Translations(), &now = *FNow->Translations();
+        const std::vector<uint32_t> heldRead = HeldTranslations(FRead), heldNow = HeldTranslations(FNow);
+        const int readCount = int(heldRead.size()), nowCount = int(heldNow.size());
+        const auto language = [](uint32_t Translation) { return uint16_t(Translation & 0xFFFF); };
+        const auto charset = [](uint32_t Translation) { return uint16_t(Translation >> 16); };
         if (FRead->VarFileInfoFirst() != FNow->VarFileInfoFirst()) return false;
         // The VALUE itself comes or goes with a VarFileInfo block: not written here.
-        if ((read.Count() == 0) != (now.Count() == 0)) return false;
-        const int common = std::min(read.Count(), now.Count());
+        if ((readCount == 0) != (nowCount == 0)) return false;
+        const int common = std::min(readCount, nowCount);
         for (int i = 0; i < common; ++i) {
-            const uint16_t values[2][2] = {{read.LanguageID(i), read.CharsetID(i)}, {now.LanguageID(i), now.CharsetID(i)}};
+            const uint16_t values[2][2] = {{language(heldRead[size_t(i)]), charset(heldRead[size_t(i)])},
+                                           {language(heldNow[size_t(i)]), charset(heldNow[size_t(i)])}};
             for (int part = 0; part < 2; ++part) {
                 if (values[0][part] == values[1][part]) continue;
                 if (!NumberToken(*FTranslation->Items[size_t(2 * i + part)], values[1][part])) return false;
             }
         }
-        if (read.Count() == now.Count()) return true;
+        if (readCount == nowCount) return true;
         const std::vector<const TValuePlace*>& items = FTranslation->Items;
         const TTokenPlace& last = items.back()->Tokens.back();
         if (last.Offset < 0 || !last.Macro.isEmpty() || last.Composed) return false;
-        if (now.Count() < read.Count()) {
+        if (nowCount < readCount) {
             // The pairs after the ones kept go with the separator before each.
-            const TTokenPlace& kept = items[size_t(2 * now.Count() - 1)]->Tokens.back();
+            const TTokenPlace& kept = items[size_t(2 * nowCount - 1)]->Tokens.back();
             if (kept.File != last.File || kept.Offset < 0 || !kept.Macro.isEmpty()) return false;
             return FText.Remove(last.File, kept.Offset + kept.Length, last.Offset + last.Length - kept.Offset - kept.Length);
         }
         // Pairs added after the last one, spelled as the first pair and separated as it is.
-        const TTokenPlace &language = items[0]->Tokens.front(), &charset = items[1]->Tokens.front();
-        if (items[0]->Tokens.size() != 1 || items[1]->Tokens.size() != 1 || language.File != charset.File || language.Offset < 0 ||
-            !language.Macro.isEmpty() || !charset.Macro.isEmpty())
+        const TTokenPlace &languageToken = items[0]->Tokens.front(), &charsetToken = items[1]->Tokens.front();
+        if (items[0]->Tokens.size() != 1 || items[1]->Tokens.size() != 1 || languageToken.File != charsetToken.File ||
+            languageToken.Offset < 0 || !languageToken.Macro.isEmpty() || !charsetToken.Macro.isEmpty())
             return false;
-        const std::optional<QString> separator =
-            FText.Text(Span(language.File, language.Offset + language.Length, charset.Offset - language.Offset - language.Length));
+        const std::optional<QString> separator = FText.Text(Span(languageToken.File, languageToken.Offset + languageToken.Length,
+                                                                 charsetToken.Offset - languageToken.Offset - languageToken.Length));
         if (!separator || separator->contains(QLatin1Char('\n')) || separator->contains(QLatin1Char('\r'))) return false;
         QString added;
-        for (int i = read.Count(); i < now.Count(); ++i) {
-            const std::optional<QString> a = rctokens::SpellNumber(language.Text, now.LanguageID(i));
-            const std::optional<QString> b = rctokens::SpellNumber(charset.Text, now.CharsetID(i));
+        for (int i = readCount; i < nowCount; ++i) {
+            const std::optional<QString> a = rctokens::SpellNumber(languageToken.Text, language(heldNow[size_t(i)]));
+            const std::optional<QString> b = rctokens::SpellNumber(charsetToken.Text, charset(heldNow[size_t(i)]));
             if (!a || !b) return false;
             added += *separator + *a + *separator + *b;
         }
@@ -678,6 +693,19 @@ private:
         QHash<QString, int> readAt, nowAt;
         for (size_t i = 0; i < Read.size(); ++i) readAt.insert(Read[i]->Key(), int(i));
         for (size_t i = 0; i < Now.size(); ++i) nowAt.insert(Now[i]->Key(), int(i));
+        // A key typed anew in its place (a byte of its name in the binary view): the value there whose key
+        // is gone, and whose new key was read nowhere, keeps its line; its key's token alone changes.
+        std::map<int, QString> renamed; // by the value read
+        for (size_t i = 0; i < Read.size() && i < Now.size(); ++i)
+            if (!nowAt.contains(Read[i]->Key()) && !readAt.contains(Now[i]->Key())) renamed[int(i)] = Now[i]->Key();
+        for (const auto& [index, key] : renamed) {
+            readAt.remove(Read[size_t(index)]->Key());
+            readAt.insert(key, index);
+        }
+        const auto keyNow = [&](size_t Index) {
+            const auto found = renamed.find(int(Index));
+            return found == renamed.end() ? Read[Index]->Key() : found->second;
+        };
         // Kept values stay in their order; a value moved before one it followed loses its line and gets
         // one where it now is.
         std::set<int> moved;
@@ -690,12 +718,13 @@ private:
         }
         int firstKept = -1;
         for (size_t i = 0; i < Read.size(); ++i) {
-            const auto found = nowAt.constFind(Read[i]->Key());
+            const auto found = nowAt.constFind(keyNow(i));
             if (found == nowAt.cend() || moved.count(int(i))) {
                 if (!RemoveValue(*Script.Values[i])) return false;
                 continue;
             }
             if (firstKept < 0) firstKept = int(i);
+            if (renamed.count(int(i)) && !EditKey(*Script.Values[i], keyNow(i))) return false;
             if (Now[size_t(*found)]->Value() != Read[i]->Value() && !EditString(*Script.Values[i], Now[size_t(*found)]->Value()))
                 return false;
         }
@@ -720,6 +749,20 @@ private:
         for (const auto& [index, lines] : before)
             if (!InsertBeside(*Script.Values[size_t(index)], lines, false)) return false;
         return true;
+    }
+
+    // A value's key renamed: its literal alone, spelled as it was (a `\0` after the name kept).
+    bool EditKey(const TScriptValue& Value, const QString& Key)
+    {
+        if (!Value.Key || Value.Key->Tokens.size() != 1 || Key.contains(QChar(0))) return false;
+        const TTokenPlace& token = Value.Key->Tokens.front();
+        if (!IsStringToken(token) || !token.Macro.isEmpty() || token.DefFile >= 0 || token.Composed || token.Offset < 0) return false;
+        QString literal = FText.Literal(Key, token.File, token.Offset, IsWide(token.Text));
+        const qsizetype nul = NulEscapeAt(token.Text);
+        if (nul >= 0) literal = literal.chopped(1) + token.Text.mid(nul, token.Text.size() - 1 - nul) + QLatin1Char('"');
+        const std::optional<QString> reads = rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(token.File, token.Offset)));
+        if (!reads || !reads->startsWith(Key) || (reads->size() > Key.size() && reads->at(Key.size()) != QChar(0))) return false;
+        return FText.ReplaceToken(token, literal);
     }
 
     bool RemoveValue(const TScriptValue& Value)

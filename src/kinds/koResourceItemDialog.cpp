@@ -926,6 +926,28 @@ void TDialogResourceItem::SetControlStatement(int Index, const QString& Keyword,
     }
 }
 
+void TDialogResourceItem::WaitImageBinding(TResourceSymbol* Symbol)
+{
+    if (!Symbol || !Module()) return;
+    if (DecodePending()) {
+        // Kept decoded from then on, as a dialog whose control bindings wait is.
+        FBoundOnDecode = true;
+        Module()->Symbols()->WaitBinding(Symbol, this);
+        return;
+    }
+    // As when read: the dialog keeps its bytes and its modified state.
+    const bool hadData = HasLoadedData();
+    const QByteArray data = LoadedData();
+    const bool modified = Modified();
+    {
+        LockUpdate();
+        TFinally unlock([this] { UnlockUpdate(); });
+        for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->BindImageReference();
+    }
+    if (hadData && !HasLoadedData()) KeepLoadedData(data);
+    SetModified(modified);
+}
+
 void TDialogResourceItem::BindReferences()
 {
     // The bindings a reader made when it read the dialog come before those made from them.

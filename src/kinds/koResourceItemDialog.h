@@ -389,13 +389,14 @@ public:
     // A value only the extended layout holds: a help ID or creation data.
     bool NeedsExtendedLayout() const { return FHelpID->OrdinalValue() != 0 || !FExtra.isEmpty(); }
     void AfterLoad();
+    // An image control whose text is the ordinal of an image with a symbol takes that symbol.
+    void BindImageReference();
 
     QString MapPropertyName(const QString& Name) override;
 
 private:
     void ReplaceNativeFontControl();
     void BindHelpID();
-    void BindImageReference();
 
     uint32_t FStyle = 0;
     struct {
@@ -537,6 +538,10 @@ public:
     // the dialog is decoded when its decoding is put off. An index past the controls, bits the control
     // lacks or a class it does not have are passed over.
     void SetControlStatement(int Index, const QString& Keyword, uint32_t Bits, const QString& ClassName);
+    // A control shows an image by Symbol (the script wrote `ICON IDR_MAINFRAME,...`): bound once the image
+    // is. While decoding is put off the symbol waits for the dialog, so its references list it and a new
+    // value reaches the control; a dialog decoded binds its image controls again.
+    void WaitImageBinding(TResourceSymbol* Symbol);
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 protected:

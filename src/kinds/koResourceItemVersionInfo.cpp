@@ -526,6 +526,7 @@ void TVersionResourceItem::Clear()
     FTranslations->Clear();
     FTableKeys.clear();
     FVarFileInfoFirst = false;
+    FUnreadBlock.clear();
 }
 
 std::vector<std::vector<const TVersionInfoString*>> TVersionResourceItem::StringTables() const
@@ -604,6 +605,7 @@ void TVersionResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
                 if (!seenStrings) FVarFileInfoFirst = true;
                 ReadVarFileInfo(data, child);
             } else {
+                FUnreadBlock = child.Key;
                 return false;
             }
             return true;
@@ -660,6 +662,32 @@ void TVersionResourceItem::ReadVarFileInfo(const TBinaryReader& Data, const TVer
         }
         return true;
     });
+}
+
+std::optional<std::vector<uint32_t>> VersionTranslationsIn(const QByteArray& Bytes)
+{
+    try {
+        const TBinaryReader data(Bytes);
+        const std::optional<TVersionBlock> root = ReadVersionBlock(data, 0, data.Size());
+        if (!root || root->Overruns) return std::nullopt;
+        std::vector<uint32_t> translations;
+        // As a load reads them: the children up to the first it does not know.
+        ForEachChild(data, *root, [&](const TVersionBlock& child) {
+            if (child.Key == QLatin1String("StringFileInfo")) return true;
+            if (child.Key != QLatin1String("VarFileInfo")) return false;
+            ForEachChild(data, child, [&](const TVersionBlock& var) {
+                if (var.Length > var.HeaderSize())
+                    for (qsizetype at = var.ValueStart; at + 4 <= var.ValueStart + var.ValueLength; at += 4)
+                        if (std::find(translations.begin(), translations.end(), data.U32(at)) == translations.end())
+                            translations.push_back(data.U32(at));
+                return true;
+            });
+            return true;
+        });
+        return translations;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 void TVersionResourceItem::SaveToStream(TStream& Stream)

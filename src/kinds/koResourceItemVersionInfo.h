@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TStream;
@@ -135,6 +136,10 @@ private:
     std::vector<uint32_t> FItems;
 };
 
+// The translations that a version resource's bytes hold, as written: a load adds to the item's list those
+// its strings use and the bytes lack. Null when the bytes do not read.
+std::optional<std::vector<uint32_t>> VersionTranslationsIn(const QByteArray& Bytes);
+
 class TVersionResourceItem : public TResourceItem {
     Q_OBJECT
     RESOURCE_ITEM_CLASS(TVersionResourceItem, TResourceItem)
@@ -178,6 +183,9 @@ public:
     QString TableKey(uint32_t Translation) const;
     // The resource held VarFileInfo before StringFileInfo.
     bool VarFileInfoFirst() const { return FVarFileInfoFirst; }
+    // The key of the block under the root where the last load stopped (neither StringFileInfo nor
+    // VarFileInfo); empty when it read them all.
+    const QString& UnreadBlock() const { return FUnreadBlock; }
 
     void Clear() override;
     void InitializeNewItem() override;
@@ -196,6 +204,7 @@ private:
     VS_FIXEDFILEINFO FFileInfo;
     QHash<uint32_t, QString> FTableKeys;
     bool FVarFileInfoFirst = false;
+    QString FUnreadBlock;
     // Set while a save brings the translations in line with the strings: whoever the change tells (the
     // script's edit check keeps what the item held) saves the item as it was, not again.
     bool FMatchingTranslations = false;

@@ -327,6 +327,25 @@ void LoadStatementPlaces(TCustomResourceModule* Module, const QString& ScriptFil
     Module->SetReadSource(std::move(source));
 }
 
+// Dialog controls that show an image by a symbol the script names (`ICON IDR_MAINFRAME,IDC_STATIC,...`): the
+// compiled template holds only the number, so each dialog is told of the symbol its statement wrote.
+void WaitImageBindings(TCustomResourceModule* Module)
+{
+    const auto* source = dynamic_cast<const TRCScriptSource*>(Module->ReadSource());
+    if (!source) return;
+    for (const TRCSourceStatement& statement : source->Statements) {
+        if (statement.Made.size() != 1) continue;
+        auto* dialog = qobject_cast<TDialogResourceItem*>(statement.Made.front().data());
+        if (!dialog) continue;
+        for (const rc::TValuePlace& value : statement.Values) {
+            if (value.Field != QLatin1String("control.text") || value.Tokens.size() != 1) continue;
+            const rc::TTokenPlace& token = value.Tokens.front();
+            if (token.Macro.isEmpty() || token.Text.endsWith(QLatin1Char('"'))) continue;
+            if (TResourceSymbol* symbol = Module->Symbols()->Find(token.Macro)) dialog->WaitImageBinding(symbol);
+        }
+    }
+}
+
 TCustomResourceItem* FindTextInclude(TCustomResourceModule* Module, uint16_t Name)
 {
     return Module->Find(TResourceIdent(QString::fromLatin1(STextIncludeType)), TResourceIdent::FromOrdinal(Name));
@@ -746,6 +765,7 @@ void TResourceModuleReaderRC::Rebuild(TCustomResourceModule* Module, const QStri
     }
     LoadStatementStyles(Module);
     LoadStatementPlaces(Module, ScriptFileName, Compiled);
+    WaitImageBindings(Module);
     FindPrimaryFile(Module);
     CheckDependencies(Module, QFileInfo(ScriptFileName).absolutePath());
     RecordDiskState(Module->SymbolFile(), QFileInfo(ScriptFileName).absolutePath());

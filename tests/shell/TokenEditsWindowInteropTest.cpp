@@ -1045,6 +1045,11 @@ std::vector<TRow> Rows()
          {{"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 3, 1"}}, "#16/#1/0409", nullptr, "VERSION_WORDS"},
         {"version-macros", true, "version string", versionString("FileVersion", "5.5.4"),
          {{"app.rc", "VERSION_STR \"5.5.3\"", "VERSION_STR \"5.5.4\""}}, "#16/#1/0409"},
+        // A byte of a key's name (the i of FileVersion): the key's literal alone; its value keeps its macro.
+        {"version-macros", false, "key bytes", bytes(RT_VERSION, 1, 204, "34"),
+         {{"app.rc", "\"FileVersion\",\tVERSION_STR", "\"F4leVersion\",\tVERSION_STR"}}, "#16/#1/0409"},
+        {"version-nul", false, "key bytes", bytes(RT_VERSION, 1, 160, "34"),
+         {{"app.rc", "\"CompanyName\", \"Demo", "\"C4mpanyName\", \"Demo"}}, "#16/#1/0409"},
     };
 }
 
@@ -1910,6 +1915,102 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     Original = QDir(Original).filePath(QStringLiteral("res"));
     Project = QDir(Project).filePath(QStringLiteral("res"));
     CheckPicture("logo.bmp", {});
+}
+
+// A byte typed in the name of a version block: a script writes no block of another name, so the byte is
+// refused in the binary view, with the reason, and nothing is marked; the next byte is saved as usual.
+TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
+{
+    const struct {
+        const char* Block; // as typed: a 3 over the high digit of its second character
+        int Offset;        // of that character in the resource's data
+    } rows[] = {
+        {"V1rFileInfo", 280},
+        {"S4ringFileInfo", 100},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Block);
+        Open("version-nul", false);
+        if (HasFatalFailure()) return;
+        TCustomResourceItem* version = Item(RT_VERSION, 1);
+        ASSERT_NE(version, nullptr);
+        const QByteArray read = version->DataBytes();
+        Prompts->Errors.clear();
+        TypeByte(RT_VERSION, 1, row.Offset, QStringLiteral("3"));
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Block))) << Prompts->Errors.front().toStdString();
+        version = Item(RT_VERSION, 1);
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->DataBytes(), read);
+        EXPECT_FALSE(version->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        Prompts->Errors.clear();
+
+        // The next byte, the file version's last number, in the same view.
+        TypeByte(RT_VERSION, 1, 52, QStringLiteral("02"));
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        Save();
+        CheckFiles({{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}});
+        CheckCompiled("#16/#1/0409");
+        CheckReopened();
+    }
+}
+
+// A wizard's About box shows the program's icon by its symbol (`ICON IDR_MAINFRAME,IDC_STATIC,...`): the
+// symbol's references on the Identifiers page list the dialog beside the icon, and a new value typed there
+// reaches the control as it reaches the icon. Ctrl+S writes the header's line alone; windres gives the icon
+// its new number and the control the same, all else as read; the script reads back unmarked.
+TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)
+{
+    Open("about-icon", false);
+    if (HasFatalFailure()) return;
+    auto* frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(frame, nullptr);
+    frame->PageControl->setCurrentIndex(0);
+    Settle();
+    TResourceSymbol* symbol = Module()->Symbols()->Find(QStringLiteral("IDR_MAINFRAME"));
+    ASSERT_NE(symbol, nullptr);
+    QTreeWidgetItem* row = frame->FindSymbolRow(symbol);
+    ASSERT_NE(row, nullptr);
+    frame->ListViewSymbols->scrollToItem(row);
+    Click(frame->ListViewSymbols->viewport(), frame->ListViewSymbols->visualItemRect(row).center());
+    QStringList references;
+    for (int i = 0; i < frame->ListViewReferences->topLevelItemCount(); ++i)
+        references << frame->ListViewReferences->topLevelItem(i)->text(0) + QLatin1Char(' ') + frame->ListViewReferences->topLevelItem(i)->text(1);
+    EXPECT_TRUE(references.contains(QStringLiteral("Dialog IDD_ABOUTBOX"))) << references.join(QStringLiteral(", ")).toStdString();
+
+    TypeSymbolValue(QStringLiteral("IDR_MAINFRAME"), QStringLiteral("130"));
+    if (HasFatalFailure()) return;
+    auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ResourceIdentOrdinal(dialog->Items()->Items(0)->Text()), 130);
+    Save();
+    if (HasFatalFailure()) return;
+    CheckFiles({{"resource.h", "IDR_MAINFRAME                   128", "IDR_MAINFRAME                   130"}});
+
+    QString errors;
+    const TRecords before = Windres(Original, QStringLiteral("app.rc"), &errors);
+    if (!before.empty() || !errors.isEmpty()) {
+        ASSERT_FALSE(before.empty()) << errors.toStdString();
+        const TRecords after = Windres(Project, QStringLiteral("app.rc"), &errors);
+        ASSERT_FALSE(after.empty()) << errors.toStdString();
+        TRecords expected = before;
+        expected[QStringLiteral("#14/#130/0409")] = expected[QStringLiteral("#14/#128/0409")];
+        expected.erase(QStringLiteral("#14/#128/0409"));
+        // The icon control's text, after its class (the static class, ordinal 0x82): the icon's ordinal.
+        QByteArray& about = expected[QStringLiteral("#5/#100/0409")];
+        const QByteArray read("\xff\xff\x82\x00\xff\xff\x80\x00", 8), moved("\xff\xff\x82\x00\xff\xff\x82\x00", 8);
+        ASSERT_EQ(about.count(read), 1);
+        about.replace(read, moved);
+        EXPECT_EQ(after, expected);
+    }
+    CheckReopened();
+    auto* reopened = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(ResourceIdentOrdinal(reopened->Items()->Items(0)->Text()), 130);
 }
 
 } // namespace
