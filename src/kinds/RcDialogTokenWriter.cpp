@@ -1284,15 +1284,15 @@ private:
         return E.ReplaceToken(*token, T.Literal(name, token->File, token->Offset, IsStringToken(old) && IsWideString(old)));
     }
 
-    // The script names the control's ID as it is named now: the symbol it is bound to, where the script
-    // wrote a symbol and the control has one.
+    // The script names the control's ID as it is named now: by the symbol it is bound to, where it has
+    // one (the reader binds a control only to a name the script wrote: a number written while the
+    // control has a name is a name typed since).
     bool IdAsWritten(TDialogResourceItemControl* Now, int Element)
     {
         const TValuePlace* id = T.Find(QStringLiteral("control.id"), Element);
         const TTokenPlace* token = id ? OneToken(id) : nullptr;
         const QString name = Now->ID()->Identifier();
-        const QString written = token ? token->Macro : QString();
-        return name.isEmpty() || written.isEmpty() || name == written;
+        return name.isEmpty() || (token && name == token->Macro);
     }
 
     // The ID as the bound symbol's name, or the number.

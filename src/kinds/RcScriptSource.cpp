@@ -1737,8 +1737,12 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         }
         const TRCTextLines& lines = linesAt(it.key());
         std::vector<TEdit> fileEdits = edits.value(it.key());
+        // Lines inserted before a line come before that line's own edit: a new #define goes in front of
+        // the statement that now names it, whichever was worked out first.
         std::stable_sort(fileEdits.begin(), fileEdits.end(), [](const TEdit& A, const TEdit& B) {
-            return A.First != B.First ? A.First < B.First : A.Order < B.Order;
+            if (A.First != B.First) return A.First < B.First;
+            const bool insertA = A.Last < A.First, insertB = B.Last < B.First;
+            return insertA != insertB ? insertA : A.Order < B.Order;
         });
         const auto encode = [&](const QString& Text) {
             QByteArray bytes;

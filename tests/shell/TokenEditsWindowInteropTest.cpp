@@ -286,6 +286,14 @@ public:
         EXPECT_EQ(control->Left(), Left);
         EXPECT_EQ(control->Top(), Top);
     }
+    // The control at Index clicked in the designer and Typed typed as its ID in the pane.
+    void TypeControlID(uint16_t Dialog_, int Index, const QString& Typed)
+    {
+        OpenDialog(Dialog_);
+        if (HasFatalFailure()) return;
+        Click(Designed(Editor->DialogItem()->Items()->Items(Index)), QPoint(4, 4));
+        PaneText(QStringLiteral("ID"), Typed);
+    }
     // A check box drawn from the palette at X, Y dialog units.
     void DrawCheckBox(uint16_t Dialog_, int X, int Y)
     {
@@ -2011,6 +2019,79 @@ TEST_F(TokenEditsWindow, IconControlFollowsItsSymbolsValueInterop)
     auto* reopened = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(ResourceIdentOrdinal(reopened->Items()->Items(0)->Text()), 130);
+}
+
+// A script with no header of its own (dialog-discardable): a new name typed as an ID in the Properties pane
+// is defined in the script before the statement that first names it, and the statement names it in place
+// of its number. Ctrl+S saves that and nothing else: both compilers build every resource as read, the
+// window reads it back unmarked; the next edit saves too, and undoing both saves the files as read.
+TEST_F(TokenEditsWindow, NameTypedAsAnIDInAScriptWithoutAHeaderIsDefinedInTheScriptInterop)
+{
+    const char* const dialogLine = "101 DIALOG DISCARDABLE  0, 0, 186, 80\r\n";
+    const struct {
+        const char* Road;
+        std::function<void(TokenEditsWindow&)> Gesture;
+        std::vector<TChange> Changes;
+    } rows[] = {
+        {"the dialog's ID",
+         [](TokenEditsWindow& t) {
+             t.OpenDialog(101);
+             t.ClickDialog();
+             t.PaneText(QStringLiteral("ID"), QStringLiteral("IDD_INFO"));
+         },
+         {{"app.rc", dialogLine, "#define IDD_INFO 101\r\nIDD_INFO DIALOG DISCARDABLE  0, 0, 186, 80\r\n"}}},
+        {"a control's ID",
+         [](TokenEditsWindow& t) { t.TypeControlID(101, 1, QStringLiteral("IDC_PASSWORD")); },
+         {{"app.rc", dialogLine, "#define IDC_PASSWORD 1001\r\n101 DIALOG DISCARDABLE  0, 0, 186, 80\r\n"},
+          {"app.rc", "EDITTEXT        1001,", "EDITTEXT        IDC_PASSWORD,"}}},
+    };
+    enum class TNext { Reopened, NextEdit, UndoneUnsaved, UndoneSaved };
+    const struct {
+        TNext Next;
+        const char* Name;
+    } nexts[] = {{TNext::Reopened, "reopened"},
+                 {TNext::NextEdit, "then a caption saved"},
+                 {TNext::UndoneUnsaved, "then a caption, both undone before a save"},
+                 {TNext::UndoneSaved, "then a caption, both saved, then both undone"}};
+    for (const auto& row : rows)
+        for (const auto& next : nexts) {
+            SCOPED_TRACE(std::string(row.Road) + ", " + next.Name);
+            Open("dialog-discardable", false);
+            if (HasFatalFailure()) return;
+            row.Gesture(*this);
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+            if (next.Next != TNext::UndoneUnsaved) {
+                Save();
+                CheckFiles(row.Changes);
+                for (TResourceCompiler compiler : ResourceCompilers) {
+                    SCOPED_TRACE(ResourceCompilerName(compiler));
+                    CheckCompiled(nullptr, compiler);
+                }
+            }
+            if (next.Next == TNext::Reopened) {
+                CheckReopened();
+                continue;
+            }
+            TypeCaption(101, QStringLiteral("Info"));
+            if (HasFatalFailure()) return;
+            if (next.Next != TNext::UndoneUnsaved) {
+                Save();
+                std::vector<TChange> changes = row.Changes;
+                changes.push_back({"app.rc", "CAPTION \"About\"", "CAPTION \"Info\""});
+                CheckFiles(changes);
+                CheckCompiled("#5/#101/0409");
+            }
+            if (next.Next != TNext::NextEdit) {
+                ClickDialog();
+                Key(Qt::Key_Z, Qt::ControlModifier);
+                Key(Qt::Key_Z, Qt::ControlModifier);
+                CtrlS();
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+                CheckFiles({});
+            }
+            CheckReopened();
+        }
 }
 
 } // namespace
