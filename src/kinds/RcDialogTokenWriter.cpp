@@ -5,6 +5,8 @@
 #include "koResourceItemDialog.h"
 #include "koResourceModuleRCDialogWriter.h"
 #include "model/koResources.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 
 #include <QRegularExpression>
 
@@ -1286,13 +1288,16 @@ private:
 
     // The script names the control's ID as it is named now: by the symbol it is bound to, where it has
     // one (the reader binds a control only to a name the script wrote: a number written while the
-    // control has a name is a name typed since).
+    // control has a name is a name typed since); by a number where the name written is no symbol any
+    // more (a name typed, then undone).
     bool IdAsWritten(TDialogResourceItemControl* Now, int Element)
     {
         const TValuePlace* id = T.Find(QStringLiteral("control.id"), Element);
         const TTokenPlace* token = id ? OneToken(id) : nullptr;
         const QString name = Now->ID()->Identifier();
-        return name.isEmpty() || (token && name == token->Macro);
+        if (!name.isEmpty()) return token && name == token->Macro;
+        return !token || token->Macro.isEmpty() || !T.Module() || !T.Source().Symbols.contains(token->Macro) ||
+               T.Module()->Symbols()->Find(token->Macro);
     }
 
     // The ID as the bound symbol's name, or the number.

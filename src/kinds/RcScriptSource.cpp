@@ -1174,15 +1174,12 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     };
     // Every use of a renamed symbol on Statement's lines (in each #if branch: a build that takes the other
     // one needs the new name too) written with the name it has now, the columns after it kept; false where
-    // a name gone is not renamed, or the lines cannot be found in the text the compile read.
+    // a name gone that is not renamed is left where the writer's edits do not write over it, or the lines
+    // cannot be found in the text the compile read.
     const auto renameTokens = [&](TRCStatementText& Text, const TRCSourceStatement& Statement) {
         bool any = false;
         for (int n = Statement.FirstLine; n <= Statement.LastLine && !gone.isEmpty(); ++n)
-            for (const auto& [at, name] : namesIn(SplitComment(line(Statement.File, n)).first))
-                if (gone.contains(name)) {
-                    if (!renamed.contains(name)) return false;
-                    any = true;
-                }
+            for (const auto& [at, name] : namesIn(SplitComment(line(Statement.File, n)).first)) any = any || gone.contains(name);
         if (!any) return true;
         // The statement's first line in the text the compile read: the line of its first token there.
         const rc::TTokenPlace* first = nullptr;
@@ -1207,13 +1204,13 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
                 if (!text || start != next) return false;
             }
             for (const auto& [at, name] : namesIn(SplitComment(*text).first)) {
+                if (!gone.contains(name)) continue;
                 const auto to = renamed.constFind(name);
-                if (to == renamed.cend()) continue;
                 rc::TTokenPlace place;
                 place.File = first->File;
                 place.Offset = start + int(at);
                 place.Length = int(name.size());
-                if (rctokens::ReplaceKeepingColumns(Text, place, to.value())) continue;
+                if (to != renamed.cend() && rctokens::ReplaceKeepingColumns(Text, place, to.value())) continue;
                 // A writer's edit of a whole value holding it writes the name the value has now.
                 bool covered = false;
                 for (const TRCTextEdit& e : Text.Edits())
@@ -1624,7 +1621,12 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return scriptLines.Lines()[size_t(I)].contains('#') ? scriptLines.Text(I, Hooks.CodePage) : QString();
     };
     QHash<QString, std::pair<int, QString>> defined; // name: line and the text before its value
-    if (!Hooks.ScriptDefinitions.empty() || !Hooks.MovedDefinitions.isEmpty()) {
+    // The symbols gone since the read (taken out, or made by an edit since undone), not renamed: their
+    // definitions in the script go with them.
+    QStringList removedDefinitions;
+    for (const QString& name : gone)
+        if (!renamed.contains(name)) removedDefinitions << name;
+    if (!Hooks.ScriptDefinitions.empty() || !Hooks.MovedDefinitions.isEmpty() || !removedDefinitions.isEmpty()) {
         static const QRegularExpression define(QStringLiteral("^(\\s*#\\s*define\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+).*$"));
         for (int i = 0; i < scriptLines.Count(); ++i) {
             const QRegularExpressionMatch match = define.match(directiveText(i));
@@ -1639,7 +1641,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         const int at = own.empty() ? scriptEnd : own.front()->FirstLine;
         edit(script, at, at - 1, QStringLiteral("#define %1 %2\r\n").arg(name, value));
     }
-    for (const QString& name : Hooks.MovedDefinitions) {
+    for (const QString& name : Hooks.MovedDefinitions + removedDefinitions) {
         const auto found = defined.constFind(name);
         // A definition continued on the next line stays whole: the header's is the same.
         if (found == defined.cend() || directiveText(found->first - 1).trimmed().endsWith(QLatin1Char('\\'))) continue;

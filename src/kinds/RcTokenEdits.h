@@ -72,6 +72,7 @@ public:
     ~TRCStatementText();
 
     const TRCSourceStatement& Statement() const { return FStatement; }
+    const TRCScriptSource& Source() const { return FSource; }
     TCustomResourceModule* Module() const { return FModule; }
     // The statement's resource as it was read: a new item of the same kind loaded from the bytes the
     // compiler made (null where they were not kept or do not load). Owned here.
