@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -116,7 +117,7 @@ QString StatementLabel(const TRCSourceStatement& Statement, const QStringList& V
                    : type == RT_MENU  ? QStringLiteral("Menu")
                                       : QString();
     if (Statement.StringTable) return QStringLiteral("String table: ") + Values.join(QStringLiteral(", "));
-    if (kind.isEmpty()) return Values.join(QStringLiteral(", "));
+    if (kind.isEmpty()) return ResourceNames(Statement) + QStringLiteral(": ") + Values.join(QStringLiteral(", "));
     return kind + QLatin1Char(' ') + ResourceNames(Statement) + QStringLiteral(": ") + Values.join(QStringLiteral(", "));
 }
 
@@ -130,8 +131,8 @@ QString Unquoted(const QString& Literal)
 }
 
 // How a value is named to the person: a version field by its keyword, a version string by its key, a
-// string by its ID; a value of another statement with that statement's resource.
-QString ValueLabel(const TRCScriptSource& Source, const TRCSourceStatement& Own, const rc::TValuePlace& Value)
+// string by its ID. Owner: the statement that holds it (null where none of the source does).
+QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, const TRCSourceStatement*& Owner)
 {
     const TRCSourceStatement* owner = nullptr;
     for (const TRCSourceStatement& statement : Source.Statements)
@@ -147,8 +148,24 @@ QString ValueLabel(const TRCScriptSource& Source, const TRCSourceStatement& Own,
     } else if (field == QLatin1String("string")) {
         label = QStringLiteral("string %1").arg(Value.Element);
     }
-    if (owner && owner != &Own) label += QStringLiteral(" of ") + ResourceNames(*owner);
+    Owner = owner;
     return label;
+}
+
+// The values named by the resources that hold them, each after its own resource's kind and name.
+QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<const TRCSourceStatement*, QString>>& Values)
+{
+    std::vector<const TRCSourceStatement*> owners;
+    for (const auto& [owner, label] : Values)
+        if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+    QStringList parts;
+    for (const TRCSourceStatement* owner : owners) {
+        QStringList labels;
+        for (const auto& [of, label] : Values)
+            if (of == owner) labels << label;
+        parts << StatementLabel(owner ? *owner : Own, labels);
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 // Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
@@ -164,23 +181,29 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
         const QPair<int, int> definition(use->File, use->Offset);
         if (asked.contains(definition) || Source.SharedDefinitionsAnswered.contains(definition)) continue;
         asked.insert(definition);
-        QStringList edited, others;
+        QStringList edited;
+        std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
         for (const rc::TValuePlace* user : Text.DefinitionUsers(*use)) {
             bool writtenOver = false;
             for (const rc::TTokenPlace& token : user->Tokens)
                 writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
-            const QString label = ValueLabel(Source, Statement, *user);
-            QStringList& into = writtenOver ? edited : others;
-            if (!into.contains(label)) into << label;
+            const TRCSourceStatement* owner = nullptr;
+            const QString label = ValueLabel(Source, *user, owner);
+            if (writtenOver) {
+                if (!edited.contains(label)) edited << label;
+            } else if (std::find(otherValues.begin(), otherValues.end(), std::make_pair(owner, label)) == otherValues.end()) {
+                otherValues.emplace_back(owner, label);
+            }
         }
-        for (const QString& label : edited) others.removeAll(label);
-        if (others.isEmpty()) continue;
+        std::erase_if(otherValues, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
+        if (otherValues.empty()) continue;
+        const QString others = ValuesLabel(Statement, otherValues);
         TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
         const bool offered = road.Why().isEmpty();
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
-                                              {use->Macro, StatementLabel(Statement, others), edited.join(QStringLiteral(", "))})
+                                              {use->Macro, others, edited.join(QStringLiteral(", "))})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
-                                              {use->Macro, StatementLabel(Statement, others), edited.join(QStringLiteral(", ")), road.Why()});
+                                              {use->Macro, others, edited.join(QStringLiteral(", ")), road.Why()});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();

@@ -137,13 +137,13 @@ std::vector<TCase> Cases()
          FileVersion(0x0005000500050000)},
         {"SharedVersionCancelled", "shared.rc", FileVersion(0x0005000500040000), OfVersion, nullptr, "VER_WORDS", false},
         {"SharedVersionsAlike", "shared.rc", BothVersions(0x0005000500040000), OfVersion},
-        // The string's macro gives the company name too.
-        {"SharedStringOnlyThis", "shared.rc", StringText(1, "Other"), OfStrings, nullptr, "APP_COMPANY|\"CompanyName\" of 1|string 1", true,
+        // The string's macro gives the company name too: each value is named with its own resource's kind.
+        {"SharedStringOnlyThis", "shared.rc", StringText(1, "Other"), OfStrings, nullptr, "APP_COMPANY|Version info 1: \"CompanyName\"|string 1", true,
          StringText(1, "Another")},
         {"SharedStringCancelled", "shared.rc", StringText(1, "Other"), OfStrings, nullptr, "APP_COMPANY", false},
         {"UnsharedString", "shared.rc", StringText(2, "Info"), OfStrings},
         // The company's macro gives string 1 too: its VALUE line takes the text.
-        {"SharedCompanyOnlyThis", "shared.rc", VersionString("CompanyName", "Other"), OfVersion, nullptr, "APP_COMPANY|string 1 of|\"CompanyName\"",
+        {"SharedCompanyOnlyThis", "shared.rc", VersionString("CompanyName", "Other"), OfVersion, nullptr, "APP_COMPANY|String table: string 1|\"CompanyName\"",
          true, VersionString("CompanyName", "Another")},
         {"SharedCompanyCancelled", "shared.rc", VersionString("CompanyName", "Other"), OfVersion, nullptr, "APP_COMPANY", false},
         {"UnsharedVersionString", "shared.rc", VersionString("FileVersion", "5.5.4"), OfVersion},
@@ -195,10 +195,10 @@ std::vector<TCase> Cases()
          OfAccelerators, "vendorui.rc"},
         {"VendorAcceleratorRemoved", "ui.rc", Change<TAcceleratorResourceItem>([](TAcceleratorResourceItem* A) { A->Accelerators()->Delete(1); }),
          OfAccelerators, "vendorui.rc"},
-        // The menu entry's text and the dialog's caption come from one #define.
+        // The menu entry's text and the dialog's caption come from one #define: the caption is the dialog's.
         {"SharedMenuTextOnlyThis", "shared-ui.rc",
          Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("Demo 2")); }), OfMenu, nullptr,
-         "APP_NAME|CAPTION of 1", true,
+         "APP_NAME|Dialog 1: CAPTION", true,
          Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("Demo 3")); })},
         {"SharedMenuTextCancelled", "shared-ui.rc",
          Change<TMenuResourceItem>([](TMenuResourceItem* M) { Entry(M, 0, 0)->SetCaption(QStringLiteral("Demo 2")); }), OfMenu, nullptr,
