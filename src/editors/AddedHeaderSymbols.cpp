@@ -29,22 +29,6 @@ QString FolderOf(const TResourceSymbolFile* File, const QString& ScriptFolder)
     return known.isEmpty() ? ScriptFolder : QFileInfo(known).absolutePath();
 }
 
-// What each file of the tree below File holds now, as a read of the script records it.
-void RecordDiskState(TResourceSymbolFile* File, const QString& Path)
-{
-    TResourceSymbolFile::TDiskState state{QDir::cleanPath(Path), {}, {}};
-    for (int i = 0; i < File->Symbols()->Count(); ++i) state.Symbols.insert(File->Symbols()->Items(i)->Symbol());
-    for (int i = 0; i < File->Files()->Count(); ++i) {
-        TResourceSymbolFile* include = File->Files()->Items(i);
-        if (include->IncludeOnDemand()) continue;
-        state.Includes << include->Filename();
-        const QString folder = QFileInfo(Path).absolutePath();
-        if (const QString name = QDir(folder).absoluteFilePath(include->Filename()); QFileInfo::exists(name))
-            RecordDiskState(include, name);
-    }
-    File->SetDiskState(state);
-}
-
 // The names of the headers the script reads already, File's tree aside, in lower case.
 void CollectKnownNames(const TResourceSymbolFile* Tree, const TResourceSymbolFile* File, QSet<QString>& Names)
 {
@@ -122,5 +106,6 @@ void ReadAddedHeaderSymbols(TCustomResourceModule* Module, TResourceSymbolFile* 
         Module->Symbols()->EvaluatePending();
         break;
     }
-    RecordDiskState(File, path);
+    // As a read of the script records it: File's own state, then its includes'.
+    TResourceModuleReaderRC::RecordDiskState(File, path, scriptFolder);
 }

@@ -586,6 +586,10 @@ public:
     static void LoadIncludeFiles(TCustomResourceModule* Module, const std::vector<THWBSymbolFileRecord>& Entries,
                                  TResourceSymbolFile* File, const THWBSymbolFileRecord& ParentEntry);
     static void LoadHiddenIncludes(TCustomResourceModule* Module);
+    // What each header below File held for the compiler, and where it lies (a save changes just those lines);
+    // with Path, File's own too (a header lying at Path).
+    static void RecordDiskState(TResourceSymbolFile* File, const QString& ScriptFolder);
+    static void RecordDiskState(TResourceSymbolFile* File, const QString& Path, const QString& ScriptFolder);
     static void BindSymbols(TCustomResourceModule* Module);
     static void BindItemSymbol(TCustomResourceItem* Item, TResourceSymbol* Symbol);
     static void BindChildSymbol(TCustomResourceModule* Module, TCustomResourceItem* Item, uint16_t ID,

@@ -376,27 +376,6 @@ QMultiHash<TTypeAndName, TCustomResourceItem*> ItemsByTypeAndName(TCustomResourc
     return index;
 }
 
-// What each header held for the compiler, and where it lies: a save changes just those lines. A name is
-// looked up beside the file that includes it, then beside the script, as compilers look.
-void RecordDiskState(TResourceSymbolFile* File, const QString& ScriptFolder)
-{
-    TResourceSymbolFiles* files = File->Files();
-    const QString folder = File->DiskState().FileName.isEmpty() ? ScriptFolder : QFileInfo(File->DiskState().FileName).absolutePath();
-    for (int i = 0; i < files->Count(); ++i) {
-        TResourceSymbolFile* file = files->Items(i);
-        if (file->IncludeOnDemand() || file->Filename().isEmpty()) continue;
-        QString name = QDir(folder).absoluteFilePath(file->Filename());
-        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(file->Filename())))
-            name = QDir(ScriptFolder).absoluteFilePath(file->Filename());
-        TResourceSymbolFile::TDiskState state{QDir::cleanPath(name), {}, {}};
-        for (int j = 0; j < file->Symbols()->Count(); ++j) state.Symbols.insert(file->Symbols()->Items(j)->Symbol());
-        for (int j = 0; j < file->Files()->Count(); ++j)
-            if (!file->Files()->Items(j)->IncludeOnDemand()) state.Includes << file->Files()->Items(j)->Filename();
-        file->SetDiskState(state);
-        RecordDiskState(file, ScriptFolder);
-    }
-}
-
 void CheckFileDependencies(TResourceSymbolFile* File, const QDir& ScriptFolder)
 {
     TResourceSymbolFiles* files = File->Files();
@@ -794,6 +773,32 @@ void TResourceModuleReaderRC::LoadSymbols(TCustomResourceModule* Module)
         Module->Symbols()->EvaluatePending();
     }
     Module->Items()->Add(new TSymbolsResourceItem());
+}
+
+// What each header held for the compiler, and where it lies: a save changes just those lines. A name is
+// looked up beside the file that includes it, then beside the script, as compilers look.
+void TResourceModuleReaderRC::RecordDiskState(TResourceSymbolFile* File, const QString& ScriptFolder)
+{
+    TResourceSymbolFiles* files = File->Files();
+    const QString folder = File->DiskState().FileName.isEmpty() ? ScriptFolder : QFileInfo(File->DiskState().FileName).absolutePath();
+    for (int i = 0; i < files->Count(); ++i) {
+        TResourceSymbolFile* file = files->Items(i);
+        if (file->IncludeOnDemand() || file->Filename().isEmpty()) continue;
+        QString name = QDir(folder).absoluteFilePath(file->Filename());
+        if (!QFileInfo::exists(name) && QFileInfo::exists(QDir(ScriptFolder).absoluteFilePath(file->Filename())))
+            name = QDir(ScriptFolder).absoluteFilePath(file->Filename());
+        RecordDiskState(file, QDir::cleanPath(name), ScriptFolder);
+    }
+}
+
+void TResourceModuleReaderRC::RecordDiskState(TResourceSymbolFile* File, const QString& Path, const QString& ScriptFolder)
+{
+    TResourceSymbolFile::TDiskState state{Path, {}, {}};
+    for (int j = 0; j < File->Symbols()->Count(); ++j) state.Symbols.insert(File->Symbols()->Items(j)->Symbol());
+    for (int j = 0; j < File->Files()->Count(); ++j)
+        if (!File->Files()->Items(j)->IncludeOnDemand()) state.Includes << File->Files()->Items(j)->Filename();
+    File->SetDiskState(state);
+    RecordDiskState(File, ScriptFolder);
 }
 
 void TResourceModuleReaderRC::LoadFileSymbols(TCustomResourceModule* Module, const THWBSymbolFileRecord& Entry,
