@@ -55,6 +55,11 @@ void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
 
 int32_t TNewElementValues::NumberForNamedResource(TCustomResourceModule& Module, const TCustomResourceItem& Item)
 {
+    // A resource named by a symbol of its number keeps the number under its new name: the name was
+    // the resource's own, not another's.
+    if (const TResourceIdentifier* id = Item.ID(); id && id->Symbol() && Item.NameIsInteger() && id->Symbol()->IsNumeric() &&
+                                                   id->Symbol()->Value().toInt() == Item.NameInteger() && Item.NameInteger() > 0)
+        return Item.NameInteger();
     TNewElementValues taken;
     taken.TakeProjectSymbols(Module);
     // Its variants share its name and go with it.
