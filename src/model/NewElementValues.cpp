@@ -1,6 +1,7 @@
 #include "NewElementValues.h"
 
 #include "koResourcesIdentifier.h"
+#include "koResourcesMessages.h"
 #include "koResourcesModule.h"
 #include "koResourcesSymbols.h"
 #include "platform/UpdateGuard.h"
@@ -90,6 +91,10 @@ TResourceSymbol* MakeResourceNameSymbol(TCustomResourceModule& Module, const TCu
     TResourceSymbol* made = Module.Symbols()->Add(Name);
     made->SetValue(number);
     made->SetSourceFile(Module.SymbolFile()->PrimaryFile());
+    // A resource that moves to another number under its new name is told, not moved without a word.
+    if (Item.NameIsInteger() && Item.NameInteger() != number)
+        LogMessage(QStringLiteral("%1 is %2: %3 is held by another name of the project").arg(Name).arg(number).arg(Item.NameInteger()), rmInfo,
+                   const_cast<TCustomResourceItem*>(&Item));
     return made;
 }
 
