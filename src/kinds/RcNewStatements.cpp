@@ -176,7 +176,59 @@ void TRCNewStatements::Add(uint16_t Language, const QString& Type, const QString
     for (auto it = pending->Entries.begin(); it != pending->Entries.end(); ++it)
         if (!Type.isEmpty() && it->Type == Type) at = it + 1;
     const bool section = at == pending->Entries.end() && !sameType && !Title.isEmpty() && !FSeparator.isEmpty();
-    pending->Entries.insert(at, {Type, QStringLiteral("\r\n") + (section ? Section(Title) : QString()) + Indented(Text)});
+    const QString text = sameType ? AlignedLike(Indented(Text), *anchor) : Indented(Text);
+    pending->Entries.insert(at, {Type, QStringLiteral("\r\n") + (section ? Section(Title) : QString()) + text});
+}
+
+QString TRCNewStatements::AlignedLike(const QString& Text, const TStatement& Anchor) const
+{
+    // A line's indentation, its first word (after the name on a statement's first line), the blanks after
+    // it and the rest.
+    static const QRegularExpression header(QStringLiteral("^(\\S+)(\\s+)([A-Za-z]\\w*)(\\s+)(\\S.*)$"));
+    static const QRegularExpression body(QStringLiteral("^(\\s+)([A-Za-z]\\w*)(\\s+)(\\S.*)$"));
+    // Per word: the column of what follows it, counted from the line's start (header) or its indentation;
+    // -1 where one blank follows it.
+    QHash<QString, qsizetype> columns;
+    QString anchorName;
+    qsizetype typeColumn = 0;
+    const int last = std::min(Anchor.LastLine, int(FLines.size()));
+    for (int n = std::max(Anchor.FirstLine, 1); n <= last; ++n) {
+        const QString& line = FLines[n - 1];
+        if (n == Anchor.FirstLine) {
+            if (const QRegularExpressionMatch m = header.match(line); m.hasMatch()) {
+                anchorName = m.captured(1);
+                typeColumn = m.capturedStart(3);
+                columns.insert(QStringLiteral("^") + m.captured(3).toUpper(), m.capturedLength(4) > 1 ? m.capturedStart(5) : -1);
+            }
+        } else if (const QRegularExpressionMatch m = body.match(line); m.hasMatch()) {
+            columns.insert(m.captured(2).toUpper(), m.capturedLength(3) > 1 ? m.capturedStart(4) - m.capturedLength(1) : -1);
+        }
+    }
+    if (columns.isEmpty()) return Text;
+    // Word and the blanks that bring what follows it to Column (Word starting at Start).
+    const auto spaced = [](const QString& Word, qsizetype Start, qsizetype Column) -> QString {
+        return Word + QString(Column < 0 ? 1 : std::max<qsizetype>(1, Column - Start - Word.size()), QLatin1Char(' '));
+    };
+    QStringList lines = Text.split(QStringLiteral("\r\n"));
+    bool first = true;
+    for (QString& line : lines) {
+        if (line.trimmed().isEmpty()) continue;
+        if (first) {
+            first = false;
+            const QRegularExpressionMatch m = header.match(line);
+            const auto column = m.hasMatch() ? columns.constFind(QStringLiteral("^") + m.captured(3).toUpper()) : columns.cend();
+            if (column == columns.cend()) continue;
+            // The type in the anchor's column where the anchor's name is padded to it.
+            const QString name = spaced(m.captured(1), 0, typeColumn > anchorName.size() + 1 ? typeColumn : -1);
+            line = name + spaced(m.captured(3), name.size(), *column) + m.captured(5);
+            continue;
+        }
+        const QRegularExpressionMatch m = body.match(line);
+        const auto column = m.hasMatch() ? columns.constFind(m.captured(2).toUpper()) : columns.cend();
+        if (column == columns.cend()) continue;
+        line = m.captured(1) + spaced(m.captured(2), 0, *column) + m.captured(4);
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 std::vector<TRCNewStatements::TInsert> TRCNewStatements::Inserts() const
@@ -186,6 +238,11 @@ std::vector<TRCNewStatements::TInsert> TRCNewStatements::Inserts() const
         QString text = pending.Block ? OpenBlock(pending.Language) : QString();
         for (const TEntry& entry : pending.Entries) text += entry.Text;
         if (pending.Block) text += CloseBlock(pending.Language);
+        // Before a blank line the statements' own closing blank line would be a second one: removed
+        // again, a statement takes one blank line with it, and the script is as it was.
+        if (pending.Before >= 1 && pending.Before <= FLines.size() && FLines[pending.Before - 1].trimmed().isEmpty() &&
+            text.endsWith(QLatin1String("\r\n\r\n")))
+            text.chop(2);
         inserts.push_back({pending.Before, text});
     }
     return inserts;

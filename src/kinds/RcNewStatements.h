@@ -66,6 +66,10 @@ private:
     QString IndentStep() const;
     // Text indented by the script's step for each level the writers' two blanks give.
     QString Indented(const QString& Text) const;
+    // Text laid out as Anchor, the statement of its type beside it: a line that begins with a word a
+    // line of Anchor begins with (its header's type after the name, a BUTTON or a control's keyword)
+    // has what follows that word in the anchor's column, or one blank after it where the anchor has one.
+    QString AlignedLike(const QString& Text, const TStatement& Anchor) const;
     QString OpenBlock(uint16_t Language) const;
     QString CloseBlock(uint16_t Language) const;
 

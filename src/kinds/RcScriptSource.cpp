@@ -1110,6 +1110,27 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         return Number >= 1 && Number <= lines.Count() ? lines.Text(Number - 1, Hooks.CodePage) : QString();
     };
     const auto writable = [&](const QString& File) { return Source.Texts.contains(File) && (!Hooks.Writable || Hooks.Writable(File)); };
+    // A statement alone in its section: above it, past blank lines, the section's title comment (a line of
+    // slashes, "//", "// Title", "//"); after it, past blank lines, the next section's slashes, an #endif or
+    // the file's end. First and Last then take in the title comment and the blank lines after the statement.
+    const auto sectionAlone = [&](const QString& File, int& First, int& Last) {
+        static const QRegularExpression slashes(QStringLiteral("^\\s*/{20,}\\s*$"));
+        static const QRegularExpression comment(QStringLiteral("^//\\s*$"));
+        static const QRegularExpression title(QStringLiteral("^// \\S"));
+        int above = First - 1;
+        while (above >= 1 && line(File, above).trimmed().isEmpty()) --above;
+        if (above < 4 || !comment.match(line(File, above)).hasMatch() || !title.match(line(File, above - 1)).hasMatch() ||
+            !comment.match(line(File, above - 2)).hasMatch() || !slashes.match(line(File, above - 3)).hasMatch())
+            return false;
+        const int count = linesAt(File).Count();
+        int below = Last + 1;
+        while (below <= count && line(File, below).trimmed().isEmpty()) ++below;
+        if (below <= count && !slashes.match(line(File, below)).hasMatch() && !line(File, below).trimmed().startsWith(QLatin1String("#endif")))
+            return false;
+        First = above - 3;
+        Last = below - 1;
+        return true;
+    };
     const auto utf16 = [&](const QString& File) {
         const auto text = Source.Texts.constFind(File);
         return text != Source.Texts.cend() && text->size() >= 2 && uint8_t(text->at(0)) == 0xFF && uint8_t(text->at(1)) == 0xFE;
@@ -1504,7 +1525,11 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         // blank line before it where it ended the file, so the blank lines that set it apart do not stay
         // behind.
         int first = statement.FirstLine;
-        if (live.empty() && text.isEmpty()) {
+        int last = statement.LastLine;
+        if (live.empty() && text.isEmpty() && sectionAlone(statement.File, first, last)) {
+            // The only statement of its section takes the section's title comment and the blank lines
+            // after it: the script is as it was before the section came.
+        } else if (live.empty() && text.isEmpty()) {
             bool endsFile = true;
             for (int n = statement.LastLine + 1; endsFile && n <= linesAt(statement.File).Count(); ++n)
                 endsFile = line(statement.File, n).trimmed().isEmpty();
@@ -1513,7 +1538,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
             else if (first > 1 && line(statement.File, first - 1).trimmed().isEmpty() && line(statement.File, statement.LastLine + 1).trimmed().isEmpty())
                 --first;
         }
-        edit(statement.File, first, statement.LastLine, text);
+        edit(statement.File, first, last, text);
     }
 
     // Uses of a renamed symbol outside every statement, in the branches the compile skipped (copies of

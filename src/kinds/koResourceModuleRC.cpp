@@ -15,6 +15,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -49,6 +50,27 @@ bool InSortedList(const char* const (&List)[N], const QString& Word)
     const QByteArray latin = Word.toLatin1();
     return std::binary_search(std::begin(List), std::end(List), latin.constData(),
                               [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+}
+
+// The folder the module's other resource files stand in, as their names spell it ("res\\"), where most of
+// them share one below the script's; empty where they stand beside the script or share none.
+QString NeighboursFolder(const TCustomResourceItem* Item)
+{
+    const TCustomResourceModule* module = Item->Module();
+    if (!module) return {};
+    QHash<QString, int> counts;
+    int files = 0;
+    for (const TCustomResourceItem* other : *const_cast<TCustomResourceModule*>(module)->Items()) {
+        const QString name = other->Filename();
+        if (other == Item || name.isEmpty() || !PathIsRelative(name) || name.startsWith(QLatin1String(".."))) continue;
+        ++files;
+        const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+        if (cut > 0) ++counts[name.left(cut + 1)];
+    }
+    QString folder;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() * 2 > files) folder = it.key();
+    return folder;
 }
 
 bool IsAsciiLetter(QChar C) { return (C >= QLatin1Char('A') && C <= QLatin1Char('Z')) || (C >= QLatin1Char('a') && C <= QLatin1Char('z')); }
@@ -524,9 +546,10 @@ void TRCItemExternalFileWriter::SaveToStream(TRCEncoder& Encoder, TCustomResourc
     if (!named) {
         const IResourceFileTypesPtr types = SaveFileTypes(Item->ClassType());
         if (types && types->GetCount() > 0) {
-            const QString base = Format(QString::fromLatin1(SExternalFileName),
-                                        {RCFileNamePart(TypeLabel(Item)), RCFileNamePart(NameLabel(Item)),
-                                         int(Item->Language())});
+            // Beside the other resources' files, in the folder the project keeps them in.
+            const QString base = NeighboursFolder(Item) + Format(QString::fromLatin1(SExternalFileName),
+                                                                 {RCFileNamePart(TypeLabel(Item)), RCFileNamePart(NameLabel(Item)),
+                                                                  int(Item->Language())});
             const QString extension = QLatin1Char('.') + types->GetFileType(0)->GetFileType();
             QString fileName = base + extension;
             if (FSaveContext) {

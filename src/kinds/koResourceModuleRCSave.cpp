@@ -1164,7 +1164,29 @@ void TResourceModuleWriterRC::SaveToStream(TCustomResourceModule* Module, TStrea
                     throw EFCreateError(Format(QString::fromLatin1(SCannotMakeFolder), {folder, file.FileName}));
             }
         }
+        // The files the resources name, and those of them the save makes.
+        QSet<QString> named, made;
+        if (!FScriptFileName.isEmpty()) {
+            const QString root = AbsoluteFolder(ExtractFilePath(FScriptFileName));
+            for (const TCustomResourceItem* item : *Module->Items())
+                if (!item->Filename().isEmpty()) named.insert(FileNameKey(ResolvedPath(item->Filename(), root)));
+            for (const TRCPendingFile& file : context.PendingFiles) {
+                const QString path = QDir::cleanPath(QFileInfo(PathAppend(QString(), file.FileName)).absoluteFilePath());
+                if (named.contains(FileNameKey(path)) && !QFileInfo::exists(path)) made.insert(path);
+            }
+        }
         WriteRCPendingFiles(context.PendingFiles, &Module->BackedUpFiles(), context.BackupClaims);
+        // A file an earlier save made for a resource since removed goes with it: nothing else names it.
+        QSet<QString>& madeBefore = Module->MadeFiles();
+        for (auto it = madeBefore.begin(); it != madeBefore.end();) {
+            if (named.contains(FileNameKey(*it))) {
+                ++it;
+                continue;
+            }
+            QFile::remove(*it);
+            it = madeBefore.erase(it);
+        }
+        madeBefore.unite(made);
         for (const TRCPendingFile& file : context.PendingFiles) {
             AnswerWhileBusy();
             Module->FileStamps().Record(file.FileName, file.Data);

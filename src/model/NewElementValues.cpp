@@ -1,6 +1,7 @@
 #include "NewElementValues.h"
 
 #include "koResourcesIdentifier.h"
+#include "koResourcesMessages.h"
 #include "koResourcesModule.h"
 #include "koResourcesSymbols.h"
 #include "platform/UpdateGuard.h"
@@ -55,6 +56,11 @@ void TNewElementValues::TakeProjectSymbols(TCustomResourceModule& Module)
 
 int32_t TNewElementValues::NumberForNamedResource(TCustomResourceModule& Module, const TCustomResourceItem& Item)
 {
+    // A resource named by a symbol of its number keeps the number under its new name: the name was
+    // the resource's own, not another's.
+    if (const TResourceIdentifier* id = Item.ID(); id && id->Symbol() && Item.NameIsInteger() && id->Symbol()->IsNumeric() &&
+                                                   id->Symbol()->Value().toInt() == Item.NameInteger() && Item.NameInteger() > 0)
+        return Item.NameInteger();
     TNewElementValues taken;
     taken.TakeProjectSymbols(Module);
     // Its variants share its name and go with it.
@@ -85,6 +91,10 @@ TResourceSymbol* MakeResourceNameSymbol(TCustomResourceModule& Module, const TCu
     TResourceSymbol* made = Module.Symbols()->Add(Name);
     made->SetValue(number);
     made->SetSourceFile(Module.SymbolFile()->PrimaryFile());
+    // A resource that moves to another number under its new name is told, not moved without a word.
+    if (Item.NameIsInteger() && Item.NameInteger() != number)
+        LogMessage(QStringLiteral("%1 is %2: %3 is held by another name of the project").arg(Name).arg(number).arg(Item.NameInteger()), rmInfo,
+                   const_cast<TCustomResourceItem*>(&Item));
     return made;
 }
 

@@ -47,8 +47,8 @@ public:
     int32_t Lowest(int32_t Start) const;
 
     // The number of a resource (with its variants: the resources of its type and name) that a name typed
-    // for it makes a symbol of: its own number where no other resource of its type and no symbol of the
-    // project holds it, else the item counter's next free value when the module keeps the counters, else
+    // for it makes a symbol of: its own number where the symbol it is named by holds that number (a
+    // rename keeps it) or where no other resource of its type and no symbol of the project holds it, else the item counter's next free value when the module keeps the counters, else
     // the smallest free one. 0 when none is free.
     static int32_t NumberForNamedResource(TCustomResourceModule& Module, const TCustomResourceItem& Item);
 

@@ -434,8 +434,15 @@ void TCustomResourceModule::Lend(TResourceIdentifierCounter Kind, int32_t Value,
 
 void TCustomResourceModule::ReturnToCounter(const TCounterLoan& Taken)
 {
-    // The counter goes back only when nothing was taken from it since.
+    // The counter goes back only when nothing was taken from it since, and while no name its file holds
+    // as written has the value (a name a save wrote stays, C code may use it): the counter never gives
+    // a value its header defines. A name not written yet goes with its element or at the next save.
     TResourceSymbol* symbol = Symbols()->Find(QString::fromLatin1(Counters[Taken.Kind].Symbol));
+    TResourceSymbols* symbols = Symbols();
+    for (int i = 0; i < symbols->Count(); ++i) {
+        const TResourceSymbol* name = symbols->Items(i);
+        if (name != symbol && !name->Hidden() && !name->Modified() && name->IsNumeric() && name->Value().toInt() == Taken.Value) return;
+    }
     if (symbol && symbol->IsNumeric() && symbol->Value().toInt() == Taken.Value + 1) {
         symbol->SetValue(Taken.Value);
         FCounterReturns.insert(Taken.Value, Taken.Kind);

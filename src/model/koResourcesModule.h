@@ -170,6 +170,9 @@ public:
     // The files (absolute paths) a save of this module kept a backup of. Later saves keep that first
     // backup: it holds the file as it was before the program replaced it.
     QSet<QString>& BackedUpFiles() { return FBackedUpFiles; }
+    // The resources' files this module's saves made where no file was (absolute paths): a file of them
+    // that no resource names any more goes at the next save.
+    QSet<QString>& MadeFiles() { return FMadeFiles; }
     // What the files read or written held then; a save asks before it replaces one changed elsewhere.
     TFileStamps& FileStamps() { return FFileStamps; }
     TModuleReadSource* ReadSource() const { return FReadSource.get(); }
@@ -216,6 +219,7 @@ private:
     bool FDefaultSymbolsLoaded = false;
     TResourceModuleState FModuleState;
     QSet<QString> FBackedUpFiles;
+    QSet<QString> FMadeFiles;
     TFileStamps FFileStamps;
     std::unique_ptr<TModuleReadSource> FReadSource;
     std::shared_ptr<TPictureBudget> FPictureBudget;

@@ -633,32 +633,6 @@ QList<int> ToolbarCommands(const QByteArray& Data)
     return commands;
 }
 
-// A script without its TOOLBAR statements (each from its line to the END of its block): llvm-rc reads
-// no such statement, and compiles what is left.
-QString WithoutToolbarStatements(const QString& Script)
-{
-    const QStringList lines = Script.split(QLatin1Char('\n'));
-    const QRegularExpression toolbar(QStringLiteral("^\\s*\\S+\\s+TOOLBAR\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression begin(QStringLiteral("^\\s*(BEGIN|\\{)\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression end(QStringLiteral("^\\s*(END|\\})\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    QStringList kept;
-    int depth = -1; // inside a TOOLBAR statement: its block's depth; -1 outside
-    for (const QString& line : lines) {
-        const QString plain = QString(line).remove(QLatin1Char('\r'));
-        if (depth < 0 && toolbar.match(plain).hasMatch()) {
-            depth = 0;
-            continue;
-        }
-        if (depth < 0) {
-            kept << line;
-            continue;
-        }
-        if (begin.match(plain).hasMatch()) ++depth;
-        else if (end.match(plain).hasMatch() && --depth == 0) depth = -1;
-    }
-    return kept.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 TEST_F(NewElementsWindow, NewElementsTakeFreeValuesAndTypedNamesKeepThemInterop)

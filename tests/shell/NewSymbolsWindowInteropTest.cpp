@@ -10,9 +10,11 @@
 #include "kinds/koResourceItemDialog.h"
 #include "kinds/koResourceItemMenu.h"
 #include "kinds/koResourceItemString.h"
+#include "kinds/koResourceItemToolbar.h"
 #include "model/koResourcesSymbols.h"
 #include "shell/koAtelierFrameCommands.h"
 #include "shell/koDialogs.h"
+#include "shell/koMessageList.h"
 #include "shell/koTreeView.h"
 
 #include <QDir>
@@ -22,6 +24,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QToolBar>
+
+#include <functional>
 #include <map>
 
 // Its own names: the test files of a folder compile together.
@@ -30,10 +35,13 @@ namespace new_symbols_window_test {
 namespace {
 
 const char* const WizardProject = ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project";
+// The wizard's frame project: a toolbar with its bitmap in res\, its menu, an About box.
+const char* const WizardFrame = ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-frame";
 
 // What windres or llvm-rc makes of Script in Folder, by record key; Errors gets what the tool said. The
 // tools read `res\\app.rc2` in an #include and `res\app.ico` in a statement as names of one file on this
-// system: they compile a copy of the folder that gives both names to every file of a subfolder.
+// system: they compile a copy of the folder that gives both names to every file of a subfolder. llvm-rc
+// reads no TOOLBAR statement: it compiles the rest of the script.
 std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString& Folder, const QString& Script, QString& Errors)
 {
     std::map<QString, QByteArray> records;
@@ -46,9 +54,12 @@ std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString
         QStringList names{name};
         if (name.contains(QLatin1Char('/'))) names << QString(name).replace(QLatin1Char('/'), QLatin1Char('\\'))
                                                    << QString(name).replace(QLatin1Char('/'), QStringLiteral("\\\\"));
+        const QByteArray text = Compiler == TResourceCompiler::LlvmRc && name == Script
+                                    ? WithoutToolbarStatements(QString::fromLatin1(data)).toLatin1()
+                                    : data;
         for (const QString& spelled : names) {
             QDir().mkpath(QFileInfo(QDir(view).filePath(spelled)).absolutePath());
-            WriteAll(QDir(view).filePath(spelled), data);
+            WriteAll(QDir(view).filePath(spelled), text);
         }
     }
     const QString res = QDir(view).filePath(QStringLiteral("out.res"));
@@ -57,6 +68,43 @@ std::map<QString, QByteArray> Compiled(TResourceCompiler Compiler, const QString
     for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
     QFile::remove(res);
     return records;
+}
+
+// The value text of every #define of a header, by name.
+std::map<QString, QString> Defines(const QByteArray& Header)
+{
+    static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)\\s+(\\S+)"), QRegularExpression::MultilineOption);
+    std::map<QString, QString> values;
+    for (auto it = define.globalMatch(QString::fromLatin1(Header)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        values[match.captured(1)] = match.captured(2);
+    }
+    return values;
+}
+
+// The designer's counter Counter of the saved header agrees with the names the save added that begin with
+// Prefix: past each of their values, and moved only past values one of them holds.
+void ExpectCounterAgrees(const QByteArray& Read, const QByteArray& Saved, const QString& Counter, const QString& Prefix)
+{
+    const auto read = Defines(Read), saved = Defines(Saved);
+    const int was = read.at(Counter).toInt(), now = saved.at(Counter).toInt();
+    bool movedPastAName = false;
+    for (const auto& [name, value] : saved) {
+        if (read.count(name) || !name.startsWith(Prefix)) continue;
+        const int number = value.toInt(nullptr, 0);
+        EXPECT_LT(number, now) << name.toStdString() << ": the counter gives its value again";
+        movedPastAName = movedPastAName || number >= was;
+    }
+    EXPECT_TRUE(now == was || movedPastAName) << Counter.toStdString() << " moved from " << was << " to " << now << " past no name";
+}
+
+// The line of Lines that matches Pattern, other than the line Except; empty when none does.
+QString LineMatching(const QStringList& Lines, const QString& Pattern, const QString& Except = {})
+{
+    const QRegularExpression form(Pattern);
+    for (const QString& line : Lines)
+        if (line != Except && form.match(line).hasMatch()) return line;
+    return {};
 }
 
 bool HasCompilers()
@@ -92,11 +140,11 @@ public:
         koAtelierStrings_Finalize();
         ScriptGesturesFixture::TearDown();
     }
-    // A copy of the wizard's project in a folder of its own, opened in the window.
-    QString OpenWizardProject(const QString& Name)
+    // A copy of the wizard's project (or of Fixture) in a folder of its own, opened in the window.
+    QString OpenWizardProject(const QString& Name, const char* Fixture = WizardProject)
     {
         const QString project = Dir.filePath(Name);
-        for (const auto& [name, data] : FilesBelow(QString::fromLatin1(WizardProject))) {
+        for (const auto& [name, data] : FilesBelow(QString::fromLatin1(Fixture))) {
             EXPECT_TRUE(QDir().mkpath(QFileInfo(QDir(project).filePath(name)).absolutePath()));
             EXPECT_TRUE(WriteAll(QDir(project).filePath(name), data));
         }
@@ -422,6 +470,210 @@ TEST_F(NewSymbolsWindow, PictureDialogsOpenInTheModulesFolderThenTheLastUsed)
     const QString other = OpenWizardProject(QStringLiteral("other"));
     TOpenPictureDialog again(Form.get());
     EXPECT_EQ(folderOf(again), QDir(other).absolutePath());
+}
+
+// Gestures on the wizard's frame project (a toolbar IDR_MAINFRAME and its bitmap in res\, an About box)
+// and on its project without a toolbar, each followed by Ctrl+S: every file of the project stays as read but those the gesture changes, and
+// no file is left behind; the designer's counters agree with the names in resource.h; both compilers
+// build the script; it reopens unmarked, and saved again unedited nothing changes.
+// - A new toolbar (Add > Toolbar) removed with Remove Resource, before or after a save: the script as read,
+//   no empty section left, no file of it left in the folder. Saved while it is there beside a toolbar, its
+//   statement is laid out as that toolbar, its bitmap's line as the bitmap beside it, with its file in res\
+//   beside theirs.
+// - A push button drawn on the About box from the palette: its ID is a value the control counter gave,
+//   and the counter moves past it.
+// - IDD_ABOUT2 typed over IDD_ABOUTBOX as the About box's ID in Properties: a new name of the same
+//   number; the dialog stays 100. A name typed for a new dialog numbered 200, which IDS_READY holds: it
+//   moves to another number, and the Messages pane says so.
+TEST_F(NewSymbolsWindow, WizardFrameGesturesChangeOnlyWhatTheyEditInterop)
+{
+    if (!HasCompilers()) GTEST_SKIP() << "windres or the mingw-w64 compiler is not installed";
+    using TFiles = std::map<QString, QByteArray>;
+    const auto lines = [](const QByteArray& Bytes) { return QString::fromLatin1(Bytes).split(QStringLiteral("\r\n")); };
+    // A new toolbar made and removed; Saved: a Ctrl+S between, with what it wrote checked.
+    const auto toolbarAddedAndRemoved = [&](bool Saved, bool Beside) {
+        return [&, Saved, Beside](const QString& Project) {
+            const TFiles read = FilesBelow(Project);
+            auto* toolbar = qobject_cast<TToolbarResourceItem*>(AddKind(TToolbarResourceItem::ClassInfo()));
+            ASSERT_NE(toolbar, nullptr);
+            const TResourceIdent name = toolbar->Name();
+            if (Saved) {
+                CtrlS();
+                ASSERT_FALSE(Form->Dirty()) << Prompts->Errors.join('|').toStdString();
+                const TFiles saved = FilesBelow(Project);
+                QStringList newFiles;
+                for (const auto& [file, data] : saved)
+                    if (!read.count(file) && !file.endsWith(QLatin1String(".backup"))) newFiles << file;
+                EXPECT_EQ(newFiles.join(' ').count(QLatin1String(".bmp")), 1) << newFiles.join(' ').toStdString();
+                for (const QString& file : newFiles) EXPECT_TRUE(file.startsWith(QLatin1String("res/"))) << file.toStdString();
+                ExpectCounterAgrees(read.at(QStringLiteral("resource.h")), saved.at(QStringLiteral("resource.h")),
+                                    QStringLiteral("_APS_NEXT_COMMAND_VALUE"), QStringLiteral("ID_"));
+            }
+            if (Saved && Beside) {
+                const TFiles saved = FilesBelow(Project);
+                const QStringList script = lines(saved.at(QStringLiteral("app.rc")));
+                const QString neighbour = QStringLiteral("IDR_MAINFRAME TOOLBAR 16, 15");
+                ASSERT_TRUE(script.contains(neighbour));
+                EXPECT_FALSE(LineMatching(script, QStringLiteral("^\\S+ TOOLBAR 16, 15$"), neighbour).isEmpty())
+                    << "laid out as " << neighbour.toStdString() << ":\n" << script.join('\n').toStdString();
+                const QString bitmap = LineMatching(script, QStringLiteral("^IDR_MAINFRAME\\s+BITMAP\\s"));
+                const QString added = LineMatching(script, QStringLiteral("^\\S+\\s+BITMAP\\s+\"res\\\\\\\\[^\"]+\\.bmp\"$"), bitmap);
+                ASSERT_FALSE(added.isEmpty()) << script.join('\n').toStdString();
+                EXPECT_EQ(added.indexOf(QLatin1String("BITMAP")), bitmap.indexOf(QLatin1String("BITMAP"))) << added.toStdString();
+                EXPECT_EQ(added.indexOf(QLatin1Char('"')), bitmap.indexOf(QLatin1Char('"'))) << added.toStdString();
+                // Its buttons' lines as the neighbour's: the command where the neighbour's commands stand.
+                const QString button = LineMatching(script, QStringLiteral("^\\s+BUTTON\\s+ID_FILE_OPEN$"));
+                const QString newButton = LineMatching(script, QStringLiteral("^\\s+BUTTON\\s+\\S+$"), button);
+                ASSERT_FALSE(newButton.isEmpty());
+                EXPECT_EQ(newButton.indexOf(QRegularExpression(QStringLiteral("\\S+$"))), button.indexOf(QLatin1String("ID_FILE_OPEN")))
+                    << newButton.toStdString();
+            }
+            ClickNode(Module()->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name));
+            QAction* remove = Form->FrameAtelier()->ItemCommands()->Action(QStringLiteral("ActionResourceRemove"));
+            QWidget* button = Form->FrameAtelier()->ItemCommands()->ToolBarResources()->widgetForAction(remove);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(remove->isEnabled());
+            Click(button, button->rect().center());
+            ASSERT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_TOOLBAR), name), nullptr);
+            ASSERT_EQ(Module()->Find(TResourceIdent::FromOrdinal(RT_BITMAP), name), nullptr);
+        };
+    };
+    const struct {
+        const char* Case;
+        const char* Fixture;
+        std::function<void(const QString&)> Gesture;
+        QStringList Changed;                                // the files the gesture changes
+        std::function<void(const TFiles&, const TFiles&)> Check; // of the files as read and as saved
+    } cases[] = {
+        {"new toolbar removed before a save", WizardFrame, toolbarAddedAndRemoved(false, true), {QStringLiteral("resource.h")},
+         [](const TFiles& Read, const TFiles& Saved) {
+             // No name of it is left; the designer's counters may have moved on.
+             EXPECT_EQ(Defines(Saved.at(QStringLiteral("resource.h"))).size(), Defines(Read.at(QStringLiteral("resource.h"))).size());
+             ExpectCounterAgrees(Read.at(QStringLiteral("resource.h")), Saved.at(QStringLiteral("resource.h")),
+                                 QStringLiteral("_APS_NEXT_COMMAND_VALUE"), QStringLiteral("ID_"));
+         }},
+        {"new toolbar removed after a save", WizardFrame, toolbarAddedAndRemoved(true, true), {QStringLiteral("resource.h")},
+         [](const TFiles& Read, const TFiles& Saved) {
+             ExpectCounterAgrees(Read.at(QStringLiteral("resource.h")), Saved.at(QStringLiteral("resource.h")),
+                                 QStringLiteral("_APS_NEXT_COMMAND_VALUE"), QStringLiteral("ID_"));
+         }},
+        {"new toolbar in a section of its own removed after a save", WizardProject, toolbarAddedAndRemoved(true, false),
+         {QStringLiteral("resource.h")},
+         [](const TFiles& Read, const TFiles& Saved) {
+             ExpectCounterAgrees(Read.at(QStringLiteral("resource.h")), Saved.at(QStringLiteral("resource.h")),
+                                 QStringLiteral("_APS_NEXT_COMMAND_VALUE"), QStringLiteral("ID_"));
+         }},
+        {"push button drawn on the About box", WizardFrame,
+         [&](const QString&) {
+             OpenDialog(100);
+             if (HasFatalFailure()) return;
+             const int before = Editor->DialogItem()->Items()->Count();
+             DrawPaletteControlAt(10, 40, 2);
+             ASSERT_EQ(Editor->DialogItem()->Items()->Count(), before + 1);
+         },
+         {QStringLiteral("app.rc"), QStringLiteral("resource.h")},
+         [&](const TFiles& Read, const TFiles& Saved) {
+             auto* dialog = qobject_cast<TDialogResourceItem*>(Item(RT_DIALOG, 100));
+             ASSERT_NE(dialog, nullptr);
+             TDialogResourceItemControl* control = dialog->Items()->Items(dialog->Items()->Count() - 1);
+             const int id = control->IDValue();
+             const auto read = Defines(Read.at(QStringLiteral("resource.h"))), saved = Defines(Saved.at(QStringLiteral("resource.h")));
+             const int was = read.at(QStringLiteral("_APS_NEXT_CONTROL_VALUE")).toInt();
+             EXPECT_EQ(id, was) << "the control counter's value: nothing holds it";
+             EXPECT_EQ(saved.at(QStringLiteral("_APS_NEXT_CONTROL_VALUE")).toInt(), id + 1) << "the counter moved past it";
+             // The script names the control as the header does, or by the number the counter gave.
+             const QStringList script = lines(Saved.at(QStringLiteral("app.rc")));
+             const QString spelled = control->ID()->Symbol() ? control->ID()->Identifier() : QString::number(id);
+             EXPECT_FALSE(LineMatching(script, QStringLiteral("^\\s+PUSHBUTTON\\s+\"[^\"]*\",%1,").arg(spelled)).isEmpty())
+                 << script.join('\n').toStdString();
+         }},
+        {"IDD_ABOUT2 typed as the About box's ID", WizardFrame,
+         [&](const QString&) {
+             TypeID(Item(RT_DIALOG, 100), QStringLiteral("IDD_ABOUT2"));
+             EXPECT_NE(Item(RT_DIALOG, 100), nullptr) << "the dialog moved from 100";
+         },
+         {QStringLiteral("app.rc"), QStringLiteral("resource.h")},
+         [&](const TFiles& Read, const TFiles& Saved) {
+             const auto saved = Defines(Saved.at(QStringLiteral("resource.h")));
+             ASSERT_TRUE(saved.count(QStringLiteral("IDD_ABOUT2")));
+             EXPECT_EQ(saved.at(QStringLiteral("IDD_ABOUT2")), QStringLiteral("100"));
+             EXPECT_EQ(saved.at(QStringLiteral("_APS_NEXT_RESOURCE_VALUE")), Defines(Read.at(QStringLiteral("resource.h"))).at(QStringLiteral("_APS_NEXT_RESOURCE_VALUE")));
+             const QStringList script = lines(Saved.at(QStringLiteral("app.rc")));
+             EXPECT_TRUE(script.contains(QStringLiteral("IDD_ABOUT2 DIALOGEX 0, 0, 170, 62"))) << script.join('\n').toStdString();
+         }},
+        {"IDD_NEW typed as the ID of a new dialog numbered as a string is", WizardFrame,
+         [&](const QString&) {
+             TCustomResourceItem* dialog = AddKind(TDialogResourceItem::ClassInfo());
+             ASSERT_NE(dialog, nullptr);
+             TypeID(dialog, QStringLiteral("200"));
+             ASSERT_TRUE(dialog->NameIsInteger());
+             ASSERT_EQ(dialog->NameInteger(), 200);
+             TypeID(dialog, QStringLiteral("IDD_NEW"));
+             ASSERT_TRUE(dialog->NameIsInteger());
+             EXPECT_NE(dialog->NameInteger(), 200) << "IDS_READY holds 200";
+             // The move to another number is told.
+             Form->FlushMessages();
+             QStringList messages;
+             for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+             EXPECT_TRUE(messages.join('|').contains(QStringLiteral("IDD_NEW is %1").arg(dialog->NameInteger())))
+                 << messages.join('|').toStdString();
+         },
+         {QStringLiteral("app.rc"), QStringLiteral("resource.h")},
+         [&](const TFiles&, const TFiles& Saved) {
+             const auto saved = Defines(Saved.at(QStringLiteral("resource.h")));
+             ASSERT_TRUE(saved.count(QStringLiteral("IDD_NEW")));
+             EXPECT_NE(saved.at(QStringLiteral("IDD_NEW")), QStringLiteral("200"));
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString project = OpenWizardProject(QStringLiteral("frame%1").arg(++n), c.Fixture);
+        const TFiles read = FilesBelow(project);
+        Prompts->Errors.clear();
+        Prompts->WarningAnswer = true;
+        c.Gesture(project);
+        if (HasFatalFailure()) return;
+        CtrlS();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join('|').toStdString();
+        EXPECT_FALSE(Form->Dirty());
+        TFiles saved = FilesBelow(project);
+        for (auto it = saved.begin(); it != saved.end();)
+            it = it->first.endsWith(QLatin1String(".backup")) ? saved.erase(it) : std::next(it);
+        QStringList left;
+        for (const auto& [name, data] : saved)
+            if (!read.count(name)) left << name;
+        EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(' ').toStdString();
+        for (const auto& [name, data] : read) {
+            ASSERT_TRUE(saved.count(name)) << name.toStdString();
+            if (!c.Changed.contains(name)) EXPECT_EQ(QString::fromLatin1(saved.at(name)), QString::fromLatin1(data)) << name.toStdString();
+        }
+        // What was read stays: the lines the gesture changes go, no others.
+        c.Check(read, saved);
+
+        for (TResourceCompiler compiler : ResourceCompilers) {
+            SCOPED_TRACE(ResourceCompilerName(compiler));
+            QString errors;
+            const auto records = Compiled(compiler, project, QStringLiteral("app.rc"), errors);
+            if (records.empty() && errors.isEmpty()) continue; // not installed
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            if (c.Fixture == WizardFrame) {
+                EXPECT_TRUE(records.count(QStringLiteral("#5/#100/0409"))) << "the About box as 100";
+            }
+        }
+        Form->LoadFile(QDir(project).filePath(QStringLiteral("app.rc")));
+        Settle();
+        ASSERT_NE(Module(), nullptr);
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        Form->activateWindow();
+        Settle();
+        CtrlS();
+        TFiles again = FilesBelow(project);
+        for (auto it = again.begin(); it != again.end();)
+            it = it->first.endsWith(QLatin1String(".backup")) ? again.erase(it) : std::next(it);
+        EXPECT_EQ(again, saved) << "saved again unedited";
+    }
 }
 
 } // namespace new_symbols_window_test

@@ -1260,7 +1260,7 @@ TEST_F(TokenEditsWindow, ClonedMenuKeepsItsCommandsNamesAndIsNamedInTheHeaderInt
            "IDM_EXIT    /* closes the window */\n    END\nEND\n\n"
            "IDR_MENU2 MENU\nBEGIN\n    POPUP \"&File\"\n    BEGIN\n"
            "        MENUITEM \"&Open...\\tCtrl+O\", IDM_FILE_OPEN\n        MENUITEM \"Save  As...\", IDM_FILE_SAVEAS, GRAYED\n"
-           "        MENUITEM SEPARATOR\n        MENUITEM \"E&xit\", IDM_EXIT\n    END\nEND\n\n\n"},
+           "        MENUITEM SEPARATOR\n        MENUITEM \"E&xit\", IDM_EXIT\n    END\nEND\n\n"},
           {"resource.h", "#define IDM_FILE_SAVEAS                 40003\n",
            "#define IDM_FILE_SAVEAS                 40003\n#define IDR_MENU2                       3\n"}},
          "#4/#3/0409"},
@@ -1269,7 +1269,7 @@ TEST_F(TokenEditsWindow, ClonedMenuKeepsItsCommandsNamesAndIsNamedInTheHeaderInt
          {{"app.rc", "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n",
            "ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n"
            "IDR_MAINFRAME2 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n"
-           "        MENUITEM \"&Open...\\tCtrl+O\", ID_FILE_OPEN\r\n        MENUITEM \"E&xit\", ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n\r\n"},
+           "        MENUITEM \"&Open...\\tCtrl+O\", ID_FILE_OPEN\r\n        MENUITEM \"E&xit\", ID_APP_EXIT\r\n    END\r\nEND\r\n\r\n"},
           {"resource.h", "#define IDS_TITLE                       201\r\n",
            "#define IDS_TITLE                       201\r\n#define IDR_MAINFRAME2                  131\r\n"},
           {"resource.h", "_APS_NEXT_RESOURCE_VALUE        131", "_APS_NEXT_RESOURCE_VALUE        132"}},
@@ -1700,10 +1700,10 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
     const std::string germanEnd = "NOINVERT\r\nEND\r\n";
     const std::string germanBlockEnd = "#endif    // German (Germany) resources\r\n" + slashes + "\r\n";
     const std::string inserted[][2] = {
-        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n\r\n"},
+        {englishMenu, englishMenu + "\r\n130 MENU\r\nBEGIN\r\n    MENUITEM \"New item\", ID_NEWITEM\r\nEND\r\n"},
         {englishDialog, englishDialog +
                             "\r\n129 DIALOGEX 0, 0, 186, 95\r\n    STYLE DS_SETFONT | DS_MODALFRAME | WS_SYSMENU | "
-                            "WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n\r\n"},
+                            "WS_CAPTION | WS_POPUP // 0x80C800C0L\r\n    FONT 8, \"MS Shell Dlg\"\r\nBEGIN\r\nEND\r\n"},
         {englishString, englishString + "    3 \"Saved\"\r\n"},
         // German: a section of strings and one of dialogs in its block, the copies naming the symbols.
         {germanEnd, germanEnd + "\r\n" + section("String Table") +
@@ -1715,7 +1715,7 @@ TEST_F(TokenEditsWindow, NewResourcesAndCopiesGoIntoTheirLanguagesBlockInterop)
                         "    CONTROL \"\", IDC_ABOUT_ICON, \"static\", SS_ICON | WS_VISIBLE | WS_CHILD, 14, 14, 20, 20\r\n"
                         "    LTEXT \"Demo, Version 1.0\", IDC_STATIC, 42, 14, 114, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
                         "    DEFPUSHBUTTON \"OK\", IDOK, 113, 41, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP | WS_VISIBLE | WS_CHILD\r\n"
-                        "    PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n\r\n"},
+                        "    PUSHBUTTON \"Cancel\", IDCANCEL, 57, 41, 50, 14\r\nEND\r\n"},
         // French: a block of its own after the last one, in the form of the script's blocks, before the trailer.
         {germanBlockEnd, germanBlockEnd + "\r\n" + slashes + "\r\n// French (France) resources\r\n\r\n"
                                           "#if !defined(AFX_RESOURCE_DLL) || defined(AFX_TARG_FRA)\r\n"

@@ -435,7 +435,7 @@ TEST_F(UndoTakesBack, RenameInTheDialogEditorIsOneStep)
         const char* Defined; // in the saved header, or nullptr
     } cases[] = {
         {"the dialog's ID typed as a new name", nullptr, "IDD_SEARCH", "rename", "IDD_SEARCH DIALOG 0, 0, 200, 60",
-         "#define IDD_SEARCH 101"},
+         "#define IDD_SEARCH 100"},
         {"the dialog's ID typed as a number", nullptr, "120", "rename", "120 DIALOG 0, 0, 200, 60", nullptr},
         {"a control's ID typed as a new name", "Match &case", "IDC_MATCHCASE", "properties modified",
          "AUTOCHECKBOX \"Match &case\", IDC_MATCHCASE, 4, 30, 60, 10", "#define IDC_MATCHCASE 1002"},
