@@ -1,15 +1,69 @@
 #include "koAtelierBinary.h"
 
-#include "model/ElementSymbols.h"
+#include "EditorUndoActions.h"
+#include "ItemEditorSessions.h"
+#include "model/koResourcesModule.h"
 #include "platform/Streams.h"
 #include "platform/UpdateGuard.h"
+#include "shell/koUndoService.h"
 #include "views/HexDump.h"
 #include "views/koResourceViewGeneric.h"
 
+#include <QAction>
+#include <QDataStream>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+
+namespace {
+const char* const STypingStep = "typing in the binary data";
+} // namespace
+
+// A step's state: the item's bytes and the names its elements' numbers are bound to.
+class TBinaryEditorUndoProvider : public IUndoProvider {
+public:
+    explicit TBinaryEditorUndoProvider(TFrameAtelierBinary* Editor) : FEditor(Editor) {}
+    void Release() { FEditor = nullptr; }
+    void SaveState(TStream& Stream) override
+    {
+        TCustomResourceItem* item = FEditor ? FEditor->ResourceItem() : nullptr;
+        if (!item) return;
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << item->DataBytes();
+        const TElementSymbols bound = ElementSymbols(item);
+        out << qint32(bound.size());
+        for (const auto& binding : bound) out << qint32(binding.first) << binding.second;
+        const int64_t size = bytes.size();
+        Stream.Write(&size, sizeof size);
+        Stream.Write(bytes.constData(), size);
+    }
+    void RestoreState(TStream& Stream) override
+    {
+        if (!FEditor || !FEditor->ResourceItem()) return;
+        int64_t size = 0;
+        Stream.Read(&size, sizeof size);
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        Stream.Read(bytes.data(), size);
+        QDataStream in(bytes);
+        QByteArray data;
+        qint32 count = 0;
+        in >> data >> count;
+        TElementSymbols bound;
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            qint32 number = 0;
+            QString name;
+            in >> number >> name;
+            bound.emplace_back(number, name);
+        }
+        FEditor->RestoreData(data, bound);
+    }
+
+private:
+    TFrameAtelierBinary* FEditor;
+};
 
 TFrameAtelierBinary::TFrameAtelierBinary(QWidget* Parent)
     : TCustomResourceItemEditor(Parent), FData(std::make_unique<TMemoryStream>())
@@ -22,10 +76,20 @@ TFrameAtelierBinary::TFrameAtelierBinary(QWidget* Parent)
     FHexDump->SetBorder(bsNone);
     FHexDump->hide();
     FHexDump->OnChanged = [this] { DataChanged(); };
+    FHexDump->installEventFilter(this);
+    FHexDump->viewport()->installEventFilter(this);
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
+    // The Edit pane's menu and the dump's context menu list them.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    ResetUndo();
 }
 
 TFrameAtelierBinary::~TFrameAtelierBinary()
 {
+    FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FUndoProvider->Release();
     FHexDump->OnChanged = nullptr;
     FHexDump->SetDataSize(0);
     FHexDump->SetAddress(nullptr);
@@ -36,7 +100,61 @@ QString TFrameAtelierBinary::GetCaption() { return QStringLiteral("Binary data")
 void TFrameAtelierBinary::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemEditor::SetResourceItem(Item);
-    FClean.Open(ResourceItem());
+    ResetUndo();
+    LoadData();
+}
+
+bool TFrameAtelierBinary::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // The caret put elsewhere by a click, a key that types nothing or the focus leaving ends a run of typing.
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::FocusOut: FTypingRun = false; break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->text().isEmpty() || key->text().at(0) < QChar(32) || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            FTypingRun = false;
+        break;
+    }
+    default: break;
+    }
+    return TCustomResourceItemEditor::eventFilter(Watched, Event);
+}
+
+void TFrameAtelierBinary::ResetUndo()
+{
+    if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    if (FUndoProvider) FUndoProvider->Release();
+    FTypingRun = false;
+    // The steps stay with the item: another editor of it shown in between takes none of them away.
+    const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(ResourceItem(), QStringLiteral("binary"));
+    FClean.Open(ResourceItem(), session->Clean);
+    FUndoManager = session->Undo;
+    FUndoProvider = std::make_shared<TBinaryEditorUndoProvider>(this);
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
+    if (ResourceItem()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    UpdateUndoActions();
+}
+
+void TFrameAtelierBinary::UndoStep(bool Forward)
+{
+    if (!ResourceItem() || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
+    FTypingRun = false;
+    if (Forward) FUndoManager->Redo();
+    else FUndoManager->Undo();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierBinary::UpdateUndoActions()
+{
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, ResourceItem() != nullptr);
+}
+
+void TFrameAtelierBinary::RestoreData(const QByteArray& Bytes, const TElementSymbols& Bound)
+{
+    FData->Clear();
+    FData->Write(Bytes.constData(), Bytes.size());
+    SaveData(&Bound);
     LoadData();
 }
 
@@ -45,7 +163,12 @@ void TFrameAtelierBinary::ResourceItemNotification(TCustomResourceItem* Item, TR
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     // The bytes typed are looked at once the item holds them.
     if (!(FSaving && Notification == rnChanged)) FClean.Notification(Item, Notification);
-    if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving) LoadData();
+    if (Item && Item == ResourceItem() && Notification == rnChanged && !FSaving) {
+        // Changed in another pane while shown here: a step of its own, so that an undo here takes it back first.
+        FTypingRun = false;
+        if (FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep))) UpdateUndoActions();
+        LoadData();
+    }
 }
 
 void TFrameAtelierBinary::ResourceItemGivenBack(TCustomResourceItem* Item)
@@ -63,9 +186,20 @@ void TFrameAtelierBinary::LoadData()
     FHexDump->show();
 }
 
-void TFrameAtelierBinary::DataChanged() { SaveData(); }
+void TFrameAtelierBinary::DataChanged()
+{
+    if (!ResourceItem()) return;
+    const QByteArray before = ResourceItem()->DataBytes();
+    SaveData();
+    // A digit typed over the same one, or bytes the kind refused, change nothing and make no step.
+    if (!ResourceItem() || ResourceItem()->DataBytes() == before) return;
+    if (!FTypingRun) FUndoManager->CommitState(QString::fromLatin1(STypingStep));
+    FTypingRun = true;
+    FUndoManager->SaveState();
+    UpdateUndoActions();
+}
 
-void TFrameAtelierBinary::SaveData()
+void TFrameAtelierBinary::SaveData(const TElementSymbols* Bound)
 {
     // The item may have gone while the editor is still shown.
     if (!ResourceItem()) return;
@@ -75,7 +209,7 @@ void TFrameAtelierBinary::SaveData()
     const QByteArray typed(reinterpret_cast<const char*>(FData->Memory()), qsizetype(FData->Size()));
     // The elements are read anew from the bytes: those whose numbers are still there keep their
     // symbols' names, as the script's reader gave them.
-    const TElementSymbols named = ElementSymbols(ResourceItem());
+    const TElementSymbols named = Bound ? *Bound : ElementSymbols(ResourceItem());
     // The check of an edit of a script's resource may change more than the bytes typed (a shared
     // definition edited, the other values it gives with it): the item then holds and shows what it writes.
     const TCustomResourceModule* module = ResourceItem()->Module();

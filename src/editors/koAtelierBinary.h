@@ -1,15 +1,20 @@
 // The editor of last resort: any writable item's data as an editable hex dump, every typed byte written
-// straight back into the item.
+// straight back into the item. A run of bytes typed one after the other is one undo step.
 #pragma once
 
 #include "shell/ItemCleanPoint.h"
 #include "model/ItemEditCheck.h"
 #include "shell/koAtelier.h"
 
+#include "model/ElementSymbols.h"
+
 #include <memory>
 
+class QAction;
 class THexDump;
 class TMemoryStream;
+class TCustomUndoManager;
+class TBinaryEditorUndoProvider;
 
 class TFrameAtelierBinary : public TCustomResourceItemEditor, public IResourceItemGivenBack {
     Q_OBJECT
@@ -23,11 +28,27 @@ public:
     // The bytes typed were refused: the item's show again once the key is handled.
     void ResourceItemGivenBack(TCustomResourceItem* Item) override;
     THexDump* HexDump() const { return FHexDump; }
+    void Undo() { UndoStep(false); }
+    void Redo() { UndoStep(true); }
+
+    QAction* ActionEditUndo;
+    QAction* ActionEditRedo;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    friend class TBinaryEditorUndoProvider;
     void LoadData();
-    void SaveData();
+    // Writes the buffer into the item; Bound names its elements (else the names they had are kept
+    // where their numbers still are).
+    void SaveData(const TElementSymbols* Bound = nullptr);
     void DataChanged();
+    // An undo or redo: the item and the buffer get Bytes, its elements the names of Bound.
+    void RestoreData(const QByteArray& Bytes, const TElementSymbols& Bound);
+    void ResetUndo();
+    void UndoStep(bool Forward);
+    void UpdateUndoActions();
 
     // The buffer the user edits.
     std::unique_ptr<TMemoryStream> FData;
@@ -36,6 +57,10 @@ private:
     bool FSaving = false;
     // The bytes typed back to what was read or saved leave the item unmarked.
     TItemCleanWatch FClean{&ItemDataContent};
+    std::shared_ptr<TCustomUndoManager> FUndoManager;
+    std::shared_ptr<TBinaryEditorUndoProvider> FUndoProvider;
+    // Set from the first byte of a run of typing until the caret is moved some other way.
+    bool FTypingRun = false;
 };
 
 class TBinaryResourceItemEditorFactory {

@@ -1,5 +1,9 @@
 #include "koAtelierSymbols.h"
 
+#include "EditorUndoActions.h"
+#include "ItemEditorSessions.h"
+#include "SymbolsUndo.h"
+
 #include "koAtelierSymbolsEditSymbol.h"
 #include "model/koResourceItemSymbols.h"
 #include "model/koResources.h"
@@ -188,6 +192,12 @@ TFrameAtelierSymbols::TFrameAtelierSymbols(QWidget* Parent) : TCustomResourceIte
     ActionFileHelp = action("Help ID file", nullptr, true);
     ActionFileSymbolLocate = action("Locate in symbol list", &TFrameAtelierSymbols::ActionFileSymbolLocateExecute);
     ActionFindItem = action("Find item", &TFrameAtelierSymbols::ActionFindItemExecute);
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { UndoStep(false); }, [this] { UndoStep(true); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
+    // The Edit pane's menu lists them.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    ResetUndo();
 
     CreatePageSymbols();
     CreatePageFiles();
@@ -198,6 +208,8 @@ TFrameAtelierSymbols::TFrameAtelierSymbols(QWidget* Parent) : TCustomResourceIte
 
 TFrameAtelierSymbols::~TFrameAtelierSymbols()
 {
+    FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    FUndoProvider->Release();
     // The tree's editor reports to the frame while it goes.
     if (TreeViewFiles) TreeViewFiles->OnCancelEdit = nullptr;
     if (TreeViewFiles) TreeViewFiles->OnEdited = nullptr;
@@ -293,13 +305,69 @@ QVBoxLayout* TFrameAtelierSymbols::CreateActionButtons(QWidget* Parent,
 void TFrameAtelierSymbols::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemEditor::SetResourceItem(Item);
+    ResetUndo();
     Reload();
+}
+
+void TFrameAtelierSymbols::ResetUndo()
+{
+    if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
+    if (FUndoProvider) FUndoProvider->Release();
+    // The steps stay with the item: another item shown in between takes none of them away.
+    FUndoManager = ItemEditorSession(FResourceItem, QStringLiteral("symbols"))->Undo;
+    FUndoProvider = std::make_shared<TSymbolsUndoProvider>(Module());
+    FUndoManager->RegisterUndoProvider(FUndoProvider);
+    if (Module()) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    UpdateUndoActions();
+}
+
+void TFrameAtelierSymbols::UndoStep(bool Forward)
+{
+    if (!Module()) return;
+    // What changed elsewhere unheard is a step first (and drops the redo tail, as any new step does).
+    FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    if (!(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) {
+        UpdateUndoActions();
+        return;
+    }
+    if (Forward) FUndoManager->Redo();
+    else FUndoManager->Undo();
+    // A symbol brought back is a new object: the state kept is the one now, not the one read back.
+    FUndoManager->SaveState();
+    Reload();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierSymbols::UpdateUndoActions()
+{
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, Module() != nullptr);
+}
+
+void TFrameAtelierSymbols::RecordStep(const QString& Name, const std::function<void()>& Command)
+{
+    if (!Module()) return Command();
+    FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
+    FRecording = true;
+    TFinally recorded([this] { FRecording = false; });
+    try {
+        Command();
+    } catch (...) {
+        // What a command changed before it raised is a step all the same: an undo takes it back.
+        FUndoManager->ResumeState(Name);
+        UpdateUndoActions();
+        throw;
+    }
+    FUndoManager->ResumeState(Name);
+    UpdateUndoActions();
 }
 
 void TFrameAtelierSymbols::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
-    if (Notification == rnChanged && Item && Item == FResourceItem) Reload();
+    if (Notification != rnChanged || !Item || Item != FResourceItem) return;
+    // Changed elsewhere while shown here: a step of its own, so that the Undo entry names what it takes back.
+    if (!FRecording && FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep))) UpdateUndoActions();
+    Reload();
 }
 
 QString TFrameAtelierSymbols::GetCaption() { return QString::fromLatin1(SIdentifiersCaption); }
@@ -554,6 +622,11 @@ QStringList TFrameAtelierSymbols::AddFileNames() const
 
 void TFrameAtelierSymbols::ActionSymbolAddExecute()
 {
+    RecordStep(QStringLiteral("symbol added"), [this] { AddSymbol(); });
+}
+
+void TFrameAtelierSymbols::AddSymbol()
+{
     TCustomResourceModule* module = Module();
     TResourceScriptSymbolFile* script = ScriptFile();
     if (!module || !script) return;
@@ -642,6 +715,12 @@ QTreeWidgetItem* TFrameAtelierSymbols::SelectedWritableRow() const
 
 void TFrameAtelierSymbols::ActionSymbolRenameExecute()
 {
+    const TResourceSymbol* symbol = RowSymbol(SelectedWritableRow());
+    RecordStep(symbol ? QStringLiteral("%1 renamed").arg(symbol->Symbol()) : QString(), [this] { RenameSymbol(); });
+}
+
+void TFrameAtelierSymbols::RenameSymbol()
+{
     QTreeWidgetItem* row = SelectedWritableRow();
     if (!row) return;
     TResourceSymbol* symbol = RowSymbol(row);
@@ -678,6 +757,12 @@ void TFrameAtelierSymbols::ActionSymbolRenameExecute()
 
 void TFrameAtelierSymbols::ActionSymbolEditExecute()
 {
+    const TResourceSymbol* symbol = RowSymbol(SelectedWritableRow());
+    RecordStep(symbol ? QStringLiteral("value of %1 changed").arg(symbol->Symbol()) : QString(), [this] { EditSymbolValue(); });
+}
+
+void TFrameAtelierSymbols::EditSymbolValue()
+{
     QTreeWidgetItem* row = SelectedWritableRow();
     if (!row) return;
     TResourceSymbol* symbol = RowSymbol(row);
@@ -706,6 +791,14 @@ void TFrameAtelierSymbols::ActionSymbolEditExecute()
 }
 
 void TFrameAtelierSymbols::ActionSymbolRemoveExecute()
+{
+    QStringList names;
+    for (QTreeWidgetItem* row : ListViewSymbols->selectedItems())
+        if (TResourceSymbol* symbol = RowSymbol(row)) names << symbol->Symbol();
+    RecordStep(names.size() == 1 ? QStringLiteral("%1 removed").arg(names.first()) : QStringLiteral("symbols removed"), [this] { RemoveSymbols(); });
+}
+
+void TFrameAtelierSymbols::RemoveSymbols()
 {
     TCustomResourceModule* module = Module();
     const QList<QTreeWidgetItem*> selected = ListViewSymbols->selectedItems();

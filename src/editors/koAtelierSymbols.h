@@ -11,6 +11,7 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@ class QPlainTextEdit;
 class QTabWidget;
 class QVBoxLayout;
 class TBalloonHint;
+class TCustomUndoManager;
+class TSymbolsUndoProvider;
 class TCustomResourceIdentifier;
 class TCustomResourceModule;
 class TFormAtelierSymbolsEditSymbol;
@@ -125,6 +128,9 @@ public:
     QAction* ActionFileHelp;
     QAction* ActionFileSymbolLocate;
     QAction* ActionFindItem;
+    // Each command of the "Symbols" page that changes a symbol is one step.
+    QAction* ActionEditUndo;
+    QAction* ActionEditRedo;
     QMenu* PopupMenuSymbols;
     QMenu* PopupMenuFiles;
     QMenu* PopupMenuFileSymbols;
@@ -157,11 +163,15 @@ private:
     TResourceSymbolFile* ChosenFile(const QString& Filename) const;
     void ListViewSymbolsSelectItem();
     void ActionSymbolAddExecute();
+    void AddSymbol();
     void ActionSymbolEditExecute();
+    void EditSymbolValue();
     void ActionSymbolRenameExecute();
+    void RenameSymbol();
     // The one selected row when its symbol may be changed; nullptr otherwise.
     QTreeWidgetItem* SelectedWritableRow() const;
     void ActionSymbolRemoveExecute();
+    void RemoveSymbols();
     void ActionFindItemExecute();
 
     // The "Include files" and "Additional directives" pages.
@@ -193,6 +203,17 @@ private:
     void ActionFileSymbolLocateExecute();
     void MemoIncludesChange();
 
+    void ResetUndo();
+    void UndoStep(bool Forward);
+    void UpdateUndoActions();
+    // Runs Command as the step Name: what changed elsewhere since the last step is a step of its own
+    // first; a command that changes nothing makes no step.
+    void RecordStep(const QString& Name, const std::function<void()>& Command);
+
+    std::shared_ptr<TCustomUndoManager> FUndoManager;
+    std::shared_ptr<TSymbolsUndoProvider> FUndoProvider;
+    // Set while a command of this page runs: its changes are its own step.
+    bool FRecording = false;
     bool FAddingFile = false;
     bool FLoading = false;
     bool FWarningIncompatible = false;

@@ -1,6 +1,7 @@
 #include "koAtelierVersion.h"
 
 #include "EditorUndoActions.h"
+#include "ItemEditorSessions.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -625,10 +626,14 @@ void TFrameAtelierVersion::ResetUndo()
 {
     if (FUndoManager && FUndoProvider) FUndoManager->UnregisterUndoProvider(FUndoProvider);
     if (FUndoProvider) FUndoProvider->Release();
-    FUndoManager = std::make_unique<TCustomUndoManager>();
+    // The steps stay with the item: another editor of it shown in between takes none of them away.
+    auto* item = qobject_cast<TVersionResourceItem*>(FResourceItem);
+    const std::shared_ptr<TItemEditorSession> session = ItemEditorSession(item, QStringLiteral("version"));
+    FClean.Open(item, session->Clean);
+    FUndoManager = session->Undo;
     FUndoProvider = std::make_shared<TVersionEditorUndoProvider>(this);
     FUndoManager->RegisterUndoProvider(FUndoProvider);
-    if (qobject_cast<TVersionResourceItem*>(FResourceItem)) FUndoManager->SaveState();
+    if (item) FUndoManager->ResumeState(QString::fromLatin1(SChangedElsewhereStep));
     UpdateUndoActions();
 }
 
@@ -687,7 +692,6 @@ void TFrameAtelierVersion::SetResourceItem(TCustomResourceItem* Item)
 {
     if (FResourceItem && Item != FResourceItem) FResourceItem->Unsubscribe(this);
     TCustomResourceItemEditor::SetResourceItem(Item);
-    FClean.Open(qobject_cast<TVersionResourceItem*>(FResourceItem));
     ResetUndo();
     LoadFromItem();
 }

@@ -154,7 +154,7 @@ private:
     bool FChangedWhileLocked = false;
     bool FRestoring = false;
     QString FEditName; // the next step's name
-    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    std::shared_ptr<TCustomUndoManager> FUndoManager;
     std::shared_ptr<TVersionEditorUndoProvider> FUndoProvider;
     TItemCleanWatch FClean;
 };

@@ -79,14 +79,17 @@ QByteArray ItemDataContent(TCustomResourceItem& Item) { return Item.DataBytes() 
 
 QByteArray TItemCleanWatch::Fingerprint() const { return ItemHeaderFingerprint(*FItem) + FContent(*FItem); }
 
-void TItemCleanWatch::Open(TCustomResourceItem* Item)
+void TItemCleanWatch::Open(TCustomResourceItem* Item) { Open(Item, std::make_shared<TItemCleanPoint>()); }
+
+void TItemCleanWatch::Open(TCustomResourceItem* Item, const std::shared_ptr<TItemCleanPoint>& Kept)
 {
     FItem = Item;
-    FClean = TItemCleanPoint();
+    FClean = Kept ? Kept : std::make_shared<TItemCleanPoint>();
     FKnown.clear();
     if (!FItem) return;
     FKnown = Fingerprint();
-    FClean.Open(*FItem, FKnown, true);
+    if (!FClean->Read.Valid && !FClean->Saved.Valid) FClean->Open(*FItem, FKnown, true);
+    else FClean->Note(*FItem, FKnown, true);
 }
 
 void TItemCleanWatch::Notification(TCustomResourceItem* Item, TResourceItemNotification Notification)
@@ -97,7 +100,7 @@ void TItemCleanWatch::Notification(TCustomResourceItem* Item, TResourceItemNotif
         return;
     }
     // Unmarked, the item is what was read or last saved, as the editor last saw it.
-    if (Notification == rnChanging) FClean.Note(*FItem, FKnown, true);
+    if (Notification == rnChanging) FClean->Note(*FItem, FKnown, true);
     if (Notification == rnChanged) Check();
 }
 
@@ -105,10 +108,10 @@ void TItemCleanWatch::Check()
 {
     if (!FItem || FGivingBack) return;
     FKnown = Fingerprint();
-    const TItemCleanPoint::TReturn back = FClean.Matches(*FItem, FKnown);
+    const TItemCleanPoint::TReturn back = FClean->Matches(*FItem, FKnown);
     if (back == TItemCleanPoint::crNone) return;
     // Giving back tells the item's subscribers again; that report is no change.
     FGivingBack = true;
     TFinally done([this] { FGivingBack = false; });
-    FClean.GiveBack(*FItem, back);
+    FClean->GiveBack(*FItem, back);
 }

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 class TCustomResourceItem;
 
 // What a save writes of the item besides its content: its name, ID symbol, language, version,
@@ -60,6 +62,9 @@ public:
 
     // The editor shows Item (nullptr: none) as it is now.
     void Open(TCustomResourceItem* Item);
+    // The same, taking up Kept: the points of the item's earlier editor of this kind (the read state
+    // of an item marked now among them), and keeping them there for the next one.
+    void Open(TCustomResourceItem* Item, const std::shared_ptr<TItemCleanPoint>& Kept);
     // Every notification of the item the editor hears.
     void Notification(TCustomResourceItem* Item, TResourceItemNotification Notification);
     // The item changed: back at what was read or last saved, it gets that state again. Notification
@@ -71,7 +76,7 @@ private:
 
     TContent FContent;
     TCustomResourceItem* FItem = nullptr;
-    TItemCleanPoint FClean;
+    std::shared_ptr<TItemCleanPoint> FClean = std::make_shared<TItemCleanPoint>();
     QByteArray FKnown;
     bool FGivingBack = false;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -368,6 +369,18 @@ void TCustomUndoManager::CommitState(const QString& Action)
 }
 
 void TCustomUndoManager::DiscardState() { EmptyState(); }
+
+bool TCustomUndoManager::ResumeState(const QString& Action)
+{
+    if (FStack->GetChanging()) return false;
+    auto now = std::make_unique<TMemoryStream>();
+    FProviders->SaveState(*now);
+    const bool changed = State().Size() != 0 && (State().Size() != now->Size() ||
+                                                  std::memcmp(State().Memory(), now->Memory(), size_t(now->Size())) != 0);
+    if (changed) FStack->Push(State(), Action);
+    FState = std::move(now);
+    return changed;
+}
 
 void TCustomUndoManager::Step(void (IUndoStack::*Move)(TStream&))
 {

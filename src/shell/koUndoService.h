@@ -153,6 +153,10 @@ public:
     void SaveState();
     void CommitState(const QString& Action);
     void DiscardState();
+    // An editor takes up this history again: when the state now differs from the one kept after the
+    // last step (changed while no editor of this history was attached), that change becomes a step
+    // named Action, so that undo takes it back before the older steps. True when it did.
+    bool ResumeState(const QString& Action);
     void Undo();
     void Redo();
     QString PeekUndo();

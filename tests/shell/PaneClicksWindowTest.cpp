@@ -2,6 +2,7 @@
 // row's edit closes it with the value as read; one click on a True/False value turns it over as a check
 // box does; a click on the dialog's node in the tree, already selected, shows the dialog in the pane
 // again. Saved, the script is what was read wherever the value came back.
+#include "../rccompiler/CompilerSupport.h"
 #include "DialogEditorWindowTesting.h"
 
 #include "kinds/koResourceItemDialogControls.h"

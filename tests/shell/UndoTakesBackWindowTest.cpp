@@ -925,3 +925,89 @@ TEST_F(UndoTakesBack, MenuStepsUndoneAndRedoneAreExact)
         }
     }
 }
+
+namespace {
+
+// What a symbol step can change besides the menu: each control of the find dialog with its number and
+// the name it is bound to.
+QStringList DialogControls(TDialogResourceItem& Dialog)
+{
+    QStringList state;
+    for (int i = 0; i < Dialog.Items()->Count(); ++i) {
+        TDialogResourceItemControl* control = Dialog.Items()->Items(i);
+        state << QStringLiteral("%1 %2").arg(control->ID()->GetOrdinal()).arg(control->ID()->Identifier());
+    }
+    return state;
+}
+
+} // namespace
+
+// Each command of the Identifiers page that changes a symbol is one step, named in the Edit pane's menu,
+// and Ctrl+Z takes back the symbol with every element that followed it (the dialog's control, the menu's
+// command): a value changed, a name changed, a symbol removed (its users keep the number and lose the
+// name) and a symbol added. Redo makes the step again, and undone there is nothing left to undo.
+TEST_F(UndoTakesBack, SymbolStepsTakeTheirUsesBack)
+{
+    struct TCase {
+        const char* Name;
+        const char* Symbol; // the row selected; nullptr: none
+        const char* Button;
+        QList<QStringList> Dialogs; // name, value, file
+        QList<QMessageBox::StandardButton> Answers;
+        const char* Step; // the Undo entry's text after the command
+    } cases[] = {
+        {"value changed", "IDC_CASE", "ButtonEdit", {{QString(), QStringLiteral("1010"), QString()}}, {}, "Undo value of IDC_CASE changed"},
+        {"renamed", "IDM_CUT", "ButtonRename", {{QStringLiteral("IDM_CUT_TEXT"), QString(), QString()}}, {}, "Undo IDM_CUT renamed"},
+        {"removed", "IDC_WHAT", "ButtonRemove", {}, {QMessageBox::Yes}, "Undo IDC_WHAT removed"},
+        {"added", nullptr, "ButtonAdd", {{QStringLiteral("IDC_MORE"), QStringLiteral("1020"), QStringLiteral("resource.h")}}, {}, "Undo symbol added"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomResourceItem* symbols = Form->FrameAtelier()->SymbolsResourceItem();
+        ASSERT_NE(symbols, nullptr);
+        IResourceItemEditorPtr opened = EditInWindow(*Form, symbols);
+        auto* editor = opened ? dynamic_cast<TFrameAtelierSymbols*>(opened->GetControl()) : nullptr;
+        ASSERT_NE(editor, nullptr);
+        rcproject::TEditorAnswers answers;
+        answers.Install(*editor);
+        answers.Dialogs = c.Dialogs;
+        answers.Answers = c.Answers;
+        TDialogResourceItem* dialog = Dialog(100);
+        ASSERT_NE(dialog, nullptr);
+        const QStringList before = MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog);
+
+        if (c.Symbol) {
+            QTreeWidgetItem* row = editor->FindSymbolRow(Module()->Symbols()->Find(QString::fromLatin1(c.Symbol)));
+            ASSERT_NE(row, nullptr);
+            editor->ListViewSymbols->scrollToItem(row);
+            Click(editor->ListViewSymbols->viewport(), editor->ListViewSymbols->visualItemRect(row).center());
+        }
+        auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(c.Button));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        Click(button, button->rect().center());
+        const QStringList after = MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog);
+        ASSERT_NE(after, before) << "the command changed nothing";
+        EXPECT_TRUE(TitleMarked());
+        Form->FrameAtelier()->PopupEdit();
+        QString entry;
+        for (QAction* action : Form->FrameAtelier()->PopupActionBarEdit()->actions())
+            if (action->text().startsWith(QStringLiteral("Undo"))) entry = action->text();
+        EXPECT_EQ(entry.toStdString(), std::string(c.Step));
+
+        // The keys where a click on the list leaves the focus.
+        Click(editor->ListViewSymbols->viewport(), QPoint(4, editor->ListViewSymbols->viewport()->height() - 4));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog), before);
+        EXPECT_EQ(editor->FindSymbolRow(Module()->Symbols()->Find(QString::fromLatin1(c.Symbol ? c.Symbol : "IDC_MORE"))) != nullptr, c.Symbol != nullptr)
+            << "the list shows the undo";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog), after);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(MenuAndSymbols(*Menu(), *Module()) + DialogControls(*dialog), before);
+        EXPECT_FALSE(editor->ActionEditUndo->isEnabled());
+    }
+}

@@ -1,0 +1,23 @@
+// What an item's editor keeps belongs to the item, not to the editor's widget: the Edit pane switched to
+// another editor of the same item and back finds its undo steps, and the state the item was read in, again.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TCustomResourceItem;
+class TCustomUndoManager;
+struct TItemCleanPoint;
+
+// The step that takes back what was changed while the history's editor was not shown.
+inline constexpr const char* SChangedElsewhereStep = "changes made in another editor";
+
+struct TItemEditorSession {
+    std::shared_ptr<TCustomUndoManager> Undo;
+    std::shared_ptr<TItemCleanPoint> Clean;
+};
+
+// The session that the editor kind Editor keeps for Item, made at the first call; it goes with the item.
+// Without an item, a new one of its own.
+std::shared_ptr<TItemEditorSession> ItemEditorSession(TCustomResourceItem* Item, const QString& Editor);
