@@ -1,6 +1,6 @@
 #include "koAtelierVersion.h"
 
-#include "EditorUndoActions.h"
+#include "shell/EditorUndoActions.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
