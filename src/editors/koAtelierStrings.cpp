@@ -583,8 +583,14 @@ void TFrameAtelierStrings::RestoreStrings(const QByteArray& Content)
         TResourceStringsString* string = index >= 0 ? strings->Items(index) : strings->AddID(state.ID);
         const QString symbol = string->ID()->Symbol() ? string->ID()->Identifier() : QString();
         if (symbol != state.Symbol) {
-            if (state.Symbol.isEmpty()) string->ID()->SetOrdinal(int32_t(state.ID));
-            else NameString(string, state.Symbol);
+            if (state.Symbol.isEmpty()) {
+                string->ID()->ReleaseSymbol();
+                string->ID()->SetOrdinal(int32_t(state.ID));
+            } else {
+                // A name a step made and an undo took back is made again as it was.
+                if (item->Module()) FMadeSymbols.Remake(item->Module(), state.Symbol, int32_t(state.ID));
+                NameString(string, state.Symbol);
+            }
         }
         if (string->Value() != state.Value) string->SetValue(state.Value);
     }
@@ -614,6 +620,8 @@ void TFrameAtelierStrings::UndoStep(bool Forward)
         TFinally restored([this] { FRestoring = false; });
         if (Forward) FUndoManager->Redo();
         else FUndoManager->Undo();
+        // Symbols the undone steps made go with them.
+        if (GetResourceItem()->Module()) FMadeSymbols.TakeBackUnused(GetResourceItem()->Module());
     }
     FStepContent = StringsContent(*GetResourceItem());
     LoadStrings();
@@ -665,6 +673,10 @@ void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, T
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     FClean.Notification(Item, Notification);
     if (Notification == rnUnsubscribe && !FResourceItem) Clear();
+    if (Item && Item == FResourceItem && Item->Module() && !FRestoring) {
+        if (Notification == rnChanging) FMadeSymbols.StepStarts(Item->Module());
+        if (Notification == rnChanged) FMadeSymbols.StepEnded(Item->Module());
+    }
     // A change from elsewhere is a step of its own; the editor's commands name theirs.
     if (Notification == rnChanged && Item && Item == FResourceItem) Step(QString::fromLatin1(SStringsChanged));
     if (Notification == rnChanged && Item && Item == FResourceItem && FUpdateLockCount == 0) LoadStrings();

@@ -3,6 +3,7 @@
 // strings. Long texts open in the "Edit text" dialog.
 #pragma once
 
+#include "EditorMadeSymbols.h"
 #include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/PendingEdits.h"
@@ -201,6 +202,7 @@ private:
     QString FStepName;
     bool FRestoring = false;
     bool FInserting = false;
+    TEditorMadeSymbols FMadeSymbols;
 };
 
 class TStringResourceItemEditorFactory {
