@@ -1,6 +1,6 @@
 #include "koAtelierBinary.h"
 
-#include "EditorUndoActions.h"
+#include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "model/koResourcesModule.h"
 #include "platform/Streams.h"

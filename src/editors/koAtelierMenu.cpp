@@ -1,6 +1,6 @@
 #include "koAtelierMenu.h"
 
-#include "EditorUndoActions.h"
+#include "shell/EditorUndoActions.h"
 #include "kinds/koResourceItemMenu.h"
 #include "model/koResourcesIdentifier.h"
 #include "platform/Exceptions.h"

@@ -12,6 +12,7 @@
 #include "platform/GraphUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
+#include "shell/EditorUndoActions.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -35,6 +36,10 @@ const char* const SStringTableCaption = "String table";
 const char* const SEmptyHint = "Press [Ins] to add a new item";
 const char* const SOpenInTextEditor = "Open in text editor";
 const char* const SNoFreeStringID = "Every string ID of the table is taken";
+const char* const SStringChanged = "string changed";
+const char* const SStringAdded = "string added";
+const char* const SStringDeleted = "string deleted";
+const char* const SStringsChanged = "strings changed";
 
 int Sign(int Value) { return (Value > 0) - (Value < 0); }
 
@@ -512,6 +517,10 @@ TFrameAtelierStrings::TFrameAtelierStrings(QWidget* Parent) : TCustomResourceIte
     ListViewStrings->OnSelectionChange = [this](int row) {
         if (ListViewStrings->Editor() && row != FEditRow) ListViewStrings->EndEdit(true);
     };
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
+    ResetUndo();
 }
 
 TFrameAtelierStrings::~TFrameAtelierStrings()
@@ -533,6 +542,97 @@ TFrameAtelierStrings::~TFrameAtelierStrings()
     FItems.clear();
 }
 
+void TFrameAtelierStrings::ResetUndo()
+{
+    TCustomStringResourceItem* item = GetResourceItem();
+    FUndoManager = NewEditorUndoManager(
+        std::make_shared<TBytesUndoProvider>([this] { return GetResourceItem() ? StringsContent(*GetResourceItem()) : QByteArray(); },
+                                             [this](const QByteArray& Content) { RestoreStrings(Content); }),
+        item != nullptr);
+    FStepContent = item ? StringsContent(*item) : QByteArray();
+    UpdateUndoActions();
+}
+
+// Changes only the strings that differ from Content: the others keep their objects and the form they
+// were read in.
+void TFrameAtelierStrings::RestoreStrings(const QByteArray& Content)
+{
+    TCustomStringResourceItem* item = GetResourceItem();
+    if (!item) return;
+    struct TString {
+        uint32_t ID = 0;
+        QString Symbol;
+        QString Value;
+    };
+    std::vector<TString> wanted;
+    QSet<uint32_t> ids;
+    QDataStream in(Content);
+    while (!in.atEnd()) {
+        TString string;
+        in >> string.ID >> string.Symbol >> string.Value;
+        if (in.status() != QDataStream::Ok) break;
+        ids.insert(string.ID);
+        wanted.push_back(std::move(string));
+    }
+    TResourceStrings* strings = item->Strings();
+    TUpdateGuard<TCustomResourceItem> batch(item);
+    for (int i = strings->Count() - 1; i >= 0; --i)
+        if (!ids.contains(strings->Items(i)->IDValue())) strings->Delete(i);
+    for (const TString& state : wanted) {
+        const int index = strings->IndexOfID(state.ID);
+        TResourceStringsString* string = index >= 0 ? strings->Items(index) : strings->AddID(state.ID);
+        const QString symbol = string->ID()->Symbol() ? string->ID()->Identifier() : QString();
+        if (symbol != state.Symbol) {
+            if (state.Symbol.isEmpty()) {
+                string->ID()->ReleaseSymbol();
+                string->ID()->SetOrdinal(int32_t(state.ID));
+            } else {
+                // A name a step made and an undo took back is made again as it was.
+                if (item->Module()) FMadeSymbols.Remake(item->Module(), state.Symbol, int32_t(state.ID));
+                NameString(string, state.Symbol);
+            }
+        }
+        if (string->Value() != state.Value) string->SetValue(state.Value);
+    }
+}
+
+void TFrameAtelierStrings::Step(const QString& Action)
+{
+    TCustomStringResourceItem* item = GetResourceItem();
+    // Ins is one command with the first edit of the string it adds: its step waits for that edit's end.
+    if (!item || FRestoring || FInserting || FInserted) return;
+    QByteArray content = StringsContent(*item);
+    if (content == FStepContent) return;
+    FUndoManager->CommitState(FStepName.isEmpty() ? Action : FStepName);
+    FUndoManager->SaveState();
+    FStepContent = std::move(content);
+    FStepName.clear();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierStrings::UndoStep(bool Forward)
+{
+    if (!GetResourceItem() || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
+    DiscardPendingEdits();
+    FInserted = nullptr;
+    {
+        FRestoring = true;
+        TFinally restored([this] { FRestoring = false; });
+        if (Forward) FUndoManager->Redo();
+        else FUndoManager->Undo();
+        // Symbols the undone steps made go with them.
+        if (GetResourceItem()->Module()) FMadeSymbols.TakeBackUnused(GetResourceItem()->Module());
+    }
+    FStepContent = StringsContent(*GetResourceItem());
+    LoadStrings();
+    UpdateUndoActions();
+}
+
+void TFrameAtelierStrings::UpdateUndoActions()
+{
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, GetResourceItem() != nullptr);
+}
+
 TCustomStringResourceItem* TFrameAtelierStrings::GetResourceItem() const
 {
     return qobject_cast<TCustomStringResourceItem*>(FResourceItem);
@@ -546,6 +646,7 @@ void TFrameAtelierStrings::SetResourceItem(TCustomResourceItem* Item)
     }
     TCustomResourceItemEditor::SetResourceItem(Item);
     FClean.Open(GetResourceItem());
+    ResetUndo();
     LoadStrings();
 }
 
@@ -572,6 +673,12 @@ void TFrameAtelierStrings::ResourceItemNotification(TCustomResourceItem* Item, T
     TCustomResourceItemEditor::ResourceItemNotification(Item, Notification);
     FClean.Notification(Item, Notification);
     if (Notification == rnUnsubscribe && !FResourceItem) Clear();
+    if (Item && Item == FResourceItem && Item->Module() && !FRestoring) {
+        if (Notification == rnChanging) FMadeSymbols.StepStarts(Item->Module());
+        if (Notification == rnChanged) FMadeSymbols.StepEnded(Item->Module());
+    }
+    // A change from elsewhere is a step of its own; the editor's commands name theirs.
+    if (Notification == rnChanged && Item && Item == FResourceItem) Step(QString::fromLatin1(SStringsChanged));
     if (Notification == rnChanged && Item && Item == FResourceItem && FUpdateLockCount == 0) LoadStrings();
 }
 
@@ -768,26 +875,23 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
     const int column = FEditColumn;
     FEditRow = -1;
     FEditColumn = -1;
+    // The first edit of a string Ins added ends that command: adding and typing are one step.
+    const bool added = FInserted != nullptr;
     if (Accept) FInserted = nullptr;
-    if (!Accept || size_t(row) >= FItems.size()) return;
+    if (Accept) FStepName = QString::fromLatin1(added ? SStringAdded : SStringChanged);
+    TFinally named([this] { FStepName.clear(); });
+    if (!Accept || size_t(row) >= FItems.size()) {
+        if (added && Accept) Step(QString::fromLatin1(SStringAdded));
+        return;
+    }
     // Gives the string the value typed into its column.
     const auto apply = [&](TResourceStringsString* string) {
         ++FUpdateLockCount;
         TFinally unlock([this] { --FUpdateLockCount; });
         switch (column) {
-        case 0: {
-            // A new name for a bound string renames its symbol: one definition, which every other use of it
-            // follows. A name the module knows binds to that symbol; an unbound string gets a new one.
-            TResourceSymbol* symbol = string->ID()->Symbol();
-            TCustomResourceModule* module = string->ResourceItem() ? string->ResourceItem()->Module() : nullptr;
-            if (symbol && module && !Value.isEmpty() && !FindSymbolIgnoringCase(string->ResourceItem(), Value)) {
-                TUpdateGuard batch(module);
-                module->Symbols()->Rename(symbol, Value);
-            } else {
-                string->ID()->SetIdentifier(Value);
-            }
+        case 0:
+            NameString(string, Value);
             break;
-        }
         case 1:
             string->ID()->SetOrdinal(StrToInt(Value));
             break;
@@ -809,6 +913,22 @@ void TFrameAtelierStrings::ListViewStringsEndEdit(const QString& Value, bool Acc
         throw;
     }
     ListViewStrings->RowsChanged(row, row);
+    // A rename of the string's symbol may change the module only: the step is taken here all the same.
+    Step(QString::fromLatin1(SStringChanged));
+}
+
+void TFrameAtelierStrings::NameString(TResourceStringsString* String, const QString& Name)
+{
+    // A new name for a bound string renames its symbol: one definition, which every other use of it
+    // follows. A name the module knows binds to that symbol; an unbound string gets a new one.
+    TResourceSymbol* symbol = String->ID()->Symbol();
+    TCustomResourceModule* module = String->ResourceItem() ? String->ResourceItem()->Module() : nullptr;
+    if (symbol && module && !Name.isEmpty() && !FindSymbolIgnoringCase(String->ResourceItem(), Name)) {
+        TUpdateGuard batch(module);
+        module->Symbols()->Rename(symbol, Name);
+    } else {
+        String->ID()->SetIdentifier(Name);
+    }
 }
 
 void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifiers Shift)
@@ -848,6 +968,7 @@ void TFrameAtelierStrings::ListViewStringsKeyDown(int& Key, Qt::KeyboardModifier
         ListViewStrings->EndEdit(false);
         if (!inserted) return;
         Key = 0;
+        // The table is as before the Ins: no step.
         if (const auto found = std::find(FItems.begin(), FItems.end(), inserted); found != FItems.end())
             DeleteRow(int(found - FItems.begin()));
         return;
@@ -900,6 +1021,8 @@ void TFrameAtelierStrings::InsertString()
     }
     if (!id) throw Exception(QString::fromLatin1(SNoFreeStringID));
     TResourceStringsString* string = nullptr;
+    FInserting = true;
+    TFinally inserting([this] { FInserting = false; });
     {
         ++FUpdateLockCount;
         TFinally unlock([this] { --FUpdateLockCount; });
@@ -913,6 +1036,9 @@ void TFrameAtelierStrings::InsertString()
     CheckCount();
     ListViewStrings->SetSelected(position);
     if (ListViewStrings->EditColumn(position, 2)) FInserted = string;
+    FInserting = false;
+    // Without an edit of the new string open, the command ends here.
+    Step(QString::fromLatin1(SStringAdded));
 }
 
 void TFrameAtelierStrings::DeleteString() { DeleteRow(ListViewStrings->Selected()); }
@@ -923,6 +1049,8 @@ void TFrameAtelierStrings::DeleteRow(int Row)
     const int row = Row;
     if (!item || row < 0 || size_t(row) >= FItems.size()) return;
     ListViewStrings->EndEdit(false);
+    FStepName = QString::fromLatin1(SStringDeleted);
+    TFinally named([this] { FStepName.clear(); });
     TResourceStringsString* string = FItems[row];
     {
         // The rows go here; a reload of the whole table is not needed.
@@ -935,6 +1063,7 @@ void TFrameAtelierStrings::DeleteRow(int Row)
     }
     CheckCount();
     ListViewStrings->SetSelected(std::min(row, int(FItems.size()) - 1));
+    Step(QString::fromLatin1(SStringDeleted));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // strings. Long texts open in the "Edit text" dialog.
 #pragma once
 
+#include "EditorMadeSymbols.h"
 #include "shell/ItemCleanPoint.h"
 #include "shell/koAtelier.h"
 #include "shell/PendingEdits.h"
@@ -12,6 +13,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractTableModel;
@@ -19,6 +21,7 @@ class TCustomStringResourceItem;
 class TResourceStringsString;
 class TStringsListModel;
 class ITextEditorDialogs;
+class TCustomUndoManager;
 
 // Orders strings by the keys of a list column: 1 symbol, 2 number, 3 text, each followed by the other
 // two keys; a negative column reverses every key. Names and texts compare without case, by the locale.
@@ -153,10 +156,23 @@ public:
     // The dialogs the text cell's button shows; nullptr gives Qt's. Not owned.
     void SetTextEditorDialogs(ITextEditorDialogs* Value) { FTextEditorDialogs = Value; }
 
+    void Undo() { UndoStep(false); }
+    void Redo() { UndoStep(true); }
+
     TStringsListView* ListViewStrings;
     QIcon ImageList1;
+    QAction* ActionEditUndo;
+    QAction* ActionEditRedo;
 
 private:
+    void ResetUndo();
+    void RestoreStrings(const QByteArray& Content);
+    void UndoStep(bool Forward);
+    // Ends a user command: a step named Action when the table's content changed since the last one.
+    void Step(const QString& Action);
+    void UpdateUndoActions();
+    // Names the string: a bound string's symbol is renamed unless the name is another known symbol.
+    void NameString(TResourceStringsString* String, const QString& Name);
     void LoadStrings();
     void CheckCount() const;
     QString RowText(int Row, int Column) const;
@@ -180,6 +196,13 @@ private:
     TResourceStringsString* FInserted = nullptr;
     ITextEditorDialogs* FTextEditorDialogs = nullptr;
     TItemCleanWatch FClean;
+    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    // The content the last step left; a command that leaves it as it was records nothing.
+    QByteArray FStepContent;
+    QString FStepName;
+    bool FRestoring = false;
+    bool FInserting = false;
+    TEditorMadeSymbols FMadeSymbols;
 };
 
 class TStringResourceItemEditorFactory {

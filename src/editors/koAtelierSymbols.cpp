@@ -1,6 +1,6 @@
 #include "koAtelierSymbols.h"
 
-#include "EditorUndoActions.h"
+#include "shell/EditorUndoActions.h"
 #include "ItemEditorSessions.h"
 #include "SymbolsUndo.h"
 

@@ -1,7 +1,7 @@
 #include "koAtelierVersion.h"
 
-#include "EditorUndoActions.h"
 #include "ItemEditorSessions.h"
+#include "shell/EditorUndoActions.h"
 #include "kinds/koResourceItemVersionInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -2,8 +2,67 @@
 
 #include "ReportListView.h"
 #include "kinds/koResourceItemAccelerator.h"
+#include "model/koResourcesIdentifier.h"
+#include "platform/UpdateGuard.h"
+#include "shell/EditorUndoActions.h"
 
+#include <QDataStream>
 #include <QTreeWidget>
+
+namespace {
+
+const char* const SAcceleratorChanged = "accelerator changed";
+const char* const SAcceleratorAdded = "accelerator added";
+const char* const SAcceleratorDeleted = "accelerator deleted";
+
+TAcceleratorResourceItem* TableOf(TCustomResourceItem* Item) { return qobject_cast<TAcceleratorResourceItem*>(Item); }
+
+// Every entry as the table holds it, the ones a save leaves out (no key yet) included: its key and
+// modifiers, its command and the symbol naming it, and the flag a save keeps.
+QByteArray EntriesContent(TAcceleratorResourceItem& Table)
+{
+    QByteArray content;
+    QDataStream out(&content, QIODevice::WriteOnly);
+    const TAcceleratorItems* entries = Table.Accelerators();
+    out << qint32(entries->Count());
+    for (int i = 0; i < entries->Count(); ++i) {
+        const TAcceleratorItem* entry = entries->Items(i);
+        const auto* command = entry->Command();
+        out << quint16(entry->Shortcut().Value) << qint32(command->GetOrdinal()) << (command->Symbol() ? command->Identifier() : QString())
+            << entry->NoInvert();
+    }
+    return content;
+}
+
+// Gives the table the entries of Content, changing only those that differ: the others keep the form
+// they were read in.
+void RestoreEntries(TAcceleratorResourceItem& Table, const QByteArray& Content)
+{
+    QDataStream in(Content);
+    qint32 count = 0;
+    in >> count;
+    TAcceleratorItems* entries = Table.Accelerators();
+    TUpdateGuard<TCustomResourceItem> batch(&Table);
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        quint16 shortcut = 0;
+        qint32 command = 0;
+        QString symbol;
+        bool noInvert = false;
+        in >> shortcut >> command >> symbol >> noInvert;
+        if (in.status() != QDataStream::Ok) break;
+        // An entry added back with its record takes no new command.
+        TAcceleratorItem* entry = i < entries->Count() ? entries->Items(i) : entries->Add(ACCEL{0, 0, uint16_t(command)});
+        if (entry->Shortcut().Value != shortcut) entry->SetShortcut(TAccelerator(shortcut));
+        if (entry->NoInvert() != noInvert) entry->SetNoInvert(noInvert);
+        auto* identifier = entry->Command();
+        const QString bound = identifier->Symbol() ? identifier->Identifier() : QString();
+        if (!symbol.isEmpty() && bound != symbol) identifier->SetIdentifier(symbol);
+        if (identifier->GetOrdinal() != command || (symbol.isEmpty() && !bound.isEmpty())) identifier->SetOrdinal(command);
+    }
+    while (entries->Count() > count) entries->Delete(entries->Count() - 1);
+}
+
+} // namespace
 
 TAcceleratorResourceItemView::TAcceleratorResourceItemView(QWidget* Parent) : TCustomResourceItemView(Parent)
 {
@@ -16,6 +75,47 @@ TAcceleratorResourceItemView::TAcceleratorResourceItemView(QWidget* Parent) : TC
     const TListFrame frame = CreateListFrame(this, ListViewAccelerators);
     Panel2 = frame.Panel2;
     Panel1 = frame.Panel1;
+    const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
+    ActionEditUndo = undo.Undo;
+    ActionEditRedo = undo.Redo;
+    ResetUndo();
+}
+
+TAcceleratorResourceItemView::~TAcceleratorResourceItemView() = default;
+
+void TAcceleratorResourceItemView::ResetUndo()
+{
+    TAcceleratorResourceItem* table = TableOf(ResourceItem());
+    FUndoManager = NewEditorUndoManager(std::make_shared<TBytesUndoProvider>(
+                                            [this] {
+                                                TAcceleratorResourceItem* shown = TableOf(ResourceItem());
+                                                return shown ? EntriesContent(*shown) : QByteArray();
+                                            },
+                                            [this](const QByteArray& Content) {
+                                                if (TAcceleratorResourceItem* shown = TableOf(ResourceItem())) RestoreEntries(*shown, Content);
+                                            }),
+                                        table != nullptr);
+    FStepContent = table ? EntriesContent(*table) : QByteArray();
+    UpdateUndoActions();
+}
+
+void TAcceleratorResourceItemView::UndoStep(bool Forward)
+{
+    TAcceleratorResourceItem* table = TableOf(ResourceItem());
+    if (!table || !(Forward ? FUndoManager->CanRedo() : FUndoManager->CanUndo())) return;
+    {
+        FRestoring = true;
+        TFinally restored([this] { FRestoring = false; });
+        if (Forward) FUndoManager->Redo();
+        else FUndoManager->Undo();
+    }
+    FStepContent = EntriesContent(*table);
+    UpdateUndoActions();
+}
+
+void TAcceleratorResourceItemView::UpdateUndoActions()
+{
+    UpdateEditorUndoActions({ActionEditUndo, ActionEditRedo}, *FUndoManager, TableOf(ResourceItem()) != nullptr);
 }
 
 void TAcceleratorResourceItemView::LoadView()
@@ -45,12 +145,25 @@ void TAcceleratorResourceItemView::SetResourceItem(TCustomResourceItem* Item)
 {
     TCustomResourceItemView::SetResourceItem(Item);
     FClean.Open(Item);
+    ResetUndo();
 }
 
 void TAcceleratorResourceItemView::ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification)
 {
     TCustomResourceItemView::ResourceItemNotification(Item, Notification);
     FClean.Notification(Item, Notification);
+    TAcceleratorResourceItem* table = TableOf(ResourceItem());
+    if (Notification != rnChanged || !table || Item != table || FRestoring) return;
+    QByteArray content = EntriesContent(*table);
+    if (content == FStepContent) return;
+    // The entries' count before is the first field of the content.
+    qint32 before = 0;
+    QDataStream(FStepContent) >> before;
+    const int after = table->Accelerators()->Count();
+    FUndoManager->CommitState(QString::fromLatin1(after > before ? SAcceleratorAdded : after < before ? SAcceleratorDeleted : SAcceleratorChanged));
+    FUndoManager->SaveState();
+    FStepContent = std::move(content);
+    UpdateUndoActions();
 }
 
 // TAcceleratorResourceItemViewFactory

@@ -4,13 +4,18 @@
 #include "shell/ItemCleanPoint.h"
 #include "shell/koResourceView.h"
 
+#include <memory>
+
+class QAction;
 class QTreeWidget;
+class TCustomUndoManager;
 
 class TAcceleratorResourceItemView : public TCustomResourceItemView {
     Q_OBJECT
 
 public:
     explicit TAcceleratorResourceItemView(QWidget* Parent = nullptr);
+    ~TAcceleratorResourceItemView() override;
     QString GetCaption() override { return QStringLiteral("Accelerator"); }
     void SetResourceItem(TCustomResourceItem* Item) override;
     void ResourceItemNotification(TCustomResourceItem* Item, TResourceItemNotification Notification) override;
@@ -18,12 +23,25 @@ public:
     QWidget* Panel2;
     QWidget* Panel1;
     QTreeWidget* ListViewAccelerators;
+    // Each change of the table, made in the Properties pane or its list of entries, is a step.
+    QAction* ActionEditUndo;
+    QAction* ActionEditRedo;
+    void Undo() { UndoStep(false); }
+    void Redo() { UndoStep(true); }
 
 protected:
     void LoadView() override;
 
 private:
+    void ResetUndo();
+    void UndoStep(bool Forward);
+    void UpdateUndoActions();
+
     bool FLoading = false;
+    bool FRestoring = false;
+    std::unique_ptr<TCustomUndoManager> FUndoManager;
+    // The entries as the last step left them: a change that brings nothing new is no step.
+    QByteArray FStepContent;
     // The entries are edited in the Properties pane: a value typed back to what was read unmarks the table.
     TItemCleanWatch FClean{&ItemDataContent};
 };

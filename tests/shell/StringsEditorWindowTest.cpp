@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Counts the changes an item reports: a commit is one change.
@@ -269,9 +271,103 @@ TEST_F(StringsEditorWindow, CancelledOrUnchangedEditsMarkNothing)
     }
     EXPECT_FALSE(Table()->Modified());
     EXPECT_FALSE(Frame()->ResourceModule()->Modified());
+    // Nothing changed: there is nothing to undo.
+    auto* strings = qobject_cast<TFrameAtelierStrings*>(list->parentWidget());
+    ASSERT_NE(strings, nullptr);
+    EXPECT_FALSE(strings->ActionEditUndo->isEnabled());
+    EXPECT_EQ(strings->ActionEditUndo->text(), "Undo");
     Prompts->SaveName = ModuleFile;
     Form->SaveFile(false);
     Settle();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), read);
+}
+
+// Each command is one step: Ctrl+Z, with the focus back in the list, shows the strings as they were and
+// leaves the table unmarked; Ctrl+Y shows the command's result again and marks it. The Undo and Redo
+// actions are named after the step they take.
+TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
+{
+    TStringsListView* list = OpenEditor();
+    ASSERT_NE(list, nullptr);
+    auto* strings = qobject_cast<TFrameAtelierStrings*>(list->parentWidget());
+    ASSERT_NE(strings, nullptr);
+    const auto grid = [list] {
+        QStringList rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            rows << QStringLiteral("%1|%2|%3").arg(list->model()->index(row, 0).data().toString(), list->model()->index(row, 1).data().toString(),
+                                                   list->model()->index(row, 2).data().toString());
+        return rows;
+    };
+    const auto ctrl = [this](Qt::Key Key) {
+        QTest::keyClick(Form->windowHandle(), Key, Qt::ControlModifier);
+        Settle();
+    };
+    const struct {
+        const char* Step;
+        std::function<void()> Gesture;
+        QStringList After;
+    } cases[] = {
+        {"string changed",
+         [&] {
+             DoubleClick(list, 1, 2);
+             TypeOver(QStringLiteral("second"));
+             Click(list, 2, 1);
+         },
+         {"|1|text 1", "|2|second", "|3|text 3"}},
+        {"string changed",
+         [&] {
+             DoubleClick(list, 0, 0);
+             TypeOver(QStringLiteral("IDS_FIRST"));
+             Click(list, 2, 1);
+         },
+         {"IDS_FIRST|1|text 1", "|2|text 2", "|3|text 3"}},
+        {"string added",
+         [&] {
+             Click(list, 2, 1);
+             Key(Qt::Key_Insert);
+             TypeOver(QStringLiteral("fourth"));
+             Key(Qt::Key_Return);
+         },
+         {"|1|text 1", "|2|text 2", "|3|text 3", "|4|fourth"}},
+        {"string deleted",
+         [&] {
+             Click(list, 0, 1);
+             Key(Qt::Key_Delete);
+         },
+         {"|2|text 2", "|3|text 3"}},
+    };
+    const QStringList read = grid();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Step);
+        c.Gesture();
+        ASSERT_EQ(list->Editor(), nullptr);
+        EXPECT_EQ(grid(), c.After);
+        EXPECT_TRUE(Table()->Modified());
+        EXPECT_TRUE(strings->ActionEditUndo->isEnabled());
+        EXPECT_EQ(strings->ActionEditUndo->text(), QStringLiteral("Undo %1").arg(QLatin1String(c.Step)));
+        ctrl(Qt::Key_Z);
+        EXPECT_EQ(grid(), read);
+        EXPECT_FALSE(Table()->Modified());
+        EXPECT_FALSE(Frame()->ResourceModule()->Modified());
+        EXPECT_FALSE(strings->ActionEditUndo->isEnabled());
+        EXPECT_EQ(strings->ActionEditRedo->text(), QStringLiteral("Redo %1").arg(QLatin1String(c.Step)));
+        ctrl(Qt::Key_Y);
+        EXPECT_EQ(grid(), c.After);
+        EXPECT_TRUE(Table()->Modified());
+        EXPECT_FALSE(strings->ActionEditRedo->isEnabled());
+        // Back to what was read for the next case.
+        ctrl(Qt::Key_Z);
+        EXPECT_EQ(grid(), read);
+    }
+    // Undone to what was read, the table saves as read.
+    QFile file(ModuleFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    Prompts->SaveName = ModuleFile;
+    Form->SaveFile(false);
+    Settle();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
 }

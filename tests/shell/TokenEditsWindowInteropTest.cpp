@@ -1149,6 +1149,110 @@ TEST_F(TokenEditsWindow, EditUndoneSavesTheFilesAsRead)
     }
 }
 
+// The strings editor takes Ctrl+Z and Ctrl+Y once the focus is back in its list: an edit undone and saved leaves every file beside the script as read, the table unmarked; undone and
+// redone, the save writes what a save of the edit alone writes.
+TEST_F(TokenEditsWindow, StringEditsUndoneOrRedoneSaveWhatTheyShowInterop)
+{
+    const auto strings = [this]() {
+        TCustomResourceItem* table = nullptr;
+        for (TCustomResourceItem* item : *Module()->Items())
+            if (qobject_cast<TStringListResourceItem*>(item) && item->Language() == English) table = item;
+        auto* frame = OpenEditor<TFrameAtelierStrings>(table);
+        return frame ? frame->ListViewStrings : nullptr;
+    };
+    // A click in the list below its rows: the person's focus goes there, and no cell opens.
+    const auto clickStrings = [this, strings]() {
+        TStringsListView* list = strings();
+        ASSERT_NE(list, nullptr);
+        Click(list->viewport(), QPoint(8, list->viewport()->height() - 4));
+    };
+    const struct {
+        const char* Form;
+        const char* Edit;
+        std::function<void()> Gesture;
+        std::function<void()> Elsewhere;
+        const char* UndoText;
+    } rows[] = {
+        {"wizard", "string typed", [this]() { TypeString(English, QStringLiteral("Bye"), QStringLiteral("Goodbye")); },
+         clickStrings, "Undo string changed"},
+        {"wizard", "string deleted",
+         [this, strings]() {
+             TStringsListView* list = strings();
+             ASSERT_NE(list, nullptr);
+             Click(list->viewport(), list->visualRect(list->model()->index(list->model()->rowCount() - 1, 1)).center());
+             Key(Qt::Key_Delete);
+         },
+         clickStrings, "Undo string deleted"},
+        {"wizard", "string added",
+         [this, strings]() {
+             TStringsListView* list = strings();
+             ASSERT_NE(list, nullptr);
+             Click(list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
+             Key(Qt::Key_Insert);
+             ASSERT_NE(list->Editor(), nullptr);
+             TypeOverAndEnter(QStringLiteral("Later"));
+         },
+         clickStrings, "Undo string added"},
+    };
+    const auto files = [this] {
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : QDir(Project).entryList(QDir::Files)) bytes[name] = ReadBytes(QDir(Project).filePath(name));
+        return bytes;
+    };
+    const auto undoAction = [this] {
+        QAction* found = nullptr;
+        for (QWidget* widget = QApplication::focusWidget(); widget && !found; widget = widget->parentWidget())
+            for (QAction* action : widget->actions())
+                if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Z)) found = action;
+        return found;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Form) + ": " + row.Edit);
+        // The edit alone, saved: what a redo must save again.
+        Open(row.Form, false);
+        if (HasFatalFailure()) return;
+        row.Gesture();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Form->Dirty());
+        CtrlS();
+        ASSERT_FALSE(Form->Dirty());
+        const std::map<QString, QByteArray> edited = files();
+
+        // Undone: the files as read, nothing marked.
+        Open(row.Form, false);
+        if (HasFatalFailure()) return;
+        row.Gesture();
+        row.Elsewhere();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Form->Dirty());
+        QAction* undo = undoAction();
+        ASSERT_NE(undo, nullptr) << "no Undo where the focus is";
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_EQ(undo->text(), QLatin1String(row.UndoText));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(Form->Dirty());
+        EXPECT_FALSE(undo->isEnabled());
+        for (TCustomResourceItem* item : *Module()->Items()) EXPECT_FALSE(item->Modified()) << item->FriendlyName().toStdString();
+        CtrlS();
+        EXPECT_EQ(QDir(Project).entryList(QDir::Files), QDir(Original).entryList(QDir::Files));
+        for (const QString& name : QDir(Original).entryList(QDir::Files))
+            EXPECT_EQ(ReadBytes(QDir(Project).filePath(name)), ReadBytes(QDir(Original).filePath(name))) << name.toStdString();
+
+        // Undone and redone: what the edit saved.
+        Open(row.Form, false);
+        if (HasFatalFailure()) return;
+        row.Gesture();
+        row.Elsewhere();
+        if (HasFatalFailure()) return;
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(Form->Dirty());
+        CtrlS();
+        EXPECT_EQ(files(), edited);
+        CheckReopened();
+    }
+}
+
 // The DIALOG statement of a script and the classic template of a RES, edited in the designer: what only
 // the extended form holds (a help ID, a font's weight) makes it extended, nothing else does. The RES is
 // windres's own; the saved one is read back by the tests' reader, the saved script compiled by windres,

@@ -30,3 +30,33 @@ void UpdateEditorUndoActions(const TEditorUndoActions& Actions, TCustomUndoManag
     Actions.Undo->setText(Actions.Undo->isEnabled() ? QStringLiteral("Undo %1").arg(Manager.PeekUndo()) : QStringLiteral("Undo"));
     Actions.Redo->setText(Actions.Redo->isEnabled() ? QStringLiteral("Redo %1").arg(Manager.PeekRedo()) : QStringLiteral("Redo"));
 }
+
+TBytesUndoProvider::TBytesUndoProvider(std::function<QByteArray()> Save, std::function<void(const QByteArray&)> Restore)
+    : FSave(std::move(Save)), FRestore(std::move(Restore))
+{
+}
+
+void TBytesUndoProvider::SaveState(TStream& Stream)
+{
+    const QByteArray bytes = FSave();
+    const int64_t size = bytes.size();
+    Stream.Write(&size, sizeof size);
+    Stream.Write(bytes.constData(), size);
+}
+
+void TBytesUndoProvider::RestoreState(TStream& Stream)
+{
+    int64_t size = 0;
+    if (Stream.Read(&size, sizeof size) != sizeof size || size < 0) return;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (Stream.Read(bytes.data(), size) != size) return;
+    FRestore(bytes);
+}
+
+std::unique_ptr<TCustomUndoManager> NewEditorUndoManager(const IUndoProviderPtr& Provider, bool Editing)
+{
+    auto manager = std::make_unique<TCustomUndoManager>();
+    manager->RegisterUndoProvider(Provider);
+    if (Editing) manager->SaveState();
+    return manager;
+}
