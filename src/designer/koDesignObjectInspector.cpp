@@ -324,14 +324,8 @@ void TRunTimeCustomObjectInspector::DetachPropertyEditor()
 void TRunTimeCustomObjectInspector::RebuildRows()
 {
     TUpdate update(this);
-    if (FRowsShown) FRowsTop = FTopIndex;
     QString selected;
     if (TRunTimeProperty* p = SelectedProperty()) selected = p->FullName();
-    const QMetaObject* shown = FPropertyLists.empty() || !FPropertyLists.front()->Instance()
-                                   ? nullptr
-                                   : FPropertyLists.front()->Instance()->metaObject();
-    // The rows were let go before (the object put back by an undo): the row the person had chosen.
-    if (selected.isEmpty() && shown && shown == FRowsClass) selected = FRowsSelected;
     // Rows point into the merged list: they go before it is rebuilt.
     DetachPropertyEditor();
     FItems.clear();
@@ -365,11 +359,6 @@ void TRunTimeCustomObjectInspector::RebuildRows()
     if (candidate < 0 && !FItems.isEmpty()) candidate = 0;
     FitNameWidth();
     Changed();
-    if (shown) {
-        if (shown == FRowsClass) SetTopIndex(FRowsTop);
-        FRowsClass = shown;
-    }
-    FRowsShown = shown != nullptr;
     SelectRow(candidate);
 }
 
@@ -412,11 +401,8 @@ void TRunTimeCustomObjectInspector::UpdateRows()
         selected = FEditor->PropertyEditor()->Prop(0)->FullName();
     DetachPropertyEditor();
     FItemIndex = -1;
-    // The rows stay where the person scrolled them.
-    const int top = FTopIndex;
     FTopIndex = 0;
     Changed();
-    SetTopIndex(top);
     ReselectByName(selected);
 }
 
@@ -605,7 +591,6 @@ void TRunTimeCustomObjectInspector::SelectRow(int Index)
     try {
         ReleasePropertyEditor();
         FItemIndex = Index >= FItems.size() ? -1 : Index;
-        if (FItemIndex >= 0) FRowsSelected = Row(FItemIndex)->FullName();
         if (FItemIndex >= 0) MakeVisible(FItemIndex);
         if (FItemIndex >= 0) CreatePropertyEditor();
         viewport()->update();

@@ -283,12 +283,6 @@ private:
     int FMarginName = 0;
     bool FShowHint = false;
     bool FDestroying = false;
-    // Where the person left the rows of the last object shown, and its class: the same object shown anew
-    // (an edit undone puts its item back) keeps that scroll position.
-    const QMetaObject* FRowsClass = nullptr;
-    int FRowsTop = 0;
-    QString FRowsSelected;
-    bool FRowsShown = false;
     // Debug lines of rows without an editor, once per property name.
     QSet<QString> FReportedWithoutEditor;
 };

@@ -12,8 +12,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
-#include <QWheelEvent>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace dialog_editor_pane_window_test {
@@ -167,59 +165,6 @@ TEST_F(DialogEditorPaneWindow, SeveralSelectedControlsShowWhatTheyShare)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog->Items()->Items(i)->Height(), 12);
     EXPECT_EQ(Shown(QStringLiteral("Height")), QStringLiteral("12"));
     EXPECT_EQ(Shown(QStringLiteral("Left")), QString());
-}
-
-// A rename typed in the pane, then Ctrl+Z and Ctrl+Y where the focus is: the rows stay where the person had
-// scrolled them, not back at the top.
-TEST_F(DialogEditorPaneWindow, UndoOfARenameKeepsThePaneScrolled)
-{
-    TDialogResourceItem* dialog = DialogItem();
-    Editor->ActionLock->trigger();
-    const struct {
-        const char* Name;
-        std::function<QWidget*()> Click; // what is clicked to show it in the pane
-        std::function<QObject*()> Shown;
-        std::function<QString()> Id;
-        const char* Typed;
-    } renames[] = {
-        {"the dialog", [&] { return static_cast<QWidget*>(Editor->DialogForm()); }, [&] { return static_cast<QObject*>(dialog); },
-         [&] { return QString(dialog->Name()); }, "101"},
-        {"a control", [&] { return static_cast<QWidget*>(Editor->DesignerControlOf(dialog->Items()->Items(1))); },
-         [&] { return static_cast<QObject*>(dialog->Items()->Items(1)); }, [&] { return QString::number(dialog->Items()->Items(1)->IDValue()); },
-         "1010"},
-    };
-    // The window low enough that the pane scrolls.
-    Form->resize(Form->width(), 480);
-    Settle();
-    for (const auto& rename : renames) {
-        SCOPED_TRACE(rename.Name);
-        QWidget* target = rename.Click();
-        ASSERT_NE(target, nullptr);
-        Click(target, target == Editor->DialogForm() ? QPoint(target->width() - 10, target->height() - 40) : QPoint(4, 4));
-        ASSERT_EQ(Pane()->Instance(), rename.Shown());
-        TRunTimeObjectInspector* pane = Pane();
-        // Scrolled to the bottom with the wheel, as a person scrolls.
-        for (int turns = 0; turns < 50; ++turns) {
-            const QPointF at(pane->viewport()->width() / 2.0, pane->viewport()->height() / 2.0);
-            QWheelEvent wheel(at, pane->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(pane->viewport(), &wheel);
-        }
-        Settle();
-        const QString read = rename.Id();
-        TypeInPane(QStringLiteral("ID"), QString::fromLatin1(rename.Typed));
-        const QString renamed = rename.Id();
-        ASSERT_NE(renamed, read);
-        const int scrolled = pane->TopIndex();
-        ASSERT_GT(scrolled, 0) << "the pane does not scroll";
-        Key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(rename.Id(), read);
-        EXPECT_EQ(Pane()->TopIndex(), scrolled) << "Ctrl+Z scrolled the pane";
-        Key(Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(rename.Id(), renamed);
-        EXPECT_EQ(Pane()->TopIndex(), scrolled) << "Ctrl+Y scrolled the pane";
-        Key(Qt::Key_Z, Qt::ControlModifier);
-    }
 }
 
 } // namespace dialog_editor_pane_window_test
