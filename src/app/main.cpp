@@ -577,8 +577,10 @@ void TFormMain::CreatePanes()
     FPreviousEditCheck = SetItemEditCheck(RCItemEditCheck());
     FPreviousSharedDefinitionQuestion =
         SetRCSharedDefinitionQuestion([this](const QString& Text, bool DefinitionOffered) {
-            // Yes is the definition where it can take the edit, else only this value.
-            switch (FPrompts->Confirm(this, Text)) {
+            // Yes is the definition where it can take the edit, else only this value. Enter answers only this
+            // value, whichever editor asks: nothing changes that the person did not change.
+            const IMainFormPrompts::TAnswer onlyThisValue = DefinitionOffered ? IMainFormPrompts::paNo : IMainFormPrompts::paYes;
+            switch (FPrompts->ConfirmDefault(this, Text, onlyThisValue)) {
             case IMainFormPrompts::paYes:
                 return DefinitionOffered ? TRCSharedDefinitionAnswer::Definition : TRCSharedDefinitionAnswer::ThisValue;
             case IMainFormPrompts::paNo:

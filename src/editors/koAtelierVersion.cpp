@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QFontMetrics>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -612,9 +614,17 @@ TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceIte
                      ValueListEditorFileInfo->RowCount() * ValueListEditorFileInfo->rowHeight(0) +
                      2 * ValueListEditorFileInfo->frameWidth() + 4;
     Splitter1->setSizes({std::max(100, rows), 200});
+    FFixedRowsHeight = std::max(100, rows);
 
     FFileTypeDriver = DriverSubTypeNames().Names();
     FFileTypeFont = FontSubTypeNames().Names();
+    // The widest value the fixed information names, and a version number, with the room of a pick list's button.
+    const QFontMetrics metrics = ValueListEditorFileInfo->fontMetrics();
+    QStringList values = FileOSHostNames().Names() + FileOSShellNames().Names() + FileTypeNames().Names() + FFileTypeDriver +
+                         FFileTypeFont;
+    values << QStringLiteral("65535.65535.65535.65535");
+    for (const QString& value : values) FFixedValueWidth = std::max(FFixedValueWidth, metrics.horizontalAdvance(value));
+    FFixedValueWidth += 24;
     const TEditorUndoActions undo = AddEditorUndoActions(this, [this] { Undo(); }, [this] { Redo(); });
     ActionEditUndo = undo.Undo;
     ActionEditRedo = undo.Redo;
@@ -694,6 +704,35 @@ void TFrameAtelierVersion::SetResourceItem(TCustomResourceItem* Item)
     TCustomResourceItemEditor::SetResourceItem(Item);
     ResetUndo();
     LoadFromItem();
+}
+
+void TFrameAtelierVersion::resizeEvent(QResizeEvent* Event)
+{
+    TCustomResourceItemEditor::resizeEvent(Event);
+    ArrangeTop();
+}
+
+void TFrameAtelierVersion::ArrangeTop()
+{
+    const int needed = ValueListEditorFileInfo->columnWidth(0) + FFixedValueWidth + 2 * ValueListEditorFileInfo->frameWidth() +
+                       Splitter2->handleWidth() + ListViewFlags->minimumWidth();
+    const Qt::Orientation orientation = width() < needed ? Qt::Vertical : Qt::Horizontal;
+    if (orientation == Splitter2->orientation()) return;
+    const int flagsWide = std::max(ListViewFlags->minimumWidth(), 130);
+    const int flagsHigh = ListViewFlags->header()->sizeHint().height() +
+                          ListViewFlags->topLevelItemCount() * std::max(ListViewFlags->sizeHintForRow(0), 16) +
+                          2 * ListViewFlags->frameWidth() + 4;
+    const QList<int> heights = Splitter1->sizes();
+    const int total = heights.value(0) + heights.value(1);
+    Splitter2->setOrientation(orientation);
+    if (orientation == Qt::Vertical) {
+        Splitter2->setSizes({FFixedRowsHeight, flagsHigh});
+        const int top = FFixedRowsHeight + Splitter2->handleWidth() + flagsHigh;
+        Splitter1->setSizes({top, std::max(100, total - top)});
+    } else {
+        Splitter2->setSizes({std::max(0, width() - flagsWide), flagsWide});
+        Splitter1->setSizes({FFixedRowsHeight, std::max(100, total - FFixedRowsHeight)});
+    }
 }
 
 QString TFrameAtelierVersion::GetCaption() { return QString::fromLatin1(SVersionEditorCaption); }

@@ -122,7 +122,15 @@ public:
     void Undo() { UndoStep(false); }
     void Redo() { UndoStep(true); }
 
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
 private:
+    // The flags beside the fixed information where the frame is wide enough for its keys and whole values
+    // beside them, else below it.
+    void ArrangeTop();
+    int FFixedRowsHeight = 0;
+    int FFixedValueWidth = 0;
     class TUpdateLock;
     void BeginLock() { ++FUpdateLockCount; }
     void EndLock();

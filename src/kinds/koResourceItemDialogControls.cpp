@@ -290,8 +290,18 @@ void TDialogControlStaticProperties::UpdateControl(IDialogStaticImageControl* Co
         if (!item) item = FindImage(module, RT_ANIICON, name);
         if (!item && realSize) item = FindImage(module, RT_GROUP_CURSOR, name);
         if (!item && realSize) item = FindImage(module, RT_ANICURSOR, name);
-        if (item) item = NarrowIcon(item, realSize);
-        if (item) image = ItemImage(item);
+        TCustomResourceItem* shown = item ? NarrowIcon(item, realSize) : nullptr;
+        if (shown) {
+            image = ItemImage(shown);
+        } else if (item) {
+            // No image of the system icon size: the system stretches the nearest one to it, pixel for pixel,
+            // as a wizard's About box shows a program that has only a small icon.
+            if (TBasicGraphicResourceItem* nearest = TBasicGraphicResourceItem::FindMatch(item, SystemIconSize, SystemIconSize, false)) {
+                image = ItemImage(nearest);
+                if (!image.isNull())
+                    image = image.scaled(SystemIconSize, SystemIconSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            }
+        }
         if (!item && ordinal) image = DialogSystemIcon(ResourceIdentOrdinal(name));
     }
     if (image.isNull()) image = DialogMissingImage(imageType);

@@ -558,6 +558,29 @@ void TGIFResourceItemFrame::DecodeFirst() const { FFrame->Pixels(); }
 
 TGIFResourceItem* TGIFResourceItemFrame::GIFItem() const { return dynamic_cast<TGIFResourceItem*>(Parent()); }
 
+TLanguageID TGIFResourceItemFrame::ImageLanguage() const
+{
+    const TGIFResourceItem* image = GIFItem();
+    return image ? image->Language() : Language();
+}
+
+int TGIFResourceItemFrame::GetSize() const
+{
+    // As read, the frame's span in the file; else what a save writes for it: the image with and without it.
+    if (FFrame->FileBytes() > 0 && FFrame->PixelsAsRead()) return int(FFrame->FileBytes());
+    const TGIFImage* image = FFrame->Image();
+    TGIFImage screen;
+    screen.SetWidth(image->Width());
+    screen.SetHeight(image->Height());
+    screen.GlobalColorMap() = image->GlobalColorMap();
+    TMemoryStream without;
+    screen.SaveToStream(without);
+    FFrame->CopyTo(screen);
+    TMemoryStream with;
+    screen.SaveToStream(with);
+    return int(with.Size() - without.Size());
+}
+
 void TGIFResourceItemFrame::DoSetModule(TCustomResourceModule* Value)
 {
     ATELIER_ASSERT(Value == nullptr);

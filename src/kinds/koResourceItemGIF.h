@@ -149,6 +149,8 @@ class TGIFResourceItemFrame : public TCustomGraphicResourceItem,
     Q_PROPERTY(int Delay READ Delay WRITE SetDelay)
     Q_PROPERTY(GifTypes::TDisposalMethod Disposal READ Disposal WRITE SetDisposal)
     Q_PROPERTY(QStringList Comment READ Comment WRITE SetComment)
+    // A frame is in its image's language; it has none of its own to set.
+    Q_PROPERTY(TLanguageID Language READ ImageLanguage)
 
 public:
     // Stands for Frame (owned: the frame leaves its image with the item).
@@ -184,6 +186,7 @@ public:
     void SetDisposal(TDisposalMethod Value);
     QStringList Comment() const;
     void SetComment(const QStringList& Value);
+    TLanguageID ImageLanguage() const;
 
     void Changed() override;
     void LoadFromStream(TStream&, int64_t) override {}
@@ -212,6 +215,8 @@ public:
     bool GetUsesPalette() override { return true; }
 
 protected:
+    // The bytes the frame takes in its GIF.
+    int GetSize() const override;
     int GetWidth() const override { return FFrame->Width(); }
     int GetHeight() const override { return FFrame->Height(); }
     TColorDepth GetColorDepth() const override;

@@ -29,7 +29,7 @@ const char* const SMalformedVersionInfo = "Malformed version info";
 const char* const SMalformedStringRecord = "Malformed StringFileInfo version record";
 const char* const SMalformedVarItem = "Malformed VarFileInfo version record item";
 const char* const SMalformedVarRecord = "Malformed VarFileInfo version record";
-const char* const SMissingTranslation = "Missing translation item:  %.8X";
+const char* const SMissingTranslation = "Missing translation item:  %1";
 
 [[noreturn]] void Raise(const char* Message) { throw Exception(QString::fromLatin1(Message)); }
 
@@ -616,7 +616,12 @@ void TVersionResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
         const uint32_t translation = FStrings->Items(i)->Translation();
         if ((i == 0 || translation != previous) && FTranslations->IndexOf(translation) < 0) {
             FTranslations->Add(translation);
-            LogMessage(Format(QString::fromLatin1(SMissingTranslation), {translation}), rmWarning);
+            // Named as its string table is (language, then character set), and told once: the binary
+            // view reads the item anew at every byte typed.
+            if (!FMissingTranslationsTold.contains(translation)) {
+                FMissingTranslationsTold.insert(translation);
+                LogMessage(QString::fromLatin1(SMissingTranslation).arg(TableKey(translation)), rmWarning);
+            }
         }
         previous = translation;
     }

@@ -6,6 +6,7 @@
 #include "platform/Sets.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -208,6 +209,8 @@ private:
     // Set while a save brings the translations in line with the strings: whoever the change tells (the
     // script's edit check keeps what the item held) saves the item as it was, not again.
     bool FMatchingTranslations = false;
+    // The missing translations already told in the Messages pane.
+    QSet<uint32_t> FMissingTranslationsTold;
 };
 
 // Display names of the values of a fixed file information field; the first name stands for First,

@@ -15,6 +15,7 @@ const char* const SAllFilesFilter = "All files (*.*)|*.*";
 const char* const SFilerNotRegistered = "Resource module has not been registered: %s";
 const char* const SItemCannotWrite = "Item does not support writing";
 const char* const SUnknownResourceType = "Unknown resource type: %s";
+const char* const SNotReadAs = "This resource cannot be shown as %s: %s";
 
 class TResourceFileTypeWrapper final : public IResourceFileType {
 public:
@@ -431,6 +432,7 @@ TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TReso
     const TResourceItemClass generic = TResourceItemGeneric::ClassInfo();
     const auto* bytes = Shared ? dynamic_cast<TResourceDataStream*>(&Data) : nullptr;
     const char* at = bytes ? bytes->Bytes().constData() + start : nullptr;
+    QString refusal;
     try {
         TCustomResourceItem* item = LoadResourceItemAs(kind, Module, ResourceType, Name, Language, Data, Size,
                                                        BeforeLoad, (at && Shared->Decoded(at, Size, kind)) || (Shared && Shared->DefersAll(kind)));
@@ -440,9 +442,13 @@ TCustomResourceItem* LoadResourceItem(TCustomResourceModule* Module, const TReso
         throw;
     } catch (const std::exception& e) {
         const auto* error = dynamic_cast<const Exception*>(&e);
-        LogMessage(error ? error->Message() : QString::fromUtf8(e.what()), rmError);
+        refusal = error ? error->Message() : QString::fromUtf8(e.what());
+        LogMessage(refusal, rmError);
         if (kind == generic) throw;
     }
     Data.SetPosition(start);
-    return LoadResourceItemAs(generic, Module, ResourceType, Name, Language, Data, Size, BeforeLoad, false);
+    TCustomResourceItem* raw = LoadResourceItemAs(generic, Module, ResourceType, Name, Language, Data, Size, BeforeLoad, false);
+    if (auto* held = dynamic_cast<TResourceItemGeneric*>(raw))
+        held->SetUnreadReason(Format(QString::fromLatin1(SNotReadAs), {kind->ResourceTypeName(), refusal}));
+    return raw;
 }

@@ -127,10 +127,17 @@ public:
     static bool Handles(const TResourceIdent&, const TResourceIdent&, TStream*) { return true; }
     static bool HandlesFile(const QString&, TStream*) { return true; }
     static TResourceItemCapabilities Capabilities() { return {rcWrite, rcLoad, rcSave}; }
+    // Why the resource is held as raw bytes when a kind of its own refused to read them (empty otherwise):
+    // the preview says it where the picture or the table would be.
+    const QString& UnreadReason() const { return FUnreadReason; }
+    void SetUnreadReason(const QString& Value) { FUnreadReason = Value; }
 
 protected:
     // Resizes the data; bytes added at the end are zeros.
     void DoSetSize(int Value) override;
+
+private:
+    QString FUnreadReason;
 };
 
 void koResourcesKinds_Initialize();

@@ -737,6 +737,7 @@ void TGIFFrame::CopyTo(TGIFImage& Target) const
     frame->FSource = FSource;
     frame->FDataAt = FDataAt;
     frame->FDataBytes = FDataBytes;
+    frame->FFileBytes = FFileBytes;
     frame->FNumber = FNumber;
     frame->FAsRead = FAsRead;
     frame->FColorMap = FColorMap;
@@ -837,10 +838,12 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
         reader.ReadMap(screenFlags, FGlobalColorMap, "global colour table");
 
         std::vector<std::unique_ptr<TGIFExtension>> pending;
+        int64_t pendingAt = 0;
         for (bool trailer = false; !trailer;) {
             const int64_t blockAt = in.Offset();
             switch (in.ReadU8("block or trailer")) {
             case 0x2C: {
+                const int64_t frameAt = pending.empty() ? blockAt : pendingAt;
                 const int number = FrameCount();
                 if (!in.Has(in.Offset(), 9)) in.Fail(in.Offset(), 9, OfFrame("image descriptor", number).constData());
                 const int left = in.ReadU16(), top = in.ReadU16();
@@ -854,6 +857,7 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
                 if (!in.TryU8(codeAt)) in.Fail(codeAt, 1, OfFrame("LZW data", number).constData());
                 in.Skip(1);
                 frame->FDataBytes = reader.SkipImageData(number);
+                frame->FFileBytes = in.Offset() - frameAt;
                 frame->FLeft = left;
                 frame->FTop = top;
                 frame->FWidth = width;
@@ -872,6 +876,7 @@ int64_t TGIFImage::Read(const QByteArray& Data, bool DecodeAll)
                 break;
             }
             case 0x21:
+                if (pending.empty()) pendingAt = blockAt;
                 pending.push_back(reader.Extension());
                 break;
             case 0x3B:

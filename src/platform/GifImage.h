@@ -124,6 +124,9 @@ public:
     bool PixelsPending() const { return FDataAt >= 0; }
     // The pixels are those the file holds: never decoded, or decoded and the same again.
     bool PixelsAsRead() const;
+    // The bytes the frame took in the file it was read from (its extensions, descriptor, colour table and
+    // image data); 0 for a frame not read from a file.
+    int64_t FileBytes() const { return FFileBytes; }
     // The indices at Size (Size.width() x Size.height(), rows top-down): pixel (x, y) is the frame's
     // (x * Width / Size.width(), y * Height / Size.height()). A pending frame is decoded into that size
     // alone, so showing a big frame small never holds its full pixels.
@@ -183,6 +186,7 @@ private:
     mutable QByteArray FSource;
     mutable int64_t FDataAt = -1;
     int64_t FDataBytes = 0;
+    int64_t FFileBytes = 0;
     int FNumber = 0;
     // The pixels as first decoded from the file (shared with FPixels until they change).
     mutable QByteArray FAsRead;

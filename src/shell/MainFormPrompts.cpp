@@ -83,11 +83,12 @@ bool TSaveModuleDialog::Execute()
 namespace {
 class TQtMainFormPrompts : public IMainFormPrompts {
 public:
-    TAnswer Confirm(QWidget* Parent, const QString& Text) override
+    TAnswer Confirm(QWidget* Parent, const QString& Text) override { return ConfirmDefault(Parent, Text, paYes); }
+    TAnswer ConfirmDefault(QWidget* Parent, const QString& Text, TAnswer Default) override
     {
         QMessageBox box(QMessageBox::Question, QApplication::applicationName(), DisplayText(Text),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QuestionOwner(Parent));
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(Default == paYes ? QMessageBox::Yes : Default == paNo ? QMessageBox::No : QMessageBox::Cancel);
         const int answer = ExecAboveProgram(box);
         return answer == QMessageBox::Yes ? paYes : answer == QMessageBox::No ? paNo : paCancel;
     }

@@ -93,6 +93,12 @@ public:
     virtual ~IMainFormPrompts() = default;
     // Yes, No and Cancel, Yes the default.
     virtual TAnswer Confirm(QWidget* Parent, const QString& Text) = 0;
+    // Yes, No and Cancel with Default the default button (what Enter answers).
+    virtual TAnswer ConfirmDefault(QWidget* Parent, const QString& Text, TAnswer Default)
+    {
+        (void)Default;
+        return Confirm(Parent, Text);
+    }
     // OK and Cancel; true for OK.
     virtual bool Warning(QWidget* Parent, const QString& Text, bool OkDefault) = 0;
     virtual void Information(QWidget* Parent, const QString& Text) = 0;

@@ -1,9 +1,13 @@
 #include "koResourceViewGeneric.h"
 
 #include "HexDump.h"
+#include "koResourceViewGraphics.h"
+#include "model/koResourcesKinds.h"
 #include "platform/Streams.h"
 
 #include <QFontDatabase>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
@@ -13,6 +17,14 @@ TGenericResourceItemView::TGenericResourceItemView(QWidget* Parent)
     QFont frameFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     frameFont.setPixelSize(11);
     setFont(frameFont);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const TViewErrorStrip strip = CreateViewErrorStrip(this, ViewErrorGlyph(), QString());
+    FPanelError = strip.Panel;
+    FLabelError = strip.Label;
+    FLabelError->setFont(QFont());
+    layout->addWidget(FPanelError);
     FHexDump = CreateHexDump(this);
     FHexDump->setFont(font());
     FHexDump->SetBorder(bsNone);
@@ -58,6 +70,11 @@ void TGenericResourceItemView::LoadView()
 {
     // The dump is read-only: it never writes through the pointer.
     LoadHexDumpFromItem(FHexDump, ResourceItem(), *FData, palette().color(QPalette::Window));
+    // Raw bytes where a picture or a table was expected: the reason its own kind gave, above them.
+    const auto* raw = qobject_cast<TResourceItemGeneric*>(ResourceItem());
+    const QString reason = raw ? raw->UnreadReason() : QString();
+    FLabelError->setText(reason);
+    FPanelError->setVisible(!reason.isEmpty());
     FHexDump->show();
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QLabel;
 class THexDump;
 class TMemoryStream;
 
@@ -16,6 +17,8 @@ public:
     ~TGenericResourceItemView() override;
     QString GetCaption() override;
     THexDump* HexDump() const { return FHexDump; }
+    // The strip above the dump that says why the resource's own kind could not show it.
+    QLabel* LabelError() const { return FLabelError; }
 
 protected:
     void LoadView() override;
@@ -24,6 +27,8 @@ private:
     // The snapshot of the item's data that the dump shows.
     std::unique_ptr<TMemoryStream> FData;
     THexDump* FHexDump; // owned as a child widget
+    QWidget* FPanelError;
+    QLabel* FLabelError;
 };
 
 class TGenericResourceItemViewFactory {

@@ -245,7 +245,10 @@ TEST_F(VersionResource, ValueLengthsInBytesReadWithOneWarning)
     ASSERT_EQ(item.Strings()->Count(), 1);
     EXPECT_EQ(item.Strings()->Items(0)->Value(), "Acme");
     EXPECT_EQ(log.Messages().count("Malformed StringFileInfo version record"), 1) << log.Messages().join('\n').toStdString();
-    EXPECT_EQ(log.Messages().count("Missing translation item:  04E40409"), 1);
+    EXPECT_EQ(log.Messages().count("Missing translation item:  040904E4"), 1);
+    // Read again (the binary view reads the item anew at each byte typed): told once.
+    Load(item, data);
+    EXPECT_EQ(log.Messages().count("Missing translation item:  040904E4"), 1) << log.Messages().join('\n').toStdString();
 }
 
 // Every broken resource is refused with its message, and a module keeps it as raw data.

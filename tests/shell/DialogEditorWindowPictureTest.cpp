@@ -7,10 +7,14 @@
 #include "kinds/koResourceItemDialog.h"
 
 #include <QAbstractScrollArea>
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QImage>
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace dialog_editor_window_picture_test {
@@ -84,6 +88,44 @@ TEST_F(DialogEditorWindowPicture, AnInvisibleControlShowsNothingOfTheDialogShown
         for (int x = 2; x < afterOther.width() - 2; ++x)
             if (const QRgb pixel = afterOther.pixel(x, y); pixel == qRgb(255, 255, 255) || pixel == qRgb(0, 0, 0)) ++undimmed;
     EXPECT_EQ(undimmed, 0);
+}
+
+// A wizard's About box shows the program's icon by its symbol (`ICON IDR_MAINFRAME,IDC_STATIC,...`) where
+// the script's icon has only a 16 x 16 image: the control shows that icon, stretched to the system's icon
+// size as the system does, not the picture of a missing image.
+TEST_F(DialogEditorWindowPicture, AnIconControlShowsTheModulesSmallIconStretched)
+{
+    const QDir fixture(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/about-icon"));
+    for (const QString& name : fixture.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(fixture.filePath(name), Dir.filePath(name))) << name.toStdString();
+    Form->LoadFile(Dir.filePath(QStringLiteral("app.rc")));
+    Settle();
+    TDialogResourceItem* about = Dialog(100);
+    ASSERT_NE(about, nullptr);
+    Edit(about);
+    Settle();
+    QWidget* control = Designed(about->Items()->Items(0));
+    ASSERT_NE(control, nullptr);
+    const QImage shown = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The part of the icon the control's size shows.
+    const int side = std::min({shown.width(), shown.height(), 32});
+    ASSERT_GE(side, 20);
+    // The icon's 16 colours run across it in diagonal bands; the missing image's cross is red.
+    const QRgb icon[] = {qRgb(0x80, 0, 0),    qRgb(0, 0x80, 0),    qRgb(0x80, 0x80, 0), qRgb(0, 0, 0x80),
+                         qRgb(0x80, 0, 0x80), qRgb(0, 0x80, 0x80), qRgb(0xC0, 0xC0, 0xC0), qRgb(0xFF, 0, 0),
+                         qRgb(0, 0xFF, 0),    qRgb(0xFF, 0xFF, 0), qRgb(0, 0, 0xFF),    qRgb(0xFF, 0, 0xFF)};
+    QSet<QRgb> seen;
+    int cross = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            seen.insert(shown.pixel(x, y));
+            if (shown.pixel(x, y) == qRgb(0xD0, 0x20, 0x20)) ++cross;
+        }
+    EXPECT_EQ(cross, 0) << "the control shows the missing image";
+    for (const QRgb colour : icon) EXPECT_TRUE(seen.contains(colour)) << std::hex << colour;
+    // Stretched pixel for pixel: each of the icon's pixels is two by two.
+    EXPECT_EQ(shown.pixel(0, 0), shown.pixel(1, 1));
+    EXPECT_EQ(shown.pixel(16, 16), shown.pixel(17, 17));
 }
 
 } // namespace dialog_editor_window_picture_test

@@ -8,7 +8,11 @@
 #include "../rccompiler/CompilerSupport.h"
 
 #include "kinds/koResourceItemGIF.h"
+#include "views/HexDump.h"
+#include "views/koResourceViewGeneric.h"
 #include "views/koResourceViewGraphics.h"
+
+#include <QLabel>
 
 #include <QDataStream>
 #include <gtest/gtest.h>
@@ -155,6 +159,61 @@ TEST_F(GifPropertiesWindow, AValueLeftChangedIsSaved)
     EXPECT_EQ(control.DelayTime, 30);
     int error = 0;
     DGifCloseFile(read, &error);
+}
+
+// A frame's rows in the Properties pane tell the frame as it is: its image's language (a frame has none of
+// its own), and the bytes it takes in the GIF: with the header, the global table and the trailer, the
+// frames' sizes make the GIF's.
+TEST_F(GifPropertiesWindow, AFramesLanguageAndSizeAreItsImages)
+{
+    const QString file = Dir.filePath(QStringLiteral("gif.res"));
+    TGIFResourceItem* gif = Open(file);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(gif, false));
+    const QString language = Shown(QStringLiteral("Language"));
+    ASSERT_NE(language, QStringLiteral("<no row>"));
+    ASSERT_FALSE(language.contains(QStringLiteral("neutral"), Qt::CaseInsensitive)) << language.toStdString();
+    const int header = 13 + 4 * 3, trailer = 1;
+    int frames = 0;
+    for (int i = 0; i < gif->Items()->Count(); ++i) {
+        SCOPED_TRACE(i);
+        ClickFrameRow(Form->FrameAtelier()->FrameStrip(), i);
+        Settle();
+        ASSERT_EQ(Pane()->Instance(), gif->Items()->Items(i));
+        EXPECT_EQ(Shown(QStringLiteral("Language")), language);
+        const int size = Shown(QStringLiteral("Size")).toInt();
+        EXPECT_GT(size, 10) << "no more than an image descriptor: " << Shown(QStringLiteral("Size")).toStdString();
+        frames += size;
+    }
+    EXPECT_EQ(header + frames + trailer, ReadGif().size());
+}
+
+// A GIF whose last frame's image data is cut short cannot be shown as a picture: its preview says why (the
+// frame and the offset where its data breaks off) above the bytes kept, where the person looks, not only
+// in the Messages pane.
+TEST_F(GifPropertiesWindow, ACutGifsPreviewSaysWhyItShowsNoPicture)
+{
+    const QByteArray read = ReadGif();
+    const QString file = Dir.filePath(QStringLiteral("cut.res"));
+    WriteGifResFile(file, read.left(read.size() - 4));
+    Prompts->OpenName = file;
+    Form->Action("ActionFileOpen")->trigger();
+    Settle();
+    ASSERT_EQ(Module()->Items()->Count(), 1);
+    TCustomResourceItem* item = Module()->Items()->Items(0);
+    ClickNode(item);
+    Settle();
+    auto* view = dynamic_cast<TGenericResourceItemView*>(Form->FrameAtelier()->GetResourceItemView().get());
+    ASSERT_NE(view, nullptr) << "the bytes are not what the preview shows";
+    QLabel* why = view->LabelError();
+    ASSERT_TRUE(why->isVisible()) << "the preview shows bytes without a word";
+    EXPECT_FALSE(why->visibleRegion().isEmpty());
+    const QString text = why->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("GIF"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("frame 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("offset"))) << text.toStdString();
+    EXPECT_TRUE(view->HexDump()->isVisible());
+    EXPECT_EQ(item->Size(), read.size() - 4) << "the bytes kept are not those read";
 }
 
 } // namespace gif_properties_window_test

@@ -46,6 +46,14 @@ public:
         Answers.pop_front();
         return answer;
     }
+    TAnswer ConfirmDefault(QWidget* parent, const QString& text, TAnswer Default) override
+    {
+        if (Boxes) {
+            Asked << text;
+            return Boxes->ConfirmDefault(parent, text, Default);
+        }
+        return Confirm(parent, text);
+    }
     bool Warning(QWidget* parent, const QString& text, bool okDefault) override
     {
         Asked << text;

@@ -59,11 +59,27 @@ protected:
     }
     void TearDown() override
     {
+        Opened.reset();
         CloseMainWindow(Form, Prompts);
         koAtelierVersion_Finalize();
         DialogEditorWindowFixture::TearDown();
     }
     TFrameAtelier* Atelier() const { return Form->FrameAtelier(); }
+    // The script of the older wizard's version resource opened in the window, its version resource in the editor.
+    TFrameAtelierVersion* OpenVersionNul()
+    {
+        CopyFixture(QStringLiteral("version-nul"), Dir.path());
+        Form->LoadFile(Dir.filePath(QStringLiteral("app.rc")));
+        Settle();
+        TCustomResourceItem* item = nullptr;
+        for (TCustomResourceItem* each : *Atelier()->ResourceModule()->Items())
+            if (qobject_cast<TVersionResourceItem*>(each)) item = each;
+        EXPECT_NE(item, nullptr);
+        if (!item) return nullptr;
+        Opened = EditInWindow(*Form, item);
+        return Opened ? dynamic_cast<TFrameAtelierVersion*>(Opened->GetControl()) : nullptr;
+    }
+    IResourceItemEditorPtr Opened;
     bool TitleMarked() const { return Form->windowTitle().contains(QStringLiteral("Changed")); }
     // Ctrl+S where the focus is.
     void CtrlS()
@@ -185,16 +201,8 @@ TEST_F(PanesFollowEdits, TheVariantsPaneNamesTheDialogAsRenamedAndUndone)
 // keys is brought into sight. What is typed is the value Ctrl+S writes, and Ctrl+Z takes it back.
 TEST_F(PanesFollowEdits, ADoubleClickOpensAVersionCellWithoutScrollingSideways)
 {
-    CopyFixture(QStringLiteral("version-nul"), Dir.path());
     const QString script = Dir.filePath(QStringLiteral("app.rc"));
-    Form->LoadFile(script);
-    Settle();
-    TCustomResourceItem* item = nullptr;
-    for (TCustomResourceItem* each : *Atelier()->ResourceModule()->Items())
-        if (qobject_cast<TVersionResourceItem*>(each)) item = each;
-    ASSERT_NE(item, nullptr);
-    IResourceItemEditorPtr opened = EditInWindow(*Form, item);
-    auto* version = opened ? dynamic_cast<TFrameAtelierVersion*>(opened->GetControl()) : nullptr;
+    TFrameAtelierVersion* version = OpenVersionNul();
     ASSERT_NE(version, nullptr);
     TValueListEditor* grid = version->ValueListEditorStrings;
     // The pane as narrow as a person may leave it: the value column runs past its right edge.
@@ -255,4 +263,31 @@ TEST_F(PanesFollowEdits, ADoubleClickOpensAVersionCellWithoutScrollingSideways)
     Settle();
     EXPECT_EQ(grid->currentIndex().column(), 0);
     EXPECT_GE(grid->columnViewportPosition(0), 0) << "the key cell reached stays out of sight";
+}
+
+// The version editor in a window 900 pixels wide, at the docked layout: the fixed information shows both
+// its columns, every key and every value whole, beside the flags.
+TEST_F(PanesFollowEdits, TheFixedInformationShowsBothColumnsAt900Pixels)
+{
+    Form->resize(900, 700);
+    Settle();
+    TFrameAtelierVersion* version = OpenVersionNul();
+    ASSERT_NE(version, nullptr);
+    Settle();
+    ASSERT_EQ(Form->width(), 900);
+    TValueListEditor* grid = version->ValueListEditorFileInfo;
+    ASSERT_TRUE(grid->isVisible());
+    const QRect seen = grid->viewport()->rect();
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        SCOPED_TRACE(grid->Key(row).toStdString());
+        for (const int column : {0, 1}) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, column)).intersected(seen);
+            const QString text = column == 0 ? grid->Key(row) : grid->ValueAt(row);
+            EXPECT_GE(cell.width(), grid->fontMetrics().horizontalAdvance(text.trimmed()))
+                << "column " << column << " does not show " << text.toStdString() << " (" << cell.width()
+                << " pixels in sight; the editor is " << version->width() << " pixels wide)";
+        }
+    }
+    EXPECT_TRUE(version->ListViewFlags->isVisible());
+    EXPECT_GE(version->ListViewFlags->width(), version->ListViewFlags->minimumWidth());
 }

@@ -6,6 +6,7 @@
 // the edited text differs. windres compiles the saved script to what it made of the original but the
 // edited resource, and the window reads the saved script back with nothing marked.
 #include "ScriptGesturesTesting.h"
+#include "BoxAnswerTesting.h"
 #include "../platform/PeerTools.h"
 #include "../rccompiler/CompilerSupport.h"
 
@@ -31,6 +32,7 @@
 #include "shell/CategoryButtons.h"
 #include "shell/koAtelierFrameButtons.h"
 #include "shell/koAtelierFrameCommands.h"
+#include "shell/koMessageList.h"
 #include "model/NewElementValues.h"
 #include "model/koResourcesSymbols.h"
 #include "platform/CodePages.h"
@@ -2196,6 +2198,67 @@ TEST_F(TokenEditsWindow, NameTypedAsAnIDInAScriptWithoutAHeaderIsDefinedInTheScr
             }
             CheckReopened();
         }
+}
+
+// The question of a #define that gives other values too, answered with Enter as a person answers it:
+// whichever editor the value was typed in, Enter writes only the typed value, at its statement, and the
+// other values the #define gives stay with it.
+TEST_F(TokenEditsWindow, EnterOnTheSharedDefinitionQuestionChangesOnlyTheTypedValueInterop)
+{
+    const std::unique_ptr<IMainFormPrompts> boxes = CreateMainFormPrompts();
+    const struct {
+        const char* Editor;
+        std::function<void()> Gesture;
+        TChange Change;
+    } roads[] = {
+        {"version editor", [this] { TypeFileVersion(QStringLiteral("5.5.4.0")); },
+         {"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 4, 0"}},
+        {"binary view", [this] { TypeByte(RT_VERSION, 1, 52, QStringLiteral("01")); },
+         {"app.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 3, 1"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Editor);
+        Open("version-macros", false);
+        if (HasFatalFailure()) return;
+        Prompts->Asked.clear();
+        Prompts->Boxes = boxes.get();
+        TBoxAnswer box(Qt::Key_Return);
+        road.Gesture();
+        box.Stop();
+        Prompts->Boxes = nullptr;
+        Settle();
+        ASSERT_FALSE(box.TimedOut) << box.Text.toStdString();
+        ASSERT_TRUE(box.Answered) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(box.Text.contains(QStringLiteral("VERSION_WORDS"))) << box.Text.toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        Save();
+        CheckFiles({road.Change});
+        CheckCompiled("#16/#1/0409");
+    }
+}
+
+// A translation typed in the binary view that no string table uses is told once in the Messages pane, named
+// as the string table names it (language, then character set), not again at each byte typed after it.
+TEST_F(TokenEditsWindow, AMissingTranslationIsToldOnceAsItsTableNamesItInterop)
+{
+    Open("version-nul", false);
+    if (HasFatalFailure()) return;
+    auto shown = [this] {
+        Form->FlushMessages();
+        QStringList messages;
+        for (int i = 0; i < Form->MessageList()->rowCount(); ++i) messages << Form->MessageList()->Text(i);
+        return messages;
+    };
+    TypeByte(RT_VERSION, 1, 336, QStringLiteral("07"));
+    if (HasFatalFailure()) return;
+    TypeByte(RT_VERSION, 1, 52, QStringLiteral("02"));
+    if (HasFatalFailure()) return;
+    TypeByte(RT_VERSION, 1, 52, QStringLiteral("03"));
+    if (HasFatalFailure()) return;
+    const QStringList messages = shown();
+    const QString told = QStringLiteral("Missing translation item:  040904B0");
+    EXPECT_EQ(messages.count(told), 1) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("04B00409")).isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
