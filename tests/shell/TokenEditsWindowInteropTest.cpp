@@ -1005,6 +1005,14 @@ std::vector<TRow> Rows()
         {"codepage-1252", false, "menu text", menuText(2, "0/1", "&Quitter l'application"),
          {{"app.rc", "\"&Quitter\"", "\"&Quitter l'application\""}}, "#4/#2/040c"},
         {"codepage-1252", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/040c"},
+        // A character the code page lacks makes the literal wide; in a wide literal of an 8-bit file every
+        // character above ASCII is escaped, so that compilers reading its bytes differently agree.
+        {"codepage-1252", false, "string beyond the code page", string(0x040C, "Ma\u00eetre \u00e0 bord", "Ma\u00eetre \u00e0 bord \u2713 \u65e5\u672c"),
+         {{"app.rc", "\"Ma\u00eetre \u00e0 bord\"", "L\"Ma\\x00eetre \\x00e0 bord \\x2713 \\x65e5\\x672c\""}}, "#6/#1/040c", nullptr, "", nullptr, {},
+         "#6/#1/040c"},
+        {"codepage-1252", false, "caption beyond the code page", caption(1, "Caf\u00e9 \u2713 \u00e0 emporter"),
+         {{"app.rc", "\"Caf\u00e9 \u00e0 emporter\"", "L\"Caf\\x00e9 \\x2713 \\x00e0 emporter\""}}, "#5/#1/040c", nullptr, "", nullptr, {},
+         "#5/#1/040c"},
         // In UTF-16 with their pragmas still naming a code page: any character is itself.
         {"codepage-1252", true, "string", string(0x040C, "R\u00e9sum\u00e9", "R\u00e9sum\u00e9 \u20ac \u2713"),
          {{"app.rc", "\"R\u00e9sum\u00e9\"", "\"R\u00e9sum\u00e9 \u20ac \u2713\""}}, "#6/#1/040c"},
