@@ -40,6 +40,8 @@ const char* const SSharedDefinition =
     "statement uses %0:s. Cancel leaves it as it was.";
 const char* const SVersionBlockNotWritten =
     "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
+const char* const SAcceleratorBytesNotWritten =
+    "a script's accelerator table cannot hold the byte at offset %s: its entry is written with other bytes there";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
@@ -365,8 +367,9 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     const TRCSourceStatement* statement = source->StatementOf(Item);
     if (!statement) return false;
     if (!writable(statement->File) || !statement->WholeLines) return true;
-    // A version's bytes typed in the binary view may name a block no script writes: refused as typed.
-    if (type == RT_VERSION) return true;
+    // A version's bytes typed in the binary view may name a block no script writes, an accelerator
+    // table's may hold bits no entry writes: refused as typed.
+    if (type == RT_VERSION || type == RT_ACCELERATOR) return true;
     // Of the others, only texts are asked about (a #define that gives other values too); their IDs'
     // symbols are the symbols editor's.
     return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
@@ -382,6 +385,9 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     // StringFileInfo and VarFileInfo alone).
     if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
         throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {version->UnreadBlock()})}));
+    if (auto* table = qobject_cast<TAcceleratorResourceItem*>(Item); table && table->EntriesDiffer() >= 0)
+        throw Exception(Format(QString::fromLatin1(SEditRefused),
+                               {Format(QString::fromLatin1(SAcceleratorBytesNotWritten), {QString::number(table->EntriesDiffer())})}));
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
     if (Item->Module()->UpdateCount() > 0) return;
     if (TCustomStringResourceItem* table = StringTable(Item)) {

@@ -1975,6 +1975,56 @@ TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
     }
 }
 
+// A byte typed in an accelerator table's binary view that no entry of a script writes (the table reads
+// "O" Ctrl NOINVERT, F12, "X" Alt): refused there, with the reason; the view shows the byte as read,
+// nothing is marked, and the next byte typed is saved as usual.
+TEST_F(TokenEditsWindow, AcceleratorByteNoEntryWritesIsRefusedAtTheEditInterop)
+{
+    const struct {
+        const char* Name;
+        int Offset;        // of the byte in the table's data
+        const char* Digit; // typed over its high digit
+    } rows[] = {
+        {"a flag's word with a bit of no flag", 1, "4"},
+        {"a virtual key's unused bits", 3, "F"},
+        {"an entry's last word, always 0", 6, "1"},
+        {"the last entry's mark taken off", 16, "1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Open("wizard-menus", false);
+        if (HasFatalFailure()) return;
+        TCustomResourceItem* table = Item(RT_ACCELERATOR, 102);
+        ASSERT_NE(table, nullptr);
+        const QByteArray read = table->DataBytes();
+        Prompts->Errors.clear();
+        TypeAcceleratorByte(102, row.Offset, QString::fromLatin1(row.Digit));
+        if (HasFatalFailure()) return;
+        Settle();
+        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.front().contains(QStringLiteral("byte at offset %1").arg(row.Offset))) << Prompts->Errors.front().toStdString();
+        table = Item(RT_ACCELERATOR, 102);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->DataBytes(), read);
+        EXPECT_FALSE(table->Modified());
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+        THexDump* dump = ClickByte(table, row.Offset);
+        ASSERT_NE(dump, nullptr);
+        EXPECT_EQ(dump->Address()[row.Offset], uint8_t(read[row.Offset]));
+        Prompts->Errors.clear();
+
+        // The next byte, the last entry's key, in the same view.
+        TypeAcceleratorByte(102, 18, QStringLiteral("51"));
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
+        Save();
+        CheckFiles({{"app.rc", "\"X\",", "\"Q\","}});
+        CheckCompiled("#9/#102/0409");
+        CheckReopened();
+    }
+}
+
 // A wizard's About box shows the program's icon by its symbol (`ICON IDR_MAINFRAME,IDC_STATIC,...`): the
 // symbol's references on the Identifiers page list the dialog beside the icon, and a new value typed there
 // reaches the control as it reaches the icon. Ctrl+S writes the header's line alone; windres gives the icon
