@@ -1019,8 +1019,14 @@ bool WriteFileNameToken(TRCStatementText& Text, const QString& ReadName, const Q
     return Text.ReplaceToken(last, spelled);
 }
 
-// A resource of a type named by text (TEXTINCLUDE, a type of the project's) whose block holds one narrow
-// string literal, its data: the literal written anew, spelled as the file spells literals. Declined for
+// A resource whose statement may hold its data as a block of its own: RCDATA, or a type named by text.
+bool RawDataType(TCustomResourceItem* Item)
+{
+    return !Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() == RT_RCDATA;
+}
+
+// A resource of a type named by text (TEXTINCLUDE, a type of the project's) or RCDATA whose block holds one
+// narrow string literal, its data: the literal written anew, spelled as the file spells literals. Declined for
 // any other block, or data beyond ASCII (whose code page a narrow literal would have to be told).
 bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
 {
@@ -1446,8 +1452,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         static const TRCTokenWriter rawLiteralWriter = WriteRawLiteralTokens;
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
             live.front()->Language() == statement.ReadAs.front().Language && !statement.Values.empty())
-            if (const TRCTokenWriter* writer = live.front()->ResourceTypeIsInteger() ? FindRCTokenWriter(live.front()->ResourceTypeInteger())
-                                                                                      : &rawLiteralWriter) {
+            if (const TRCTokenWriter* writer = RawDataType(live.front()) ? &rawLiteralWriter : FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
                 TRCStatementText text(Source, statement, Module, Hooks.Writable);
                 bool written = false;
                 try {

@@ -1024,6 +1024,9 @@ std::vector<TRow> Rows()
          "#6/#1/0409"},
         {"utf8-pragma", true, "control moved", drag(1, 0, 4, 0, 6, 3), {{"app.rc", "IDCANCEL, 2, 3,", "IDCANCEL, 6, 3,"}}, "#5/#1/0409"},
         {"utf8-pragma", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/0409"},
+        // A byte of an RCDATA's one string literal, in a file of statements the script includes.
+        {"dialogs-included", false, "data bytes", bytes(RT_RCDATA, 1, 0, "48"), {{"app.rc2", "\"hand made\\0\"", "\"Hand made\\0\""}},
+         "#10/#1/0409", nullptr, "", nullptr, {}, "#10/#1/0409"},
         {"dialog-discardable", false, "dialog bytes", bytes(RT_DIALOG, 101, 10, "05"), {{"app.rc", "  0, 0, 186", "  5, 0, 186"}},
          "#5/#101/0409"},
         // An icon whose file holds a PNG image beside the edited string.
