@@ -1045,16 +1045,15 @@ bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
     // Memory flags, then the block: one literal between BEGIN and END, read in the characters that follow
     // (as many as the file holds, up to a few thousand).
     int before = after.Offset + after.Length;
-    for (int window = 4096; window > 0; window /= 4) {
+    int held = 0; // the characters after it, up to 4095: the largest length the file holds
+    for (int step = 2048; step > 0; step /= 2) {
         rc::TTokenPlace ahead;
         ahead.File = after.File;
         ahead.Offset = before;
-        ahead.Length = window;
-        if (Text.Text(ahead) && !Text.Text(ahead)->isEmpty()) {
-            before += window;
-            break;
-        }
+        ahead.Length = held + step;
+        if (const std::optional<QString> text = Text.Text(ahead); text && !text->isEmpty()) held += step;
     }
+    before += held;
     std::optional<rc::TTokenPlace> token = rctokens::NextToken(Text, after.File, after.Offset + after.Length, before);
     static const QStringList memoryFlags{QStringLiteral("PRELOAD"),  QStringLiteral("LOADONCALL"), QStringLiteral("FIXED"),
                                          QStringLiteral("MOVEABLE"), QStringLiteral("DISCARDABLE"), QStringLiteral("PURE"),

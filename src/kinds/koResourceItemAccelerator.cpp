@@ -346,6 +346,13 @@ void TAcceleratorResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
     FEntriesDiffer = at < common || again.size() != bytes.size() ? int(at) : -1;
 }
 
+void TAcceleratorResourceItem::Changing()
+{
+    TResourceItem::Changing();
+    // What bytes loaded before gave (those read) is no concern of this change.
+    FEntriesDiffer = -1;
+}
+
 void TAcceleratorResourceItem::SaveToStream(TStream& Stream)
 {
     // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.

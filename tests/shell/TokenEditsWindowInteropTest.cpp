@@ -1936,94 +1936,69 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     CheckPicture("logo.bmp", {});
 }
 
-// A byte typed in the name of a version block: a script writes no block of another name, so the byte is
-// refused in the binary view, with the reason, and nothing is marked; the next byte is saved as usual.
-TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
-{
-    const struct {
-        const char* Block; // as typed: a 3 over the high digit of its second character
-        int Offset;        // of that character in the resource's data
-    } rows[] = {
-        {"V1rFileInfo", 280},
-        {"S4ringFileInfo", 100},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Block);
-        Open("version-nul", false);
-        if (HasFatalFailure()) return;
-        TCustomResourceItem* version = Item(RT_VERSION, 1);
-        ASSERT_NE(version, nullptr);
-        const QByteArray read = version->DataBytes();
-        Prompts->Errors.clear();
-        TypeByte(RT_VERSION, 1, row.Offset, QStringLiteral("3"));
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Block))) << Prompts->Errors.front().toStdString();
-        version = Item(RT_VERSION, 1);
-        ASSERT_NE(version, nullptr);
-        EXPECT_EQ(version->DataBytes(), read);
-        EXPECT_FALSE(version->Modified());
-        EXPECT_FALSE(Module()->Modified());
-        EXPECT_FALSE(Form->Dirty());
-        Prompts->Errors.clear();
-
-        // The next byte, the file version's last number, in the same view.
-        TypeByte(RT_VERSION, 1, 52, QStringLiteral("02"));
-        if (HasFatalFailure()) return;
-        EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        Save();
-        CheckFiles({{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}});
-        CheckCompiled("#16/#1/0409");
-        CheckReopened();
-    }
-}
-
-// A byte typed in an accelerator table's binary view that no entry of a script writes (the table reads
-// "O" Ctrl NOINVERT, F12, "X" Alt): refused there, with the reason; the view shows the byte as read,
-// nothing is marked, and the next byte typed is saved as usual.
-TEST_F(TokenEditsWindow, AcceleratorByteNoEntryWritesIsRefusedAtTheEditInterop)
+// A byte typed in the binary view that no statement of a script writes (a version block of another name,
+// bits of an accelerator table that no entry writes): refused there, with the reason; the view shows the
+// byte as read, nothing is marked, and the next byte typed in the same view is saved as usual.
+TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
 {
     const struct {
         const char* Name;
-        int Offset;        // of the byte in the table's data
-        const char* Digit; // typed over its high digit
+        const char* Form;
+        uint16_t Type;
+        uint16_t Resource;
+        int Offset;         // of the byte in the resource's data
+        const char* Digit;  // typed over its high digit
+        const char* Reason; // in the message
+        int NextOffset;     // the next byte, typed whole
+        const char* NextDigits;
+        TChange NextChange;
+        const char* Key;
     } rows[] = {
-        {"a flag's word with a bit of no flag", 1, "4"},
-        {"a virtual key's unused bits", 3, "F"},
-        {"an entry's last word, always 0", 6, "1"},
-        {"the last entry's mark taken off", 16, "1"},
+        // A 3 over the high digit of a block name's second character.
+        {"version block V1rFileInfo", "version-nul", RT_VERSION, 1, 280, "3", "V1rFileInfo", 52, "02",
+         {"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}, "#16/#1/0409"},
+        {"version block S4ringFileInfo", "version-nul", RT_VERSION, 1, 100, "3", "S4ringFileInfo", 52, "02",
+         {"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}, "#16/#1/0409"},
+        // The table reads "O" Ctrl NOINVERT, F12, "X" Alt; the next byte is the last entry's key.
+        {"accelerator flags with a bit of no flag", "wizard-menus", RT_ACCELERATOR, 102, 1, "4", "entry 1 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
+        {"accelerator virtual key's unused bits", "wizard-menus", RT_ACCELERATOR, 102, 3, "F", "entry 1 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
+        {"accelerator entry's last word, always 0", "wizard-menus", RT_ACCELERATOR, 102, 6, "1", "entry 1 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
+        {"accelerator's last entry mark taken off", "wizard-menus", RT_ACCELERATOR, 102, 16, "1", "entry 3 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        Open("wizard-menus", false);
+        Open(row.Form, false);
         if (HasFatalFailure()) return;
-        TCustomResourceItem* table = Item(RT_ACCELERATOR, 102);
-        ASSERT_NE(table, nullptr);
-        const QByteArray read = table->DataBytes();
+        TCustomResourceItem* item = Item(row.Type, row.Resource);
+        ASSERT_NE(item, nullptr);
+        const QByteArray read = item->DataBytes();
         Prompts->Errors.clear();
-        TypeAcceleratorByte(102, row.Offset, QString::fromLatin1(row.Digit));
+        TypeByte(row.Type, row.Resource, row.Offset, QString::fromLatin1(row.Digit));
         if (HasFatalFailure()) return;
         Settle();
         ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QStringLiteral("byte at offset %1").arg(row.Offset))) << Prompts->Errors.front().toStdString();
-        table = Item(RT_ACCELERATOR, 102);
-        ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->DataBytes(), read);
-        EXPECT_FALSE(table->Modified());
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Reason))) << Prompts->Errors.front().toStdString();
+        item = Item(row.Type, row.Resource);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->DataBytes(), read);
+        EXPECT_FALSE(item->Modified());
         EXPECT_FALSE(Module()->Modified());
         EXPECT_FALSE(Form->Dirty());
-        THexDump* dump = ClickByte(table, row.Offset);
+        THexDump* dump = ClickByte(item, row.Offset);
         ASSERT_NE(dump, nullptr);
         EXPECT_EQ(dump->Address()[row.Offset], uint8_t(read[row.Offset]));
         Prompts->Errors.clear();
 
-        // The next byte, the last entry's key, in the same view.
-        TypeAcceleratorByte(102, 18, QStringLiteral("51"));
+        TypeByte(row.Type, row.Resource, row.NextOffset, QString::fromLatin1(row.NextDigits));
         if (HasFatalFailure()) return;
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         Save();
-        CheckFiles({{"app.rc", "\"X\",", "\"Q\","}});
-        CheckCompiled("#9/#102/0409");
+        CheckFiles({row.NextChange});
+        CheckCompiled(row.Key);
         CheckReopened();
     }
 }
