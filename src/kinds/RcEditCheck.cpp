@@ -40,6 +40,8 @@ const char* const SSharedDefinition =
     "statement uses %0:s. Cancel leaves it as it was.";
 const char* const SVersionBlockNotWritten =
     "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
+const char* const SAcceleratorBytesNotWritten =
+    "a script's accelerator table cannot hold entry %s as typed: its statement writes that entry with other bytes";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
@@ -343,14 +345,10 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
     }
 }
 
-} // namespace
-
-bool RCItemEditWatched(TCustomResourceItem* Item)
+// Whether the statement's check may refuse or ask about an edit of the item (its kind's tokens written
+// where the program cannot, a #define giving other values too).
+bool StatementWatched(TCustomResourceItem* Item, const TRCScriptSource* source)
 {
-    const TRCScriptSource* source = SourceOf(Item);
-    if (!source) return false;
-    if (!source->BuildOnlyReason(Item).isEmpty()) return true;
-    if (Item->Parent() || Item->IsGroup()) return false;
     TWritable writable;
     if (StringTable(Item)) {
         for (const TRCSourceStatement* statement : source->StringStatements(Item->Language()))
@@ -372,6 +370,24 @@ bool RCItemEditWatched(TCustomResourceItem* Item)
     return UsesMacros(*statement, QStringLiteral("caption")) || UsesMacros(*statement, QStringLiteral("item.text"));
 }
 
+bool AcceleratorTable(TCustomResourceItem* Item)
+{
+    return !Item->Parent() && Item->ResourceTypeIsInteger() && Item->ResourceTypeInteger() == RT_ACCELERATOR;
+}
+
+} // namespace
+
+bool RCItemEditWatched(TCustomResourceItem* Item)
+{
+    const TRCScriptSource* source = SourceOf(Item);
+    if (!source) return false;
+    if (!source->BuildOnlyReason(Item).isEmpty()) return true;
+    if (Item->Parent() || Item->IsGroup()) return false;
+    // An accelerator table's bytes typed in the binary view may hold bits no entry of a script writes:
+    // refused as typed.
+    return StatementWatched(Item, source) || (AcceleratorTable(Item) && source->StatementOf(Item));
+}
+
 void CheckRCItemEdit(TCustomResourceItem* Item)
 {
     const TRCScriptSource* source = SourceOf(Item);
@@ -382,6 +398,12 @@ void CheckRCItemEdit(TCustomResourceItem* Item)
     // StringFileInfo and VarFileInfo alone).
     if (auto* version = qobject_cast<TVersionResourceItem*>(Item); version && !version->UnreadBlock().isEmpty())
         throw Exception(Format(QString::fromLatin1(SEditRefused), {Format(QString::fromLatin1(SVersionBlockNotWritten), {version->UnreadBlock()})}));
+    if (auto* table = qobject_cast<TAcceleratorResourceItem*>(Item)) {
+        if (table->EntriesDiffer() >= 0)
+            throw Exception(Format(QString::fromLatin1(SEditRefused),
+                                   {Format(QString::fromLatin1(SAcceleratorBytesNotWritten), {QString::number(table->EntriesDiffer() / 8 + 1)})}));
+        if (!StatementWatched(Item, source)) return;
+    }
     // Changes a module batch makes together (a symbol renamed for every user) are the save's to judge.
     if (Item->Module()->UpdateCount() > 0) return;
     if (TCustomStringResourceItem* table = StringTable(Item)) {

@@ -1019,8 +1019,14 @@ bool WriteFileNameToken(TRCStatementText& Text, const QString& ReadName, const Q
     return Text.ReplaceToken(last, spelled);
 }
 
-// A resource of a type named by text (TEXTINCLUDE, a type of the project's) whose block holds one narrow
-// string literal, its data: the literal written anew, spelled as the file spells literals. Declined for
+// A resource whose statement may hold its data as a block of its own: RCDATA, or a type named by text.
+bool RawDataType(TCustomResourceItem* Item)
+{
+    return !Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() == RT_RCDATA;
+}
+
+// A resource of a type named by text (TEXTINCLUDE, a type of the project's) or RCDATA whose block holds one
+// narrow string literal, its data: the literal written anew, spelled as the file spells literals. Declined for
 // any other block, or data beyond ASCII (whose code page a narrow literal would have to be told).
 bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
 {
@@ -1039,16 +1045,15 @@ bool WriteRawLiteralTokens(TCustomResourceItem* Item, TRCStatementText& Text)
     // Memory flags, then the block: one literal between BEGIN and END, read in the characters that follow
     // (as many as the file holds, up to a few thousand).
     int before = after.Offset + after.Length;
-    for (int window = 4096; window > 0; window /= 4) {
+    int held = 0; // the characters after it, up to 4095: the largest length the file holds
+    for (int step = 2048; step > 0; step /= 2) {
         rc::TTokenPlace ahead;
         ahead.File = after.File;
         ahead.Offset = before;
-        ahead.Length = window;
-        if (Text.Text(ahead) && !Text.Text(ahead)->isEmpty()) {
-            before += window;
-            break;
-        }
+        ahead.Length = held + step;
+        if (const std::optional<QString> text = Text.Text(ahead); text && !text->isEmpty()) held += step;
     }
+    before += held;
     std::optional<rc::TTokenPlace> token = rctokens::NextToken(Text, after.File, after.Offset + after.Length, before);
     static const QStringList memoryFlags{QStringLiteral("PRELOAD"),  QStringLiteral("LOADONCALL"), QStringLiteral("FIXED"),
                                          QStringLiteral("MOVEABLE"), QStringLiteral("DISCARDABLE"), QStringLiteral("PURE"),
@@ -1467,8 +1472,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         static const TRCTokenWriter rawLiteralWriter = WriteRawLiteralTokens;
         if (!Hooks.LinesOnly && live.size() == 1 && statement.Made.size() == 1 && live.front() == statement.Made.front() &&
             live.front()->Language() == statement.ReadAs.front().Language && !statement.Values.empty())
-            if (const TRCTokenWriter* writer = live.front()->ResourceTypeIsInteger() ? FindRCTokenWriter(live.front()->ResourceTypeInteger())
-                                                                                      : &rawLiteralWriter) {
+            if (const TRCTokenWriter* writer = RawDataType(live.front()) ? &rawLiteralWriter : FindRCTokenWriter(live.front()->ResourceTypeInteger())) {
                 TRCStatementText text(Source, statement, Module, Hooks.Writable);
                 bool written = false;
                 try {

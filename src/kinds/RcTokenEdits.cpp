@@ -171,6 +171,9 @@ QString TRCStatementText::Literal(const QString& Text, int File, int Offset, boo
     };
     for (QChar c : Text)
         if (c.unicode() >= 0x80 && !held(c)) wide = true;
+    // Compilers disagree on the code-page bytes of a wide literal in an 8-bit file (one reads them in the
+    // file's code page, another byte by byte): there every character above ASCII is escaped.
+    const auto kept = [&](QChar C) { return C.unicode() < 0x80 || ((unicodeFile || !wide) && held(C)); };
     QString out = wide ? QStringLiteral("L\"") : QStringLiteral("\"");
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const QChar c = Text[i];
@@ -180,7 +183,7 @@ QString TRCStatementText::Literal(const QString& Text, int File, int Offset, boo
             out += wide ? QStringLiteral("\\x0000") : QStringLiteral("\\x00");
         } else if (!fixed.isEmpty()) {
             out += fixed;
-        } else if ((c.unicode() < 0x20 || c.unicode() == 0x7F) || (c.unicode() >= 0x80 && !held(c))) {
+        } else if ((c.unicode() < 0x20 || c.unicode() == 0x7F) || !kept(c)) {
             QString escape = wide ? QStringLiteral("\\x%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
                                   : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
             out += escape;

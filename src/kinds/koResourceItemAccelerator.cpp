@@ -310,6 +310,7 @@ void TAcceleratorResourceItem::Clear()
     TUpdateGuard batch(this);
     TResourceItem::Clear();
     FAccelerators->Clear();
+    FEntriesDiffer = -1;
 }
 
 void TAcceleratorResourceItem::InitializeNewItem()
@@ -334,12 +335,33 @@ void TAcceleratorResourceItem::LoadFromStream(TStream& Stream, int64_t Size)
         FAccelerators->Add(accel);
         if (accel.fVirt & FLASTENTRY) break;
     }
+    // Where the entries write other bytes than those read (bits of no flag, a key's unused bits, the last
+    // word not 0, the last entry's mark moved), the bytes are kept only where the bytes themselves are.
+    TMemoryStream written;
+    WriteEntries(written);
+    const QByteArray again = written.ToByteArray();
+    const qsizetype common = std::min(again.size(), bytes.size());
+    qsizetype at = 0;
+    while (at < common && again[at] == bytes[at]) ++at;
+    FEntriesDiffer = at < common || again.size() != bytes.size() ? int(at) : -1;
+}
+
+void TAcceleratorResourceItem::Changing()
+{
+    TResourceItem::Changing();
+    // What bytes loaded before gave (those read) is no concern of this change.
+    FEntriesDiffer = -1;
 }
 
 void TAcceleratorResourceItem::SaveToStream(TStream& Stream)
 {
     // Bytes whose decoding was put off (data shared by entries of a module) are written as they decode.
     Decode();
+    WriteEntries(Stream);
+}
+
+void TAcceleratorResourceItem::WriteEntries(TStream& Stream) const
+{
     // An entry added and given no key yet (key 0) is left out; the last one written carries the mark.
     const auto hasKey = [this](int Index) { return FAccelerators->Items(Index)->ItemToAccelerator().key != 0; };
     int last = FAccelerators->Count() - 1;

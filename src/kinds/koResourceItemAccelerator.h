@@ -163,12 +163,19 @@ public:
     // Entries of 8 bytes up to the one marked last; a cut entry at the end is dropped.
     void LoadFromStream(TStream& Stream, int64_t Size) override;
     void SaveToStream(TStream& Stream) override;
+    // The offset of the first byte, of those loaded by the change under way, that the entries write
+    // otherwise; -1 when they write them all back, or the change loaded no bytes.
+    int EntriesDiffer() const { return FEntriesDiffer; }
+    void Changing() override;
     // Every entry with the command ID is bound to the symbol.
     void AssignChildItemIdentifier(int ID, const QByteArray& Identifier) override;
     void AddIdentifierValuesInUse(TResourceIdentifierCounter Kind, QSet<int32_t>& Values) const override;
 
 private:
+    void WriteEntries(TStream& Stream) const;
+
     std::unique_ptr<TAcceleratorItems> FAccelerators;
+    int FEntriesDiffer = -1;
 };
 
 // The entries of the module's accelerator tables that have no key yet, which a save leaves out: each

@@ -1007,6 +1007,14 @@ std::vector<TRow> Rows()
         {"codepage-1252", false, "menu text", menuText(2, "0/1", "&Quitter l'application"),
          {{"app.rc", "\"&Quitter\"", "\"&Quitter l'application\""}}, "#4/#2/040c"},
         {"codepage-1252", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/040c"},
+        // A character the code page lacks makes the literal wide; in a wide literal of an 8-bit file every
+        // character above ASCII is escaped, so that compilers reading its bytes differently agree.
+        {"codepage-1252", false, "string beyond the code page", string(0x040C, "Ma\u00eetre \u00e0 bord", "Ma\u00eetre \u00e0 bord \u2713 \u65e5\u672c"),
+         {{"app.rc", "\"Ma\u00eetre \u00e0 bord\"", "L\"Ma\\x00eetre \\x00e0 bord \\x2713 \\x65e5\\x672c\""}}, "#6/#1/040c", nullptr, "", nullptr, {},
+         "#6/#1/040c"},
+        {"codepage-1252", false, "caption beyond the code page", caption(1, "Caf\u00e9 \u2713 \u00e0 emporter"),
+         {{"app.rc", "\"Caf\u00e9 \u00e0 emporter\"", "L\"Caf\\x00e9 \\x2713 \\x00e0 emporter\""}}, "#5/#1/040c", nullptr, "", nullptr, {},
+         "#5/#1/040c"},
         // In UTF-16 with their pragmas still naming a code page: any character is itself.
         {"codepage-1252", true, "string", string(0x040C, "R\u00e9sum\u00e9", "R\u00e9sum\u00e9 \u20ac \u2713"),
          {{"app.rc", "\"R\u00e9sum\u00e9\"", "\"R\u00e9sum\u00e9 \u20ac \u2713\""}}, "#6/#1/040c"},
@@ -1018,6 +1026,9 @@ std::vector<TRow> Rows()
          "#6/#1/0409"},
         {"utf8-pragma", true, "control moved", drag(1, 0, 4, 0, 6, 3), {{"app.rc", "IDCANCEL, 2, 3,", "IDCANCEL, 6, 3,"}}, "#5/#1/0409"},
         {"utf8-pragma", false, "dialog bytes", bytes(RT_DIALOG, 1, 18, "05"), {{"app.rc", "DIALOGEX 0, 0", "DIALOGEX 5, 0"}}, "#5/#1/0409"},
+        // A byte of an RCDATA's one string literal, in a file of statements the script includes.
+        {"dialogs-included", false, "data bytes", bytes(RT_RCDATA, 1, 0, "48"), {{"app.rc2", "\"hand made\\0\"", "\"Hand made\\0\""}},
+         "#10/#1/0409", nullptr, "", nullptr, {}, "#10/#1/0409"},
         {"dialog-discardable", false, "dialog bytes", bytes(RT_DIALOG, 101, 10, "05"), {{"app.rc", "  0, 0, 186", "  5, 0, 186"}},
          "#5/#101/0409"},
         // An icon whose file holds a PNG image beside the edited string.
@@ -2031,44 +2042,69 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     CheckPicture("logo.bmp", {});
 }
 
-// A byte typed in the name of a version block: a script writes no block of another name, so the byte is
-// refused in the binary view, with the reason, and nothing is marked; the next byte is saved as usual.
-TEST_F(TokenEditsWindow, VersionBlockNameTypedIsRefusedAtTheEditInterop)
+// A byte typed in the binary view that no statement of a script writes (a version block of another name,
+// bits of an accelerator table that no entry writes): refused there, with the reason; the view shows the
+// byte as read, nothing is marked, and the next byte typed in the same view is saved as usual.
+TEST_F(TokenEditsWindow, ByteNoStatementWritesIsRefusedAtTheEditInterop)
 {
     const struct {
-        const char* Block; // as typed: a 3 over the high digit of its second character
-        int Offset;        // of that character in the resource's data
+        const char* Name;
+        const char* Form;
+        uint16_t Type;
+        uint16_t Resource;
+        int Offset;         // of the byte in the resource's data
+        const char* Digit;  // typed over its high digit
+        const char* Reason; // in the message
+        int NextOffset;     // the next byte, typed whole
+        const char* NextDigits;
+        TChange NextChange;
+        const char* Key;
     } rows[] = {
-        {"V1rFileInfo", 280},
-        {"S4ringFileInfo", 100},
+        // A 3 over the high digit of a block name's second character.
+        {"version block V1rFileInfo", "version-nul", RT_VERSION, 1, 280, "3", "V1rFileInfo", 52, "02",
+         {"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}, "#16/#1/0409"},
+        {"version block S4ringFileInfo", "version-nul", RT_VERSION, 1, 100, "3", "S4ringFileInfo", 52, "02",
+         {"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}, "#16/#1/0409"},
+        // The table reads "O" Ctrl NOINVERT, F12, "X" Alt; the next byte is the last entry's key.
+        {"accelerator flags with a bit of no flag", "wizard-menus", RT_ACCELERATOR, 102, 1, "4", "entry 1 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
+        {"accelerator virtual key's unused bits", "wizard-menus", RT_ACCELERATOR, 102, 3, "F", "entry 1 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
+        {"accelerator entry's last word, always 0", "wizard-menus", RT_ACCELERATOR, 102, 6, "1", "entry 1 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
+        {"accelerator's last entry mark taken off", "wizard-menus", RT_ACCELERATOR, 102, 16, "1", "entry 3 as typed", 18, "51",
+         {"app.rc", "\"X\",", "\"Q\","}, "#9/#102/0409"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.Block);
-        Open("version-nul", false);
+        SCOPED_TRACE(row.Name);
+        Open(row.Form, false);
         if (HasFatalFailure()) return;
-        TCustomResourceItem* version = Item(RT_VERSION, 1);
-        ASSERT_NE(version, nullptr);
-        const QByteArray read = version->DataBytes();
+        TCustomResourceItem* item = Item(row.Type, row.Resource);
+        ASSERT_NE(item, nullptr);
+        const QByteArray read = item->DataBytes();
         Prompts->Errors.clear();
-        TypeByte(RT_VERSION, 1, row.Offset, QStringLiteral("3"));
+        TypeByte(row.Type, row.Resource, row.Offset, QString::fromLatin1(row.Digit));
         if (HasFatalFailure()) return;
+        Settle();
         ASSERT_EQ(Prompts->Errors.size(), 1) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Block))) << Prompts->Errors.front().toStdString();
-        version = Item(RT_VERSION, 1);
-        ASSERT_NE(version, nullptr);
-        EXPECT_EQ(version->DataBytes(), read);
-        EXPECT_FALSE(version->Modified());
+        EXPECT_TRUE(Prompts->Errors.front().contains(QLatin1String(row.Reason))) << Prompts->Errors.front().toStdString();
+        item = Item(row.Type, row.Resource);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->DataBytes(), read);
+        EXPECT_FALSE(item->Modified());
         EXPECT_FALSE(Module()->Modified());
         EXPECT_FALSE(Form->Dirty());
+        THexDump* dump = ClickByte(item, row.Offset);
+        ASSERT_NE(dump, nullptr);
+        EXPECT_EQ(dump->Address()[row.Offset], uint8_t(read[row.Offset]));
         Prompts->Errors.clear();
 
-        // The next byte, the file version's last number, in the same view.
-        TypeByte(RT_VERSION, 1, 52, QStringLiteral("02"));
+        TypeByte(row.Type, row.Resource, row.NextOffset, QString::fromLatin1(row.NextDigits));
         if (HasFatalFailure()) return;
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << Prompts->Errors.join(QLatin1Char('\n')).toStdString();
         Save();
-        CheckFiles({{"app.rc", "FILEVERSION 1,0,0,1", "FILEVERSION 1,0,0,2"}});
-        CheckCompiled("#16/#1/0409");
+        CheckFiles({row.NextChange});
+        CheckCompiled(row.Key);
         CheckReopened();
     }
 }
