@@ -61,8 +61,9 @@ const char* const SDeleteSymbols = "Are you sure you wish to delete the selected
 const char* const SWarning = "Warning";
 const char* const SSymbolsInUse = "Identifiers in use";
 const char* const SSymbolsUsedBy =
-    "Other definitions are made from the identifier(s) to be removed, and would no longer compile:\r\r%s\r\r"
-    "Change or remove those definitions first.";
+    "The project uses the identifier(s) to be removed where the names cannot be replaced by their numbers, "
+    "and would no longer compile:\r\r%s\r\rChange or remove those uses first.";
+const char* const SUsedWhereOnlyBuildsRead = "%s, which only a build compiles and the program does not write";
 const char* const SSymbolUsedBy = "%s is used by %s";
 const int UsedSymbolLines = 10;
 const char* const SIncompatible =
@@ -432,6 +433,9 @@ bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>
             if (removed.contains(user) || (user->SourceFile() && user->SourceFile()->IncludeOnDemand())) continue;
             if (!users.contains(user->Symbol())) users << user->Symbol();
         }
+        // Text the program neither reads nor writes keeps the name: a build would not find it.
+        if (const QString place = UnreadUse(symbol); !place.isEmpty())
+            users << Format(SUsedWhereOnlyBuildsRead, {place});
         if (users.isEmpty()) continue;
         if (lines.size() < UsedSymbolLines)
             lines << Format(SSymbolUsedBy, {symbol->Symbol(), users.join(QStringLiteral(", "))});
@@ -443,6 +447,13 @@ bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>
     MessageBox(QString::fromLatin1(SSymbolsInUse), Format(SSymbolsUsedBy, {lines.join(QLatin1Char('\r'))}),
                QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
     return true;
+}
+
+QString TFrameAtelierSymbols::UnreadUse(const TResourceSymbol* Symbol) const
+{
+    TCustomResourceModule* module = Module();
+    TModuleReadSource* source = module ? module->ReadSource() : nullptr;
+    return source ? source->UnreadUse(Symbol->Symbol()) : QString();
 }
 
 void TFrameAtelierSymbols::Reload()
@@ -507,7 +518,7 @@ void TFrameAtelierSymbols::ShowSymbolRow(QTreeWidgetItem* Row) const
     Row->setText(1, symbol->LiteralValue());
     Row->setText(2, symbol->ValueText());
     Row->setText(3, FileText(symbol));
-    const int state = symbol->HasReferences() ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
+    const int state = symbol->HasReferences() || !UnreadUse(symbol).isEmpty() ? 0 : -1, image = symbol->ReadOnly() ? 0 : -1;
     Row->setData(0, RoleImage, image);
     Row->setData(0, RoleStateImage, state);
     // Always a picture, blank or not, so that every name starts at the same place.

@@ -65,9 +65,12 @@ public:
     bool EditSymbol(QString& Name, QString& Value, bool ValueOnly, const QStringList* Files, QString& Filename);
     // The compatibility warning, once per editor; true to go on.
     bool WarnIncompatible();
-    // True, after a box naming them, when definitions that stay use any of the symbols to be removed:
-    // a compiler could read them no more.
+    // True, after a box naming them, when definitions that stay, or text only a build reads, use any of
+    // the symbols to be removed: a compiler could read them no more.
     bool RefuseUsedSymbols(const std::vector<TResourceSymbol*>& Removed);
+    // Where the module's files use Symbol's name in text that only a build reads (empty for nowhere): a
+    // use like a resource's, which a removal cannot rewrite.
+    QString UnreadUse(const TResourceSymbol* Symbol) const;
     // The files "Add..." offers: the main symbol file, every other writable header the project reads,
     // and the script.
     QStringList AddFileNames() const;

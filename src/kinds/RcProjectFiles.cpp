@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <functional>
+
 namespace {
 
 // A text file's characters: UTF-16 after its mark, UTF-8 after its mark or where the bytes are UTF-8,
@@ -52,7 +54,10 @@ public:
         if (Path.isEmpty() || !Path.startsWith(FRoot) || FSeen.contains(Path)) return;
         FSeen.insert(Path);
         FFiles << Path;
-        if (Text) FPending << Path;
+        if (Text) {
+            FPending << Path;
+            FTextFiles << Path;
+        }
     }
 
     // What the text names, looked for beside From (a file's folder) and then beside the script.
@@ -91,14 +96,94 @@ public:
     }
 
     const QString& Folder() const { return FFolder; }
+    const QStringList& TextFiles() const { return FTextFiles; }
     const QStringList& Files() const { return FFiles; }
 
 private:
     const TRCScriptSource& FSource;
     QString FFolder, FRoot;
     QSet<QString> FSeen;
-    QStringList FFiles, FPending;
+    QStringList FFiles, FPending, FTextFiles;
 };
+
+// Calls Use(name, line) for each name Text uses, line 1-based: in the whole text, or (BlocksOnly) in its
+// blocks for builds alone.
+void ScanNameUses(const QString& Text, bool BlocksOnly, const std::function<void(const QString&, int)>& Use)
+{
+    static const QRegularExpression open(QStringLiteral("^#\\s*(ifndef\\s+APSTUDIO_INVOKED\\b|if\\s+!.*\\bAPSTUDIO_INVOKED\\b)"));
+    static const QRegularExpression directive(QStringLiteral("^#\\s*(\\w+)"));
+    static const QRegularExpression defineName(QStringLiteral("^#\\s*define\\s+\\w+(\\([^)]*\\))?"));
+    // Not the letters inside a number (0x1L).
+    static const QRegularExpression name(QStringLiteral("\\b[A-Za-z_]\\w*"));
+    bool inComment = false, elseBranch = false;
+    int depth = 0, number = 0;
+    for (QStringView line : QStringView(Text).split(u'\n')) {
+        ++number;
+        // The line's code: comments and string literals become blanks.
+        QString code;
+        code.reserve(line.size());
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (inComment) {
+                if (c == u'*' && i + 1 < line.size() && line[i + 1] == u'/') {
+                    inComment = false;
+                    ++i;
+                }
+                code += QLatin1Char(' ');
+            } else if (c == u'/' && i + 1 < line.size() && line[i + 1] == u'/') {
+                break;
+            } else if (c == u'/' && i + 1 < line.size() && line[i + 1] == u'*') {
+                inComment = true;
+                ++i;
+                code += QLatin1Char(' ');
+            } else if (c == u'"') {
+                // "" and \" stay inside the literal.
+                for (++i; i < line.size(); ++i) {
+                    if (line[i] == u'\\') ++i;
+                    else if (line[i] == u'"' && i + 1 < line.size() && line[i + 1] == u'"') ++i;
+                    else if (line[i] == u'"') break;
+                }
+                code += QLatin1Char(' ');
+            } else {
+                code += c;
+            }
+        }
+        const QString trimmed = code.trimmed();
+        QString used = code;
+        if (trimmed.startsWith(QLatin1Char('#'))) {
+            const QString keyword = directive.match(trimmed).captured(1);
+            if (BlocksOnly) {
+                if (depth == 0) {
+                    if (open.match(trimmed).hasMatch()) depth = 1;
+                    continue;
+                }
+                if (keyword.startsWith(QLatin1String("if"))) {
+                    ++depth;
+                } else if (keyword == QLatin1String("endif") && --depth == 0) {
+                    elseBranch = false;
+                    continue;
+                } else if (depth == 1 && (keyword == QLatin1String("else") || keyword == QLatin1String("elif"))) {
+                    // The other branch is the reading's.
+                    elseBranch = true;
+                    continue;
+                }
+                if (elseBranch) continue;
+            }
+            if (keyword == QLatin1String("define")) {
+                // The name defined is no use of it; its value's names are.
+                used = trimmed.mid(defineName.match(trimmed).capturedLength());
+            } else if (keyword == QLatin1String("if") || keyword == QLatin1String("elif")) {
+                used = trimmed.mid(trimmed.indexOf(keyword) + keyword.size());
+            } else {
+                continue;
+            }
+        } else if (BlocksOnly && (depth == 0 || elseBranch)) {
+            continue;
+        }
+        for (const QRegularExpressionMatch& match : name.globalMatch(used))
+            if (match.captured() != QLatin1String("defined")) Use(match.captured(), number);
+    }
+}
 
 } // namespace
 
@@ -159,4 +244,30 @@ QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource&
     scan.Follow(FileText(Source.Texts.value(Source.ScriptFile)), scan.Folder());
     scan.FollowPending();
     return scan.Files();
+}
+
+QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source)
+{
+    TProjectScan scan(Source);
+    const QSet<QString> compiled(Source.FilePaths.cbegin(), Source.FilePaths.cend());
+    for (const QString& path : Source.FilePaths)
+        if (!path.startsWith(QLatin1Char(':'))) scan.Add(path, true);
+    scan.Follow(FileText(Source.Texts.value(Source.ScriptFile)), scan.Folder());
+    scan.FollowPending();
+    QHash<QString, QString> uses;
+    const QDir folder(scan.Folder());
+    for (const QString& path : QStringList{Source.ScriptFile} + scan.TextFiles()) {
+        QByteArray bytes = Source.Texts.value(path);
+        if (!Source.Texts.contains(path)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            bytes = file.readAll();
+        }
+        QString shown = folder.relativeFilePath(path);
+        shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        ScanNameUses(FileText(bytes), compiled.contains(path) || path == Source.ScriptFile, [&](const QString& Name, int Line) {
+            if (!uses.contains(Name)) uses.insert(Name, QStringLiteral("%1, line %2").arg(shown).arg(Line));
+        });
+    }
+    return uses;
 }

@@ -2,6 +2,7 @@
 // script saved beside it under another name shares with it.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,3 +21,10 @@ QStringList RCProjectFiles(TCustomResourceModule* Module, const TRCScriptSource&
 // Name below Folder on this file system (absolute, clean), backslashes as separators, each part matched
 // without case where the exact one is not there; empty when there is no such file.
 QString RCFindProjectFile(const QString& Folder, const QString& Name);
+
+// The names that the project's text files use where the program's reading does not look: the blocks for
+// builds alone (outside APSTUDIO_INVOKED) of the files the compile read, and the whole of the files
+// only those blocks include (a wizard project's .rc2). By name, its first use there as "file, line N",
+// the file named from the script's folder as the script names it. A name a line defines, undefines or
+// tests for definition is no use; comments and string literals hold none.
+QHash<QString, QString> RCUnreadUses(const TRCScriptSource& Source);

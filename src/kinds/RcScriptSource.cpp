@@ -1,5 +1,6 @@
 #include "RcScriptSource.h"
 #include "RcNewStatements.h"
+#include "RcProjectFiles.h"
 #include "RcTokenEdits.h"
 #include "RcTokenWriterSupport.h"
 #include "rccompiler/RcCompiledScript.h"
@@ -168,6 +169,12 @@ QString TRCScriptSource::BuildOnlyReason(const TCustomResourceItem* Item) const
     while (Item && Item->Parent()) Item = Item->Parent();
     const auto found = FBuildOnly.constFind(Item);
     return found != FBuildOnly.cend() && found->first == Item ? found->second : QString();
+}
+
+QString TRCScriptSource::UnreadUse(const QString& Symbol) const
+{
+    if (!FUnreadUses) FUnreadUses = RCUnreadUses(*this);
+    return FUnreadUses->value(Symbol);
 }
 
 namespace {

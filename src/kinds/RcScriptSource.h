@@ -138,6 +138,8 @@ public:
     QString KeptAsRead(const TCustomResourceItem* Item) const override { return BuildOnlyReason(Item); }
     // Those of Other, which a save's new reading takes over.
     void TakeBuildOnly(const TRCScriptSource& Other) { FBuildOnly = Other.FBuildOnly; }
+    // Found once: the files only a build reads do not change under the program.
+    QString UnreadUse(const QString& Symbol) const override;
 
 private:
     // By item, the item itself watched: a gone item's place may be taken by another.
@@ -145,6 +147,7 @@ private:
     // Items a save elsewhere unmarked, each watched likewise.
     QHash<const TCustomResourceItem*, QPointer<TCustomResourceItem>> FEditedBeforeSave;
     mutable QHash<int, std::shared_ptr<rc::TSourceText>> FSourceTexts;
+    mutable std::optional<QHash<QString, QString>> FUnreadUses;
     struct TIndex {
         QHash<const TCustomResourceItem*, const TRCSourceStatement*> MadeBy;
         QHash<uint16_t, std::vector<const TRCSourceStatement*>> StringsBy;

@@ -58,6 +58,9 @@ const char* const SNoSymbolData =
 const char* const SReaderOperationNotApplicable = "Operation not applicable";
 const char* const SBuildOnlyUnread = "The resources only a build compiles (outside APSTUDIO_INVOKED) are not shown: %s";
 const char* const SBuildOnlyShown = "A build compiles %d more resources, from blocks outside APSTUDIO_INVOKED: shown, not written";
+const char* const SBuildOnlyStrings = "A build compiles %d more strings into the string tables shown, from blocks outside "
+                                      "APSTUDIO_INVOKED: not shown (%s)";
+const int BuildOnlyStringsNamed = 10;
 const char* const SBuildOnlyReason =
     "%s is compiled by builds alone, from a block the program's reading skips (#ifndef APSTUDIO_INVOKED): "
     "the program does not write it";
@@ -267,6 +270,21 @@ void AddBuildOnlyResources(TCustomResourceModule* Module, QStringList Args)
     built->AfterLoad();
     QSet<QString> keys;
     for (TCustomResourceItem* item : *Module->Items()) keys.insert(ResourceKey(item));
+    // A build merges its strings into the tables of the reading's blocks: those tables are shown as read,
+    // without the build's strings, which the log names.
+    QStringList strings;
+    int stringCount = 0;
+    const TRCStringIndex shownStrings(Module);
+    for (TCustomResourceItem* item : *built->Items())
+        if (auto* table = qobject_cast<TCustomStringResourceItem*>(item); table && !item->Parent() && keys.contains(ResourceKey(item)))
+            for (int i = 0; i < table->Strings()->Count(); ++i) {
+                const uint16_t id = table->Strings()->Items(i)->IDValue();
+                if (shownStrings.Find(item->Language(), id)) continue;
+                if (++stringCount <= BuildOnlyStringsNamed) strings << QString::number(id);
+            }
+    if (stringCount > strings.size()) strings << QStringLiteral("...");
+    if (stringCount > 0)
+        LogMessage(Format(QString::fromLatin1(SBuildOnlyStrings), {stringCount, strings.join(QStringLiteral(", "))}), rmWarning);
     std::vector<TCustomResourceItem*> tops;
     for (TCustomResourceItem* item : *built->Items())
         if (!item->Parent() && !keys.contains(ResourceKey(item))) tops.push_back(item);

@@ -64,6 +64,13 @@ public:
         (void)Item;
         return {};
     }
+    // Where the module's own files use the name Symbol in text that the reading skips and a save never
+    // writes (what only a build compiles), as "file, line N"; empty where they use it nowhere there.
+    virtual QString UnreadUse(const QString& Symbol) const
+    {
+        (void)Symbol;
+        return {};
+    }
 };
 
 class TCustomResourceModule : public QObject {

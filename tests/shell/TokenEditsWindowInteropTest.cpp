@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -220,14 +221,14 @@ public:
     }
     QString Script() const { return QDir(Project).filePath(QStringLiteral("app.rc")); }
     // The wizard's project with its subfolder, as read and the copy the window opens, in a new window.
-    void OpenWizardProject()
+    void OpenWizardProject(const char* Fixture = "save-as/wizard-project")
     {
         CloseMainWindow(Form, Prompts);
         ++FProjects;
         Original = Dir.filePath(QStringLiteral("wizard-read%1").arg(FProjects));
         Project = Dir.filePath(QStringLiteral("wizard%1").arg(FProjects));
         for (const QString& folder : {Original, Project})
-            for (const auto& [name, bytes] : FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/save-as/wizard-project"))) {
+            for (const auto& [name, bytes] : FilesBelow(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/") + QLatin1String(Fixture))) {
                 ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).absolutePath()));
                 ASSERT_TRUE(WriteBytes(QDir(folder).filePath(name), bytes));
             }
@@ -239,7 +240,7 @@ public:
     }
     // What windres makes of the wizard's project in Folder, given its subfolder's files under the names
     // it reads (a backslash is part of a file name to it here); empty when it is not installed.
-    TRecords CompileWizardProject(const QString& Folder, QString* Errors)
+    TRecords CompileWizardProject(const QString& Folder, QString* Errors, TResourceCompiler Compiler = TResourceCompiler::Windres)
     {
         const QString view = Folder + QStringLiteral("-peer");
         QDir(view).removeRecursively();
@@ -250,7 +251,7 @@ public:
                 for (const QString& separator : {QStringLiteral("\\"), QStringLiteral("\\\\")})
                     WriteBytes(QDir(view).filePath(QString(name).replace(QLatin1Char('/'), separator)), bytes);
         }
-        return Windres(view, QStringLiteral("app.rc"), Errors);
+        return Windres(view, QStringLiteral("app.rc"), Errors, Compiler);
     }
 
     // The gestures.
@@ -490,6 +491,24 @@ public:
         ASSERT_NE(version, nullptr);
         TypeVersionCell(version->ValueListEditorFileInfo, QStringLiteral("File Version"), Typed);
     }
+    // The project's files as saved, without the backups a save keeps.
+    std::map<QString, QByteArray> ProjectFiles() const
+    {
+        std::map<QString, QByteArray> files = FilesBelow(Project);
+        std::erase_if(files, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+        return files;
+    }
+    // The modal window of that class once it comes up (null after two seconds without one).
+    template <class T>
+    static T* WaitForModal()
+    {
+        T* modal = nullptr;
+        for (int i = 0; i < 400 && !modal; ++i) {
+            modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!modal) QTest::qWait(5);
+        }
+        return modal;
+    }
     // A double-click on the symbol's row of the Identifiers page; its value typed in the dialog that
     // comes up, then Enter.
     void TypeSymbolValue(const QString& Name, const QString& Value)
@@ -505,11 +524,7 @@ public:
         frame->ListViewSymbols->scrollToItem(row);
         bool answered = false;
         QTimer::singleShot(0, qApp, [&] {
-            TFormAtelierSymbolsEditSymbol* dialog = nullptr;
-            for (int i = 0; i < 400 && !dialog; ++i) {
-                dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget());
-                if (!dialog) QTest::qWait(5);
-            }
+            auto* dialog = WaitForModal<TFormAtelierSymbolsEditSymbol>();
             if (!dialog) return;
             // As a person finds it: the dialog active, the focus in the value.
             for (int i = 0; i < 400 && QApplication::activeWindow() != dialog; ++i) QTest::qWait(5);
@@ -549,11 +564,7 @@ public:
         ASSERT_TRUE(button->isEnabled());
         bool answered = false;
         QTimer::singleShot(0, qApp, [&] {
-            TFormAtelierSymbolsEditSymbol* dialog = nullptr;
-            for (int i = 0; i < 400 && !dialog; ++i) {
-                dialog = qobject_cast<TFormAtelierSymbolsEditSymbol*>(QApplication::activeModalWidget());
-                if (!dialog) QTest::qWait(5);
-            }
+            auto* dialog = WaitForModal<TFormAtelierSymbolsEditSymbol>();
             if (!dialog) return;
             for (int i = 0; i < 400 && QApplication::activeWindow() != dialog; ++i) QTest::qWait(5);
             answered = QApplication::focusWidget() == dialog->EditName;
@@ -2010,8 +2021,7 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     Save();
     std::map<QString, QByteArray> expected = FilesBelow(Original);
     expected[QStringLiteral("app.rc")].replace("\"Ready\"", "\"Ready now\"");
-    std::map<QString, QByteArray> saved = FilesBelow(Project);
-    std::erase_if(saved, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    std::map<QString, QByteArray> saved = ProjectFiles();
     EXPECT_EQ(saved, expected);
 
     CheckReopened();
@@ -2021,15 +2031,13 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
 
     // The next gesture: an ellipse drawn into a rectangle selected on the logo that res\logo.bmp holds, then
     // Ctrl+S: that file alone is written, its statement kept in its columns, and ImageMagick reads it.
-    std::map<QString, QByteArray> before = FilesBelow(Project);
-    std::erase_if(before, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    std::map<QString, QByteArray> before = ProjectFiles();
     DrawOnPicture(RT_BITMAP, "sel.rect", {1, 1}, {6, 6});
     if (HasFatalFailure()) return;
     DrawOnPicture(RT_BITMAP, "circle", {0, 0}, {7, 7});
     if (HasFatalFailure()) return;
     Save();
-    saved = FilesBelow(Project);
-    std::erase_if(saved, [](const auto& File) { return File.first.endsWith(QLatin1String(".backup")); });
+    saved = ProjectFiles();
     ASSERT_EQ(saved.size(), before.size());
     for (const auto& [name, bytes] : before)
         if (name == QLatin1String("res/logo.bmp"))
@@ -2040,6 +2048,106 @@ TEST_F(TokenEditsWindow, ResourcesOnlyABuildCompilesAreShownAndRefusedAtTheEditI
     Original = QDir(Original).filePath(QStringLiteral("res"));
     Project = QDir(Project).filePath(QStringLiteral("res"));
     CheckPicture("logo.bmp", {});
+}
+
+// A wizard's project whose res\\app.rc2, and a block of the script for builds alone, use names of
+// resource.h that the program's reading never sees. The Identifiers page shows them used; Remove of one
+// is refused with the place named and nothing changes (a build would no longer find the name). A name
+// the .rc2 holds only in a comment and a string is unused: removed after the question, the saved project
+// differs from the one read by its line in resource.h alone, and both compilers still build it.
+TEST_F(TokenEditsWindow, NamesOnlyABuildUsesAreUsedOnTheIdentifiersPageInterop)
+{
+    OpenWizardProject("build-only-uses");
+    if (HasFatalFailure()) return;
+    // The table shown lacks the strings a build merges into it: the Messages pane names them.
+    Form->FlushMessages();
+    QString logged;
+    QAbstractItemModel* messages = Form->ListViewMessages()->model();
+    for (int r = 0; r < messages->rowCount(); ++r)
+        for (int c = 0; c < messages->columnCount(); ++c) logged += messages->index(r, c).data().toString() + QLatin1Char('\n');
+    EXPECT_TRUE(logged.contains(QLatin1String("A build compiles 2 more strings into the string tables shown, from blocks outside "
+                                              "APSTUDIO_INVOKED: not shown (202, 203)")))
+        << logged.toStdString();
+    auto* frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(frame, nullptr);
+    frame->PageControl->setCurrentIndex(0);
+    Settle();
+    QTreeWidget* list = frame->ListViewSymbols;
+    // The symbol's row clicked, Remove clicked; the box that comes up read and answered by a click.
+    const auto removeAnswering = [&](const char* Name, QMessageBox::StandardButton Answer) {
+        QString shown;
+        TResourceSymbol* symbol = Module()->Symbols()->Find(QLatin1String(Name));
+        EXPECT_NE(symbol, nullptr) << Name;
+        QTreeWidgetItem* row = symbol ? frame->FindSymbolRow(symbol) : nullptr;
+        EXPECT_NE(row, nullptr) << Name;
+        if (!row) return shown;
+        list->scrollToItem(row);
+        Click(list->viewport(), list->visualItemRect(row).center());
+        auto* button = frame->findChild<QAbstractButton*>(QStringLiteral("ButtonRemove"));
+        EXPECT_TRUE(button && button->isEnabled()) << Name;
+        if (!button || !button->isEnabled()) return shown;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = WaitForModal<QMessageBox>();
+            if (!box) return;
+            shown = box->windowTitle() + QLatin1Char('|') + box->text();
+            QAbstractButton* answer = box->button(Answer);
+            if (answer) QTest::mouseClick(answer, Qt::LeftButton);
+            else box->reject();
+        });
+        Click(button, button->rect().center());
+        Settle();
+        return shown;
+    };
+    const auto ticked = [&](const char* Name) {
+        TResourceSymbol* symbol = Module()->Symbols()->Find(QLatin1String(Name));
+        QTreeWidgetItem* row = symbol ? frame->FindSymbolRow(symbol) : nullptr;
+        return row && row->data(0, TFrameAtelierSymbols::RoleStateImage).toInt() == 0;
+    };
+
+    const struct {
+        const char* Name;
+        const char* Place; // where a build uses it; null for a name used nowhere
+    } cases[] = {
+        {"IDS_SAVED", "res\\app.rc2, line 12"},
+        {"IDS_BUILD_NOTE", "app.rc, line 42"},
+        {"IDS_SPARE", nullptr},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(ticked(row.Name), row.Place != nullptr);
+        if (!row.Place) continue;
+        const QString box = removeAnswering(row.Name, QMessageBox::Ok);
+        EXPECT_TRUE(box.startsWith(QLatin1String("Identifiers in use|"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QLatin1String(row.Name) + QStringLiteral(" is used by ") + QLatin1String(row.Place))) << box.toStdString();
+        EXPECT_NE(Module()->Symbols()->Find(QLatin1String(row.Name)), nullptr);
+        EXPECT_TRUE(ticked(row.Name));
+        EXPECT_FALSE(Module()->Modified());
+        EXPECT_FALSE(Form->Dirty());
+    }
+
+    const QString question = removeAnswering("IDS_SPARE", QMessageBox::Yes);
+    EXPECT_EQ(question, QStringLiteral("Confirm|Are you sure you wish to delete the selected identifier(s)?"));
+    EXPECT_EQ(Module()->Symbols()->Find(QStringLiteral("IDS_SPARE")), nullptr);
+    Save();
+    std::map<QString, QByteArray> expected = FilesBelow(Original);
+    expected[QStringLiteral("resource.h")].replace("#define IDS_SPARE                       204\r\n", "");
+    std::map<QString, QByteArray> saved = ProjectFiles();
+    EXPECT_EQ(saved, expected);
+    for (TResourceCompiler compiler : {TResourceCompiler::Windres, TResourceCompiler::LlvmRc}) {
+        SCOPED_TRACE(ResourceCompilerName(compiler));
+        QString errors;
+        const TRecords before = CompileWizardProject(Original, &errors, compiler);
+        if (before.empty() && errors.isEmpty()) continue; // not installed
+        ASSERT_FALSE(before.empty()) << errors.toStdString();
+        const TRecords after = CompileWizardProject(Project, &errors, compiler);
+        EXPECT_EQ(after, before) << errors.toStdString();
+    }
+    CheckReopened();
+    frame = OpenEditor<TFrameAtelierSymbols>(Form->FrameAtelier()->SymbolsResourceItem());
+    ASSERT_NE(frame, nullptr);
+    list = frame->ListViewSymbols;
+    EXPECT_TRUE(ticked("IDS_SAVED"));
+    EXPECT_TRUE(ticked("IDS_BUILD_NOTE"));
 }
 
 // A byte typed in the binary view that no statement of a script writes (a version block of another name,
