@@ -481,10 +481,13 @@ QByteArray StringsContent(TCustomResourceItem& Item)
     QByteArray content;
     QDataStream stream(&content, QIODevice::WriteOnly);
     const TResourceStrings* strings = static_cast<TCustomStringResourceItem&>(Item).Strings();
-    for (int i = 0; i < strings->Count(); ++i) {
-        const TResourceStringsString* string = strings->Items(i);
+    // In the order of their IDs, as a save writes them: a string an undo adds again comes last in the list.
+    std::vector<const TResourceStringsString*> ordered;
+    ordered.reserve(size_t(strings->Count()));
+    for (int i = 0; i < strings->Count(); ++i) ordered.push_back(strings->Items(i));
+    std::sort(ordered.begin(), ordered.end(), [](const TResourceStringsString* A, const TResourceStringsString* B) { return A->IDValue() < B->IDValue(); });
+    for (const TResourceStringsString* string : ordered)
         stream << string->IDValue() << (string->ID()->Symbol() ? string->ID()->Identifier() : QString()) << string->Value();
-    }
     return content;
 }
 

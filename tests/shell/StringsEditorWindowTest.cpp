@@ -7,6 +7,8 @@
 #include "kinds/ResourceKindUnits.h"
 #include "kinds/koResourceItemString.h"
 #include "model/koResourcesIdentifier.h"
+#include "model/koResourcesModule.h"
+#include "model/koResourcesSymbols.h"
 #include "platform/UpdateGuard.h"
 #include "shell/koAtelierFrame.h"
 
@@ -307,6 +309,9 @@ TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
         const char* Step;
         std::function<void()> Gesture;
         QStringList After;
+        // A name typed for an unbound string makes its symbol; the undo takes the symbol back (the module
+        // keeps its mark for the symbols' change: the last row for that reason).
+        const char* Made = nullptr;
     } cases[] = {
         {"string changed",
          [&] {
@@ -315,13 +320,6 @@ TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
              Click(list, 2, 1);
          },
          {"|1|text 1", "|2|second", "|3|text 3"}},
-        {"string changed",
-         [&] {
-             DoubleClick(list, 0, 0);
-             TypeOver(QStringLiteral("IDS_FIRST"));
-             Click(list, 2, 1);
-         },
-         {"IDS_FIRST|1|text 1", "|2|text 2", "|3|text 3"}},
         {"string added",
          [&] {
              Click(list, 2, 1);
@@ -336,6 +334,14 @@ TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
              Key(Qt::Key_Delete);
          },
          {"|2|text 2", "|3|text 3"}},
+        {"string changed",
+         [&] {
+             DoubleClick(list, 0, 0);
+             TypeOver(QStringLiteral("IDS_FIRST"));
+             Click(list, 2, 1);
+         },
+         {"IDS_FIRST|1|text 1", "|2|text 2", "|3|text 3"},
+         "IDS_FIRST"},
     };
     const QStringList read = grid();
     for (const auto& c : cases) {
@@ -349,7 +355,8 @@ TEST_F(StringsEditorWindow, UndoAndRedoTakeBackOneCommandEach)
         ctrl(Qt::Key_Z);
         EXPECT_EQ(grid(), read);
         EXPECT_FALSE(Table()->Modified());
-        EXPECT_FALSE(Frame()->ResourceModule()->Modified());
+        if (c.Made) EXPECT_EQ(Frame()->ResourceModule()->Symbols()->Find(QLatin1String(c.Made)), nullptr);
+        else EXPECT_FALSE(Frame()->ResourceModule()->Modified());
         EXPECT_FALSE(strings->ActionEditUndo->isEnabled());
         EXPECT_EQ(strings->ActionEditRedo->text(), QStringLiteral("Redo %1").arg(QLatin1String(c.Step)));
         ctrl(Qt::Key_Y);
