@@ -424,6 +424,10 @@ bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>
     TCustomResourceModule* module = Module();
     if (!module) return false;
     const QSet<const TResourceSymbol*> removed(Removed.cbegin(), Removed.cend());
+    // The text of the files whose symbols go, which the names' uses in those files go with.
+    QSet<QString> removedFiles;
+    for (const TResourceSymbol* symbol : Removed)
+        if (QString file = FileText(symbol); !file.isEmpty()) removedFiles.insert(file.replace(QLatin1Char('/'), QLatin1Char('\\')).toLower());
     QStringList lines;
     int more = 0;
     for (const TResourceSymbol* symbol : Removed) {
@@ -434,7 +438,9 @@ bool TFrameAtelierSymbols::RefuseUsedSymbols(const std::vector<TResourceSymbol*>
             if (!users.contains(user->Symbol())) users << user->Symbol();
         }
         // Text the program neither reads nor writes keeps the name: a build would not find it.
-        if (const QString place = UnreadUse(symbol); !place.isEmpty())
+        // A system header's names (read-only) stay defined by the headers the build reads beside it.
+        if (const QString place = symbol->ReadOnly() ? QString() : UnreadUse(symbol);
+            !place.isEmpty() && !removedFiles.contains(place.section(QStringLiteral(", line "), 0, 0).toLower()))
             users << Format(SUsedWhereOnlyBuildsRead, {place});
         if (users.isEmpty()) continue;
         if (lines.size() < UsedSymbolLines)

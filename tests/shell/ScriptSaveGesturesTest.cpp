@@ -222,9 +222,10 @@ protected:
 // The person pressed Ctrl+S: Enter in the warning saves, Esc saves nothing and keeps the changes.
 TEST_F(ScriptSaveGestures, EnterInTheWarningSavesEscapeCancels)
 {
-    // The data's statement holds a comment, which its statement written anew does not keep: asked.
+    // The data's statement holds a comment, which its statement written anew does not keep: asked. Its
+    // data is two literals, which no single token edit can take.
     QByteArray script = AppRc;
-    script.replace("IDR_DATA RCDATA { \"data\" }", "IDR_DATA RCDATA\r\nBEGIN\r\n    // the data\r\n    \"data\"\r\nEND");
+    script.replace("IDR_DATA RCDATA { \"data\" }", "IDR_DATA RCDATA\r\nBEGIN\r\n    // the data\r\n    \"da\"\r\n    \"ta\"\r\nEND");
     ASSERT_NE(script, QByteArray(AppRc));
     ASSERT_TRUE(WriteAll(Path("app.rc"), script));
     Open();
