@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -134,10 +135,7 @@ QString Unquoted(const QString& Literal)
 // string by its ID. Owner: the statement that holds it (null where none of the source does).
 QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, const TRCSourceStatement*& Owner)
 {
-    const TRCSourceStatement* owner = nullptr;
-    for (const TRCSourceStatement& statement : Source.Statements)
-        if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
-            owner = &statement;
+    const TRCSourceStatement* owner = StatementHolding(Source, Value);
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
     QString label = field.toUpper();
     if (owner && field == QLatin1String("value")) {
@@ -169,10 +167,10 @@ QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<c
 }
 
 // Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
-// definition changes (the item's other values it gives with it: true is returned, and the item is to be
-// checked again), or only this value where the statement uses the macro (the others keep the macro's
-// value); Cancel raises EAbort.
-bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, const TRCSourceStatement& Statement,
+// definition changes (the other values it gives with it, the item's and other resources': the change made
+// is returned, and the item is to be checked again), or only this value where the statement uses the macro
+// (the others keep the macro's value); Cancel raises EAbort.
+std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, const TRCSourceStatement& Statement,
                const std::vector<const rc::TTokenPlace*>& Uses)
 {
     QSet<QPair<int, int>> asked;
@@ -198,22 +196,22 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
         std::erase_if(otherValues, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
         if (otherValues.empty()) continue;
         const QString others = ValuesLabel(Statement, otherValues);
-        TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
-        const bool offered = road.Why().isEmpty();
+        auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, use->File, use->Offset);
+        const bool offered = road->Why().isEmpty();
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
                                               {use->Macro, others, edited.join(QStringLiteral(", "))})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
-                                              {use->Macro, others, edited.join(QStringLiteral(", ")), road.Why()});
+                                              {use->Macro, others, edited.join(QStringLiteral(", ")), road->Why()});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
         if (answer == TRCSharedDefinitionAnswer::Definition) {
-            road.Apply();
-            return true;
+            road->Apply();
+            return road;
         }
         Source.SharedDefinitionsAnswered.insert(definition);
     }
-    return false;
+    return nullptr;
 }
 
 // The macro tokens of the statement whose uses the edits write over (not at their #define).
@@ -280,18 +278,26 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
                 tokens = false;
             }
         }
+    std::unique_ptr<TRCDefinitionEdit> road;
     if (!tokens) {
         // The save writes the statement's lines: where it cannot, it would refuse.
         if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
         if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
         // A version string's line written with its text in place of a macro that gives other values too.
-        if (!text || !AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text))) return;
-    } else if (!AskShared(Item, Source, *text, Statement, UsesWrittenOver(*text, Statement))) {
-        return;
+        if (text) road = AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text));
+    } else {
+        road = AskShared(Item, Source, *text, Statement, UsesWrittenOver(*text, Statement));
     }
-    // The definition changed, and the values it gives with it: the item as it is now must write so.
-    if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
-    CheckStatement(Item, Source, Statement, true);
+    if (!road) return;
+    // The definition changed, and the values it gives with it: the item as it is now must write so; else
+    // the other resources changed with it are given back too.
+    try {
+        if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
+        CheckStatement(Item, Source, Statement, true);
+    } catch (...) {
+        road->Revert();
+        throw;
+    }
 }
 
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
@@ -545,6 +551,45 @@ void RestoreContent(TCustomResourceItem* Item, const QByteArray& Content)
     RestoreElements(Item, in);
 }
 
+// The other items whose statements use a #define of the project that the item's statements use.
+std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
+{
+    std::vector<TCustomResourceItem*> linked;
+    const TRCScriptSource* source = SourceOf(Item);
+    if (!source || Item->Parent()) return linked;
+    std::vector<const TRCSourceStatement*> statements;
+    if (StringTable(Item)) statements = source->StringStatements(Item->Language());
+    else if (const TRCSourceStatement* statement = source->StatementOf(Item)) statements.push_back(statement);
+    if (statements.empty()) return linked;
+    TWritable writable;
+    const TRCStatementText text(*source, *statements.front(), Item->Module(), writable.Function());
+    QHash<uint16_t, TCustomResourceItem*> tables; // by language
+    for (TCustomResourceItem* item : *Item->Module()->Items())
+        if (!item->Parent() && StringTable(item)) tables.insert(item->Language(), item);
+    const auto add = [&](TCustomResourceItem* Other) {
+        if (Other && Other != Item && std::find(linked.begin(), linked.end(), Other) == linked.end()) linked.push_back(Other);
+    };
+    QSet<QPair<int, int>> seen;
+    for (const TRCSourceStatement* statement : statements)
+        for (const rc::TValuePlace& value : statement->Values)
+            for (const rc::TTokenPlace& token : value.Tokens) {
+                if (token.DefFile < 0 || seen.contains({token.DefFile, token.DefOffset})) continue;
+                seen.insert({token.DefFile, token.DefOffset});
+                if (!text.Writable(token.DefFile)) continue;
+                for (const rc::TValuePlace* user : text.DefinitionUsers(token)) {
+                    const TRCSourceStatement* owner = StatementHolding(*source, *user);
+                    if (!owner) continue;
+                    if (owner->StringTable) {
+                        for (const TRCSourceString& place : owner->Strings) add(tables.value(place.Language));
+                    } else {
+                        for (const QPointer<TCustomResourceItem>& made : owner->Made)
+                            if (made && !made->Parent()) add(made.data());
+                    }
+                }
+            }
+    return linked;
+}
+
 } // namespace
 
-TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit}; }
+TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit, LinkedContent}; }

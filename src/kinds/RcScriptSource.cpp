@@ -1091,9 +1091,27 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         edits[File].push_back({First, Last, Text, order++, std::nullopt});
     };
     // A token writer's edits, as line edits of their files; false (nothing taken) where one cannot be placed.
+    // A #define that gives values of several resources is changed by each of their writers alike: once.
+    std::multimap<std::pair<QString, int>, TRCTextEdit> takenEdits; // by file and offset
+    const auto takenAt = [&](const TRCTextEdit& Edit) -> const TRCTextEdit* {
+        const auto overlaps = [&](const TRCTextEdit& Taken) {
+            return Taken.File == Edit.File && Taken.Offset < Edit.Offset + std::max(Edit.Length, 1) && Edit.Offset < Taken.Offset + std::max(Taken.Length, 1);
+        };
+        const auto at = takenEdits.lower_bound({Edit.File, Edit.Offset});
+        if (at != takenEdits.end() && overlaps(at->second)) return &at->second;
+        if (at != takenEdits.begin() && overlaps(std::prev(at)->second)) return &std::prev(at)->second;
+        return nullptr;
+    };
     const auto takeTokenEdits = [&](const TRCStatementText& Text) {
-        const auto lineEdits = LineEdits(Text.Edits(), Source, linesOf);
+        std::vector<TRCTextEdit> own;
+        for (const TRCTextEdit& edit : Text.Edits()) {
+            const TRCTextEdit* same = takenAt(edit);
+            if (!same) own.push_back(edit);
+            else if (same->Offset != edit.Offset || same->Length != edit.Length || same->Text != edit.Text) return false;
+        }
+        const auto lineEdits = LineEdits(own, Source, linesOf);
         if (!lineEdits) return false;
+        for (const TRCTextEdit& edit : own) takenEdits.insert({{edit.File, edit.Offset}, edit});
         for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
             for (TEdit e : it.value()) {
                 e.Order = order++;
@@ -1102,7 +1120,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (result.TokenEdits.empty() || result.TokenEdits.back().first != &Text.Statement())
             result.TokenEdits.emplace_back(&Text.Statement(), std::vector<TRCTextEdit>());
         auto& taken = result.TokenEdits.back().second;
-        taken.insert(taken.end(), Text.Edits().begin(), Text.Edits().end());
+        taken.insert(taken.end(), own.begin(), own.end());
         return true;
     };
     const auto line = [&](const QString& File, int Number) {

@@ -1,5 +1,6 @@
 #include "RcVersionTokenWriter.h"
 
+#include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
 #include "RcTokenWriterSupport.h"
@@ -361,6 +362,8 @@ private:
         if (Token.DefFile >= 0) {
             if (!FText.ReplaceDefinition(Token, Text)) return false;
             FDefinitions.insert({Token.DefFile, Token.DefOffset});
+            if (const std::optional<QString> text = rc::LiteralTokenText(Text, uint32_t(FText.CodePageAt(Token.DefFile, Token.DefOffset))))
+                FDefinitionTexts[{Token.DefFile, Token.DefOffset}] = *text;
             FChangedUses.insert({Token.File, Token.Offset, Token.DefOffset});
             return true;
         }
@@ -371,13 +374,18 @@ private:
     // another value of this one (one macro for FILEVERSION and PRODUCTVERSION when only one changed).
     bool DefinitionsGiveOnlyThis() const
     {
-        const std::vector<TValuePlace>& own = FText.Statement().Values;
         for (const auto& [file, offset] : FDefinitions) {
             TTokenPlace token;
             token.DefFile = file;
             token.DefOffset = offset;
+            // Other resources' values follow where they took the definition's new text with it.
+            const auto text = FDefinitionTexts.find({file, offset});
+            const bool followed = text != FDefinitionTexts.end() && DefinitionFollowed(FText, token, text->second, [this](const TValuePlace& User) { return Own(User); });
             for (const TValuePlace* user : FText.DefinitionUsers(token)) {
-                if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return false;
+                if (!Own(*user)) {
+                    if (followed) continue;
+                    return false;
+                }
                 for (const TTokenPlace& use : user->Tokens)
                     if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}))
                         return false;
@@ -873,7 +881,7 @@ private:
         const std::optional<QString> reads =
             rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(HeldFile(*first.Token), HeldOffset(*first.Token))));
         if (!reads || !reads->startsWith(middle) || (reads->size() > middle.size() && reads->at(middle.size()) != QChar(0))) return false;
-        if (b - a == 1 && first.Token->DefFile >= 0 && GivesUnchanged(*first.Token)) {
+        if (b - a == 1 && first.Token->DefFile >= 0 && GivesUnchanged(*first.Token, middle)) {
             // The #define gives values that stay too: the new text goes where this value uses it.
             QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
             if (!suffix.isEmpty()) own = own.chopped(1) + suffix + QLatin1Char('"');
@@ -887,11 +895,15 @@ private:
 
     // Whether the #define of a string's macro token gives a value that does not change: one of another
     // statement, one of this that is no string, or a string whose text stays.
-    bool GivesUnchanged(const TTokenPlace& Token) const
+    bool GivesUnchanged(const TTokenPlace& Token, const std::optional<QString>& Becomes = std::nullopt) const
     {
-        const std::vector<TValuePlace>& own = FText.Statement().Values;
+        // Other resources' values that took the definition's new text with it change too.
+        const bool followed = Becomes && FText.Writable(Token.DefFile) && DefinitionFollowed(FText, Token, *Becomes, [this](const TValuePlace& User) { return Own(User); });
         for (const TValuePlace* user : FText.DefinitionUsers(Token)) {
-            if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return true;
+            if (!Own(*user)) {
+                if (followed) continue;
+                return true;
+            }
             // The VALUE and its data name the value by its index, an item by its element.
             const bool whole = user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data");
             if (!whole && user->Field != QLatin1String("value.item")) return true;
@@ -909,10 +921,18 @@ private:
         return false;
     }
 
+    // A value of this statement (not of another resource).
+    bool Own(const TValuePlace& User) const
+    {
+        const std::vector<TValuePlace>& own = FText.Statement().Values;
+        return !own.empty() && &User >= own.data() && &User < own.data() + own.size();
+    }
+
     TVersionResourceItem* FNow;
     TVersionResourceItem* FRead;
     TRCStatementText& FText;
     std::set<std::pair<int, int>> FDefinitions;           // #define tokens changed (file, offset)
+    std::map<std::pair<int, int>, QString> FDefinitionTexts; // the string texts they now give
     std::set<std::tuple<int, int, int>> FChangedUses;     // their uses changed (file, offset, definition offset)
     std::map<int, TScriptValue> FValues;                  // by index
     std::vector<std::unique_ptr<TScriptTable>> FTables;

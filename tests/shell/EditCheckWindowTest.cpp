@@ -547,6 +547,178 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
     }
 }
 
+// A script whose #define gives a version string and a string table entry alike.
+const char* const SharedByResourcesForm =
+    "#include <windows.h>\r\n"
+    "#define COMPANY  \"Demo\"  // the company name\r\n"
+    "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+    "VS_VERSION_INFO VERSIONINFO\r\n"
+    " FILEVERSION 1,0,0,0\r\n"
+    " PRODUCTVERSION 1,0,0,0\r\n"
+    " FILEOS VOS_NT_WINDOWS32\r\n"
+    " FILETYPE VFT_APP\r\n"
+    "BEGIN\r\n"
+    "    BLOCK \"StringFileInfo\"\r\n"
+    "    BEGIN\r\n"
+    "        BLOCK \"040904b0\"\r\n"
+    "        BEGIN\r\n"
+    "            VALUE \"CompanyName\", COMPANY \"\\0\"\r\n"
+    "            VALUE \"FileDescription\", \"Tool of \" COMPANY\r\n"
+    "        END\r\n"
+    "    END\r\n"
+    "    BLOCK \"VarFileInfo\"\r\n"
+    "    BEGIN\r\n"
+    "        VALUE \"Translation\", 0x409, 1200\r\n"
+    "    END\r\n"
+    "END\r\n"
+    "\r\n"
+    "STRINGTABLE\r\n"
+    "BEGIN\r\n"
+    "    100,    COMPANY\r\n"
+    "    101,    \"Other\"\r\n"
+    "END\r\n";
+
+// One #define of the script gives a version string and a string table entry. The value typed in either
+// editor is asked about, naming the other resource's value; Yes changes the definition, and both
+// resources hold the new text: the editors show it, Ctrl+S changes the definition's token alone, both
+// compilers give the read resources but the edit in both. Ctrl+Z in the version editor gives both back,
+// unmarked; Ctrl+Y makes both again; undone after the save, Ctrl+S writes the read files byte for byte.
+// Cancel changes nothing anywhere. The program reopens the saved script unmarked.
+TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
+{
+    struct TCase {
+        const char* Name;
+        bool InVersion;            // typed in the version editor's strings, else in the strings editor
+        IMainFormPrompts::TAnswer Answer;
+        const char* Asked;         // parts of the question, "|" between them
+    } cases[] = {
+        {"version editor, definition", true, IMainFormPrompts::paYes, "COMPANY|String table: string 100|\"FileDescription\"|Yes changes its definition"},
+        {"strings editor, definition", false, IMainFormPrompts::paYes, "COMPANY|Version info|\"CompanyName\"|\"FileDescription\"|Yes changes its definition"},
+        {"version editor, cancel", true, IMainFormPrompts::paCancel, "COMPANY|String table: string 100"},
+        {"strings editor, cancel", false, IMainFormPrompts::paCancel, "COMPANY|\"CompanyName\""},
+    };
+    const QString script = QStringLiteral("form.rc");
+    const QByteArray readDefine = "#define COMPANY  \"Demo\"", editedDefine = "#define COMPANY  \"Acme\"";
+    const std::string readVersion = "1.0.0.0 1.0.0.0|CompanyName=Demo|FileDescription=Tool of Demo";
+    const std::string editedVersion = "1.0.0.0 1.0.0.0|CompanyName=Acme|FileDescription=Tool of Acme";
+    const auto records = [this](const QString& Script, int Compiler) {
+        std::map<QString, QString> shown;
+        QString errors;
+        for (const auto& [key, data] : CompiledIn(ResourceCompilers[Compiler], Script, errors))
+            shown[key] = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        return shown;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        for (const QString& name : {script, QString(script + QStringLiteral(".backup")), QStringLiteral("expected.rc")}) QFile::remove(Dir.filePath(name));
+        // What the compilers make of the script with the definition edited by hand.
+        QByteArray edited = SharedByResourcesForm;
+        edited.replace(readDefine, editedDefine);
+        ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("expected.rc")), edited));
+        std::map<QString, QString> expected[2], readRecords[2];
+        for (int k = 0; k < 2; ++k) expected[k] = records(QStringLiteral("expected.rc"), k);
+        ASSERT_TRUE(QFile::remove(Dir.filePath(QStringLiteral("expected.rc"))));
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), SharedByResourcesForm));
+        for (int k = 0; k < 2; ++k) readRecords[k] = records(script, k);
+        AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        Prompts->Answers = {c.Answer};
+        Prompts->Asked.clear();
+        const auto version = [this] {
+            TMemoryStream data;
+            ItemOf<TVersionResourceItem>()->SaveToStream(data);
+            return CompiledVersion(data.ToByteArray()).toStdString();
+        };
+        const auto entry = [this] {
+            TResourceStrings* strings = ItemOf<TStringListResourceItem>()->Strings();
+            for (int i = 0; i < strings->Count(); ++i)
+                if (strings->Items(i)->IDValue() == 100) return strings->Items(i)->Value().toStdString();
+            return std::string("no string 100");
+        };
+        const auto marks = [this] {
+            return std::to_string(ItemOf<TVersionResourceItem>()->Modified()) + std::to_string(ItemOf<TStringListResourceItem>()->Modified()) +
+                   std::to_string(Form->FrameAtelier()->ResourceModule()->Modified());
+        };
+        const bool yes = c.Answer == IMainFormPrompts::paYes;
+        if (c.InVersion) EXPECT_EQ(EnterVersionString(QStringLiteral("CompanyName"), QStringLiteral("Acme")), QString::fromLatin1(yes ? "Acme" : "Demo"));
+        else EXPECT_EQ(EnterString(QStringLiteral("Demo"), QStringLiteral("Acme")), QString::fromLatin1(yes ? "Acme" : "Demo"));
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
+            EXPECT_TRUE(Prompts->Asked.front().contains(part)) << part.toStdString() << " not in " << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(version(), yes ? editedVersion : readVersion);
+        EXPECT_EQ(entry(), yes ? "Acme" : "Demo");
+        EXPECT_EQ(marks(), yes ? "111" : "000");
+        // The editor typed in shows the other value the definition gives with it.
+        if (c.InVersion) {
+            auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+            ASSERT_NE(editor, nullptr);
+            const int row = editor->ValueListEditorStrings->FindRow(QStringLiteral("FileDescription"));
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(editor->ValueListEditorStrings->ValueAt(row), QString::fromLatin1(yes ? "Tool of Acme" : "Tool of Demo"));
+        }
+        if (!yes) {
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(FolderState(Dir.path()) == before) << "a file was written";
+            continue;
+        }
+        const auto versionEditor = [this] { return OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>()); };
+        if (c.InVersion) {
+            // One step: undo gives both resources back, unmarked; redo makes both again, not asked again.
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(version(), readVersion);
+            EXPECT_EQ(entry(), "Demo");
+            EXPECT_EQ(marks(), "000");
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(version(), editedVersion);
+            EXPECT_EQ(entry(), "Acme");
+            EXPECT_EQ(marks(), "111");
+            EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+        }
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const auto after = FolderState(Dir.path());
+        for (const auto& [name, state] : before) {
+            QByteArray expectedText = state.first;
+            if (name == script) expectedText.replace(readDefine, editedDefine);
+            EXPECT_EQ(after.at(name).first.toStdString(), expectedText.toStdString()) << name.toStdString();
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (expected[k].empty()) continue; // not installed
+            EXPECT_EQ(records(script, k), expected[k]) << ResourceCompilerName(ResourceCompilers[k]);
+            EXPECT_NE(expected[k], readRecords[k]);
+        }
+        if (c.InVersion) {
+            // Undone after the save and saved: the files as read; redone and saved: as the edit's save.
+            ASSERT_NE(versionEditor(), nullptr);
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(version(), readVersion);
+            EXPECT_EQ(entry(), "Demo");
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            for (const auto& [name, state] : FolderState(Dir.path()))
+                if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), before.at(name).first.toStdString()) << name.toStdString();
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(entry(), "Acme");
+            Key(Qt::Key_S, Qt::ControlModifier);
+            for (const auto& [name, state] : FolderState(Dir.path()))
+                if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), after.at(name).first.toStdString()) << name.toStdString();
+        }
+        // The program reopens the saved script unmarked, both resources holding the edit.
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        EXPECT_EQ(version(), editedVersion);
+        EXPECT_EQ(entry(), "Acme");
+        EXPECT_EQ(marks(), "000");
+    }
+}
+
 // A dialog, a menu and an accelerator table made by a file of the kit's folder: each edit their editors
 // make is refused as it is made, with the reason; the editor shows the resource as read again, nothing is
 // marked, and Ctrl+S writes no file.
