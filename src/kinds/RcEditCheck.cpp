@@ -42,6 +42,10 @@ const char* const SSharedDefinition =
 const char* const SVersionBlockNotWritten =
     "a script's version information holds the blocks \"StringFileInfo\" and \"VarFileInfo\" alone, not \"%s\"";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
+const char* const SSharedDefinitionOnly =
+    "%2:s is written in \"%3:s\", a file the program does not write, with its text from %0:s, which gives other "
+    "values too (%1:s).\n\n"
+    "Yes changes the definition of %0:s: those values change with %2:s. No and Cancel leave it as it was.";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
     "Yes changes only %2:s, written where the statement uses %0:s; No and Cancel leave it as it was.";
@@ -170,8 +174,10 @@ QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<c
 // definition changes (the other values it gives with it, the item's and other resources': the change made
 // is returned, and the item is to be checked again), or only this value where the statement uses the macro
 // (the others keep the macro's value); Cancel raises EAbort.
+// NotWritten: the file of a statement the program does not write, where only the definition may take the
+// edit (never asked where it cannot).
 std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, const TRCSourceStatement& Statement,
-               const std::vector<const rc::TTokenPlace*>& Uses)
+               const std::vector<const rc::TTokenPlace*>& Uses, const QString& NotWritten = QString())
 {
     QSet<QPair<int, int>> asked;
     for (const rc::TTokenPlace* use : Uses) {
@@ -198,6 +204,15 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         const QString others = ValuesLabel(Statement, otherValues);
         auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, use->File, use->Offset);
         const bool offered = road->Why().isEmpty();
+        if (!NotWritten.isEmpty()) {
+            if (!offered) continue;
+            const TRCSharedDefinitionQuestion& question = sharedQuestion();
+            const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
+                                        {use->Macro, others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
+            if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
+            road->Apply();
+            return road;
+        }
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
                                               {use->Macro, others, edited.join(QStringLiteral(", "))})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
@@ -280,11 +295,16 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         }
     std::unique_ptr<TRCDefinitionEdit> road;
     if (!tokens) {
-        // The save writes the statement's lines: where it cannot, it would refuse.
-        if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
-        if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
-        // A version string's line written with its text in place of a macro that gives other values too.
-        if (text) road = AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text));
+        // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
+        // comes from a #define of the project that other values use too, which may take the edit.
+        if (!writable(Statement.File) && text && !Again)
+            road = AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text), Statement.File);
+        if (!road) {
+            if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
+            if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
+            // A version string's line written with its text in place of a macro that gives other values too.
+            if (text) road = AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text));
+        }
     } else {
         road = AskShared(Item, Source, *text, Statement, UsesWrittenOver(*text, Statement));
     }

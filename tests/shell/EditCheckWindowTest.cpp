@@ -578,29 +578,41 @@ const char* const SharedByResourcesForm =
     "    101,    \"Other\"\r\n"
     "END\r\n";
 
+// The driver form (the script defines, common.ver of the kit's folder uses the definitions), with a string
+// table entry of the script that uses one of them too.
+QByteArray DriverWithStringsScript()
+{
+    QByteArray text = ReadAll(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/common-ver/drv.rc"));
+    if (text.isEmpty()) return {};
+    return text + "STRINGTABLE\nBEGIN\n    1,  VER_FILEDESCRIPTION_STR\nEND\n";
+}
+
 // One #define of the script gives a version string and a string table entry. The value typed in either
 // editor is asked about, naming the other resource's value; Yes changes the definition, and both
 // resources hold the new text: the editors show it, Ctrl+S changes the definition's token alone, both
 // compilers give the read resources but the edit in both. Ctrl+Z in the version editor gives both back,
 // unmarked; Ctrl+Y makes both again; undone after the save, Ctrl+S writes the read files byte for byte.
-// Cancel changes nothing anywhere. The program reopens the saved script unmarked.
+// Cancel (and No where the version's statement is in a file the program does not write) changes nothing
+// anywhere. The program reopens the saved script unmarked.
 TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
 {
     struct TCase {
         const char* Name;
+        bool Driver;               // the driver form, else SharedByResourcesForm
         bool InVersion;            // typed in the version editor's strings, else in the strings editor
         IMainFormPrompts::TAnswer Answer;
         const char* Asked;         // parts of the question, "|" between them
     } cases[] = {
-        {"version editor, definition", true, IMainFormPrompts::paYes, "COMPANY|String table: string 100|\"FileDescription\"|Yes changes its definition"},
-        {"strings editor, definition", false, IMainFormPrompts::paYes, "COMPANY|Version info|\"CompanyName\"|\"FileDescription\"|Yes changes its definition"},
-        {"version editor, cancel", true, IMainFormPrompts::paCancel, "COMPANY|String table: string 100"},
-        {"strings editor, cancel", false, IMainFormPrompts::paCancel, "COMPANY|\"CompanyName\""},
+        {"version editor, definition", false, true, IMainFormPrompts::paYes, "COMPANY|String table: string 100|\"FileDescription\"|Yes changes its definition"},
+        {"strings editor, definition", false, false, IMainFormPrompts::paYes, "COMPANY|Version info|\"CompanyName\"|\"FileDescription\"|Yes changes its definition"},
+        {"version editor, cancel", false, true, IMainFormPrompts::paCancel, "COMPANY|String table: string 100"},
+        {"strings editor, cancel", false, false, IMainFormPrompts::paCancel, "COMPANY|\"CompanyName\""},
+        {"driver: version editor, definition", true, true, IMainFormPrompts::paYes,
+         "FileDescription|\"common.ver\", a file the program does not write|VER_FILEDESCRIPTION_STR|String table: string 1|Yes changes the definition"},
+        {"driver: version editor, no", true, true, IMainFormPrompts::paNo, "common.ver|VER_FILEDESCRIPTION_STR|String table: string 1"},
+        {"driver: strings editor, definition", true, false, IMainFormPrompts::paYes, "VER_FILEDESCRIPTION_STR|\"FileDescription\"|Yes changes its definition"},
     };
     const QString script = QStringLiteral("form.rc");
-    const QByteArray readDefine = "#define COMPANY  \"Demo\"", editedDefine = "#define COMPANY  \"Acme\"";
-    const std::string readVersion = "1.0.0.0 1.0.0.0|CompanyName=Demo|FileDescription=Tool of Demo";
-    const std::string editedVersion = "1.0.0.0 1.0.0.0|CompanyName=Acme|FileDescription=Tool of Acme";
     const auto records = [this](const QString& Script, int Compiler) {
         std::map<QString, QString> shown;
         QString errors;
@@ -613,14 +625,21 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         SCOPED_TRACE(c.Name);
         CloseMainWindow(Form, Prompts);
         for (const QString& name : {script, QString(script + QStringLiteral(".backup")), QStringLiteral("expected.rc")}) QFile::remove(Dir.filePath(name));
+        const QByteArray form = c.Driver ? DriverWithStringsScript() : QByteArray(SharedByResourcesForm);
+        ASSERT_FALSE(form.isEmpty());
+        const QByteArray readDefine = c.Driver ? "\"Demo Driver\"" : "#define COMPANY  \"Demo\"";
+        const QByteArray editedDefine = c.Driver ? "\"Other Driver\"" : "#define COMPANY  \"Acme\"";
+        const QString old = QString::fromLatin1(c.Driver ? "Demo Driver" : "Demo"), typed = QString::fromLatin1(c.Driver ? "Other Driver" : "Acme");
+        const uint32_t id = c.Driver ? 1 : 100;
         // What the compilers make of the script with the definition edited by hand.
-        QByteArray edited = SharedByResourcesForm;
+        QByteArray edited = form;
+        ASSERT_EQ(edited.count(readDefine), 1);
         edited.replace(readDefine, editedDefine);
         ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("expected.rc")), edited));
         std::map<QString, QString> expected[2], readRecords[2];
         for (int k = 0; k < 2; ++k) expected[k] = records(QStringLiteral("expected.rc"), k);
         ASSERT_TRUE(QFile::remove(Dir.filePath(QStringLiteral("expected.rc"))));
-        ASSERT_TRUE(WriteAll(Dir.filePath(script), SharedByResourcesForm));
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), form));
         for (int k = 0; k < 2; ++k) readRecords[k] = records(script, k);
         AgeFiles(Dir.path());
         const auto before = FolderState(Dir.path());
@@ -633,34 +652,46 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
             ItemOf<TVersionResourceItem>()->SaveToStream(data);
             return CompiledVersion(data.ToByteArray()).toStdString();
         };
-        const auto entry = [this] {
+        const auto entry = [this, id] {
             TResourceStrings* strings = ItemOf<TStringListResourceItem>()->Strings();
             for (int i = 0; i < strings->Count(); ++i)
-                if (strings->Items(i)->IDValue() == 100) return strings->Items(i)->Value().toStdString();
-            return std::string("no string 100");
+                if (strings->Items(i)->IDValue() == id) return strings->Items(i)->Value();
+            return QStringLiteral("no string %1").arg(id);
         };
         const auto marks = [this] {
             return std::to_string(ItemOf<TVersionResourceItem>()->Modified()) + std::to_string(ItemOf<TStringListResourceItem>()->Modified()) +
                    std::to_string(Form->FrameAtelier()->ResourceModule()->Modified());
         };
+        const std::string readVersion = version();
+        const std::string editedVersion = QString::fromStdString(readVersion).replace(old, typed).toStdString();
+        ASSERT_NE(readVersion, editedVersion);
+        ASSERT_EQ(entry(), old);
         const bool yes = c.Answer == IMainFormPrompts::paYes;
-        if (c.InVersion) EXPECT_EQ(EnterVersionString(QStringLiteral("CompanyName"), QStringLiteral("Acme")), QString::fromLatin1(yes ? "Acme" : "Demo"));
-        else EXPECT_EQ(EnterString(QStringLiteral("Demo"), QStringLiteral("Acme")), QString::fromLatin1(yes ? "Acme" : "Demo"));
+        if (c.InVersion) {
+            const QString key = QString::fromLatin1(c.Driver ? "FileDescription" : "CompanyName");
+            EXPECT_EQ(EnterVersionString(key, typed), yes ? typed : old);
+        } else {
+            EXPECT_EQ(EnterString(old, typed), yes ? typed : old);
+        }
         Settle();
         ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
         for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
             EXPECT_TRUE(Prompts->Asked.front().contains(part)) << part.toStdString() << " not in " << Prompts->Asked.front().toStdString();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
         EXPECT_EQ(version(), yes ? editedVersion : readVersion);
-        EXPECT_EQ(entry(), yes ? "Acme" : "Demo");
+        EXPECT_EQ(entry(), yes ? typed : old);
         EXPECT_EQ(marks(), yes ? "111" : "000");
-        // The editor typed in shows the other value the definition gives with it.
+        // The other editor shows the value the definition gives with the one typed.
         if (c.InVersion) {
+            auto* strings = OpenEditor<TFrameAtelierStrings>(ItemOf<TStringListResourceItem>());
+            ASSERT_NE(strings, nullptr);
+            EXPECT_GE(RowWith(strings->ListViewStrings, 2, yes ? typed : old), 0);
+        } else {
             auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
             ASSERT_NE(editor, nullptr);
             const int row = editor->ValueListEditorStrings->FindRow(QStringLiteral("FileDescription"));
             ASSERT_GE(row, 0);
-            EXPECT_EQ(editor->ValueListEditorStrings->ValueAt(row), QString::fromLatin1(yes ? "Tool of Acme" : "Tool of Demo"));
+            EXPECT_TRUE(editor->ValueListEditorStrings->ValueAt(row).contains(yes ? typed : old));
         }
         if (!yes) {
             Key(Qt::Key_S, Qt::ControlModifier);
@@ -670,13 +701,14 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         const auto versionEditor = [this] { return OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>()); };
         if (c.InVersion) {
             // One step: undo gives both resources back, unmarked; redo makes both again, not asked again.
+            ASSERT_NE(versionEditor(), nullptr);
             Key(Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(version(), readVersion);
-            EXPECT_EQ(entry(), "Demo");
+            EXPECT_EQ(entry(), old);
             EXPECT_EQ(marks(), "000");
             Key(Qt::Key_Y, Qt::ControlModifier);
             EXPECT_EQ(version(), editedVersion);
-            EXPECT_EQ(entry(), "Acme");
+            EXPECT_EQ(entry(), typed);
             EXPECT_EQ(marks(), "111");
             EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
         }
@@ -695,16 +727,15 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         }
         if (c.InVersion) {
             // Undone after the save and saved: the files as read; redone and saved: as the edit's save.
-            ASSERT_NE(versionEditor(), nullptr);
             Key(Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(version(), readVersion);
-            EXPECT_EQ(entry(), "Demo");
+            EXPECT_EQ(entry(), old);
             Key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
             for (const auto& [name, state] : FolderState(Dir.path()))
                 if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), before.at(name).first.toStdString()) << name.toStdString();
             Key(Qt::Key_Y, Qt::ControlModifier);
-            EXPECT_EQ(entry(), "Acme");
+            EXPECT_EQ(entry(), typed);
             Key(Qt::Key_S, Qt::ControlModifier);
             for (const auto& [name, state] : FolderState(Dir.path()))
                 if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), after.at(name).first.toStdString()) << name.toStdString();
@@ -714,7 +745,7 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         Form = ShowMainWindow(Prompts);
         Open("form.rc");
         EXPECT_EQ(version(), editedVersion);
-        EXPECT_EQ(entry(), "Acme");
+        EXPECT_EQ(entry(), typed);
         EXPECT_EQ(marks(), "000");
     }
 }
