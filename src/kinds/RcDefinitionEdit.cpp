@@ -9,6 +9,7 @@
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -161,8 +162,8 @@ void SetVersionStrings(TVersionResourceItem* Item, const std::map<int, QString>&
 
 using namespace rc_definition_edit;
 
-TRCDefinitionEdit::TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, int File, int Offset)
-    : FItem(Item), FText(Text), FFile(File), FOffset(Offset)
+TRCDefinitionEdit::TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, const rc::TTokenPlace& Use)
+    : FItem(Item), FText(Text), FFile(Use.File), FOffset(Use.Offset), FDefinition(Use.DefFile, Use.DefOffset), FMacro(DefinedName(Text, Use))
 {
     Plan();
 }
@@ -189,16 +190,23 @@ bool TRCDefinitionEdit::Plan()
         if (!FRead) return Refuse(QString::fromLatin1(SNotRead));
     }
     // The #define tokens that this use of the macro stands for.
+    // A macro of statements named at the use gives the tokens of other #defines too: the use's own are
+    // those of its #define line.
+    int lineStart = 0;
+    const std::optional<QString> line = FText.LineOf(FDefinition.first, FDefinition.second, &lineStart);
+    const auto sameDefine = [&](const rc::TTokenPlace& Token) {
+        if (Token.DefFile != FDefinition.first) return false;
+        return line ? Token.DefOffset >= lineStart && Token.DefOffset < lineStart + line->size() : Token.DefOffset == FDefinition.second;
+    };
     std::vector<TDefinition> definitions;
     const std::vector<rc::TValuePlace>& own = FText.Statement().Values;
     for (const rc::TValuePlace& value : own)
         for (const rc::TTokenPlace& token : value.Tokens) {
-            if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0) continue;
+            if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || !sameDefine(token)) continue;
             if (std::find(definitions.begin(), definitions.end(), DefinitionOf(token)) != definitions.end()) continue;
             if (!FText.Writable(token.DefFile))
                 return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
             definitions.push_back(DefinitionOf(token));
-            FMacro = token.Macro;
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
     // The values it gives: a version's own ones the definition road knows how to follow; those of other
@@ -448,6 +456,15 @@ void TRCDefinitionEdit::Revert()
 {
     for (auto kept = FKept.rbegin(); kept != FKept.rend(); ++kept) GiveItemBack(*kept, true);
     FKept.clear();
+}
+
+QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token)
+{
+    static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)"));
+    if (Token.DefFile >= 0)
+        if (const std::optional<QString> line = Text.LineOf(Token.DefFile, Token.DefOffset))
+            if (const QRegularExpressionMatch match = define.match(*line); match.hasMatch()) return match.captured(1);
+    return Token.Macro;
 }
 
 const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const rc::TValuePlace& Value)

@@ -27,11 +27,14 @@ class TResourceStringsString;
 class TVersionResourceItem;
 struct TRCSourceStatement;
 
+// Where a #define token is written: its file index and offset.
+using TDefinitionPlace = std::pair<int, int>;
+
 class TRCDefinitionEdit {
 public:
-    // The use of a macro at (File, Offset) of Text's statement, whose edited values Item (as it is now)
-    // holds: works out what the definition becomes and what each value it feeds becomes with it.
-    TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, int File, int Offset);
+    // The use of a macro (Use: a token it gave) in Text's statement, whose edited values Item (as it is
+    // now) holds: works out what the definition becomes and what each value it feeds becomes with it.
+    TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, const rc::TTokenPlace& Use);
     ~TRCDefinitionEdit();
 
     // Empty when the definition can take the edit; else why not, in the person's words.
@@ -58,6 +61,7 @@ private:
     TRCStatementText& FText;
     int FFile;
     int FOffset;
+    TDefinitionPlace FDefinition; // the #define token of the use
     QString FWhy;
     QString FMacro;
     // What Apply gives: the versions by field ("fileversion", "productversion"), the strings by index.
@@ -70,6 +74,10 @@ private:
     std::map<QPointer<TVersionResourceItem>, std::map<int, QString>> FOtherStrings;
     std::vector<TItemKept> FKept;
 };
+
+// The name a macro token's #define line defines (a macro that names others gives the innermost's), else
+// the macro named where the token is used.
+QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token);
 
 // The statement of the source that holds Value (null for none).
 const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const rc::TValuePlace& Value);

@@ -202,21 +202,21 @@ std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TR
         std::erase_if(otherValues, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
         if (otherValues.empty()) continue;
         const QString others = ValuesLabel(Statement, otherValues);
-        auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, use->File, use->Offset);
+        auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, *use);
         const bool offered = road->Why().isEmpty();
         if (!NotWritten.isEmpty()) {
             if (!offered) continue;
             const TRCSharedDefinitionQuestion& question = sharedQuestion();
             const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
-                                        {use->Macro, others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
+                                        {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
             if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
             road->Apply();
             return road;
         }
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
-                                              {use->Macro, others, edited.join(QStringLiteral(", "))})
+                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", "))})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
-                                              {use->Macro, others, edited.join(QStringLiteral(", ")), road->Why()});
+                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why()});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();

@@ -674,25 +674,22 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
             EXPECT_EQ(EnterString(old, typed), yes ? typed : old);
         }
         Settle();
-        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString() << ErrorsShown().toStdString();
         for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
             EXPECT_TRUE(Prompts->Asked.front().contains(part)) << part.toStdString() << " not in " << Prompts->Asked.front().toStdString();
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
         EXPECT_EQ(version(), yes ? editedVersion : readVersion);
         EXPECT_EQ(entry(), yes ? typed : old);
         EXPECT_EQ(marks(), yes ? "111" : "000");
-        // The other editor shows the value the definition gives with the one typed.
-        if (c.InVersion) {
-            auto* strings = OpenEditor<TFrameAtelierStrings>(ItemOf<TStringListResourceItem>());
-            ASSERT_NE(strings, nullptr);
-            EXPECT_GE(RowWith(strings->ListViewStrings, 2, yes ? typed : old), 0);
-        } else {
+        // The version editor shows every value the definition gives (the one typed in too).
+        const auto versionShows = [&](const QString& Text) {
             auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
             ASSERT_NE(editor, nullptr);
             const int row = editor->ValueListEditorStrings->FindRow(QStringLiteral("FileDescription"));
             ASSERT_GE(row, 0);
-            EXPECT_TRUE(editor->ValueListEditorStrings->ValueAt(row).contains(yes ? typed : old));
-        }
+            EXPECT_TRUE(editor->ValueListEditorStrings->ValueAt(row).contains(Text)) << editor->ValueListEditorStrings->ValueAt(row).toStdString();
+        };
+        versionShows(yes ? typed : old);
         if (!yes) {
             Key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(FolderState(Dir.path()) == before) << "a file was written";
@@ -740,6 +737,10 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
             for (const auto& [name, state] : FolderState(Dir.path()))
                 if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), after.at(name).first.toStdString()) << name.toStdString();
         }
+        // The strings editor shows the entry's new text.
+        auto* strings = OpenEditor<TFrameAtelierStrings>(ItemOf<TStringListResourceItem>());
+        ASSERT_NE(strings, nullptr);
+        EXPECT_GE(RowWith(strings->ListViewStrings, 2, typed), 0);
         // The program reopens the saved script unmarked, both resources holding the edit.
         CloseMainWindow(Form, Prompts);
         Form = ShowMainWindow(Prompts);
