@@ -76,6 +76,28 @@ std::optional<QString> Decode(const TRCStatementText& Text, const rc::TTokenPlac
     return rc::LiteralTokenText(Token.Text, uint32_t(Text.CodePageAt(file, offset)));
 }
 
+// A value's text before the definition's piece, that piece and the text after it; nullopt where a piece
+// is no literal.
+struct TSplit {
+    QString Before, Macro, After;
+    int Seen = 0; // the definition's pieces
+};
+std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinition>& Definitions)
+{
+    TSplit split;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        const std::optional<QString> piece = Decode(Text, token);
+        if (!piece) return std::nullopt;
+        if (Among(Definitions, token)) {
+            ++split.Seen;
+            split.Macro = *piece;
+        } else {
+            (split.Seen ? split.After : split.Before) += *piece;
+        }
+    }
+    return split;
+}
+
 // A value's text as it reads now and with the definition's tokens giving Becomes (up to a version
 // string's NUL); nullopt where a piece is no literal or the definition gives more than one of its tokens.
 struct TFollowed {
@@ -247,18 +269,10 @@ bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinition>& Definitions)
         for (int i = 0; i < FTable->Strings()->Count() && !entry; ++i)
             if (FTable->Strings()->Items(i)->IDValue() == uint32_t(value.Element)) entry = FTable->Strings()->Items(i);
         if (!entry) return Refuse(Format(QString::fromLatin1(SNoString), {QString::number(value.Element)}));
-        QString before, macro, after;
-        int seen = 0;
-        for (const rc::TTokenPlace& token : value.Tokens) {
-            const std::optional<QString> piece = Decode(FText, token);
-            if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-            if (Among(Definitions, token)) {
-                ++seen;
-                macro = *piece;
-            } else {
-                (seen ? after : before) += *piece;
-            }
-        }
+        const std::optional<TSplit> split = SplitAt(FText, value, Definitions);
+        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString &before = split->Before, &after = split->After;
+        const int seen = split->Seen;
         const QString& text = entry->Value();
         const QString name = QString::number(value.Element);
         if (seen != 1 || !text.startsWith(before) || !text.endsWith(after) || text.size() < before.size() + after.size())
@@ -353,31 +367,18 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         const int value = rc::VersionItemValue(item->Element);
         const rc::TValuePlace* key = FText.Find(QStringLiteral("value.key"), value);
         if (rc::VersionItemIndex(item->Element) != 0 || !key) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-        const auto decode = [&](const rc::TTokenPlace& Token) -> std::optional<QString> {
-            if (!IsStringToken(Token)) return std::nullopt;
-            const int file = Token.DefFile >= 0 ? Token.DefFile : Token.File;
-            const int offset = Token.DefFile >= 0 ? Token.DefOffset : Token.Offset;
-            return rc::LiteralTokenText(Token.Text, uint32_t(FText.CodePageAt(file, offset)));
-        };
         QString keyText;
         for (const rc::TTokenPlace& token : key->Tokens) {
-            const std::optional<QString> piece = decode(token);
+            const std::optional<QString> piece = Decode(FText, token);
             if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a key")}));
             keyText += *piece;
         }
         // The text before the macro's piece, its own, and after it, up to the value's NUL.
-        QString before, macro, after;
-        int seen = 0;
-        for (const rc::TTokenPlace& token : item->Tokens) {
-            const std::optional<QString> piece = decode(token);
-            if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-            if (Among(Definitions, token)) {
-                ++seen;
-                macro = *piece;
-            } else {
-                (seen ? after : before) += *piece;
-            }
-        }
+        std::optional<TSplit> split = SplitAt(FText, *item, Definitions);
+        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString &before = split->Before, &macro = split->Macro;
+        QString& after = split->After;
+        const int seen = split->Seen;
         if (seen != 1 || before.contains(QChar(0)) || macro.contains(QChar(0)))
             return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
         if (const qsizetype nul = after.indexOf(QChar(0)); nul >= 0) after.truncate(nul);
