@@ -128,13 +128,27 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
             if (Among(Definitions, token)) parts.push_back({field, i, DefinitionOf(token)});
         }
     // The versions edited say what each #define token becomes; the others follow.
+    // A version whose use the person chose to write over keeps its own numbers.
+    std::erase_if(parts, [&](const TPart& Part) {
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Part.Field);
+        return !whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
+    });
+    // The version asked about says first; another changed one followed the definition before (it
+    // follows again), or was changed with it (it must say the same).
+    const auto asked = [&](const QString& Field) {
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Field);
+        return !whole.empty() && !whole.back()->Tokens.empty() && whole.back()->Tokens.front().File == FFile &&
+               whole.back()->Tokens.front().Offset == FOffset;
+    };
+    std::stable_partition(parts.begin(), parts.end(), [&](const TPart& Part) { return asked(Part.Field); });
+    const bool decided = !parts.empty() && asked(parts.front().Field);
     std::map<TDefinition, uint16_t> becomes;
     for (const TPart& part : parts) {
         const uint64_t now = VersionOf(FNow, part.Field);
         if (now == VersionOf(FRead, part.Field)) continue;
         const uint16_t value = VersionPart(now, part.Index);
         const auto [at, added] = becomes.insert({part.Definition, value});
-        if (!added && at->second != value) return Refuse(QString::fromLatin1(STwoValues));
+        if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(QString::fromLatin1(STwoValues));
     }
     for (const TPart& part : parts) {
         const auto found = becomes.find(part.Definition);
@@ -155,6 +169,8 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     };
     std::vector<TUse> uses;
     std::vector<int> taken;
+    std::optional<QString> asked;
+    bool others = false;
     for (const rc::TValuePlace* item : FText.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Among(Definitions, Token); }))
             continue;
@@ -176,11 +192,13 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         // The text before the macro's piece, its own, and after it, up to the value's NUL.
         QString before, macro, after;
         int seen = 0;
+        const rc::TTokenPlace* use = nullptr;
         for (const rc::TTokenPlace& token : item->Tokens) {
             const std::optional<QString> piece = decode(token);
             if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
             if (Among(Definitions, token)) {
                 ++seen;
+                use = &token;
                 macro = *piece;
             } else {
                 (seen ? after : before) += *piece;
@@ -204,21 +222,55 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         const TVersionInfoString* now = FNow->Strings()->Items(index);
         if (now->Value() == read) {
             uses.push_back({index, before, after});
+            // Typed back to what was read: the definition goes back with it.
+            if (use->File == FFile && use->Offset == FOffset) asked = macro;
             continue;
         }
         const QString& text = now->Value();
-        if (text.contains(QChar(0)) || !text.startsWith(before) || !text.endsWith(after) || text.size() < before.size() + after.size())
-            return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
-        const QString becomes = text.mid(before.size(), text.size() - before.size() - after.size());
-        if (!FStrings.empty() && FStrings.begin()->second != becomes) return Refuse(QString::fromLatin1(STwoValues));
-        FStrings[-1] = becomes;
+        const bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
+        const QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        // A value whose use the person chose to write over keeps its own text: the #define is not its.
+        if (!(use->File == FFile && use->Offset == FOffset) &&
+            (FText.Source().AnsweredThisValue(use->File, use->Offset, text) || (kept && FText.Source().AnsweredThisValue(use->File, use->Offset, becomes)))) {
+            FDetachedValues.push_back(value);
+            continue;
+        }
+        if (!kept) return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
+        // The value asked about says what the definition becomes; another changed one followed the
+        // definition before (it follows it again), or was changed with it (it must say the same).
+        uses.push_back({index, before, after});
+        if (use->File == FFile && use->Offset == FOffset) asked = becomes;
+        else if (!FStrings.empty() && FStrings.begin()->second != becomes) others = true;
+        else FStrings[-1] = becomes;
     }
+    if (asked) FStrings[-1] = *asked;
+    else if (others) return Refuse(QString::fromLatin1(STwoValues));
     const auto found = FStrings.find(-1);
     if (found == FStrings.end()) return true;
     const QString becomes = found->second;
     FStrings.clear();
     for (const TUse& use : uses) FStrings[use.Index] = use.Before + becomes + use.After;
     return true;
+}
+
+bool TRCDefinitionEdit::WrittenOver(const rc::TValuePlace* Value, const QString& Written)
+{
+    if (!Value || Value->Tokens.empty()) return false;
+    const rc::TTokenPlace& use = Value->Tokens.front();
+    if (use.Macro.isEmpty() || (use.File == FFile && use.Offset == FOffset)) return false;
+    if (!FText.Source().AnsweredThisValue(use.File, use.Offset, Written)) return false;
+    FDetachedFields.push_back(Value->Field.section(QLatin1Char('.'), 0, 0));
+    return true;
+}
+
+bool TRCDefinitionEdit::Detached(const rc::TValuePlace& Value) const
+{
+    const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
+    if (field == QLatin1String("value")) {
+        const int index = Value.Field == QLatin1String("value.item") ? rc::VersionItemValue(Value.Element) : Value.Element;
+        return std::find(FDetachedValues.begin(), FDetachedValues.end(), index) != FDetachedValues.end();
+    }
+    return std::find(FDetachedFields.begin(), FDetachedFields.end(), field) != FDetachedFields.end();
 }
 
 void TRCDefinitionEdit::Apply()

@@ -25,6 +25,9 @@ public:
 
     // Empty when the definition can take the edit; else why not, in the person's words.
     const QString& Why() const { return FWhy; }
+    // Whether a value the definition gives is one whose use the person chose to write over before (it
+    // keeps its own value and does not follow the definition).
+    bool Detached(const rc::TValuePlace& Value) const;
     // Gives the item the new values of the other values the definition feeds, unheard (the change under
     // way tells of them).
     void Apply();
@@ -34,6 +37,8 @@ private:
     bool PlanNumbers(const std::vector<std::pair<int, int>>& Definitions);
     bool PlanStrings(const std::vector<std::pair<int, int>>& Definitions);
     bool Refuse(const QString& Why);
+    // True (and the field noted as detached) where the person chose to write Written over Value's use.
+    bool WrittenOver(const rc::TValuePlace* Value, const QString& Written);
 
     TCustomResourceItem* FItem;
     TVersionResourceItem* FNow = nullptr;
@@ -46,4 +51,6 @@ private:
     // What Apply gives: the versions by field ("fileversion", "productversion"), the strings by index.
     std::map<QString, uint64_t> FVersions;
     std::map<int, QString> FStrings;
+    std::vector<QString> FDetachedFields; // "fileversion", "productversion"
+    std::vector<int> FDetachedValues;     // VALUEs, by their index
 };

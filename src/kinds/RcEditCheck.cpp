@@ -168,6 +168,28 @@ QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<c
     return parts.join(QStringLiteral("; "));
 }
 
+// What an edit writes over a macro's use (RCUseAnswer's form): the text of the token edit there; where the
+// statement is written whole instead, the text the version value holding the use now has.
+QString WrittenAt(TCustomResourceItem* Item, const TRCStatementText& Text, const rc::TTokenPlace& Use)
+{
+    const QString path = Text.FilePath(Use.File);
+    for (const TRCTextEdit& edit : Text.Edits())
+        if (edit.File == path && edit.Length > 0 && Use.Offset < edit.Offset + edit.Length && edit.Offset < Use.Offset + Use.Length)
+            return RCUseAnswer(edit.Text, uint32_t(Text.CodePageAt(Use.File, Use.Offset)));
+    auto* version = qobject_cast<TVersionResourceItem*>(Item);
+    if (!version) return QString();
+    for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
+        if (std::none_of(item->Tokens.begin(), item->Tokens.end(),
+                         [&](const rc::TTokenPlace& Token) { return Token.File == Use.File && Token.Offset == Use.Offset; }))
+            continue;
+        const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
+        if (!key || key->Tokens.size() != 1) return QString();
+        for (int i = 0; i < version->Strings()->Count(); ++i)
+            if (version->Strings()->Items(i)->Key() == Unquoted(key->Tokens.front().Text)) return version->Strings()->Items(i)->Value();
+    }
+    return QString();
+}
+
 // Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
 // definition changes (the item's other values it gives with it: true is returned, and the item is to be
 // checked again), or only this value where the statement uses the macro (the others keep the macro's
@@ -179,11 +201,16 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
     for (const rc::TTokenPlace* use : Uses) {
         // A macro's tokens share the place of its name where the statement uses it.
         const QPair<int, int> definition(use->File, use->Offset);
-        if (asked.contains(definition) || Source.SharedDefinitionsAnswered.contains(definition)) continue;
+        // Answered for this edit (redone) before: not asked again; another edit of the value is.
+        const QString written = WrittenAt(Item, Text, *use);
+        if (asked.contains(definition) || Source.AnsweredThisValue(use->File, use->Offset, written)) continue;
         asked.insert(definition);
+        TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
         QStringList edited;
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
         for (const rc::TValuePlace* user : Text.DefinitionUsers(*use)) {
+            // A value whose use the person chose to write over before no longer takes the definition.
+            if (road.Detached(*user)) continue;
             bool writtenOver = false;
             for (const rc::TTokenPlace& token : user->Tokens)
                 writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
@@ -198,7 +225,6 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
         std::erase_if(otherValues, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
         if (otherValues.empty()) continue;
         const QString others = ValuesLabel(Statement, otherValues);
-        TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
         const bool offered = road.Why().isEmpty();
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
                                               {use->Macro, others, edited.join(QStringLiteral(", "))})
@@ -211,7 +237,7 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
             road.Apply();
             return true;
         }
-        Source.SharedDefinitionsAnswered.insert(definition);
+        Source.AnswerThisValue(use->File, use->Offset, written);
     }
     return false;
 }
@@ -261,6 +287,56 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
+// What a watched item held when the change under way started (KeepContent is asked for it then).
+struct TChangeStart {
+    const TCustomResourceItem* Item = nullptr;
+    QByteArray Content;
+};
+TChangeStart& changeStart()
+{
+    static TChangeStart start;
+    return start;
+}
+
+// Where the writer writes over one use of a #define, and the version string this change typed takes its
+// text from that #define too at a use of its own (typed back to what was read, while another value
+// followed the definition): the question is about the value typed, so its use goes first.
+void PutTypedUseFirst(TCustomResourceItem* Item, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    const TChangeStart& start = changeStart();
+    if (!now || start.Item != Item || start.Content.isEmpty() || Uses.empty()) return;
+    TResourceItemPtr before;
+    try {
+        before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
+        TCustomMemoryStream stream(start.Content.constData(), start.Content.size());
+        before->LoadFromStream(stream, start.Content.size());
+        before->Decode();
+    } catch (const Exception&) {
+        return;
+    }
+    auto* was = qobject_cast<TVersionResourceItem*>(before.get());
+    if (!was) return;
+    QSet<QString> typed;
+    for (int i = 0; i < now->Strings()->Count(); ++i) {
+        const TVersionInfoString* string = now->Strings()->Items(i);
+        const int at = was->Strings()->IndexOf(string->Key(), string->Translation());
+        if (at >= 0 && was->Strings()->Items(at)->Value() != string->Value()) typed.insert(string->Key());
+    }
+    for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
+        const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
+        if (!key || key->Tokens.size() != 1 || !typed.contains(Unquoted(key->Tokens.front().Text))) continue;
+        for (const rc::TTokenPlace& token : item->Tokens) {
+            if (token.DefFile < 0 || token.Macro.isEmpty() || token.Offset < 0) continue;
+            const bool listed = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == token.File && Use->Offset == token.Offset; });
+            const bool shared = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
+                return Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
+            });
+            if (!listed && shared) Uses.insert(Uses.begin(), &token);
+        }
+    }
+}
+
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
     TWritable writable;
@@ -285,9 +361,14 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
         if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
         // A version string's line written with its text in place of a macro that gives other values too.
-        if (!text || !AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text))) return;
-    } else if (!AskShared(Item, Source, *text, Statement, UsesWrittenOver(*text, Statement))) {
-        return;
+        if (!text) return;
+        std::vector<const rc::TTokenPlace*> uses = ChangedVersionStringMacros(Item, *text);
+        PutTypedUseFirst(Item, *text, uses);
+        if (!AskShared(Item, Source, *text, Statement, uses)) return;
+    } else {
+        std::vector<const rc::TTokenPlace*> uses = UsesWrittenOver(*text, Statement);
+        PutTypedUseFirst(Item, *text, uses);
+        if (!AskShared(Item, Source, *text, Statement, uses)) return;
     }
     // The definition changed, and the values it gives with it: the item as it is now must write so.
     if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
@@ -507,7 +588,10 @@ QByteArray KeepContent(TCustomResourceItem* Item)
     }
     TMemoryStream data;
     Item->SaveToStream(data);
-    if (!HasElements(Item)) return data.ToByteArray();
+    if (!HasElements(Item)) {
+        changeStart() = {Item, data.ToByteArray()};
+        return changeStart().Content;
+    }
     QDataStream out(&content, QIODevice::WriteOnly);
     out << data.ToByteArray();
     KeepElements(Item, out);

@@ -112,8 +112,20 @@ public:
     bool Edited(const TCustomResourceItem* Item) const;
     void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) override;
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
-    // the other values the #define gives as they are: not asked about again while this text stands.
-    mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
+    // the other values the #define gives as they are, each with the texts written there so (RCUseAnswer):
+    // that edit, redone, is not asked about again, and the use no longer follows the #define; another
+    // edit of it is asked about.
+    mutable QHash<QPair<int, int>, QStringList> SharedDefinitionsAnswered;
+    void AnswerThisValue(int File, int Offset, const QString& Written) const
+    {
+        QStringList& answered = SharedDefinitionsAnswered[{File, Offset}];
+        if (!answered.contains(Written)) answered << Written;
+    }
+    bool AnsweredThisValue(int File, int Offset, const QString& Written) const
+    {
+        const auto found = SharedDefinitionsAnswered.constFind({File, Offset});
+        return found != SharedDefinitionsAnswered.cend() && found->contains(Written);
+    }
     // Uses of macros the saves since the script was read wrote over with literals (CarryWrittenOver).
     std::vector<TRCWrittenOver> WrittenOver;
     // The save that the question before it worked out (what a save as Target would write), with the
