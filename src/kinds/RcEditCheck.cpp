@@ -203,7 +203,11 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
         const QPair<int, int> definition(use->File, use->Offset);
         // Answered for this edit (redone) before: not asked again; another edit of the value is.
         const QString written = WrittenAt(Item, Text, *use);
-        if (asked.contains(definition) || Source.AnsweredThisValue(use->File, use->Offset, written)) continue;
+        if (asked.contains(definition)) continue;
+        if (Source.AnsweredThisValue(use->File, use->Offset, written) || Source.SharedDefinitionsStanding.contains(definition)) {
+            Source.AnswerThisValue(use->File, use->Offset, written);
+            continue;
+        }
         asked.insert(definition);
         TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
         QStringList edited;
@@ -287,6 +291,18 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
+// The uses of Statement written over no more by the item as it now stands (Uses are those it writes
+// over): the answer given for them stands no more.
+void LapseAnswers(const TRCScriptSource& Source, const TRCSourceStatement& Statement, const std::vector<const rc::TTokenPlace*>& Uses)
+{
+    if (Source.SharedDefinitionsStanding.isEmpty()) return;
+    QSet<QPair<int, int>> still;
+    for (const rc::TTokenPlace* use : Uses) still.insert({use->File, use->Offset});
+    for (const rc::TValuePlace& value : Statement.Values)
+        for (const rc::TTokenPlace& token : value.Tokens)
+            if (!token.Macro.isEmpty() && !still.contains({token.File, token.Offset})) Source.SharedDefinitionsStanding.remove({token.File, token.Offset});
+}
+
 // What a watched item held when the change under way started (KeepContent is asked for it then).
 struct TChangeStart {
     const TCustomResourceItem* Item = nullptr;
@@ -363,10 +379,12 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
         // A version string's line written with its text in place of a macro that gives other values too.
         if (!text) return;
         std::vector<const rc::TTokenPlace*> uses = ChangedVersionStringMacros(Item, *text);
+        LapseAnswers(Source, Statement, uses);
         PutTypedUseFirst(Item, *text, uses);
         if (!AskShared(Item, Source, *text, Statement, uses)) return;
     } else {
         std::vector<const rc::TTokenPlace*> uses = UsesWrittenOver(*text, Statement);
+        LapseAnswers(Source, Statement, uses);
         PutTypedUseFirst(Item, *text, uses);
         if (!AskShared(Item, Source, *text, Statement, uses)) return;
     }
@@ -388,12 +406,23 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
         // Written by lines in a file the save writes: nothing to refuse or ask.
         if (written && statement->WholeLines && !textMacros) continue;
         bool rewrite = false, lines = false;
+        // The uses of macros whose answer stands, by the string that takes its text there.
+        QHash<int, QPair<int, int>> standing;
+        if (!Source.SharedDefinitionsStanding.isEmpty())
+            for (const rc::TValuePlace& value : statement->Values)
+                if (value.Field == QLatin1String("string.text"))
+                    for (const rc::TTokenPlace& token : value.Tokens)
+                        if (Source.SharedDefinitionsStanding.contains({token.File, token.Offset})) standing.insert(value.Element, {token.File, token.Offset});
         for (const TRCSourceString& place : statement->Strings) {
             if (place.Language != language) continue;
             if (!pairs) pairs.emplace(Table->Module(), Source);
             const TResourceStringsString* string = pairs->Find(place);
             const bool gone = StringGone(string);
-            if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
+            if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) {
+                // Back at the macro's use: its answer stands no more.
+                if (const auto found = standing.constFind(place.Id); found != standing.cend()) Source.SharedDefinitionsStanding.remove(*found);
+                continue;
+            }
             if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
             if (!gone) {
                 TRCStatementText tokens(Source, *statement, Table->Module(), writable.Function());

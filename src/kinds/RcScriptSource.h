@@ -113,13 +113,18 @@ public:
     void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) override;
     // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
     // the other values the #define gives as they are, each with the texts written there so (RCUseAnswer):
-    // that edit, redone, is not asked about again, and the use no longer follows the #define; another
-    // edit of it is asked about.
+    // that edit, redone, is not asked about again, and the use no longer follows the #define.
     mutable QHash<QPair<int, int>, QStringList> SharedDefinitionsAnswered;
-    void AnswerThisValue(int File, int Offset, const QString& Written) const
+    // Of those, the uses written over since the answer without a break: the next edit of the value is not
+    // asked about either. One that went back to the macro's use (an undo, the text typed back) is asked
+    // about again at its next edit, other than a redo.
+    mutable QSet<QPair<int, int>> SharedDefinitionsStanding;
+    // Standing: the use is written over as the item now stands.
+    void AnswerThisValue(int File, int Offset, const QString& Written, bool Standing = true) const
     {
         QStringList& answered = SharedDefinitionsAnswered[{File, Offset}];
         if (!answered.contains(Written)) answered << Written;
+        if (Standing) SharedDefinitionsStanding.insert({File, Offset});
     }
     bool AnsweredThisValue(int File, int Offset, const QString& Written) const
     {

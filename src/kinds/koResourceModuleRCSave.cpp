@@ -383,7 +383,7 @@ void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vect
                 for (const TRCTextEdit& back : WrittenBack)
                     if (back.File == Saved.FilePaths[size_t(token.File)] && token.Offset >= back.Offset && token.Offset < back.Offset + back.Length) {
                         const rc::TSourceText* text = Saved.SourceText(token.File);
-                        Saved.AnswerThisValue(token.File, token.Offset, RCUseAnswer(back.WroteOver, text ? uint32_t(text->CodePageAt(token.Offset)) : 0));
+                        Saved.AnswerThisValue(token.File, token.Offset, RCUseAnswer(back.WroteOver, text ? uint32_t(text->CodePageAt(token.Offset)) : 0), false);
                     }
             }
 }

@@ -615,9 +615,10 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
             else Key(Qt::Key_Z, Qt::ControlModifier);
             Settle();
             questions += qsizetype(step.Answers.size());
-            ASSERT_EQ(Prompts->Asked.size(), questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Prompts->Asked.size(), questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            questions = Prompts->Asked.size();
             // Each question offers the definition and names only values that still take it.
-            for (qsizetype q = questions - qsizetype(step.Answers.size()); q < questions; ++q) {
+            for (qsizetype q = std::max<qsizetype>(0, questions - qsizetype(step.Answers.size())); q < questions; ++q) {
                 EXPECT_TRUE(Prompts->Asked[q].contains(QLatin1String("Yes changes its definition"))) << Prompts->Asked[q].toStdString();
                 EXPECT_FALSE(Prompts->Asked[q].contains(QLatin1String("two different values"))) << Prompts->Asked[q].toStdString();
             }
