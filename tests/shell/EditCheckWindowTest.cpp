@@ -96,6 +96,18 @@ public:
         for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
         return records;
     }
+    // Each record both compilers make of Script (a compiler not installed is passed over; one that says
+    // anything fails the test), given to Check with the compiler's index in ResourceCompilers.
+    void EachCompiledRecord(const QString& Script, const std::function<void(int Compiler, const QString& Key, const QByteArray& Data)>& Check)
+    {
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            const auto records = CompiledIn(ResourceCompilers[k], Script, errors);
+            if (records.empty() && errors.isEmpty()) continue; // not installed
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            for (const auto& [key, data] : records) Check(k, key, data);
+        }
+    }
     QTemporaryDir Out; // the compilers' output, outside the project's folder
     // Types Text over the value of the grid's row of that name and presses Enter; the value the cell
     // shows afterwards.
@@ -486,17 +498,11 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         }
         if (c.Answer == IMainFormPrompts::paCancel) continue;
         // Both compilers: the read resources but the version, which holds the edit.
-        for (int k = 0; k < 2; ++k) {
-            QString errors;
-            const auto records = CompiledIn(ResourceCompilers[k], script, errors);
-            if (records.empty() && errors.isEmpty()) continue; // not installed
-            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-            for (const auto& [key, data] : records) {
-                const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
-                EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
-                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
-            }
-        }
+        EachCompiledRecord(script, [&](int k, const QString& key, const QByteArray& data) {
+            const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+            EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
+                << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+        });
         // Undo after the save, then Save: the files are as read byte for byte, a definition changed back or
         // a string or version written in place of a macro's use given the use again.
         if (editor) {
@@ -655,20 +661,14 @@ TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
         }
         // Both compilers: the read resources but the version, which holds the edits as the item does, byte
         // for byte.
-        for (int k = 0; k < 2; ++k) {
-            QString errors;
-            const auto records = CompiledIn(ResourceCompilers[k], script, errors);
-            if (records.empty() && errors.isEmpty()) continue; // not installed
-            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-            for (const auto& [key, bytes] : records) {
-                if (!key.startsWith(QLatin1String("#16/"))) {
-                    EXPECT_EQ(bytes.toHex().toStdString(), readRecords[k][key].toHex().toStdString()) << key.toStdString();
-                    continue;
-                }
-                EXPECT_EQ(CompiledVersion(bytes).toStdString(), std::string(c.Shown)) << ResourceCompilerName(ResourceCompilers[k]);
-                EXPECT_EQ(bytes.toHex().toStdString(), held.toHex().toStdString()) << ResourceCompilerName(ResourceCompilers[k]);
+        EachCompiledRecord(script, [&](int k, const QString& key, const QByteArray& bytes) {
+            if (!key.startsWith(QLatin1String("#16/"))) {
+                EXPECT_EQ(bytes.toHex().toStdString(), readRecords[k][key].toHex().toStdString()) << key.toStdString();
+                return;
             }
-        }
+            EXPECT_EQ(CompiledVersion(bytes).toStdString(), std::string(c.Shown)) << ResourceCompilerName(ResourceCompilers[k]);
+            EXPECT_EQ(bytes.toHex().toStdString(), held.toHex().toStdString()) << ResourceCompilerName(ResourceCompilers[k]);
+        });
         CloseMainWindow(Form, Prompts);
         Form = ShowMainWindow(Prompts);
         Open("form.rc");
