@@ -81,6 +81,7 @@ std::optional<QString> Decode(const TRCStatementText& Text, const rc::TTokenPlac
 struct TSplit {
     QString Before, Macro, After;
     int Seen = 0; // the definition's pieces
+    const rc::TTokenPlace* Use = nullptr; // the (last) token of the definition's piece
 };
 std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinition>& Definitions)
 {
@@ -90,6 +91,7 @@ std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlac
         if (!piece) return std::nullopt;
         if (Among(Definitions, token)) {
             ++split.Seen;
+            split.Use = &token;
             split.Macro = *piece;
         } else {
             (split.Seen ? split.After : split.Before) += *piece;
@@ -334,13 +336,28 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
             if (Among(Definitions, token)) parts.push_back({field, i, DefinitionOf(token)});
         }
     // The versions edited say what each #define token becomes; the others follow.
+    // A version whose use the person chose to write over keeps its own numbers.
+    std::erase_if(parts, [&](const TPart& Part) {
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Part.Field);
+        return !whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
+    });
+    // The version asked about says first; another changed one followed the definition before (it
+    // follows again), or was changed with it (it must say the same).
+    const auto asked = [&](const QString& Field) {
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Field);
+        if (whole.empty()) return false;
+        const auto& tokens = whole.back()->Tokens;
+        return std::any_of(tokens.begin(), tokens.end(), [&](const rc::TTokenPlace& Use) { return AskedAbout(Use); });
+    };
+    std::stable_partition(parts.begin(), parts.end(), [&](const TPart& Part) { return asked(Part.Field); });
+    const bool decided = !parts.empty() && asked(parts.front().Field);
     std::map<TDefinition, uint16_t> becomes;
     for (const TPart& part : parts) {
         const uint64_t now = VersionOf(FNow, part.Field);
         if (now == VersionOf(FRead, part.Field)) continue;
         const uint16_t value = VersionPart(now, part.Index);
         const auto [at, added] = becomes.insert({part.Definition, value});
-        if (!added && at->second != value) return Refuse(QString::fromLatin1(STwoValues));
+        if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(QString::fromLatin1(STwoValues));
     }
     for (const TPart& part : parts) {
         const auto found = becomes.find(part.Definition);
@@ -361,6 +378,8 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     };
     std::vector<TUse> uses;
     std::vector<int> taken;
+    std::optional<QString> asked;
+    bool others = false;
     for (const rc::TValuePlace* item : FText.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Among(Definitions, Token); }))
             continue;
@@ -379,6 +398,7 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         const QString &before = split->Before, &macro = split->Macro;
         QString& after = split->After;
         const int seen = split->Seen;
+        const rc::TTokenPlace* use = split->Use;
         if (seen != 1 || before.contains(QChar(0)) || macro.contains(QChar(0)))
             return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
         if (const qsizetype nul = after.indexOf(QChar(0)); nul >= 0) after.truncate(nul);
@@ -397,15 +417,28 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         const TVersionInfoString* now = FNow->Strings()->Items(index);
         if (now->Value() == read) {
             uses.push_back({index, before, after});
+            // Typed back to what was read: the definition goes back with it.
+            if (AskedAbout(*use)) asked = macro;
             continue;
         }
         const QString& text = now->Value();
-        if (text.contains(QChar(0)) || !text.startsWith(before) || !text.endsWith(after) || text.size() < before.size() + after.size())
-            return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
-        const QString becomes = text.mid(before.size(), text.size() - before.size() - after.size());
-        if (!FStrings.empty() && FStrings.begin()->second != becomes) return Refuse(QString::fromLatin1(STwoValues));
-        FStrings[-1] = becomes;
+        const bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
+        const QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        // A value whose use the person chose to write over keeps its own text: the #define is not its.
+        if (!AskedAbout(*use) && (FText.Source().AnsweredThisValue(*use, text) || (kept && FText.Source().AnsweredThisValue(*use, becomes)))) {
+            FDetachedValues.push_back(value);
+            continue;
+        }
+        if (!kept) return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
+        // The value asked about says what the definition becomes; another changed one followed the
+        // definition before (it follows it again), or was changed with it (it must say the same).
+        uses.push_back({index, before, after});
+        if (AskedAbout(*use)) asked = becomes;
+        else if (!FStrings.empty() && FStrings.begin()->second != becomes) others = true;
+        else FStrings[-1] = becomes;
     }
+    if (asked) FStrings[-1] = *asked;
+    else if (others) return Refuse(QString::fromLatin1(STwoValues));
     const auto found = FStrings.find(-1);
     if (found == FStrings.end()) return true;
     const QString becomes = found->second;
@@ -413,6 +446,39 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     FStrings.clear();
     for (const TUse& use : uses) FStrings[use.Index] = use.Before + becomes + use.After;
     return true;
+}
+
+bool TRCDefinitionEdit::AskedAbout(const rc::TTokenPlace& Use) const
+{
+    // The macros one macro of statements names share the place of its name: the #define tells them apart.
+    rc::TTokenPlace asked;
+    asked.File = FFile;
+    asked.Offset = FOffset;
+    asked.DefFile = FDefinition.first;
+    asked.DefOffset = FDefinition.second;
+    return Use.File == FFile && Use.Offset == FOffset && FText.Source().MacroUse(Use) == FText.Source().MacroUse(asked);
+}
+
+bool TRCDefinitionEdit::WrittenOver(const rc::TValuePlace* Value, const QString& Written)
+{
+    if (!Value || Value->Tokens.empty() || Value->Tokens.front().Macro.isEmpty()) return false;
+    // The numbers of one macro that names others are the uses of each: any of them answered so.
+    const auto& tokens = Value->Tokens;
+    if (std::any_of(tokens.begin(), tokens.end(), [&](const rc::TTokenPlace& Use) { return AskedAbout(Use); })) return false;
+    if (std::none_of(tokens.begin(), tokens.end(), [&](const rc::TTokenPlace& Use) { return FText.Source().AnsweredThisValue(Use, Written); }))
+        return false;
+    FDetachedFields.push_back(Value->Field.section(QLatin1Char('.'), 0, 0));
+    return true;
+}
+
+bool TRCDefinitionEdit::Detached(const rc::TValuePlace& Value) const
+{
+    const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
+    if (field == QLatin1String("value")) {
+        const int index = Value.Field == QLatin1String("value.item") ? rc::VersionItemValue(Value.Element) : Value.Element;
+        return std::find(FDetachedValues.begin(), FDetachedValues.end(), index) != FDetachedValues.end();
+    }
+    return std::find(FDetachedFields.begin(), FDetachedFields.end(), field) != FDetachedFields.end();
 }
 
 void TRCDefinitionEdit::Apply()

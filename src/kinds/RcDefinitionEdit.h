@@ -39,6 +39,9 @@ public:
 
     // Empty when the definition can take the edit; else why not, in the person's words.
     const QString& Why() const { return FWhy; }
+    // Whether a value the definition gives is one whose use the person chose to write over before (it
+    // keeps its own value and does not follow the definition).
+    bool Detached(const rc::TValuePlace& Value) const;
     // Gives the item the new values of the other values the definition feeds, unheard (the change under
     // way tells of them), and the other items theirs, each told as a change of its own.
     void Apply();
@@ -53,6 +56,10 @@ private:
     bool PlanEntry(const std::vector<TDefinition>& Definitions);
     bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
+    // Whether Use is the use of the macro this edit asks about.
+    bool AskedAbout(const rc::TTokenPlace& Use) const;
+    // True (and the field noted as detached) where the person chose to write Written over Value's use.
+    bool WrittenOver(const rc::TValuePlace* Value, const QString& Written);
 
     TCustomResourceItem* FItem;
     TVersionResourceItem* FNow = nullptr;
@@ -73,6 +80,8 @@ private:
     std::vector<std::pair<QPointer<TResourceStringsString>, QString>> FEntries;
     std::map<QPointer<TVersionResourceItem>, std::map<int, QString>> FOtherStrings;
     std::vector<TItemKept> FKept;
+    std::vector<QString> FDetachedFields; // "fileversion", "productversion"
+    std::vector<int> FDetachedValues;     // VALUEs, by their index
 };
 
 // The name a macro token's #define line defines (a macro that names others gives the innermost's), else

@@ -1800,3 +1800,16 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
     }
     return result;
 }
+
+TRCMacroUse TRCScriptSource::MacroUse(const rc::TTokenPlace& Use) const
+{
+    // A macro's tokens are each defined at their own offset of its #define's line: the line names it.
+    int start = Use.DefOffset;
+    if (const rc::TSourceText* text = Use.DefFile >= 0 ? SourceText(Use.DefFile) : nullptr)
+        while (start > 0) {
+            const QString c = text->Text(start - 1, 1);
+            if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
+            --start;
+        }
+    return {Use.File, Use.Offset, Use.DefFile, start};
+}

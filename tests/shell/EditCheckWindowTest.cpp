@@ -96,6 +96,18 @@ public:
         for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
         return records;
     }
+    // Each record both compilers make of Script (a compiler not installed is passed over; one that says
+    // anything fails the test), given to Check with the compiler's index in ResourceCompilers.
+    void EachCompiledRecord(const QString& Script, const std::function<void(int Compiler, const QString& Key, const QByteArray& Data)>& Check)
+    {
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            const auto records = CompiledIn(ResourceCompilers[k], Script, errors);
+            if (records.empty() && errors.isEmpty()) continue; // not installed
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            for (const auto& [key, data] : records) Check(k, key, data);
+        }
+    }
     QTemporaryDir Out; // the compilers' output, outside the project's folder
     // Types Text over the value of the grid's row of that name and presses Enter; the value the cell
     // shows afterwards.
@@ -366,6 +378,10 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
          "VERSION_STR|\"ProductVersion\"", "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.3",
          {{"form.rc", "\"FileVersion\",\tVERSION_STR \"\\0\"", "\"FileVersion\",\t\"5.5.4\" \"\\0\""}}, "\"5.5.3\"", "\"7.0\"",
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=7.0", true},
+        {"macros form: file version number, only this value", MacrosForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paNo,
+         "VERSION_WORDS|PRODUCTVERSION", "5.5.4.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3",
+         {{"form.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 4, 0"}}, "5, 5, 3, 0", "6, 0, 0, 1",
+         "5.5.4.0 6.0.0.1|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3"},
         {"binary view: cancel", MacrosForm, nullptr, "FileVersion", "5.5.4", IMainFormPrompts::paCancel, "VERSION_STR",
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}, nullptr, nullptr, nullptr, true},
     };
@@ -482,29 +498,21 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         }
         if (c.Answer == IMainFormPrompts::paCancel) continue;
         // Both compilers: the read resources but the version, which holds the edit.
-        for (int k = 0; k < 2; ++k) {
-            QString errors;
-            const auto records = CompiledIn(ResourceCompilers[k], script, errors);
-            if (records.empty() && errors.isEmpty()) continue; // not installed
-            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-            for (const auto& [key, data] : records) {
-                const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
-                EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
-                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
-            }
-        }
+        EachCompiledRecord(script, [&](int k, const QString& key, const QByteArray& data) {
+            const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+            EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
+                << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+        });
         // Undo after the save, then Save: the files are as read byte for byte, a definition changed back or
-        // a string written in place of a macro's use given the use again; a version number written in place
-        // of the macro keeps its numbers, which compile as read.
+        // a string or version written in place of a macro's use given the use again.
         if (editor) {
             Key(Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(held(), read);
             Key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
             const auto undone = FolderState(Dir.path());
-            const bool asRead = std::get<1>(c.Changes.front()).startsWith("#define") || !fileInfo;
             for (const auto& [name, state] : before)
-                if (asRead && !name.endsWith(QLatin1String(".backup")))
+                if (!name.endsWith(QLatin1String(".backup")))
                     EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
             for (int k = 0; k < 2; ++k) {
                 QString errors;
@@ -748,6 +756,131 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         EXPECT_EQ(version(), editedVersion);
         EXPECT_EQ(entry(), typed);
         EXPECT_EQ(marks(), "000");
+    }
+}
+
+// Two values of one #define answered apart, typed in the version editor: one written over where it uses
+// the macro (No), the other taking the definition, in either order and with a save between or not; a
+// value whose use was written over is no longer named as one the definition gives. An edit after the
+// first one was undone is asked about again; a value typed back leaves the item as read, with its bytes.
+// Save asks nothing and writes only the tokens; the item's bytes are the compilers' bytes of the saved
+// script; both compilers give the read resources but the version; the saved script reopens unmarked.
+TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
+{
+    struct TStep {
+        const char* Row;   // a string's key; null for Ctrl+Z
+        const char* Typed;
+        std::vector<IMainFormPrompts::TAnswer> Answers; // each question the step asks, answered so
+        bool Save = false; // Ctrl+S after it
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TStep> Steps;
+        const char* Shown; // what the item then holds (CompiledVersion's form)
+        std::vector<std::pair<QByteArray, QByteArray>> Changes; // the saved script's only changes (old, new)
+    };
+    const auto no = IMainFormPrompts::paNo;
+    const auto yes = IMainFormPrompts::paYes;
+    const std::vector<std::pair<QByteArray, QByteArray>> apart = {
+        {"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.6\""},
+        {"\"FileVersion\",\tVERSION_STR \"\\0\"", "\"FileVersion\",\t\"5.5.4\" \"\\0\""}};
+    const char* const apartShown = "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.6";
+    const TCase cases[] = {
+        {"this value, then the other", {{"FileVersion", "5.5.4", {no}}, {"ProductVersion", "5.6", {}}}, apartShown, apart},
+        {"this value, save, then the other", {{"FileVersion", "5.5.4", {no}, true}, {"ProductVersion", "5.6", {}}}, apartShown, apart},
+        {"definition, then this value for the other", {{"ProductVersion", "5.6", {yes}}, {"FileVersion", "5.5.4", {no}}}, apartShown, apart},
+        {"definition, save, then this value for the other",
+         {{"ProductVersion", "5.6", {yes}, true}, {"FileVersion", "5.5.4", {no}}}, apartShown, apart},
+        {"this value, undone, then another value asked again",
+         {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.5", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.5|ProductVersion=5.5.5",
+         {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.5\""}}},
+        {"definition, then the value typed back", {{"ProductVersion", "5.6", {yes}}, {"ProductVersion", "5.5.3", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}},
+    };
+    const QString script = QStringLiteral("form.rc");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        QFile::remove(Dir.filePath(script));
+        QFile::remove(Dir.filePath(script + QStringLiteral(".backup")));
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), VersionMacrosScript()));
+        AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        std::map<QString, QByteArray> readRecords[2];
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            readRecords[k] = CompiledIn(ResourceCompilers[k], script, errors);
+        }
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        const QByteArray readBytes = ItemOf<TVersionResourceItem>()->DataBytes();
+        Prompts->Asked.clear();
+        qsizetype questions = 0;
+        for (const TStep& step : c.Steps) {
+            auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+            ASSERT_NE(editor, nullptr);
+            Prompts->Answers.assign(step.Answers.begin(), step.Answers.end());
+            if (step.Row) EnterInGrid(editor->ValueListEditorStrings, QString::fromLatin1(step.Row), QString::fromLatin1(step.Typed));
+            else Key(Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+            questions += qsizetype(step.Answers.size());
+            EXPECT_EQ(Prompts->Asked.size(), questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            questions = Prompts->Asked.size();
+            // Each question offers the definition and names only values that still take it.
+            for (qsizetype q = std::max<qsizetype>(0, questions - qsizetype(step.Answers.size())); q < questions; ++q) {
+                EXPECT_TRUE(Prompts->Asked[q].contains(QLatin1String("Yes changes its definition"))) << Prompts->Asked[q].toStdString();
+                EXPECT_FALSE(Prompts->Asked[q].contains(QLatin1String("two different values"))) << Prompts->Asked[q].toStdString();
+            }
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            if (step.Save) {
+                Key(Qt::Key_S, Qt::ControlModifier);
+                EXPECT_EQ(Prompts->Asked.size(), questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            }
+        }
+        auto* version = ItemOf<TVersionResourceItem>();
+        TMemoryStream data;
+        version->SaveToStream(data);
+        EXPECT_EQ(CompiledVersion(data.ToByteArray()).toStdString(), std::string(c.Shown));
+        const QByteArray held = version->DataBytes();
+        if (c.Changes.empty()) {
+            // Back at what was read: unmarked, with the bytes it was read with; Save writes nothing.
+            EXPECT_FALSE(version->Modified());
+            EXPECT_EQ(held.toHex().toStdString(), readBytes.toHex().toStdString());
+        }
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(Prompts->Asked.size(), questions) << "asked at Save: " << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const auto after = FolderState(Dir.path());
+        for (const auto& [name, state] : before) {
+            if (name.endsWith(QLatin1String(".backup"))) continue;
+            QByteArray expected = state.first;
+            if (name == script)
+                for (const auto& [old, now] : c.Changes) {
+                    EXPECT_EQ(expected.count(old), 1) << old.toStdString();
+                    expected.replace(old, now);
+                }
+            EXPECT_EQ(after.at(name).first.toStdString(), expected.toStdString()) << name.toStdString();
+        }
+        // Both compilers: the read resources but the version, which holds the edits as the item does, byte
+        // for byte.
+        EachCompiledRecord(script, [&](int k, const QString& key, const QByteArray& bytes) {
+            if (!key.startsWith(QLatin1String("#16/"))) {
+                EXPECT_EQ(bytes.toHex().toStdString(), readRecords[k][key].toHex().toStdString()) << key.toStdString();
+                return;
+            }
+            EXPECT_EQ(CompiledVersion(bytes).toStdString(), std::string(c.Shown)) << ResourceCompilerName(ResourceCompilers[k]);
+            EXPECT_EQ(bytes.toHex().toStdString(), held.toHex().toStdString()) << ResourceCompilerName(ResourceCompilers[k]);
+        });
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
+        TMemoryStream reread;
+        ItemOf<TVersionResourceItem>()->SaveToStream(reread);
+        EXPECT_EQ(CompiledVersion(reread.ToByteArray()).toStdString(), std::string(c.Shown));
     }
 }
 
