@@ -3,6 +3,7 @@
 #include "ItemEditorSessions.h"
 #include "shell/EditorUndoActions.h"
 #include "kinds/koResourceItemVersionInfo.h"
+#include "model/ItemEditCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -33,6 +34,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -461,6 +463,15 @@ public:
         if (!item) return;
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
+        // The other items one definition gives values of together with this one: a step that changed
+        // that definition changed them too, and gives them back with it.
+        for (TCustomResourceItem* other : LinkedItems(item)) {
+            const TItemKept kept = KeepItem(other);
+            auto known = std::find(FLinked.begin(), FLinked.end(), other);
+            if (known == FLinked.end()) known = FLinked.insert(FLinked.end(), other);
+            out << qint32(known - FLinked.begin()) << kept.Content << kept.Modified << kept.ModuleModified << kept.HadLoadedData << kept.LoadedData;
+        }
+        out << qint32(-1);
         const VS_FIXEDFILEINFO& info = item->FileInfo();
         out << quint64(item->FileVersion()) << quint64(item->ProductVersion()) << info.dwFileFlagsMask << info.dwFileFlags
             << info.dwFileOS << info.dwFileType << info.dwFileSubtype;
@@ -483,7 +494,18 @@ public:
         Stream.Read(&size, sizeof size);
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
         Stream.Read(bytes.data(), size);
+        // Every state given back was accepted when it was made; the linked items first, so that the
+        // editor's item back at what was read finds no other item marked.
+        TItemEditCheckPause pause;
         QDataStream in(bytes);
+        for (qint32 index = 0; in.status() == QDataStream::Ok;) {
+            in >> index;
+            if (index < 0) break;
+            TItemKept kept;
+            in >> kept.Content >> kept.Modified >> kept.ModuleModified >> kept.HadLoadedData >> kept.LoadedData;
+            if (size_t(index) < FLinked.size()) kept.Item = FLinked[size_t(index)];
+            GiveItemBack(kept, false);
+        }
         quint64 fileVersion = 0, productVersion = 0;
         uint32_t mask = 0, flags = 0, os = 0, type = 0, subType = 0;
         qint32 count = 0;
@@ -514,6 +536,8 @@ public:
 
 private:
     TFrameAtelierVersion* FEditor;
+    // The linked items the states name, by the index they are written with.
+    std::vector<QPointer<TCustomResourceItem>> FLinked;
 };
 
 TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&VersionContent)

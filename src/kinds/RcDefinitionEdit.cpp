@@ -2,11 +2,14 @@
 
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
+#include "koResourceItemString.h"
 #include "koResourceItemVersionInfo.h"
+#include "model/koResourcesItem.h"
 #include "platform/Format.h"
 #include "platform/UpdateGuard.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -15,7 +18,7 @@
 namespace rc_definition_edit {
 namespace {
 
-const char* const SOnlyVersions = "only version information changes a shared definition together with the values it gives";
+const char* const SOnlyVersions = "only version information and string tables change a shared definition together with the values it gives";
 const char* const SNotRead = "the resource as read is not known";
 const char* const SNotWritten = "it is defined in \"%s\", a file the program does not write";
 const char* const SOtherResources = "it gives values of other resources too";
@@ -58,58 +61,263 @@ uint64_t VersionOf(const TVersionResourceItem* Item, const QString& Field)
 
 bool IsStringToken(const rc::TTokenPlace& Token) { return Token.Text.endsWith(QLatin1Char('"')); }
 
+TCustomStringResourceItem* StringTableOf(TCustomResourceItem* Item)
+{
+    if (!Item->ResourceTypeIsInteger() || Item->ResourceTypeInteger() != RT_STRING) return nullptr;
+    return qobject_cast<TCustomStringResourceItem*>(Item);
+}
+
+// The text a literal token gives, read in the code page of the place that writes it.
+std::optional<QString> Decode(const TRCStatementText& Text, const rc::TTokenPlace& Token)
+{
+    if (!IsStringToken(Token)) return std::nullopt;
+    const int file = Token.DefFile >= 0 ? Token.DefFile : Token.File;
+    const int offset = Token.DefFile >= 0 ? Token.DefOffset : Token.Offset;
+    return rc::LiteralTokenText(Token.Text, uint32_t(Text.CodePageAt(file, offset)));
+}
+
+// A value's text before the definition's piece, that piece and the text after it; nullopt where a piece
+// is no literal.
+struct TSplit {
+    QString Before, Macro, After;
+    int Seen = 0; // the definition's pieces
+    const rc::TTokenPlace* Use = nullptr; // the (last) token of the definition's piece
+};
+std::optional<TSplit> SplitAt(const TRCStatementText& Text, const rc::TValuePlace& Value, const std::vector<TDefinition>& Definitions)
+{
+    TSplit split;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        const std::optional<QString> piece = Decode(Text, token);
+        if (!piece) return std::nullopt;
+        if (Among(Definitions, token)) {
+            ++split.Seen;
+            split.Use = &token;
+            split.Macro = *piece;
+        } else {
+            (split.Seen ? split.After : split.Before) += *piece;
+        }
+    }
+    return split;
+}
+
+// A value's text as it reads now and with the definition's tokens giving Becomes (up to a version
+// string's NUL); nullopt where a piece is no literal or the definition gives more than one of its tokens.
+struct TFollowed {
+    QString Now, Then;
+};
+std::optional<TFollowed> Follow(const TRCStatementText& Text, const rc::TValuePlace& Value, const TDefinition& Definition, const QString& Becomes)
+{
+    TFollowed texts;
+    int seen = 0;
+    for (const rc::TTokenPlace& token : Value.Tokens) {
+        const std::optional<QString> piece = Decode(Text, token);
+        if (!piece) return std::nullopt;
+        const bool defined = token.DefFile >= 0 && DefinitionOf(token) == Definition;
+        seen += defined;
+        texts.Now += *piece;
+        texts.Then += defined ? Becomes : *piece;
+    }
+    if (seen != 1) return std::nullopt;
+    if (Value.Field == QLatin1String("value.item"))
+        for (QString* text : {&texts.Now, &texts.Then})
+            if (const qsizetype nul = text->indexOf(QChar(0)); nul >= 0) text->truncate(nul);
+    return texts;
+}
+
+// The string table entry a "string.text" value of Owner gives, as the module holds it now.
+TResourceStringsString* EntryOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value, std::optional<TRCStringPairs>& Pairs,
+                                TCustomResourceModule* Module, const TRCScriptSource& Source)
+{
+    for (const TRCSourceString& place : Owner.Strings) {
+        if (place.Id != Value.Element) continue;
+        if (!Pairs) Pairs.emplace(Module, Source);
+        return Pairs->Find(place);
+    }
+    return nullptr;
+}
+
+// A version string of Owner's one item that a "value.item" value gives: its key, and the index of the
+// string of that key holding Text.
+int VersionStringOf(const TRCSourceStatement& Owner, const rc::TValuePlace& Value, const QString& Text, const TRCStatementText& Reader,
+                    TVersionResourceItem*& Item)
+{
+    Item = Owner.Made.size() == 1 ? qobject_cast<TVersionResourceItem*>(Owner.Made.front().data()) : nullptr;
+    if (!Item || rc::VersionItemIndex(Value.Element) != 0) return -1;
+    const int index = rc::VersionItemValue(Value.Element);
+    QString key;
+    bool found = false;
+    for (const rc::TValuePlace& place : Owner.Values) {
+        if (place.Field != QLatin1String("value.key") || place.Element != index) continue;
+        for (const rc::TTokenPlace& token : place.Tokens) {
+            const std::optional<QString> piece = Decode(Reader, token);
+            if (!piece) return -1;
+            key += *piece;
+        }
+        found = true;
+    }
+    if (!found) return -1;
+    for (int i = 0; i < Item->Strings()->Count(); ++i) {
+        const TVersionInfoString* string = Item->Strings()->Items(i);
+        if (string->Key() == key && string->Value() == Text) return i;
+    }
+    return -1;
+}
+
+// The version's strings made again, in their order, with the new texts by index (they are made once).
+void SetVersionStrings(TVersionResourceItem* Item, const std::map<int, QString>& Texts)
+{
+    struct TEntry {
+        QString Key, Value;
+        uint32_t Translation;
+    };
+    std::vector<TEntry> entries;
+    TVersionInfoStringList* strings = Item->Strings();
+    for (int i = 0; i < strings->Count(); ++i) {
+        const TVersionInfoString* string = strings->Items(i);
+        const auto found = Texts.find(i);
+        entries.push_back({string->Key(), found != Texts.end() ? found->second : string->Value(), string->Translation()});
+    }
+    strings->Clear();
+    for (const TEntry& entry : entries) strings->Add(entry.Key, entry.Value, entry.Translation);
+}
+
 } // namespace
 } // namespace rc_definition_edit
 
 using namespace rc_definition_edit;
 
-TRCDefinitionEdit::TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, int File, int Offset)
-    : FItem(Item), FText(Text), FFile(File), FOffset(Offset)
+TRCDefinitionEdit::TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, const rc::TTokenPlace& Use)
+    : FItem(Item), FText(Text), FFile(Use.File), FOffset(Use.Offset), FDefinition(Use.DefFile, Use.DefOffset), FMacro(DefinedName(Text, Use))
 {
     Plan();
 }
+
+TRCDefinitionEdit::~TRCDefinitionEdit() = default;
 
 bool TRCDefinitionEdit::Refuse(const QString& Why)
 {
     FWhy = Why;
     FVersions.clear();
     FStrings.clear();
+    FEntries.clear();
+    FOtherStrings.clear();
     return false;
 }
 
 bool TRCDefinitionEdit::Plan()
 {
     FNow = qobject_cast<TVersionResourceItem*>(FItem);
-    if (!FNow) return Refuse(QString::fromLatin1(SOnlyVersions));
-    FRead = qobject_cast<TVersionResourceItem*>(FText.ReadItem(FNow));
-    if (!FRead) return Refuse(QString::fromLatin1(SNotRead));
+    FTable = FNow ? nullptr : StringTableOf(FItem);
+    if (!FNow && !FTable) return Refuse(QString::fromLatin1(SOnlyVersions));
+    if (FNow) {
+        FRead = qobject_cast<TVersionResourceItem*>(FText.ReadItem(FNow));
+        if (!FRead) return Refuse(QString::fromLatin1(SNotRead));
+    }
     // The #define tokens that this use of the macro stands for.
+    // A macro of statements named at the use gives the tokens of other #defines too: the use's own are
+    // those of its #define line.
+    int lineStart = 0;
+    const std::optional<QString> line = FText.LineOf(FDefinition.first, FDefinition.second, &lineStart);
+    const auto sameDefine = [&](const rc::TTokenPlace& Token) {
+        if (Token.DefFile != FDefinition.first) return false;
+        return line ? Token.DefOffset >= lineStart && Token.DefOffset < lineStart + line->size() : Token.DefOffset == FDefinition.second;
+    };
     std::vector<TDefinition> definitions;
     const std::vector<rc::TValuePlace>& own = FText.Statement().Values;
     for (const rc::TValuePlace& value : own)
         for (const rc::TTokenPlace& token : value.Tokens) {
-            if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0) continue;
+            if (token.File != FFile || token.Offset != FOffset || token.DefFile < 0 || !sameDefine(token)) continue;
             if (std::find(definitions.begin(), definitions.end(), DefinitionOf(token)) != definitions.end()) continue;
             if (!FText.Writable(token.DefFile))
                 return Refuse(Format(QString::fromLatin1(SNotWritten), {QFileInfo(FText.FilePath(token.DefFile)).fileName()}));
             definitions.push_back(DefinitionOf(token));
-            FMacro = token.Macro;
         }
     if (definitions.empty()) return Refuse(QString::fromLatin1(SNotRead));
-    // Every value it gives is this statement's, and one the definition road knows how to follow.
+    // The values it gives: a version's own ones the definition road knows how to follow; those of other
+    // resources (and a string table's other entries) follow its new text.
+    std::vector<const rc::TValuePlace*> others;
     for (const TDefinition& definition : definitions) {
         rc::TTokenPlace token;
         token.DefFile = definition.first;
         token.DefOffset = definition.second;
         for (const rc::TValuePlace* user : FText.DefinitionUsers(token)) {
-            if (std::none_of(own.begin(), own.end(), [&](const rc::TValuePlace& Value) { return &Value == user; }))
-                return Refuse(QString::fromLatin1(SOtherResources));
+            const bool mine = std::any_of(own.begin(), own.end(), [&](const rc::TValuePlace& Value) { return &Value == user; });
+            if (!mine || FTable) {
+                if (std::find(others.begin(), others.end(), user) == others.end()) others.push_back(user);
+                continue;
+            }
             const QString field = user->Field.section(QLatin1Char('.'), 0, 0);
             if (field != FileVersionField() && field != ProductVersionField() && field != QLatin1String("value"))
                 return Refuse(Format(QString::fromLatin1(SOtherField), {field.toUpper()}));
         }
     }
-    return PlanNumbers(definitions) && PlanStrings(definitions);
+    if (FNow && !(PlanNumbers(definitions) && PlanStrings(definitions))) return false;
+    if (FTable && !PlanEntry(definitions)) return false;
+    if (others.empty()) return true;
+    // A number the definition gives is not followed into other resources.
+    if (!FVersions.empty()) return Refuse(QString::fromLatin1(SOtherResources));
+    return PlanOthers(definitions, others);
+}
+
+bool TRCDefinitionEdit::PlanEntry(const std::vector<TDefinition>& Definitions)
+{
+    // The entry typed: the string table's text that uses the macro here, and what the definition becomes.
+    for (const rc::TValuePlace& value : FText.Statement().Values) {
+        if (value.Field != QLatin1String("string.text")) continue;
+        const bool here = std::any_of(value.Tokens.begin(), value.Tokens.end(),
+                                      [&](const rc::TTokenPlace& Token) { return Token.File == FFile && Token.Offset == FOffset; });
+        if (!here) continue;
+        const TResourceStringsString* entry = nullptr;
+        for (int i = 0; i < FTable->Strings()->Count() && !entry; ++i)
+            if (FTable->Strings()->Items(i)->IDValue() == uint32_t(value.Element)) entry = FTable->Strings()->Items(i);
+        if (!entry) return Refuse(Format(QString::fromLatin1(SNoString), {QString::number(value.Element)}));
+        const std::optional<TSplit> split = SplitAt(FText, value, Definitions);
+        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString &before = split->Before, &after = split->After;
+        const int seen = split->Seen;
+        const QString& text = entry->Value();
+        const QString name = QString::number(value.Element);
+        if (seen != 1 || !text.startsWith(before) || !text.endsWith(after) || text.size() < before.size() + after.size())
+            return Refuse(Format(QString::fromLatin1(SNotKept), {name, FMacro}));
+        FBecomes = text.mid(before.size(), text.size() - before.size() - after.size());
+        return true;
+    }
+    return Refuse(QString::fromLatin1(SNotRead));
+}
+
+bool TRCDefinitionEdit::PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users)
+{
+    if (!FBecomes) return true;
+    const TRCScriptSource& source = FText.Source();
+    std::optional<TRCStringPairs> pairs;
+    for (const rc::TValuePlace* user : Users) {
+        // Whole entries hold the same tokens as their parts.
+        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data")) continue;
+        const TRCSourceStatement* owner = StatementHolding(source, *user);
+        if (!owner) return Refuse(QString::fromLatin1(SOtherResources));
+        const std::optional<TFollowed> texts = [&]() -> std::optional<TFollowed> {
+            for (const TDefinition& definition : Definitions)
+                if (std::any_of(user->Tokens.begin(), user->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Token.DefFile >= 0 && DefinitionOf(Token) == definition; }))
+                    return Follow(FText, *user, definition, *FBecomes);
+            return std::nullopt;
+        }();
+        if (user->Field == QLatin1String("string.text")) {
+            TResourceStringsString* entry = EntryOf(*owner, *user, pairs, FText.Module(), source);
+            if (!entry) return Refuse(Format(QString::fromLatin1(SNoString), {QString::number(user->Element)}));
+            if (!texts) return Refuse(Format(QString::fromLatin1(SNotKept), {entry->DisplayName(), FMacro}));
+            if (entry->ResourceItem() == FItem && entry->Value() == texts->Then) continue; // the entry typed
+            FEntries.emplace_back(entry, texts->Then);
+        } else if (user->Field == QLatin1String("value.item")) {
+            if (!texts) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a version string")}));
+            TVersionResourceItem* version = nullptr;
+            const int index = VersionStringOf(*owner, *user, texts->Now, FText, version);
+            if (index < 0) return Refuse(Format(QString::fromLatin1(SNoString), {texts->Now}));
+            FOtherStrings[version][index] = texts->Then;
+        } else {
+            return Refuse(Format(QString::fromLatin1(SOtherField), {user->Field.section(QLatin1Char('.'), 0, 0).toUpper()}));
+        }
+    }
+    return true;
 }
 
 bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
@@ -128,13 +336,28 @@ bool TRCDefinitionEdit::PlanNumbers(const std::vector<TDefinition>& Definitions)
             if (Among(Definitions, token)) parts.push_back({field, i, DefinitionOf(token)});
         }
     // The versions edited say what each #define token becomes; the others follow.
+    // A version whose use the person chose to write over keeps its own numbers.
+    std::erase_if(parts, [&](const TPart& Part) {
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Part.Field);
+        return !whole.empty() && WrittenOver(whole.back(), VersionToStr(VersionOf(FNow, Part.Field), QLatin1Char(',')));
+    });
+    // The version asked about says first; another changed one followed the definition before (it
+    // follows again), or was changed with it (it must say the same).
+    const auto asked = [&](const QString& Field) {
+        const std::vector<const rc::TValuePlace*> whole = FText.FindAll(Field);
+        if (whole.empty()) return false;
+        const auto& tokens = whole.back()->Tokens;
+        return std::any_of(tokens.begin(), tokens.end(), [&](const rc::TTokenPlace& Use) { return AskedAbout(Use); });
+    };
+    std::stable_partition(parts.begin(), parts.end(), [&](const TPart& Part) { return asked(Part.Field); });
+    const bool decided = !parts.empty() && asked(parts.front().Field);
     std::map<TDefinition, uint16_t> becomes;
     for (const TPart& part : parts) {
         const uint64_t now = VersionOf(FNow, part.Field);
         if (now == VersionOf(FRead, part.Field)) continue;
         const uint16_t value = VersionPart(now, part.Index);
         const auto [at, added] = becomes.insert({part.Definition, value});
-        if (!added && at->second != value) return Refuse(QString::fromLatin1(STwoValues));
+        if (!added && at->second != value && !(decided && !asked(part.Field))) return Refuse(QString::fromLatin1(STwoValues));
     }
     for (const TPart& part : parts) {
         const auto found = becomes.find(part.Definition);
@@ -155,37 +378,27 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
     };
     std::vector<TUse> uses;
     std::vector<int> taken;
+    std::optional<QString> asked;
+    bool others = false;
     for (const rc::TValuePlace* item : FText.FindAll(QStringLiteral("value.item"))) {
         if (std::none_of(item->Tokens.begin(), item->Tokens.end(), [&](const rc::TTokenPlace& Token) { return Among(Definitions, Token); }))
             continue;
         const int value = rc::VersionItemValue(item->Element);
         const rc::TValuePlace* key = FText.Find(QStringLiteral("value.key"), value);
         if (rc::VersionItemIndex(item->Element) != 0 || !key) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-        const auto decode = [&](const rc::TTokenPlace& Token) -> std::optional<QString> {
-            if (!IsStringToken(Token)) return std::nullopt;
-            const int file = Token.DefFile >= 0 ? Token.DefFile : Token.File;
-            const int offset = Token.DefFile >= 0 ? Token.DefOffset : Token.Offset;
-            return rc::LiteralTokenText(Token.Text, uint32_t(FText.CodePageAt(file, offset)));
-        };
         QString keyText;
         for (const rc::TTokenPlace& token : key->Tokens) {
-            const std::optional<QString> piece = decode(token);
+            const std::optional<QString> piece = Decode(FText, token);
             if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a key")}));
             keyText += *piece;
         }
         // The text before the macro's piece, its own, and after it, up to the value's NUL.
-        QString before, macro, after;
-        int seen = 0;
-        for (const rc::TTokenPlace& token : item->Tokens) {
-            const std::optional<QString> piece = decode(token);
-            if (!piece) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
-            if (Among(Definitions, token)) {
-                ++seen;
-                macro = *piece;
-            } else {
-                (seen ? after : before) += *piece;
-            }
-        }
+        std::optional<TSplit> split = SplitAt(FText, *item, Definitions);
+        if (!split) return Refuse(Format(QString::fromLatin1(SOtherField), {QStringLiteral("a number")}));
+        const QString &before = split->Before, &macro = split->Macro;
+        QString& after = split->After;
+        const int seen = split->Seen;
+        const rc::TTokenPlace* use = split->Use;
         if (seen != 1 || before.contains(QChar(0)) || macro.contains(QChar(0)))
             return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
         if (const qsizetype nul = after.indexOf(QChar(0)); nul >= 0) after.truncate(nul);
@@ -204,45 +417,152 @@ bool TRCDefinitionEdit::PlanStrings(const std::vector<TDefinition>& Definitions)
         const TVersionInfoString* now = FNow->Strings()->Items(index);
         if (now->Value() == read) {
             uses.push_back({index, before, after});
+            // Typed back to what was read: the definition goes back with it.
+            if (AskedAbout(*use)) asked = macro;
             continue;
         }
         const QString& text = now->Value();
-        if (text.contains(QChar(0)) || !text.startsWith(before) || !text.endsWith(after) || text.size() < before.size() + after.size())
-            return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
-        const QString becomes = text.mid(before.size(), text.size() - before.size() - after.size());
-        if (!FStrings.empty() && FStrings.begin()->second != becomes) return Refuse(QString::fromLatin1(STwoValues));
-        FStrings[-1] = becomes;
+        const bool kept = !text.contains(QChar(0)) && text.startsWith(before) && text.endsWith(after) && text.size() >= before.size() + after.size();
+        const QString becomes = kept ? text.mid(before.size(), text.size() - before.size() - after.size()) : QString();
+        // A value whose use the person chose to write over keeps its own text: the #define is not its.
+        if (!AskedAbout(*use) && (FText.Source().AnsweredThisValue(*use, text) || (kept && FText.Source().AnsweredThisValue(*use, becomes)))) {
+            FDetachedValues.push_back(value);
+            continue;
+        }
+        if (!kept) return Refuse(Format(QString::fromLatin1(SNotKept), {keyText, FMacro}));
+        // The value asked about says what the definition becomes; another changed one followed the
+        // definition before (it follows it again), or was changed with it (it must say the same).
+        uses.push_back({index, before, after});
+        if (AskedAbout(*use)) asked = becomes;
+        else if (!FStrings.empty() && FStrings.begin()->second != becomes) others = true;
+        else FStrings[-1] = becomes;
     }
+    if (asked) FStrings[-1] = *asked;
+    else if (others) return Refuse(QString::fromLatin1(STwoValues));
     const auto found = FStrings.find(-1);
     if (found == FStrings.end()) return true;
     const QString becomes = found->second;
+    FBecomes = becomes;
     FStrings.clear();
     for (const TUse& use : uses) FStrings[use.Index] = use.Before + becomes + use.After;
     return true;
 }
 
+bool TRCDefinitionEdit::AskedAbout(const rc::TTokenPlace& Use) const
+{
+    // The macros one macro of statements names share the place of its name: the #define tells them apart.
+    rc::TTokenPlace asked;
+    asked.File = FFile;
+    asked.Offset = FOffset;
+    asked.DefFile = FDefinition.first;
+    asked.DefOffset = FDefinition.second;
+    return Use.File == FFile && Use.Offset == FOffset && FText.Source().MacroUse(Use) == FText.Source().MacroUse(asked);
+}
+
+bool TRCDefinitionEdit::WrittenOver(const rc::TValuePlace* Value, const QString& Written)
+{
+    if (!Value || Value->Tokens.empty() || Value->Tokens.front().Macro.isEmpty()) return false;
+    // The numbers of one macro that names others are the uses of each: any of them answered so.
+    const auto& tokens = Value->Tokens;
+    if (std::any_of(tokens.begin(), tokens.end(), [&](const rc::TTokenPlace& Use) { return AskedAbout(Use); })) return false;
+    if (std::none_of(tokens.begin(), tokens.end(), [&](const rc::TTokenPlace& Use) { return FText.Source().AnsweredThisValue(Use, Written); }))
+        return false;
+    FDetachedFields.push_back(Value->Field.section(QLatin1Char('.'), 0, 0));
+    return true;
+}
+
+bool TRCDefinitionEdit::Detached(const rc::TValuePlace& Value) const
+{
+    const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
+    if (field == QLatin1String("value")) {
+        const int index = Value.Field == QLatin1String("value.item") ? rc::VersionItemValue(Value.Element) : Value.Element;
+        return std::find(FDetachedValues.begin(), FDetachedValues.end(), index) != FDetachedValues.end();
+    }
+    return std::find(FDetachedFields.begin(), FDetachedFields.end(), field) != FDetachedFields.end();
+}
+
 void TRCDefinitionEdit::Apply()
 {
-    if (!FWhy.isEmpty() || !FNow || (FVersions.empty() && FStrings.empty())) return;
-    FNow->LockUpdate();
-    TFinally unlock([this] { FNow->UnlockUpdate(); });
-    for (const auto& [field, version] : FVersions) {
-        if (field == FileVersionField()) FNow->SetFileVersion(version);
-        else FNow->SetProductVersion(version);
+    if (!FWhy.isEmpty()) return;
+    if (FNow && (!FVersions.empty() || !FStrings.empty())) {
+        FNow->LockUpdate();
+        TFinally unlock([this] { FNow->UnlockUpdate(); });
+        for (const auto& [field, version] : FVersions) {
+            if (field == FileVersionField()) FNow->SetFileVersion(version);
+            else FNow->SetProductVersion(version);
+        }
+        if (!FStrings.empty()) SetVersionStrings(FNow, FStrings);
     }
-    if (FStrings.empty()) return;
-    // Strings are made once: the list is made again, in its order, with the new texts.
-    struct TEntry {
-        QString Key, Value;
-        uint32_t Translation;
-    };
-    std::vector<TEntry> entries;
-    TVersionInfoStringList* strings = FNow->Strings();
-    for (int i = 0; i < strings->Count(); ++i) {
-        const TVersionInfoString* string = strings->Items(i);
-        const auto found = FStrings.find(i);
-        entries.push_back({string->Key(), found != FStrings.end() ? found->second : string->Value(), string->Translation()});
+    // The item typed in takes its other entries unheard, as the change under way tells of them.
+    for (const auto& [entry, text] : FEntries)
+        if (entry && entry->ResourceItem() == FItem) {
+            FItem->LockUpdate();
+            TFinally unlock([this] { FItem->UnlockUpdate(); });
+            entry->SetValue(text);
+        }
+    // The other items: each a change of its own, unchecked (the definition gives them what the edit
+    // checked), kept so that a refusal after all gives them back.
+    TItemEditCheckPause pause;
+    std::vector<TCustomResourceItem*> changed;
+    for (const auto& [entry, text] : FEntries)
+        if (entry && entry->ResourceItem() != FItem && std::find(changed.begin(), changed.end(), entry->ResourceItem()) == changed.end())
+            changed.push_back(entry->ResourceItem());
+    for (const auto& [version, texts] : FOtherStrings)
+        if (version && version.data() != FItem) changed.push_back(version.data());
+    for (TCustomResourceItem* item : changed) {
+        FKept.push_back(KeepItem(item));
+        TUpdateGuard batch(item);
+        for (const auto& [entry, text] : FEntries)
+            if (entry && entry->ResourceItem() == item) entry->SetValue(text);
+        for (const auto& [version, texts] : FOtherStrings)
+            if (version.data() == item) SetVersionStrings(version.data(), texts);
     }
-    strings->Clear();
-    for (const TEntry& entry : entries) strings->Add(entry.Key, entry.Value, entry.Translation);
+}
+
+void TRCDefinitionEdit::Revert()
+{
+    for (auto kept = FKept.rbegin(); kept != FKept.rend(); ++kept) GiveItemBack(*kept, true);
+    FKept.clear();
+}
+
+QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token)
+{
+    static const QRegularExpression define(QStringLiteral("^\\s*#\\s*define\\s+(\\w+)"));
+    if (Token.DefFile >= 0)
+        if (const std::optional<QString> line = Text.LineOf(Token.DefFile, Token.DefOffset))
+            if (const QRegularExpressionMatch match = define.match(*line); match.hasMatch()) return match.captured(1);
+    return Token.Macro;
+}
+
+const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const rc::TValuePlace& Value)
+{
+    for (const TRCSourceStatement& statement : Source.Statements)
+        if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
+            return &statement;
+    return nullptr;
+}
+
+bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,
+                        const std::function<bool(const rc::TValuePlace& User)>& Skip)
+{
+    if (Token.DefFile < 0) return false;
+    const TDefinition definition = DefinitionOf(Token);
+    std::optional<TRCStringPairs> pairs;
+    for (const rc::TValuePlace* user : Text.DefinitionUsers(Token)) {
+        if (Skip(*user)) continue;
+        if (user->Field == QLatin1String("string") || user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data")) continue;
+        const TRCSourceStatement* owner = StatementHolding(Text.Source(), *user);
+        const std::optional<TFollowed> texts = Follow(Text, *user, definition, Becomes);
+        if (!owner || !texts) return false;
+        if (user->Field == QLatin1String("string.text")) {
+            const TResourceStringsString* entry = EntryOf(*owner, *user, pairs, Text.Module(), Text.Source());
+            if (!entry || entry->Value() != texts->Then) return false;
+        } else if (user->Field == QLatin1String("value.item")) {
+            TVersionResourceItem* version = nullptr;
+            if (VersionStringOf(*owner, *user, texts->Then, Text, version) < 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }

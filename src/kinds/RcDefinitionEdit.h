@@ -1,49 +1,98 @@
 // An edit of a value that a #define of the project gives other values too, made at the definition: the
-// definition's tokens take the edit and every value it feeds changes with it in the item, so that a save
-// writes the definition alone and a later bump of the macro still reaches each of them.
+// definition's tokens take the edit and every value it feeds changes with it, in the item and in the other
+// resources it gives values of (version strings, string table entries), so that a save writes the
+// definition alone and a later bump of the macro still reaches each of them.
 #pragma once
 
+#include "model/ItemEditCheck.h"
 #include "rccompiler/RcParser.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class TCustomResourceItem;
+class TCustomStringResourceItem;
+class TRCScriptSource;
 class TRCStatementText;
+class TResourceStringsString;
 class TVersionResourceItem;
+struct TRCSourceStatement;
+
+// Where a #define token is written: its file index and offset.
+using TDefinitionPlace = std::pair<int, int>;
 
 class TRCDefinitionEdit {
 public:
-    // The use of a macro at (File, Offset) of Text's statement, whose edited values Item (as it is now)
-    // holds: works out what the definition becomes and what each value it feeds becomes with it.
-    TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, int File, int Offset);
+    // The use of a macro (Use: a token it gave) in Text's statement, whose edited values Item (as it is
+    // now) holds: works out what the definition becomes and what each value it feeds becomes with it.
+    TRCDefinitionEdit(TCustomResourceItem* Item, TRCStatementText& Text, const rc::TTokenPlace& Use);
+    ~TRCDefinitionEdit();
 
     // Empty when the definition can take the edit; else why not, in the person's words.
     const QString& Why() const { return FWhy; }
+    // Whether a value the definition gives is one whose use the person chose to write over before (it
+    // keeps its own value and does not follow the definition).
+    bool Detached(const rc::TValuePlace& Value) const;
     // Gives the item the new values of the other values the definition feeds, unheard (the change under
-    // way tells of them).
+    // way tells of them), and the other items theirs, each told as a change of its own.
     void Apply();
+    // Gives the other items back what they held before Apply (the edit was refused after all).
+    void Revert();
 
 private:
+    using TDefinition = std::pair<int, int>;
     bool Plan();
-    bool PlanNumbers(const std::vector<std::pair<int, int>>& Definitions);
-    bool PlanStrings(const std::vector<std::pair<int, int>>& Definitions);
+    bool PlanNumbers(const std::vector<TDefinition>& Definitions);
+    bool PlanStrings(const std::vector<TDefinition>& Definitions);
+    bool PlanEntry(const std::vector<TDefinition>& Definitions);
+    bool PlanOthers(const std::vector<TDefinition>& Definitions, const std::vector<const rc::TValuePlace*>& Users);
     bool Refuse(const QString& Why);
+    // Whether Use is the use of the macro this edit asks about.
+    bool AskedAbout(const rc::TTokenPlace& Use) const;
+    // True (and the field noted as detached) where the person chose to write Written over Value's use.
+    bool WrittenOver(const rc::TValuePlace* Value, const QString& Written);
 
     TCustomResourceItem* FItem;
     TVersionResourceItem* FNow = nullptr;
     TVersionResourceItem* FRead = nullptr;
+    TCustomStringResourceItem* FTable = nullptr;
     TRCStatementText& FText;
     int FFile;
     int FOffset;
+    TDefinitionPlace FDefinition; // the #define token of the use
     QString FWhy;
     QString FMacro;
     // What Apply gives: the versions by field ("fileversion", "productversion"), the strings by index.
     std::map<QString, uint64_t> FVersions;
     std::map<int, QString> FStrings;
+    // The definition's new text, where a string edit gave it.
+    std::optional<QString> FBecomes;
+    // The other values it gives: entries of string tables, strings of other versions (by index).
+    std::vector<std::pair<QPointer<TResourceStringsString>, QString>> FEntries;
+    std::map<QPointer<TVersionResourceItem>, std::map<int, QString>> FOtherStrings;
+    std::vector<TItemKept> FKept;
+    std::vector<QString> FDetachedFields; // "fileversion", "productversion"
+    std::vector<int> FDetachedValues;     // VALUEs, by their index
 };
+
+// The name a macro token's #define line defines (a macro that names others gives the innermost's), else
+// the macro named where the token is used.
+QString DefinedName(const TRCStatementText& Text, const rc::TTokenPlace& Token);
+
+// The statement of the source that holds Value (null for none).
+const TRCSourceStatement* StatementHolding(const TRCScriptSource& Source, const rc::TValuePlace& Value);
+
+// Whether every value the #define of Token gives, but those Skip names, holds now what it gives with the
+// definition's text Becomes: the other resources changed with the definition, which a save then writes
+// alone.
+bool DefinitionFollowed(const TRCStatementText& Text, const rc::TTokenPlace& Token, const QString& Becomes,
+                        const std::function<bool(const rc::TValuePlace& User)>& Skip);

@@ -25,6 +25,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -43,6 +45,10 @@ const char* const SVersionBlockNotWritten =
 const char* const SAcceleratorBytesNotWritten =
     "a script's accelerator table cannot hold entry %s as typed: its statement writes that entry with other bytes";
 const char* const SDefinitionNotWritten = "the definition cannot be written with the values it gives";
+const char* const SSharedDefinitionOnly =
+    "%2:s is written in \"%3:s\", a file the program does not write, with its text from %0:s, which gives other "
+    "values too (%1:s).\n\n"
+    "Yes changes the definition of %0:s: those values change with %2:s. No and Cancel leave it as it was.";
 const char* const SSharedDefinitionTextOnly =
     "%0:s gives other values too (%1:s), and its definition cannot take the edit: %3:s.\n\n"
     "Yes changes only %2:s, written where the statement uses %0:s; No and Cancel leave it as it was.";
@@ -136,10 +142,7 @@ QString Unquoted(const QString& Literal)
 // string by its ID. Owner: the statement that holds it (null where none of the source does).
 QString ValueLabel(const TRCScriptSource& Source, const rc::TValuePlace& Value, const TRCSourceStatement*& Owner)
 {
-    const TRCSourceStatement* owner = nullptr;
-    for (const TRCSourceStatement& statement : Source.Statements)
-        if (!statement.Values.empty() && &Value >= statement.Values.data() && &Value < statement.Values.data() + statement.Values.size())
-            owner = &statement;
+    const TRCSourceStatement* owner = StatementHolding(Source, Value);
     const QString field = Value.Field.section(QLatin1Char('.'), 0, 0);
     QString label = field.toUpper();
     if (owner && field == QLatin1String("value")) {
@@ -170,22 +173,100 @@ QString ValuesLabel(const TRCSourceStatement& Own, const std::vector<std::pair<c
     return parts.join(QStringLiteral("; "));
 }
 
-// Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
-// definition changes (the item's other values it gives with it: true is returned, and the item is to be
-// checked again), or only this value where the statement uses the macro (the others keep the macro's
-// value); Cancel raises EAbort.
-bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, const TRCSourceStatement& Statement,
-               const std::vector<const rc::TTokenPlace*>& Uses)
+QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementText& Text, const rc::TTokenPlace& Use);
+
+// What an edit writes over a macro's use (RCUseAnswer's form): the text of the token edit there; where the
+// statement is written whole instead, the text the version value holding the use now has.
+QString WrittenAt(TCustomResourceItem* Item, const TRCStatementText& Text, const rc::TTokenPlace& Use)
 {
-    QSet<QPair<int, int>> asked;
+    const QString path = Text.FilePath(Use.File);
+    for (const TRCTextEdit& edit : Text.Edits())
+        if (edit.File == path && edit.Length > 0 && Use.Offset < edit.Offset + edit.Length && edit.Offset < Use.Offset + Use.Length)
+            return RCUseAnswer(edit.Text, uint32_t(Text.CodePageAt(Use.File, Use.Offset)));
+    auto* version = qobject_cast<TVersionResourceItem*>(Item);
+    return version ? VersionValueAt(version, Text, Use) : QString();
+}
+
+// What the version value holding the macro's use Use gives in Version (RCUseAnswer's form): a string's
+// text, numbers in decimal between commas.
+QString VersionValueAt(const TVersionResourceItem* Version, const TRCStatementText& Text, const rc::TTokenPlace& Use)
+{
+    const auto holds = [&](const rc::TValuePlace& Value) {
+        return std::any_of(Value.Tokens.begin(), Value.Tokens.end(), [&](const rc::TTokenPlace& Token) { return Token.File == Use.File && Token.Offset == Use.Offset; });
+    };
+    for (const rc::TValuePlace& value : Text.Statement().Values) {
+        const QString field = value.Field.section(QLatin1Char('.'), 0, 0);
+        if (holds(value) && field == QLatin1String("fileversion")) return VersionToStr(Version->FileVersion(), QLatin1Char(','));
+        if (holds(value) && field == QLatin1String("productversion")) return VersionToStr(Version->ProductVersion(), QLatin1Char(','));
+    }
+    const auto* version = Version;
+    for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
+        if (std::none_of(item->Tokens.begin(), item->Tokens.end(),
+                         [&](const rc::TTokenPlace& Token) { return Token.File == Use.File && Token.Offset == Use.Offset; }))
+            continue;
+        const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
+        if (!key || key->Tokens.size() != 1) return QString();
+        for (int i = 0; i < version->Strings()->Count(); ++i)
+            if (version->Strings()->Items(i)->Key() == Unquoted(key->Tokens.front().Text)) return version->Strings()->Items(i)->Value();
+    }
+    return QString();
+}
+
+// The item as it was when the change under way started (null where not known).
+TResourceItemPtr ItemAtChangeStart(TCustomResourceItem* Item, const TRCScriptSource& Source)
+{
+    const TRCScriptSource::TChangeStart& start = Source.ChangeStart;
+    if (start.Item != Item || start.Content.isEmpty()) return nullptr;
+    try {
+        TResourceItemPtr before = Item->ClassType()->Create(TResourceIdent(Item->Name()));
+        TCustomMemoryStream stream(start.Content.constData(), start.Content.size());
+        before->LoadFromStream(stream, start.Content.size());
+        before->Decode();
+        return before;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+// Whether the version value holding Use was written over by the person's answer when the change under way
+// started: states given back (an undo) are not checked, so an answer that went back with them lapses here.
+// True where the item's start is not known.
+bool WrittenOverAtStart(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCStatementText& Text, const rc::TTokenPlace& Use)
+{
+    if (!qobject_cast<TVersionResourceItem*>(Item)) return true;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    const auto* was = qobject_cast<const TVersionResourceItem*>(before.get());
+    return !was || Source.AnsweredThisValue(Use, VersionValueAt(was, Text, Use));
+}
+
+// Asks before an edit that writes over Uses, macro tokens whose #define gives other values too: the
+// definition changes (the other values it gives with it, the item's and other resources': the change made
+// is returned, and the item is to be checked again), or only this value where the statement uses the macro
+// (the others keep the macro's value); Cancel raises EAbort.
+// NotWritten: the file of a statement the program does not write, where only the definition may take the
+// edit (never asked where it cannot).
+std::unique_ptr<TRCDefinitionEdit> AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, const TRCSourceStatement& Statement,
+               const std::vector<const rc::TTokenPlace*>& Uses, const QString& NotWritten = QString())
+{
+    std::set<TRCMacroUse> asked;
     for (const rc::TTokenPlace* use : Uses) {
-        // A macro's tokens share the place of its name where the statement uses it.
-        const QPair<int, int> definition(use->File, use->Offset);
-        if (asked.contains(definition) || Source.SharedDefinitionsAnswered.contains(definition)) continue;
+        // A macro's tokens share the place of its name where the statement uses it (and the macros one
+        // macro of statements names share the place of its name: their #defines tell them apart).
+        const TRCMacroUse definition = Source.MacroUse(*use);
+        // Answered for this edit (redone) before: not asked again; another edit of the value is.
+        const QString written = WrittenAt(Item, Text, *use);
+        if (asked.contains(definition)) continue;
+        if (Source.AnsweredThisValue(*use, written) || (Source.SharedDefinitionsStanding.contains(definition) && WrittenOverAtStart(Item, Source, Text, *use))) {
+            Source.AnswerThisValue(*use, written);
+            continue;
+        }
         asked.insert(definition);
+        auto road = std::make_unique<TRCDefinitionEdit>(Item, Text, *use);
         QStringList edited;
         std::vector<std::pair<const TRCSourceStatement*, QString>> otherValues;
         for (const rc::TValuePlace* user : Text.DefinitionUsers(*use)) {
+            // A value whose use the person chose to write over before no longer takes the definition.
+            if (road->Detached(*user)) continue;
             bool writtenOver = false;
             for (const rc::TTokenPlace& token : user->Tokens)
                 writtenOver = writtenOver || (token.File == use->File && token.Offset == use->Offset);
@@ -200,22 +281,30 @@ bool AskShared(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStat
         std::erase_if(otherValues, [&](const auto& Value) { return Value.first == &Statement && edited.contains(Value.second); });
         if (otherValues.empty()) continue;
         const QString others = ValuesLabel(Statement, otherValues);
-        TRCDefinitionEdit road(Item, Text, use->File, use->Offset);
-        const bool offered = road.Why().isEmpty();
+        const bool offered = road->Why().isEmpty();
+        if (!NotWritten.isEmpty()) {
+            if (!offered) continue;
+            const TRCSharedDefinitionQuestion& question = sharedQuestion();
+            const QString text = Format(QString::fromLatin1(SSharedDefinitionOnly),
+                                        {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), QFileInfo(NotWritten).fileName()});
+            if (!question || question(text, true) != TRCSharedDefinitionAnswer::Definition) Abort();
+            road->Apply();
+            return road;
+        }
         const QString text = offered ? Format(QString::fromLatin1(SSharedDefinition),
-                                              {use->Macro, others, edited.join(QStringLiteral(", "))})
+                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", "))})
                                      : Format(QString::fromLatin1(SSharedDefinitionTextOnly),
-                                              {use->Macro, others, edited.join(QStringLiteral(", ")), road.Why()});
+                                              {DefinedName(Text, *use), others, edited.join(QStringLiteral(", ")), road->Why()});
         const TRCSharedDefinitionQuestion& question = sharedQuestion();
         const TRCSharedDefinitionAnswer answer = question ? question(text, offered) : TRCSharedDefinitionAnswer::ThisValue;
         if (answer == TRCSharedDefinitionAnswer::Cancel || (answer == TRCSharedDefinitionAnswer::Definition && !offered)) Abort();
         if (answer == TRCSharedDefinitionAnswer::Definition) {
-            road.Apply();
-            return true;
+            road->Apply();
+            return road;
         }
-        Source.SharedDefinitionsAnswered.insert(definition);
+        Source.AnswerThisValue(*use, written);
     }
-    return false;
+    return nullptr;
 }
 
 // The macro tokens of the statement whose uses the edits write over (not at their #define).
@@ -263,6 +352,48 @@ std::vector<const rc::TTokenPlace*> ChangedVersionStringMacros(TCustomResourceIt
     return uses;
 }
 
+// The uses of Statement written over no more by the item as it now stands (Uses are those it writes
+// over): the answer given for them stands no more.
+void LapseAnswers(const TRCScriptSource& Source, const TRCSourceStatement& Statement, const std::vector<const rc::TTokenPlace*>& Uses)
+{
+    if (Source.SharedDefinitionsStanding.empty()) return;
+    std::set<TRCMacroUse> still;
+    for (const rc::TTokenPlace* use : Uses) still.insert(Source.MacroUse(*use));
+    for (const rc::TValuePlace& value : Statement.Values)
+        for (const rc::TTokenPlace& token : value.Tokens)
+            if (!token.Macro.isEmpty() && !still.contains(Source.MacroUse(token))) Source.SharedDefinitionsStanding.erase(Source.MacroUse(token));
+}
+
+// Where the writer writes over one use of a #define, and the version string this change typed takes its
+// text from that #define too at a use of its own (typed back to what was read, while another value
+// followed the definition): the question is about the value typed, so its use goes first.
+void PutTypedUseFirst(TCustomResourceItem* Item, const TRCScriptSource& Source, TRCStatementText& Text, std::vector<const rc::TTokenPlace*>& Uses)
+{
+    auto* now = qobject_cast<TVersionResourceItem*>(Item);
+    if (!now || Uses.empty()) return;
+    const TResourceItemPtr before = ItemAtChangeStart(Item, Source);
+    auto* was = qobject_cast<TVersionResourceItem*>(before.get());
+    if (!was) return;
+    QSet<QString> typed;
+    for (int i = 0; i < now->Strings()->Count(); ++i) {
+        const TVersionInfoString* string = now->Strings()->Items(i);
+        const int at = was->Strings()->IndexOf(string->Key(), string->Translation());
+        if (at >= 0 && was->Strings()->Items(at)->Value() != string->Value()) typed.insert(string->Key());
+    }
+    for (const rc::TValuePlace* item : Text.FindAll(QStringLiteral("value.item"))) {
+        const rc::TValuePlace* key = Text.Find(QStringLiteral("value.key"), rc::VersionItemValue(item->Element));
+        if (!key || key->Tokens.size() != 1 || !typed.contains(Unquoted(key->Tokens.front().Text))) continue;
+        for (const rc::TTokenPlace& token : item->Tokens) {
+            if (token.DefFile < 0 || token.Macro.isEmpty() || token.Offset < 0) continue;
+            const bool listed = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) { return Use->File == token.File && Use->Offset == token.Offset; });
+            const bool shared = std::any_of(Uses.begin(), Uses.end(), [&](const rc::TTokenPlace* Use) {
+                return Use->DefFile == token.DefFile && Use->DefOffset == token.DefOffset;
+            });
+            if (!listed && shared) Uses.insert(Uses.begin(), &token);
+        }
+    }
+}
+
 void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, const TRCSourceStatement& Statement, bool Again = false)
 {
     TWritable writable;
@@ -282,18 +413,37 @@ void CheckStatement(TCustomResourceItem* Item, const TRCScriptSource& Source, co
                 tokens = false;
             }
         }
+    // The uses the edit writes over, the value typed first; answers for the others lapse.
+    const auto sharedUses = [&](std::vector<const rc::TTokenPlace*> Uses) {
+        LapseAnswers(Source, Statement, Uses);
+        PutTypedUseFirst(Item, Source, *text, Uses);
+        return Uses;
+    };
+    std::unique_ptr<TRCDefinitionEdit> road;
     if (!tokens) {
-        // The save writes the statement's lines: where it cannot, it would refuse.
-        if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
-        if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
-        // A version string's line written with its text in place of a macro that gives other values too.
-        if (!text || !AskShared(Item, Source, *text, Statement, ChangedVersionStringMacros(Item, *text))) return;
-    } else if (!AskShared(Item, Source, *text, Statement, UsesWrittenOver(*text, Statement))) {
-        return;
+        // The save writes the statement's lines: where it cannot, it would refuse, unless the value typed
+        // comes from a #define of the project that other values use too, which may take the edit.
+        if (!writable(Statement.File) && text && !Again)
+            road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)), Statement.File);
+        if (!road) {
+            if (!writable(Statement.File)) Refuse(ResourceNames(Statement), Statement.File, SNotWritten);
+            if (!Statement.WholeLines) Refuse(ResourceNames(Statement), Statement.File, SSharesLines);
+            // A version string's line written with its text in place of a macro that gives other values too.
+            if (text) road = AskShared(Item, Source, *text, Statement, sharedUses(ChangedVersionStringMacros(Item, *text)));
+        }
+    } else {
+        road = AskShared(Item, Source, *text, Statement, sharedUses(UsesWrittenOver(*text, Statement)));
     }
-    // The definition changed, and the values it gives with it: the item as it is now must write so.
-    if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
-    CheckStatement(Item, Source, Statement, true);
+    if (!road) return;
+    // The definition changed, and the values it gives with it: the item as it is now must write so; else
+    // the other resources changed with it are given back too.
+    try {
+        if (Again) throw Exception(Format(QString::fromLatin1(SEditRefused), {QString::fromLatin1(SDefinitionNotWritten)}));
+        CheckStatement(Item, Source, Statement, true);
+    } catch (...) {
+        road->Revert();
+        throw;
+    }
 }
 
 bool StringGone(const TResourceStringsString* String) { return !String || (String->Value().isEmpty() && !String->ID()->Symbol()); }
@@ -309,12 +459,23 @@ void CheckStrings(TCustomStringResourceItem* Table, const TRCScriptSource& Sourc
         // Written by lines in a file the save writes: nothing to refuse or ask.
         if (written && statement->WholeLines && !textMacros) continue;
         bool rewrite = false, lines = false;
+        // The uses of macros whose answer stands, by the string that takes its text there.
+        QHash<int, TRCMacroUse> standing;
+        if (!Source.SharedDefinitionsStanding.empty())
+            for (const rc::TValuePlace& value : statement->Values)
+                if (value.Field == QLatin1String("string.text"))
+                    for (const rc::TTokenPlace& token : value.Tokens)
+                        if (Source.SharedDefinitionsStanding.contains(Source.MacroUse(token))) standing.insert(value.Element, Source.MacroUse(token));
         for (const TRCSourceString& place : statement->Strings) {
             if (place.Language != language) continue;
             if (!pairs) pairs.emplace(Table->Module(), Source);
             const TResourceStringsString* string = pairs->Find(place);
             const bool gone = StringGone(string);
-            if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) continue;
+            if (!gone && string->Value() == place.ReadValue && string->DisplayName() == place.ReadName) {
+                // Back at the macro's use: its answer stands no more.
+                if (const auto found = standing.constFind(place.Id); found != standing.cend()) Source.SharedDefinitionsStanding.erase(*found);
+                continue;
+            }
             if (gone && place.ReadValue.isEmpty() && place.ReadName.isEmpty()) continue;
             if (!gone) {
                 TRCStatementText tokens(Source, *statement, Table->Module(), writable.Function());
@@ -529,7 +690,11 @@ QByteArray KeepContent(TCustomResourceItem* Item)
     }
     TMemoryStream data;
     Item->SaveToStream(data);
-    if (!HasElements(Item)) return data.ToByteArray();
+    if (!HasElements(Item)) {
+        const QByteArray kept = data.ToByteArray();
+        if (const TRCScriptSource* source = SourceOf(Item)) source->ChangeStart = {Item, kept};
+        return kept;
+    }
     QDataStream out(&content, QIODevice::WriteOnly);
     out << data.ToByteArray();
     KeepElements(Item, out);
@@ -567,6 +732,45 @@ void RestoreContent(TCustomResourceItem* Item, const QByteArray& Content)
     RestoreElements(Item, in);
 }
 
+// The other items whose statements use a #define of the project that the item's statements use.
+std::vector<TCustomResourceItem*> LinkedContent(TCustomResourceItem* Item)
+{
+    std::vector<TCustomResourceItem*> linked;
+    const TRCScriptSource* source = SourceOf(Item);
+    if (!source || Item->Parent()) return linked;
+    std::vector<const TRCSourceStatement*> statements;
+    if (StringTable(Item)) statements = source->StringStatements(Item->Language());
+    else if (const TRCSourceStatement* statement = source->StatementOf(Item)) statements.push_back(statement);
+    if (statements.empty()) return linked;
+    TWritable writable;
+    const TRCStatementText text(*source, *statements.front(), Item->Module(), writable.Function());
+    QHash<uint16_t, TCustomResourceItem*> tables; // by language
+    for (TCustomResourceItem* item : *Item->Module()->Items())
+        if (!item->Parent() && StringTable(item)) tables.insert(item->Language(), item);
+    const auto add = [&](TCustomResourceItem* Other) {
+        if (Other && Other != Item && std::find(linked.begin(), linked.end(), Other) == linked.end()) linked.push_back(Other);
+    };
+    QSet<QPair<int, int>> seen;
+    for (const TRCSourceStatement* statement : statements)
+        for (const rc::TValuePlace& value : statement->Values)
+            for (const rc::TTokenPlace& token : value.Tokens) {
+                if (token.DefFile < 0 || seen.contains({token.DefFile, token.DefOffset})) continue;
+                seen.insert({token.DefFile, token.DefOffset});
+                if (!text.Writable(token.DefFile)) continue;
+                for (const rc::TValuePlace* user : text.DefinitionUsers(token)) {
+                    const TRCSourceStatement* owner = StatementHolding(*source, *user);
+                    if (!owner) continue;
+                    if (owner->StringTable) {
+                        for (const TRCSourceString& place : owner->Strings) add(tables.value(place.Language));
+                    } else {
+                        for (const QPointer<TCustomResourceItem>& made : owner->Made)
+                            if (made && !made->Parent()) add(made.data());
+                    }
+                }
+            }
+    return linked;
+}
+
 } // namespace
 
-TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit}; }
+TItemEditCheck RCItemEditCheck() { return {RCItemEditWatched, KeepContent, RestoreContent, CheckRCItemEdit, LinkedContent}; }

@@ -1103,9 +1103,27 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         edits[File].push_back({First, Last, Text, order++, std::nullopt});
     };
     // A token writer's edits, as line edits of their files; false (nothing taken) where one cannot be placed.
+    // A #define that gives values of several resources is changed by each of their writers alike: once.
+    std::multimap<std::pair<QString, int>, TRCTextEdit> takenEdits; // by file and offset
+    const auto takenAt = [&](const TRCTextEdit& Edit) -> const TRCTextEdit* {
+        const auto overlaps = [&](const TRCTextEdit& Taken) {
+            return Taken.File == Edit.File && Taken.Offset < Edit.Offset + std::max(Edit.Length, 1) && Edit.Offset < Taken.Offset + std::max(Taken.Length, 1);
+        };
+        const auto at = takenEdits.lower_bound({Edit.File, Edit.Offset});
+        if (at != takenEdits.end() && overlaps(at->second)) return &at->second;
+        if (at != takenEdits.begin() && overlaps(std::prev(at)->second)) return &std::prev(at)->second;
+        return nullptr;
+    };
     const auto takeTokenEdits = [&](const TRCStatementText& Text) {
-        const auto lineEdits = LineEdits(Text.Edits(), Source, linesOf);
+        std::vector<TRCTextEdit> own;
+        for (const TRCTextEdit& edit : Text.Edits()) {
+            const TRCTextEdit* same = takenAt(edit);
+            if (!same) own.push_back(edit);
+            else if (same->Offset != edit.Offset || same->Length != edit.Length || same->Text != edit.Text) return false;
+        }
+        const auto lineEdits = LineEdits(own, Source, linesOf);
         if (!lineEdits) return false;
+        for (const TRCTextEdit& edit : own) takenEdits.insert({{edit.File, edit.Offset}, edit});
         for (auto it = lineEdits->cbegin(); it != lineEdits->cend(); ++it)
             for (TEdit e : it.value()) {
                 e.Order = order++;
@@ -1114,7 +1132,7 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         if (result.TokenEdits.empty() || result.TokenEdits.back().first != &Text.Statement())
             result.TokenEdits.emplace_back(&Text.Statement(), std::vector<TRCTextEdit>());
         auto& taken = result.TokenEdits.back().second;
-        taken.insert(taken.end(), Text.Edits().begin(), Text.Edits().end());
+        taken.insert(taken.end(), own.begin(), own.end());
         return true;
     };
     const auto line = [&](const QString& File, int Number) {
@@ -1817,4 +1835,17 @@ TRCSpliceResult SpliceRCScript(TCustomResourceModule* Module, const TRCScriptSou
         result.Files.insert(it.key(), out);
     }
     return result;
+}
+
+TRCMacroUse TRCScriptSource::MacroUse(const rc::TTokenPlace& Use) const
+{
+    // A macro's tokens are each defined at their own offset of its #define's line: the line names it.
+    int start = Use.DefOffset;
+    if (const rc::TSourceText* text = Use.DefFile >= 0 ? SourceText(Use.DefFile) : nullptr)
+        while (start > 0) {
+            const QString c = text->Text(start - 1, 1);
+            if (c.isEmpty() || c == QLatin1String("\n") || c == QLatin1String("\r")) break;
+            --start;
+        }
+    return {Use.File, Use.Offset, Use.DefFile, start};
 }

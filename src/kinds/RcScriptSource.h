@@ -20,7 +20,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +30,14 @@ class TCustomResourceItem;
 class TRCStatementText;
 class TResourceStringsString;
 struct TRCSpliceResult;
+// One macro's use, the unit the person answers about: the place of the name where the statement uses it
+// and the place of the macro's #define. The #define tells apart the macros a macro of statements names
+// (they share the place of the outer name), so each is asked about on its own.
+struct TRCMacroUse {
+    int File = -1, Offset = -1, DefFile = -1, DefLine = -1; // DefLine: where the #define's line starts
+    auto operator<=>(const TRCMacroUse&) const = default;
+};
+
 class TRCScriptSource;
 
 struct TRCSourceString {
@@ -111,9 +121,35 @@ public:
     // unmarked it (that file holds the edit, the script does not yet).
     bool Edited(const TCustomResourceItem* Item) const;
     void ItemsSavedElsewhere(const std::vector<TCustomResourceItem*>& Marked) override;
-    // Uses of #defines (file, offset of the macro's name) that the person chose to write over, leaving
-    // the other values the #define gives as they are: not asked about again while this text stands.
-    mutable QSet<QPair<int, int>> SharedDefinitionsAnswered;
+    // Uses of #defines that the person chose to write over, leaving the other values the #define gives as
+    // they are, each with the texts written there so (RCUseAnswer): that edit, redone, is not asked about
+    // again, and the use no longer follows the #define.
+    mutable std::map<TRCMacroUse, QStringList> SharedDefinitionsAnswered;
+    // Of those, the uses written over since the answer without a break: the next edit of the value is not
+    // asked about either. One that went back to the macro's use (an undo, the text typed back) is asked
+    // about again at its next edit, other than a redo.
+    mutable std::set<TRCMacroUse> SharedDefinitionsStanding;
+    // The macro use a token of a statement was given by (its tokens share it).
+    TRCMacroUse MacroUse(const rc::TTokenPlace& Use) const;
+    // Standing: the use is written over as the item now stands.
+    void AnswerThisValue(const rc::TTokenPlace& Use, const QString& Written, bool Standing = true) const
+    {
+        QStringList& answered = SharedDefinitionsAnswered[MacroUse(Use)];
+        if (!answered.contains(Written)) answered << Written;
+        if (Standing) SharedDefinitionsStanding.insert(MacroUse(Use));
+    }
+    bool AnsweredThisValue(const rc::TTokenPlace& Use, const QString& Written) const
+    {
+        const auto found = SharedDefinitionsAnswered.find(MacroUse(Use));
+        return found != SharedDefinitionsAnswered.end() && found->second.contains(Written);
+    }
+    // What a watched item of the script held when the change under way started (the edit check keeps it
+    // then): the check tells the values typed in that change by it.
+    struct TChangeStart {
+        const TCustomResourceItem* Item = nullptr;
+        QByteArray Content;
+    };
+    mutable TChangeStart ChangeStart;
     // Uses of macros the saves since the script was read wrote over with literals (CarryWrittenOver).
     std::vector<TRCWrittenOver> WrittenOver;
     // The save that the question before it worked out (what a save as Target would write), with the

@@ -6,6 +6,8 @@
 #include "platform/Streams.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -212,7 +214,34 @@ std::optional<QString> OneLiteralText(const QString& Text, uint32_t CodePage)
     return rc::LiteralTokenText(Text, CodePage);
 }
 
+// Numbers between commas or blanks, each in decimal (a suffix L or U dropped); nullopt where a piece is
+// no number.
+std::optional<QString> NumbersText(const QString& Text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    QStringList numbers;
+    for (QString part : Text.split(separators, Qt::SkipEmptyParts)) {
+        while (part.endsWith(QLatin1Char('L'), Qt::CaseInsensitive) || part.endsWith(QLatin1Char('U'), Qt::CaseInsensitive)) part.chop(1);
+        bool ok = false;
+        const qulonglong number = part.toULongLong(&ok, 0);
+        if (!ok) return std::nullopt;
+        numbers << QString::number(number);
+    }
+    if (numbers.isEmpty()) return std::nullopt;
+    return numbers.join(QLatin1Char(','));
+}
+
 } // namespace
+
+QString RCUseAnswer(const QString& Written, uint32_t CodePage)
+{
+    const QString text = Written.trimmed();
+    if (const std::optional<QString> literal = OneLiteralText(text, CodePage)) {
+        const qsizetype nul = literal->indexOf(QChar(0));
+        return nul >= 0 ? literal->left(nul) : *literal;
+    }
+    return NumbersText(text).value_or(text);
+}
 
 std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,
                                              const std::function<bool(const QString& File)>& CRLF, std::vector<TRCTextEdit>& WrittenBack)
@@ -252,6 +281,7 @@ std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& 
             TRCTextEdit back = *over;
             back.Offset = moved(kept.File, kept.Offset);
             back.Length = written(*over);
+            back.WroteOver = kept.Written; // what the step undone wrote there, which its redo writes again
             WrittenBack.push_back(std::move(back));
         }
         if (overlaps || (over && (over->Text == kept.Use || over->WroteOverValue))) continue;
@@ -326,20 +356,33 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     });
     if (found == FEdits.end()) return;
     TRCTextEdit& edit = *found;
-    // One macro's use: its #define's place is kept with it.
+    // One macro's use (its tokens at one place, from one #define): that #define's place is kept with it.
     const rc::TTokenPlace* macro = nullptr;
+    int definitionEnd = -1;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
         if (token->Macro.isEmpty()) continue;
-        if (token->DefFile < 0 || (macro && (macro->DefFile != token->DefFile || macro->DefOffset != token->DefOffset))) return;
-        macro = token;
+        if (token->DefFile < 0) return;
+        if (macro && (macro->DefFile != token->DefFile || macro->Macro != token->Macro || macro->Offset != token->Offset ||
+                      token->DefOffset < macro->DefOffset))
+            return;
+        if (!macro) macro = token;
+        definitionEnd = std::max(definitionEnd, token->DefOffset + token->DefLength);
     }
-    QString value;
+    // What it gave: a string's text, or numbers (a version's parts).
+    QString value, numbers;
+    bool strings = true;
     for (const rc::TTokenPlace* token = From; token != To; ++token) {
         const int file = token->DefFile >= 0 ? token->DefFile : token->File;
         const int offset = token->DefFile >= 0 ? token->DefOffset : token->Offset;
         const std::optional<QString> piece = OneLiteralText(token->Text, uint32_t(CodePageAt(file, offset)));
-        if (!piece) return;
-        value += *piece;
+        strings = strings && piece;
+        if (piece) value += *piece;
+        numbers += token->Text + QLatin1Char(' ');
+    }
+    if (!strings) {
+        const std::optional<QString> given = NumbersText(numbers);
+        if (!given) return;
+        value = *given;
     }
     const std::optional<QString> use = Text(rc::TTokenPlace{From->File, From->Offset, length});
     if (!use || *use == edit.Text) return;
@@ -347,7 +390,25 @@ void TRCStatementText::RememberUse(const rc::TTokenPlace* From, const rc::TToken
     edit.WroteOverValue = value;
     edit.DefinitionFile = FilePath(macro->DefFile);
     edit.DefinitionOffset = macro->DefOffset;
-    edit.DefinitionLength = macro->DefLength;
+    edit.DefinitionLength = definitionEnd - macro->DefOffset;
+}
+
+bool TRCStatementText::GiveUseBack(const rc::TValuePlace& Value, const QString& Gives)
+{
+    if (Value.Tokens.empty()) return false;
+    const rc::TTokenPlace& first = Value.Tokens.front();
+    const rc::TTokenPlace& last = Value.Tokens.back();
+    for (const rc::TTokenPlace& token : Value.Tokens)
+        if (token.Composed || token.Offset < 0 || token.File != first.File || !token.Macro.isEmpty()) return false;
+    const int length = last.Offset + last.Length - first.Offset;
+    const rc::TSourceText* source = FSource.SourceText(first.File);
+    if (!source || length <= 0) return false;
+    const QString path = FilePath(first.File);
+    for (const TRCWrittenOver& earlier : FSource.WrittenOver)
+        if (earlier.File == path && earlier.Offset == first.Offset && earlier.Length == length && earlier.Value == Gives &&
+            source->Text(first.Offset, length) == earlier.Written)
+            return Add(first.File, first.Offset, length, earlier.Use);
+    return false;
 }
 
 bool TRCStatementText::ReplaceRun(const rc::TTokenPlace* From, const rc::TTokenPlace* To, const QString& Text)

@@ -54,11 +54,15 @@ struct TRCWrittenOver {
     int DefinitionOffset = -1;
     int DefinitionLength = 0;
 };
+// What a text written over a macro's use gives there, for comparing the person's answers about that use:
+// a string literal's text up to its first NUL, numbers in decimal between commas, else the text.
+QString RCUseAnswer(const QString& Written, uint32_t CodePage);
+
 // The uses written over that a save of Edits (the files' token edits, by the offsets read) leaves for
 // the reading it makes: Kept moved by the edits before them (dropped where an edit overlaps them or the
 // macro's #define, or writes the use back), and the edits' own. CRLF tells whether a file writes its line ends as CR LF. WrittenBack
-// gets each use written back (its file, offset and length in the saved files): the step that wrote over
-// it, redone, is not asked about again.
+// gets each use written back (its file, offset and length in the saved files, WroteOver the literal that
+// stood there): the step that wrote over it, redone, is not asked about again.
 std::vector<TRCWrittenOver> CarryWrittenOver(const std::vector<TRCWrittenOver>& Kept, const std::vector<TRCTextEdit>& Edits,
                                              const std::function<bool(const QString& File)>& CRLF, std::vector<TRCTextEdit>& WrittenBack);
 
@@ -108,6 +112,9 @@ public:
     bool ReplaceToken(const rc::TTokenPlace& Token, const QString& Text);
     // Replaces a macro's name where the statement uses it (the #define stays for its other values).
     bool ReplaceUse(const rc::TTokenPlace& Token, const QString& Text);
+    // Where a save wrote Value's text over a macro's use that gave what Gives says (RCUseAnswer's form),
+    // and the text stands as written: the use is written back, and true returned.
+    bool GiveUseBack(const rc::TValuePlace& Value, const QString& Gives);
     // Replaces the run of tokens [From, To) of one value, written in one file (none composed), by Text.
     bool ReplaceRun(const rc::TTokenPlace* From, const rc::TTokenPlace* To, const QString& Text);
     // The values of every statement of the script that the #define token of Token gives (Token's own

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "kinds/RcDefinitionEdit.h"
 #include "kinds/RcScriptSource.h"
 #include "model/koResourcesSymbols.h"
 
@@ -83,16 +84,19 @@ bool ReplaceText(TRCStatementText& Text, const rc::TValuePlace& Value, const QSt
     const rc::TTokenPlace& first = Value.Tokens.front();
     const bool wide = first.Text.startsWith(QLatin1Char('L')) || first.Text.startsWith(QLatin1Char('l'));
     if (Value.Tokens.size() == 1 && !first.Macro.isEmpty()) {
+        const auto own = [&](const rc::TValuePlace& User) {
+            for (const rc::TValuePlace& value : Text.Statement().Values)
+                if (&value == &User && value.Element == Element) return true;
+            return false;
+        };
         bool shared = false;
-        for (const rc::TValuePlace* user : Text.DefinitionUsers(first)) {
-            bool own = false;
-            for (const rc::TValuePlace& value : Text.Statement().Values) own = own || (&value == user && value.Element == Element);
-            shared = shared || !own;
-        }
+        for (const rc::TValuePlace* user : Text.DefinitionUsers(first)) shared = shared || !own(*user);
         // A macro that gives other values too: the literal goes where this value uses it, and the #define
-        // stays for the others. The script's own macro that gives this value alone changes where it is
-        // defined; a header's is not the program's to change.
-        if (shared) return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
+        // stays for the others, unless they took the new text with it (the definition was edited). The
+        // script's own macro that gives this value alone changes where it is defined; a header's is not
+        // the program's to change.
+        if (shared && !(Text.Writable(first.DefFile) && DefinitionFollowed(Text, first, NewText, own)))
+            return Text.Replace(Value, Text.Literal(NewText, first.File, first.Offset, wide));
         if (!Text.Writable(first.DefFile)) return false;
         return Text.ReplaceDefinition(first, Text.Literal(NewText, first.DefFile, first.DefOffset, wide));
     }

@@ -1,5 +1,6 @@
 #include "RcVersionTokenWriter.h"
 
+#include "RcDefinitionEdit.h"
 #include "RcScriptSource.h"
 #include "RcTokenEdits.h"
 #include "RcTokenWriterSupport.h"
@@ -136,15 +137,23 @@ private:
         if (Read == Now) return true;
         const TValuePlace* whole = Last(Field);
         if (!whole || Conditional(*whole)) return false;
+        // Numbers a save wrote over a macro's use, given the version that use gave: the use again.
+        if (FText.GiveUseBack(*whole, VersionToStr(Now, QLatin1Char(',')))) return true;
         int present = 0;
         while (present < 4 && FText.Find(Field + QLatin1Char('.') + QString::number(present))) ++present;
-        // A #define that also gives another value (one macro for both versions, only one changed): the
-        // edited value is written where the statement uses the macro, and the other keeps it.
-        if (SharedWithOtherFields(*whole, Field)) {
-            if (const std::optional<QString> spelled = AsDefined(*whole, Field, Now)) return FText.Replace(*whole, *spelled);
-            QStringList parts;
-            for (int i = 0; i < 4; ++i) parts << QString::number(VersionPart(Now, i));
-            return FText.Replace(*whole, parts.join(QLatin1Char(',')));
+        // A #define that also gives another value (one macro for both versions, only one changed), or a
+        // use the person chose to write over: the edited value is written where the statement uses the
+        // macro, and the other keeps it.
+        if (AnsweredAtUse(*whole, VersionToStr(Now, QLatin1Char(','))) || SharedWithOtherFields(*whole, Field)) {
+            std::optional<QString> spelled = AsDefined(*whole, Field, Now);
+            if (!spelled) {
+                QStringList parts;
+                for (int i = 0; i < 4; ++i) parts << QString::number(VersionPart(Now, i));
+                spelled = parts.join(QLatin1Char(','));
+            }
+            if (!FText.Replace(*whole, *spelled)) return false;
+            for (const TTokenPlace& token : whole->Tokens) FWrittenUses.insert({token.File, token.Offset});
+            return true;
         }
         for (int i = 0; i < present; ++i) {
             if (VersionPart(Read, i) == VersionPart(Now, i)) continue;
@@ -205,17 +214,31 @@ private:
     // change the same way (both versions bumped alike change their one #define).
     bool SharedWithOtherFields(const TValuePlace& Whole, const QString& Field) const
     {
-        const auto alike = [&](const QString& Other) {
-            const QString field = Other.section(QLatin1Char('.'), 0, 0);
+        const auto alike = [&](const TValuePlace& Other) {
+            const QString field = Other.Field.section(QLatin1Char('.'), 0, 0);
             const auto mine = FVersions.find(Field), theirs = FVersions.find(field);
-            return field == Field || (mine != FVersions.end() && theirs != FVersions.end() && mine->second == theirs->second);
+            if (field == Field) return true;
+            if (mine == FVersions.end() || theirs == FVersions.end()) return false;
+            // A use of the other version written over by the person's choice follows the #define no more.
+            const TValuePlace* whole = Last(field);
+            return mine->second == theirs->second || (whole && AnsweredAtUse(*whole, VersionToStr(theirs->second.second, QLatin1Char(','))));
         };
         for (const TTokenPlace& token : Whole.Tokens) {
             if (token.DefFile < 0) continue;
             for (const TValuePlace* user : FText.DefinitionUsers(token))
-                if (!alike(user->Field)) return true;
+                if (!alike(*user)) return true;
         }
         return false;
+    }
+
+    // Whether the person chose to write Written (RCUseAnswer's form) over the macro's use that gives
+    // Value, leaving its #define to the other values it gives.
+    bool AnsweredAtUse(const TValuePlace& Value, const QString& Written) const
+    {
+        if (Value.Tokens.empty() || Value.Tokens.front().Macro.isEmpty() || Value.Tokens.front().Offset < 0) return false;
+        // The numbers of one macro that names others are the uses of each: any of them answered so.
+        return std::any_of(Value.Tokens.begin(), Value.Tokens.end(),
+                           [&](const TTokenPlace& Use) { return !Use.Macro.isEmpty() && FText.Source().AnsweredThisValue(Use, Written); });
     }
 
     bool Number(const QString& Field, uint32_t Read, uint32_t Now)
@@ -361,6 +384,8 @@ private:
         if (Token.DefFile >= 0) {
             if (!FText.ReplaceDefinition(Token, Text)) return false;
             FDefinitions.insert({Token.DefFile, Token.DefOffset});
+            if (const std::optional<QString> text = rc::LiteralTokenText(Text, uint32_t(FText.CodePageAt(Token.DefFile, Token.DefOffset))))
+                FDefinitionTexts[{Token.DefFile, Token.DefOffset}] = *text;
             FChangedUses.insert({Token.File, Token.Offset, Token.DefOffset});
             return true;
         }
@@ -371,15 +396,21 @@ private:
     // another value of this one (one macro for FILEVERSION and PRODUCTVERSION when only one changed).
     bool DefinitionsGiveOnlyThis() const
     {
-        const std::vector<TValuePlace>& own = FText.Statement().Values;
         for (const auto& [file, offset] : FDefinitions) {
             TTokenPlace token;
             token.DefFile = file;
             token.DefOffset = offset;
+            // Other resources' values follow where they took the definition's new text with it.
+            const auto text = FDefinitionTexts.find({file, offset});
+            const bool followed = text != FDefinitionTexts.end() && DefinitionFollowed(FText, token, text->second, [this](const TValuePlace& User) { return Own(User); });
             for (const TValuePlace* user : FText.DefinitionUsers(token)) {
-                if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return false;
+                if (!Own(*user)) {
+                    if (followed) continue;
+                    return false;
+                }
                 for (const TTokenPlace& use : user->Tokens)
-                    if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}))
+                    if (use.DefFile == file && use.DefOffset == offset && !FChangedUses.count({use.File, use.Offset, use.DefOffset}) &&
+                        !FWrittenUses.count({use.File, use.Offset}))
                         return false;
             }
         }
@@ -873,25 +904,36 @@ private:
         const std::optional<QString> reads =
             rc::LiteralTokenText(literal, uint32_t(FText.CodePageAt(HeldFile(*first.Token), HeldOffset(*first.Token))));
         if (!reads || !reads->startsWith(middle) || (reads->size() > middle.size() && reads->at(middle.size()) != QChar(0))) return false;
-        if (b - a == 1 && first.Token->DefFile >= 0 && GivesUnchanged(*first.Token)) {
-            // The #define gives values that stay too: the new text goes where this value uses it.
+        if (b - a == 1 && first.Token->DefFile >= 0 &&
+            (GivesUnchanged(*first.Token, middle) || FText.Source().AnsweredThisValue(*first.Token, middle) ||
+             FText.Source().AnsweredThisValue(*first.Token, Now))) {
+            // The #define gives values that stay too, or the person chose to change this value alone: the
+            // new text goes where this value uses it.
             QString own = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
             if (!suffix.isEmpty()) own = own.chopped(1) + suffix + QLatin1Char('"');
-            return FText.ReplaceUse(*first.Token, own);
+            if (!FText.ReplaceUse(*first.Token, own)) return false;
+            FWrittenUses.insert({first.Token->File, first.Token->Offset});
+            return true;
         }
         if (b - a == 1) return ReplaceHeld(*first.Token, literal);
         QString atUse = FText.Literal(middle, first.Token->File, first.Token->Offset, IsWide(first.Token->Text));
         if (!suffix.isEmpty()) atUse = atUse.chopped(1) + suffix + QLatin1Char('"');
-        return FText.ReplaceRun(first.Token, last.Token + 1, atUse);
+        if (!FText.ReplaceRun(first.Token, last.Token + 1, atUse)) return false;
+        for (const TTokenPlace* token = first.Token; token != last.Token + 1; ++token) FWrittenUses.insert({token->File, token->Offset});
+        return true;
     }
 
     // Whether the #define of a string's macro token gives a value that does not change: one of another
     // statement, one of this that is no string, or a string whose text stays.
-    bool GivesUnchanged(const TTokenPlace& Token) const
+    bool GivesUnchanged(const TTokenPlace& Token, const std::optional<QString>& Becomes = std::nullopt) const
     {
-        const std::vector<TValuePlace>& own = FText.Statement().Values;
+        // Other resources' values that took the definition's new text with it change too.
+        const bool followed = Becomes && FText.Writable(Token.DefFile) && DefinitionFollowed(FText, Token, *Becomes, [this](const TValuePlace& User) { return Own(User); });
         for (const TValuePlace* user : FText.DefinitionUsers(Token)) {
-            if (std::none_of(own.begin(), own.end(), [&](const TValuePlace& Value) { return &Value == user; })) return true;
+            if (!Own(*user)) {
+                if (followed) continue;
+                return true;
+            }
             // The VALUE and its data name the value by its index, an item by its element.
             const bool whole = user->Field == QLatin1String("value") || user->Field == QLatin1String("value.data");
             if (!whole && user->Field != QLatin1String("value.item")) return true;
@@ -909,11 +951,20 @@ private:
         return false;
     }
 
+    // A value of this statement (not of another resource).
+    bool Own(const TValuePlace& User) const
+    {
+        const std::vector<TValuePlace>& own = FText.Statement().Values;
+        return !own.empty() && &User >= own.data() && &User < own.data() + own.size();
+    }
+
     TVersionResourceItem* FNow;
     TVersionResourceItem* FRead;
     TRCStatementText& FText;
     std::set<std::pair<int, int>> FDefinitions;           // #define tokens changed (file, offset)
+    std::map<std::pair<int, int>, QString> FDefinitionTexts; // the string texts they now give
     std::set<std::tuple<int, int, int>> FChangedUses;     // their uses changed (file, offset, definition offset)
+    std::set<std::pair<int, int>> FWrittenUses;           // uses of macros written over (file, offset)
     std::map<int, TScriptValue> FValues;                  // by index
     std::vector<std::unique_ptr<TScriptTable>> FTables;
     TScriptValue* FTranslation = nullptr;

@@ -154,6 +154,9 @@ struct TVersionStringGroup {
 
 class TVersionStringFileInfoChildWriter : public TVersionBlockWriter {
 public:
+    // A block of blocks is typed text, as the resource compilers write it: an item given back the values
+    // it was compiled with writes the bytes it was read with.
+    static constexpr bool IsText = true;
     static const char* Key(const TVersionStringGroup&) { return ""; }
     static QString KeyText(const TVersionStringGroup& Group)
     {
@@ -173,6 +176,9 @@ public:
 
 class TVersionStringFileInfoWriter : public TVersionBlockWriter {
 public:
+    // A block of blocks is typed text, as the resource compilers write it: an item given back the values
+    // it was compiled with writes the bytes it was read with.
+    static constexpr bool IsText = true;
     static const char* Key(const TVersionResourceItem*) { return "StringFileInfo"; }
     static int WriteChildren(const TVersionResourceItem* Item, QByteArray& Stream)
     {
@@ -206,6 +212,9 @@ public:
 
 class TVersionVarFileInfoWriter : public TVersionBlockWriter {
 public:
+    // A block of blocks is typed text, as the resource compilers write it: an item given back the values
+    // it was compiled with writes the bytes it was read with.
+    static constexpr bool IsText = true;
     static const char* Key(const TVersionResourceItem*) { return "VarFileInfo"; }
     static int WriteChildren(const TVersionResourceItem* Item, QByteArray& Stream)
     {

@@ -381,8 +381,10 @@ void KeepAnswersForUsesWrittenBack(const TRCScriptSource& Saved, const std::vect
             for (const rc::TTokenPlace& token : value.Tokens) {
                 if (token.Macro.isEmpty() || token.Offset < 0 || size_t(token.File) >= Saved.FilePaths.size()) continue;
                 for (const TRCTextEdit& back : WrittenBack)
-                    if (back.File == Saved.FilePaths[size_t(token.File)] && token.Offset >= back.Offset && token.Offset < back.Offset + back.Length)
-                        Saved.SharedDefinitionsAnswered.insert({token.File, token.Offset});
+                    if (back.File == Saved.FilePaths[size_t(token.File)] && token.Offset >= back.Offset && token.Offset < back.Offset + back.Length) {
+                        const rc::TSourceText* text = Saved.SourceText(token.File);
+                        Saved.AnswerThisValue(token, RCUseAnswer(back.WroteOver, text ? uint32_t(text->CodePageAt(token.Offset)) : 0), false);
+                    }
             }
 }
 

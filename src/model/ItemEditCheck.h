@@ -7,8 +7,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class TCustomResourceItem;
 
@@ -20,8 +22,38 @@ struct TItemEditCheck {
     std::function<void(TCustomResourceItem* Item, const QByteArray& Kept)> Restore;
     // Raises, with the reason, when the item as changed cannot be kept.
     std::function<void(TCustomResourceItem* Item)> Check;
+    // The other items whose values one definition gives together with a value of the item: an edit of
+    // that definition changes them together, and an undo gives them back together.
+    std::function<std::vector<TCustomResourceItem*>(TCustomResourceItem* Item)> Linked;
 };
 TItemEditCheck SetItemEditCheck(TItemEditCheck Check);
+
+// The items linked to Item (none without an installed check).
+std::vector<TCustomResourceItem*> LinkedItems(TCustomResourceItem* Item);
+
+// While one stands, changes are not checked: states given back that were accepted when they were made,
+// and the other values of one edit made together with it.
+class TItemEditCheckPause {
+public:
+    TItemEditCheckPause();
+    ~TItemEditCheckPause();
+    TItemEditCheckPause(const TItemEditCheckPause&) = delete;
+    TItemEditCheckPause& operator=(const TItemEditCheckPause&) = delete;
+};
+
+// What an item holds as the installed check keeps it, with its mark, its read bytes and the module's mark.
+struct TItemKept {
+    QPointer<TCustomResourceItem> Item;
+    QByteArray Content;
+    bool Modified = false;
+    bool ModuleModified = false;
+    bool HadLoadedData = false;
+    QByteArray LoadedData;
+};
+TItemKept KeepItem(TCustomResourceItem* Item);
+// Gives the item what Kept holds, unchecked, told to its subscribers as a change; unmarked again where it
+// was (the module too where UnmarkModule and it was). Nothing where the content is the same.
+void GiveItemBack(const TItemKept& Kept, bool UnmarkModule);
 // For a change told only later (elements taken away under LockUpdate, the batch that tells of it after):
 // what a refusal gives back is taken now, before anything goes, and the change's start keeps it; the
 // module's read source takes what it keeps of the item as read (TModuleReadSource::ItemChanging) now too.

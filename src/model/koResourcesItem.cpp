@@ -248,6 +248,12 @@ TItemEditCheck& editCheck()
     return check;
 }
 
+int& editCheckPauses()
+{
+    static int pauses = 0;
+    return pauses;
+}
+
 // Counts the checks installed, so that an item's start taken for an earlier one is not used.
 uint64_t& editCheckNumber()
 {
@@ -266,7 +272,7 @@ void TCustomResourceItem::KeepEditStart(bool ByBatch)
 {
     FEditStart.reset();
     const TItemEditCheck& check = editCheck();
-    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || FParent || FDestroying) return;
+    if (!check.Watches || !check.Keep || !check.Restore || !check.Check || FParent || FDestroying || editCheckPauses() > 0) return;
     // A module being freed lets go of its symbols first: what that does to its items is no one's edit.
     if (FModule && FModule->ModuleState().Contains(msDestroying)) return;
     if (!check.Watches(this)) return;
@@ -335,6 +341,47 @@ TItemEditCheck SetItemEditCheck(TItemEditCheck Check)
     editCheck() = std::move(Check);
     ++editCheckNumber();
     return previous;
+}
+
+std::vector<TCustomResourceItem*> LinkedItems(TCustomResourceItem* Item)
+{
+    const TItemEditCheck& check = editCheck();
+    return check.Linked && Item ? check.Linked(Item) : std::vector<TCustomResourceItem*>();
+}
+
+TItemEditCheckPause::TItemEditCheckPause() { ++editCheckPauses(); }
+TItemEditCheckPause::~TItemEditCheckPause() { --editCheckPauses(); }
+
+TItemKept KeepItem(TCustomResourceItem* Item)
+{
+    TItemKept kept;
+    const TItemEditCheck& check = editCheck();
+    if (!Item || !check.Keep) return kept;
+    kept.Item = Item;
+    kept.Content = check.Keep(Item);
+    kept.Modified = Item->Modified();
+    kept.ModuleModified = Item->Module() && Item->Module()->Modified();
+    kept.HadLoadedData = Item->HasLoadedData();
+    kept.LoadedData = Item->LoadedData();
+    return kept;
+}
+
+void GiveItemBack(const TItemKept& Kept, bool UnmarkModule)
+{
+    TCustomResourceItem* item = Kept.Item.data();
+    const TItemEditCheck& check = editCheck();
+    if (!item || !check.Keep || !check.Restore || check.Keep(item) == Kept.Content) return;
+    TItemEditCheckPause pause;
+    item->Changing();
+    {
+        item->LockUpdate();
+        TFinally unlock([item] { item->UnlockUpdate(); });
+        check.Restore(item, Kept.Content);
+    }
+    item->Changed();
+    if (Kept.Modified) return;
+    if (Kept.HadLoadedData) item->KeepLoadedData(Kept.LoadedData);
+    item->ChangedBack(UnmarkModule && !Kept.ModuleModified);
 }
 
 TCustomResourceItem::~TCustomResourceItem()

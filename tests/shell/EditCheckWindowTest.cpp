@@ -96,6 +96,18 @@ public:
         for (const TResRecord& record : ReadResRecords(ReadAll(res))) records[record.Key()] = record.Data;
         return records;
     }
+    // Each record both compilers make of Script (a compiler not installed is passed over; one that says
+    // anything fails the test), given to Check with the compiler's index in ResourceCompilers.
+    void EachCompiledRecord(const QString& Script, const std::function<void(int Compiler, const QString& Key, const QByteArray& Data)>& Check)
+    {
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            const auto records = CompiledIn(ResourceCompilers[k], Script, errors);
+            if (records.empty() && errors.isEmpty()) continue; // not installed
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+            for (const auto& [key, data] : records) Check(k, key, data);
+        }
+    }
     QTemporaryDir Out; // the compilers' output, outside the project's folder
     // Types Text over the value of the grid's row of that name and presses Enter; the value the cell
     // shows afterwards.
@@ -366,6 +378,10 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
          "VERSION_STR|\"ProductVersion\"", "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.5.3",
          {{"form.rc", "\"FileVersion\",\tVERSION_STR \"\\0\"", "\"FileVersion\",\t\"5.5.4\" \"\\0\""}}, "\"5.5.3\"", "\"7.0\"",
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=7.0", true},
+        {"macros form: file version number, only this value", MacrosForm, nullptr, "File Version", "5.5.4.0", IMainFormPrompts::paNo,
+         "VERSION_WORDS|PRODUCTVERSION", "5.5.4.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3",
+         {{"form.rc", "FILEVERSION\tVERSION_WORDS", "FILEVERSION\t5, 5, 4, 0"}}, "5, 5, 3, 0", "6, 0, 0, 1",
+         "5.5.4.0 6.0.0.1|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3"},
         {"binary view: cancel", MacrosForm, nullptr, "FileVersion", "5.5.4", IMainFormPrompts::paCancel, "VERSION_STR",
          "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}, nullptr, nullptr, nullptr, true},
     };
@@ -482,29 +498,21 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         }
         if (c.Answer == IMainFormPrompts::paCancel) continue;
         // Both compilers: the read resources but the version, which holds the edit.
-        for (int k = 0; k < 2; ++k) {
-            QString errors;
-            const auto records = CompiledIn(ResourceCompilers[k], script, errors);
-            if (records.empty() && errors.isEmpty()) continue; // not installed
-            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-            for (const auto& [key, data] : records) {
-                const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
-                EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
-                    << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
-            }
-        }
+        EachCompiledRecord(script, [&](int k, const QString& key, const QByteArray& data) {
+            const QString got = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+            EXPECT_EQ(got.toStdString(), key.startsWith(QLatin1String("#16/")) ? std::string(c.Shown) : readRecords[k][key].toStdString())
+                << ResourceCompilerName(ResourceCompilers[k]) << ' ' << key.toStdString();
+        });
         // Undo after the save, then Save: the files are as read byte for byte, a definition changed back or
-        // a string written in place of a macro's use given the use again; a version number written in place
-        // of the macro keeps its numbers, which compile as read.
+        // a string or version written in place of a macro's use given the use again.
         if (editor) {
             Key(Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(held(), read);
             Key(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
             const auto undone = FolderState(Dir.path());
-            const bool asRead = std::get<1>(c.Changes.front()).startsWith("#define") || !fileInfo;
             for (const auto& [name, state] : before)
-                if (asRead && !name.endsWith(QLatin1String(".backup")))
+                if (!name.endsWith(QLatin1String(".backup")))
                     EXPECT_EQ(undone.at(name).first.toStdString(), state.first.toStdString()) << name.toStdString();
             for (int k = 0; k < 2; ++k) {
                 QString errors;
@@ -544,6 +552,335 @@ TEST_F(EditCheckWindow, SharedDefineIsAskedAboutBeforeTheEditInterop)
         TMemoryStream reread;
         ItemOf<TVersionResourceItem>()->SaveToStream(reread);
         EXPECT_EQ(CompiledVersion(reread.ToByteArray()).toStdString(), std::string(c.BumpedShows));
+    }
+}
+
+// A script whose #define gives a version string and a string table entry alike.
+const char* const SharedByResourcesForm =
+    "#include <windows.h>\r\n"
+    "#define COMPANY  \"Demo\"  // the company name\r\n"
+    "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n"
+    "VS_VERSION_INFO VERSIONINFO\r\n"
+    " FILEVERSION 1,0,0,0\r\n"
+    " PRODUCTVERSION 1,0,0,0\r\n"
+    " FILEOS VOS_NT_WINDOWS32\r\n"
+    " FILETYPE VFT_APP\r\n"
+    "BEGIN\r\n"
+    "    BLOCK \"StringFileInfo\"\r\n"
+    "    BEGIN\r\n"
+    "        BLOCK \"040904b0\"\r\n"
+    "        BEGIN\r\n"
+    "            VALUE \"CompanyName\", COMPANY \"\\0\"\r\n"
+    "            VALUE \"FileDescription\", \"Tool of \" COMPANY\r\n"
+    "        END\r\n"
+    "    END\r\n"
+    "    BLOCK \"VarFileInfo\"\r\n"
+    "    BEGIN\r\n"
+    "        VALUE \"Translation\", 0x409, 1200\r\n"
+    "    END\r\n"
+    "END\r\n"
+    "\r\n"
+    "STRINGTABLE\r\n"
+    "BEGIN\r\n"
+    "    100,    COMPANY\r\n"
+    "    101,    \"Other\"\r\n"
+    "END\r\n";
+
+// The driver form (the script defines, common.ver of the kit's folder uses the definitions), with a string
+// table entry of the script that uses one of them too.
+QByteArray DriverWithStringsScript()
+{
+    QByteArray text = ReadAll(QStringLiteral(ATELIER_TESTS_DIR "/fixtures/rc/scripts-as-read/common-ver/drv.rc"));
+    if (text.isEmpty()) return {};
+    return text + "STRINGTABLE\nBEGIN\n    1,  VER_FILEDESCRIPTION_STR\nEND\n";
+}
+
+// One #define of the script gives a version string and a string table entry. The value typed in either
+// editor is asked about, naming the other resource's value; Yes changes the definition, and both
+// resources hold the new text: the editors show it, Ctrl+S changes the definition's token alone, both
+// compilers give the read resources but the edit in both. Ctrl+Z in the version editor gives both back,
+// unmarked; Ctrl+Y makes both again; undone after the save, Ctrl+S writes the read files byte for byte.
+// Cancel (and No where the version's statement is in a file the program does not write) changes nothing
+// anywhere. The program reopens the saved script unmarked.
+TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
+{
+    struct TCase {
+        const char* Name;
+        bool Driver;               // the driver form, else SharedByResourcesForm
+        bool InVersion;            // typed in the version editor's strings, else in the strings editor
+        IMainFormPrompts::TAnswer Answer;
+        const char* Asked;         // parts of the question, "|" between them
+    } cases[] = {
+        {"version editor, definition", false, true, IMainFormPrompts::paYes, "COMPANY|String table: string 100|\"FileDescription\"|Yes changes its definition"},
+        {"strings editor, definition", false, false, IMainFormPrompts::paYes, "COMPANY|Version info|\"CompanyName\"|\"FileDescription\"|Yes changes its definition"},
+        {"version editor, cancel", false, true, IMainFormPrompts::paCancel, "COMPANY|String table: string 100"},
+        {"strings editor, cancel", false, false, IMainFormPrompts::paCancel, "COMPANY|\"CompanyName\""},
+        {"driver: version editor, definition", true, true, IMainFormPrompts::paYes,
+         "FileDescription|\"common.ver\", a file the program does not write|VER_FILEDESCRIPTION_STR|String table: string 1|Yes changes the definition"},
+        {"driver: version editor, no", true, true, IMainFormPrompts::paNo, "common.ver|VER_FILEDESCRIPTION_STR|String table: string 1"},
+        {"driver: strings editor, definition", true, false, IMainFormPrompts::paYes, "VER_FILEDESCRIPTION_STR|\"FileDescription\"|Yes changes its definition"},
+    };
+    const QString script = QStringLiteral("form.rc");
+    const auto records = [this](const QString& Script, int Compiler) {
+        std::map<QString, QString> shown;
+        QString errors;
+        for (const auto& [key, data] : CompiledIn(ResourceCompilers[Compiler], Script, errors))
+            shown[key] = key.startsWith(QLatin1String("#16/")) ? CompiledVersion(data) : QString::fromLatin1(data.toHex());
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        return shown;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        for (const QString& name : {script, QString(script + QStringLiteral(".backup")), QStringLiteral("expected.rc")}) QFile::remove(Dir.filePath(name));
+        const QByteArray form = c.Driver ? DriverWithStringsScript() : QByteArray(SharedByResourcesForm);
+        ASSERT_FALSE(form.isEmpty());
+        const QByteArray readDefine = c.Driver ? "\"Demo Driver\"" : "#define COMPANY  \"Demo\"";
+        const QByteArray editedDefine = c.Driver ? "\"Other Driver\"" : "#define COMPANY  \"Acme\"";
+        const QString old = QString::fromLatin1(c.Driver ? "Demo Driver" : "Demo"), typed = QString::fromLatin1(c.Driver ? "Other Driver" : "Acme");
+        const uint32_t id = c.Driver ? 1 : 100;
+        // What the compilers make of the script with the definition edited by hand.
+        QByteArray edited = form;
+        ASSERT_EQ(edited.count(readDefine), 1);
+        edited.replace(readDefine, editedDefine);
+        ASSERT_TRUE(WriteAll(Dir.filePath(QStringLiteral("expected.rc")), edited));
+        std::map<QString, QString> expected[2], readRecords[2];
+        for (int k = 0; k < 2; ++k) expected[k] = records(QStringLiteral("expected.rc"), k);
+        ASSERT_TRUE(QFile::remove(Dir.filePath(QStringLiteral("expected.rc"))));
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), form));
+        for (int k = 0; k < 2; ++k) readRecords[k] = records(script, k);
+        AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        Prompts->Answers = {c.Answer};
+        Prompts->Asked.clear();
+        const auto version = [this] {
+            TMemoryStream data;
+            ItemOf<TVersionResourceItem>()->SaveToStream(data);
+            return CompiledVersion(data.ToByteArray()).toStdString();
+        };
+        const auto entry = [this, id] {
+            TResourceStrings* strings = ItemOf<TStringListResourceItem>()->Strings();
+            for (int i = 0; i < strings->Count(); ++i)
+                if (strings->Items(i)->IDValue() == id) return strings->Items(i)->Value();
+            return QStringLiteral("no string %1").arg(id);
+        };
+        const auto marks = [this] {
+            return std::to_string(ItemOf<TVersionResourceItem>()->Modified()) + std::to_string(ItemOf<TStringListResourceItem>()->Modified()) +
+                   std::to_string(Form->FrameAtelier()->ResourceModule()->Modified());
+        };
+        const std::string readVersion = version();
+        const std::string editedVersion = QString::fromStdString(readVersion).replace(old, typed).toStdString();
+        ASSERT_NE(readVersion, editedVersion);
+        ASSERT_EQ(entry(), old);
+        const bool yes = c.Answer == IMainFormPrompts::paYes;
+        if (c.InVersion) {
+            const QString key = QString::fromLatin1(c.Driver ? "FileDescription" : "CompanyName");
+            EXPECT_EQ(EnterVersionString(key, typed), yes ? typed : old);
+        } else {
+            EXPECT_EQ(EnterString(old, typed), yes ? typed : old);
+        }
+        Settle();
+        ASSERT_EQ(Prompts->Asked.size(), 1) << Prompts->Asked.join(QLatin1Char('\n')).toStdString() << ErrorsShown().toStdString();
+        for (const QString& part : QString::fromLatin1(c.Asked).split(QLatin1Char('|')))
+            EXPECT_TRUE(Prompts->Asked.front().contains(part)) << part.toStdString() << " not in " << Prompts->Asked.front().toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        EXPECT_EQ(version(), yes ? editedVersion : readVersion);
+        EXPECT_EQ(entry(), yes ? typed : old);
+        EXPECT_EQ(marks(), yes ? "111" : "000");
+        // The version editor shows every value the definition gives (the one typed in too).
+        const auto versionShows = [&](const QString& Text) {
+            auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+            ASSERT_NE(editor, nullptr);
+            const int row = editor->ValueListEditorStrings->FindRow(QStringLiteral("FileDescription"));
+            ASSERT_GE(row, 0);
+            EXPECT_TRUE(editor->ValueListEditorStrings->ValueAt(row).contains(Text)) << editor->ValueListEditorStrings->ValueAt(row).toStdString();
+        };
+        versionShows(yes ? typed : old);
+        if (!yes) {
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(FolderState(Dir.path()) == before) << "a file was written";
+            continue;
+        }
+        const auto versionEditor = [this] { return OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>()); };
+        if (c.InVersion) {
+            // One step: undo gives both resources back, unmarked; redo makes both again, not asked again.
+            ASSERT_NE(versionEditor(), nullptr);
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(version(), readVersion);
+            EXPECT_EQ(entry(), old);
+            EXPECT_EQ(marks(), "000");
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(version(), editedVersion);
+            EXPECT_EQ(entry(), typed);
+            EXPECT_EQ(marks(), "111");
+            EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+        }
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const auto after = FolderState(Dir.path());
+        for (const auto& [name, state] : before) {
+            QByteArray expectedText = state.first;
+            if (name == script) expectedText.replace(readDefine, editedDefine);
+            EXPECT_EQ(after.at(name).first.toStdString(), expectedText.toStdString()) << name.toStdString();
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (expected[k].empty()) continue; // not installed
+            EXPECT_EQ(records(script, k), expected[k]) << ResourceCompilerName(ResourceCompilers[k]);
+            EXPECT_NE(expected[k], readRecords[k]);
+        }
+        if (c.InVersion) {
+            // Undone after the save and saved: the files as read; redone and saved: as the edit's save.
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(version(), readVersion);
+            EXPECT_EQ(entry(), old);
+            Key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            for (const auto& [name, state] : FolderState(Dir.path()))
+                if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), before.at(name).first.toStdString()) << name.toStdString();
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(entry(), typed);
+            Key(Qt::Key_S, Qt::ControlModifier);
+            for (const auto& [name, state] : FolderState(Dir.path()))
+                if (!name.endsWith(QLatin1String(".backup"))) EXPECT_EQ(state.first.toStdString(), after.at(name).first.toStdString()) << name.toStdString();
+        }
+        // The strings editor shows the entry's new text.
+        auto* strings = OpenEditor<TFrameAtelierStrings>(ItemOf<TStringListResourceItem>());
+        ASSERT_NE(strings, nullptr);
+        EXPECT_GE(RowWith(strings->ListViewStrings, 2, typed), 0);
+        // The program reopens the saved script unmarked, both resources holding the edit.
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        EXPECT_EQ(version(), editedVersion);
+        EXPECT_EQ(entry(), typed);
+        EXPECT_EQ(marks(), "000");
+    }
+}
+
+// Two values of one #define answered apart, typed in the version editor: one written over where it uses
+// the macro (No), the other taking the definition, in either order and with a save between or not; a
+// value whose use was written over is no longer named as one the definition gives. An edit after the
+// first one was undone is asked about again; a value typed back leaves the item as read, with its bytes.
+// Save asks nothing and writes only the tokens; the item's bytes are the compilers' bytes of the saved
+// script; both compilers give the read resources but the version; the saved script reopens unmarked.
+TEST_F(EditCheckWindow, TwoValuesOfOneDefineAnsweredApartInterop)
+{
+    struct TStep {
+        const char* Row;   // a string's key; null for Ctrl+Z
+        const char* Typed;
+        std::vector<IMainFormPrompts::TAnswer> Answers; // each question the step asks, answered so
+        bool Save = false; // Ctrl+S after it
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TStep> Steps;
+        const char* Shown; // what the item then holds (CompiledVersion's form)
+        std::vector<std::pair<QByteArray, QByteArray>> Changes; // the saved script's only changes (old, new)
+    };
+    const auto no = IMainFormPrompts::paNo;
+    const auto yes = IMainFormPrompts::paYes;
+    const std::vector<std::pair<QByteArray, QByteArray>> apart = {
+        {"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.6\""},
+        {"\"FileVersion\",\tVERSION_STR \"\\0\"", "\"FileVersion\",\t\"5.5.4\" \"\\0\""}};
+    const char* const apartShown = "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.4|ProductVersion=5.6";
+    const TCase cases[] = {
+        {"this value, then the other", {{"FileVersion", "5.5.4", {no}}, {"ProductVersion", "5.6", {}}}, apartShown, apart},
+        {"this value, save, then the other", {{"FileVersion", "5.5.4", {no}, true}, {"ProductVersion", "5.6", {}}}, apartShown, apart},
+        {"definition, then this value for the other", {{"ProductVersion", "5.6", {yes}}, {"FileVersion", "5.5.4", {no}}}, apartShown, apart},
+        {"definition, save, then this value for the other",
+         {{"ProductVersion", "5.6", {yes}, true}, {"FileVersion", "5.5.4", {no}}}, apartShown, apart},
+        {"this value, undone, then another value asked again",
+         {{"FileVersion", "5.5.4", {no}}, {nullptr, nullptr, {}}, {"FileVersion", "5.5.5", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.5|ProductVersion=5.5.5",
+         {{"#define VERSION_STR \"5.5.3\"", "#define VERSION_STR \"5.5.5\""}}},
+        {"definition, then the value typed back", {{"ProductVersion", "5.6", {yes}}, {"ProductVersion", "5.5.3", {yes}}},
+         "5.5.3.0 5.5.3.0|CompanyName=Demo|FileVersion=5.5.3|ProductVersion=5.5.3", {}},
+    };
+    const QString script = QStringLiteral("form.rc");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseMainWindow(Form, Prompts);
+        QFile::remove(Dir.filePath(script));
+        QFile::remove(Dir.filePath(script + QStringLiteral(".backup")));
+        ASSERT_TRUE(WriteAll(Dir.filePath(script), VersionMacrosScript()));
+        AgeFiles(Dir.path());
+        const auto before = FolderState(Dir.path());
+        std::map<QString, QByteArray> readRecords[2];
+        for (int k = 0; k < 2; ++k) {
+            QString errors;
+            readRecords[k] = CompiledIn(ResourceCompilers[k], script, errors);
+        }
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        const QByteArray readBytes = ItemOf<TVersionResourceItem>()->DataBytes();
+        Prompts->Asked.clear();
+        qsizetype questions = 0;
+        for (const TStep& step : c.Steps) {
+            auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
+            ASSERT_NE(editor, nullptr);
+            Prompts->Answers.assign(step.Answers.begin(), step.Answers.end());
+            if (step.Row) EnterInGrid(editor->ValueListEditorStrings, QString::fromLatin1(step.Row), QString::fromLatin1(step.Typed));
+            else Key(Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+            questions += qsizetype(step.Answers.size());
+            EXPECT_EQ(Prompts->Asked.size(), questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+            questions = Prompts->Asked.size();
+            // Each question offers the definition and names only values that still take it.
+            for (qsizetype q = std::max<qsizetype>(0, questions - qsizetype(step.Answers.size())); q < questions; ++q) {
+                EXPECT_TRUE(Prompts->Asked[q].contains(QLatin1String("Yes changes its definition"))) << Prompts->Asked[q].toStdString();
+                EXPECT_FALSE(Prompts->Asked[q].contains(QLatin1String("two different values"))) << Prompts->Asked[q].toStdString();
+            }
+            EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            if (step.Save) {
+                Key(Qt::Key_S, Qt::ControlModifier);
+                EXPECT_EQ(Prompts->Asked.size(), questions) << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+            }
+        }
+        auto* version = ItemOf<TVersionResourceItem>();
+        TMemoryStream data;
+        version->SaveToStream(data);
+        EXPECT_EQ(CompiledVersion(data.ToByteArray()).toStdString(), std::string(c.Shown));
+        const QByteArray held = version->DataBytes();
+        if (c.Changes.empty()) {
+            // Back at what was read: unmarked, with the bytes it was read with; Save writes nothing.
+            EXPECT_FALSE(version->Modified());
+            EXPECT_EQ(held.toHex().toStdString(), readBytes.toHex().toStdString());
+        }
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(Prompts->Asked.size(), questions) << "asked at Save: " << Prompts->Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
+        const auto after = FolderState(Dir.path());
+        for (const auto& [name, state] : before) {
+            if (name.endsWith(QLatin1String(".backup"))) continue;
+            QByteArray expected = state.first;
+            if (name == script)
+                for (const auto& [old, now] : c.Changes) {
+                    EXPECT_EQ(expected.count(old), 1) << old.toStdString();
+                    expected.replace(old, now);
+                }
+            EXPECT_EQ(after.at(name).first.toStdString(), expected.toStdString()) << name.toStdString();
+        }
+        // Both compilers: the read resources but the version, which holds the edits as the item does, byte
+        // for byte.
+        EachCompiledRecord(script, [&](int k, const QString& key, const QByteArray& bytes) {
+            if (!key.startsWith(QLatin1String("#16/"))) {
+                EXPECT_EQ(bytes.toHex().toStdString(), readRecords[k][key].toHex().toStdString()) << key.toStdString();
+                return;
+            }
+            EXPECT_EQ(CompiledVersion(bytes).toStdString(), std::string(c.Shown)) << ResourceCompilerName(ResourceCompilers[k]);
+            EXPECT_EQ(bytes.toHex().toStdString(), held.toHex().toStdString()) << ResourceCompilerName(ResourceCompilers[k]);
+        });
+        CloseMainWindow(Form, Prompts);
+        Form = ShowMainWindow(Prompts);
+        Open("form.rc");
+        EXPECT_FALSE(ItemOf<TVersionResourceItem>()->Modified());
+        EXPECT_FALSE(Form->FrameAtelier()->ResourceModule()->Modified());
+        TMemoryStream reread;
+        ItemOf<TVersionResourceItem>()->SaveToStream(reread);
+        EXPECT_EQ(CompiledVersion(reread.ToByteArray()).toStdString(), std::string(c.Shown));
     }
 }
 
