@@ -12,6 +12,7 @@
 #include "platform/GraphUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/UpdateGuard.h"
+#include "model/ItemEditCheck.h"
 #include "shell/EditorUndoActions.h"
 
 #include <QAbstractTableModel>
@@ -548,10 +549,28 @@ TFrameAtelierStrings::~TFrameAtelierStrings()
 void TFrameAtelierStrings::ResetUndo()
 {
     TCustomStringResourceItem* item = GetResourceItem();
-    FUndoManager = NewEditorUndoManager(
-        std::make_shared<TBytesUndoProvider>([this] { return GetResourceItem() ? StringsContent(*GetResourceItem()) : QByteArray(); },
-                                             [this](const QByteArray& Content) { RestoreStrings(Content); }),
-        item != nullptr);
+    // A state: the items a #define changed together with the table (linked), then the table's strings.
+    FLinked = std::make_unique<TLinkedItemsState>();
+    const auto save = [this] {
+        TCustomStringResourceItem* table = GetResourceItem();
+        if (!table) return QByteArray();
+        QByteArray state;
+        QDataStream out(&state, QIODevice::WriteOnly);
+        FLinked->Write(out, table);
+        out << StringsContent(*table);
+        return state;
+    };
+    const auto restore = [this](const QByteArray& State) {
+        QDataStream in(State);
+        {
+            TItemEditCheckPause pause;
+            FLinked->Read(in);
+        }
+        QByteArray strings;
+        in >> strings;
+        RestoreStrings(strings);
+    };
+    FUndoManager = NewEditorUndoManager(std::make_shared<TBytesUndoProvider>(save, restore), item != nullptr);
     FStepContent = item ? StringsContent(*item) : QByteArray();
     UpdateUndoActions();
 }

@@ -22,6 +22,7 @@ class TResourceStringsString;
 class TStringsListModel;
 class ITextEditorDialogs;
 class TCustomUndoManager;
+class TLinkedItemsState;
 
 // Orders strings by the keys of a list column: 1 symbol, 2 number, 3 text, each followed by the other
 // two keys; a negative column reverses every key. Names and texts compare without case, by the locale.
@@ -197,6 +198,7 @@ private:
     ITextEditorDialogs* FTextEditorDialogs = nullptr;
     TItemCleanWatch FClean;
     std::unique_ptr<TCustomUndoManager> FUndoManager;
+    std::unique_ptr<TLinkedItemsState> FLinked;
     // The content the last step left; a command that leaves it as it was records nothing.
     QByteArray FStepContent;
     QString FStepName;

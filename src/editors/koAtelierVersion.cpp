@@ -465,13 +465,7 @@ public:
         QDataStream out(&bytes, QIODevice::WriteOnly);
         // The other items one definition gives values of together with this one: a step that changed
         // that definition changed them too, and gives them back with it.
-        for (TCustomResourceItem* other : LinkedItems(item)) {
-            const TItemKept kept = KeepItem(other);
-            auto known = std::find(FLinked.begin(), FLinked.end(), other);
-            if (known == FLinked.end()) known = FLinked.insert(FLinked.end(), other);
-            out << qint32(known - FLinked.begin()) << kept.Content << kept.Modified << kept.ModuleModified << kept.HadLoadedData << kept.LoadedData;
-        }
-        out << qint32(-1);
+        FLinked.Write(out, item);
         const VS_FIXEDFILEINFO& info = item->FileInfo();
         out << quint64(item->FileVersion()) << quint64(item->ProductVersion()) << info.dwFileFlagsMask << info.dwFileFlags
             << info.dwFileOS << info.dwFileType << info.dwFileSubtype;
@@ -498,14 +492,7 @@ public:
         // editor's item back at what was read finds no other item marked.
         TItemEditCheckPause pause;
         QDataStream in(bytes);
-        for (qint32 index = 0; in.status() == QDataStream::Ok;) {
-            in >> index;
-            if (index < 0) break;
-            TItemKept kept;
-            in >> kept.Content >> kept.Modified >> kept.ModuleModified >> kept.HadLoadedData >> kept.LoadedData;
-            if (size_t(index) < FLinked.size()) kept.Item = FLinked[size_t(index)];
-            GiveItemBack(kept, false);
-        }
+        FLinked.Read(in);
         quint64 fileVersion = 0, productVersion = 0;
         uint32_t mask = 0, flags = 0, os = 0, type = 0, subType = 0;
         qint32 count = 0;
@@ -536,8 +523,7 @@ public:
 
 private:
     TFrameAtelierVersion* FEditor;
-    // The linked items the states name, by the index they are written with.
-    std::vector<QPointer<TCustomResourceItem>> FLinked;
+    TLinkedItemsState FLinked;
 };
 
 TFrameAtelierVersion::TFrameAtelierVersion(QWidget* Parent) : TCustomResourceItemEditor(Parent), FClean(&VersionContent)

@@ -1,11 +1,16 @@
 #include "EditorUndoActions.h"
 
+#include "model/ItemEditCheck.h"
+#include "model/koResourcesItem.h"
 #include "platform/Exceptions.h"
 #include "shell/koUndoService.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QIcon>
 #include <QWidget>
+
+#include <algorithm>
 
 TEditorUndoActions AddEditorUndoActions(QWidget* Editor, const std::function<void()>& Undo, const std::function<void()>& Redo)
 {
@@ -59,4 +64,27 @@ std::unique_ptr<TCustomUndoManager> NewEditorUndoManager(const IUndoProviderPtr&
     manager->RegisterUndoProvider(Provider);
     if (Editing) manager->SaveState();
     return manager;
+}
+
+void TLinkedItemsState::Write(QDataStream& Out, TCustomResourceItem* Item)
+{
+    for (TCustomResourceItem* other : LinkedItems(Item)) {
+        const TItemKept kept = KeepItem(other);
+        auto known = std::find(FKnown.begin(), FKnown.end(), other);
+        if (known == FKnown.end()) known = FKnown.insert(FKnown.end(), other);
+        Out << qint32(known - FKnown.begin()) << kept.Content << kept.Modified << kept.ModuleModified << kept.HadLoadedData << kept.LoadedData;
+    }
+    Out << qint32(-1);
+}
+
+void TLinkedItemsState::Read(QDataStream& In)
+{
+    for (qint32 index = 0; In.status() == QDataStream::Ok;) {
+        In >> index;
+        if (index < 0) break;
+        TItemKept kept;
+        In >> kept.Content >> kept.Modified >> kept.ModuleModified >> kept.HadLoadedData >> kept.LoadedData;
+        if (size_t(index) < FKnown.size()) kept.Item = FKnown[size_t(index)];
+        GiveItemBack(kept, false);
+    }
 }

@@ -6,11 +6,16 @@
 
 #include <QByteArray>
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class QDataStream;
 class QWidget;
+class TCustomResourceItem;
 
 struct TEditorUndoActions {
     QAction* Undo = nullptr;
@@ -37,3 +42,17 @@ private:
 
 // An undo manager of its own for an editor, with Provider; it holds the state as it stands when Editing.
 std::unique_ptr<TCustomUndoManager> NewEditorUndoManager(const IUndoProviderPtr& Provider, bool Editing);
+
+// The other items one #define gives values of together with Item's (the edit check's linked items): a
+// step that changed the definition changed them too, and gives them back with it. Known names them by
+// index in the states.
+class TLinkedItemsState {
+public:
+    void Write(QDataStream& Out, TCustomResourceItem* Item);
+    // Gives them back, unchecked (every state was accepted when it was made); call under a
+    // TItemEditCheckPause, before the editor's own item.
+    void Read(QDataStream& In);
+
+private:
+    std::vector<QPointer<TCustomResourceItem>> FKnown;
+};

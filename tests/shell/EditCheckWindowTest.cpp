@@ -599,7 +599,8 @@ QByteArray DriverWithStringsScript()
 // editor is asked about, naming the other resource's value; Yes changes the definition, and both
 // resources hold the new text: the editors show it, Ctrl+S changes the definition's token alone, both
 // compilers give the read resources but the edit in both. Ctrl+Z in the version editor gives both back,
-// unmarked; Ctrl+Y makes both again; undone after the save, Ctrl+S writes the read files byte for byte.
+// unmarked (in the strings editor too); Ctrl+Y makes both again; undone after the save, Ctrl+S writes the read
+// files byte for byte.
 // Cancel (and No where the version's statement is in a file the program does not write) changes nothing
 // anywhere. The program reopens the saved script unmarked.
 TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
@@ -689,6 +690,20 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         EXPECT_EQ(version(), yes ? editedVersion : readVersion);
         EXPECT_EQ(entry(), yes ? typed : old);
         EXPECT_EQ(marks(), yes ? "111" : "000");
+        // One step in the editor typed in: undo gives both resources back, unmarked; redo makes both
+        // again, not asked again.
+        const auto undoRedo = [&] {
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(version(), readVersion);
+            EXPECT_EQ(entry(), old);
+            EXPECT_EQ(marks(), "000");
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(version(), editedVersion);
+            EXPECT_EQ(entry(), typed);
+            EXPECT_EQ(marks(), "111");
+            EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+        };
+        if (yes && !c.InVersion) undoRedo();
         // The version editor shows every value the definition gives (the one typed in too).
         const auto versionShows = [&](const QString& Text) {
             auto* editor = OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>());
@@ -705,17 +720,8 @@ TEST_F(EditCheckWindow, DefineSharedByResourcesChangesThemTogetherInterop)
         }
         const auto versionEditor = [this] { return OpenEditor<TFrameAtelierVersion>(ItemOf<TVersionResourceItem>()); };
         if (c.InVersion) {
-            // One step: undo gives both resources back, unmarked; redo makes both again, not asked again.
             ASSERT_NE(versionEditor(), nullptr);
-            Key(Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_EQ(version(), readVersion);
-            EXPECT_EQ(entry(), old);
-            EXPECT_EQ(marks(), "000");
-            Key(Qt::Key_Y, Qt::ControlModifier);
-            EXPECT_EQ(version(), editedVersion);
-            EXPECT_EQ(entry(), typed);
-            EXPECT_EQ(marks(), "111");
-            EXPECT_EQ(Prompts->Asked.size(), 1) << "asked again";
+            undoRedo();
         }
         Key(Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(Prompts->Errors.isEmpty()) << ErrorsShown().toStdString();
